@@ -1,0 +1,39 @@
+#pragma once
+// The framework's text label: one line of text in a font and colour, over a
+// transparent or filled background. Mouse presses pass through to the control
+// beneath (the framework's labels take none). GUI thread only.
+#include "platform/framework/Control.h"
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+
+namespace fw {
+
+class Label : public Control {
+ public:
+  explicit Label(fw::Window& host);
+  explicit Label(Control& host);
+
+  QString Text() const;
+  void setText(const QString& text);
+  QColor TextColor() const { return mTextColor; }
+  void setTextColor(const QColor& c);
+  // 0 is the default size; taken as a pixel size, as fw::Graphics does.
+  double TextSize() const { return mTextSize; }
+  void setTextSize(double size);
+  // Qt::AlignLeft, Qt::AlignHCenter, …
+  void setAlignment(Qt::Alignment alignment);
+  // An opaque background in the colour, or none.
+  void setBackColor(const QColor& c);
+
+ private:
+  QLabel* label() const;
+  void applyStyle();
+  QColor mTextColor = Qt::black;
+  QColor mBackColor;
+  double mTextSize = 0;
+};
+
+}  // namespace fw

@@ -1,0 +1,92 @@
+#include "platform/framework/widgets/TextField.h"
+
+#include "platform/framework/Invoke.h"
+#include "platform/framework/Keys.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace fw {
+
+class TextField::Edit : public QLineEdit {
+ public:
+  explicit Edit(TextField* owner) : mOwner(owner) {
+    setFrame(false);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+      if (mOwner->TextChange) fw::invoke([&] { mOwner->TextChange(); });
+    });
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString key = keyText(event);
+    bool consumed = false;
+    if (!key.isEmpty() && mOwner->KeyDown) {
+      fw::invoke([&] { consumed = mOwner->KeyDown(key); });
+    }
+    if (consumed) {
+      event->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+  bool focusNextPrevChild(bool next) override { return QLineEdit::focusNextPrevChild(next); }
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    if (mOwner->GotFocus) fw::invoke([&] { mOwner->GotFocus(); });
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QLineEdit::focusOutEvent(event);
+    if (mOwner->LostFocus) fw::invoke([&] { mOwner->LostFocus(); });
+  }
+
+ private:
+  TextField* mOwner;
+};
+
+TextField::TextField(fw::Window& host) : Control(host, new Edit(this)) { applyStyle(); }
+TextField::TextField(Control& host) : Control(host, new Edit(this)) { applyStyle(); }
+
+QLineEdit* TextField::lineEdit() const { return static_cast<QLineEdit*>(widget()); }
+
+QString TextField::Text() const { return lineEdit() ? lineEdit()->text() : QString(); }
+void TextField::setText(const QString& text) {
+  if (lineEdit()) lineEdit()->setText(text);
+}
+void TextField::setLimitText(int n) {
+  mLimit = n;
+  // QLineEdit cuts text longer than its maximum; the framework's limit only stops
+  // typing, so text set by code keeps its length.
+  if (lineEdit()) lineEdit()->setMaxLength(n > 0 ? qMax(n, static_cast<int>(lineEdit()->text().size())) : 32767);
+}
+void TextField::SelectAll() {
+  if (lineEdit()) lineEdit()->selectAll();
+}
+QString TextField::SelText() const { return lineEdit() ? lineEdit()->selectedText() : QString(); }
+void TextField::setTextColor(const QColor& c) {
+  mTextColor = c;
+  applyStyle();
+}
+void TextField::setBackColor(const QColor& c) {
+  mBackColor = c;
+  applyStyle();
+}
+void TextField::setTextSize(double size) {
+  if (!lineEdit()) return;
+  QFont f = lineEdit()->font();
+  f.setPixelSize(size > 0 ? static_cast<int>(size) : 13);
+  lineEdit()->setFont(f);
+}
+void TextField::setAlignment(Qt::Alignment alignment) {
+  if (lineEdit()) lineEdit()->setAlignment(alignment);
+}
+
+void TextField::applyStyle() {
+  if (!lineEdit()) return;
+  QPalette pal = lineEdit()->palette();
+  pal.setColor(QPalette::Text, mTextColor);
+  pal.setColor(QPalette::Base, mBackColor);
+  lineEdit()->setPalette(pal);
+}
+
+}  // namespace fw

@@ -1,0 +1,51 @@
+#pragma once
+// The framework's one-line text field. Its events go to the control that embeds it:
+// KeyDown sees the key in the framework's codes before the field does (true = the
+// key is consumed), GotFocus/LostFocus follow the keyboard focus, TextChange fires on
+// every change of the text, also by code. GUI thread only.
+#include "platform/framework/Control.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+
+namespace fw {
+
+class TextField : public Control {
+ public:
+  explicit TextField(fw::Window& host);
+  explicit TextField(Control& host);
+
+  std::function<bool(const QString& key)> KeyDown;
+  std::function<void()> GotFocus;
+  std::function<void()> LostFocus;
+  std::function<void()> TextChange;
+
+  QString Text() const;
+  void setText(const QString& text);
+  // The most characters the user may type; 0 for no limit.
+  int LimitText() const { return mLimit; }
+  void setLimitText(int n);
+  void SelectAll();
+  QString SelText() const;
+  QColor TextColor() const { return mTextColor; }
+  void setTextColor(const QColor& c);
+  QColor BackColor() const { return mBackColor; }
+  void setBackColor(const QColor& c);
+  void setTextSize(double size);
+  void setAlignment(Qt::Alignment alignment);
+
+  QLineEdit* lineEdit() const;
+
+ private:
+  class Edit;
+  void applyStyle();
+  int mLimit = 0;
+  QColor mTextColor = Qt::black;
+  QColor mBackColor = Qt::white;
+};
+
+}  // namespace fw
