@@ -3,6 +3,8 @@
 // a test clock that fires its action when the period has run out, never by
 // waiting.
 #include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "platform/system/SystemLog.h"
 #include "controls/borderlessButton.h"
 #include "controls/flatButtonText.h"
 #include "controls/imageButton.h"
@@ -250,12 +252,20 @@ TEST(PushButton, PictureSettersEmptyTheCacheOfIconButtonsOnly) {
   auto fill = [](pushButtonBase& b) { b.kit().saveImage(std::make_shared<fw::Picture>(2, 2), "n"); };
   auto cached = [](pushButtonBase& b) { return b.kit().loadImage("n") != nullptr; };
 
+  static QStringList logged;
+  logged.clear();
+  const int64_t savedDebug = modReusableMethods::doDebug;
+  modReusableMethods::doDebug = 1;
+  sys::SystemLog::setSink([](const QString& line) { logged << line; });
   fill(borderless);
   borderless.setImage(std::make_shared<fw::Picture>(4, 4));
   EXPECT_FALSE(cached(borderless));
   fill(borderless);
   borderless.setRetinaImage(std::make_shared<fw::Picture>(8, 8));
   EXPECT_FALSE(cached(borderless));
+  sys::SystemLog::setSink(nullptr);
+  modReusableMethods::doDebug = savedDebug;
+  EXPECT_EQ(logged, QStringList{QStringLiteral("Cleared")});  // from setImage only
   fill(image);
   image.setRetinaImage(std::make_shared<fw::Picture>(8, 8));
   EXPECT_FALSE(cached(image));
