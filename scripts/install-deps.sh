@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
 # Idempotent: packages already present are left alone.
+# Usage: install-deps.sh [--fuzz]
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,11 @@ packages=(
   fonts-dejavu-core
   ffmpeg
 )
+
+# --fuzz: also the compiler and runtime of the libFuzzer targets (scripts/fuzz.sh).
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -56,9 +56,9 @@ QPainter& Graphics::prepare(bool antialias) {
     mPainter = new QPainter(mDevice);
     mOwnsPainter = true;
   }
-  mPainter->setRenderHint(QPainter::Antialiasing, antialias);
+  mPainter->setRenderHint(QPainter::Antialiasing, antialias && mAntiAlias);
   mPainter->setRenderHint(QPainter::TextAntialiasing, true);
-  mPainter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  mPainter->setRenderHint(QPainter::SmoothPixmapTransform, mAntiAlias);
   mPainter->setOpacity(qBound(0.0, 1.0 - mTransparency / 100.0, 1.0));
   mPainter->setPen(Qt::NoPen);
   mPainter->setBrush(Qt::NoBrush);
@@ -149,6 +149,13 @@ void Graphics::DrawString(const QString& text, double x, double y) {
 double Graphics::StringWidth(const QString& text) { return QFontMetricsF(font()).horizontalAdvance(text); }
 
 double Graphics::TextHeight() { return QFontMetricsF(font()).height(); }
+
+double Graphics::StringHeight(const QString& text, double wrapWidth) {
+  const QFontMetricsF metrics(font());
+  const QRectF bounds =
+      metrics.boundingRect(QRectF(0, 0, qMax(1.0, wrapWidth), 1e6), Qt::TextWordWrap, text.isEmpty() ? QStringLiteral(" ") : text);
+  return bounds.height();
+}
 
 double Graphics::TextAscent() { return QFontMetricsF(font()).ascent(); }
 

@@ -56,6 +56,10 @@ class Graphics {
   // 0 (opaque) … 100 (invisible).
   double Transparency() const { return mTransparency; }
   void setTransparency(double t) { mTransparency = t; }
+  // False draws round shapes, ovals and pictures aliased too (pixel-exact
+  // looks of the custom controls); rectangles and lines are always aliased.
+  bool AntiAlias() const { return mAntiAlias; }
+  void setAntiAlias(bool a) { mAntiAlias = a; }
 
   void FillRect(double x, double y, double w, double h);
   void DrawRect(double x, double y, double w, double h);
@@ -69,6 +73,8 @@ class Graphics {
   void DrawString(const QString& text, double x, double y);
   double StringWidth(const QString& text);
   double TextHeight();
+  // Height of the text wrapped at wrapWidth (one line height per line).
+  double StringHeight(const QString& text, double wrapWidth);
   double TextAscent();
   void DrawPicture(const Picture& picture, double x, double y);
   // Draws the source area (sx, sy, sw, sh) of the picture into (x, y, w, h).
@@ -97,6 +103,7 @@ class Graphics {
   bool mItalic = false;
   double mPenSize = 1;
   double mTransparency = 0;
+  bool mAntiAlias = true;
 };
 
 }  // namespace fw

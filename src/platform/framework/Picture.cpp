@@ -34,6 +34,37 @@ QImage& Picture::mutableImage() {
   return mImage;
 }
 
+std::shared_ptr<Picture> Picture::Mask() const {
+  auto mask = std::make_shared<Picture>(Width(), Height());
+  QImage& out = mask->mutableImage();
+  const QImage& in = image();
+  for (int y = 0; y < in.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < in.width(); ++x) {
+      dst[x] = qRgba(0, 0, 0, qAlpha(src[x]));  // premultiplied black
+    }
+  }
+  return mask;
+}
+
+void Picture::ApplyMask(const Picture& mask) {
+  QImage& target = mutableImage();
+  const QImage& shape = mask.image();
+  const int w = qMin(target.width(), shape.width());
+  const int h = qMin(target.height(), shape.height());
+  for (int y = 0; y < target.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(target.scanLine(y));
+    const QRgb* m = y < h ? reinterpret_cast<const QRgb*>(shape.constScanLine(y)) : nullptr;
+    for (int x = 0; x < target.width(); ++x) {
+      const int a = (m != nullptr && x < w) ? qAlpha(m[x]) : 0;
+      // Un-premultiply, then premultiply with the mask's opacity.
+      const QRgb c = qUnpremultiply(row[x]);
+      row[x] = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), a));
+    }
+  }
+}
+
 std::shared_ptr<Picture> Picture::Open(const FolderItem& file) {
   QImage image;
   if (!file.IsValid() || !image.load(file.NativePath())) {

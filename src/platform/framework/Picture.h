@@ -30,6 +30,14 @@ class Picture {
   const QImage& image() const;
   QImage& mutableImage();
 
+  // The picture's shape as a new picture: opaque black where this picture is
+  // opaque, transparent where it is transparent (partial alpha kept).
+  std::shared_ptr<Picture> Mask() const;
+  // Gives this picture the shape of `mask` (same size): each pixel keeps
+  // its colour and takes the mask's opacity (transparent where the mask was
+  // cleared, opaque where it was filled).
+  void ApplyMask(const Picture& mask);
+
   // Reads a picture file (PNG, JPEG, …); nullptr when it cannot be read.
   static std::shared_ptr<Picture> Open(const FolderItem& file);
 

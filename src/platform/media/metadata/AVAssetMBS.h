@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/media/metadata/AVMetadataItemMBS.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace media {
+
+// A media file's container as FFmpeg opens it, reduced to what the tag reader
+// asks of it: the common metadata. Everything is read when the asset is made;
+// the file is closed again before assetWithFile returns.
+//
+// Called on the GUI thread; blocks while FFmpeg probes the file's header.
+class AVAssetMBS {
+ public:
+  // The asset of the file at `path`, or nullptr when FFmpeg cannot open it as
+  // a media container. Never throws for a bad file.
+  static std::shared_ptr<AVAssetMBS> assetWithFile(const QString& path);
+
+  // The container's and its streams' tags under common keys, in the order
+  // FFmpeg gives them (stream tags first, container tags after them, so that a
+  // reader that lets later items win prefers the container's). Tags without a
+  // common key are left out.
+  const QList<AVMetadataItemMBS>& commonMetadata() const { return mcommonMetadata; }
+
+ private:
+  AVAssetMBS() = default;
+
+  QList<AVMetadataItemMBS> mcommonMetadata;
+};
+
+}  // namespace media
