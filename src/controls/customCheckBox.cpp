@@ -1,6 +1,6 @@
 #include "controls/customCheckBox.h"
 
-#include "controls/tickPictures.h"
+#include "app/pictures.h"
 #include "platform/framework/Graphics.h"
 
 #include <QPainter>
@@ -97,7 +97,7 @@ void customCheckBox::canBox_Paint(fw::Graphics& g) {
 
 void customCheckBox::canTick_Paint(fw::Graphics& g) {
   if (!mchecked) return;
-  std::shared_ptr<fw::Picture> t = mKit.ScalingFactor() == 1.0f ? tick() : tickX2();
+  std::shared_ptr<fw::Picture> t = mKit.ScalingFactor() == 1.0f ? pictures::tick() : pictures::tickX2();
   if (!t) return;
   drawingKit::tintIcon(*t, mTickColour);
   g.DrawPicture(*t, 0, 0, g.Width(), g.Height(), 0, 0, t->Width(), t->Height());

@@ -92,7 +92,7 @@ void customVertSlider::Paint(fw::Graphics& g, const QRegion&) {
   pg.FillRoundRect(left, 2, t, ph - 4, t, t);
   if (mModel.FillProgress()) {
     const double centre = (static_cast<double>(mModel.handleSize) / 2.0 + static_cast<double>(mModel.handleTop)) * k;
-    pg.setForeColor(FillProgressColour);
+    pg.setForeColor(mFillProgressColour);
     pg.FillRoundRect(left, centre, t, ph - centre - 2, t, t);
   }
   pg.setForeColor(mborderColor);

@@ -36,8 +36,9 @@ class customVertSlider : public fw::ContainerControl {
   bool FillProgress() const { return mModel.FillProgress(); }
   void setFillProgress(bool v) { mModel.setFillProgress(v); }
 
-  // Assigned directly by the sidebar: the colour of the progress fill.
-  QColor FillProgressColour{0xFF, 0x00, 0x00};
+  // The colour of the progress fill; shows at the next repaint.
+  QColor FillProgressColour() const { return mFillProgressColour; }
+  void setFillProgressColour(const QColor& c) { mFillProgressColour = c; }
 
   QColor fillColor() const { return mfillColor; }
   void setFillColor(const QColor& c) { mfillColor = c; }
@@ -81,6 +82,7 @@ class customVertSlider : public fw::ContainerControl {
   handleLooks mLooks;
   handleLooks::Colours mLook{QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43), QColor(0x37, 0x3F, 0x43),
                              QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43)};
+  QColor mFillProgressColour{0xFF, 0x00, 0x00};
   QColor mfillColor{0x55, 0x55, 0x55};
   QColor mborderColor{0x33, 0x33, 0x33};
   QColor mborderShadowColor{0x55, 0x55, 0x55};
