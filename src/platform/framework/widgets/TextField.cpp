@@ -3,6 +3,7 @@
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -33,10 +34,12 @@ class TextField::Edit : public QLineEdit {
   bool focusNextPrevChild(bool next) override { return QLineEdit::focusNextPrevChild(next); }
   void focusInEvent(QFocusEvent* event) override {
     QLineEdit::focusInEvent(event);
+    mOwner->applyStyle();
     if (mOwner->GotFocus) fw::invoke([&] { mOwner->GotFocus(); });
   }
   void focusOutEvent(QFocusEvent* event) override {
     QLineEdit::focusOutEvent(event);
+    mOwner->applyStyle();
     if (mOwner->LostFocus) fw::invoke([&] { mOwner->LostFocus(); });
   }
 
@@ -86,6 +89,12 @@ void TextField::applyStyle() {
   QPalette pal = lineEdit()->palette();
   pal.setColor(QPalette::Text, mTextColor);
   pal.setColor(QPalette::Base, mBackColor);
+  // The selection shows only while the field has the focus; a field that keeps its
+  // text selected after a commit looks plain once the focus has gone.
+  const QPalette system = QApplication::palette(lineEdit());
+  const bool focused = lineEdit()->hasFocus();
+  pal.setColor(QPalette::Highlight, focused ? system.color(QPalette::Highlight) : mBackColor);
+  pal.setColor(QPalette::HighlightedText, focused ? system.color(QPalette::HighlightedText) : mTextColor);
   lineEdit()->setPalette(pal);
 }
 
