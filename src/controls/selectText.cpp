@@ -101,7 +101,11 @@ bool selectText::TextField1_KeyDown(const QString& key) {
   switch (numberText::keyRule(keyCode(key))) {
     case numberText::KeyRule::Return:
       updatetext();
-      if (focusTrackList) focusTrackList();
+      if (focusTrackList) {
+        focusTrackList();
+      } else {
+        SetFocus();
+      }
       if (enterPressed) enterPressed();
       return true;
     case numberText::KeyRule::StepUp:
