@@ -284,7 +284,8 @@ void PlayerEngine::renderSlice(float* out, int frames) {
   const bool retuneNow = mstretchers.pending();
   // The new pitch starts where the fade-out of the old one starts, so that both sides of
   // the crossfade play the same stretch of the file.
-  const int64_t heardBefore = mreader.filePositionOf(static_cast<int64_t>(mheardStream));
+  const int64_t heardBefore =
+      retuneNow ? mreader.filePositionOf(static_cast<int64_t>(mheardStream)) : 0;
   int fade = 0;
   double pausedAt = -1.0;
   if ((seekNow || retuneNow) && playing && !mended) {
