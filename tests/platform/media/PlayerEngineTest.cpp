@@ -243,4 +243,28 @@ TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
   }
 }
 
+TEST(PlayerEngineTest, PitchChangeWhilePausedOrWithASeekKeepsThePlace) {
+  for (const bool withSeek : {false, true}) {
+    SCOPED_TRACE(withSeek ? "with a seek" : "while paused");
+    Engine e;
+    e.engine.setPlaying(true);
+    std::vector<float> out;
+    render(e.engine, 1.0, out);
+    double expected = e.engine.currentTime() + 1.0;
+    if (withSeek) {
+      e.engine.seek(5.0);
+      expected = 6.2;  // it plays on through the 0.2 s below
+    } else {
+      e.engine.setPlaying(false);
+    }
+    e.engine.setPitchCents(1200);
+    render(e.engine, 0.2, out);
+    e.engine.setPlaying(true);
+    out.clear();
+    render(e.engine, 1.0, out);
+    EXPECT_NEAR(frequency(out, kRate / 5, kRate), 880.0, 8.8);
+    EXPECT_NEAR(e.engine.currentTime(), expected, 2.0 * kSlice / kRate);
+  }
+}
+
 }  // namespace
