@@ -46,40 +46,57 @@ PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
       mlength(std::max<int64_t>(frames, 0)),
       msampleRate(std::max(sampleRate, 1)),
       mmaxSlice(std::clamp(maxFramesPerSlice, 16, 16384)),
-      mstretcher(std::make_unique<soundtouch::SoundTouch>()),
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
       mfade(static_cast<size_t>(kFadeFrames) * 2) {
   mreader.setSource(msamples, mlength);
-  mstretcher->setSampleRate(static_cast<unsigned>(msampleRate));
-  mstretcher->setChannels(2);
-  primeStretcher();
+  // Render has not started, so this thread may play both sides to fill all three slots.
+  for (int i = 0; i < 3; ++i) {
+    mstretchers.writeSlot() = makeStretcher();
+    mstretchers.publish();
+    mstretchers.update();
+  }
+  mstretcher = mstretchers.read().get();
   mparams.equaliser = EqualiserDesign::make(EqualiserGains{}, msampleRate);
   publish();
 }
 
 PlayerEngine::~PlayerEngine() = default;
 
-// Runs the stretcher once at each extreme of tempo and pitch with the largest slice, so
-// that its buffers reach their largest size here and never grow on the render thread.
-void PlayerEngine::primeStretcher() {
+// A stretcher at unison and normal tempo whose buffers have already reached their largest
+// size, so that they never grow on the render thread; re-tuning it later (setTempo,
+// setPitchSemiTones, clear) keeps them. At each extreme of tempo and pitch it first takes,
+// in one go, its whole start-up latency and a few feeds more: that sizes every stage for
+// the most a single feed can ever make it pass on (the time-stretch stage works in whole
+// windows, so one feed can release several at once). Then it runs as render does with the
+// largest slice, which sizes the output for a whole slice plus a feed's worth.
+PlayerEngine::Stretcher PlayerEngine::makeStretcher() {
+  auto stretcher = std::make_unique<soundtouch::SoundTouch>();
+  stretcher->setSampleRate(static_cast<unsigned>(msampleRate));
+  stretcher->setChannels(2);
+  std::vector<float> in;
   std::vector<float> out(static_cast<size_t>(mmaxSlice) * 2);
-  std::fill(mfeed.begin(), mfeed.end(), 0.0f);
   for (double tempo : {kMinTimeRate, kMaxTimeRate}) {
     for (double semitones : {-kMaxPitchCents / 100.0, kMaxPitchCents / 100.0}) {
-      mstretcher->setTempo(tempo);
-      mstretcher->setPitchSemiTones(semitones);
-      for (int round = 0; round < 3; ++round) {
-        while (mstretcher->numSamples() < static_cast<unsigned>(mmaxSlice)) {
-          mstretcher->putSamples(mfeed.data(), kFeedFrames);
-        }
-        mstretcher->receiveSamples(out.data(), static_cast<unsigned>(mmaxSlice));
+      stretcher->setTempo(tempo);
+      stretcher->setPitchSemiTones(semitones);
+      const int burst = stretcher->getSetting(SETTING_INITIAL_LATENCY) + 4 * kFeedFrames;
+      in.assign(static_cast<size_t>(burst) * 2, 0.0f);
+      stretcher->putSamples(in.data(), static_cast<unsigned>(burst));
+      while (stretcher->receiveSamples(out.data(), static_cast<unsigned>(mmaxSlice)) > 0) {
       }
-      mstretcher->clear();
+      for (int round = 0; round < 3; ++round) {
+        while (stretcher->numSamples() < static_cast<unsigned>(mmaxSlice)) {
+          stretcher->putSamples(in.data(), kFeedFrames);
+        }
+        stretcher->receiveSamples(out.data(), static_cast<unsigned>(mmaxSlice));
+      }
+      stretcher->clear();
     }
   }
-  mstretcher->setTempo(mtimeRate);
-  mstretcher->setPitchSemiTones(mpitchCents / 100.0);
-  mstretcher->clear();
+  stretcher->setTempo(1.0);
+  stretcher->setPitchSemiTones(0.0);
+  stretcher->clear();
+  return stretcher;
 }
 
 // ---- owner thread ----
@@ -97,8 +114,20 @@ void PlayerEngine::setTimeRate(double rate) {
 }
 
 void PlayerEngine::setPitchCents(double cents) {
-  mparams.pitchCents = std::clamp(finiteOr(cents, 0.0), -kMaxPitchCents, kMaxPitchCents);
-  publish();
+  cents = std::clamp(finiteOr(cents, 0.0), -kMaxPitchCents, kMaxPitchCents);
+  if (cents == mpitchCents) {
+    return;
+  }
+  mpitchCents = cents;
+  // The spare stretcher is ours alone until it is published. Re-tuning it redesigns its
+  // anti-alias filter, which allocates: that is why it happens here and not in render.
+  // Render sets the tempo again when it takes it; giving it the current one here keeps that
+  // a no-op in the usual case.
+  soundtouch::SoundTouch& spare = *mstretchers.writeSlot();
+  spare.setTempo(mparams.timeRate);
+  spare.setPitchSemiTones(mpitchCents / 100.0);
+  spare.clear();
+  mstretchers.publish();
 }
 
 void PlayerEngine::setInputGain(double gain) {
@@ -161,10 +190,6 @@ void PlayerEngine::applyParams(const Params& p) {
     mtimeRate = p.timeRate;
     mstretcher->setTempo(mtimeRate);
   }
-  if (p.pitchCents != mpitchCents) {
-    mpitchCents = p.pitchCents;
-    mstretcher->setPitchSemiTones(mpitchCents / 100.0);
-  }
   // Balance: the far side is turned down, the near side stays at full level.
   const double gain = p.inputGain * p.outputGain;
   mtargetLeft = static_cast<float>(gain * std::min(1.0, 1.0 - p.pan));
@@ -182,6 +207,21 @@ void PlayerEngine::moveTo(double seconds) {
   mstretcher->clear();
   mheardStream = 0.0;
   mended = false;
+}
+
+// Swaps in the stretcher the owner has re-tuned and restarts the stream at file frame
+// `heard`, so the new pitch carries on from there. The one given up goes back to the owner,
+// so the caller must have taken all it wants from it.
+void PlayerEngine::takeStretcher(int64_t heard) {
+  mstretchers.update();
+  mstretcher = mstretchers.read().get();
+  // Only the time-stretch stage hears of a tempo change: nothing is allocated.
+  mstretcher->setTempo(mtimeRate);
+  mstretcher->clear();
+  if (!mended) {
+    mreader.seek(heard);
+    mheardStream = 0.0;
+  }
 }
 
 // Stretched audio for `frames` frames, straight from SoundTouch.
@@ -240,16 +280,25 @@ void PlayerEngine::renderSlice(float* out, int frames) {
   }
   const bool playing = mplaying.load(std::memory_order_acquire);
   const uint64_t requested = mseekRequested.load(std::memory_order_acquire);
+  const bool seekNow = requested != mseekSeen;
+  const bool retuneNow = mstretchers.pending();
+  // The new pitch starts where the fade-out of the old one starts, so that both sides of
+  // the crossfade play the same stretch of the file.
+  const int64_t heardBefore =
+      retuneNow ? mreader.filePositionOf(static_cast<int64_t>(mheardStream)) : 0;
   int fade = 0;
   double pausedAt = -1.0;
-  if (requested != mseekSeen) {
+  if ((seekNow || retuneNow) && playing && !mended) {
+    // Keep a few milliseconds of the old place or pitch to fade out under the new one.
+    fade = std::min(frames, kFadeFrames);
+    produce(mfade.data(), fade);
+  }
+  if (retuneNow) {
+    takeStretcher(heardBefore);
+  }
+  if (seekNow) {
     mseekSeen = requested;
     const double target = mseekTarget.load(std::memory_order_relaxed);
-    if (playing && !mended) {
-      // Keep a few milliseconds of the old place to fade out under the new one.
-      fade = std::min(frames, kFadeFrames);
-      produce(mfade.data(), fade);
-    }
     moveTo(target);
     pausedAt = target;
   }

@@ -21,12 +21,19 @@ namespace media {
 //
 // Threads: the owner (GUI thread) calls the setters, seek, setPlaying and currentTime;
 // one render thread (the output's callback, or the caller of render when offline) calls
-// render. The two meet only through atomics and a triple buffer: render takes no lock,
-// allocates nothing (SoundTouch's buffers are sized up front for the extreme tempos and
-// pitches) and never throws. The one exception is inside SoundTouch: a pitch change
-// redesigns its small anti-alias filter.
+// render. The two meet only through atomics and two triple buffers: render takes no lock,
+// allocates and frees nothing, and never throws.
+//
+// SoundTouch redesigns its anti-alias filter (new/delete) whenever its resampling rate
+// changes, which a pitch change does. So the render thread never changes the pitch: the
+// engine owns three stretchers, all primed up front to their largest buffers, and passes
+// them round a triple buffer. The owner re-tunes its spare one to the new pitch and
+// publishes it; render fades from the stretcher in use to the new one, which it restarts
+// at the place being heard, and the old one goes back to the owner as the next spare.
+// Tempo changes touch only the time-stretch stage and are applied on the render thread.
 //
 //   GUI thread ── params snapshot (TripleBuffer) ──▶ render
+//              ── re-tuned stretcher (TripleBuffer) ▶ render
 //              ── seek target + generation ───────▶ render
 //              ◀── heard position + generation ──── render
 class PlayerEngine {
@@ -61,9 +68,10 @@ public:
   void render(float* out, int frames);
 
 private:
+  using Stretcher = std::unique_ptr<soundtouch::SoundTouch>;
+
   struct Params {
     double timeRate = 1.0;
-    double pitchCents = 0.0;
     double inputGain = 1.0;
     double outputGain = 1.0;
     double pan = 0.0;
@@ -73,12 +81,13 @@ private:
   };
 
   void publish();
-  void primeStretcher();
+  Stretcher makeStretcher();
   void renderSlice(float* out, int frames);
   void applyParams(const Params& p);
   void produce(float* out, int frames);
   void finish(float* out, int frames);
   void moveTo(double seconds);
+  void takeStretcher(int64_t heard);
 
   const float* msamples;
   const int64_t mlength;
@@ -87,7 +96,9 @@ private:
 
   // Owner side.
   Params mparams;
+  double mpitchCents = 0.0;
   TripleBuffer<Params> mhandOver;
+  TripleBuffer<Stretcher> mstretchers;
   std::atomic<bool> mplaying{false};
   std::atomic<double> mseekTarget{0.0};
   std::atomic<uint64_t> mseekRequested{0};
@@ -95,12 +106,11 @@ private:
   std::atomic<double> mheard{0.0};
 
   // Render side.
-  std::unique_ptr<soundtouch::SoundTouch> mstretcher;
+  soundtouch::SoundTouch* mstretcher = nullptr;  // the stretcher slot render holds
   LoopReader mreader;
   Equaliser mequaliser;
   LoopPoints mloop;
   double mtimeRate = 1.0;
-  double mpitchCents = 0.0;
   uint64_t mequaliserGeneration = 0;
   float mgainLeft = 1.0f, mgainRight = 1.0f;
   float mtargetLeft = 1.0f, mtargetRight = 1.0f;

@@ -22,7 +22,11 @@ public:
                                                   std::memory_order_acq_rel) &
                                  kIndex);
   }
-  // Reader thread: takes the newest value if there is one; true when it changed.
+  // Reader thread: true when a value newer than the one read waits to be taken. Once true
+  // it stays true until update(): the writer never takes a published value back.
+  bool pending() const { return (mmiddle.load(std::memory_order_relaxed) & kFresh) != 0; }
+  // Reader thread: takes the newest value if there is one; true when it changed. The slot
+  // read until now goes back to the writer, so the reader must be done with it.
   bool update() {
     if (!(mmiddle.load(std::memory_order_relaxed) & kFresh)) {
       return false;

@@ -1,0 +1,270 @@
+#include "platform/media/PlayerEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+// Counting replacements of the global allocation functions. They count only on a thread that
+// has switched counting on, so the test can show that the render path allocates and frees
+// nothing while the owner's setters (which may allocate) run with counting off.
+namespace {
+thread_local bool tcounting = false;
+std::atomic<long> gallocations{0};
+std::atomic<long> gfrees{0};
+
+void* allocate(std::size_t size, std::size_t alignment = 0) {
+  if (tcounting) {
+    gallocations.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (size == 0) {
+    size = 1;
+  }
+  void* p = nullptr;
+  if (alignment > alignof(std::max_align_t)) {
+    if (posix_memalign(&p, alignment, size) != 0) {
+      p = nullptr;
+    }
+  } else {
+    p = std::malloc(size);
+  }
+  return p;
+}
+
+void release(void* p) {
+  if (p != nullptr && tcounting) {
+    gfrees.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::free(p);
+}
+
+void* allocateOrThrow(std::size_t size, std::size_t alignment = 0) {
+  void* p = allocate(size, alignment);
+  if (p == nullptr) {
+    throw std::bad_alloc();
+  }
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, std::align_val_t a) {
+  return allocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return allocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSlice = 1024;
+constexpr double kAmplitude = 0.5;
+
+// Interleaved stereo sine, the same on both channels.
+std::vector<float> sine(double hz, double seconds) {
+  const auto frames = static_cast<size_t>(seconds * kRate);
+  std::vector<float> s(frames * 2);
+  for (size_t f = 0; f < frames; ++f) {
+    const auto v = static_cast<float>(kAmplitude * std::sin(2 * M_PI * hz * static_cast<double>(f) / kRate));
+    s[2 * f] = v;
+    s[2 * f + 1] = v;
+  }
+  return s;
+}
+
+struct Engine {
+  explicit Engine(int maxSlice = kSlice, double hz = 440.0, double seconds = 20.0)
+      : samples(sine(hz, seconds)),
+        engine(samples.data(), static_cast<int64_t>(samples.size() / 2), kRate, maxSlice) {}
+  std::vector<float> samples;
+  media::PlayerEngine engine;
+};
+
+// Renders `seconds` in slices of `slice` frames, appending to `out`; allocations and frees
+// made meanwhile on this thread are counted.
+void render(media::PlayerEngine& engine, double seconds, std::vector<float>& out,
+            int slice = kSlice) {
+  const auto frames = static_cast<size_t>(seconds * kRate);
+  const size_t start = out.size();
+  out.resize(start + frames * 2);
+  tcounting = true;
+  for (size_t done = 0; done < frames;) {
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(slice), frames - done));
+    engine.render(out.data() + start + 2 * done, n);
+    done += static_cast<size_t>(n);
+  }
+  tcounting = false;
+}
+
+// Frequency from the upward zero crossings of the left channel between two frames.
+double frequency(const std::vector<float>& s, size_t from, size_t to) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t f = from + 1; f < to; ++f) {
+    const float prev = s[2 * (f - 1)], cur = s[2 * f];
+    if (prev < 0 && cur >= 0) {
+      const double at = static_cast<double>(f - 1) + prev / (prev - cur);
+      if (first < 0) {
+        first = at;
+      }
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0.0;
+}
+
+double centsToRatio(double cents) { return std::pow(2.0, cents / 1200.0); }
+
+TEST(PlayerEngineTest, RenderAllocatesNothingAcrossPitchTempoAndOtherChanges) {
+  for (int maxSlice : {kSlice, 4096}) {
+    SCOPED_TRACE(maxSlice);
+    Engine e(maxSlice);
+    std::vector<float> out;
+    gallocations = 0;
+    gfrees = 0;
+    e.engine.setPlaying(true);
+    render(e.engine, 0.2, out);
+    // Pitch both ways across unison and to the extremes, tempo to its extremes, each change
+    // followed by a few slices of odd sizes.
+    const double pitches[] = {700, -300, 0, 2400, -2400, 1, -1, 1200, 0};
+    const double tempos[] = {1.0, 0.25, 2.0, 0.5, 1.3, 1.0};
+    int step = 0;
+    for (double cents : pitches) {
+      for (double tempo : tempos) {
+        e.engine.setPitchCents(cents);
+        render(e.engine, 0.03, out, 1 + (step * 331) % maxSlice);
+        e.engine.setTimeRate(tempo);
+        render(e.engine, 0.03, out, 1 + (step * 127) % (2 * maxSlice));
+        ++step;
+      }
+    }
+    // A slider dragged through both ranges: a change before nearly every slice.
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int i = 0; i < 200; ++i) {
+      if (i % 2 == 0) {
+        e.engine.setPitchCents(-2400 + 4800 * next());
+      } else {
+        e.engine.setTimeRate(0.25 + 1.75 * next());
+      }
+      render(e.engine, 0.01, out, 1 + static_cast<int>(next() * maxSlice));
+    }
+    // Several pitch changes before the render thread looks, and changes while paused.
+    for (double cents : {100.0, 200.0, 300.0}) {
+      e.engine.setPitchCents(cents);
+    }
+    render(e.engine, 0.05, out);
+    e.engine.setPlaying(false);
+    e.engine.setPitchCents(-500);
+    e.engine.setTimeRate(0.8);
+    render(e.engine, 0.05, out);
+    e.engine.setPlaying(true);
+    e.engine.seek(3.0);
+    e.engine.setPitchCents(500);
+    render(e.engine, 0.05, out);
+    // The other parameters, and playing on to the end of the file.
+    e.engine.setLoop(true, 3.0, 3.2);
+    e.engine.setPan(0.5);
+    e.engine.setEqualiser(media::EqualiserGains{6.0, -3.0});
+    render(e.engine, 0.5, out, 4 * maxSlice);
+    e.engine.setLoop(false, 0, 0);
+    e.engine.seek(19.9);
+    e.engine.setTimeRate(2.0);
+    render(e.engine, 0.2, out);
+    e.engine.setPitchCents(-700);
+    render(e.engine, 0.1, out);
+    EXPECT_EQ(e.engine.currentTime(), e.engine.lengthSeconds());
+    EXPECT_EQ(gallocations.load(), 0);
+    EXPECT_EQ(gfrees.load(), 0);
+  }
+}
+
+TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
+  struct Case {
+    double fromCents, toCents, tempo;
+  };
+  for (const Case& c : {Case{0, 700, 1.0}, Case{0, -1200, 1.0}, Case{-500, 1900, 0.75},
+                        Case{2400, -2400, 1.5}, Case{300, 301, 1.0}}) {
+    SCOPED_TRACE(testing::Message() << c.fromCents << " -> " << c.toCents << " at " << c.tempo);
+    Engine e;
+    e.engine.setTimeRate(c.tempo);
+    e.engine.setPitchCents(c.fromCents);
+    e.engine.setPlaying(true);
+    std::vector<float> out;
+    render(e.engine, 1.0, out);
+    const double before = e.engine.currentTime();
+    e.engine.setPitchCents(c.toCents);
+    render(e.engine, 1.0, out);
+
+    const size_t change = kRate;
+    EXPECT_NEAR(frequency(out, change - kRate / 2, change),
+                440.0 * centsToRatio(c.fromCents), 440.0 * centsToRatio(c.fromCents) * 0.01);
+    EXPECT_NEAR(frequency(out, change + kRate / 5, 2 * change),
+                440.0 * centsToRatio(c.toCents), 440.0 * centsToRatio(c.toCents) * 0.01);
+    // The play position runs on through the change at the tempo.
+    EXPECT_NEAR(e.engine.currentTime(), before + c.tempo, 2.0 * kSlice / kRate * c.tempo);
+
+    // Around the change: no run of silence (a few samples near a zero crossing at most) and
+    // no step larger than the faster of the two tones can make from one sample to the next.
+    const double fastest = 440.0 * centsToRatio(std::max(c.fromCents, c.toCents));
+    const double maxStep = 2 * M_PI * fastest / kRate * kAmplitude * 1.3 + 0.01;
+    int quiet = 0, longestQuiet = 0;
+    double largestStep = 0;
+    for (size_t f = change - kSlice; f < change + 4 * kSlice; ++f) {
+      const float v = out[2 * f];
+      quiet = std::abs(v) < 0.02 * kAmplitude ? quiet + 1 : 0;
+      longestQuiet = std::max(longestQuiet, quiet);
+      largestStep = std::max(largestStep, static_cast<double>(std::abs(v - out[2 * (f - 1)])));
+    }
+    EXPECT_LT(longestQuiet, 8);
+    EXPECT_LT(largestStep, maxStep);
+  }
+}
+
+TEST(PlayerEngineTest, PitchChangeWhilePausedOrWithASeekKeepsThePlace) {
+  for (const bool withSeek : {false, true}) {
+    SCOPED_TRACE(withSeek ? "with a seek" : "while paused");
+    Engine e;
+    e.engine.setPlaying(true);
+    std::vector<float> out;
+    render(e.engine, 1.0, out);
+    double expected = e.engine.currentTime() + 1.0;
+    if (withSeek) {
+      e.engine.seek(5.0);
+      expected = 6.2;  // it plays on through the 0.2 s below
+    } else {
+      e.engine.setPlaying(false);
+    }
+    e.engine.setPitchCents(1200);
+    render(e.engine, 0.2, out);
+    e.engine.setPlaying(true);
+    out.clear();
+    render(e.engine, 1.0, out);
+    EXPECT_NEAR(frequency(out, kRate / 5, kRate), 880.0, 8.8);
+    EXPECT_NEAR(e.engine.currentTime(), expected, 2.0 * kSlice / kRate);
+  }
+}
+
+}  // namespace
