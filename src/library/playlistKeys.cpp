@@ -58,6 +58,9 @@ namespace {
 // One old single value spread over five bands: the three full bands lie at
 // the edge of the spectrum, first for bass and last for treble.
 QString convertSingle(const QString& value, bool bass) {
+  if (value.count(QLatin1Char(',')) == 4) {
+    return value;  // five items: kept as they are
+  }
   const QStringList items = value.split(QLatin1Char(','));
   if (items.size() == 5) {
     return value;
