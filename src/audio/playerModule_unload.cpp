@@ -3,6 +3,7 @@
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "app/securityScopedBookmarks.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/dataFolders.h"
 

@@ -118,7 +118,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
       modReusableMethods::debug(QStringLiteral("We have a bookmark so use it"));
       source = securityScopedBookmarks::restoreFileFromBookmarkData(bookmark);
       if (source.IsValid()) {
-        destName = tid + QLatin1Char('.') + modReusableMethods::returnExtension(source);
+        destName = tid + QLatin1Char('.') + modReusableMethods::returnExtension(source.Name());
       }
     } else {
       const QString fileName = list.CellTag(i, 1).toString();

@@ -7,6 +7,7 @@
 
 #include "app/general.h"
 #include "library/progressHost.h"
+#include "mainwindow/menuState.h"
 
 namespace {
 frmProgress* gInstance = nullptr;

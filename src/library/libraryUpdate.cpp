@@ -11,6 +11,7 @@
 #include "library/progressHost.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/RuntimeException.h"
 #include "windows/frmUpdateComplete.h"
 
 namespace general {

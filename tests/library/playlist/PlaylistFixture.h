@@ -11,6 +11,7 @@
 
 #include "app/general.h"
 #include "library/frmProgress.h"
+#include "mainwindow/frmNewMain.h"
 #include "mainwindow/menuState.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
@@ -23,6 +24,7 @@ class PlaylistFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mDir.isValid());
+    frmNewMain::instance();  // the sheets' parent; its opening resets shared state
     QDir().mkpath(libPath());
     general::fileLibrary = fw::FolderItem(libPath());
     general::currentPlaylistDic.reset();
