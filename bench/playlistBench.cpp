@@ -24,16 +24,31 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& fn) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    fn();
-    t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-  }
+double ms(const std::function<void()>& fn) {
+  QElapsedTimer timer;
+  timer.start();
+  fn();
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> t) {
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
+}
+
+// Runs ours and the reference alternately, so that load on a shared machine
+// falls on both alike, and reports the medians.
+void compare(const char* name, int runs, const std::function<void()>& ours,
+             const std::function<void()>& reference) {
+  std::vector<double> o;
+  std::vector<double> r;
+  for (int i = 0; i < runs; ++i) {
+    r.push_back(ms(reference));
+    o.push_back(ms(ours));
+  }
+  const double om = median(o);
+  const double rm = median(r);
+  std::printf("%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f\n", name, om / rm, om, rm);
 }
 
 QByteArray playlistOf(int tracks) {
@@ -78,23 +93,21 @@ int main(int argc, char** argv) {
   }
   general::fileLibrary = fw::FolderItem(lib);
   const QByteArray path = file.toUtf8();
-  const int runs = 9;
+  const int runs = 15;
 
-  const double refOpen = medianMs(runs, [&] {
-    pugi::xml_document d;
-    d.load_file(path.constData());
-  });
-  const double ourOpen = medianMs(runs, [&] { general::loadPlaylistNew("bench.cvpp"); });
-  std::printf("playlist_open ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f\n", ourOpen / refOpen,
-              ourOpen, refOpen);
+  compare("playlist_open", runs, [&] { general::loadPlaylistNew("bench.cvpp"); },
+          [&] {
+            pugi::xml_document d;
+            d.load_file(path.constData());
+          });
 
+  // The save goes through the safe write (temporary file, fsync, swap); the
+  // reference writes the same document straight to a file.
   const QByteArray out = (home.path() + "/ref.xml").toUtf8();
   pugi::xml_document refDoc;
   refDoc.load_file(path.constData());
-  const double refSave = medianMs(runs, [&] { refDoc.save_file(out.constData(), "\t"); });
-  const double ourSave = medianMs(runs, [&] { general::savePlaylist(); });
-  std::printf("playlist_save ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f\n", ourSave / refSave,
-              ourSave, refSave);
+  compare("playlist_save", runs, [&] { general::savePlaylist(); },
+          [&] { refDoc.save_file(out.constData(), "\t"); });
   fw::DialogGateway::setResponder({});
   return 0;
 }

@@ -128,11 +128,37 @@ QString valueText(const QVariant& v, bool ownConversion) {
   }
 }
 
-QString optionalText(const fw::Dictionary& dic, const QString& key, const QString& fallback,
-                     bool ownConversion = false) {
-  const QVariant v = dic.Lookup(key, QVariant());
-  return v.isValid() ? valueText(v, ownConversion) : fallback;
-}
+// Looks up the keys of one track without allocating a new key text for
+// each: the buffer keeps "<id>." and only its tail changes.
+class TrackKeys {
+ public:
+  TrackKeys(const fw::Dictionary& dic, const QString& tid) : mDic(dic) {
+    mKey.reserve(tid.size() + 16);
+    mKey = tid;
+    mKey.append(QLatin1Char('.'));
+    mStem = mKey.size();
+  }
+  QVariant lookup(const char* field) {
+    mKey.truncate(mStem);
+    mKey.append(QLatin1String(field));
+    return mDic.Lookup(mKey, QVariant());
+  }
+  // Raises KeyNotFoundException when the field is missing.
+  QVariant value(const char* field) {
+    mKey.truncate(mStem);
+    mKey.append(QLatin1String(field));
+    return mDic.Value(mKey);
+  }
+  QString text(const char* field, const QString& fallback, bool ownConversion = false) {
+    const QVariant v = lookup(field);
+    return v.isValid() ? valueText(v, ownConversion) : fallback;
+  }
+
+ private:
+  const fw::Dictionary& mDic;
+  QString mKey;
+  qsizetype mStem = 0;
+};
 
 }  // namespace
 
@@ -215,7 +241,7 @@ void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const fw::ListBox&
   static const char* const kCellAttributes[10] = {"name", "time",  "artist", "album", "type",
                                                   "volume", "tempo", "semi", "cent", "balance"};
   const QString tid = list.CellTag(row, 0).toString();
-  const QString dot = tid + QLatin1Char('.');
+  TrackKeys keys(dic, tid);
   fw::XmlNode t = root.AppendChild(QStringLiteral("track"));
   t.AppendAttribute("id", tid);
   if (!exportLayout) {
@@ -224,8 +250,8 @@ void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const fw::ListBox&
   for (int c = 0; c < 10; ++c) {
     t.AppendAttribute(kCellAttributes[c], list.Cell(row, c + 1));
   }
-  t.AppendAttribute("bass", valueText(dic.Value(dot + QLatin1String("bass")), false));
-  t.AppendAttribute("treble", valueText(dic.Value(dot + QLatin1String("treble")), false));
+  t.AppendAttribute("bass", valueText(keys.value("bass"), false));
+  t.AppendAttribute("treble", valueText(keys.value("treble"), false));
   if (exportLayout) {
     t.AppendAttribute("bookmark", QString());
     t.AppendAttribute("path", exportPath);
@@ -238,19 +264,19 @@ void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const fw::ListBox&
   for (int l = 0; l < 5; ++l) {
     const QString caption = QStringLiteral("Loop %1").arg(l + 1);
     t.AppendAttribute(kLoopAttributes[l][0],
-                   optionalText(dic, dot + QLatin1String(kLoopAttributes[l][0]), caption));
+                   keys.text(kLoopAttributes[l][0], caption));
     // The in point of loop 4 goes through the value's own text conversion,
     // every other loop value through the number-to-text function.
     t.AppendAttribute(kLoopAttributes[l][1],
-                   optionalText(dic, dot + QLatin1String(kLoopAttributes[l][1]), kUnset, l == 3));
+                   keys.text(kLoopAttributes[l][1], kUnset, l == 3));
     t.AppendAttribute(kLoopAttributes[l][2],
-                   optionalText(dic, dot + QLatin1String(kLoopAttributes[l][2]), kUnset));
+                   keys.text(kLoopAttributes[l][2], kUnset));
   }
   if (!exportLayout) {
-    t.AppendAttribute("bookmark", optionalText(dic, dot + QLatin1String("bookmark"), QString()));
+    t.AppendAttribute("bookmark", keys.text("bookmark", QString()));
   }
-  t.AppendAttribute("markerlabels", optionalText(dic, dot + QLatin1String("markerlabels"), QString()));
-  t.AppendAttribute("markerlocs", optionalText(dic, dot + QLatin1String("markerlocs"), QString()));
+  t.AppendAttribute("markerlabels", keys.text("markerlabels", QString()));
+  t.AppendAttribute("markerlocs", keys.text("markerlocs", QString()));
 }
 
 void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const fw::ListBox& list,

@@ -56,6 +56,7 @@ void populateListFromDic() {
                                          "tempo", "semi", "cent", "balance"};
   const QStringList keys = dic.Keys();
   QStringList cells;
+  QString fieldKey;
   // Exception-safe bracket: the view catches up even when a field is missing.
   struct Batch {
     fw::ListBox& l;
@@ -66,16 +67,24 @@ void populateListFromDic() {
     if (!general::isTrackKey(key)) {
       continue;
     }
-    const QString dot = key + QLatin1Char('.');
+    // One key buffer per track: only the field name after "<id>." changes.
+    fieldKey = key;
+    fieldKey.append(QLatin1Char('.'));
+    const qsizetype stem = fieldKey.size();
+    auto field = [&](const char* f) {
+      fieldKey.truncate(stem);
+      fieldKey.append(QLatin1String(f));
+      return dic.Value(fieldKey).toString();
+    };
     cells.clear();
     cells << QString() << dic.Value(key).toString();
     for (const char* f : kFields) {
-      cells << dic.Value(dot + QLatin1String(f)).toString();
+      cells << field(f);
     }
     list.AddRow(cells);
     const int row = list.LastIndex();
     list.setCellTag(row, 0, key);
-    list.setCellTag(row, 1, dic.Value(dot + QLatin1String("path")).toString());
+    list.setCellTag(row, 1, field("path"));
   }
 }
 
