@@ -77,10 +77,7 @@ void libraryUpdate() {
   if (oldIndex.Exists()) {
     try {
       const QString content = modReusableMethods::fileToString(oldIndex);
-      for (QString line : content.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-          line.chop(1);
-        }
+      for (const QString& line : playlistKeys::splitLines(content)) {
         // Only names that stay one plain folder name in the library.
         if (!line.isEmpty() && playlistKeys::isPlainFileName(line + QStringLiteral(".cvpp"))) {
           text += line + QStringLiteral(".cvpp") + nl;

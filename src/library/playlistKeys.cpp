@@ -27,6 +27,13 @@ bool isPlainFileName(const QString& name) {
   return true;
 }
 
+QStringList splitLines(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t.split(QLatin1Char('\n'));
+}
+
 }  // namespace playlistKeys
 
 namespace general {

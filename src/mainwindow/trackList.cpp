@@ -113,11 +113,7 @@ void populatePlaylistNew() {
   const fw::FolderItem indexFile = library.Child(QStringLiteral("index"));
   if (indexFile.Exists()) {
     const QString text = modReusableMethods::fileToString(indexFile);
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-      QString name = line;
-      if (name.endsWith(QLatin1Char('\r'))) {
-        name.chop(1);
-      }
+    for (const QString& name : playlistKeys::splitLines(text)) {
       if (playlistKeys::isPlainFileName(name) && !seen.contains(name)) {
         seen.insert(name);
         order << name;

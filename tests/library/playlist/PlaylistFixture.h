@@ -44,8 +44,6 @@ class PlaylistFixture : public ::testing::Test {
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
       if (r.kind == fw::DialogRequest::Kind::Message) {
         messages << r.text;
-        // Every message after a sheet has been closed, or within it, never
-        // with the menu bar stuck off for good: recorded for the checks.
       }
       fw::DialogAnswer a;
       a.path = nextPath;

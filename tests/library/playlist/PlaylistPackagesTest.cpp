@@ -189,7 +189,8 @@ class LibraryMigration : public PlaylistFixture {
     writeFile(oldFolder() + "/100.xml", playlistXml("First", {track("1", {{"path", ""}})}).toUtf8());
     writeFile(oldFolder() + "/200.XML", playlistXml("Second", {track("2")}).toUtf8());
     writeFile(oldFolder() + "/300.xml", playlistXml("Broken", {track("3", {}, {"artist"})}).toUtf8());
-    writeFile(oldFolder() + "/index", "100\n\n200\n../evil\n300\n");
+    // Older builds end lines with CR.
+    writeFile(oldFolder() + "/index", "100\r\r200\r../evil\r\n300\r");
   }
 };
 
@@ -251,4 +252,22 @@ TEST_F(LibraryMigration, ReadOnlyLibraryKeepsTheOldLayoutAndReports) {
   frmUpdateComplete::instance()->Hide();
   frmProgress::instance()->Close();
   general::boolLibUpdate = false;
+}
+
+TEST_F(PlaylistPackages, PlaylistsListFollowsTheIndexThenTheRestAndWritesItBack) {
+  writePackage("a.cvpp", playlistXml("Alpha", {}));
+  writePackage("b.CVPP", playlistXml("Beta", {}));
+  QDir().mkpath(libPath() + "/c.cvpp");  // no index.xml: no row
+  writePackage("d.folder", playlistXml("Delta", {}));
+  writeFile(libPath() + "/index", "b.CVPP\r\nmissing.cvpp\r\n../a.cvpp\r\nb.CVPP\r\n");
+  libListbox& lib = MainLists::instance().lstLibrary;
+  lib.AddHeading("PLAYLISTS");
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lib.RowCount(), 3);
+  EXPECT_FALSE(lib.RowSelectable(0));
+  EXPECT_EQ(lib.Cell(1, 0), "Beta");
+  EXPECT_EQ(lib.CellTag(1, 0).toString(), "b.CVPP");
+  EXPECT_EQ(lib.Cell(2, 0), "Alpha");
+  trackList::savePlaylistIndexNew();
+  EXPECT_EQ(readFile(libPath() + "/index"), "b.CVPP\na.cvpp\n");
 }

@@ -18,7 +18,7 @@ const char* const kSavedOrder[32] = {
 
 class PlaylistStorage : public PlaylistFixture {};
 
-TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesThePartsOrder) {
+TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
   writePackage("a.cvpp",
                playlistXml("Rehearsal & <Friends>",
                            {track("111", {{"loop2name", "Chorus"}, {"loop2in", "12.5"},
