@@ -19,8 +19,7 @@ constexpr quint32 kDetailColour = 0x8495A6;
 constexpr quint32 kPlaceholderLine = 0xC3C3C3;
 
 QImage placeholder(int width, int height, int centre) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(QColor::fromRgb(kLightBack));
+  QImage picture = media::PictureGlobalsMBS::NewPictureMBS(width, height, kLightBack);
   QPainter painter(&picture);
   painter.setPen(QColor::fromRgb(kPlaceholderLine));
   painter.drawLine(0, centre, width, centre);
@@ -123,6 +122,7 @@ QImage readCachePicture(const QString& path, const QSize& expected) {
   if (reader.size() != expected) return {};
   QImage picture = reader.read();
   if (picture.isNull() || picture.size() != expected) return {};
+  if (picture.format() == QImage::Format_Mono) return media::PictureGlobalsMBS::ExpandMonoMBS(picture);
   return picture.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/framework/RuntimeException.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -66,7 +69,74 @@ void runSplit(int items, int workers, Fn fn) {
   for (auto& t : threads) t.join();
 }
 
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void freeBuffer(void* buffer) { std::free(buffer); }
+
+// An RGB32 picture over memory of our own: aligned to and advised for huge
+// pages when it is large. Contents are undefined.
+QImage newUninitialised(int width, int height) {
+  if (width < 1 || height < 1) {
+    throw fw::RuntimeException(QStringLiteral("Picture size must be at least 1 × 1"));
+  }
+  const size_t bytesPerLine = static_cast<size_t>(width) * 4;
+  const size_t bytes = bytesPerLine * static_cast<size_t>(height);
+  void* buffer = nullptr;
+  if (bytes >= 2 * kHugePage) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    buffer = std::aligned_alloc(kHugePage, rounded);
+    if (buffer) madvise(buffer, rounded, MADV_HUGEPAGE);  // a hint; failure is harmless
+  } else {
+    buffer = std::malloc(bytes);
+  }
+  if (!buffer) throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
+  QImage picture(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine),
+                 QImage::Format_RGB32, freeBuffer, buffer);
+  if (picture.isNull()) {
+    std::free(buffer);
+    throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
+  }
+  return picture;
+}
+
 }  // namespace
+
+QImage NewPictureMBS(int width, int height, quint32 colour) {
+  QImage picture = newUninitialised(width, height);
+  const quint32 value = 0xFF000000u | colour;
+  const qsizetype stride = picture.bytesPerLine();
+  uchar* bits = picture.bits();
+  runSplit(height, workerCount(static_cast<qint64>(width) * height), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      quint32* row = reinterpret_cast<quint32*>(bits + stride * y);
+      std::fill(row, row + width, value);
+    }
+  });
+  return picture;
+}
+
+QImage ExpandMonoMBS(const QImage& mono) {
+  if (mono.format() != QImage::Format_Mono) {
+    throw fw::RuntimeException(QStringLiteral("Not a two-colour picture"));
+  }
+  const QVector<QRgb> table = mono.colorTable();
+  const quint32 zero = 0xFF000000u | (table.size() > 0 ? table[0] : 0u);
+  const quint32 one = 0xFF000000u | (table.size() > 1 ? table[1] : 0xFFFFFFu);
+  const int width = mono.width();
+  QImage picture = newUninitialised(width, mono.height());
+  const qsizetype stride = picture.bytesPerLine();
+  uchar* bits = picture.bits();
+  runSplit(mono.height(), workerCount(static_cast<qint64>(width) * mono.height()), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uchar* in = mono.constScanLine(y);
+      quint32* row = reinterpret_cast<quint32*>(bits + stride * y);
+      for (int x = 0; x < width; ++x) {
+        row[x] = (in[x >> 3] & (0x80u >> (x & 7))) ? one : zero;
+      }
+    }
+  });
+  return picture;
+}
 
 QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/, int width,
                         int height, int outlineWidth, quint32 backColor, quint32 foreColor,
@@ -81,10 +151,7 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/,
     throw fw::RuntimeException(QStringLiteral("Invalid sample block"));
   }
 
-  QImage picture(width, height, QImage::Format_RGB32);
-  if (picture.isNull()) {
-    throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
-  }
+  QImage picture = newUninitialised(width, height);
 
   const float* data = static_cast<const float*>(samples);
   std::vector<ColumnSpan> spans(static_cast<size_t>(width));

@@ -33,5 +33,17 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int smooth, int
                         int height, int outlineWidth, quint32 backColor, quint32 foreColor,
                         quint32 outLineColor, int bits, bool autoScale);
 
+// A new RGB32 picture of `width` × `height` filled with `colour` (0xRRGGBB).
+// Large pictures get memory that the system may back with huge pages and are
+// filled by several threads: on a virtual machine the first touch of fresh
+// memory costs more than the drawing itself. The picture is an ordinary
+// QImage (paintable; a copy detaches into ordinary memory). Throws
+// fw::RuntimeException when the size is below 1 × 1 or memory runs out.
+QImage NewPictureMBS(int width, int height, quint32 colour);
+
+// Expands a 1-bit picture (Format_Mono, two-entry colour table) into a new
+// RGB32 picture of the same size and colours, the way NewPictureMBS does.
+QImage ExpandMonoMBS(const QImage& mono);
+
 }  // namespace PictureGlobalsMBS
 }  // namespace media
