@@ -1,0 +1,168 @@
+#include "platform/media/AUPlayerMBS.h"
+
+#include "platform/media/AudioOutput.h"
+#include "platform/media/PlayerEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace media {
+
+namespace {
+double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+}  // namespace
+
+AUPlayerMBS::AUPlayerMBS() = default;
+
+AUPlayerMBS::~AUPlayerMBS() {
+  // The output goes first: it stops pulling sound before the engine and samples go.
+  moutput.reset();
+  mengine.reset();
+}
+
+void AUPlayerMBS::setMaximumFramesPerSlice(int frames) {
+  mmaxFramesPerSlice = std::clamp(frames, 16, 16384);
+}
+
+bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels) {
+  Q_UNUSED(inChannels);
+  Q_UNUSED(outChannels);
+  moutput.reset();
+  mengine.reset();
+  merror.clear();
+  if (!decodeAudioFile(path, mdecoded, merror)) {
+    return false;
+  }
+  mengine = std::make_unique<PlayerEngine>(mdecoded.samples.data(), mdecoded.samples.frames(),
+                                           mdecoded.sampleRate, mmaxFramesPerSlice);
+  mengine->setTimeRate(mtimeRate);
+  mengine->setPitchCents(mpitchCents);
+  mengine->setInputGain(minputVolume);
+  mengine->setOutputGain(moutputVolume);
+  mengine->setPan(mpan);
+  mengine->setEqualiser(mgains);
+  applyLoop();
+  moutput = AudioOutput::open(*mengine);
+  return true;
+}
+
+double AUPlayerMBS::TrackLength() const { return mengine ? mengine->lengthSeconds() : 0.0; }
+
+void AUPlayerMBS::Play() {
+  if (mengine) {
+    mengine->setPlaying(true);
+  }
+}
+
+void AUPlayerMBS::Pause() {
+  if (mengine) {
+    mengine->setPlaying(false);
+  }
+}
+
+bool AUPlayerMBS::IsPlaying() const { return mengine && mengine->isPlaying(); }
+
+double AUPlayerMBS::CurrentTime() const { return mengine ? mengine->currentTime() : 0.0; }
+
+void AUPlayerMBS::setCurrentTime(double seconds) {
+  if (mengine) {
+    mengine->seek(seconds);
+  }
+}
+
+void AUPlayerMBS::setLooping(bool looping) {
+  mlooping = looping;
+  applyLoop();
+}
+
+void AUPlayerMBS::setLoopIn(double seconds) {
+  mloopIn = seconds;
+  applyLoop();
+}
+
+void AUPlayerMBS::setLoopOut(double seconds) {
+  mloopOut = seconds;
+  applyLoop();
+}
+
+void AUPlayerMBS::applyLoop() {
+  if (mengine) {
+    mengine->setLoop(mlooping, mloopIn, mloopOut);
+  }
+}
+
+void AUPlayerMBS::setOutputVolume(double volume) {
+  moutputVolume = std::clamp(finiteOr(volume, 1.0), 0.0, 4.0);
+  if (mengine) {
+    mengine->setOutputGain(moutputVolume);
+  }
+}
+
+double AUPlayerMBS::InputVolume(int input) const { return input == 0 ? minputVolume : 0.0; }
+
+void AUPlayerMBS::setInputVolume(int input, double volume) {
+  if (input != 0) {
+    return;  // the player has one input, the file
+  }
+  minputVolume = std::clamp(finiteOr(volume, 1.0), 0.0, 1.0);
+  if (mengine) {
+    mengine->setInputGain(minputVolume);
+  }
+}
+
+void AUPlayerMBS::setPan(double pan) {
+  mpan = std::clamp(finiteOr(pan, 0.0), -1.0, 1.0);
+  if (mengine) {
+    mengine->setPan(mpan);
+  }
+}
+
+void AUPlayerMBS::setPitchRate(double cents) {
+  mpitchCents = std::clamp(finiteOr(cents, 0.0), -2400.0, 2400.0);
+  if (mengine) {
+    mengine->setPitchCents(mpitchCents);
+  }
+}
+
+void AUPlayerMBS::setTimeRate(double rate) {
+  mtimeRate = std::clamp(finiteOr(rate, 1.0), 0.25, 2.0);
+  if (mengine) {
+    mengine->setTimeRate(mtimeRate);
+  }
+}
+
+void AUPlayerMBS::updateEQ(const EqualiserGains& gains) {
+  if (gains == mgains) {
+    return;  // the filters stay as they are: nothing to redesign
+  }
+  mgains = gains;
+  if (mengine) {
+    mengine->setEqualiser(mgains);
+  }
+}
+
+SampleData AUPlayerMBS::Data() const {
+  SampleData view;
+  if (mengine) {
+    view.data = mdecoded.samples.data();
+    view.frames = static_cast<size_t>(mdecoded.samples.frames());
+    view.sampleRate = mdecoded.sampleRate;
+  }
+  return view;
+}
+
+bool AUPlayerMBS::HasNullOutput() const { return moutput && moutput->isNull(); }
+
+void AUPlayerMBS::renderOffline(float* out, int frames) {
+  if (frames <= 0) {
+    return;
+  }
+  if (!mengine || moutput) {
+    std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
+    return;
+  }
+  mengine->render(out, frames);
+}
+
+}  // namespace media

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/Equaliser.h"
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+
+namespace media {
+
+class AudioOutput;
+class PlayerEngine;
+
+// A view of the player's decoded samples: interleaved 32-bit float stereo, the whole
+// file in playing order. Not a copy; valid while the player lives and loads nothing else.
+struct SampleData {
+  const float* data = nullptr;
+  size_t frames = 0;
+  int channels = 2;
+  double sampleRate = 0.0;
+  // The block's size in bytes.
+  size_t Size() const { return frames * static_cast<size_t>(channels) * sizeof(float); }
+};
+
+// The file player of the audio core: loads a whole file into memory and plays it with
+// tempo, pitch, a 31-band equaliser, gains, balance and a loop.
+//
+// Threads: every member is called from the GUI thread. The sound is made on the output's
+// own thread (PortAudio's callback, or the null output's clock thread); values written
+// here reach it without locks and take effect from the next slice. Destroying the player
+// stops its sound at once.
+class AUPlayerMBS {
+public:
+  AUPlayerMBS();
+  ~AUPlayerMBS();
+  AUPlayerMBS(const AUPlayerMBS&) = delete;
+  AUPlayerMBS& operator=(const AUPlayerMBS&) = delete;
+
+  // Largest render slice in frames; takes effect at the next LoadFile. Held within
+  // 16 … 16384 (a nonsense preference must not stop playback).
+  int MaximumFramesPerSlice() const { return mmaxFramesPerSlice; }
+  void setMaximumFramesPerSlice(int frames);
+
+  // Decodes the whole file and gets ready to play it from 0, paused. False when the file
+  // cannot be played (LastError tells why); the player is then empty. Blocks while it
+  // decodes. The output is always stereo; the channel counts are accepted for the callers'
+  // sake and do not change it.
+  bool LoadFile(const QString& path, int inChannels = 2, int outChannels = 2);
+  // Length of the loaded file in seconds (decoded frames ÷ sample rate); 0 when empty.
+  double TrackLength() const;
+
+  void Play();
+  void Pause();
+  bool IsPlaying() const;
+
+  // File time of what is heard, in seconds. Writing it seeks, also while playing; values
+  // are held within 0 … TrackLength. At the end of the file it stays at TrackLength
+  // exactly while the player goes on "playing" silence.
+  double CurrentTime() const;
+  void setCurrentTime(double seconds);
+
+  // While Looping is True the player repeats LoopIn … LoopOut by itself. Points that make
+  // no stretch (in >= out, not finite, beyond the end) leave the file playing straight on.
+  bool Looping() const { return mlooping; }
+  void setLooping(bool looping);
+  double LoopIn() const { return mloopIn; }
+  void setLoopIn(double seconds);
+  double LoopOut() const { return mloopOut; }
+  void setLoopOut(double seconds);
+
+  // Output gain (0 … 4), the file's gain (input 0 only; 0 … 1) and balance (−1 … +1).
+  double OutputVolume() const { return moutputVolume; }
+  void setOutputVolume(double volume);
+  double InputVolume(int input) const;
+  void setInputVolume(int input, double volume);
+  double Pan() const { return mpan; }
+  void setPan(double pan);
+
+  // Pitch shift in cents (−2400 … +2400) and tempo factor (0.25 … 2.0).
+  double PitchRate() const { return mpitchCents; }
+  void setPitchRate(double cents);
+  double TimeRate() const { return mtimeRate; }
+  void setTimeRate(double rate);
+
+  // Gains in dB of the 31 bands, lowest first (centres: equaliserCentre).
+  void updateEQ(const EqualiserGains& gains);
+
+  bool DataIsFloat() const { return true; }
+  int DataSampleWordSize() const { return 4; }
+  SampleData Data() const;
+
+  int SampleRate() const { return mdecoded.sampleRate; }
+  QString LastError() const { return merror; }
+  // True when the sound goes to the null output (no device).
+  bool HasNullOutput() const;
+  // Renders `frames` frames through the playback path when no output runs (the
+  // environment variable CANTAVO_AUDIO is "offline"): tests and benchmarks. Gives silence
+  // when the player is empty or an output is running.
+  void renderOffline(float* out, int frames);
+
+private:
+  void applyLoop();
+
+  int mmaxFramesPerSlice = 1024;
+  DecodedAudio mdecoded;
+  std::unique_ptr<PlayerEngine> mengine;
+  std::unique_ptr<AudioOutput> moutput;
+  QString merror;
+  bool mlooping = false;
+  double mloopIn = 0.0;
+  double mloopOut = 0.0;
+  double moutputVolume = 1.0;
+  double minputVolume = 1.0;
+  double mpan = 0.0;
+  double mpitchCents = 0.0;
+  double mtimeRate = 1.0;
+  EqualiserGains mgains{};
+};
+
+}  // namespace media

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace media {
+
+// Loop points in frames of the file, checked: `active` only when they make a stretch
+// (0 <= in < out <= length) and looping is on.
+struct LoopPoints {
+  bool active = false;
+  int64_t in = 0;
+  int64_t out = 0;
+
+  // Nonsense (in >= out, points that are not finite, a stretch wholly beyond the end)
+  // gives an inactive loop; points outside the track are held to it.
+  static LoopPoints make(bool looping, double inSeconds, double outSeconds, int sampleRate,
+                         int64_t length);
+};
+
+// Reads the decoded file into the time stretcher's input, in file order, wrapping at the
+// loop's out point to its in point exactly where the frames are read.
+//
+// Every read is logged (stream frame where it starts, file frame, count), so a position
+// in the stream fed to the stretcher can be turned back into file time. Past the end of
+// the file (no loop) it gives silence, logged at the end of the file.
+// Render thread only; no allocation.
+class LoopReader {
+public:
+  void setSource(const float* samples, int64_t frames);
+  // Moves the read position and starts a new stream (stream frame 0 = `fileFrame`).
+  void seek(int64_t fileFrame);
+  // Fills `frames` interleaved stereo frames.
+  void read(float* dst, int frames, const LoopPoints& loop);
+
+  // The file frame that stream frame `streamFrame` came from.
+  int64_t filePositionOf(int64_t streamFrame) const;
+  // Stream frames read since the last seek.
+  int64_t streamFrames() const { return mstreamFrames; }
+  // True once the reader has passed the end of the file and gives silence.
+  bool pastEnd() const { return mpastEnd; }
+  int64_t position() const { return mposition; }
+  int64_t length() const { return mlength; }
+
+private:
+  struct Entry {
+    int64_t streamStart;
+    int64_t fileStart;
+    int64_t frames;
+  };
+  void log(int64_t fileStart, int64_t frames);
+
+  // Enough for the stretcher's buffered input even with a tiny loop.
+  static constexpr int kLogSize = 1024;
+  const float* msamples = nullptr;
+  int64_t mlength = 0;
+  int64_t mposition = 0;
+  int64_t mstreamFrames = 0;
+  bool mpastEnd = false;
+  std::array<Entry, kLogSize> mlog{};
+  int mlogCount = 0;
+  int mlogNext = 0;
+};
+
+}  // namespace media

@@ -1,0 +1,37 @@
+#include "platform/media/NullOutput.h"
+
+#include "platform/media/PlayerEngine.h"
+
+#include <chrono>
+
+namespace media {
+
+NullOutput::NullOutput(PlayerEngine& engine)
+    : mengine(engine), mbuffer(static_cast<size_t>(engine.maxFramesPerSlice()) * 2) {
+  mthread = std::thread([this] { run(); });
+}
+
+NullOutput::~NullOutput() {
+  mstop.store(true, std::memory_order_relaxed);
+  mthread.join();
+}
+
+void NullOutput::run() {
+  using Clock = std::chrono::steady_clock;
+  const int slice = mengine.maxFramesPerSlice();
+  const auto period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(slice) / mengine.sampleRate()));
+  auto next = Clock::now();
+  while (!mstop.load(std::memory_order_relaxed)) {
+    mengine.render(mbuffer.data(), slice);
+    next += period;
+    // After a long stall (a suspended machine), start the count afresh instead of racing.
+    const auto now = Clock::now();
+    if (next < now - period * 8) {
+      next = now;
+    }
+    std::this_thread::sleep_until(next);
+  }
+}
+
+}  // namespace media

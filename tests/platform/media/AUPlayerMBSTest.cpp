@@ -1,0 +1,390 @@
+#include "platform/media/AUPlayerMBS.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSlice = 1024;
+
+// Test files are made here once per run with the ffmpeg program.
+class MediaFiles : public ::testing::Environment {
+public:
+  void SetUp() override {
+    // Tests drive the render path themselves and never open a sound device.
+    setenv("CANTAVO_AUDIO", "offline", 1);
+    dir = std::make_unique<QTemporaryDir>();
+  }
+  void TearDown() override { dir.reset(); }
+  static std::unique_ptr<QTemporaryDir> dir;
+};
+std::unique_ptr<QTemporaryDir> MediaFiles::dir;
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MediaFiles);
+
+// Makes (once) a file `name` from ffmpeg input arguments, e.g. a lavfi sine.
+QString makeFile(const QString& name, const QStringList& arguments) {
+  const QString path = MediaFiles::dir->filePath(name);
+  if (!QFile::exists(path)) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments +
+                               QStringList{path});
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000)) << name.toStdString();
+    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+  }
+  return path;
+}
+
+QString tone(double frequency, double seconds, const QString& extension = "wav",
+             int channels = 2) {
+  const QString name = QString("tone-%1-%2-%3.%4").arg(frequency).arg(seconds).arg(channels).arg(extension);
+  return makeFile(name, {"-f", "lavfi", "-i",
+                         QString("sine=frequency=%1:duration=%2:sample_rate=%3")
+                             .arg(frequency)
+                             .arg(seconds)
+                             .arg(kRate),
+                         "-ac", QString::number(channels)});
+}
+
+std::unique_ptr<media::AUPlayerMBS> load(const QString& path) {
+  auto player = std::make_unique<media::AUPlayerMBS>();
+  player->setMaximumFramesPerSlice(kSlice);
+  EXPECT_TRUE(player->LoadFile(path, 2, 2)) << player->LastError().toStdString();
+  return player;
+}
+
+std::vector<float> render(media::AUPlayerMBS& player, double seconds) {
+  std::vector<float> out(static_cast<size_t>(seconds * kRate) * 2);
+  player.renderOffline(out.data(), static_cast<int>(out.size() / 2));
+  return out;
+}
+
+// Frequency from the upward zero crossings of one channel, interpolated between samples.
+double frequency(const std::vector<float>& s, int channel, double from, double to) {
+  const auto a = static_cast<size_t>(from * kRate), b = static_cast<size_t>(to * kRate);
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t f = a + 1; f < b; ++f) {
+    const float prev = s[2 * (f - 1) + channel], cur = s[2 * f + channel];
+    if (prev < 0 && cur >= 0) {
+      const double at = static_cast<double>(f - 1) + prev / (prev - cur);
+      if (first < 0) {
+        first = at;
+      }
+      last = at;
+      ++crossings;
+    }
+  }
+  return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0.0;
+}
+
+double rms(const std::vector<float>& s, int channel, double from, double to) {
+  const auto a = static_cast<size_t>(from * kRate), b = static_cast<size_t>(to * kRate);
+  double sum = 0;
+  for (size_t f = a; f < b; ++f) {
+    sum += double(s[2 * f + channel]) * s[2 * f + channel];
+  }
+  return std::sqrt(sum / static_cast<double>(b - a));
+}
+
+TEST(AUPlayerMBSTest, LoadsEveryCommonFormatAsFloatStereo) {
+  struct Case {
+    const char* extension;
+    QStringList codec;
+  };
+  for (const Case& c : {Case{"wav", {}}, Case{"mp3", {"-c:a", "libmp3lame"}},
+                        Case{"m4a", {"-c:a", "aac"}}, Case{"flac", {}}, Case{"aiff", {}},
+                        Case{"ogg", {"-c:a", "libvorbis"}}}) {
+    SCOPED_TRACE(c.extension);
+    const QString path = makeFile(QString("format.%1").arg(c.extension),
+                                  QStringList{"-f", "lavfi", "-i",
+                                              "sine=frequency=440:duration=2:sample_rate=44100",
+                                              "-ac", "2"} + c.codec);
+    auto player = load(path);
+    EXPECT_NEAR(player->TrackLength(), 2.0, 0.03);
+    const media::SampleData data = player->Data();
+    ASSERT_NE(data.data, nullptr);
+    EXPECT_EQ(player->Data().data, data.data);  // the same block, not a copy
+    EXPECT_EQ(data.Size(), data.frames * 8);
+    EXPECT_DOUBLE_EQ(player->TrackLength(), static_cast<double>(data.frames) / data.sampleRate);
+    EXPECT_TRUE(player->DataIsFloat());
+    EXPECT_EQ(player->DataSampleWordSize(), 4);
+  }
+}
+
+TEST(AUPlayerMBSTest, MonoBecomesTwoEqualChannels) {
+  auto player = load(tone(440, 1, "wav", 1));
+  const media::SampleData data = player->Data();
+  ASSERT_EQ(data.channels, 2);
+  double energy = 0;
+  for (size_t f = 0; f < data.frames; ++f) {
+    ASSERT_EQ(data.data[2 * f], data.data[2 * f + 1]);
+    energy += std::abs(data.data[2 * f]);
+  }
+  EXPECT_GT(energy, 0.0);
+}
+
+TEST(AUPlayerMBSTest, FilesThatCannotBePlayedGiveFalse) {
+  const QDir dir(MediaFiles::dir->path());
+  const QString empty = dir.filePath("empty.mp3");
+  QFile(empty).open(QIODevice::WriteOnly);
+  const QString text = dir.filePath("text.mp3");
+  {
+    QFile f(text);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray("this is not audio at all\n").repeated(100));
+  }
+  const QString fifo = dir.filePath("fifo.wav");
+  ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  // A WAV cut inside its header.
+  const QString truncated = dir.filePath("truncated.wav");
+  {
+    QFile whole(tone(440, 1));
+    whole.open(QIODevice::ReadOnly);
+    QFile cut(truncated);
+    cut.open(QIODevice::WriteOnly);
+    cut.write(whole.read(30));
+  }
+  const QString picture =
+      makeFile("picture.png", {"-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v", "1"});
+
+  for (const QString& path : {dir.filePath("missing.wav"), empty, text, fifo, truncated,
+                              picture, QString("/dev/zero"), QString("/dev/null"), dir.path(),
+                              QString("pipe:0"), QString()}) {
+    SCOPED_TRACE(path.toStdString());
+    media::AUPlayerMBS player;
+    EXPECT_FALSE(player.LoadFile(path, 2, 2));
+    EXPECT_FALSE(player.LastError().isEmpty());
+    EXPECT_EQ(player.TrackLength(), 0.0);
+    EXPECT_EQ(player.Data().data, nullptr);
+    EXPECT_EQ(player.Data().Size(), 0u);
+    player.Play();  // harmless on an empty player
+    EXPECT_EQ(player.CurrentTime(), 0.0);
+  }
+}
+
+TEST(AUPlayerMBSTest, ATruncatedFileGivesTheAudioUpToTheCut) {
+  const QString truncated = MediaFiles::dir->filePath("half.mp3");
+  {
+    QFile whole(makeFile("whole.mp3", {"-f", "lavfi", "-i",
+                                       "sine=frequency=440:duration=4:sample_rate=44100",
+                                       "-c:a", "libmp3lame"}));
+    whole.open(QIODevice::ReadOnly);
+    QFile cut(truncated);
+    cut.open(QIODevice::WriteOnly);
+    cut.write(whole.read(whole.size() / 2));
+  }
+  auto player = load(truncated);
+  EXPECT_GT(player->TrackLength(), 1.5);
+  EXPECT_LT(player->TrackLength(), 2.5);
+}
+
+TEST(AUPlayerMBSTest, PitchUpAnOctaveDoublesTheFrequency) {
+  auto player = load(tone(440, 3));
+  player->setPitchRate(1200);
+  player->Play();
+  const std::vector<float> out = render(*player, 2.5);
+  EXPECT_NEAR(frequency(out, 0, 0.5, 2.0), 880.0, 8.8);
+  EXPECT_NEAR(frequency(out, 1, 0.5, 2.0), 880.0, 8.8);
+}
+
+TEST(AUPlayerMBSTest, HalfTempoTakesTwiceAsLongAtTheSamePitch) {
+  auto player = load(tone(440, 10));
+  player->setTimeRate(0.5);
+  player->Play();
+  std::vector<float> slice(kSlice * 2);
+  std::vector<float> middle;
+  int64_t frames = 0;
+  // Render until the player holds at the end, with a bound well past the expected length.
+  while (player->CurrentTime() < player->TrackLength() && frames < 30 * kRate) {
+    player->renderOffline(slice.data(), kSlice);
+    frames += kSlice;
+    if (frames > 8 * kRate && frames <= 10 * kRate) {
+      middle.insert(middle.end(), slice.begin(), slice.end());
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(frames) / kRate, 20.0, 0.2);
+  EXPECT_NEAR(frequency(middle, 0, 0.1, 1.9), 440.0, 4.4);
+}
+
+TEST(AUPlayerMBSTest, EqualiserBandRaisesItsCentreAndLeavesFarTonesAlone) {
+  const int band = 17;  // 1 kHz
+  ASSERT_DOUBLE_EQ(media::equaliserCentre(band), 1000.0);
+  const double farAway = media::equaliserCentre(band - 9);  // 125 Hz, three octaves below
+  for (double hz : {1000.0, farAway}) {
+    SCOPED_TRACE(hz);
+    auto flat = load(tone(hz, 2));
+    flat->Play();
+    const std::vector<float> reference = render(*flat, 1.5);
+
+    auto raised = load(tone(hz, 2));
+    media::EqualiserGains gains{};
+    gains[band] = 12.0;
+    raised->updateEQ(gains);
+    raised->Play();
+    const std::vector<float> out = render(*raised, 1.5);
+
+    const double db = 20 * std::log10(rms(out, 0, 0.5, 1.4) / rms(reference, 0, 0.5, 1.4));
+    if (hz == 1000.0) {
+      EXPECT_NEAR(db, 12.0, 1.0);
+    } else {
+      EXPECT_NEAR(db, 0.0, 0.5);
+    }
+  }
+}
+
+TEST(AUPlayerMBSTest, PanToOneSideSilencesTheOther) {
+  for (double pan : {-1.0, 1.0}) {
+    SCOPED_TRACE(pan);
+    auto player = load(tone(440, 2));
+    player->setPan(pan);
+    player->Play();
+    const std::vector<float> out = render(*player, 1.0);
+    const int silent = pan < 0 ? 1 : 0;
+    EXPECT_LT(rms(out, silent, 0.1, 0.9), 1e-6);
+    EXPECT_GT(rms(out, 1 - silent, 0.1, 0.9), 0.03);  // the test tone is at -21 dBFS
+  }
+}
+
+TEST(AUPlayerMBSTest, LoopRepeatsItsStretchAtAnyTempo) {
+  // 440 Hz up to 2.0 s, 1000 Hz after: a loop from 1.0 s to 2.0 s never plays the second tone.
+  const QString path =
+      makeFile("two-tones.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100",
+                                 "-f", "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
+                                 "-filter_complex", "[0][1]concat=n=2:v=0:a=1", "-ac", "2"});
+  for (double tempo : {1.0, 0.75, 1.5}) {
+    SCOPED_TRACE(tempo);
+    auto player = load(path);
+    player->setTimeRate(tempo);
+    player->setCurrentTime(1.0);
+    player->setLoopIn(1.0);
+    player->setLoopOut(2.0);
+    player->setLooping(true);
+    player->Play();
+    std::vector<float> slice(kSlice * 2);
+    std::vector<float> heard;
+    int wraps = 0;
+    double last = player->CurrentTime();
+    for (int i = 0; i < 5 * kRate / kSlice; ++i) {
+      player->renderOffline(slice.data(), kSlice);
+      heard.insert(heard.end(), slice.begin(), slice.end());
+      const double now = player->CurrentTime();
+      ASSERT_GE(now, 1.0);
+      ASSERT_LE(now, 2.0);
+      wraps += now < last ? 1 : 0;
+      last = now;
+    }
+    EXPECT_GE(wraps, static_cast<int>(4 * tempo) - 1);
+    // Every window of the output is still the first tone.
+    for (double at = 0.2; at + 0.2 < 5.0; at += 0.2) {
+      EXPECT_NEAR(frequency(heard, 0, at, at + 0.2), 440.0, 15.0) << "at " << at;
+    }
+  }
+}
+
+TEST(AUPlayerMBSTest, LoopEditsAndNonsensePointsNeverStopPlayback) {
+  auto player = load(tone(440, 3));
+  player->Play();
+  render(*player, 0.5);
+  const double nan = std::nan("");
+  for (auto [in, out] : {std::pair{2.0, 1.0}, {5.0, 9.0}, {-3.0, -1.0}, {nan, 1.0}, {0.5, 0.5},
+                         {1.0, 1.0 + 1.0 / kRate}, {0.0, 99.0}}) {
+    player->setLoopIn(in);
+    player->setLoopOut(out);
+    player->setLooping(true);
+    render(*player, 0.3);
+    EXPECT_GE(player->CurrentTime(), 0.0);
+    EXPECT_LE(player->CurrentTime(), player->TrackLength());
+  }
+  // A loop edited to end before the place already read still repeats.
+  player->setLoopIn(0.5);
+  player->setLoopOut(1.0);
+  player->setCurrentTime(0.9);
+  render(*player, 0.05);
+  player->setLoopOut(0.92);
+  render(*player, 1.0);
+  EXPECT_GE(player->CurrentTime(), 0.5);
+  EXPECT_LE(player->CurrentTime(), 0.92 + 1e-9);
+}
+
+TEST(AUPlayerMBSTest, TheEndHoldsAtTrackLengthWhilePlayingUntilASeek) {
+  for (double tempo : {1.0, 1.7}) {
+    SCOPED_TRACE(tempo);
+    auto player = load(tone(440, 1));
+    player->setTimeRate(tempo);
+    player->setCurrentTime(0.5);
+    player->Play();
+    render(*player, 2.0);
+    EXPECT_EQ(player->CurrentTime(), player->TrackLength());
+    EXPECT_TRUE(player->IsPlaying());
+    const std::vector<float> after = render(*player, 0.5);
+    EXPECT_EQ(rms(after, 0, 0.0, 0.5), 0.0);
+    EXPECT_EQ(player->CurrentTime(), player->TrackLength());
+
+    // Repeat one: seeking back to 0 plays the track again without a new Play.
+    player->setCurrentTime(0.0);
+    const std::vector<float> again = render(*player, 0.5);
+    EXPECT_GT(rms(again, 0, 0.1, 0.5), 0.03);
+    EXPECT_LT(player->CurrentTime(), 0.5 * tempo + 0.05);
+  }
+}
+
+TEST(AUPlayerMBSTest, SeekLandsWithinOneSliceAndPauseKeepsThePosition) {
+  auto player = load(tone(440, 5));
+  const double slice = static_cast<double>(kSlice) / kRate;
+  player->setCurrentTime(42.0);  // held to the end
+  EXPECT_EQ(player->CurrentTime(), player->TrackLength());
+  player->setCurrentTime(-1.0);
+  EXPECT_EQ(player->CurrentTime(), 0.0);
+
+  player->Play();
+  render(*player, 1.0);
+  EXPECT_NEAR(player->CurrentTime(), 1.0, slice);
+  player->setCurrentTime(3.25);
+  EXPECT_EQ(player->CurrentTime(), 3.25);
+  render(*player, slice);
+  EXPECT_GE(player->CurrentTime(), 3.25);
+  EXPECT_LE(player->CurrentTime(), 3.25 + 2 * slice);
+
+  player->Pause();
+  const double paused = player->CurrentTime();
+  const std::vector<float> silence = render(*player, 0.5);
+  EXPECT_EQ(player->CurrentTime(), paused);
+  EXPECT_EQ(rms(silence, 0, 0.0, 0.5), 0.0);
+  player->setCurrentTime(1.5);  // seeking while paused
+  render(*player, 0.1);
+  EXPECT_EQ(player->CurrentTime(), 1.5);
+  player->Play();
+  render(*player, 0.5);
+  EXPECT_NEAR(player->CurrentTime(), 2.0, slice);
+}
+
+TEST(AUPlayerMBSTest, NullOutputKeepsTimeAndReleaseStopsIt) {
+  setenv("CANTAVO_AUDIO", "null", 1);
+  auto player = load(tone(440, 3));
+  setenv("CANTAVO_AUDIO", "offline", 1);
+  EXPECT_TRUE(player->HasNullOutput());
+  player->Play();
+  QElapsedTimer waited;
+  waited.start();
+  while (player->CurrentTime() < 0.2 && waited.elapsed() < 20000) {
+    QThread::msleep(10);
+  }
+  EXPECT_GE(player->CurrentTime(), 0.2);
+  player.reset();  // joins the output thread: the sound has stopped when this returns
+}
+
+}  // namespace

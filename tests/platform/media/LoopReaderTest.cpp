@@ -1,0 +1,88 @@
+#include "platform/media/LoopReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A ramp: both channels of frame i hold the value i, so every sample names its frame.
+std::vector<float> ramp(int frames) {
+  std::vector<float> samples(static_cast<size_t>(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    samples[static_cast<size_t>(2 * i)] = static_cast<float>(i);
+    samples[static_cast<size_t>(2 * i + 1)] = static_cast<float>(i);
+  }
+  return samples;
+}
+
+constexpr int kRate = 1000;
+
+TEST(LoopReaderTest, WrapsAtTheOutPointToTheInPointExactly) {
+  const std::vector<float> samples = ramp(3 * kRate);
+  media::LoopReader reader;
+  reader.setSource(samples.data(), 3 * kRate);
+  reader.seek(900);
+  const media::LoopPoints loop = media::LoopPoints::make(true, 1.0, 2.0, kRate, 3 * kRate);
+  ASSERT_TRUE(loop.active);
+
+  // Odd chunk sizes, so wraps fall inside chunks as well as on their edges.
+  std::vector<float> chunk(2 * 333);
+  std::vector<float> heard;
+  for (int i = 0; i < 12; ++i) {
+    reader.read(chunk.data(), 333, loop);
+    heard.insert(heard.end(), chunk.begin(), chunk.end());
+  }
+  int expected = 900;
+  for (size_t f = 0; f < heard.size() / 2; ++f) {
+    ASSERT_EQ(heard[2 * f], static_cast<float>(expected)) << "stream frame " << f;
+    ASSERT_EQ(heard[2 * f + 1], static_cast<float>(expected));
+    expected = expected + 1 == 2000 ? 1000 : expected + 1;
+  }
+  // Stream frames map back to the file frames they came from, across a wrap.
+  EXPECT_EQ(reader.filePositionOf(0), 900);
+  EXPECT_EQ(reader.filePositionOf(1099), 1999);
+  EXPECT_EQ(reader.filePositionOf(1100), 1000);
+}
+
+TEST(LoopReaderTest, NonsensePointsPlayStraightOn) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    double in, out;
+  };
+  for (const Case& c : {Case{"in after out", 2.0, 1.0}, Case{"in equals out", 1.0, 1.0},
+                        Case{"both beyond the end", 5.0, 9.0}, Case{"both negative", -2.0, -1.0},
+                        Case{"not a number", nan, 2.0}}) {
+    EXPECT_FALSE(media::LoopPoints::make(true, c.in, c.out, kRate, 3 * kRate).active) << c.name;
+  }
+  // Points outside the track are held to it.
+  const media::LoopPoints held = media::LoopPoints::make(true, -1.0, 9.0, kRate, 3 * kRate);
+  EXPECT_TRUE(held.active);
+  EXPECT_EQ(held.in, 0);
+  EXPECT_EQ(held.out, 3 * kRate);
+}
+
+TEST(LoopReaderTest, ReadingPastAnOutPointWrapsAndPastTheEndGivesSilence) {
+  const std::vector<float> samples = ramp(3 * kRate);
+  media::LoopReader reader;
+  reader.setSource(samples.data(), 3 * kRate);
+  std::vector<float> chunk(2 * 10);
+
+  // A position beyond the out point (a jump out of the loop) goes back to the in point.
+  reader.seek(2500);
+  reader.read(chunk.data(), 10, media::LoopPoints::make(true, 1.0, 2.0, kRate, 3 * kRate));
+  EXPECT_EQ(chunk[0], 1000.0f);
+
+  // Without a loop the end gives silence, logged at the end of the file.
+  reader.seek(3 * kRate - 4);
+  reader.read(chunk.data(), 10, media::LoopPoints{});
+  EXPECT_EQ(chunk[2 * 3], static_cast<float>(3 * kRate - 1));
+  EXPECT_EQ(chunk[2 * 4], 0.0f);
+  EXPECT_TRUE(reader.pastEnd());
+  EXPECT_EQ(reader.filePositionOf(9), 3 * kRate);
+}
+
+}  // namespace
