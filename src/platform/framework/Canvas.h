@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/framework/Control.h"
+
+#include <QRegion>
+#include <QString>
+
+namespace fw {
+
+class Graphics;
+
+// A custom-drawn control. Subclasses override the framework events; each runs
+// through fw::invoke. Mouse coordinates are local to the control.
+//
+//   Paint        draw from state only; `areas` is what needs repainting
+//   MouseDown    return true to receive MouseDrag and MouseUp for this press
+//   MouseWheel   deltas in steps, positive = down / right; true = handled
+//   KeyDown      the key as fw::keyText gives it (framework codes for arrows,
+//                Return, keypad Enter, …); true = handled, false passes it on
+// Custom controls report to their hosts through std::function members of
+// their own (Click, Changed, …), which the host's handler names.
+// GUI thread only.
+class Canvas : public Control {
+ public:
+  explicit Canvas(fw::Window& host);
+  explicit Canvas(Control& host);
+  ~Canvas() override;
+
+  // Whether the canvas takes the keyboard focus (click and Tab).
+  bool AcceptFocus() const;
+  void setAcceptFocus(bool accept);
+
+  virtual void Paint(Graphics& g, const QRegion& areas);
+  virtual bool MouseDown(int x, int y);
+  virtual void MouseDrag(int x, int y);
+  virtual void MouseUp(int x, int y);
+  virtual void MouseEnter();
+  virtual void MouseExit();
+  virtual void MouseMove(int x, int y);
+  virtual bool MouseWheel(int x, int y, int deltaX, int deltaY);
+  virtual bool KeyDown(const QString& key);
+  virtual void GotFocus();
+  virtual void LostFocus();
+  virtual void DoubleClick(int x, int y);
+
+  // The button of the press being handled, and whether it asks for a
+  // contextual menu (right button, or Ctrl with the left).
+  Qt::MouseButton PressedButton() const { return mButton; }
+  bool IsContextualClick() const;
+  Qt::KeyboardModifiers Modifiers() const { return mModifiers; }
+
+ private:
+  class Widget;
+  friend class Widget;
+  Qt::MouseButton mButton = Qt::NoButton;
+  Qt::KeyboardModifiers mModifiers;
+  bool mTracking = false;
+};
+
+}  // namespace fw

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/framework/FolderItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace fw {
+
+// One request to the user: a message box or a file dialog.
+struct DialogRequest {
+  enum class Kind { Message, OpenFile, SaveFile, SelectFolder };
+  Kind kind = Kind::Message;
+  QString title;
+  QString text;          // the message, or the dialog's prompt
+  QStringList buttons;   // message boxes; empty = one "OK"
+  QString filter;        // file dialogs, Qt filter syntax ("Playlists (*.cvpp)")
+  QString defaultName;   // save dialogs
+  QWidget* parent = nullptr;  // window-modal over this window (a sheet) when set
+};
+
+struct DialogAnswer {
+  int button = 0;  // index into the buttons; -1 when dismissed
+  QString path;    // file dialogs; empty when cancelled
+};
+
+// Every message box and file dialog of the program goes through here. Tests
+// install a responder that answers (and records the texts), so no test ever
+// blocks in a modal loop. GUI thread only.
+class DialogGateway {
+ public:
+  using Responder = std::function<DialogAnswer(const DialogRequest&)>;
+  // An empty responder restores the real dialogs.
+  static void setResponder(Responder responder);
+  static bool hasResponder();
+  static DialogAnswer ask(const DialogRequest& request);
+};
+
+// A message box with one OK button.
+void MessageBox(const QString& text);
+// A message box with the given buttons; returns the index of the chosen one
+// (-1 when dismissed).
+int MessageBox(const QString& title, const QString& text, const QStringList& buttons, QWidget* parent = nullptr);
+// File dialogs: a Nil FolderItem when cancelled.
+FolderItem showOpenFileDialog(const QString& filter = QString(), const QString& title = QString());
+FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName, const QString& title = QString());
+FolderItem selectFolder(const QString& prompt = QString());
+
+}  // namespace fw

@@ -1,0 +1,239 @@
+#include "platform/framework/FolderItem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fw {
+
+namespace {
+
+int errnoToCode(int err) {
+  switch (err) {
+    case 0:
+      return FolderItem::NoError;
+    case ENOENT:
+    case ENOTDIR:
+      return FolderItem::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FolderItem::AccessDenied;
+    case ENOMEM:
+    case ENOSPC:
+      return FolderItem::OutOfMemory;
+    case EBUSY:
+    case ETXTBSY:
+    case ENOTEMPTY:
+      return FolderItem::InUse;
+    case EEXIST:
+    case ENAMETOOLONG:
+    case EINVAL:
+      return FolderItem::InvalidName;
+    default:
+      return err;
+  }
+}
+
+}  // namespace
+
+FolderItem::FolderItem(const QString& path) {
+  if (!path.isEmpty()) {
+    mPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  }
+}
+
+FolderItem FolderItem::invalidItem() {
+  FolderItem item;
+  item.mInvalid = true;
+  item.mLastError = InvalidName;
+  return item;
+}
+
+bool FolderItem::refuseInvalid() {
+  if (IsValid()) {
+    return false;
+  }
+  mLastError = InvalidName;
+  return true;
+}
+
+FolderItem FolderItem::Child(const QString& name) const {
+  if (!IsValid() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+      name.contains(QLatin1Char('/')) || name.contains(QChar(0))) {
+    return invalidItem();
+  }
+  FolderItem child;
+  child.mPath = mPath == QLatin1String("/") ? mPath + name : mPath + QLatin1Char('/') + name;
+  return child;
+}
+
+FolderItem FolderItem::Parent() const {
+  if (!IsValid() || mPath == QLatin1String("/")) {
+    return FolderItem();
+  }
+  return FolderItem(QFileInfo(mPath).absolutePath());
+}
+
+bool FolderItem::Exists() const { return IsValid() && QFileInfo::exists(mPath); }
+
+bool FolderItem::IsFolder() const { return IsValid() && QFileInfo(mPath).isDir(); }
+
+bool FolderItem::IsReadable() const { return IsValid() && ::access(QFile::encodeName(mPath).constData(), R_OK) == 0; }
+
+bool FolderItem::IsWriteable() const { return IsValid() && ::access(QFile::encodeName(mPath).constData(), W_OK) == 0; }
+
+QString FolderItem::Name() const { return IsValid() ? QFileInfo(mPath).fileName() : QString(); }
+
+QString FolderItem::DisplayName() const { return Name(); }
+
+QString FolderItem::URLPath() const {
+  if (!IsValid()) {
+    return QString();
+  }
+  QString url = QString::fromUtf8(QUrl::fromLocalFile(mPath).toEncoded());
+  if (IsFolder() && !url.endsWith(QLatin1Char('/'))) {
+    url += QLatin1Char('/');
+  }
+  return url;
+}
+
+int64_t FolderItem::Length() const { return IsValid() ? QFileInfo(mPath).size() : 0; }
+
+QDateTime FolderItem::ModificationDate() const {
+  return IsValid() ? QFileInfo(mPath).lastModified() : QDateTime();
+}
+
+int FolderItem::Count() const {
+  if (!IsFolder()) {
+    return 0;
+  }
+  return static_cast<int>(QDir(mPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size());
+}
+
+FolderItem FolderItem::Item(int index) const {
+  if (!IsFolder() || index < 1) {
+    return FolderItem();
+  }
+  const QStringList names = QDir(mPath).entryList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  if (index > names.size()) {
+    return FolderItem();
+  }
+  return Child(names.at(index - 1));
+}
+
+bool FolderItem::CreateAsFolder() {
+  if (refuseInvalid()) {
+    return false;
+  }
+  errno = 0;
+  if (::mkdir(QFile::encodeName(mPath).constData(), 0777) == 0) {
+    mLastError = NoError;
+    return true;
+  }
+  mLastError = errnoToCode(errno);
+  return false;
+}
+
+bool FolderItem::Delete() {
+  if (refuseInvalid()) {
+    return false;
+  }
+  const QByteArray native = QFile::encodeName(mPath);
+  const QFileInfo info(mPath);
+  if (!info.exists() && !info.isSymLink()) {
+    mLastError = NotFound;
+    return false;
+  }
+  const int rc = info.isDir() && !info.isSymLink() ? ::rmdir(native.constData()) : ::unlink(native.constData());
+  mLastError = rc == 0 ? NoError : errnoToCode(errno);
+  return rc == 0;
+}
+
+QString FolderItem::targetFor(const FolderItem& dest) const {
+  if (dest.IsFolder()) {
+    return dest.mPath + QLatin1Char('/') + Name();
+  }
+  return dest.mPath;
+}
+
+bool FolderItem::MoveFileTo(const FolderItem& dest) {
+  if (refuseInvalid()) {
+    return false;
+  }
+  if (!dest.IsValid()) {
+    mLastError = InvalidName;
+    return false;
+  }
+  if (!Exists()) {
+    mLastError = NotFound;
+    return false;
+  }
+  const QString target = targetFor(dest);
+  if (QFileInfo::exists(target)) {
+    mLastError = InvalidName;
+    return false;
+  }
+  if (::rename(QFile::encodeName(mPath).constData(), QFile::encodeName(target).constData()) != 0) {
+    mLastError = errnoToCode(errno);
+    return false;
+  }
+  mPath = target;
+  mLastError = NoError;
+  return true;
+}
+
+bool FolderItem::CopyFileTo(const FolderItem& dest) {
+  if (refuseInvalid()) {
+    return false;
+  }
+  if (!dest.IsValid()) {
+    mLastError = InvalidName;
+    return false;
+  }
+  if (!Exists()) {
+    mLastError = NotFound;
+    return false;
+  }
+  const QString target = targetFor(dest);
+  if (QFileInfo::exists(target)) {
+    mLastError = InvalidName;
+    return false;
+  }
+  if (IsFolder()) {
+    // Folders are copied with their contents.
+    FolderItem copy(target);
+    if (!copy.CreateAsFolder()) {
+      mLastError = copy.LastErrorCode();
+      return false;
+    }
+    for (int i = 1, n = Count(); i <= n; ++i) {
+      FolderItem entry = Item(i);
+      if (!entry.CopyFileTo(copy)) {
+        mLastError = entry.LastErrorCode();
+        return false;
+      }
+    }
+    mLastError = NoError;
+    return true;
+  }
+  QFile source(mPath);
+  if (!source.copy(target)) {
+    const QFile::FileError e = source.error();
+    mLastError = e == QFileDevice::PermissionsError ? AccessDenied
+                 : e == QFileDevice::ResourceError  ? OutOfMemory
+                                                    : AccessDenied;
+    return false;
+  }
+  mLastError = NoError;
+  return true;
+}
+
+}  // namespace fw

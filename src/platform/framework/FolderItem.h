@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace fw {
+
+// A file or folder of the file system, by path. A value type: copies name the
+// same path. A default-constructed item is the framework's Nil (IsNull()).
+//
+// Error codes (LastErrorCode, set by every operation that can fail):
+//   0 ok, 101 not found, 102 access denied, 103 out of memory, 104 in use,
+//   105 invalid name (also: destination exists, or an item made from a bad
+//   Child name).
+// GUI thread or any single thread; no shared state.
+class FolderItem {
+ public:
+  enum Error { NoError = 0, NotFound = 101, AccessDenied = 102, OutOfMemory = 103, InUse = 104, InvalidName = 105 };
+
+  FolderItem() = default;
+  // An absolute path (a relative one is taken against the current folder).
+  explicit FolderItem(const QString& path);
+
+  bool IsNull() const { return mPath.isEmpty() && !mInvalid; }
+  explicit operator bool() const { return !IsNull(); }
+  // False for an item made from a name that would leave its folder.
+  bool IsValid() const { return !mPath.isEmpty() && !mInvalid; }
+
+  // The entry named `name` inside this folder. `name` is one name component:
+  // an empty name, ".", "..", or one holding "/" or a NUL gives an invalid
+  // item (IsValid() false, LastErrorCode 105) that every operation refuses,
+  // so no caller can be led outside the folder.
+  FolderItem Child(const QString& name) const;
+  FolderItem Parent() const;
+
+  bool Exists() const;
+  bool IsFolder() const;
+  bool IsReadable() const;
+  bool IsWriteable() const;
+  QString Name() const;
+  QString DisplayName() const;
+  QString NativePath() const { return mPath; }
+  // file:// URL, percent-encoded; folders end in "/".
+  QString URLPath() const;
+  int64_t Length() const;
+  QDateTime ModificationDate() const;
+
+  // Entries of a folder, sorted by name; Item counts from 1 as the framework
+  // does (Item(0) and out-of-range indexes give a Nil item).
+  int Count() const;
+  FolderItem Item(int index) const;
+
+  // Each returns true on success and sets LastErrorCode.
+  bool CreateAsFolder();
+  // Deletes a file or an empty folder.
+  bool Delete();
+  // dest: an existing folder (the item keeps its name inside it) or the new
+  // path. An existing destination is not replaced (105). After a move this
+  // item names the new place.
+  bool MoveFileTo(const FolderItem& dest);
+  bool CopyFileTo(const FolderItem& dest);
+
+  int LastErrorCode() const { return mLastError; }
+
+  bool operator==(const FolderItem& other) const { return mPath == other.mPath && mInvalid == other.mInvalid; }
+
+ private:
+  static FolderItem invalidItem();
+  QString targetFor(const FolderItem& dest) const;
+  bool refuseInvalid();
+
+  QString mPath;
+  bool mInvalid = false;
+  int mLastError = 0;
+};
+
+}  // namespace fw

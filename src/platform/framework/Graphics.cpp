@@ -1,0 +1,166 @@
+#include "platform/framework/Graphics.h"
+
+#include "platform/framework/Picture.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace fw {
+
+namespace {
+
+QString systemFamily() {
+  static const QString family = [] {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")) &&
+        !QFontDatabase::families().contains(f.family())) {
+      return QStringLiteral("DejaVu Sans");
+    }
+    return f.family();
+  }();
+  return family;
+}
+
+}  // namespace
+
+Graphics::Graphics(QPainter* painter, int width, int height)
+    : mPainter(painter), mWidth(width), mHeight(height) {}
+
+Graphics::Graphics(QPaintDevice* device, int width, int height) : mDevice(device), mWidth(width), mHeight(height) {}
+
+Graphics::~Graphics() { end(); }
+
+void Graphics::end() {
+  if (mOwnsPainter && mPainter != nullptr) {
+    mPainter->end();
+    delete mPainter;
+    mPainter = nullptr;
+    mOwnsPainter = false;
+  }
+}
+
+QFont Graphics::font() const {
+  static const QStringList systemNames = {QString(), QStringLiteral("System"), QStringLiteral("SmallSystem"),
+                                          QStringLiteral("Lucida Grande"), QStringLiteral("Helvetica Neue")};
+  QFont f(systemNames.contains(mTextFont) ? systemFamily() : mTextFont);
+  f.setPixelSize(mTextSize > 0 ? qMax(1, qRound(mTextSize)) : 13);
+  f.setBold(mBold);
+  f.setItalic(mItalic);
+  return f;
+}
+
+QPainter& Graphics::prepare(bool antialias) {
+  if (mPainter == nullptr) {
+    mPainter = new QPainter(mDevice);
+    mOwnsPainter = true;
+  }
+  mPainter->setRenderHint(QPainter::Antialiasing, antialias);
+  mPainter->setRenderHint(QPainter::TextAntialiasing, true);
+  mPainter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  mPainter->setOpacity(qBound(0.0, 1.0 - mTransparency / 100.0, 1.0));
+  mPainter->setPen(Qt::NoPen);
+  mPainter->setBrush(Qt::NoBrush);
+  return *mPainter;
+}
+
+QPainter& Graphics::painter() { return prepare(true); }
+
+void Graphics::FillRect(double x, double y, double w, double h) {
+  if (w <= 0 || h <= 0) return;
+  prepare(false).fillRect(QRectF(x, y, w, h), mForeColor);
+}
+
+void Graphics::DrawRect(double x, double y, double w, double h) {
+  if (w <= 0 || h <= 0) return;
+  QPainter& p = prepare(false);
+  const double pen = qMax(1.0, mPenSize);
+  if (2 * pen >= w || 2 * pen >= h) {
+    p.fillRect(QRectF(x, y, w, h), mForeColor);
+    return;
+  }
+  p.fillRect(QRectF(x, y, w, pen), mForeColor);
+  p.fillRect(QRectF(x, y + h - pen, w, pen), mForeColor);
+  p.fillRect(QRectF(x, y + pen, pen, h - 2 * pen), mForeColor);
+  p.fillRect(QRectF(x + w - pen, y + pen, pen, h - 2 * pen), mForeColor);
+}
+
+void Graphics::ClearRect(double x, double y, double w, double h) {
+  QPainter& p = prepare(false);
+  const QPainter::CompositionMode mode = p.compositionMode();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(QRectF(x, y, w, h), Qt::transparent);
+  p.setCompositionMode(mode);
+}
+
+void Graphics::DrawLine(double x1, double y1, double x2, double y2) {
+  QPainter& p = prepare(false);
+  if (mPenSize <= 1) {
+    // A cosmetic 1-pixel pen covers both end pixels.
+    p.setPen(QPen(mForeColor, 0));
+    p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    return;
+  }
+  // Wider pens: the framework's pen hangs right and down from the point.
+  QPen pen(mForeColor, mPenSize, Qt::SolidLine, Qt::SquareCap);
+  p.setPen(pen);
+  const double half = mPenSize / 2.0;
+  p.drawLine(QPointF(x1 + half, y1 + half), QPointF(x2 + half, y2 + half));
+}
+
+void Graphics::FillRoundRect(double x, double y, double w, double h, double arcWidth, double arcHeight) {
+  if (w <= 0 || h <= 0) return;
+  QPainter& p = prepare(true);
+  p.setBrush(mForeColor);
+  p.drawRoundedRect(QRectF(x, y, w, h), arcWidth / 2.0, arcHeight / 2.0, Qt::AbsoluteSize);
+}
+
+void Graphics::DrawRoundRect(double x, double y, double w, double h, double arcWidth, double arcHeight) {
+  if (w <= 0 || h <= 0) return;
+  QPainter& p = prepare(true);
+  const double pen = qMax(1.0, mPenSize);
+  p.setPen(QPen(mForeColor, pen));
+  // The stroke is centred on the path: inset by half a pen to stay inside.
+  p.drawRoundedRect(QRectF(x + pen / 2, y + pen / 2, w - pen, h - pen), arcWidth / 2.0, arcHeight / 2.0,
+                    Qt::AbsoluteSize);
+}
+
+void Graphics::FillOval(double x, double y, double w, double h) {
+  QPainter& p = prepare(true);
+  p.setBrush(mForeColor);
+  p.drawEllipse(QRectF(x, y, w, h));
+}
+
+void Graphics::DrawOval(double x, double y, double w, double h) {
+  QPainter& p = prepare(true);
+  const double pen = qMax(1.0, mPenSize);
+  p.setPen(QPen(mForeColor, pen));
+  p.drawEllipse(QRectF(x + pen / 2, y + pen / 2, w - pen, h - pen));
+}
+
+void Graphics::DrawString(const QString& text, double x, double y) {
+  QPainter& p = prepare(true);
+  p.setFont(font());
+  p.setPen(mForeColor);
+  p.drawText(QPointF(x, y), text);
+}
+
+double Graphics::StringWidth(const QString& text) { return QFontMetricsF(font()).horizontalAdvance(text); }
+
+double Graphics::TextHeight() { return QFontMetricsF(font()).height(); }
+
+double Graphics::TextAscent() { return QFontMetricsF(font()).ascent(); }
+
+void Graphics::DrawPicture(const Picture& picture, double x, double y) {
+  DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(), picture.Height());
+}
+
+void Graphics::DrawPicture(const Picture& picture, double x, double y, double w, double h, double sx, double sy,
+                           double sw, double sh) {
+  const QImage& image = picture.image();
+  QPainter& p = prepare(true);
+  p.drawImage(QRectF(x, y, w, h), image, QRectF(sx, sy, sw, sh));
+}
+
+}  // namespace fw

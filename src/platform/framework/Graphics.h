@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QPainter;
+class QPaintDevice;
+
+namespace fw {
+
+class Picture;
+
+// The framework's drawing surface over QPainter, with the framework's
+// geometry:
+//   - FillRect(x, y, w, h) covers columns x … x+w-1 and rows y … y+h-1;
+//   - DrawRect draws its outline inside the same area, PenSize pixels wide, so
+//     a 1-pixel outline of (x, y, w, h) covers x … x+w-1 (Qt's would reach x+w);
+//   - round rectangles take the arc's width and height as diameters (Qt takes
+//     radii);
+//   - DrawString's y is the text baseline.
+// Rectangles and lines are drawn aliased (pixel-exact); round shapes, ovals
+// and text anti-aliased. State (ForeColor, font, PenSize, Transparency) lives
+// here and is applied at each operation, so the painter may be ended and
+// begun again (pictures do that) without losing it.
+//
+// Fonts: "System", "SmallSystem", "", "Lucida Grande" and "Helvetica Neue"
+// are the system UI font; TextSize is taken as a pixel size; 0 means the
+// default size (13).
+// GUI thread only.
+class Graphics {
+ public:
+  // Draws with a painter that someone else owns (a paint event).
+  Graphics(QPainter* painter, int width, int height);
+  // Draws on a device, beginning a painter on first use (a picture).
+  Graphics(QPaintDevice* device, int width, int height);
+  ~Graphics();
+  Graphics(const Graphics&) = delete;
+  Graphics& operator=(const Graphics&) = delete;
+
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+
+  QColor ForeColor() const { return mForeColor; }
+  void setForeColor(const QColor& c) { mForeColor = c; }
+  QString TextFont() const { return mTextFont; }
+  void setTextFont(const QString& f) { mTextFont = f; }
+  double TextSize() const { return mTextSize; }
+  void setTextSize(double s) { mTextSize = s; }
+  bool Bold() const { return mBold; }
+  void setBold(bool b) { mBold = b; }
+  bool Italic() const { return mItalic; }
+  void setItalic(bool b) { mItalic = b; }
+  double PenSize() const { return mPenSize; }
+  void setPenSize(double s) { mPenSize = s; }
+  // 0 (opaque) … 100 (invisible).
+  double Transparency() const { return mTransparency; }
+  void setTransparency(double t) { mTransparency = t; }
+
+  void FillRect(double x, double y, double w, double h);
+  void DrawRect(double x, double y, double w, double h);
+  void ClearRect(double x, double y, double w, double h);
+  // Both end points are drawn.
+  void DrawLine(double x1, double y1, double x2, double y2);
+  void FillRoundRect(double x, double y, double w, double h, double arcWidth, double arcHeight);
+  void DrawRoundRect(double x, double y, double w, double h, double arcWidth, double arcHeight);
+  void FillOval(double x, double y, double w, double h);
+  void DrawOval(double x, double y, double w, double h);
+  void DrawString(const QString& text, double x, double y);
+  double StringWidth(const QString& text);
+  double TextHeight();
+  double TextAscent();
+  void DrawPicture(const Picture& picture, double x, double y);
+  // Draws the source area (sx, sy, sw, sh) of the picture into (x, y, w, h).
+  void DrawPicture(const Picture& picture, double x, double y, double w, double h, double sx, double sy, double sw,
+                   double sh);
+
+  // The font that the text state describes.
+  QFont font() const;
+  // The painter with the current state applied (for the drawing kit).
+  QPainter& painter();
+  // Ends a painter that this object began (pictures flush before reading).
+  void end();
+
+ private:
+  QPainter& prepare(bool antialias);
+
+  QPainter* mPainter = nullptr;
+  QPaintDevice* mDevice = nullptr;
+  bool mOwnsPainter = false;
+  int mWidth = 0;
+  int mHeight = 0;
+  QColor mForeColor = Qt::black;
+  QString mTextFont = QStringLiteral("System");
+  double mTextSize = 0;
+  bool mBold = false;
+  bool mItalic = false;
+  double mPenSize = 1;
+  double mTransparency = 0;
+};
+
+}  // namespace fw

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/framework/FolderItem.h"
+
+namespace fw {
+
+// The framework's special folders.
+class SpecialFolder {
+ public:
+  // The user's application-data folder: $XDG_DATA_HOME (~/.local/share). The
+  // program keeps its own files in "Cantavo 2" under it.
+  static FolderItem ApplicationData();
+  // The folder for temporary files of the system.
+  static FolderItem Temporary();
+};
+
+}  // namespace fw

@@ -1,0 +1,49 @@
+#include "platform/framework/TextInputStream.h"
+
+#include "platform/framework/IOException.h"
+
+#include <QFile>
+
+namespace fw {
+
+TextInputStream TextInputStream::Open(const FolderItem& file) {
+  if (!file.IsValid()) {
+    throw IOException(QStringLiteral("Invalid file"), FolderItem::InvalidName);
+  }
+  if (!file.Exists()) {
+    throw IOException(QStringLiteral("File not found"), FolderItem::NotFound);
+  }
+  QFile f(file.NativePath());
+  if (file.IsFolder() || !f.open(QIODevice::ReadOnly)) {
+    throw IOException(QStringLiteral("Cannot open file for reading"), FolderItem::AccessDenied);
+  }
+  TextInputStream stream;
+  stream.mText = QString::fromUtf8(f.readAll());
+  return stream;
+}
+
+QString TextInputStream::ReadAll() {
+  QString rest = mText.mid(mPos);
+  mPos = mText.size();
+  return rest;
+}
+
+QString TextInputStream::ReadLine() {
+  const qsizetype start = mPos;
+  qsizetype end = start;
+  while (end < mText.size() && mText.at(end) != QLatin1Char('\n') && mText.at(end) != QLatin1Char('\r')) {
+    ++end;
+  }
+  QString line = mText.mid(start, end - start);
+  mPos = end;
+  if (mPos < mText.size()) {
+    if (mText.at(mPos) == QLatin1Char('\r') && mPos + 1 < mText.size() && mText.at(mPos + 1) == QLatin1Char('\n')) {
+      mPos += 2;
+    } else {
+      mPos += 1;
+    }
+  }
+  return line;
+}
+
+}  // namespace fw

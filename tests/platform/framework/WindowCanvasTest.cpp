@@ -1,0 +1,168 @@
+#include "RecordingApplication.h"
+
+#include "platform/framework/Canvas.h"
+#include "platform/framework/ContainerControl.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Graphics.h"
+#include "platform/framework/Keys.h"
+#include "platform/framework/NilObjectException.h"
+#include "platform/framework/Window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TestWindow : public fw::Window {
+ public:
+  void Event_Open() override { trace << "open"; }
+  void Event_Close() override { trace << "close"; }
+  QStringList trace;
+};
+
+class Pad : public fw::Canvas {
+ public:
+  using fw::Canvas::Canvas;
+  void Paint(fw::Graphics& g, const QRegion&) override {
+    g.setForeColor(Qt::red);
+    g.FillRect(0, 0, g.Width(), g.Height());
+    if (throwInPaint) throw fw::NilObjectException(QStringLiteral("paint"));
+  }
+  bool MouseDown(int x, int y) override {
+    trace << QStringLiteral("down %1,%2").arg(x).arg(y);
+    return track;
+  }
+  void MouseDrag(int x, int y) override { trace << QStringLiteral("drag %1,%2").arg(x).arg(y); }
+  void MouseUp(int x, int y) override { trace << QStringLiteral("up %1,%2").arg(x).arg(y); }
+  bool KeyDown(const QString& key) override {
+    keys << (key.size() == 1 ? key.at(0).unicode() : -1);
+    return true;
+  }
+  QStringList trace;
+  QList<int> keys;
+  bool track = true;
+  bool throwInPaint = false;
+};
+
+void mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+  QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST(Window, CloseRaisesItsEventHidesAndDeletesTheWindow) {
+  auto* w = new TestWindow;
+  bool forgotten = false;
+  w->setOnClosed([&] { forgotten = true; });
+  w->Open();
+  w->Open();
+  w->Show();
+  EXPECT_TRUE(w->Visible());
+  QPointer<fw::Window> alive(w);
+  w->widget()->close();  // the close box takes the same road as Close()
+  EXPECT_TRUE(forgotten);
+  EXPECT_EQ(w->trace, (QStringList{"open", "close"}));
+  EXPECT_FALSE(w->Visible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+}
+
+TEST(Canvas, MouseDragAndUpFollowOnlyAnAcceptedDown) {
+  TestWindow w;
+  Pad pad(w);
+  pad.setBounds(10, 10, 50, 50);
+  mouse(pad.widget(), QEvent::MouseButtonPress, {5, 6}, Qt::LeftButton);
+  mouse(pad.widget(), QEvent::MouseMove, {7, 8}, Qt::LeftButton);
+  mouse(pad.widget(), QEvent::MouseButtonRelease, {9, 9}, Qt::NoButton);
+  pad.track = false;
+  mouse(pad.widget(), QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton);
+  mouse(pad.widget(), QEvent::MouseMove, {2, 2}, Qt::LeftButton);
+  mouse(pad.widget(), QEvent::MouseButtonRelease, {3, 3}, Qt::NoButton);
+  EXPECT_EQ(pad.trace, (QStringList{"down 5,6", "drag 7,8", "up 9,9", "down 1,1"}));
+  EXPECT_EQ(pad.Window(), &w);
+}
+
+TEST(Canvas, KeysArriveAsTheFrameworksCharacterCodes) {
+  TestWindow w;
+  Pad pad(w);
+  const struct {
+    int qtKey;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    int code;
+  } cases[] = {
+      {Qt::Key_Left, Qt::NoModifier, "", 28},         {Qt::Key_Right, Qt::NoModifier, "", 29},
+      {Qt::Key_Up, Qt::NoModifier, "", 30},           {Qt::Key_Down, Qt::NoModifier, "", 31},
+      {Qt::Key_Return, Qt::NoModifier, "\r", 13},     {Qt::Key_Enter, Qt::KeypadModifier, "\r", 3},
+      {Qt::Key_Escape, Qt::NoModifier, "\x1b", 27},   {Qt::Key_Backspace, Qt::NoModifier, "\b", 8},
+      {Qt::Key_Tab, Qt::NoModifier, "\t", 9},         {Qt::Key_Delete, Qt::NoModifier, "\x7f", 127},
+      {Qt::Key_Home, Qt::NoModifier, "", 1},          {Qt::Key_End, Qt::NoModifier, "", 4},
+      {Qt::Key_PageUp, Qt::NoModifier, "", 11},       {Qt::Key_PageDown, Qt::NoModifier, "", 12},
+      {Qt::Key_Space, Qt::NoModifier, " ", 32},       {Qt::Key_A, Qt::NoModifier, "a", 'a'},
+      {Qt::Key_5, Qt::KeypadModifier, "5", '5'},
+  };
+  for (const auto& c : cases) {
+    QKeyEvent e(QEvent::KeyPress, c.qtKey, c.mods, c.text);
+    QApplication::sendEvent(pad.widget(), &e);
+  }
+  QList<int> expected;
+  for (const auto& c : cases) expected << c.code;
+  EXPECT_EQ(pad.keys, expected);
+}
+
+TEST(Canvas, PaintDrawsThroughGraphicsAndAFailingPaintIsContained) {
+  RecordingApplication app;
+  TestWindow w;
+  Pad pad(w);
+  pad.setBounds(0, 0, 8, 8);
+  const QImage ok = pad.widget()->grab().toImage();
+  EXPECT_EQ(QColor(ok.pixel(4, 4)), QColor(Qt::red));
+  pad.throwInPaint = true;
+  pad.widget()->grab();
+  EXPECT_EQ(app.caught, QStringList{"NilObjectException: paint"});
+}
+
+TEST(ContainerControl, OpensOnceAndHostsControls) {
+  struct Box : fw::ContainerControl {
+    using fw::ContainerControl::ContainerControl;
+    void Event_Open() override { ++opens; }
+    int opens = 0;
+  };
+  TestWindow w;
+  Box box(w);
+  Pad inner(box);
+  box.Open();
+  box.Open();
+  EXPECT_EQ(box.opens, 1);
+  EXPECT_EQ(inner.widget()->parentWidget(), box.widget());
+  EXPECT_EQ(inner.Window(), &w);
+  EXPECT_EQ(inner.Parent(), &box);
+}
+
+TEST(DialogGateway, AResponderAnswersAndRecordsEveryDialog) {
+  QList<fw::DialogRequest> seen;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    seen << r;
+    fw::DialogAnswer a;
+    a.button = 1;
+    if (r.kind == fw::DialogRequest::Kind::SaveFile) a.path = "/tmp/x.cvpp";
+    return a;
+  });
+  fw::MessageBox("Hello");
+  EXPECT_EQ(fw::MessageBox("T", "Delete?", {"Cancel", "Delete"}), 1);
+  EXPECT_EQ(fw::showSaveFileDialog("*.cvpp", "Playlist.cvpp").NativePath(), "/tmp/x.cvpp");
+  EXPECT_TRUE(fw::showOpenFileDialog().IsNull());
+  EXPECT_TRUE(fw::selectFolder("Pick").IsNull());
+  fw::DialogGateway::setResponder(nullptr);
+  ASSERT_EQ(seen.size(), 5);
+  EXPECT_EQ(seen[0].text, "Hello");
+  EXPECT_EQ(seen[1].buttons, (QStringList{"Cancel", "Delete"}));
+  EXPECT_EQ(seen[2].defaultName, "Playlist.cvpp");
+  EXPECT_EQ(seen[4].kind, fw::DialogRequest::Kind::SelectFolder);
+  EXPECT_FALSE(fw::DialogGateway::hasResponder());
+}
