@@ -1,0 +1,137 @@
+#include "library/packageCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace packageCopy {
+
+namespace {
+
+int codeFromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return 101;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return 102;
+    case ENOMEM:
+      return 103;
+    case EBUSY:
+    case ETXTBSY:
+      return 104;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return 105;
+    default:
+      return 1;
+  }
+}
+
+int codeFromFile(const QFile& f) {
+  switch (f.error()) {
+    case QFileDevice::NoError:
+      return 0;
+    case QFileDevice::PermissionsError:
+      return 102;
+    default:
+      return f.exists() ? 1 : 101;
+  }
+}
+
+// The canonical form of path; for a path that does not exist yet, the
+// canonical form of its nearest existing parent with the rest appended.
+QString resolved(const QString& path) {
+  QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString rest;
+  while (!p.isEmpty()) {
+    const QString c = QFileInfo(p).canonicalFilePath();
+    if (!c.isEmpty()) {
+      return QDir::cleanPath(c + rest);
+    }
+    const int slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) {
+      break;
+    }
+    rest = p.mid(slash) + rest;
+    p = p.left(slash);
+    if (p.isEmpty()) {
+      return QDir::cleanPath(QStringLiteral("/") + rest);
+    }
+  }
+  return QDir::cleanPath(path);
+}
+
+}  // namespace
+
+int copyFile(const QString& source, const QString& destination) {
+  const QFileInfo si(source);
+  if (si.isSymLink()) {
+    return 105;
+  }
+  if (!si.exists()) {
+    return 101;
+  }
+  if (QFileInfo(destination).isSymLink() || QFileInfo::exists(destination)) {
+    if (!QFile::remove(destination)) {
+      return 102;
+    }
+  }
+  QFile in(source);
+  if (!QFile::copy(source, destination)) {
+    if (!QFileInfo::exists(source)) {
+      return 101;
+    }
+    const int code = codeFromFile(in);
+    return code == 0 ? 1 : code;
+  }
+  return 0;
+}
+
+int copyFolder(const QString& source, const QString& destination) {
+  const QFileInfo si(source);
+  if (si.isSymLink()) {
+    return 105;
+  }
+  if (!si.isDir()) {
+    return 101;
+  }
+  errno = 0;
+  if (!QDir().mkdir(destination)) {
+    return QFileInfo::exists(destination) ? 1 : codeFromErrno(errno == 0 ? EACCES : errno);
+  }
+  QDir dir(source);
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDir::Name);
+  if (!dir.exists()) {
+    return 101;
+  }
+  for (const QFileInfo& e : entries) {
+    if (e.isSymLink()) {
+      continue;  // never follow a link out of the package
+    }
+    const QString target = destination + QLatin1Char('/') + e.fileName();
+    const int code = e.isDir() ? copyFolder(e.filePath(), target) : copyFile(e.filePath(), target);
+    if (code != 0) {
+      return code;
+    }
+  }
+  return 0;
+}
+
+bool isSameOrInside(const QString& path, const QString& folder) {
+  const QString p = resolved(path);
+  const QString f = resolved(folder);
+  if (p == f) {
+    return true;
+  }
+  const QString prefix = f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/');
+  return p.startsWith(prefix);
+}
+
+}  // namespace packageCopy

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// File walks over playlist packages that may come from elsewhere.
+namespace packageCopy {
+
+// Copies the folder source with everything in it to destination, which must
+// not exist yet. Symbolic links are never followed or copied: a package
+// cannot bring in files from outside itself. Returns 0 on success, else the
+// framework's file error code of the first failure (101 not found, 102 access
+// denied, 105 invalid name, 1 other); what was copied so far stays.
+int copyFolder(const QString& source, const QString& destination);
+
+// Copies one regular file onto destination (replacing it); the same codes.
+// A source that is a symbolic link is refused (105).
+int copyFile(const QString& source, const QString& destination);
+
+// True when path is folder itself or lies inside it, after both are made
+// absolute and symbolic links in existing parts are resolved.
+bool isSameOrInside(const QString& path, const QString& folder);
+
+}  // namespace packageCopy

@@ -1,0 +1,99 @@
+#include "library/playlistKeys.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace playlistKeys {
+
+const char* const kRequiredFields[24] = {
+    "artist",    "album",    "semi",      "cent",     "tempo",     "volume",
+    "path",      "type",     "time",      "loop1name", "loop1in",  "loop1out",
+    "loop2name", "loop2in",  "loop2out",  "loop3name", "loop3in",  "loop3out",
+    "loop4name", "loop4in",  "loop4out",  "loop5name", "loop5in",  "loop5out"};
+
+bool isPlainFileName(const QString& name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+    return false;
+  }
+  for (const QChar c : name) {
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace playlistKeys
+
+namespace general {
+
+QString getRandomKey() {
+  const QString stamp =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  QString digits = stamp;
+  digits.remove(QLatin1Char(' '));
+  digits.remove(QLatin1Char('-'));
+  digits.remove(QLatin1Char(':'));
+  // A generator of its own for every call, seeded from the system's entropy,
+  // so that calls within one second still differ.
+  QRandomGenerator gen(QRandomGenerator::system()->generate());
+  const quint32 n = gen.bounded(100000u);
+  return digits + QString::number(n);
+}
+
+bool isTrackKey(const QString& key) {
+  if (key == QLatin1String("id") || key == QLatin1String("name") ||
+      key == QLatin1String("columns") || key == QLatin1String("path")) {
+    return false;
+  }
+  return !key.contains(QLatin1Char('.'));
+}
+
+namespace {
+
+// One old single value spread over five bands: the three full bands lie at
+// the edge of the spectrum, first for bass and last for treble.
+QString convertSingle(const QString& value, bool bass) {
+  const QStringList items = value.split(QLatin1Char(','));
+  if (items.size() == 5) {
+    return value;
+  }
+  if (items.size() != 1) {
+    return QStringLiteral("0,0,0,0,0");
+  }
+  // A text that is not a plain decimal number counts as 0.
+  bool ok = false;
+  double v = items.first().trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) {
+    v = 0;
+  }
+  // Clamp far outside any real setting before truncating, so a hostile value
+  // cannot overflow the integer conversion.
+  const double scaled = std::clamp(24.0 * v, -1e9, 1e9);
+  const long long t = static_cast<long long>(std::trunc(scaled));
+  const long long d = static_cast<long long>(std::trunc((static_cast<double>(t) - 1200.0) / 3.0));
+  const long long b4 = t - d;
+  const long long b5 = b4 - d;
+  QList<long long> bands;
+  if (bass) {
+    bands = {t, t, t, b4, b5};
+  } else {
+    bands = {b5, b4, t, t, t};
+  }
+  QStringList out;
+  for (long long b : bands) {
+    out << QString::number(b);
+  }
+  return out.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+QString convertBassToEQ(const QString& value) { return convertSingle(value, true); }
+QString convertTrebleToEQ(const QString& value) { return convertSingle(value, false); }
+
+}  // namespace general

@@ -1,0 +1,214 @@
+#include "platform/framework/XmlDocument.h"
+
+#include <QFile>
+
+#include <pugixml.hpp>
+
+
+namespace fw {
+
+namespace {
+
+pugi::xml_node wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
+
+// Drops the characters that an XML 1.0 document cannot carry, so that every
+// document we write can be read again.
+QByteArray xmlSafeUtf8(const QString& text) {
+  bool clean = true;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF ||
+        c.isSurrogate()) {
+      clean = false;
+      break;
+    }
+  }
+  if (clean) {
+    return text.toUtf8();
+  }
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    const char16_t u = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      out.append(c);
+      out.append(text.at(i + 1));
+      ++i;
+      continue;
+    }
+    if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF ||
+        c.isSurrogate()) {
+      continue;
+    }
+    out.append(c);
+  }
+  return out.toUtf8();
+}
+
+}  // namespace
+
+QString XmlNode::Name() const {
+  return mNode ? QString::fromUtf8(wrap(mNode).name()) : QString();
+}
+
+int XmlNode::AttributeCount() const {
+  int n = 0;
+  for (pugi::xml_attribute a = wrap(mNode).first_attribute(); a; a = a.next_attribute()) {
+    ++n;
+  }
+  return n;
+}
+
+QString XmlNode::AttributeName(int index) const {
+  int n = 0;
+  for (pugi::xml_attribute a = wrap(mNode).first_attribute(); a; a = a.next_attribute(), ++n) {
+    if (n == index) {
+      return QString::fromUtf8(a.name());
+    }
+  }
+  throw RuntimeException(QStringLiteral("Attribute index out of bounds"));
+}
+
+const char* XmlNode::rawAttribute(const char* name) const {
+  const pugi::xml_attribute a = wrap(mNode).attribute(name);
+  return a ? a.value() : nullptr;
+}
+
+bool XmlNode::HasAttribute(const QString& name) const {
+  return rawAttribute(name.toUtf8().constData()) != nullptr;
+}
+
+QString XmlNode::GetAttribute(const QString& name) const {
+  const char* v = rawAttribute(name.toUtf8().constData());
+  return v ? QString::fromUtf8(v) : QString();
+}
+
+QString XmlNode::RequiredAttribute(const QString& name) const {
+  const char* v = rawAttribute(name.toUtf8().constData());
+  if (!v) {
+    throw XmlException(QStringLiteral("Element %1 has no attribute %2").arg(Name(), name));
+  }
+  return QString::fromUtf8(v);
+}
+
+void XmlNode::SetAttribute(const char* name, const QString& value) {
+  pugi::xml_node node = wrap(mNode);
+  pugi::xml_attribute a = node.attribute(name);
+  if (!a) {
+    a = node.append_attribute(name);
+  }
+  a.set_value(xmlSafeUtf8(value).constData());
+}
+
+void XmlNode::SetAttribute(const QString& name, const QString& value) {
+  SetAttribute(name.toUtf8().constData(), value);
+}
+
+int XmlNode::ChildCount() const {
+  int n = 0;
+  for (XmlNode c = FirstChild(); !c.isNull(); c = c.NextSibling()) {
+    ++n;
+  }
+  return n;
+}
+
+XmlNode XmlNode::FirstChild() const {
+  for (pugi::xml_node c = wrap(mNode).first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element) {
+      return XmlNode(c.internal_object());
+    }
+  }
+  return XmlNode();
+}
+
+XmlNode XmlNode::NextSibling() const {
+  for (pugi::xml_node c = wrap(mNode).next_sibling(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element) {
+      return XmlNode(c.internal_object());
+    }
+  }
+  return XmlNode();
+}
+
+XmlNode XmlNode::AppendChild(const QString& name) {
+  return XmlNode(wrap(mNode).append_child(name.toUtf8().constData()).internal_object());
+}
+
+XmlDocument::XmlDocument() : mDoc(std::make_unique<pugi::xml_document>()) {}
+XmlDocument::~XmlDocument() = default;
+
+void XmlDocument::load(const char* data, size_t size, const QString& origin) {
+  // No parse_doctype: a document type declaration is skipped, never
+  // interpreted, and pugixml has no external entities to resolve.
+  const pugi::xml_parse_result r =
+      mDoc->load_buffer(data, size, pugi::parse_default, pugi::encoding_utf8);
+  if (!r) {
+    mDoc->reset();
+    throw XmlException(QStringLiteral("%1: %2 at offset %3")
+                           .arg(origin, QString::fromUtf8(r.description()))
+                           .arg(r.offset));
+  }
+  int roots = 0;
+  for (pugi::xml_node c = mDoc->first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element || c.type() == pugi::node_pcdata) {
+      ++roots;
+    }
+  }
+  if (roots != 1 || DocumentElement().isNull()) {
+    mDoc->reset();
+    throw XmlException(QStringLiteral("%1: not one root element").arg(origin));
+  }
+}
+
+void XmlDocument::LoadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    mDoc->reset();
+    throw XmlException(QStringLiteral("%1: %2").arg(path, f.errorString()));
+  }
+  const QByteArray data = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    mDoc->reset();
+    throw XmlException(QStringLiteral("%1: %2").arg(path, f.errorString()));
+  }
+  load(data.constData(), static_cast<size_t>(data.size()), path);
+}
+
+void XmlDocument::LoadXml(const QByteArray& utf8) {
+  load(utf8.constData(), static_cast<size_t>(utf8.size()), QStringLiteral("XML text"));
+}
+
+void XmlDocument::LoadXml(const QString& text) { LoadXml(text.toUtf8()); }
+
+XmlNode XmlDocument::DocumentElement() const {
+  const pugi::xml_node root = mDoc->document_element();
+  return root ? XmlNode(root.internal_object()) : XmlNode();
+}
+
+XmlNode XmlDocument::CreateRoot(const QString& name) {
+  if (!DocumentElement().isNull()) {
+    throw RuntimeException(QStringLiteral("The document already has a root element"));
+  }
+  return XmlNode(mDoc->append_child(name.toUtf8().constData()).internal_object());
+}
+
+namespace {
+struct ByteWriter : pugi::xml_writer {
+  QByteArray out;
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+  }
+};
+}  // namespace
+
+QByteArray XmlDocument::ToUtf8() const {
+  ByteWriter w;
+  w.out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  mDoc->save(w, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+  return w.out;
+}
+
+QString XmlDocument::ToString() const { return QString::fromUtf8(ToUtf8()); }
+
+}  // namespace fw

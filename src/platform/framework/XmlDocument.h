@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "platform/framework/RuntimeException.h"
+
+namespace pugi {
+class xml_document;
+struct xml_node_struct;
+}  // namespace pugi
+
+namespace fw {
+
+// A document that could not be read: not well-formed, truncated, unreadable.
+class XmlException : public RuntimeException {
+ public:
+  using RuntimeException::RuntimeException;
+  QString className() const override { return QStringLiteral("XmlException"); }
+};
+
+// Handle to an element of an XmlDocument. Cheap to copy; valid while the
+// document that owns the element lives. A default-constructed node is null.
+class XmlNode {
+ public:
+  XmlNode() = default;
+
+  bool isNull() const { return mNode == nullptr; }
+  QString Name() const;
+
+  // Attributes keep the order in which they were first set.
+  int AttributeCount() const;
+  QString AttributeName(int index) const;
+  bool HasAttribute(const QString& name) const;
+  // The attribute's text, or "" when the element has no such attribute.
+  QString GetAttribute(const QString& name) const;
+  // The attribute's text; raises XmlException naming the attribute when it is missing.
+  QString RequiredAttribute(const QString& name) const;
+  // Sets (or adds at the end) an attribute. Characters that XML 1.0 cannot
+  // hold (control characters other than tab, line feed and carriage return,
+  // U+FFFE, U+FFFF, unpaired surrogates) are dropped so that the written
+  // document always reads back.
+  void SetAttribute(const QString& name, const QString& value);
+  void SetAttribute(const char* name, const QString& value);
+
+  // Child elements in document order (text and other nodes are skipped).
+  int ChildCount() const;
+  XmlNode FirstChild() const;
+  XmlNode NextSibling() const;
+  XmlNode AppendChild(const QString& name);
+
+  // Fast path for callers that read many attributes: the attribute's raw
+  // UTF-8 value, or nullptr when missing.
+  const char* rawAttribute(const char* name) const;
+
+ private:
+  friend class XmlDocument;
+  explicit XmlNode(pugi::xml_node_struct* node) : mNode(node) {}
+  pugi::xml_node_struct* mNode = nullptr;
+};
+
+// An XML 1.0 document in UTF-8. Reading never processes document type
+// declarations or external entities; text made only of white space between
+// elements is dropped.
+class XmlDocument {
+ public:
+  XmlDocument();
+  ~XmlDocument();
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
+  // Replace the content with the document in the file or text. Raise
+  // XmlException (with the file and the reason) when it cannot be read or is
+  // not a well-formed document with one root element; the previous content is
+  // lost in that case.
+  void LoadFile(const QString& path);
+  void LoadXml(const QString& text);
+  void LoadXml(const QByteArray& utf8);
+
+  // The root element, or a null node for an empty document.
+  XmlNode DocumentElement() const;
+  // Appends the root element; the document must not have one yet.
+  XmlNode CreateRoot(const QString& name);
+
+  // The document as text: the declaration <?xml version="1.0" encoding="UTF-8"?>,
+  // then the elements, one per line, indented.
+  QByteArray ToUtf8() const;
+  QString ToString() const;
+
+ private:
+  void load(const char* data, size_t size, const QString& origin);
+  std::unique_ptr<pugi::xml_document> mDoc;
+};
+
+}  // namespace fw
