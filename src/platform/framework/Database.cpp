@@ -100,7 +100,7 @@ bool Database::run(const QString& sql, const QVariantList& params, RecordSet* ou
   for (int i = 0; i < params.size(); ++i) {
     const QVariant& v = params[i];
     const int index = i + 1;
-    if (v.isNull()) {
+    if (!v.isValid() || v.typeId() == QMetaType::Nullptr) {
       rc = sqlite3_bind_null(stmt, index);
     } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
                v.typeId() == QMetaType::Bool || v.typeId() == QMetaType::UInt) {

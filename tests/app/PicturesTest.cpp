@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+
+#include "app/pictures.h"
+
+namespace {
+
+TEST(Pictures, AccessorsShareOneObjectAndPairsDoubleInSize) {
+  const auto a = pictures::pause();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(pictures::pause(), a) << "the same object on every call";
+
+  const std::pair<pictures::PicturePtr (*)(), pictures::PicturePtr (*)()> pairs[] = {
+      {pictures::playNew, pictures::playX2},       {pictures::ff, pictures::ffx2},
+      {pictures::rew, pictures::rewx2},            {pictures::loopNew, pictures::loopX2},
+      {pictures::tick, pictures::tickX2},          {pictures::settings, pictures::settingsX2},
+      {pictures::icon_128x128, pictures::icon_128x128x2}, {pictures::loopplay1, pictures::loopplayX21},
+      {pictures::export1, pictures::exportX21},    {pictures::export_, pictures::exportX2},
+      {pictures::blanksettings, pictures::blanksettingsX2}, {pictures::playheadNew, pictures::playheadNewX2},
+  };
+  for (const auto& [one, two] : pairs) {
+    const auto p1 = one();
+    const auto p2 = two();
+    ASSERT_TRUE(p1 && p2);
+    EXPECT_EQ(p2->Width(), 2 * p1->Width());
+    EXPECT_EQ(p2->Height(), 2 * p1->Height());
+  }
+  EXPECT_EQ(pictures::playing()->Width(), 14);
+  EXPECT_EQ(pictures::playing()->Height(), 12);
+  EXPECT_EQ(pictures::playingX2()->Width(), 28);
+  EXPECT_EQ(pictures::playheadNew()->Width(), 17);
+  EXPECT_EQ(pictures::playheadNew()->Height(), 20);
+  EXPECT_NE(pictures::sidebarback(), nullptr);
+  EXPECT_NE(pictures::markerlabmid(), nullptr);
+}
+
+TEST(Pictures, FiftyNineFilesAreCompiledIn) {
+  pictures::playNew();  // registers the resource
+  int count = 0;
+  for (QDirIterator it(":/pictures"); it.hasNext(); it.next()) ++count;
+  EXPECT_EQ(count, 59);
+  EXPECT_TRUE(QFile::exists(pictures::resourcePath("icon_128x128@2x.png")));
+  EXPECT_TRUE(QFile::exists(pictures::resourcePath("sidebarback.jpg")));
+}
+
+}  // namespace
