@@ -6,7 +6,11 @@
 namespace fw {
 
 FolderItem SpecialFolder::ApplicationData() {
-  return FolderItem(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  // The platform's folder always exists elsewhere; on a fresh Linux account
+  // ~/.local/share may not, so make it (with its parents) on first use.
+  const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  QDir().mkpath(path);
+  return FolderItem(path);
 }
 
 FolderItem SpecialFolder::Temporary() { return FolderItem(QDir::tempPath()); }

@@ -8,7 +8,7 @@ namespace fw {
 class SpecialFolder {
  public:
   // The user's application-data folder: $XDG_DATA_HOME (~/.local/share). The
-  // program keeps its own files in "Cantavo 2" under it.
+  // program keeps its own files in "Cantavo 2" under it. Made when missing.
   static FolderItem ApplicationData();
   // The folder for temporary files of the system.
   static FolderItem Temporary();

@@ -1,0 +1,32 @@
+#include "app/Startup.h"
+
+#include "app/App.h"
+#include "app/FileTypes.h"
+#include "platform/framework/Invoke.h"
+#include "windows/frmIntro.h"
+
+#include <QDebug>
+
+std::unique_ptr<App> startProgram() {
+  // An exception here has no application object yet to go to.
+  try {
+    FileTypes::Initialize();
+  } catch (const std::exception& e) {
+    qWarning() << "Registering the file types failed:" << e.what();
+  }
+
+  auto application = std::make_unique<App>();
+  application->MajorVersion = 2;
+  application->MinorVersion = 0;
+  application->BugVersion = 0;
+  application->NonReleaseVersion = 318;
+  application->StageCode = 3;
+  application->LongVersion = QString();
+  application->ShortVersion = QString();
+  application->PackageInfo = QString();
+  application->Register();
+
+  application->RunOpen();
+  fw::invoke([] { frmIntro::instance(); });  // the reference is not kept
+  return application;
+}
