@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace media {
 
 namespace {
@@ -78,42 +82,81 @@ void Equaliser::process(float* samples, int frames) {
   if (count == 0 || frames <= 0) {
     return;
   }
-  // Work on local copies of the active bands: the compiler keeps them in registers or the
-  // L1 cache, and both channels go through each band together.
-  struct Active {
-    double b0, b1, b2, a1, a2;
-    double z1l, z2l, z1r, z2r;
+  // Each band runs as b0 * H'(z), where H' has a leading numerator coefficient of 1: the
+  // b0 factors of all bands are applied once at the end, so a sample passes each band
+  // through a single addition. Both channels go through a band together (one SSE2
+  // register), and frame by frame through the cascade, so the processor overlaps the
+  // bands' independent feedback loops instead of waiting on one.
+  struct alignas(16) Active {
+    double n1, n2, a1, a2;
+    double z1[2], z2[2];
   };
   std::array<Active, kEqualiserBands> bands;
+  double gain = 1.0;
   for (int k = 0; k < count; ++k) {
     const auto index = static_cast<size_t>(mdesign.active[static_cast<size_t>(k)]);
     const EqualiserDesign::Band& c = mdesign.bands[index];
-    const State& s = mstate[index];
-    bands[static_cast<size_t>(k)] = {c.b0, c.b1, c.b2, c.a1, c.a2, s.z1l, s.z2l, s.z1r, s.z2r};
+    const State& st = mstate[index];
+    // The state is kept in the plain form (as b0 * H'), so designs can be swapped freely.
+    Active& b = bands[static_cast<size_t>(k)];
+    b = {c.b1 / c.b0, c.b2 / c.b0, c.a1, c.a2, {st.z1l / c.b0, st.z1r / c.b0},
+         {st.z2l / c.b0, st.z2r / c.b0}};
+    gain *= c.b0;
   }
-  // Frame by frame through the cascade: the bands' feedback loops are independent of one
-  // another, so the processor overlaps them instead of waiting on one band's loop.
+  // Inputs of band k are scaled by the b0 of the bands before it; undo that in the state.
+  double prefix = 1.0;
+  for (int k = 0; k < count; ++k) {
+    Active& b = bands[static_cast<size_t>(k)];
+    for (int c = 0; c < 2; ++c) {
+      b.z1[c] /= prefix;
+      b.z2[c] /= prefix;
+    }
+    prefix *= mdesign.bands[static_cast<size_t>(mdesign.active[static_cast<size_t>(k)])].b0;
+  }
+#if defined(__SSE2__)
+  const __m128d outGain = _mm_set1_pd(gain);
   for (int f = 0; f < frames; ++f) {
-    double l = samples[2 * f];
-    double r = samples[2 * f + 1];
+    __m128d x = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(samples + 2 * f))));
     for (int k = 0; k < count; ++k) {
       Active& b = bands[static_cast<size_t>(k)];
-      const double yl = b.b0 * l + b.z1l;
-      const double yr = b.b0 * r + b.z1r;
-      b.z1l = b.b1 * l - b.a1 * yl + b.z2l;
-      b.z1r = b.b1 * r - b.a1 * yr + b.z2r;
-      b.z2l = b.b2 * l - b.a2 * yl;
-      b.z2r = b.b2 * r - b.a2 * yr;
-      l = yl;
-      r = yr;
+      const __m128d z1 = _mm_load_pd(b.z1);
+      const __m128d z2 = _mm_load_pd(b.z2);
+      const __m128d y = _mm_add_pd(x, z1);
+      const __m128d nz1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b.n1), x),
+                                                _mm_mul_pd(_mm_set1_pd(b.a1), y)),
+                                     z2);
+      const __m128d nz2 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b.n2), x),
+                                     _mm_mul_pd(_mm_set1_pd(b.a2), y));
+      _mm_store_pd(b.z1, nz1);
+      _mm_store_pd(b.z2, nz2);
+      x = y;
     }
-    samples[2 * f] = static_cast<float>(l);
-    samples[2 * f + 1] = static_cast<float>(r);
+    const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(x, outGain));
+    _mm_store_sd(reinterpret_cast<double*>(samples + 2 * f), _mm_castps_pd(out));
   }
+#else
+  for (int f = 0; f < frames; ++f) {
+    for (int c = 0; c < 2; ++c) {
+      double x = samples[2 * f + c];
+      for (int k = 0; k < count; ++k) {
+        Active& b = bands[static_cast<size_t>(k)];
+        const double y = x + b.z1[c];
+        b.z1[c] = b.n1 * x - b.a1 * y + b.z2[c];
+        b.z2[c] = b.n2 * x - b.a2 * y;
+        x = y;
+      }
+      samples[2 * f + c] = static_cast<float>(x * gain);
+    }
+  }
+#endif
+  prefix = 1.0;
   for (int k = 0; k < count; ++k) {
     const auto index = static_cast<size_t>(mdesign.active[static_cast<size_t>(k)]);
     const Active& b = bands[static_cast<size_t>(k)];
-    mstate[index] = {b.z1l, b.z2l, b.z1r, b.z2r};
+    const double b0 = mdesign.bands[index].b0;
+    const double scale = prefix * b0;
+    mstate[index] = {b.z1[0] * scale, b.z2[0] * scale, b.z1[1] * scale, b.z2[1] * scale};
+    prefix *= b0;
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+#include <sys/mman.h>
+#include <unistd.h>
 #include <limits>
 #include <utility>
 
@@ -11,6 +14,19 @@ namespace {
 // Far beyond any track (about 13 hours at 192 kHz); stops size arithmetic from overflowing.
 constexpr int64_t kMaxFrames = int64_t{1} << 33;
 }  // namespace
+
+// Filling a block of a hundred megabytes page by page costs tens of thousands of page
+// faults; huge pages, where the system offers them on request, cut that to a few hundred.
+void SampleBlock::adviseHugePages() {
+#ifdef MADV_HUGEPAGE
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<uintptr_t>(mdata) + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(mdata + mcapacityFrames * kChannels) & ~(page - 1);
+  if (end > begin + (uintptr_t{2} << 20)) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+#endif
+}
 
 SampleBlock::~SampleBlock() { std::free(mdata); }
 
@@ -42,6 +58,7 @@ bool SampleBlock::reserveFrames(int64_t frames) {
   }
   mdata = static_cast<float*>(grown);
   mcapacityFrames = frames;
+  adviseHugePages();
   return true;
 }
 

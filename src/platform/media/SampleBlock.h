@@ -38,6 +38,8 @@ public:
   size_t sizeBytes() const { return static_cast<size_t>(mframes) * kChannels * sizeof(float); }
 
 private:
+  void adviseHugePages();
+
   float* mdata = nullptr;
   int64_t mframes = 0;
   int64_t mcapacityFrames = 0;
