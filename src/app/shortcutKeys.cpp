@@ -1,5 +1,8 @@
 #include "app/shortcutKeys.h"
 
+#include "app/general.h"
+#include "platform/framework/DialogGateway.h"
+
 namespace general {
 
 std::array<QString, 256> keyNameTable() {
@@ -48,6 +51,39 @@ KeyCheckResult blankDuplicateKeys(std::array<qint64, 18>& codes) {
     }
   }
   return KeyCheckResult::Ok;
+}
+
+void setupKeys() {
+  const std::array<QString, 256> names = keyNameTable();
+  arrayKeys = QStringList(names.begin(), names.end());
+}
+
+void checkDupeKeys() {
+  // The 18 keys the check covers, in its order; the hidden marker, selection
+  // and count-in keys stay out of it.
+  int64_t* const keys[18] = {&keyPlay,      &keyForward,      &keyBackward,     &keyPrev,      &keyNext,
+                             &keySemiPlus,  &keySemiMin,      &keyCentPlus,     &keyCentMin,   &keyTempoPlus,
+                             &keyTempoMin,  &keyPlayStart,    &keyNudgeBackward, &keyNudgeForward, &keyRepeat,
+                             &keyShuffle,   &keyZoomIn,       &keyZoomOut};
+  std::array<qint64, 18> codes{};
+  for (size_t i = 0; i < codes.size(); ++i) {
+    codes[i] = *keys[i];
+  }
+  switch (blankDuplicateKeys(codes)) {
+    case KeyCheckResult::Duplicates:
+      for (size_t i = 0; i < codes.size(); ++i) {
+        *keys[i] = codes[i];
+      }
+      fw::MessageBox(QStringLiteral("Some of your shortcut keys were duplicates. These keys have been blanked.\n\n"
+                                    "Please edit your shortcut keys in the preferences."));
+      break;
+    case KeyCheckResult::Undefined:
+      fw::MessageBox(QStringLiteral("Some of your shortcut keys are undefined.\n\n"
+                                    "Please edit your shortcut keys in the preferences."));
+      break;
+    case KeyCheckResult::Ok:
+      break;
+  }
 }
 
 }  // namespace general

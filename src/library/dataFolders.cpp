@@ -1,28 +1,113 @@
-#include "app/general.h"
+#include "library/dataFolders.h"
 
+#include <QFileInfo>
+#include <vector>
+
+#include "app/general.h"
+#include "app/securityScopedBookmarks.h"
 #include "platform/framework/SpecialFolder.h"
 
 namespace general {
 
-// Creates whichever of "Cantavo 2", its "Cache" and "Temp" folders and the
-// library folder is missing, and gives the program its default library
-// ("Cantavo 2/Library") while none is set. Swallows every failure: callers
-// run it before each use of the folders and may call it any number of times.
-// (The library's bookmark string is added with the bookmark module.)
-void checkCreateFolders() {
-  fw::FolderItem data = fw::SpecialFolder::ApplicationData().Child(QStringLiteral("Cantavo 2"));
-  if (!data.Exists()) data.CreateAsFolder();
-  for (const char* name : {"Cache", "Temp"}) {
-    fw::FolderItem folder = data.Child(QString::fromLatin1(name));
-    if (!folder.Exists()) folder.CreateAsFolder();
+fw::FolderItem appDataFolder() { return fw::SpecialFolder::ApplicationData().Child(QStringLiteral("Cantavo 2")); }
+fw::FolderItem tempFolder() { return appDataFolder().Child(QStringLiteral("Temp")); }
+fw::FolderItem cacheFolder() { return appDataFolder().Child(QStringLiteral("Cache")); }
+fw::FolderItem defaultLibraryFolder() { return appDataFolder().Child(QStringLiteral("Library")); }
+
+namespace {
+
+void ensureFolder(fw::FolderItem folder) {
+  if (!folder.Exists()) {
+    folder.CreateAsFolder();
   }
-  if (fileLibrary.IsNull()) {
-    fileLibrary = data.Child(QStringLiteral("Library"));
-  }
-  if (!fileLibrary.Exists()) fileLibrary.CreateAsFolder();
 }
 
-// Kept as a hook of the start-up; it has nothing to do.
+}  // namespace
+
+void checkCreateFolders() {
+  try {
+    fw::FolderItem data = fw::SpecialFolder::ApplicationData();
+    if (!data.Exists()) {
+      // $XDG_DATA_HOME may not exist yet on a fresh account.
+      fw::FolderItem parent = data.Parent();
+      if (parent.IsValid() && !parent.Exists()) {
+        parent.CreateAsFolder();
+      }
+      data.CreateAsFolder();
+    }
+    ensureFolder(appDataFolder());
+    ensureFolder(cacheFolder());
+    ensureFolder(tempFolder());
+    if (general::fileLibrary.IsNull()) {
+      general::fileLibrary = defaultLibraryFolder();
+      ensureFolder(general::fileLibrary);
+      try {
+        general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
+      } catch (...) {
+        general::strLibraryBookmark.clear();
+      }
+    }
+    ensureFolder(general::fileLibrary);
+  } catch (...) {
+    // Callers go on as if the folders were there; the next call tries again.
+  }
+}
+
+int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError) {
+  if (!folder.IsValid() || !folder.Exists()) {
+    return 0;
+  }
+  std::vector<fw::FolderItem> files;
+  std::vector<fw::FolderItem> subfolders;
+  const int count = folder.Count();
+  for (int i = 1; i <= count; ++i) {
+    const fw::FolderItem item = folder.Item(i);
+    // A link is never followed, whatever it points to.
+    const QFileInfo info(item.NativePath());
+    if (info.isDir() && !info.isSymLink()) {
+      subfolders.push_back(item);
+    } else {
+      files.push_back(item);
+    }
+  }
+  int recorded = 0;
+  for (fw::FolderItem& file : files) {
+    file.Delete();
+    const int code = file.LastErrorCode();
+    if (code != 0) {
+      if (!continueOnError) {
+        return code;
+      }
+      if (recorded == 0) {
+        recorded = code;
+      }
+    }
+  }
+  files.clear();
+  for (const fw::FolderItem& sub : subfolders) {
+    const int code = DeleteEntireFolder(sub, continueOnError);
+    if (code != 0) {
+      if (!continueOnError) {
+        return code;
+      }
+      if (recorded == 0) {
+        recorded = code;
+      }
+    }
+  }
+  if (recorded != 0) {
+    return recorded;
+  }
+  fw::FolderItem self = folder;
+  self.Delete();
+  return self.LastErrorCode();
+}
+
 void copyLibrary() {}
+
+void addToPlaylist(const fw::FolderItem& file, bool flag) {
+  Q_UNUSED(file);
+  Q_UNUSED(flag);
+}
 
 }  // namespace general

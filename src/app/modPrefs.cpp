@@ -1,0 +1,118 @@
+#include "app/modPrefs.h"
+
+#include "platform/framework/DialogGateway.h"
+
+namespace modPrefs {
+
+std::unique_ptr<fw::Database> dbPrefs;
+bool boolPrefsConnected = false;
+
+namespace {
+
+const QString kSelect = QStringLiteral("SELECT * FROM Prefs WHERE Tag = ?;");
+
+// Set once a failing read has told the user; the start-up reads every tag in
+// a row, and one message says all there is to say.
+bool readFailureShown = false;
+
+void reportReadFailure(const QString& text) {
+  if (readFailureShown) {
+    return;
+  }
+  readFailureShown = true;
+  fw::MessageBox(text);
+}
+
+}  // namespace
+
+bool connectPrefsDB(const fw::FolderItem& file, const QString& key) {
+  Q_UNUSED(key);  // every caller passes "": the store is never encrypted
+  if (boolPrefsConnected) {
+    return true;
+  }
+  dbPrefs = std::make_unique<fw::Database>();
+  dbPrefs->setDatabaseFile(file.IsValid() ? file.NativePath() : QString());
+  if (file.IsValid() && file.Exists()) {
+    boolPrefsConnected = dbPrefs->Connect();
+    return boolPrefsConnected;
+  }
+  if (!dbPrefs->CreateDatabaseFile()) {
+    boolPrefsConnected = false;
+    return false;
+  }
+  if (!dbPrefs->Connect()) {
+    boolPrefsConnected = false;
+    return false;
+  }
+  boolPrefsConnected = true;
+  if (createPrefsDB()) {
+    return true;
+  }
+  closePrefsDB();
+  return false;
+}
+
+bool createPrefsDB() {
+  if (!boolPrefsConnected) {
+    return false;
+  }
+  dbPrefs->SQLExecute(QStringLiteral("CREATE TABLE Prefs (ID INTEGER NOT NULL, Tag TEXT, Value TEXT, PRIMARY KEY(ID));"));
+  return !dbPrefs->Error();
+}
+
+void closePrefsDB() {
+  if (boolPrefsConnected) {
+    dbPrefs->Close();
+    boolPrefsConnected = false;
+  }
+}
+
+QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue, const QString& key) {
+  if (!connectPrefsDB(file, key)) {
+    closePrefsDB();
+    reportReadFailure(QStringLiteral("Error connecting to DB"));
+    return defaultValue;
+  }
+  const fw::RecordSet rs = dbPrefs->SQLSelect(kSelect, {tag.toLower()});
+  if (dbPrefs->Error()) {
+    const QString message = QStringLiteral("DB Error: ") + dbPrefs->ErrorMessage();
+    closePrefsDB();
+    reportReadFailure(message);
+    return defaultValue;
+  }
+  readFailureShown = false;
+  if (rs.empty()) {
+    return defaultValue;
+  }
+  const QString value = rs.field(0, QStringLiteral("Value")).toString();
+  return value.isEmpty() ? defaultValue : value;
+}
+
+bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file, const QString& key) {
+  const QString lower = tag.toLower();
+  if (!connectPrefsDB(file, key)) {
+    closePrefsDB();
+    return false;
+  }
+  const fw::RecordSet rs = dbPrefs->SQLSelect(kSelect, {lower});
+  if (dbPrefs->Error()) {
+    closePrefsDB();
+    return false;
+  }
+  dbPrefs->SQLExecute(QStringLiteral("BEGIN TRANSACTION"));
+  if (!rs.empty()) {
+    dbPrefs->SQLExecute(QStringLiteral("UPDATE Prefs SET Tag=?, Value=? WHERE ID=?;"),
+                        {lower, value, rs.field(0, QStringLiteral("ID"))});
+  } else {
+    dbPrefs->InsertRecord(QStringLiteral("Prefs"), {QStringLiteral("Tag"), QStringLiteral("Value")}, {lower, value});
+  }
+  if (dbPrefs->Error()) {
+    dbPrefs->Rollback();
+    closePrefsDB();
+    return false;
+  }
+  dbPrefs->Commit();
+  return true;
+}
+
+}  // namespace modPrefs

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/framework/Database.h"
+#include "platform/framework/FolderItem.h"
+
+// The preferences store: one SQLite file "prefs" with the table
+//   CREATE TABLE Prefs (ID INTEGER NOT NULL, Tag TEXT, Value TEXT, PRIMARY KEY(ID));
+// one row per tag, tags kept in lower case, values as text (empty = no value).
+// Every statement takes its values as bound parameters.
+//
+// The connection opens lazily on the first read or write and stays open for
+// the run; a failure closes it and the next call connects again. GUI thread
+// only.
+namespace modPrefs {
+
+extern std::unique_ptr<fw::Database> dbPrefs;
+extern bool boolPrefsConnected;
+
+bool connectPrefsDB(const fw::FolderItem& file, const QString& key);
+bool createPrefsDB();
+void closePrefsDB();
+
+// The stored value of the tag, or the default when it has none or the store
+// cannot be read. A store that cannot be read shows one message box for the
+// whole run of failing reads (not one per tag); a read that works again
+// re-arms it.
+QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue, const QString& key);
+
+// Stores the value under the tag in a transaction of its own; True when it
+// was committed.
+bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file, const QString& key);
+
+}  // namespace modPrefs

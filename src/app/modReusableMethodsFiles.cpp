@@ -1,0 +1,303 @@
+#include "app/modReusableMethodsFiles.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/fileNames.h"
+#include "app/modReusableMethods.h"
+#include "library/dataFolders.h"
+#include "platform/framework/FileReplaceException.h"
+#include "platform/framework/IOException.h"
+#include "platform/framework/NilObjectException.h"
+#include "platform/framework/Random.h"
+#include "platform/framework/TextInputStream.h"
+
+namespace modReusableMethods {
+
+namespace {
+
+// errno in the framework's file error codes.
+int fileErrorCode(int err) {
+  switch (err) {
+    case 0:
+      return fw::FolderItem::NoError;
+    case ENOENT:
+    case ENOTDIR:
+      return fw::FolderItem::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return fw::FolderItem::AccessDenied;
+    case ENOMEM:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return fw::FolderItem::OutOfMemory;
+    case EBUSY:
+    case ETXTBSY:
+    case EISDIR:
+    case ENOTEMPTY:
+      return fw::FolderItem::InUse;
+    case EEXIST:
+    case ENAMETOOLONG:
+    case EINVAL:
+      return fw::FolderItem::InvalidName;
+    default:
+      return err;
+  }
+}
+
+fw::IOException ioError(int err) {
+  return fw::IOException(QString::fromLocal8Bit(std::strerror(err)), fileErrorCode(err));
+}
+
+// Writes the bytes into a new file beside the target (same folder, so the
+// final rename never crosses a filesystem) and makes them durable. On any
+// failure the partial file is removed and IOException raised; *written names
+// the file that was being written, for the caller's log.
+fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& bytes, fw::FolderItem* attempted) {
+  const fw::FolderItem folder = target.Parent();
+  struct stat old {};
+  const QByteArray targetPath = QFile::encodeName(target.NativePath());
+  const bool keepMode = ::stat(targetPath.constData(), &old) == 0 && S_ISREG(old.st_mode);
+  fw::Random random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fw::FolderItem tmp =
+        folder.Child(QStringLiteral(".cantavo-") + QString::number(random.InRange(0, 999999999999LL)) +
+                     QStringLiteral(".tmp"));
+    *attempted = tmp;
+    const QByteArray path = QFile::encodeName(tmp.NativePath());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      throw ioError(errno);
+    }
+    int err = 0;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        break;
+      }
+      done += n;
+    }
+    if (err == 0 && keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) {
+      err = errno;
+    }
+    if (err == 0 && ::fsync(fd) != 0) {
+      err = errno;
+    }
+    if (::close(fd) != 0 && err == 0) {
+      err = errno;
+    }
+    if (err != 0) {
+      ::unlink(path.constData());
+      throw ioError(err);
+    }
+    return tmp;
+  }
+  throw ioError(EEXIST);
+}
+
+void removeLeftover(const fw::FolderItem& tmp) {
+  fw::FolderItem leftover = tmp;
+  if (!leftover.IsValid() || !leftover.Exists()) {
+    return;
+  }
+  if (!leftover.Delete()) {
+    debug(QStringLiteral("Error deleting temp file: ") + leftover.NativePath());
+    debug(QStringLiteral("Error: ") + QString::number(leftover.LastErrorCode()));
+  }
+}
+
+int lastErrorOf(const fw::FolderItem& item) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(item.NativePath()).constData(), &st) == 0 ? 0 : fileErrorCode(errno);
+}
+
+}  // namespace
+
+void SimpleSwap(fw::FolderItem& newFile, const fw::FolderItem& target) {
+  debug(QStringLiteral("Performing a simple file swap"));
+  // rename(2) within one folder replaces the target atomically: there is no
+  // moment at which the old content is gone and the new one not yet in place.
+  if (::rename(QFile::encodeName(newFile.NativePath()).constData(),
+               QFile::encodeName(target.NativePath()).constData()) != 0) {
+    throw fw::FileReplaceException(QStringLiteral("Destination file error"), fileErrorCode(errno));
+  }
+  newFile = target;
+}
+
+bool stringToFile(const fw::FolderItem& target, const QString& text) {
+  if (target.IsNull()) {
+    throw fw::NilObjectException();
+  }
+  debug(QStringLiteral("Writing: ") + target.NativePath());
+  const QByteArray bytes = text.toUtf8();
+  const bool replacing = target.Exists();
+  fw::FolderItem tmp;
+
+  if (!replacing) {
+    debug(QStringLiteral("Writing file for first time"));
+    try {
+      fw::FolderItem written = writeSibling(target, bytes, &tmp);
+      SimpleSwap(written, target);
+      // Mac type and creator codes have no equivalent here.
+      debug(QStringLiteral("First time write successful"));
+      return true;
+    } catch (const fw::RuntimeException& e) {
+      removeLeftover(tmp);
+      debug(QStringLiteral("Failed to write file: ") + target.NativePath());
+      const QString kind = dynamic_cast<const fw::IOException*>(&e) ? QStringLiteral("IOError: ")
+                                                                     : QStringLiteral("Unknown error: ");
+      debug(kind + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message() + QLatin1Char(' ') +
+            QString::number(lastErrorOf(target)));
+      return false;
+    }
+  }
+
+  fw::FolderItem written;
+  try {
+    written = writeSibling(target, bytes, &tmp);
+  } catch (const fw::RuntimeException& e) {
+    debug(QStringLiteral("Failed to write temp file: ") + tmp.NativePath());
+    debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message() +
+          QLatin1Char(' ') + QString::number(lastErrorOf(tmp)));
+    return false;
+  }
+  try {
+    SimpleSwap(written, target);
+  } catch (const fw::RuntimeException& e) {
+    debug(QStringLiteral("Error replacing: ") + target.NativePath() + QLatin1Char(' ') +
+          QString::number(lastErrorOf(target)));
+    debug(QStringLiteral("Temp file: ") + written.NativePath() + QLatin1Char(' ') +
+          QString::number(e.ErrorNumber()));
+    removeLeftover(written);
+    return false;
+  }
+  debug(QStringLiteral("Write successful using Simple swap"));
+  return true;
+}
+
+QString fileToString(const fw::FolderItem& file) {
+  if (!file.IsValid() || !file.Exists() || file.IsFolder()) {
+    return {};
+  }
+  try {
+    fw::TextInputStream in = fw::TextInputStream::Open(file);
+    QString text = in.ReadAll();
+    in.Close();
+    return text;
+  } catch (...) {
+    return {};
+  }
+}
+
+fw::FolderItem GetTempFile() {
+  fw::Random random;
+  general::checkCreateFolders();
+  const qint64 n = random.InRange(0, 99999999999LL);
+  return general::tempFolder().Child(tempFileName(n));
+}
+
+fw::FolderItem getUniqueFile(const fw::FolderItem& folder, const QString& extension) {
+  fw::Random random;
+  const QDate today = QDate::currentDate();
+  for (;;) {
+    const fw::FolderItem item = folder.Child(uniqueFileName(today, random.InRange(0, 9999999), extension));
+    if (!item.Exists()) {
+      return item;
+    }
+  }
+}
+
+void cleanTemp() {
+  debug(QStringLiteral("Cleaning temp folder"));
+  fw::FolderItem data = general::appDataFolder();
+  if (!data.Exists()) {
+    data.CreateAsFolder();
+  }
+  fw::FolderItem temp = general::tempFolder();
+  if (!temp.Exists()) {
+    temp.CreateAsFolder();
+  }
+  bool failed = false;
+  // From the last item down, so that a deletion does not shift the rest.
+  for (int i = temp.Count(); i >= 1; --i) {
+    fw::FolderItem item = temp.Item(i);
+    try {
+      if (!item.Delete() && item.LastErrorCode() > 0) {
+        debug(QStringLiteral("Error deleting temp file: ") + item.NativePath());
+        debug(QStringLiteral("Error: ") + QString::number(item.LastErrorCode()));
+        failed = true;
+      }
+    } catch (const fw::RuntimeException& e) {
+      debug(QStringLiteral("Error deleting temp file: ") + item.NativePath() + QLatin1Char(' ') +
+            QString::number(item.LastErrorCode()));
+      debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message());
+      failed = true;
+    }
+  }
+  if (failed) {
+    debug(QStringLiteral("Couldn't clean all temp files, I'll try again on next launch"));
+  }
+}
+
+QString getMD5FileHash(const fw::FolderItem& file) {
+  if (!file.IsValid() || !file.Exists() || file.IsFolder()) {
+    return {};
+  }
+  QFile f(file.NativePath());
+  if (!f.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  if (!hash.addData(&f) || f.error() != QFileDevice::NoError) {
+    throw fw::IOException(f.errorString(), fw::FolderItem::AccessDenied);
+  }
+  return ConvertToHex(hash.result());
+}
+
+QString loadFromIniDefault(const fw::FolderItem& file, const QString& key, const QString& defaultValue) {
+  const QString notFound = QStringLiteral("Preference '") + key + QStringLiteral("' not found - returning default: '") +
+                           defaultValue + QLatin1Char('\'');
+  if (!file.IsValid() || !file.Exists()) {
+    debug(notFound);
+    return defaultValue;
+  }
+  QString result;
+  try {
+    fw::TextInputStream in = fw::TextInputStream::Open(file);
+    const QString wanted = QLatin1Char('[') + key.toLower() + QLatin1Char(']');
+    while (!in.EndOfFile()) {
+      const QString line = in.ReadLine();
+      if (line.toLower() == wanted) {
+        // A key line at the very end has no value line.
+        result = in.EndOfFile() ? QString() : in.ReadLine();
+      }
+    }
+    in.Close();
+  } catch (...) {
+    debug(QStringLiteral("Error reading preference '") + key + QStringLiteral("' - returning default: '") +
+          defaultValue + QLatin1Char('\''));
+    return defaultValue;
+  }
+  if (result.isEmpty()) {
+    debug(notFound);
+    return defaultValue;
+  }
+  return result;
+}
+
+}  // namespace modReusableMethods

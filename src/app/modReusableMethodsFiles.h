@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/framework/FolderItem.h"
+
+// The file routines of modReusableMethods: safe text write and read,
+// temporary and unique names, the Temp clean-up, the content hash and the
+// older settings file's reader. GUI thread only.
+namespace modReusableMethods {
+
+// Writes the text (UTF-8, byte for byte, no line ending added) so that it
+// stands in a file under the target's path. The text goes into a new file in
+// the target's own folder, which is renamed over the target in one atomic
+// step: the target holds either its old content or the whole new text, never
+// a part, and a failed write leaves the old file untouched. True on success.
+// Raises fw::NilObjectException for a Nil target.
+bool stringToFile(const fw::FolderItem& target, const QString& text);
+
+// Puts the finished file newFile in the target's place (atomic rename within
+// one folder). Raises fw::FileReplaceException("Destination file error",
+// error code) when that fails; the target is then unchanged.
+void SimpleSwap(fw::FolderItem& newFile, const fw::FolderItem& target);
+
+// The whole text of a file; the empty text for a Nil item, a missing file, a
+// folder or any read failure.
+QString fileToString(const fw::FolderItem& file);
+
+// A fresh name "Temp" + 12 digits in the Temp folder (made when missing). No
+// file is created.
+fw::FolderItem GetTempFile();
+
+// A name not yet taken in the folder: date stem + 7 digits + "." + extension.
+fw::FolderItem getUniqueFile(const fw::FolderItem& folder, const QString& extension);
+
+// Deletes every item of the Temp folder (no descent into folders), logging
+// each failure.
+void cleanTemp();
+
+// The MD5 of the file's bytes in the text form of ConvertToHex; the empty
+// text for a Nil item, a missing path or a folder. Read errors raise
+// fw::IOException.
+QString getMD5FileHash(const fw::FolderItem& file);
+
+// The value line after the line "[key]" (case-insensitive) of the older
+// settings file; the default when there is none or it is empty.
+QString loadFromIniDefault(const fw::FolderItem& file, const QString& key, const QString& defaultValue);
+
+}  // namespace modReusableMethods

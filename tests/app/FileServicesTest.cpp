@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "app/modReusableMethodsFiles.h"
+#include "library/dataFolders.h"
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+TEST(FileHash, TextFormAndMissingItems) {
+  QTemporaryDir dir;
+  put(dir.filePath("empty"), {});
+  EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.filePath("empty"))),
+            "D41D8CD98F00B204E9800998ECF8427E");
+  // md5("a") = 0CC175B9C0F1B6A831C399E269772661: first byte 0x0C gives one digit.
+  put(dir.filePath("a"), "a");
+  EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.filePath("a"))), "CC175B9C0F1B6A831C399E269772661");
+  EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem()), "");
+  EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.filePath("missing"))), "");
+  EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.path())), "");
+}
+
+TEST(WorkFiles, TempAndUniqueNames) {
+  const fw::FolderItem a = modReusableMethods::GetTempFile();
+  const fw::FolderItem b = modReusableMethods::GetTempFile();
+  const QRegularExpression form(QStringLiteral("^Temp0\\d{11}$"));
+  EXPECT_TRUE(form.match(a.Name()).hasMatch()) << a.Name().toStdString();
+  EXPECT_NE(a.Name(), b.Name()) << "two names in a row are independent";
+  EXPECT_EQ(a.Parent().NativePath(), general::tempFolder().NativePath());
+  EXPECT_TRUE(general::tempFolder().Exists()) << "the Temp folder is made when missing";
+  EXPECT_FALSE(a.Exists()) << "no file is created";
+
+  QTemporaryDir dir;
+  const QDate d = QDate::currentDate();
+  const QString stem = QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day());
+  const fw::FolderItem u = modReusableMethods::getUniqueFile(fw::FolderItem(dir.path()), "wav");
+  EXPECT_TRUE(QRegularExpression("^" + stem + "\\d{7}\\.wav$").match(u.Name()).hasMatch()) << u.Name().toStdString();
+  EXPECT_TRUE(modReusableMethods::getUniqueFile(fw::FolderItem(dir.path()), "").Name().endsWith('.'));
+}
+
+TEST(WorkFiles, CleanTempDeletesFilesAndKeepsFullFolders) {
+  general::checkCreateFolders();
+  const QString temp = general::tempFolder().NativePath();
+  put(temp + "/one", "1");
+  put(temp + "/two", "2");
+  QDir(temp).mkpath("full/inner");
+  modReusableMethods::cleanTemp();
+  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"full"});
+  QDir(temp + "/full").removeRecursively();
+
+  // A missing Temp folder is made again.
+  QDir(temp).removeRecursively();
+  modReusableMethods::cleanTemp();
+  EXPECT_TRUE(QFileInfo(temp).isDir());
+}
+
+TEST(OlderSettingsFile, KeyLookup) {
+  QTemporaryDir dir;
+  const fw::FolderItem file(dir.filePath("settings.txt"));
+  put(file.NativePath(), "[KEYPLAY]\r65\r\n[jump]\n3\n [remote]\n0\n[jump]\n9\n[debug]\n\n[quality]");
+  struct Case {
+    const char* key;
+    const char* def;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"keyPlay", "32", "65"},   // case does not matter; CR and CRLF end lines
+      {"jump", "5", "9"},        // the last occurrence counts
+      {"remote", "1", "1"},      // a leading space does not match
+      {"debug", "0", "0"},       // an empty value gives the default
+      {"quality", "4", "4"},     // a key on the last line has no value
+      {"keyNext", "29", "29"},   // missing key
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(modReusableMethods::loadFromIniDefault(file, c.key, c.def), QString(c.want)) << c.key;
+  }
+  EXPECT_EQ(modReusableMethods::loadFromIniDefault(fw::FolderItem(dir.filePath("none")), "jump", "5"), "5");
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <map>
+
+#include "app/general.h"
+#include "app/generalEQPresets.h"
+#include "app/generalPrefs.h"
+#include "app/modPrefs.h"
+#include "library/dataFolders.h"
+#include "platform/framework/Database.h"
+#include "platform/framework/DialogGateway.h"
+
+namespace {
+
+class Prefs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    modPrefs::closePrefsDB();
+    QDir(general::appDataFolder().NativePath()).removeRecursively();
+    general::fileLibrary = fw::FolderItem();
+    general::arrayEQPresets.clear();
+    fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
+      messages << r.text;
+      return fw::DialogAnswer{};
+    });
+  }
+  void TearDown() override {
+    modPrefs::closePrefsDB();
+    fw::DialogGateway::setResponder({});
+  }
+
+  // The preference steps of the application's start, in their order.
+  static void startUp() {
+    modPrefs::closePrefsDB();
+    general::fileLibrary = fw::FolderItem();
+    general::checkCreateFolders();
+    general::loadPrefs();
+    general::populateEQPrefs();
+    general::keyPlay = 32;
+    general::upgradePrefs();
+  }
+
+  static std::map<QString, QString> table() {
+    fw::Database db;
+    db.setDatabaseFile(general::prefsFile().NativePath());
+    std::map<QString, QString> rows;
+    if (!db.Connect()) return rows;
+    const fw::RecordSet rs = db.SQLSelect("SELECT Tag, Value FROM Prefs");
+    for (const QVariantList& row : rs.rows) rows[row[0].toString()] = row[1].toString();
+    return rows;
+  }
+
+  static void store(const QString& tag, const QString& value) {
+    ASSERT_TRUE(modPrefs::prefsWrite(tag, value, general::prefsFile(), ""));
+  }
+
+  QStringList messages;
+};
+
+TEST_F(Prefs, StoreKeepsOneLowerCaseRowPerTag) {
+  general::checkCreateFolders();
+  const fw::FolderItem file = general::prefsFile();
+  EXPECT_EQ(modPrefs::prefsRead("Anything", file, "dflt", ""), "dflt");
+  EXPECT_TRUE(file.Exists()) << "the first read creates the store";
+
+  const QString tricky = "O'Brien's \"Music\"'); DROP TABLE Prefs; --";
+  EXPECT_TRUE(modPrefs::prefsWrite("ConfirmList", "1", file, ""));
+  EXPECT_TRUE(modPrefs::prefsWrite("confirmlist", tricky, file, ""));
+  EXPECT_EQ(modPrefs::prefsRead("CONFIRMLIST", file, "x", ""), tricky);
+  EXPECT_TRUE(modPrefs::prefsWrite("O'Tag", "v", file, ""));
+  EXPECT_EQ(modPrefs::prefsRead("o'tag", file, "x", ""), "v");
+  EXPECT_TRUE(modPrefs::prefsWrite("empty", "", file, ""));
+  EXPECT_EQ(modPrefs::prefsRead("empty", file, "dflt", ""), "dflt");
+  EXPECT_EQ(table(), (std::map<QString, QString>{{"confirmlist", tricky}, {"o'tag", "v"}, {"empty", ""}}));
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Prefs, AStoreThatCannotBeOpenedShowsOneMessage) {
+  general::checkCreateFolders();
+  QDir().mkpath(general::prefsFile().NativePath());  // a folder where the file should be
+  startUp();
+  EXPECT_EQ(messages, QStringList{"Error connecting to DB"});
+  EXPECT_EQ(general::keyPlay, 32) << "defaults stand";
+  EXPECT_FALSE(modPrefs::prefsWrite("x", "y", general::prefsFile(), ""));
+
+  // Once the cause is gone the next call connects again.
+  QDir(general::prefsFile().NativePath()).removeRecursively();
+  EXPECT_TRUE(modPrefs::prefsWrite("x", "y", general::prefsFile(), ""));
+  EXPECT_EQ(modPrefs::prefsRead("x", general::prefsFile(), "", ""), "y");
+}
+
+TEST_F(Prefs, FirstStartSeedsEveryTagAndASecondStartReadsThemBack) {
+  startUp();
+  EXPECT_TRUE(general::tempFolder().Exists());
+  EXPECT_TRUE(general::cacheFolder().Exists());
+  EXPECT_TRUE(general::defaultLibraryFolder().Exists());
+  EXPECT_FALSE(general::appDataFolder().Child("Playlists").Exists());
+
+  const auto rows = table();
+  EXPECT_EQ(rows.size(), 45u);
+  for (const auto& [tag, value] : rows) EXPECT_EQ(tag, tag.toLower());
+  const std::map<QString, QString> expected = {
+      {"quality", "4"},        {"buffer", "1500"},       {"remote", "1"},          {"intro", "1"},
+      {"mediakeys", "1"},      {"confirmlibrary", "1"},  {"confirmlist", "1"},     {"jump", "5"},
+      {"countdown", "3"},      {"debug", "0"},           {"keyplay", "32"},        {"keyforward", "46"},
+      {"keybackward", "44"},   {"keyprev", "28"},        {"keynext", "29"},        {"keysemiplus", "61"},
+      {"keysemimin", "45"},    {"keycentplus", "48"},    {"keycentmin", "57"},     {"keytempoplus", "93"},
+      {"keytempomin", "91"},   {"keyplaystart", "13"},   {"keymarker", "0"},       {"keymarkernext", "0"},
+      {"keymarkerprev", "0"},  {"keyselforward", "0"},   {"keyselbackward", "0"},  {"keynudgeforward", "76"},
+      {"keynudgebackward", "75"}, {"keyrepeat", "82"},   {"keyshuffle", "83"},     {"keycountdown", "0"},
+      {"keyzoomin", "73"},     {"keyzoomout", "79"},     {"countdownplay", "3"},   {"countdowntrack", "3"},
+      {"keycountdowntrack", "0"}, {"keycountdownplay", "0"}, {"theme", "0"},       {"libssb", ""},
+      {"externallib", "0"},    {"renderer", "0"},
+  };
+  for (const auto& [tag, value] : expected) EXPECT_EQ(rows.at(tag), value) << tag.toStdString();
+  EXPECT_EQ(rows.at("librarypath"), general::defaultLibraryFolder().NativePath());
+  EXPECT_TRUE(rows.at("librarybookmark").startsWith(general::defaultLibraryFolder().URLPath() + "_bookmark:01"));
+  EXPECT_TRUE(rows.at("liblocation").endsWith("/soundstretch"));
+
+  // A second start reads the stored values back; hidden keys stay 0 and the
+  // theme is held to 0 or 1.
+  store("keyPlay", "65");
+  store("buffer", "1500.9");
+  store("remote", "-1");
+  store("keyMarker", "77");
+  store("theme", "2");
+  store("EQPresets", "Mine#,#1,2,3,4,5,6,7,8,9,10#~#Mine#,#0,0,0,0,0,0,0,0,0,0");
+  startUp();
+  EXPECT_EQ(general::keyPlay, 65);
+  EXPECT_EQ(general::intBuffer, 1500);
+  EXPECT_TRUE(general::boolUseRemote);
+  EXPECT_EQ(general::keyMarker, 0);
+  EXPECT_EQ(general::intActiveTheme, 0);
+  ASSERT_EQ(general::arrayEQPresets.size(), 20u) << "built-in rows first, the user's after them";
+  EXPECT_EQ(general::arrayEQPresets[0][0], "Acoustic");
+  EXPECT_EQ(general::arrayEQPresets[17][0], "Treble Cut");
+  EXPECT_EQ(general::arrayEQPresets[19][1], "0,0,0,0,0,0,0,0,0,0");
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Prefs, OlderSettingsAreImportedThenRemoved) {
+  general::checkCreateFolders();
+  const QString older = general::olderSettingsFile().NativePath();
+  {
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[KEYPLAY]\r65\r[jump]\r7\r[remote]\r0\r");
+  }
+  startUp();
+  EXPECT_EQ(general::keyPlay, 65);
+  EXPECT_EQ(general::keyMarker, 77) << "the older file's defaults for the hidden keys";
+  EXPECT_FALSE(general::boolUseRemote);
+  EXPECT_FALSE(QFile::exists(older));
+  const auto rows = table();
+  EXPECT_EQ(rows.size(), 45u);
+  EXPECT_EQ(rows.at("keyplay"), "65");
+  EXPECT_EQ(rows.at("jump"), "7");
+  EXPECT_EQ(rows.at("keymarker"), "77");
+
+  // A later start finds the store and only reads it again.
+  startUp();
+  EXPECT_EQ(general::keyPlay, 65);
+  EXPECT_EQ(general::keyMarker, 0);
+}
+
+TEST_F(Prefs, OlderSettingsStayWhenTheStoreCannotTakeThem) {
+  general::checkCreateFolders();
+  const QString older = general::olderSettingsFile().NativePath();
+  {
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[keyPlay]\n65\n");
+  }
+  QDir().mkpath(general::prefsFile().NativePath());
+  startUp();
+  EXPECT_EQ(general::keyPlay, 65);
+  EXPECT_TRUE(QFile::exists(older)) << "kept for the next start to import";
+}
+
+TEST_F(Prefs, EqualiserPresetsStoredForm) {
+  general::checkCreateFolders();
+  general::populateEQPrefs();
+  general::saveEQPresets();
+  EXPECT_EQ(modPrefs::prefsRead("eqpresets", general::prefsFile(), "<none>", ""), "<none>") << "empty text stored";
+  EXPECT_EQ(table().at("eqpresets"), "");
+
+  general::arrayEQPresets.push_back({"Rock, live-ish", "1,2,3,4,5,6,7,8,9,10"});
+  general::saveEQPresets();
+  EXPECT_EQ(table().at("eqpresets"), "Rock, live-ish#,#1,2,3,4,5,6,7,8,9,10");
+  general::arrayEQPresets.push_back({"B", "0,0,0,0,0,0,0,0,0,0"});
+  general::saveEQPresets();
+  general::populateEQPrefs();
+  EXPECT_EQ(general::arrayEQPresets.size(), 18u);
+  general::loadEQPresets();
+  general::loadEQPresets();
+  ASSERT_EQ(general::arrayEQPresets.size(), 22u) << "each load appends again";
+  EXPECT_EQ(general::arrayEQPresets[18][0], "Rock, live-ish");
+  EXPECT_EQ(general::arrayEQPresets[19][0], "B");
+}
+
+}  // namespace

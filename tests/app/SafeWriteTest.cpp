@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "app/modReusableMethodsFiles.h"
+#include "library/dataFolders.h"
+#include "platform/framework/NilObjectException.h"
+
+namespace {
+
+QByteArray contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+// Everything in the folder but the named file: a safe write leaves nothing.
+QStringList othersIn(const QString& folder, const QString& keep) {
+  QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  names.removeAll(keep);
+  return names;
+}
+
+// Makes every write past `bytes` of a file fail with EFBIG, as a full disk
+// would: a limit that even root cannot write through.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &mOld);
+    mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = mOld;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &mOld);
+    std::signal(SIGXFSZ, mOldHandler);
+  }
+
+ private:
+  rlimit mOld{};
+  void (*mOldHandler)(int) = nullptr;
+};
+
+TEST(SafeWrite, FirstWriteAndReplaceKeepTextByteForByte) {
+  QTemporaryDir dir;
+  const fw::FolderItem target(dir.filePath("index.xml"));
+  const QString first = QString::fromUtf8("<playlist name=\"Übung\"/>");
+  ASSERT_TRUE(modReusableMethods::stringToFile(target, first));
+  EXPECT_EQ(contents(target.NativePath()), first.toUtf8()) << "no line ending added";
+  EXPECT_EQ(modReusableMethods::fileToString(target), first);
+
+  QFile::setPermissions(target.NativePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ASSERT_TRUE(modReusableMethods::stringToFile(target, "second"));
+  EXPECT_EQ(contents(target.NativePath()), QByteArray("second"));
+  EXPECT_EQ(QFile::permissions(target.NativePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+      << "a replaced file keeps its permissions";
+  EXPECT_TRUE(othersIn(dir.path(), "index.xml").isEmpty());
+}
+
+TEST(SafeWrite, AFailedWriteNeverLosesTheOldContent) {
+  QTemporaryDir dir;
+  const fw::FolderItem target(dir.filePath("index"));
+  put(target.NativePath(), "old content");
+  const QString big(64 * 1024, QLatin1Char('x'));
+  {
+    FileSizeLimit limit(4096);  // the new text stops part-way
+    EXPECT_FALSE(modReusableMethods::stringToFile(target, big));
+  }
+  EXPECT_EQ(contents(target.NativePath()), QByteArray("old content"));
+  EXPECT_TRUE(othersIn(dir.path(), "index").isEmpty()) << "no partial file left behind";
+
+  // A first write that fails part-way leaves no file at all.
+  const fw::FolderItem fresh(dir.filePath("fresh"));
+  {
+    FileSizeLimit limit(4096);
+    EXPECT_FALSE(modReusableMethods::stringToFile(fresh, big));
+  }
+  EXPECT_FALSE(fresh.Exists());
+  EXPECT_TRUE(othersIn(dir.path(), "index").isEmpty());
+}
+
+TEST(SafeWrite, RefusedFolderAndNilTarget) {
+  QTemporaryDir dir;
+  put(dir.filePath("plain"), "x");
+  // The target's folder is a regular file: nothing can be written there.
+  EXPECT_FALSE(modReusableMethods::stringToFile(fw::FolderItem(dir.filePath("plain/index")), "text"));
+  // A folder in the target's place is not replaced.
+  QDir(dir.path()).mkdir("sub");
+  EXPECT_FALSE(modReusableMethods::stringToFile(fw::FolderItem(dir.filePath("sub")), "text"));
+  EXPECT_TRUE(QFileInfo(dir.filePath("sub")).isDir());
+  EXPECT_THROW(modReusableMethods::stringToFile(fw::FolderItem(), "x"), fw::NilObjectException);
+}
+
+TEST(SafeWrite, WorksOnAnotherFilesystemThanTheDataFolder) {
+  // /dev/shm is tmpfs; the data folder lies on the work disk.
+  if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+    GTEST_SKIP() << "no /dev/shm";
+  }
+  general::checkCreateFolders();
+  QTemporaryDir dir(QStringLiteral("/dev/shm/cantavo-test-XXXXXX"));
+  ASSERT_TRUE(dir.isValid());
+  const fw::FolderItem target(dir.filePath("index.xml"));
+  put(target.NativePath(), "old");
+  ASSERT_TRUE(modReusableMethods::stringToFile(target, "new"));
+  EXPECT_EQ(contents(target.NativePath()), QByteArray("new"));
+  EXPECT_TRUE(othersIn(dir.path(), "index.xml").isEmpty());
+}
+
+TEST(FileToString, EmptyForEverythingUnreadable) {
+  QTemporaryDir dir;
+  EXPECT_EQ(modReusableMethods::fileToString(fw::FolderItem()), QString());
+  EXPECT_EQ(modReusableMethods::fileToString(fw::FolderItem(dir.filePath("none"))), QString());
+  EXPECT_EQ(modReusableMethods::fileToString(fw::FolderItem(dir.path())), QString());
+}
+
+}  // namespace
