@@ -32,12 +32,14 @@ void drawCentreLine(QImage& picture, int centre, quint32 colour) {
   painter.drawLine(0, centre, picture.width(), centre);
 }
 
-// Packs an RGB32 picture of at most two colours into a 1-bit picture with
+// Packs a 32-bit picture of at most two colours into a 1-bit picture with
 // the same colours. Returns a null image when a third colour turns up.
 QImage packTwoColours(const QImage& source) {
   const int w = source.width();
   const int h = source.height();
-  const quint32 first = source.pixel(0, 0) | 0xFF000000u;
+  // Only opaque pixels can go into a colour table without losing anything.
+  const quint32 first = reinterpret_cast<const quint32*>(source.constScanLine(0))[0];
+  if ((first >> 24) != 0xFFu) return {};
   quint32 second = first;
   bool haveSecond = false;
   QImage packed(w, h, QImage::Format_Mono);
@@ -49,9 +51,10 @@ QImage packTwoColours(const QImage& source) {
       uchar byte = 0;
       const int n = std::min(8, w - x0);
       for (int i = 0; i < n; ++i) {
-        const quint32 c = in[x0 + i] | 0xFF000000u;
+        const quint32 c = in[x0 + i];
         if (c == first) continue;
         if (!haveSecond) {
+          if ((c >> 24) != 0xFFu) return {};
           second = c;
           haveSecond = true;
         } else if (c != second) {
@@ -100,9 +103,9 @@ QImage renderDetail(const float* samples, qint64 sampleCount, bool dark) {
 
 bool writeCachePicture(const QImage& picture, const QString& path) {
   if (picture.isNull()) return false;
-  QImage stored = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
-                      ? packTwoColours(picture)
-                      : QImage();
+  const QImage::Format f = picture.format();
+  const bool packable = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  QImage stored = packable ? packTwoColours(picture) : QImage();
   if (stored.isNull()) stored = picture;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -123,7 +126,7 @@ QImage readCachePicture(const QString& path, const QSize& expected) {
   QImage picture = reader.read();
   if (picture.isNull() || picture.size() != expected) return {};
   if (picture.format() == QImage::Format_Mono) return media::PictureGlobalsMBS::ExpandMonoMBS(picture);
-  return picture.convertToFormat(QImage::Format_RGB32);
+  return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace Waveform

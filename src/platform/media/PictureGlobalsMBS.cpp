@@ -73,7 +73,7 @@ constexpr size_t kHugePage = size_t{2} << 20;
 
 void freeBuffer(void* buffer) { std::free(buffer); }
 
-// An RGB32 picture over memory of our own: aligned to and advised for huge
+// An opaque picture over memory of our own: aligned to and advised for huge
 // pages when it is large. Contents are undefined.
 QImage newUninitialised(int width, int height) {
   if (width < 1 || height < 1) {
@@ -91,7 +91,7 @@ QImage newUninitialised(int width, int height) {
   }
   if (!buffer) throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
   QImage picture(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine),
-                 QImage::Format_RGB32, freeBuffer, buffer);
+                 QImage::Format_ARGB32_Premultiplied, freeBuffer, buffer);
   if (picture.isNull()) {
     std::free(buffer);
     throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);

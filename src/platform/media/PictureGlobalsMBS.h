@@ -14,7 +14,7 @@ namespace PictureGlobalsMBS {
 
 // Renders `sampleCount` samples (every value of the block, in order; with
 // interleaved channels each channel's value is one sample) into a new picture
-// of exactly `width` × `height` pixels in RGB32, filled with `backColor`,
+// of exactly `width` × `height` pixels, filled with `backColor`,
 // each column holding the span from the smallest to the largest sample of
 // its share of the block, drawn in `foreColor` (`outLineColor` where
 // `outlineWidth` is above 0: the top and bottom pixel of each span).
@@ -33,7 +33,7 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int smooth, int
                         int height, int outlineWidth, quint32 backColor, quint32 foreColor,
                         quint32 outLineColor, int bits, bool autoScale);
 
-// A new RGB32 picture of `width` × `height` filled with `colour` (0xRRGGBB).
+// A new picture of `width` × `height` filled with `colour` (0xRRGGBB).
 // Large pictures get memory that the system may back with huge pages and are
 // filled by several threads: on a virtual machine the first touch of fresh
 // memory costs more than the drawing itself. The picture is an ordinary
@@ -42,7 +42,11 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int smooth, int
 QImage NewPictureMBS(int width, int height, quint32 colour);
 
 // Expands a 1-bit picture (Format_Mono, two-entry colour table) into a new
-// RGB32 picture of the same size and colours, the way NewPictureMBS does.
+// picture of the same size and colours, the way NewPictureMBS does.
+//
+// Every picture made here is opaque and in Format_ARGB32_Premultiplied, the
+// format fw::Picture keeps, so wrapping one in a fw::Picture shares the
+// pixels instead of converting 56 MB of them.
 QImage ExpandMonoMBS(const QImage& mono);
 
 }  // namespace PictureGlobalsMBS

@@ -63,7 +63,10 @@ TEST(WaveformPictures, CacheRoundTripKeepsSizeAndColours) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x-dm.details"});
   const QImage back = Waveform::readCachePicture(path, det.size());
   ASSERT_FALSE(back.isNull());
-  EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), det);
+  EXPECT_EQ(back, det);
+  // The format fw::Picture keeps, so wrapping the picture copies nothing.
+  EXPECT_EQ(back.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(det.format(), QImage::Format_ARGB32_Premultiplied);
 
   // A picture of more than two colours is stored in full.
   QImage many(4, 2, QImage::Format_RGB32);
@@ -71,7 +74,14 @@ TEST(WaveformPictures, CacheRoundTripKeepsSizeAndColours) {
   many.setPixel(1, 1, 0xFF00FF00);
   many.setPixel(2, 1, 0xFF0000FF);
   ASSERT_TRUE(Waveform::writeCachePicture(many, dir.filePath("m.peaks")));
-  EXPECT_EQ(Waveform::readCachePicture(dir.filePath("m.peaks"), QSize(4, 2)), many);
+  EXPECT_EQ(Waveform::readCachePicture(dir.filePath("m.peaks"), QSize(4, 2)),
+            many.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  // So is a two-colour picture with see-through pixels.
+  QImage seeThrough(4, 2, QImage::Format_ARGB32_Premultiplied);
+  seeThrough.fill(Qt::transparent);
+  seeThrough.setPixel(1, 1, 0xFF0000FF);
+  ASSERT_TRUE(Waveform::writeCachePicture(seeThrough, dir.filePath("s.peaks")));
+  EXPECT_EQ(Waveform::readCachePicture(dir.filePath("s.peaks"), QSize(4, 2)), seeThrough);
 }
 
 TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
