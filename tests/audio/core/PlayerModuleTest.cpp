@@ -393,3 +393,29 @@ TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
     EXPECT_FALSE(general::boolDrag);
   }
 }
+
+TEST_F(PlayerModuleTest, WaveformWithoutHashOrPlayer) {
+  addTrack("1", "a.wav", 1.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  const QDir cache(general::cacheFolder().NativePath());
+  const QStringList before = cache.entryList(QDir::Files);
+
+  // No hash (a file that cannot be read): rendered, but nothing goes into
+  // the cache under the bare suffixes.
+  Waveform::waveformHelper(fw::FolderItem());
+  EXPECT_EQ(Waveform::filestub, "");
+  ASSERT_TRUE(general::picCurrentDetails);
+  EXPECT_EQ(general::picCurrentDetails->image().pixel(5000, 700) & 0xFFFFFF, 0x8495A6u);  // not the placeholder
+  EXPECT_EQ(cache.entryList(QDir::Files), before);
+  EXPECT_FALSE(QFile::exists(cachePath(".peaks")));
+
+  // No player and no cached pair: both placeholders, and no error escapes.
+  makeTone(package + "/Media/new.wav", 0.7, 300);
+  playerModule::unloadTrack();
+  EXPECT_NO_THROW(Waveform::waveformHelper(fw::FolderItem(package + "/Media/new.wav")));
+  ASSERT_TRUE(general::picCurrentWave && general::picCurrentDetails);
+  EXPECT_EQ(general::picCurrentWave->image().size(), QSize(3000, 31));
+  EXPECT_EQ(general::picCurrentDetails->image().pixel(10, 700) & 0xFFFFFF, 0xC3C3C3u);
+  EXPECT_EQ(general::picCurrentDetails->image().pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_FALSE(frmNewMain::instance().labGenerate.Visible());
+}
