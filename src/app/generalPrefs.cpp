@@ -1,12 +1,297 @@
-#include "app/general.h"
+#include "app/generalPrefs.h"
 
-// Stand-ins until the preference model (load, save, upgrade and the older
-// settings file) lands here: the start-up runs them in their place, and they
-// leave every property at its default.
+#include <QCoreApplication>
+#include <cmath>
+#include <limits>
+
+#include "app/general.h"
+#include "app/generalEQPresets.h"
+#include "app/modPrefs.h"
+#include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
+#include "app/playerModulePrefs.h"
+#include "app/securityScopedBookmarks.h"
+#include "app/timecode.h"
+#include "library/dataFolders.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/NilObjectException.h"
+
 namespace general {
 
-void loadPrefs() {}
+namespace {
 
-void upgradePrefs() {}
+const QString kNoKey;
+
+QString read(const fw::FolderItem& store, const QString& tag, const QString& defaultValue) {
+  return modPrefs::prefsRead(tag, store, defaultValue, kNoKey);
+}
+
+qint64 readNumber(const fw::FolderItem& store, const QString& tag, const QString& defaultValue) {
+  return prefsNumber(read(store, tag, defaultValue));
+}
+
+bool readFlag(const fw::FolderItem& store, const QString& tag, const QString& defaultValue) {
+  return modReusableMethods::intToBool(readNumber(store, tag, defaultValue));
+}
+
+QString num(int64_t v) { return QString::number(v); }
+QString flag(bool v) { return QString::number(modReusableMethods::boolToInt(v)); }
+
+// The time-stretch program beside the running executable.
+QString defaultLibLocation() {
+  fw::FolderItem exe;
+  if (fw::Application* app = fw::Application::registered()) {
+    exe = app->ExecutableFile();
+  } else {
+    exe = fw::FolderItem(QCoreApplication::applicationFilePath());
+  }
+  return exe.Parent().Child(QStringLiteral("soundstretch")).NativePath();
+}
+
+// The 45 tags in the order they are written, each with the text of its
+// property.
+struct SavedTag {
+  const char* tag;
+  const char* failureName;  // the name in "Error writing <name> to prefs"
+  QString value;
+};
+
+std::vector<SavedTag> modelValues() {
+  return {
+      {"Quality", "Quality", num(intQuality)},
+      {"buffer", "Buffer", num(intBuffer)},
+      {"Remote", "Remote", flag(boolUseRemote)},
+      {"Intro", "Intro", flag(boolShowIntro)},
+      {"MediaKeys", "MediaKeys", flag(boolMediaKeys)},
+      {"ConfirmLibrary", "ConfirmLibrary", flag(boolConfirmLibDel)},
+      {"ConfirmList", "ConfirmList", flag(boolConfirmListDel)},
+      {"Jump", "Jump", num(playerModule::intJump)},
+      {"Countdown", "Countdown", num(intMaxCountdown)},
+      {"Debug", "Debug", num(modReusableMethods::doDebug)},
+      {"keyPlay", "keyPlay", num(keyPlay)},
+      {"keyForward", "keyForward", num(keyForward)},
+      {"keyBackward", "keyBackward", num(keyBackward)},
+      {"keyPrev", "keyPrev", num(keyPrev)},
+      {"keyNext", "keyNext", num(keyNext)},
+      {"keySemiPlus", "keySemiPlus", num(keySemiPlus)},
+      {"keySemiMin", "keySemiMin", num(keySemiMin)},
+      {"keyCentPlus", "keyCentPlus", num(keyCentPlus)},
+      {"keyCentMin", "keyCentMin", num(keyCentMin)},
+      {"keyTempoPlus", "keyTempoPlus", num(keyTempoPlus)},
+      {"keyTempoMin", "keyTempoMin", num(keyTempoMin)},
+      {"keyPlayStart", "keyPlayStart", num(keyPlayStart)},
+      {"keyMarker", "keyMarker", num(keyMarker)},
+      {"keyMarkerNext", "keyMarkerNext", num(keyMarkerNext)},
+      {"keyMarkerPrev", "keyMarkerPrev", num(keyMarkerPrev)},
+      {"keySelForward", "keySelForward", num(keySelForward)},
+      {"keySelBackward", "keySelBackward", num(keySelBackward)},
+      {"keyNudgeForward", "keyNudgeForward", num(keyNudgeForward)},
+      {"keyNudgeBackward", "keyNudgeBackward", num(keyNudgeBackward)},
+      {"keyRepeat", "keyRepeat", num(keyRepeat)},
+      {"keyShuffle", "keyShuffle", num(keyShuffle)},
+      {"keyCountdown", "keyCountdown", num(keyCountdown)},
+      {"keyZoomIn", "keyZoomIn", num(keyZoomIn)},
+      {"keyZoomOut", "keyZoomOut", num(keyZoomOut)},
+      {"countdownPlay", "countdownPlay", num(playerModule::intCountdownPlay)},
+      {"countdownTrack", "countdownTrack", num(playerModule::intCountdownTrack)},
+      {"keyCountdownTrack", "keyCountdownTrack", num(keyCountdownTrack)},
+      {"keyCountdownPlay", "keyCountdownPlay", num(keyCountdownPlay)},
+      {"theme", "Theme", num(intActiveTheme)},
+      {"liblocation", "liblocation", strLibLocation},
+      {"libssb", "libssb", strLibBookmark},
+      {"externallib", "externallib", flag(boolExternalLib)},
+      {"renderer", "renderer", flag(playerModule::boolUseNewRender)},
+      {"librarybookmark", "librarybookmark", strLibraryBookmark},
+      {"librarypath", "librarypath", fileLibrary.NativePath()},
+  };
+}
+
+// Saves the model; true when every write was committed.
+bool saveModel() {
+  checkCreateFolders();
+  const fw::FolderItem store = prefsFile();
+  bool all = true;
+  for (const SavedTag& t : modelValues()) {
+    if (!modPrefs::prefsWrite(QString::fromLatin1(t.tag), t.value, store, kNoKey)) {
+      modReusableMethods::debug(QStringLiteral("Error writing ") + QString::fromLatin1(t.failureName) +
+                                QStringLiteral(" to prefs"));
+      all = false;
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
+fw::FolderItem prefsFile() { return appDataFolder().Child(QStringLiteral("prefs")); }
+fw::FolderItem olderSettingsFile() { return appDataFolder().Child(QStringLiteral("settings.txt")); }
+
+qint64 prefsNumber(const QString& value) {
+  const double v = std::trunc(leadingNumber(value));
+  if (!std::isfinite(v)) {
+    return 0;
+  }
+  if (v >= 9.2e18) return std::numeric_limits<qint64>::max();
+  if (v <= -9.2e18) return std::numeric_limits<qint64>::min();
+  return static_cast<qint64>(v);
+}
+
+void loadPrefs() {
+  modReusableMethods::debug(QStringLiteral("Loading preferences"));
+  checkCreateFolders();
+  const fw::FolderItem store = prefsFile();
+  modReusableMethods::debug(store.Exists() ? QStringLiteral("Preferences file found")
+                                           : QStringLiteral("Preferences file not found"));
+
+  modReusableMethods::doDebug = readNumber(store, "debug", "0");
+  intQuality = readNumber(store, "quality", "4");
+  boolUseRemote = readFlag(store, "remote", "1");
+  boolMediaKeys = readFlag(store, "mediakeys", "1");
+  boolShowIntro = readFlag(store, "intro", "1");
+  intBuffer = readNumber(store, "buffer", "1500");
+  boolConfirmLibDel = readFlag(store, "ConfirmLibrary", "1");
+  boolConfirmListDel = readFlag(store, "ConfirmList", "1");
+  playerModule::intJump = readNumber(store, "jump", "5");
+  intMaxCountdown = readNumber(store, "countdown", "3");
+  playerModule::intCountdownPlay = readNumber(store, "countdownPlay", "3");
+  playerModule::intCountdownTrack = readNumber(store, "countdownTrack", "3");
+  keyPlay = readNumber(store, "keyPlay", "32");
+  keyForward = readNumber(store, "keyForward", "46");
+  keyBackward = readNumber(store, "keyBackward", "44");
+  keyPrev = readNumber(store, "keyPrev", "28");
+  keyNext = readNumber(store, "keyNext", "29");
+  keySemiPlus = readNumber(store, "keySemiPlus", "61");
+  keySemiMin = readNumber(store, "keySemiMin", "45");
+  keyCentPlus = readNumber(store, "keyCentPlus", "48");
+  keyCentMin = readNumber(store, "keyCentMin", "57");
+  keyTempoPlus = readNumber(store, "keyTempoPlus", "93");
+  keyTempoMin = readNumber(store, "keyTempoMin", "91");
+  keyPlayStart = readNumber(store, "keyPlayStart", "13");
+  // The marker, selection and count-in shortcuts are hidden: never read.
+  keyMarker = 0;
+  keyMarkerNext = 0;
+  keyMarkerPrev = 0;
+  keySelForward = 0;
+  keySelBackward = 0;
+  keyNudgeForward = readNumber(store, "keyNudgeForward", "76");
+  keyNudgeBackward = readNumber(store, "keyNudgeBackward", "75");
+  keyRepeat = readNumber(store, "keyRepeat", "82");
+  keyShuffle = readNumber(store, "keyShuffle", "83");
+  keyCountdown = 0;
+  keyCountdownTrack = 0;
+  keyCountdownPlay = 0;
+  keyZoomIn = readNumber(store, "keyZoomIn", "73");
+  keyZoomOut = readNumber(store, "keyZoomOut", "79");
+  strLibLocation = read(store, "liblocation", defaultLibLocation());
+  strLibBookmark = read(store, "libssb", QString());
+  boolExternalLib = readFlag(store, "externallib", "0");
+  playerModule::boolUseNewRender = readFlag(store, "renderer", "0");
+  intActiveTheme = readNumber(store, "theme", "0");
+  if (intActiveTheme > 1 || intActiveTheme < 0) {
+    intActiveTheme = 0;
+  }
+
+  const QString path = read(store, "librarypath", fileLibrary.NativePath());
+  try {
+    if (path.isEmpty()) {
+      throw fw::NilObjectException();
+    }
+    fw::FolderItem folder(path);
+    if (!folder.IsValid()) {
+      throw fw::NilObjectException();
+    }
+    fileLibrary = folder;
+    const QString fresh = securityScopedBookmarks::createBookmarkData(fileLibrary);
+    strLibraryBookmark = read(store, "librarybookmark", fresh);
+  } catch (...) {
+    fileLibrary = defaultLibraryFolder();
+    if (!fileLibrary.Exists()) {
+      fileLibrary.CreateAsFolder();
+    }
+    strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fileLibrary);
+    fw::MessageBox(QStringLiteral("Your Cantavo library can not be found. Reverting to the default library location.") +
+                   QStringLiteral("\n\nExpected to find the library here: \n") + path);
+  }
+
+  loadEQPresets();
+  modReusableMethods::debug(QStringLiteral("Preferences Loaded"));
+}
+
+void savePrefs() { saveModel(); }
+
+void upgradePrefs() {
+  checkCreateFolders();
+  const fw::FolderItem store = prefsFile();
+  fw::FolderItem older = olderSettingsFile();
+
+  // A store holds a saved model once "keyplay" has a value: every save writes
+  // it. Until then the older file, if any, is what the user last had.
+  const bool storeHasModel = store.Exists() && !read(store, "keyplay", QString()).isEmpty();
+  if (storeHasModel) {
+    loadPrefs();
+    if (older.Exists()) {
+      older.Delete();
+    }
+    return;
+  }
+  if (!older.Exists()) {
+    // A new store: read it once more (the user's presets go behind the
+    // built-in ones) and seed it with the model's defaults.
+    loadPrefs();
+    saveModel();
+    return;
+  }
+
+  modReusableMethods::debug(QStringLiteral("Loading preferences for upgrade"));
+  modReusableMethods::debug(QStringLiteral("Preferences file found"));
+  auto number = [&](const char* key, const char* def) {
+    return prefsNumber(modReusableMethods::loadFromIniDefault(older, QString::fromLatin1(key), QString::fromLatin1(def)));
+  };
+  auto flag = [&](const char* key, const char* def) { return modReusableMethods::intToBool(number(key, def)); };
+  modReusableMethods::doDebug = number("debug", "0");
+  intQuality = number("quality", "4");
+  boolUseRemote = flag("remote", "1");
+  boolConfirmLibDel = flag("ConfirmLibrary", "1");
+  boolConfirmListDel = flag("ConfirmList", "1");
+  playerModule::intJump = number("jump", "5");
+  intMaxCountdown = number("countdown", "3");
+  playerModule::intCountdownPlay = number("countdownPlay", "3");
+  playerModule::intCountdownTrack = number("countdownTrack", "3");
+  keyPlay = number("keyPlay", "32");
+  keyForward = number("keyForward", "46");
+  keyBackward = number("keyBackward", "44");
+  keyPrev = number("keyPrev", "28");
+  keyNext = number("keyNext", "29");
+  keySemiPlus = number("keySemiPlus", "61");
+  keySemiMin = number("keySemiMin", "45");
+  keyCentPlus = number("keyCentPlus", "48");
+  keyCentMin = number("keyCentMin", "57");
+  keyTempoPlus = number("keyTempoPlus", "93");
+  keyTempoMin = number("keyTempoMin", "91");
+  keyPlayStart = number("keyPlayStart", "13");
+  keyMarker = number("keyMarker", "77");
+  keyMarkerNext = number("keyMarkerNext", "78");
+  keyMarkerPrev = number("keyMarkerPrev", "66");
+  keySelForward = number("keySelForward", "88");
+  keySelBackward = number("keySelBackward", "90");
+  keyNudgeForward = number("keyNudgeForward", "76");
+  keyNudgeBackward = number("keyNudgeBackward", "75");
+  keyRepeat = number("keyRepeat", "82");
+  keyShuffle = number("keyShuffle", "83");
+  keyCountdown = number("keyCountdown", "67");
+  keyCountdownTrack = number("keyCountdownTrack", "84");
+  keyCountdownPlay = number("keyCountdownPlay", "80");
+  keyZoomIn = number("keyZoomIn", "73");
+  keyZoomOut = number("keyZoomOut", "79");
+  modReusableMethods::debug(QStringLiteral("Preferences loaded for upgrade"));
+
+  // The older file goes only once its values are safely in the store.
+  if (saveModel()) {
+    older.Delete();
+  } else {
+    modReusableMethods::debug(QStringLiteral("Keeping settings.txt: the preferences could not be saved"));
+  }
+}
 
 }  // namespace general

@@ -100,7 +100,7 @@ TEST_F(Startup, TheOpenHandlerLeavesTheStateTheMainWindowNeeds) {
       {general::keyCentMin, 57},  {general::keyTempoPlus, 93}, {general::keyTempoMin, 91}, {general::keyPlayStart, 13},
   };
   for (const auto& [value, expected] : keys) EXPECT_EQ(value, expected);
-  EXPECT_EQ(general::keyZoomIn, 0);
+  EXPECT_EQ(general::keyZoomIn, 73);  // the preference default
   EXPECT_TRUE(general::boolUseRemote && general::boolConfirmLibDel && general::boolConfirmListDel);
   ASSERT_GE(general::arrayEQPresets.size(), 18u);
   EXPECT_EQ(general::arrayEQPresets[0][0], "Acoustic");
