@@ -10,6 +10,11 @@ namespace packageCopy {
 
 namespace {
 
+std::function<void(const QString&)>& copyObserver() {
+  static std::function<void(const QString&)> observer;
+  return observer;
+}
+
 int codeFromErrno(int err) {
   switch (err) {
     case ENOENT:
@@ -68,7 +73,14 @@ QString resolved(const QString& path) {
 
 }  // namespace
 
+void setCopyObserverForTest(std::function<void(const QString&)> observer) {
+  copyObserver() = std::move(observer);
+}
+
 int copyFile(const QString& source, const QString& destination) {
+  if (copyObserver()) {
+    copyObserver()(source);
+  }
   const QFileInfo si(source);
   if (si.isSymLink()) {
     return 105;

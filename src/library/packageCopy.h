@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // File walks over playlist packages that may come from elsewhere.
 namespace packageCopy {
 
@@ -19,5 +21,8 @@ int copyFile(const QString& source, const QString& destination);
 // True when path is folder itself or lies inside it, after both are made
 // absolute and symbolic links in existing parts are resolved.
 bool isSameOrInside(const QString& path, const QString& folder);
+
+// Test seam: called with each source file just before it is copied.
+void setCopyObserverForTest(std::function<void(const QString& sourceFile)> observer);
 
 }  // namespace packageCopy

@@ -27,6 +27,13 @@ bool isPlainFileName(const QString& name) {
   return true;
 }
 
+QStringList splitLines(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t.split(QLatin1Char('\n'));
+}
+
 }  // namespace playlistKeys
 
 namespace general {
@@ -58,6 +65,9 @@ namespace {
 // One old single value spread over five bands: the three full bands lie at
 // the edge of the spectrum, first for bass and last for treble.
 QString convertSingle(const QString& value, bool bass) {
+  if (value.count(QLatin1Char(',')) == 4) {
+    return value;  // five items: kept as they are
+  }
   const QStringList items = value.split(QLatin1Char(','));
   if (items.size() == 5) {
     return value;

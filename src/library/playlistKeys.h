@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Keys of the playlist dictionary and the track identifier.
 //
@@ -40,5 +41,8 @@ inline constexpr const char* kDocumentColumns = "18,200,100,200,200,0,60,60,80,6
 // empty, not "." or "..", no "/" or "\\", no NUL. Names read from documents
 // and index files that came from elsewhere pass this before they touch disk.
 bool isPlainFileName(const QString& name);
+
+// The lines of a text file from any build: CR, LF and CR LF all end a line.
+QStringList splitLines(const QString& text);
 
 }  // namespace playlistKeys

@@ -3,15 +3,11 @@
 #include "app/general.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
-#if __has_include("mainwindow/trackList.h")
 #include "mainwindow/trackList.h"
-#define CANTAVO_HAVE_TRACK_LIST 1
-#endif
 #include "platform/framework/Random.h"
 
 namespace general {
 
-#ifdef CANTAVO_HAVE_TRACK_LIST
 void moveNext() {
   frmNewMain& window = frmNewMain::instance();
   libPlaylist& list = MainLists::instance().lstNewPlaylist;
@@ -49,12 +45,5 @@ void moveNext() {
   if (wasPlaying) playerModule::playTrack();
 }
 
-#else
-// Until the track list is built in: no next track, so playback ends.
-void moveNext() {
-  frmNewMain::instance().blankCurrentPlayIcon();
-  playerModule::unloadTrack();
-}
-#endif
 
 }  // namespace general

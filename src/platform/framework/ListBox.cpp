@@ -118,10 +118,26 @@ void ListBox::AddRow(const QStringList& cells) {
   }
   r.tags.resize(static_cast<size_t>(mColumnCount));
   const int at = RowCount();
-  mModel->beginInsert(at);
-  mRows.push_back(std::move(r));
-  mModel->endInsert();
+  if (mUpdateDepth > 0) {
+    mRows.push_back(std::move(r));
+  } else {
+    mModel->beginInsert(at);
+    mRows.push_back(std::move(r));
+    mModel->endInsert();
+  }
   mLastIndex = at;
+}
+
+void ListBox::beginUpdate() {
+  if (mUpdateDepth++ == 0) {
+    mModel->beginReset();
+  }
+}
+
+void ListBox::endUpdate() {
+  if (mUpdateDepth > 0 && --mUpdateDepth == 0) {
+    mModel->endReset();
+  }
 }
 
 void ListBox::RemoveRow(int row) {
@@ -138,9 +154,9 @@ void ListBox::RemoveRow(int row) {
 
 void ListBox::DeleteAllRows() {
   const bool hadSelection = mListIndex >= 0;
-  mModel->beginReset();
+  beginUpdate();
   mRows.clear();
-  mModel->endReset();
+  endUpdate();
   mLastIndex = -1;
   mListIndex = -1;
   if (hadSelection && Change) {
@@ -169,7 +185,9 @@ QString ListBox::Cell(int row, int column) const {
 void ListBox::setCell(int row, int column, const QString& text) {
   checkCell(row, column);
   mRows[static_cast<size_t>(row)].cells[column] = text;
-  mModel->cellChanged(row, column);
+  if (mUpdateDepth == 0) {
+    mModel->cellChanged(row, column);
+  }
 }
 
 QVariant ListBox::CellTag(int row, int column) const {

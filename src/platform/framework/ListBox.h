@@ -39,6 +39,9 @@ class ListBox {
   int LastIndex() const { return mLastIndex; }
   void RemoveRow(int row);
   void DeleteAllRows();
+  // Brackets many row changes: the view catches up once at endUpdate.
+  void beginUpdate();
+  void endUpdate();
   // Moves a row to another position (drag reordering).
   void MoveRow(int from, int to);
 
@@ -91,6 +94,7 @@ class ListBox {
   std::unique_ptr<Model> mModel;
   QTableView* mView = nullptr;
   bool mSyncingSelection = false;
+  int mUpdateDepth = 0;
 };
 
 }  // namespace fw

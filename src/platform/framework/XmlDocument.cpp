@@ -101,6 +101,10 @@ void XmlNode::SetAttribute(const char* name, const QString& value) {
   a.set_value(xmlSafeUtf8(value).constData());
 }
 
+void XmlNode::AppendAttribute(const char* name, const QString& value) {
+  wrap(mNode).append_attribute(name).set_value(xmlSafeUtf8(value).constData());
+}
+
 void XmlNode::SetAttribute(const QString& name, const QString& value) {
   SetAttribute(name.toUtf8().constData(), value);
 }

@@ -43,6 +43,9 @@ class XmlNode {
   // document always reads back.
   void SetAttribute(const QString& name, const QString& value);
   void SetAttribute(const char* name, const QString& value);
+  // Adds an attribute at the end without looking for an existing one of the
+  // same name: for writers that set each attribute of a new element once.
+  void AppendAttribute(const char* name, const QString& value);
 
   // Child elements in document order (text and other nodes are skipped).
   int ChildCount() const;

@@ -9,10 +9,7 @@
 #include "audio/core/playerModule.h"
 #include "library/dataFolders.h"
 #include "mainwindow/frmNewMain.h"
-#if __has_include("mainwindow/trackList.h")
 #include "mainwindow/trackList.h"
-#define HAVE_TRACK_LIST 1
-#endif
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
@@ -69,9 +66,7 @@ class PlayerModuleTest : public ::testing::Test {
     general::intRepeat = 0;
     general::boolRandom = false;
     general::intCurrentPlay = -1;
-#ifdef HAVE_TRACK_LIST
     MainLists::instance().lstNewPlaylist.DeleteAllRows();
-#endif
     messages.clear();
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
       messages << r.text;
@@ -99,11 +94,9 @@ class PlayerModuleTest : public ::testing::Test {
     dic.setValue(id + ".path", file);
     dic.setValue(id + ".artist", "");
     dic.setValue(id + ".album", "");
-#ifdef HAVE_TRACK_LIST
     libPlaylist& list = MainLists::instance().lstNewPlaylist;
     list.AddRow("Title " + id);
     list.setCellTag(list.RowCount() - 1, 0, id);
-#endif
   }
 
   QString cachePath(const QString& name) { return general::cacheFolder().Child(name).NativePath(); }
@@ -271,7 +264,6 @@ TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
   EXPECT_NO_THROW(playerModule::setSettings());
 }
 
-#ifdef HAVE_TRACK_LIST
 TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   addTrack("1", "a.wav", 3.0);
   addTrack("2", "b.wav", 3.0);
@@ -345,8 +337,6 @@ TEST_F(PlayerModuleTest, TickErrorStopsTheSoundToo) {
   EXPECT_FALSE(playerModule::player->IsPlaying());
   EXPECT_TRUE(messages.isEmpty());
 }
-
-#endif
 
 TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
   // Nothing loaded: nothing changes.

@@ -1,0 +1,76 @@
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
+#include "library/dataFolders.h"
+#include "audio/playerModule_unload.h"
+#include "library/playlistDocument.h"
+#include "library/playlistKeys.h"
+#include "library/playlistPackages.h"
+#include "library/playlistStorage.h"
+#include "mainwindow/trackList.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/XmlDocument.h"
+
+namespace playlistPackages {
+
+void markAsPackage(const fw::FolderItem&) {
+  // Hidden extension and the bundle bit have no equivalent here; a package is
+  // recognised by its ".cvpp" name and its index.xml.
+}
+
+}  // namespace playlistPackages
+
+namespace general {
+
+void createNewPlaylist(const QString& name) { createNewPlaylistNew(name); }
+
+void createNewPlaylistNew(const QString& name) {
+  MainLists& lists = MainLists::instance();
+  if (general::boolDirty) {
+    general::clearSearch();
+    general::savePlaylist();
+  }
+  playerModule::unloadTrack();
+
+  general::checkCreateFolders();
+  fw::FolderItem pkg = general::fileLibrary.Child(QStringLiteral("playlist.cvpp"));
+  if (pkg.Exists() && pkg.IsFolder()) {
+    if (general::DeleteEntireFolder(pkg, false) > 0) {
+      // The old playlist stays open and listed: nothing was cleared yet, so
+      // the next save cannot write an empty list over what is left of it.
+      fw::MessageBox(QStringLiteral("Error removing existing playlist file"));
+      return;
+    }
+  }
+  const QString failed = QStringLiteral("Failed to create playlist. Please try again.");
+  if (!pkg.CreateAsFolder()) {
+    fw::MessageBox(failed);
+    return;
+  }
+  playlistPackages::markAsPackage(pkg);
+  const fw::FolderItem indexXml = pkg.Child(QStringLiteral("index.xml"));
+  auto doc = std::make_shared<fw::XmlDocument>();
+  const QString folderName = pkg.Name();
+  playlistDocument::appendRoot(*doc, folderName.left(folderName.size() - 5), name);
+  if (!modReusableMethods::stringToFile(indexXml, doc->ToString())) {
+    fw::MessageBox(failed);
+    return;
+  }
+  // The new package is on disk: now the open playlist gives way to it.
+  general::currentPlaylist = doc;
+  lists.lstNewPlaylist.DeleteAllRows();
+  general::currentPlaylistFile = indexXml;
+  lists.lstLibrary.AddRow(name);
+  lists.lstLibrary.setCellTag(lists.lstLibrary.LastIndex(), 0, folderName);
+  general::currentPlaylistItem = lists.lstLibrary.CellTag(lists.lstLibrary.LastIndex(), 0).toString();
+  auto dic = std::make_shared<fw::Dictionary>();
+  dic->setValue(QStringLiteral("name"), name);
+  dic->setValue(QStringLiteral("id"), general::currentPlaylistItem);
+  dic->setValue(QStringLiteral("columns"), QString::fromLatin1(playlistKeys::kNewColumns));
+  general::currentPlaylistDic = dic;
+  trackList::savePlaylistIndexNew();
+}
+
+}  // namespace general

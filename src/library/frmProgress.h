@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+// The one progress sheet: a window-modal dialog over the main window with a
+// one-line message and a bar. Long playlist operations run on the GUI thread
+// in their caller; the sheet only shows what they put into it. While it is
+// open the menu bar is off.
+//
+// GUI thread only.
+class frmProgress {
+ public:
+  // The single instance, created (with a fresh bar at 0 of 0) when none exists.
+  static frmProgress* instance();
+  static bool exists();
+
+  // Opens the sheet within parent (the main window): shows
+  // general::strProgressMessage and switches the menu bar off.
+  void ShowWithin(QWidget* parent);
+  // Closes and destroys the instance: menu bar on, general::intQuietSave false.
+  void Close();
+  // Hides the sheet but keeps it (the menu bar stays off).
+  void Hide();
+  bool Visible() const;
+
+  QLabel* Label2() const { return mLabel; }
+  QProgressBar* ProgressBar1() const { return mBar; }
+
+  // Sets the bar's maximum and redraws it at once.
+  void setMaximum(int maximum);
+  // Sets the bar's value for the item about to be worked on and gives the
+  // event loop and the cooperative threads a turn, at most once per frame
+  // (16 ms): thousands of items cost thousands of cheap value changes, not
+  // thousands of repaints.
+  void step(int value);
+  // The bar as the callers set it (a maximum of 0 shows an empty bar).
+  int barMaximum() const { return mMaximum; }
+  int barValue() const { return mValue; }
+
+ private:
+  frmProgress();
+  ~frmProgress();
+  void Event_Open();
+  void Event_Close();
+
+  QPointer<QDialog> mWindow;
+  QLabel* mLabel = nullptr;
+  QProgressBar* mBar = nullptr;
+  QElapsedTimer mSinceYield;
+  bool mOpen = false;
+  int mMaximum = 0;
+  int mValue = 0;
+};
+
+// Shows the sheet with a message for the life of a scope and closes it on
+// every way out, exceptions included, so that a failure never leaves the menu
+// bar switched off. Does nothing when quiet is true.
+class ProgressSheetGuard {
+ public:
+  ProgressSheetGuard(const QString& message, bool quiet = false);
+  ~ProgressSheetGuard();
+  ProgressSheetGuard(const ProgressSheetGuard&) = delete;
+  ProgressSheetGuard& operator=(const ProgressSheetGuard&) = delete;
+
+  // Closes now (before a message box that must come after the sheet).
+  void close();
+  // Hides the sheet and leaves it open (menu bar off) past this scope.
+  void hideAndKeep();
+  bool active() const { return mActive; }
+  void setMaximum(int maximum);
+  void step(int value);
+
+ private:
+  bool mActive = false;
+};

@@ -1,0 +1,138 @@
+#include <QDateTime>
+#include <QDir>
+
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
+#include "library/dataFolders.h"
+#include "audio/playerModule_unload.h"
+#include "library/packageCopy.h"
+#include "library/playlistPackages.h"
+#include "library/playlistStorage.h"
+#include "mainwindow/trackList.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/XmlDocument.h"
+
+namespace {
+
+const QString kWorking = QStringLiteral("playlist.cvpp");
+
+// Bookmarks inside a package from elsewhere would point the player at files
+// outside it: the imported copy keeps only its own Media files.
+void clearBookmarks(const fw::FolderItem& indexXml) {
+  fw::XmlDocument doc;
+  try {
+    doc.LoadFile(indexXml.NativePath());
+  } catch (const fw::XmlException&) {
+    return;  // opening the playlist reports the damaged document
+  }
+  bool changed = false;
+  for (fw::XmlNode t = doc.DocumentElement().FirstChild(); !t.isNull(); t = t.NextSibling()) {
+    const char* b = t.rawAttribute("bookmark");
+    if (b && *b) {
+      t.SetAttribute("bookmark", QString());
+      changed = true;
+    }
+  }
+  if (changed) {
+    modReusableMethods::stringToFile(indexXml, doc.ToString());
+  }
+}
+
+// A free sibling name in the library for a folder on its way in or out.
+fw::FolderItem siblingFolder(const QString& purpose) {
+  for (int n = 0;; ++n) {
+    const fw::FolderItem f = general::fileLibrary.Child(
+        QStringLiteral(".%1-%2-%3-%4").arg(kWorking, purpose).arg(QDateTime::currentMSecsSinceEpoch()).arg(n));
+    if (!f.Exists()) {
+      return f;
+    }
+  }
+}
+
+}  // namespace
+
+namespace playlistPackages {
+
+void importPackage(const fw::FolderItem& chosen) {
+  if (!chosen.IsValid() || !chosen.Exists()) {
+    return;
+  }
+  if (!chosen.IsFolder() || !chosen.Child(QStringLiteral("index.xml")).Exists()) {
+    fw::MessageBox(chosen.Name() + QStringLiteral(" does not appear to be a valid playlist."));
+    return;
+  }
+  general::checkCreateFolders();
+  fw::FolderItem working = general::fileLibrary.Child(kWorking);
+  // Importing the working package (or a folder inside it, or one that holds
+  // the library) would delete or swallow what it copies.
+  if (packageCopy::isSameOrInside(chosen.NativePath(), working.NativePath()) ||
+      packageCopy::isSameOrInside(general::fileLibrary.NativePath(), chosen.NativePath())) {
+    fw::MessageBox(QStringLiteral("This playlist is already in your library."));
+    return;
+  }
+  if (general::boolDirty) {
+    general::clearSearch();
+    general::savePlaylist();
+  }
+
+  // Copy beside the working package first; only a complete copy replaces it.
+  fw::FolderItem incoming = siblingFolder(QStringLiteral("import"));
+  if (packageCopy::copyFolder(chosen.NativePath(), incoming.NativePath()) != 0 ||
+      !incoming.Child(QStringLiteral("index.xml")).Exists()) {
+    general::DeleteEntireFolder(incoming, false);
+    fw::MessageBox(QStringLiteral("There was an error importing the playlist."));
+    return;
+  }
+  clearBookmarks(incoming.Child(QStringLiteral("index.xml")));
+
+  // The playing track's file lives in the package about to go.
+  playerModule::unloadTrack();
+  fw::FolderItem old;
+  if (working.Exists() && working.IsFolder()) {
+    old = siblingFolder(QStringLiteral("old"));
+    if (!QDir().rename(working.NativePath(), old.NativePath())) {
+      general::DeleteEntireFolder(incoming, false);
+      fw::MessageBox(QStringLiteral("Error removing existing playlist file."));
+      return;
+    }
+  }
+  if (!QDir().rename(incoming.NativePath(), working.NativePath())) {
+    if (old.IsValid()) {
+      QDir().rename(old.NativePath(), working.NativePath());
+    }
+    general::DeleteEntireFolder(incoming, false);
+    fw::MessageBox(QStringLiteral("There was an error importing the playlist."));
+    return;
+  }
+  if (old.IsValid() && general::DeleteEntireFolder(old, false) > 0) {
+    modReusableMethods::debug(QStringLiteral("Could not remove the replaced playlist package"));
+  }
+
+  libListbox& lib = MainLists::instance().lstLibrary;
+  lib.DeleteAllRows();
+  lib.setScrollBarVertical(true);
+  lib.setAutoHideScrollbars(true);
+  lib.AddHeading(QStringLiteral("PLAYLISTS"));
+  trackList::populatePlaylistNew();
+  for (int r = 0; r < lib.RowCount(); ++r) {
+    if (lib.CellTag(r, 0).toString() == kWorking) {
+      lib.setListIndex(r);
+      playerModule::unloadTrack();
+      general::currentPlaylistItem = lib.CellTag(r, 0).toString();
+      general::loadPlaylist(general::currentPlaylistItem);
+    }
+  }
+}
+
+}  // namespace playlistPackages
+
+namespace general {
+
+void importPlaylist() {
+  const fw::FolderItem chosen = fw::selectFolder(QStringLiteral("Choose a playlist package (.cvpp)"));
+  playlistPackages::importPackage(chosen);
+}
+
+}  // namespace general

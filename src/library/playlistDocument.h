@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace fw {
+class Dictionary;
+class ListBox;
+class XmlDocument;
+class XmlNode;
+}  // namespace fw
+
+class ProgressSheetGuard;
+
+// The playlist document index.xml: reading it into a playlist dictionary and
+// building it from the track list and the dictionary.
+namespace playlistDocument {
+
+// Reads a loaded document into a new dictionary: "name", "id", "columns"
+// (when present), "path" = absolutePath, then per track its 31 entries, all
+// as text. Raises fw::XmlException on a damaged document: a missing required
+// attribute, a track id that is empty, holds a full stop or names a playlist
+// key, an id that occurs twice, a `path` that is not one plain file name, or a
+// `time` that is not timecode text. Nothing outside the returned dictionary
+// is touched, so a failed read leaves the open playlist as it was.
+// progress (may be null) gets the number of tracks and one step per track.
+std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
+                                     ProgressSheetGuard* progress);
+
+// Builds the saved document from every row of list (in list order) and dic
+// into doc, which must be empty. Raises KeyNotFoundException when dic lacks
+// "id", "name" or a row's ".bass"/".treble"; doc is then incomplete, but
+// nothing has been written anywhere.
+void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const fw::ListBox& list,
+           ProgressSheetGuard* progress);
+
+// The root element with id, name and the fixed columns.
+fw::XmlNode appendRoot(fw::XmlDocument& doc, const QString& id, const QString& name);
+
+// Appends the track element of list row `row`. In the saved layout `path`
+// follows `id` and `bookmark` follows `loop5out`; in the export layout
+// `bookmark` (always empty) and `path` (= exportPath) follow `treble`.
+void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const fw::ListBox& list, int row,
+                 bool exportLayout, const QString& exportPath = QString());
+
+}  // namespace playlistDocument
+
+namespace general {
+// Reads general::currentPlaylist into a new general::currentPlaylistDic. The
+// new dictionary replaces the old one only when the whole read succeeded.
+void parseXMLtoDic();
+}  // namespace general

@@ -1,0 +1,107 @@
+#include "library/playlistStorage.h"
+
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
+#include "library/dataFolders.h"
+#include "library/frmProgress.h"
+#include "library/playlistDocument.h"
+#include "mainwindow/trackList.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/NilObjectException.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/XmlDocument.h"
+
+namespace {
+
+const QString kLoadError = QStringLiteral("There was an error loading the playlist. Please try again.");
+
+}  // namespace
+
+namespace playlistStorage {
+
+bool openDocument(const fw::FolderItem& f) {
+  ProgressSheetGuard sheet(QStringLiteral("Opening playlist..."));
+  if (!f.IsValid() || !f.Exists()) {
+    general::currentPlaylist.reset();
+    fw::MessageBox(QStringLiteral("This playlist does not exist. Please select another"));
+    return false;
+  }
+  try {
+    auto doc = std::make_shared<fw::XmlDocument>();
+    doc->LoadFile(f.NativePath());
+    std::shared_ptr<fw::Dictionary> dic =
+        playlistDocument::read(*doc, f.NativePath(), sheet.active() ? &sheet : nullptr);
+    // The whole document has been read: only now does it replace the open
+    // playlist, so a damaged file never leaves half a playlist behind.
+    general::currentPlaylist = doc;
+    general::currentPlaylistFile = f;
+    general::currentPlaylistDic = dic;
+    general::populateListFromDic();
+    general::boolDirty = false;
+  } catch (const fw::RuntimeException& e) {
+    modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());
+    general::currentPlaylist.reset();
+    fw::MessageBox(kLoadError);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace playlistStorage
+
+namespace general {
+
+void parseXMLtoDic() {
+  if (!general::currentPlaylist) {
+    throw fw::NilObjectException();
+  }
+  general::currentPlaylistDic = playlistDocument::read(
+      *general::currentPlaylist, general::currentPlaylistFile.NativePath(), nullptr);
+}
+
+void loadPlaylist(const QString& name) {
+  if (!general::boolLibUpdate) {
+    loadPlaylistNew(name);
+    return;
+  }
+  const fw::FolderItem old = general::appDataFolder()
+                                 .Child(QStringLiteral("Playlists"))
+                                 .Child(name);
+  playlistStorage::openDocument(old);
+}
+
+void loadPlaylistNew(const QString& name) {
+  modReusableMethods::debug(QStringLiteral("Opening playlist: ") + name);
+  const fw::FolderItem f = general::fileLibrary.Child(name).Child(QStringLiteral("index.xml"));
+  modReusableMethods::debug(QStringLiteral("Using XML: ") + f.URLPath());
+  playlistStorage::openDocument(f);
+}
+
+void savePlaylist() {
+  general::intQuietSave = false;
+  savePlaylistNew(general::currentPlaylistFile);
+}
+
+void savePlaylistNew(const fw::FolderItem& target) {
+  auto doc = std::make_shared<fw::XmlDocument>();
+  general::currentPlaylist = doc;
+  ProgressSheetGuard sheet(QStringLiteral("Saving playlist..."), general::intQuietSave);
+  general::checkCreateFolders();
+  if (!general::currentPlaylistDic) {
+    throw fw::NilObjectException();
+  }
+  // Built whole before anything is written: a failure here leaves the file.
+  playlistDocument::build(*doc, *general::currentPlaylistDic,
+                          MainLists::instance().lstNewPlaylist,
+                          sheet.active() ? &sheet : nullptr);
+  modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
+  const bool written = modReusableMethods::stringToFile(target, doc->ToString());
+  sheet.close();
+  if (!written) {
+    fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));
+  }
+}
+
+}  // namespace general

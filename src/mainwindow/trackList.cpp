@@ -1,0 +1,170 @@
+#include "mainwindow/trackList.h"
+
+#include <QSet>
+
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
+#include "library/dataFolders.h"
+#include "library/playlistKeys.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/XmlDocument.h"
+
+void libListbox::AddHeading(const QString& caption) {
+  AddRow(caption);
+  setCellTag(LastIndex(), 0, QString::fromLatin1(kHeadingTag));
+  setRowSelectable(LastIndex(), false);
+}
+
+void SearchField::setText(const QString& text) {
+  mText = text;
+  if (TextChange) {
+    TextChange();
+  }
+}
+
+MainLists::MainLists() {
+  lstLibrary.setVisible(false);
+  txtSearch.TextChange = [this] {
+    if (txtSearch.Text().isEmpty()) {
+      general::strSearchString.clear();
+      general::populateListFromDic();
+    }
+  };
+}
+
+MainLists& MainLists::instance() {
+  static MainLists lists;
+  return lists;
+}
+
+namespace general {
+
+void populateListFromDic() {
+  libPlaylist& list = MainLists::instance().lstNewPlaylist;
+  list.setScrollPosition(0);
+  list.DeleteAllRows();
+  general::intCurrentPlay = -1;
+  list.setSortedColumn(-1);
+  if (!general::currentPlaylistDic) {
+    return;
+  }
+  const fw::Dictionary& dic = *general::currentPlaylistDic;
+  static const char* const kFields[9] = {"time", "artist", "album", "type", "volume",
+                                         "tempo", "semi", "cent", "balance"};
+  const QStringList keys = dic.Keys();
+  QStringList cells;
+  QString fieldKey;
+  // Exception-safe bracket: the view catches up even when a field is missing.
+  struct Batch {
+    fw::ListBox& l;
+    explicit Batch(fw::ListBox& list) : l(list) { l.beginUpdate(); }
+    ~Batch() { l.endUpdate(); }
+  } batch(list);
+  for (const QString& key : keys) {
+    if (!general::isTrackKey(key)) {
+      continue;
+    }
+    // One key buffer per track: only the field name after "<id>." changes.
+    fieldKey = key;
+    fieldKey.append(QLatin1Char('.'));
+    const qsizetype stem = fieldKey.size();
+    auto field = [&](const char* f) {
+      fieldKey.truncate(stem);
+      fieldKey.append(QLatin1String(f));
+      return dic.Value(fieldKey).toString();
+    };
+    cells.clear();
+    cells << QString() << dic.Value(key).toString();
+    for (const char* f : kFields) {
+      cells << field(f);
+    }
+    list.AddRow(cells);
+    const int row = list.LastIndex();
+    list.setCellTag(row, 0, key);
+    list.setCellTag(row, 1, field("path"));
+  }
+}
+
+void clearSearch() {
+  SearchField& search = MainLists::instance().txtSearch;
+  if (!search.Text().isEmpty()) {
+    search.setText(QString());
+  }
+}
+
+}  // namespace general
+
+namespace trackList {
+
+void populatePlaylistNew() {
+  libListbox& lib = MainLists::instance().lstLibrary;
+  fw::FolderItem library = general::fileLibrary;
+  if (!library.IsValid() || !library.IsFolder() || !library.IsReadable()) {
+    modReusableMethods::debug(QStringLiteral("Error loading playlists - Folder unreadable"));
+    return;
+  }
+  // Names from the index first, in its order (a name twice counts once), then
+  // every other package; only plain names that are packages of this folder.
+  QStringList order;
+  QSet<QString> seen;
+  const fw::FolderItem indexFile = library.Child(QStringLiteral("index"));
+  if (indexFile.Exists()) {
+    const QString text = modReusableMethods::fileToString(indexFile);
+    for (const QString& name : playlistKeys::splitLines(text)) {
+      if (playlistKeys::isPlainFileName(name) && !seen.contains(name)) {
+        seen.insert(name);
+        order << name;
+      }
+    }
+  }
+  for (int i = 1; i <= library.Count(); ++i) {
+    const QString name = library.Item(i).Name();
+    if (!seen.contains(name)) {
+      seen.insert(name);
+      order << name;
+    }
+  }
+  for (const QString& name : order) {
+    if (!name.toLower().endsWith(QLatin1String(".cvpp"))) {
+      continue;
+    }
+    const fw::FolderItem pkg = library.Child(name);
+    const fw::FolderItem doc = pkg.Child(QStringLiteral("index.xml"));
+    if (!pkg.IsFolder() || !doc.Exists()) {
+      continue;
+    }
+    QString title;
+    try {
+      fw::XmlDocument x;
+      x.LoadFile(doc.NativePath());
+      title = x.DocumentElement().GetAttribute(QStringLiteral("name"));
+    } catch (const fw::XmlException&) {
+      continue;  // a damaged package gets no row
+    }
+    lib.AddRow(title);
+    lib.setCellTag(lib.LastIndex(), 0, name);
+  }
+}
+
+void savePlaylistIndexNew() {
+  const libListbox& lib = MainLists::instance().lstLibrary;
+  QString text;
+  for (int r = 0; r < lib.RowCount(); ++r) {
+    const QString tag = lib.CellTag(r, 0).toString();
+    if (tag == QLatin1String(libListbox::kHeadingTag) ||
+        tag == QLatin1String(libListbox::kSpacerTag)) {
+      continue;
+    }
+    text += tag + QLatin1Char('\n');
+  }
+  general::checkCreateFolders();
+  if (!modReusableMethods::stringToFile(general::fileLibrary.Child(QStringLiteral("index")), text)) {
+    fw::MessageBox(QStringLiteral(
+        "There was a problem saving the changes to your playlists, please try again."));
+  }
+}
+
+}  // namespace trackList

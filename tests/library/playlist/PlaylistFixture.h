@@ -1,0 +1,133 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <map>
+
+#include "app/general.h"
+#include "library/frmProgress.h"
+#include "mainwindow/frmNewMain.h"
+#include "mainwindow/menuState.h"
+#include "mainwindow/trackList.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/FolderItem.h"
+
+// A library folder in a private temporary place, message boxes answered and
+// recorded, and the playlist state of the program reset.
+class PlaylistFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mDir.isValid());
+    frmNewMain::instance();  // the sheets' parent; its opening resets shared state
+    QDir().mkpath(libPath());
+    general::fileLibrary = fw::FolderItem(libPath());
+    general::currentPlaylistDic.reset();
+    general::currentPlaylist.reset();
+    general::currentPlaylistFile = fw::FolderItem();
+    general::currentPlaylistItem.clear();
+    general::boolDirty = false;
+    general::boolLibUpdate = false;
+    general::boolLibCopy = true;
+    general::intQuietSave = false;
+    general::strUpdateErrors.clear();
+    MainLists& lists = MainLists::instance();
+    lists.txtSearch.setText(QString());
+    lists.lstNewPlaylist.DeleteAllRows();
+    lists.lstLibrary.DeleteAllRows();
+    messages.clear();
+    fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
+      if (r.kind == fw::DialogRequest::Kind::Message) {
+        messages << r.text;
+      }
+      fw::DialogAnswer a;
+      a.path = nextPath;
+      return a;
+    });
+  }
+  void TearDown() override {
+    fw::DialogGateway::setResponder({});
+    for (const QString& p : mImmutable) {
+      QProcess::execute("chattr", {"-i", p});
+    }
+    // Nothing may leave the sheet up or the menu bar off.
+    EXPECT_FALSE(frmProgress::exists());
+    EXPECT_TRUE(general::menusEnabled());
+    EXPECT_FALSE(general::intQuietSave);
+  }
+
+  QString root() const { return mDir.path(); }
+  QString libPath() const { return mDir.path() + "/Library"; }
+
+  static QString track(const QString& id, std::map<QString, QString> over = {},
+                       const QStringList& drop = {}) {
+    std::map<QString, QString> a = {
+        {"path", id + ".mp3"}, {"name", "Song " + id}, {"time", "00:03:10.500"},
+        {"artist", "Artist"},  {"album", "Album"},      {"type", "MP3"},
+        {"volume", "50%"},     {"tempo", "100%"},       {"semi", "+2"},
+        {"cent", "0"},         {"balance", "50%"},      {"bass", "1200,1200,1200,1200,1200"},
+        {"treble", "1200,1200,1200,1200,1200"},         {"bookmark", ""},
+        {"markerlabels", ""},  {"markerlocs", ""}};
+    for (int l = 1; l <= 5; ++l) {
+      a[QString("loop%1name").arg(l)] = QString("Loop %1").arg(l);
+      a[QString("loop%1in").arg(l)] = "-1";
+      a[QString("loop%1out").arg(l)] = "-1";
+    }
+    for (auto& [k, v] : over) a[k] = v;
+    QString s = "<track id=\"" + id + "\"";
+    for (auto& [k, v] : a) {
+      if (!drop.contains(k)) s += " " + k + "=\"" + v + "\"";
+    }
+    return s + "/>";
+  }
+
+  static QString playlistXml(const QString& name, const QStringList& tracks,
+                             const QString& id = "pl1") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"" + id + "\" name=\"" +
+           name + "\" columns=\"18,200,100,200,200,0,60,60,80,60,80\">\n  " +
+           tracks.join("\n  ") + "\n</playlist>\n";
+  }
+
+  // A package in the library with the document and the Media files named.
+  QString writePackage(const QString& folder, const QString& xml,
+                       const QStringList& media = {}) {
+    const QString p = libPath() + "/" + folder;
+    QDir().mkpath(p + "/Media");
+    writeFile(p + "/index.xml", xml.toUtf8());
+    for (const QString& m : media) writeFile(p + "/Media/" + m, "audio:" + m.toUtf8());
+    return p;
+  }
+
+  static void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+  }
+  static QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  // Makes a file or folder impossible to change, also for root; false when
+  // the file system cannot do it (the test then skips).
+  bool makeImmutable(const QString& path) {
+    if (QProcess::execute("chattr", {"+i", path}) != 0) return false;
+    mImmutable << path;
+    return true;
+  }
+
+  fw::Dictionary& dic() { return *general::currentPlaylistDic; }
+  libPlaylist& list() { return MainLists::instance().lstNewPlaylist; }
+
+  QStringList messages;
+  QString nextPath;
+
+ private:
+  QTemporaryDir mDir;
+  QStringList mImmutable;
+};

@@ -1,0 +1,273 @@
+#include "PlaylistFixture.h"
+
+#include "app/securityScopedBookmarks.h"
+#include "library/dataFolders.h"
+#include "library/packageCopy.h"
+#include "library/playlistPackages.h"
+#include "library/playlistStorage.h"
+#include "platform/framework/XmlDocument.h"
+#include "windows/frmUpdateComplete.h"
+
+namespace {
+
+const char* const kExportOrder[32] = {
+    "id",        "name",      "time",     "artist",    "album",     "type",      "volume",
+    "tempo",     "semi",      "cent",     "balance",   "bass",      "treble",    "bookmark",
+    "path",      "loop1name", "loop1in",  "loop1out",  "loop2name", "loop2in",   "loop2out",
+    "loop3name", "loop3in",   "loop3out", "loop4name", "loop4in",   "loop4out",  "loop5name",
+    "loop5in",   "loop5out",  "markerlabels", "markerlocs"};
+
+}  // namespace
+
+class PlaylistPackages : public PlaylistFixture {
+ protected:
+  // The working package with three tracks, open.
+  void openWorking() {
+    writePackage("playlist.cvpp",
+                 playlistXml("Working", {track("1"), track("2"), track("3")}, "playlist.cvpp"),
+                 {"1.mp3", "2.mp3", "3.mp3"});
+    general::currentPlaylistItem = "playlist.cvpp";
+    general::loadPlaylistNew("playlist.cvpp");
+    ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  }
+};
+
+TEST_F(PlaylistPackages, CreateReplacesTheWorkingPackageAfterSavingADirtyPlaylist) {
+  openWorking();
+  dic().setValue("2", "Renamed");  // an unsaved edit, shown in the list too
+  list().setCell(1, 1, "Renamed");
+  general::boolDirty = true;
+  general::createNewPlaylist("  New one ");
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  fw::XmlDocument doc;
+  doc.LoadFile(libPath() + "/playlist.cvpp/index.xml");
+  const fw::XmlNode root = doc.DocumentElement();
+  EXPECT_EQ(root.GetAttribute("id"), "playlist");
+  EXPECT_EQ(root.GetAttribute("name"), "  New one ");
+  EXPECT_EQ(root.ChildCount(), 0);
+  EXPECT_FALSE(QDir(libPath() + "/playlist.cvpp/Media").exists());
+  EXPECT_EQ(dic().Keys(), QStringList({"name", "id", "columns"}));
+  EXPECT_EQ(dic().Value("id").toString(), "playlist.cvpp");
+  EXPECT_EQ(dic().Value("columns").toString(), "18,200,0,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(list().RowCount(), 0);
+  EXPECT_EQ(general::currentPlaylistItem, "playlist.cvpp");
+  general::createNewPlaylist("Again");
+  EXPECT_EQ(readFile(libPath() + "/index"), "playlist.cvpp\nplaylist.cvpp\n");
+}
+
+TEST_F(PlaylistPackages, CreateKeepsTheOldPlaylistWhenItsPackageCannotBeRemoved) {
+  openWorking();
+  if (!makeImmutable(libPath() + "/playlist.cvpp/Media/2.mp3")) {
+    GTEST_SKIP() << "file system cannot make a file undeletable";
+  }
+  general::boolDirty = true;
+  general::createNewPlaylist("New");
+  EXPECT_EQ(messages, QStringList{"Error removing existing playlist file"});
+  // Nothing was cleared: the old playlist is still open and listed, and the
+  // next save writes all of it, not an empty list.
+  EXPECT_EQ(list().RowCount(), 3);
+  EXPECT_EQ(dic().Value("name").toString(), "Working");
+  QDir().mkpath(libPath() + "/playlist.cvpp");
+  general::savePlaylist();
+  fw::XmlDocument doc;
+  doc.LoadFile(libPath() + "/playlist.cvpp/index.xml");
+  EXPECT_EQ(doc.DocumentElement().ChildCount(), 3);
+}
+
+TEST_F(PlaylistPackages, ExportCopiesMediaAndWritesItsOwnOrder) {
+  openWorking();
+  // Track 3 lives outside the package, by bookmark; track 2's file is gone.
+  writeFile(root() + "/Outside.MP3", "outside");
+  dic().setValue("3.bookmark", securityScopedBookmarks::createBookmarkData(
+                                   fw::FolderItem(root() + "/Outside.MP3")));
+  QFile::remove(libPath() + "/playlist.cvpp/Media/2.mp3");
+  dic().setValue("1.loop3name", "Bridge");
+  MainLists::instance().txtSearch.setText("Song 1");  // a search shows fewer rows
+  list().RemoveRow(2);
+  list().RemoveRow(1);
+  general::boolDirty = true;
+
+  const QString target = root() + "/Out.cvpp";
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], "Could not find source file\n2.mp3\nCould not copy file: \n2.mp3\n");
+  EXPECT_EQ(readFile(target + "/Media/1.mp3"), "audio:1.mp3");
+  EXPECT_EQ(readFile(target + "/Media/3.mp3"), "outside");
+  fw::XmlDocument doc;
+  doc.LoadFile(target + "/index.xml");
+  const fw::XmlNode t1 = doc.DocumentElement().FirstChild();
+  const fw::XmlNode t3 = t1.NextSibling();
+  ASSERT_FALSE(t3.isNull());
+  EXPECT_TRUE(t3.NextSibling().isNull());
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(t1.AttributeName(i), kExportOrder[i]) << i;
+  EXPECT_EQ(t1.GetAttribute("loop3name"), "Bridge");
+  EXPECT_EQ(t3.GetAttribute("path"), "3.mp3");
+  EXPECT_EQ(t3.GetAttribute("bookmark"), "");
+  EXPECT_TRUE(general::boolDirty);  // the open playlist is untouched
+  EXPECT_EQ(general::currentPlaylistFile.NativePath(), libPath() + "/playlist.cvpp/index.xml");
+}
+
+TEST_F(PlaylistPackages, ExportRefusesTargetsThatWouldDestroyTheLibrary) {
+  openWorking();
+  const QByteArray before = readFile(libPath() + "/playlist.cvpp/index.xml");
+  for (const QString& t : {libPath() + "/playlist.cvpp", libPath() + "/playlist.cvpp/Media",
+                           libPath(), libPath() + "/other.cvpp", root()}) {
+    SCOPED_TRACE(t.toStdString());
+    messages.clear();
+    general::exportCurrentPlaylist(fw::FolderItem(t));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
+    EXPECT_TRUE(QFile::exists(libPath() + "/playlist.cvpp/Media/1.mp3"));
+  }
+}
+
+TEST_F(PlaylistPackages, ImportReplacesTheWorkingPackageAndClearsItsBookmarks) {
+  openWorking();
+  dic().setValue("1", "Edited");
+  list().setCell(0, 1, "Edited");
+  general::boolDirty = true;
+  const QString src = root() + "/Shared.cvpp";
+  QDir().mkpath(src + "/Media");
+  writeFile(src + "/index.xml",
+            playlistXml("Shared", {track("9", {{"bookmark", "file:///etc/passwd"}})}).toUtf8());
+  writeFile(src + "/Media/9.mp3", "nine");
+  writeFile(src + "/notes.txt", "extra");
+  QFile::link("/etc", src + "/Media/escape");
+  playlistPackages::importPackage(fw::FolderItem(src));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_EQ(dic().Value("name").toString(), "Shared");
+  EXPECT_EQ(dic().Value("9.bookmark").toString(), "");
+  EXPECT_EQ(list().RowCount(), 1);
+  EXPECT_FALSE(general::boolDirty);
+  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/notes.txt"), "extra");
+  EXPECT_FALSE(QFileInfo::exists(libPath() + "/playlist.cvpp/Media/escape"));
+  EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"playlist.cvpp"}));
+}
+
+TEST_F(PlaylistPackages, ImportKeepsTheWorkingPackageOnEveryFailure) {
+  openWorking();
+  const QByteArray before = readFile(libPath() + "/playlist.cvpp/index.xml");
+  auto unchanged = [&] {
+    EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
+    EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/1.mp3"), "audio:1.mp3");
+    EXPECT_EQ(dic().Value("name").toString(), "Working");
+  };
+  // No index.xml at the top.
+  QDir().mkpath(root() + "/Nested.cvpp/sub");
+  writeFile(root() + "/Nested.cvpp/sub/index.xml", "<playlist id='x' name='y'/>");
+  playlistPackages::importPackage(fw::FolderItem(root() + "/Nested.cvpp"));
+  EXPECT_EQ(messages, QStringList{"Nested.cvpp does not appear to be a valid playlist."});
+  unchanged();
+  // The working package itself, or a folder in it.
+  messages.clear();
+  playlistPackages::importPackage(fw::FolderItem(libPath() + "/playlist.cvpp"));
+  EXPECT_EQ(messages.size(), 1);
+  unchanged();
+  // A source whose file vanishes while it is copied.
+  messages.clear();
+  const QString src = root() + "/Gone.cvpp";
+  QDir().mkpath(src + "/Media");
+  writeFile(src + "/index.xml", playlistXml("Gone", {track("5")}).toUtf8());
+  writeFile(src + "/Media/5.mp3", "five");
+  packageCopy::setCopyObserverForTest([&](const QString& file) {
+    if (file.endsWith("5.mp3")) QFile::remove(file);
+  });
+  playlistPackages::importPackage(fw::FolderItem(src));
+  packageCopy::setCopyObserverForTest({});
+  EXPECT_EQ(messages, QStringList{"There was an error importing the playlist."});
+  unchanged();
+  EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"playlist.cvpp"}));
+}
+
+class LibraryMigration : public PlaylistFixture {
+ protected:
+  QString oldFolder() const { return general::appDataFolder().NativePath() + "/Playlists"; }
+  void writeOld() {
+    QDir().mkpath(oldFolder());
+    writeFile(oldFolder() + "/100.xml", playlistXml("First", {track("1", {{"path", ""}})}).toUtf8());
+    writeFile(oldFolder() + "/200.XML", playlistXml("Second", {track("2")}).toUtf8());
+    writeFile(oldFolder() + "/300.xml", playlistXml("Broken", {track("3", {}, {"artist"})}).toUtf8());
+    // Older builds end lines with CR.
+    writeFile(oldFolder() + "/index", "100\r\r200\r../evil\r\n300\r");
+  }
+};
+
+TEST_F(LibraryMigration, CopyOnlyConvertsEveryFileAndTheIndex) {
+  writeOld();
+  general::boolLibUpdate = true;
+  general::boolLibCopy = false;
+  general::libraryUpdate();
+  EXPECT_EQ(readFile(libPath() + "/200.cvpp/index.xml"), readFile(oldFolder() + "/200.XML"));
+  EXPECT_TRUE(QFile::exists(libPath() + "/300.cvpp/index.xml"));
+  EXPECT_EQ(readFile(libPath() + "/index"), "100.cvpp\n200.cvpp\n300.cvpp\n");
+  EXPECT_TRUE(general::strUpdateErrors.isEmpty());
+  EXPECT_TRUE(frmUpdateComplete::instance()->Visible());
+  frmUpdateComplete::instance()->Hide();
+  // The sheet stays hidden and the menu bar off under the notice.
+  ASSERT_TRUE(frmProgress::exists());
+  EXPECT_FALSE(general::menusEnabled());
+  frmProgress::instance()->Close();
+  general::boolLibUpdate = false;
+}
+
+TEST_F(LibraryMigration, FullConversionSkipsPlaylistsThatDoNotOpen) {
+  writeOld();
+  writePackage("playlist.cvpp", playlistXml("Working", {track("7")}, "playlist.cvpp"), {"7.mp3"});
+  general::loadPlaylistNew("playlist.cvpp");
+  dic().setValue("7", "Unsaved");
+  list().setCell(0, 1, "Unsaved");
+  general::boolDirty = true;
+  general::boolLibUpdate = true;
+  general::boolLibCopy = true;
+  general::libraryUpdate();
+  // The dirty working playlist was saved before the migration replaced it.
+  fw::XmlDocument w;
+  w.LoadFile(libPath() + "/playlist.cvpp/index.xml");
+  EXPECT_EQ(w.DocumentElement().FirstChild().GetAttribute("name"), "Unsaved");
+  // The broken playlist is reported, not written under the previous one's data.
+  EXPECT_FALSE(QFile::exists(libPath() + "/300.cvpp/index.xml"));
+  EXPECT_TRUE(general::strUpdateErrors.contains("300.xml"));
+  fw::XmlDocument second;
+  second.LoadFile(libPath() + "/200.cvpp/index.xml");
+  EXPECT_EQ(second.DocumentElement().GetAttribute("name"), "Second");
+  EXPECT_TRUE(frmUpdateComplete::instance()->ErrorText().contains(
+      "The following errors were encountered whilst updating the library:"));
+  frmUpdateComplete::instance()->Hide();
+  general::boolLibUpdate = false;
+}
+
+TEST_F(LibraryMigration, ReadOnlyLibraryKeepsTheOldLayoutAndReports) {
+  writeOld();
+  if (!makeImmutable(libPath())) {
+    GTEST_SKIP() << "file system cannot make a folder read-only for root";
+  }
+  general::boolLibUpdate = true;
+  general::boolLibCopy = false;
+  general::libraryUpdate();
+  EXPECT_TRUE(general::strUpdateErrors.contains("There was an error copying 100.xml"));
+  EXPECT_TRUE(general::strUpdateErrors.contains("Error creating new playlist index"));
+  EXPECT_TRUE(QFile::exists(oldFolder() + "/100.xml"));
+  frmUpdateComplete::instance()->Hide();
+  frmProgress::instance()->Close();
+  general::boolLibUpdate = false;
+}
+
+TEST_F(PlaylistPackages, PlaylistsListFollowsTheIndexThenTheRestAndWritesItBack) {
+  writePackage("a.cvpp", playlistXml("Alpha", {}));
+  writePackage("b.CVPP", playlistXml("Beta", {}));
+  QDir().mkpath(libPath() + "/c.cvpp");  // no index.xml: no row
+  writePackage("d.folder", playlistXml("Delta", {}));
+  writeFile(libPath() + "/index", "b.CVPP\r\nmissing.cvpp\r\n../a.cvpp\r\nb.CVPP\r\n");
+  libListbox& lib = MainLists::instance().lstLibrary;
+  lib.AddHeading("PLAYLISTS");
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lib.RowCount(), 3);
+  EXPECT_FALSE(lib.RowSelectable(0));
+  EXPECT_EQ(lib.Cell(1, 0), "Beta");
+  EXPECT_EQ(lib.CellTag(1, 0).toString(), "b.CVPP");
+  EXPECT_EQ(lib.Cell(2, 0), "Alpha");
+  trackList::savePlaylistIndexNew();
+  EXPECT_EQ(readFile(libPath() + "/index"), "b.CVPP\na.cvpp\n");
+}

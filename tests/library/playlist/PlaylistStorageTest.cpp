@@ -1,0 +1,176 @@
+#include "PlaylistFixture.h"
+
+#include "library/playlistStorage.h"
+#include "platform/framework/XmlDocument.h"
+
+namespace {
+
+const QString kLoadError = "There was an error loading the playlist. Please try again.";
+
+const char* const kSavedOrder[32] = {
+    "id",        "path",     "name",      "time",      "artist",   "album",   "type",
+    "volume",    "tempo",    "semi",      "cent",      "balance",  "bass",    "treble",
+    "loop1name", "loop1in",  "loop1out",  "loop2name", "loop2in",  "loop2out", "loop3name",
+    "loop3in",   "loop3out", "loop4name", "loop4in",   "loop4out", "loop5name", "loop5in",
+    "loop5out",  "bookmark", "markerlabels", "markerlocs"};
+
+}  // namespace
+
+class PlaylistStorage : public PlaylistFixture {};
+
+TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
+  writePackage("a.cvpp",
+               playlistXml("Rehearsal & <Friends>",
+                           {track("111", {{"loop2name", "Chorus"}, {"loop2in", "12.5"},
+                                          {"loop2out", "20.25"}, {"markerlabels", "A~B"},
+                                          {"markerlocs", "1.5~3"}, {"bookmark", "bm-data"},
+                                          {"name", "Fish &amp; &quot;Chips&quot;"}}),
+                            track("222", {{"bass", "100"}, {"balance", ""}},
+                                  {"bookmark", "markerlabels", "markerlocs"})}));
+  general::loadPlaylistNew("a.cvpp");
+  ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  ASSERT_EQ(list().RowCount(), 2);
+  EXPECT_EQ(dic().Value("name").toString(), "Rehearsal & <Friends>");
+  EXPECT_EQ(dic().Value("111").toString(), "Fish & \"Chips\"");
+  EXPECT_EQ(dic().Value("111.loop2name").toString(), "Chorus");
+  EXPECT_EQ(dic().Value("222.bass").toString(), "2400,2400,2400,2000,1600");
+  EXPECT_EQ(dic().Value("222.balance").toString(), "50%");
+  EXPECT_EQ(dic().Value("222.bookmark").toString(), "");
+  EXPECT_EQ(dic().Value("path").toString(), libPath() + "/a.cvpp/index.xml");
+  // Key order: playlist keys, then each track's 31 entries in reading order.
+  const QStringList keys = dic().Keys();
+  ASSERT_EQ(keys.size(), 4 + 2 * 31);
+  EXPECT_EQ(keys.mid(0, 6), QStringList({"name", "id", "columns", "path", "111", "111.artist"}));
+  EXPECT_EQ(keys.at(4 + 30), "111.markerlocs");
+  EXPECT_FALSE(general::boolDirty);
+
+  // Adjustments store plain numbers and marked loops real numbers.
+  dic().setValue("111.loop4in", 7.125);
+  dic().setValue("111.loop1out", 3.0);
+  dic().Remove("222.loop5name");
+  general::savePlaylist();
+  ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+  fw::XmlDocument saved;
+  saved.LoadFile(libPath() + "/a.cvpp/index.xml");
+  const fw::XmlNode root = saved.DocumentElement();
+  EXPECT_EQ(root.AttributeName(0), "id");
+  EXPECT_EQ(root.AttributeName(1), "name");
+  EXPECT_EQ(root.GetAttribute("columns"), "18,200,100,200,200,0,60,60,80,60,80");
+  int n = 0;
+  for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling(), ++n) {
+    ASSERT_EQ(t.AttributeCount(), 32);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(t.AttributeName(i), kSavedOrder[i]) << i;
+  }
+  EXPECT_EQ(n, 2);
+  const fw::XmlNode t1 = root.FirstChild();
+  const fw::XmlNode t2 = t1.NextSibling();
+  EXPECT_EQ(t1.GetAttribute("loop4in"), "7.125");
+  EXPECT_EQ(t1.GetAttribute("loop1out"), "3");
+  EXPECT_EQ(t1.GetAttribute("bookmark"), "bm-data");
+  EXPECT_EQ(t1.GetAttribute("markerlocs"), "1.5~3");
+  EXPECT_EQ(t2.GetAttribute("loop5name"), "Loop 5");
+  EXPECT_EQ(t2.GetAttribute("bass"), "2400,2400,2400,2000,1600");
+  EXPECT_EQ(t2.GetAttribute("balance"), "50%");
+
+  // Reading the saved document gives the same playlist back.
+  general::loadPlaylistNew("a.cvpp");
+  EXPECT_EQ(dic().Value("111").toString(), "Fish & \"Chips\"");
+  EXPECT_EQ(dic().Value("111.loop4in").toString(), "7.125");
+  EXPECT_EQ(dic().Keys().size(), 4 + 2 * 31);
+}
+
+TEST_F(PlaylistStorage, DamagedDocumentsKeepThePreviousPlaylistAndItsFile) {
+  const QString good = playlistXml("Good", {track("1"), track("2")});
+  writePackage("good.cvpp", good);
+  general::loadPlaylistNew("good.cvpp");
+  ASSERT_TRUE(messages.isEmpty());
+  general::boolDirty = true;
+  const QByteArray goodFile = readFile(libPath() + "/good.cvpp/index.xml");
+
+  const struct {
+    const char* what;
+    QString xml;
+  } cases[] = {
+      {"third track lacks artist",
+       playlistXml("Bad", {track("7"), track("8"), track("9", {}, {"artist"})})},
+      {"bad time", playlistXml("Bad", {track("7", {{"time", "soon"}})})},
+      {"truncated", playlistXml("Bad", {track("7"), track("8")}).left(300)},
+      {"duplicate id", playlistXml("Bad", {track("7"), track("7")})},
+      {"path leaves Media", playlistXml("Bad", {track("7", {{"path", "../../prefs"}})})},
+      {"id with a full stop", playlistXml("Bad", {track("7.bass")})},
+      {"root without name", "<playlist id=\"x\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    const QString dir = writePackage("bad.cvpp", c.xml);
+    const QByteArray badFile = readFile(dir + "/index.xml");
+    general::loadPlaylistNew("bad.cvpp");
+    EXPECT_EQ(messages, QStringList{kLoadError});
+    EXPECT_EQ(dic().Value("name").toString(), "Good");
+    EXPECT_EQ(list().RowCount(), 2);
+    EXPECT_EQ(general::currentPlaylistFile.NativePath(), libPath() + "/good.cvpp/index.xml");
+    EXPECT_TRUE(general::boolDirty);
+    EXPECT_FALSE(general::currentPlaylist);
+    EXPECT_FALSE(frmProgress::exists());
+    // Saving afterwards writes the good playlist into its own file only.
+    general::savePlaylist();
+    EXPECT_EQ(readFile(dir + "/index.xml"), badFile);
+  }
+  fw::XmlDocument back;
+  back.LoadFile(libPath() + "/good.cvpp/index.xml");
+  EXPECT_EQ(back.DocumentElement().GetAttribute("name"), "Good");
+  EXPECT_EQ(back.DocumentElement().ChildCount(), 2);
+  EXPECT_FALSE(goodFile.isEmpty());
+}
+
+TEST_F(PlaylistStorage, MissingPackageShowsOneMessageAndKeepsTheRows) {
+  writePackage("good.cvpp", playlistXml("Good", {track("1")}));
+  general::loadPlaylistNew("good.cvpp");
+  QDir().mkpath(libPath() + "/empty.cvpp");
+  general::loadPlaylistNew("empty.cvpp");
+  EXPECT_EQ(messages, QStringList{"This playlist does not exist. Please select another"});
+  EXPECT_EQ(list().RowCount(), 1);
+}
+
+TEST_F(PlaylistStorage, SaveWritesTheListOrderAndTheWholePlaylistAfterASearch) {
+  writePackage("a.cvpp", playlistXml("A", {track("1"), track("2"), track("3")}));
+  general::loadPlaylistNew("a.cvpp");
+  // A search shows one track; closing the window or switching clears it first.
+  MainLists::instance().txtSearch.setText("Song 2");
+  list().DeleteAllRows();
+  list().AddRow(QStringList{"", "Song 2"});
+  general::clearSearch();
+  ASSERT_EQ(list().RowCount(), 3);
+  list().MoveRow(2, 0);  // dragging reorders the list only
+  general::savePlaylist();
+  fw::XmlDocument saved;
+  saved.LoadFile(libPath() + "/a.cvpp/index.xml");
+  const fw::XmlNode first = saved.DocumentElement().FirstChild();
+  EXPECT_EQ(first.GetAttribute("id"), "3");
+  EXPECT_EQ(saved.DocumentElement().ChildCount(), 3);
+}
+
+TEST_F(PlaylistStorage, EmptyPlaylistAndProgressBar) {
+  writePackage("e.cvpp", playlistXml("E", {}));
+  general::loadPlaylistNew("e.cvpp");
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(list().RowCount(), 0);
+  EXPECT_EQ(dic().Keys(), QStringList({"name", "id", "columns", "path"}));
+}
+
+TEST_F(PlaylistStorage, FailedWriteReportsAndKeepsTheDirtyFlag) {
+  writePackage("a.cvpp", playlistXml("A", {track("1")}));
+  general::loadPlaylistNew("a.cvpp");
+  general::boolDirty = true;
+  general::currentPlaylistFile = fw::FolderItem(root() + "/no/such/folder/index.xml");
+  for (bool quiet : {false, true}) {
+    messages.clear();
+    general::intQuietSave = quiet;
+    general::savePlaylistNew(general::currentPlaylistFile);
+    EXPECT_EQ(messages, QStringList{"Failed to save playlist. Please try again."});
+    EXPECT_TRUE(general::boolDirty);
+  }
+  general::intQuietSave = false;
+}
