@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -186,6 +187,8 @@ TEST_F(PlayerModuleTest, FailedLoadsShowOneMessageAndUnload) {
       {"link.wav", "", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n" + package + "/Media/link.wav"},
       {"pipe.wav", "", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n" + package + "/Media/pipe.wav"},
       {"text.mp3", "", "Cantavo is unable to play the file \"" + package + "/Media/text.mp3\""},
+      // A bookmark may only lead to a regular file: a device would never end.
+      {"", "file:///dev/zero", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n/dev/zero"},
       // A bookmark naming no local file: the message shows its path text.
       {"", "smb:file://localhost/no%20such/dir%2Fx.wav_bookmark:09QUJD",
        "There was an error loading the track. The file was not found or cannot be read. Expected to find the file here:\n\nsmb:/no such/dir%2Fx.wav"},
@@ -211,6 +214,13 @@ TEST_F(PlayerModuleTest, FailedLoadsShowOneMessageAndUnload) {
     EXPECT_EQ(frmPlayer::instance().tmrPlay.RunMode(), fw::Timer::RunModes::Off);
     EXPECT_FALSE(frmNewMain::instance().MarkersMenu.Visible());
   }
+
+  // A bookmark to a regular file outside the package loads it.
+  addTrack("bm", "", 0, QUrl::fromLocalFile(dir.filePath("outside/x.wav")).toString());
+  messages.clear();
+  EXPECT_TRUE(playerModule::loadTrack("bm"));
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_NEAR(general::intCurrentTime, 0.5, 0.01);
 }
 
 TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
