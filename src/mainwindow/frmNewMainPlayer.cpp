@@ -1,10 +1,10 @@
 #include "mainwindow/frmNewMainPlayer.h"
 
 #include "app/general.h"
+#include "app/timecode.h"
 #include "audio/core/playerModule.h"
 #include "sidebar/SettingsPane.h"
 
-#include <QTime>
 
 frmNewMainPlayer::frmNewMainPlayer() : mSettingsSidebar(std::make_unique<SettingsPane>()) {
   labTrack.setText(QStringLiteral("No track"));
@@ -18,8 +18,7 @@ frmNewMainPlayer::~frmNewMainPlayer() = default;
 void frmNewMainPlayer::setPlayhead(double time) {
   overviewPlayhead = time;
   if (playerModule::playerReady && playerModule::player) {
-    const double now = playerModule::player->CurrentTime();
-    timeLabel = QTime(0, 0).addMSecs(static_cast<int>(now * 1000.0)).toString(QStringLiteral("hh:mm:ss.zzz"));
+    timeLabel = general::getTimecode(playerModule::player->CurrentTime());
   }
 }
 

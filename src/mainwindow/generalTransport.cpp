@@ -2,6 +2,7 @@
 
 #include "app/general.h"
 #include "app/pictures.h"
+#include "app/timecode.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
@@ -12,17 +13,8 @@ namespace general {
 
 namespace {
 
-// The leading number of a stored value ("70%" → 70), 0 when there is none.
-int64_t leadingNumber(const QString& text) {
-  qsizetype i = 0;
-  while (i < text.size() && text[i].isSpace()) ++i;
-  qsizetype end = i;
-  if (end < text.size() && (text[end] == QLatin1Char('-') || text[end] == QLatin1Char('+'))) ++end;
-  while (end < text.size() && text[end].isDigit()) ++end;
-  bool ok = false;
-  const int64_t value = text.mid(i, end - i).toLongLong(&ok);
-  return ok ? value : 0;
-}
+// A stored adjustment ("70%", "-3") as the whole number it begins with.
+int64_t storedNumber(const QString& text) { return static_cast<int64_t>(leadingNumber(text)); }
 
 }  // namespace
 
@@ -40,11 +32,11 @@ void startWaveform(const fw::FolderItem& file) {
 void populateSettings(const QString& id) {
   const fw::Dictionary& dic = *currentPlaylistDic;
   const QString dot = id + QLatin1Char('.');
-  playerModule::intVolume = leadingNumber(dic.Lookup(dot + QStringLiteral("volume"), QStringLiteral("100")).toString());
-  playerModule::intPan = leadingNumber(dic.Lookup(dot + QStringLiteral("balance"), QStringLiteral("50")).toString());
-  playerModule::intSemi = leadingNumber(dic.Lookup(dot + QStringLiteral("semi"), QStringLiteral("0")).toString());
-  playerModule::intCent = leadingNumber(dic.Lookup(dot + QStringLiteral("cent"), QStringLiteral("0")).toString());
-  playerModule::intTempo = leadingNumber(dic.Lookup(dot + QStringLiteral("tempo"), QStringLiteral("100")).toString());
+  playerModule::intVolume = storedNumber(dic.Lookup(dot + QStringLiteral("volume"), QStringLiteral("100")).toString());
+  playerModule::intPan = storedNumber(dic.Lookup(dot + QStringLiteral("balance"), QStringLiteral("50")).toString());
+  playerModule::intSemi = storedNumber(dic.Lookup(dot + QStringLiteral("semi"), QStringLiteral("0")).toString());
+  playerModule::intCent = storedNumber(dic.Lookup(dot + QStringLiteral("cent"), QStringLiteral("0")).toString());
+  playerModule::intTempo = storedNumber(dic.Lookup(dot + QStringLiteral("tempo"), QStringLiteral("100")).toString());
 
   const QString bass = dic.Lookup(dot + QStringLiteral("bass"), QStringLiteral("1200,1200,1200,1200,1200")).toString();
   const QString treble = dic.Lookup(dot + QStringLiteral("treble"), QStringLiteral("1200,1200,1200,1200,1200")).toString();
@@ -52,7 +44,7 @@ void populateSettings(const QString& id) {
   const QStringList values = playerModule::strEQ.split(QLatin1Char(','));
   std::array<int, 10> eq{};
   for (size_t i = 0; i < eq.size(); ++i) {
-    eq[i] = static_cast<int>(i) < values.size() ? static_cast<int>(leadingNumber(values[static_cast<qsizetype>(i)])) : 1200;
+    eq[i] = static_cast<int>(i) < values.size() ? static_cast<int>(storedNumber(values[static_cast<qsizetype>(i)])) : 1200;
   }
   frmNewMain::instance().SettingsSidebar().setEQ(eq);
 

@@ -224,8 +224,26 @@ TEST_F(PlayerModuleTest, FailedLoadsShowOneMessageAndUnload) {
 }
 
 TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
+  // The track's stored settings reach the player with the load.
   addTrack("1", "a.wav", 0.5);
+  fw::Dictionary& dic = *general::currentPlaylistDic;
+  dic.setValue("1.volume", "70%");
+  dic.setValue("1.balance", "25%");
+  dic.setValue("1.semi", "-3");
+  dic.setValue("1.cent", "50");
+  dic.setValue("1.tempo", "150%");
+  dic.setValue("1.bass", "1800,1200,1200,1200,1200");
+  dic.setValue("1.treble", "1200,1200,1200,1200,1200");
   ASSERT_TRUE(playerModule::loadTrack("1"));
+  {
+    const media::AUPlayerMBS& p = *playerModule::player;
+    EXPECT_DOUBLE_EQ(p.InputVolume(0), 0.7);
+    EXPECT_DOUBLE_EQ(p.Pan(), -0.5);
+    EXPECT_DOUBLE_EQ(p.PitchRate(), -250.0);
+    EXPECT_DOUBLE_EQ(p.TimeRate(), 1.5);
+    EXPECT_DOUBLE_EQ(p.EQ()[2], 6.0);
+    EXPECT_EQ(playerModule::strEQ, "1800,1200,1200,1200,1200,1200,1200,1200,1200,1200");
+  }
   SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
   pane.setEQ({2400, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 0});
 
