@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/frmNewMainPlayer.h"
 #include "platform/framework/Window.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 // Its controls, layout and palettes are built out by the main-window code;
 // what is here is its life cycle: the state its opening sets, the focus and
 // theme flags, and quitting the application when it closes.
-class frmNewMain : public fw::Window {
+class frmNewMain : public fw::Window, public frmNewMainPlayer {
  public:
   // The one main window, created and opened on first use.
   static frmNewMain& instance();

@@ -87,6 +87,8 @@ public:
 
   // Gains in dB of the 31 bands, lowest first (centres: equaliserCentre).
   void updateEQ(const EqualiserGains& gains);
+  // The gains last given to updateEQ (all 0 for a new player).
+  const EqualiserGains& EQ() const { return mgains; }
 
   bool DataIsFloat() const { return true; }
   int DataSampleWordSize() const { return 4; }

@@ -1,0 +1,107 @@
+// Benchmarks of a track load through the player module, the way a double-click
+// in the track list runs it, against ffmpeg decoding the same file:
+//   track_load_cold  first load of the content: decode, hash, both waveform
+//                    pictures rendered and written to the cache
+//                    ÷ ffmpeg decoding the file to float stereo
+//   track_load_warm  a later load of the same content: decode, hash, both
+//                    pictures read from the cache ÷ the same reference
+// Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3) and
+// CANTAVO_BENCH_DIR (a scratch folder). The sound goes to the null output.
+#include "app/general.h"
+#include "audio/core/playerModule.h"
+#include "library/dataFolders.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+constexpr int kRuns = 3;
+
+double seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double best(const std::function<double()>& run) {
+  double b = 1e300;
+  for (int i = 0; i < kRuns; ++i) b = std::min(b, run());
+  return b;
+}
+
+void fail(const char* what) {
+  std::fprintf(stderr, "track_load: %s\n", what);
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QByteArray mp3 = qgetenv("CANTAVO_BENCH_MP3");
+  const QByteArray scratch = qgetenv("CANTAVO_BENCH_DIR");
+  if (mp3.isEmpty() || scratch.isEmpty()) fail("run through scripts/bench.sh");
+  const QString root = QString::fromLocal8Bit(scratch) + "/trackload";
+  QDir(root).removeRecursively();
+  QDir().mkpath(root + "/data");
+  QDir().mkpath(root + "/list.cvpp/Media");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+  qputenv("CANTAVO_AUDIO", "null");
+  if (!QFile::copy(QString::fromLocal8Bit(mp3), root + "/list.cvpp/Media/track.mp3")) fail("cannot copy the track");
+
+  QApplication app(argc, argv);
+  fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
+    std::fprintf(stderr, "track_load: message: %s\n", qPrintable(r.text));
+    std::exit(1);
+    return fw::DialogAnswer{};
+  });
+  general::currentPlaylistFile = fw::FolderItem(root + "/list.cvpp/index.xml");
+  general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
+  fw::Dictionary& dic = *general::currentPlaylistDic;
+  dic.setValue("t", "Track");
+  dic.setValue("t.bookmark", "");
+  dic.setValue("t.path", "track.mp3");
+  dic.setValue("t.artist", "");
+  dic.setValue("t.album", "");
+  frmNewMain::instance();
+
+  const auto load = [] {
+    if (!playerModule::loadTrack("t")) fail("load failed");
+  };
+  const double cold = best([&] {
+    playerModule::unloadTrack();
+    general::DeleteEntireFolder(general::cacheFolder(), true);
+    return seconds(load);
+  });
+  const double warm = best([&] {
+    playerModule::unloadTrack();
+    return seconds(load);
+  });
+  playerModule::unloadTrack();
+
+  const double ffmpeg = best([&] {
+    return seconds([&] {
+      QProcess process;
+      process.setStandardErrorFile(QProcess::nullDevice());
+      process.setStandardOutputFile(QProcess::nullDevice());
+      process.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", "1", "-i",
+                               QString::fromLocal8Bit(mp3), "-f", "f32le", "-ac", "2", "-y", "/dev/null"});
+      if (!process.waitForFinished(-1) || process.exitCode() != 0) fail("ffmpeg failed");
+    });
+  });
+  std::printf("track_load_cold ratio=%.3f load_s=%.3f ffmpeg_s=%.3f\n", cold / ffmpeg, cold, ffmpeg);
+  std::printf("track_load_warm ratio=%.3f load_s=%.3f ffmpeg_s=%.3f\n", warm / ffmpeg, warm, ffmpeg);
+  QDir(root).removeRecursively();
+  return 0;
+}

@@ -1,0 +1,121 @@
+#include "audio/core/Waveform.h"
+
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
+#include "platform/framework/RuntimeException.h"
+#include "audio/core/WaveformPictures.h"
+#include "mainwindow/generalTransport.h"
+#include "audio/core/playerModule.h"
+#include "library/dataFolders.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/IOException.h"
+
+namespace Waveform {
+
+QString filestub;
+fw::FolderItem fileWave;
+bool runningThread = false;
+
+namespace {
+
+std::shared_ptr<fw::Picture> wrap(const QImage& image) { return std::make_shared<fw::Picture>(image); }
+
+// Both cache pictures, or nothing: a pair with a damaged or wrongly sized
+// member is deleted, so the caller renders it afresh and writes it again.
+bool readCachedPair(fw::FolderItem& overviewFile, fw::FolderItem& detailFile) {
+  if (!overviewFile.Exists() || !detailFile.Exists()) return false;
+  const QImage overview = readCachePicture(overviewFile.NativePath(), QSize(kOverviewWidth, kOverviewHeight));
+  const QImage detail =
+      overview.isNull() ? QImage() : readCachePicture(detailFile.NativePath(), QSize(kDetailWidth, kDetailHeight));
+  if (overview.isNull() || detail.isNull()) {
+    overviewFile.Delete();
+    detailFile.Delete();
+    return false;
+  }
+  general::picCurrentWave = wrap(overview);
+  general::picCurrentDetails = wrap(detail);
+  return true;
+}
+
+void request(const fw::FolderItem& file) {
+  frmNewMain& window = frmNewMain::instance();
+  const bool dark = general::boolIsDarkMode;
+  filestub = modReusableMethods::getMD5FileHash(file);
+  general::checkCreateFolders();
+  // Without a hash (an unreadable file) every such file would share the
+  // entry of the bare suffixes: render without the cache instead.
+  const bool useCache = !filestub.isEmpty();
+  fw::FolderItem overviewFile;
+  fw::FolderItem detailFile;
+  if (useCache) {
+    const fw::FolderItem cache = general::cacheFolder();
+    overviewFile = cache.Child(overviewCacheName(filestub, dark));
+    detailFile = cache.Child(detailCacheName(filestub, dark));
+  }
+
+  window.labGenerate.Refresh();
+  window.canWaveform.Refresh();
+  fileWave = file;
+
+  if (useCache && readCachedPair(overviewFile, detailFile)) {
+    window.labGenerate.setVisible(false);
+    window.canWaveform.Invalidate();
+    window.canWaveformDetails.Invalidate();
+    modReusableMethods::debug(QStringLiteral("Waveform from cache"));
+    return;
+  }
+
+  media::AUPlayerMBS* player = playerModule::player.get();
+  if (!player) throw fw::RuntimeException(QStringLiteral("No player for the waveform"));
+  if (!(player->DataIsFloat() && player->DataSampleWordSize() == 4)) {
+    general::picCurrentWave = drawEmpty();
+    general::picCurrentDetails = drawEmptyDetails();
+    window.labGenerate.setVisible(false);
+    modReusableMethods::debug(QStringLiteral("Waveform not generated - Incorrect data format"));
+    return;
+  }
+
+  const media::SampleData data = player->Data();
+  const qint64 sampleCount = static_cast<qint64>(data.Size() / 4);
+  const QImage overview = renderOverview(data.data, sampleCount, dark);
+  const QImage detail = renderDetail(player->Data().data, sampleCount, dark);
+  general::picCurrentWave = wrap(overview);
+  general::picCurrentDetails = wrap(detail);
+
+  if (useCache) {
+    // Each file appears under its name only when complete; a pair missing
+    // a member is rendered again at the next load.
+    if (!writeCachePicture(overview, overviewFile.NativePath())) {
+      throw fw::IOException(QStringLiteral("The waveform cache could not be written"));
+    }
+    if (!writeCachePicture(detail, detailFile.NativePath())) {
+      throw fw::IOException(QStringLiteral("The waveform cache could not be written"));
+    }
+  }
+
+  window.labGenerate.setVisible(false);
+  modReusableMethods::debug(QStringLiteral("Waveform created"));
+  window.canWaveform.Refresh();
+}
+
+}  // namespace
+
+std::shared_ptr<fw::Picture> drawEmpty() { return wrap(drawEmptyImage()); }
+
+std::shared_ptr<fw::Picture> drawEmptyDetails() { return wrap(drawEmptyDetailsImage()); }
+
+void waveformHelper(const fw::FolderItem& file) {
+  try {
+    request(file);
+  } catch (...) {
+    general::picCurrentWave = drawEmpty();
+    general::picCurrentDetails = drawEmptyDetails();
+    frmNewMain& window = frmNewMain::instance();
+    window.labGenerate.setVisible(false);
+    window.canWaveform.Refresh();
+  }
+  runningThread = false;
+}
+
+}  // namespace Waveform

@@ -1,0 +1,132 @@
+#include "audio/core/WaveformPictures.h"
+
+#include "platform/media/PictureGlobalsMBS.h"
+
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace Waveform {
+
+namespace {
+
+constexpr quint32 kLightBack = 0xFFFFFF;
+constexpr quint32 kDarkBack = 0x292A2C;
+constexpr quint32 kOverviewLight = 0xC3C3C3;
+constexpr quint32 kOverviewDark = 0x26446C;
+constexpr quint32 kDetailColour = 0x8495A6;
+constexpr quint32 kPlaceholderLine = 0xC3C3C3;
+
+QImage placeholder(int width, int height, int centre) {
+  QImage picture = media::PictureGlobalsMBS::NewPictureMBS(width, height, kLightBack);
+  QPainter painter(&picture);
+  painter.setPen(QColor::fromRgb(kPlaceholderLine));
+  painter.drawLine(0, centre, width, centre);
+  return picture;
+}
+
+void drawCentreLine(QImage& picture, int centre, quint32 colour) {
+  QPainter painter(&picture);
+  painter.setPen(QColor::fromRgb(colour));
+  painter.drawLine(0, centre, picture.width(), centre);
+}
+
+// Packs a 32-bit picture of at most two colours into a 1-bit picture with
+// the same colours. Returns a null image when a third colour turns up.
+QImage packTwoColours(const QImage& source) {
+  const int w = source.width();
+  const int h = source.height();
+  // Only opaque pixels can go into a colour table without losing anything.
+  const quint32 first = reinterpret_cast<const quint32*>(source.constScanLine(0))[0];
+  if ((first >> 24) != 0xFFu) return {};
+  quint32 second = first;
+  bool haveSecond = false;
+  QImage packed(w, h, QImage::Format_Mono);
+  if (packed.isNull()) return {};
+  for (int y = 0; y < h; ++y) {
+    const quint32* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+    uchar* out = packed.scanLine(y);
+    for (int x0 = 0; x0 < w; x0 += 8) {
+      uchar byte = 0;
+      const int n = std::min(8, w - x0);
+      for (int i = 0; i < n; ++i) {
+        const quint32 c = in[x0 + i];
+        if (c == first) continue;
+        if (!haveSecond) {
+          if ((c >> 24) != 0xFFu) return {};
+          second = c;
+          haveSecond = true;
+        } else if (c != second) {
+          return {};
+        }
+        byte |= static_cast<uchar>(0x80u >> i);
+      }
+      out[x0 / 8] = byte;
+    }
+  }
+  packed.setColorTable({first, second});
+  return packed;
+}
+
+}  // namespace
+
+QString overviewCacheName(const QString& stub, bool dark) {
+  return stub + (dark ? QStringLiteral("-dm.peaks") : QStringLiteral(".peaks"));
+}
+
+QString detailCacheName(const QString& stub, bool dark) {
+  return stub + (dark ? QStringLiteral("-dm.details") : QStringLiteral(".details"));
+}
+
+QImage drawEmptyImage() { return placeholder(kOverviewWidth, kOverviewHeight, kOverviewCentre); }
+
+QImage drawEmptyDetailsImage() { return placeholder(kDetailWidth, kDetailHeight, kDetailCentre); }
+
+QImage renderOverview(const float* samples, qint64 sampleCount, bool dark) {
+  const quint32 back = dark ? kDarkBack : kLightBack;
+  const quint32 fore = dark ? kOverviewDark : kOverviewLight;
+  QImage picture = media::PictureGlobalsMBS::RenderSamplesMBS(
+      samples, sampleCount, 1, kOverviewWidth, kOverviewHeight, 0, back, fore, fore, -32, true);
+  drawCentreLine(picture, kOverviewCentre, fore);
+  return picture;
+}
+
+QImage renderDetail(const float* samples, qint64 sampleCount, bool dark) {
+  const quint32 back = dark ? kDarkBack : kLightBack;
+  QImage picture = media::PictureGlobalsMBS::RenderSamplesMBS(
+      samples, sampleCount, 1, kDetailWidth, kDetailHeight, 0, back, kDetailColour, kDetailColour,
+      -32, true);
+  drawCentreLine(picture, kDetailCentre, kDetailColour);
+  return picture;
+}
+
+bool writeCachePicture(const QImage& picture, const QString& path) {
+  if (picture.isNull()) return false;
+  const QImage::Format f = picture.format();
+  const bool packable = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  QImage stored = packable ? packTwoColours(picture) : QImage();
+  if (stored.isNull()) stored = picture;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&file, "png");
+  // Light compression: the 1-bit rows are long runs, which compress well
+  // even at the fastest level.
+  writer.setCompression(1);
+  if (!writer.write(stored)) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+QImage readCachePicture(const QString& path, const QSize& expected) {
+  QImageReader reader(path, "png");
+  if (reader.size() != expected) return {};
+  QImage picture = reader.read();
+  if (picture.isNull() || picture.size() != expected) return {};
+  if (picture.format() == QImage::Format_Mono) return media::PictureGlobalsMBS::ExpandMonoMBS(picture);
+  return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace Waveform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The pure parts of the waveform pictures: rendering the two pictures from
+// the decoded samples, the placeholders, and storing and reading the cache
+// files. Nothing here touches the windows or the module state, so the
+// pictures can be built and checked without a player.
+namespace Waveform {
+
+inline constexpr int kOverviewWidth = 3000;
+inline constexpr int kOverviewHeight = 31;
+inline constexpr int kOverviewCentre = 15;
+inline constexpr int kDetailWidth = 10000;
+inline constexpr int kDetailHeight = 1400;
+inline constexpr int kDetailCentre = 700;
+
+// Cache file names for a content hash and an appearance: ".peaks" and
+// ".details", with "-dm" before the suffix in the dark appearance.
+QString overviewCacheName(const QString& stub, bool dark);
+QString detailCacheName(const QString& stub, bool dark);
+
+// The placeholders: white with a 0xC3C3C3 centre line.
+QImage drawEmptyImage();
+QImage drawEmptyDetailsImage();
+
+// Renders the overview (3000 × 31) and the detail (10000 × 1400) picture of
+// `sampleCount` 32-bit float samples, in the colours of the appearance, with
+// their centre lines. Throws fw::RuntimeException on a bad block.
+QImage renderOverview(const float* samples, qint64 sampleCount, bool dark);
+QImage renderDetail(const float* samples, qint64 sampleCount, bool dark);
+
+// Writes a picture to `path` through a temporary file that is renamed into
+// place only when complete, so a crash or a full disk never leaves a
+// truncated cache file under the real name. Pictures of two colours (every
+// waveform picture) are stored as 1-bit PNG, which is small and quick both
+// ways; anything else as a full-colour PNG. Returns false on failure.
+bool writeCachePicture(const QImage& picture, const QString& path);
+
+// Reads a cache picture. Returns a null image when the file cannot be read
+// as a picture or its size differs from `expected`.
+QImage readCachePicture(const QString& path, const QSize& expected);
+
+}  // namespace Waveform

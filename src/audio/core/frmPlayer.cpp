@@ -1,0 +1,84 @@
+#include "audio/core/frmPlayer.h"
+
+#include "app/general.h"
+#include "mainwindow/generalTransport.h"
+#include "audio/core/playerModule.h"
+#include "mainwindow/frmNewMain.h"
+
+frmPlayer& frmPlayer::instance() {
+  static frmPlayer* clock = new frmPlayer();  // lives to the end of the program
+  return *clock;
+}
+
+frmPlayer::frmPlayer() {
+  tmrPlay.setPeriod(100);
+  tmrPlay.Action = [this] { tmrPlay_Action(); };
+}
+
+void frmPlayer::startTimer() {
+  general::boolPlaying = true;
+  tmrPlay.setRunMode(fw::Timer::RunModes::Multiple);
+  playerModule::setSettings();
+}
+
+void frmPlayer::stopTimer() {
+  general::boolPlaying = false;
+  tmrPlay.setRunMode(fw::Timer::RunModes::Off);
+}
+
+void frmPlayer::tmrPlay_Action() {
+  try {
+    tick();
+  } catch (...) {
+    fullStop();
+  }
+}
+
+void frmPlayer::tick() {
+  // A tick can only find no player when a load failed while the clock ran;
+  // the unload stops the clock too, so this is a second line of defence.
+  if (!playerModule::player || !playerModule::playerReady) {
+    stopTimer();
+    return;
+  }
+  media::AUPlayerMBS* player = playerModule::player.get();
+  general::intCurrentPlayPosition = player->CurrentTime();
+  frmNewMain& window = frmNewMain::instance();
+  window.setPlayhead(general::intCurrentPlayPosition);
+  window.updatePlayheadDetails(true);
+
+  if (playerModule::boolIsLooping && playerModule::boolCountdown) {
+    if (player->CurrentTime() == playerModule::intLoopOut || player->CurrentTime() > playerModule::intLoopOut) {
+      player->setCurrentTime(playerModule::intLoopIn);
+      player->Pause();
+      window.showCountdown(QStringLiteral("L"));
+      if (!playerModule::player) return;
+      player = playerModule::player.get();
+    }
+  }
+
+  const double length = general::intCurrentTime;
+  if (player->CurrentTime() == length || player->CurrentTime() > length - 0.02) {
+    if (general::intRepeat == 2) {
+      player->setCurrentTime(0.0);
+    } else {
+      general::moveNext();
+    }
+  }
+}
+
+void frmPlayer::fullStop() noexcept {
+  // The clock must not stop while the sound goes on: pause the player as
+  // the pause command does, then make sure the clock is off whatever state
+  // the failed tick left behind.
+  try {
+    if (playerModule::playerReady && playerModule::player) {
+      playerModule::stopTrack();
+    } else if (playerModule::player) {
+      playerModule::player->Pause();
+    }
+  } catch (...) {
+    if (playerModule::player) playerModule::player->Pause();
+  }
+  stopTimer();
+}

@@ -1,0 +1,211 @@
+#include "audio/core/playerModule.h"
+
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "app/securityScopedBookmarks.h"
+#include "library/dataFolders.h"
+#include "mainwindow/generalTransport.h"
+#include "audio/core/frmPlayer.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/NilObjectException.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/DialogGateway.h"
+
+#include <QFileInfo>
+
+namespace playerModule {
+
+std::unique_ptr<media::AUPlayerMBS> player;
+bool playerReady = false;
+int64_t intVolume = 0;
+int64_t intPan = 0;
+int64_t intSemi = 0;
+int64_t intCent = 0;
+int64_t intTempo = 0;
+QString strEQ;
+int64_t intPitch = 0;
+double intSpeed = 0.0;
+double intLoopIn = 0.0;
+double intLoopOut = 0.0;
+int64_t intCurrentLoop = 0;
+bool boolIsLooping = false;
+bool boolCountdown = false;
+int64_t intCurrentCountdown = 5;
+int64_t intCountdownPlay = 3;
+int64_t intCountdownTrack = 3;
+int64_t intJump = 5;
+int64_t intExportRate = 256000;
+bool boolUseNewRender = false;
+
+namespace {
+
+using modReusableMethods::debug;
+
+// The path a bookmark text names, for the "not found" message: the text in
+// front of the marker, without "file://localhost", blanks for "%20". A text
+// without the marker is a plain URL path and is shown whole.
+QString bookmarkPathText(const QString& bookmark) {
+  QString path = bookmark;
+  const qsizetype marker = path.indexOf(QStringLiteral("_bookmark:"));
+  if (marker >= 0) path.truncate(marker);
+  const qsizetype host = path.indexOf(QStringLiteral("file://localhost"));
+  if (host >= 0) path.remove(host, 16);
+  path.replace(QStringLiteral("%20"), QStringLiteral(" "));
+  return path;
+}
+
+// Only a regular file can be decoded: a FIFO or a device would block the
+// load forever, a folder cannot be played.
+bool isRegularFile(const fw::FolderItem& file) {
+  const QFileInfo info(file.NativePath());
+  return info.exists() && info.isFile();
+}
+
+// A track of the playlist package names its file inside the package's Media
+// folder. The name is one path component (FolderItem::Child refuses "..",
+// "/" and the like); a link that leads out of the folder counts as missing.
+bool staysInsideFolder(const fw::FolderItem& file, const fw::FolderItem& folder) {
+  const QString target = QFileInfo(file.NativePath()).canonicalFilePath();
+  const QString root = QFileInfo(folder.NativePath()).canonicalFilePath();
+  if (target.isEmpty() || root.isEmpty()) return true;  // missing: reported as not found
+  return target.startsWith(root + QLatin1Char('/'));
+}
+
+void fail(const QString& message) {
+  unloadTrack();
+  fw::MessageBox(message);
+}
+
+}  // namespace
+
+bool loadTrack(const QString& id) {
+  frmNewMain& window = frmNewMain::instance();
+  if (!general::currentPlaylistDic) throw fw::NilObjectException(QStringLiteral("No playlist is open"));
+  const fw::Dictionary& dic = *general::currentPlaylistDic;
+
+  playerReady = false;
+  general::arrayMarkerLabels.clear();
+  general::arrayMarkerLocs.clear();
+  window.cleanMarkers();
+  general::picCurrentDetails.reset();
+  window.intQuickIn = -1;
+  window.intQuickOut = -1;
+
+  if (general::accesstoken) {
+    general::accesstoken->stopAccessing();
+    debug(QStringLiteral("Access to security bookmark closed"));
+  }
+
+  debug(QStringLiteral("Getting security bookmark"));
+  const QString bookmark = dic.Value(id + QStringLiteral(".bookmark")).toString();
+  debug(QStringLiteral("Bookmark obtained"));
+
+  fw::FolderItem file;
+  bool outsideMedia = false;
+  if (bookmark.isEmpty()) {
+    debug(QStringLiteral("We don't have a bookmark so playlist should be self contained with audio in Media folder"));
+    const fw::FolderItem media = general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
+    file = media.Child(dic.Value(id + QStringLiteral(".path")).toString());
+    if (!file.IsValid()) file = fw::FolderItem();
+    else outsideMedia = !staysInsideFolder(file, media);
+  } else {
+    debug(QStringLiteral("We have a bookmark so use it"));
+    file = securityScopedBookmarks::restoreFileFromBookmarkData(bookmark);
+  }
+
+  if (file.IsNull()) {
+    fail(QStringLiteral("There was an error loading the track. The file was not found or cannot be read. "
+                        "Expected to find the file here:\n\n") +
+         bookmarkPathText(bookmark));
+    return false;
+  }
+  if (outsideMedia || !isRegularFile(file)) {
+    fail(QStringLiteral("The track could not be loaded. The file was not found. Expected to find the file here:\n\n") +
+         file.NativePath());
+    return false;
+  }
+
+  general::accesstoken = securityScopedBookmarks::startAccessing(file);
+  if (!general::accesstoken) {
+    fail(QStringLiteral("Sorry unable to access the file \"") + file.NativePath() + QStringLiteral("\""));
+    return false;
+  }
+
+  debug(QStringLiteral("Loading track: ") + file.NativePath());
+  player = std::make_unique<media::AUPlayerMBS>();
+  player->setMaximumFramesPerSlice(static_cast<int>(general::intBuffer));
+  if (!player->LoadFile(file.NativePath(), 2, 2)) {
+    fail(QStringLiteral("Cantavo is unable to play the file \"") + file.NativePath() + QStringLiteral("\""));
+    return false;
+  }
+
+  debug(QStringLiteral("Track loaded successfully"));
+  general::intCurrentTime = player->TrackLength();
+  general::intLastWidth = 0;
+  window.canWaveform.Invalidate();
+  window.canWaveformDetails.Invalidate();
+  debug(QStringLiteral("Refreshed player"));
+
+  window.setPlayhead(0);
+  window.updatePlayheadDetails(true);
+  debug(QStringLiteral("Playhead reset"));
+
+  QString title = dic.Value(id).toString();
+  const QString artist = dic.Value(id + QStringLiteral(".artist")).toString();
+  const QString album = dic.Value(id + QStringLiteral(".album")).toString();
+  if (!artist.isEmpty()) title += QStringLiteral(" - ") + artist;
+  if (!album.isEmpty()) title += QStringLiteral(" - ") + album;
+  window.labTrack.setText(title);
+  window.labTrackShadow.setText(title);
+
+  playerReady = true;
+  debug(QStringLiteral("About to create Waveform"));
+  general::startWaveform(file);
+
+  window.MarkersMenu.setVisible(false);
+  window.SelectionMenu.setVisible(false);
+
+  general::strCurrentPlaylistID = id;
+  debug(QStringLiteral("Populating settings"));
+  general::populateSettings(id);
+
+  window.canWaveform.Refresh();
+  return true;
+}
+
+void unloadTrack() {
+  frmNewMain& window = frmNewMain::instance();
+  stopTrack();
+  // The clock must stop even when no track was ready (a failed load while
+  // playing): a tick without a player has nothing to follow.
+  frmPlayer::instance().stopTimer();
+  window.blankCurrentPlayIcon();
+  general::intCurrentPlay = -1;
+  general::strCurrentPlayID.clear();
+  general::resetButtons();
+  playerReady = false;
+  frmPlayer::instance().setVisible(false);
+  window.labTrack.setText(QStringLiteral("No track"));
+  window.labTrackShadow.setText(QStringLiteral("No track"));
+  general::picCurrentWave.reset();
+  general::picCurrentDetails.reset();
+  general::boolPlaying = false;
+  boolIsLooping = false;
+  player.reset();
+  window.intQuickIn = -1;
+  window.intQuickOut = -1;
+  general::arrayMarkerLabels.clear();
+  general::arrayMarkerLocs.clear();
+  window.cleanMarkers();
+  window.canWaveform.Invalidate();
+  window.canWaveformDetails.Invalidate();
+  window.disableSettings();
+  if (general::accesstoken) {
+    general::accesstoken->stopAccessing();
+    debug(QStringLiteral("Access to security bookmark closed"));
+  }
+  window.MarkersMenu.setVisible(false);
+  window.SelectionMenu.setVisible(false);
+}
+
+}  // namespace playerModule

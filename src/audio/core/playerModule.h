@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/media/AUPlayerMBS.h"
+
+#include <QString>
+
+#include <cstdint>
+
+#include <memory>
+
+// The one audio player of the program and the state of the track loaded in
+// it: loading and unloading (playerModule.cpp), applying the track's
+// adjustments (playerSettings.cpp) and the transport (transport.cpp).
+//
+// GUI thread only. The player makes its sound on its own thread; everything
+// here reaches it through the player's members, never directly.
+namespace playerModule {
+
+// The player of the loaded track; a new one per load, null when none.
+extern std::unique_ptr<media::AUPlayerMBS> player;
+// A track is loaded and the player may be used.
+extern bool playerReady;
+
+// The loaded track's adjustments, as the settings sidebar shows them.
+extern int64_t intVolume;  // 0 … 100
+extern int64_t intPan;     // 0 … 100, 50 = centre
+extern int64_t intSemi;    // −24 … +24
+extern int64_t intCent;    // −99 … +99
+extern int64_t intTempo;   // percent, 25 … 200
+extern QString strEQ;     // ten values 0 … 2400 joined by ","
+// What the player was last given: pitch in cents (−2400 … +2400) and time rate.
+extern int64_t intPitch;
+extern double intSpeed;
+
+// The loop last started by playLoop and its points in seconds.
+extern double intLoopIn;
+extern double intLoopOut;
+extern int64_t intCurrentLoop;
+extern bool boolIsLooping;
+// Count-in before a loop repeats; nothing turns it on.
+extern bool boolCountdown;
+extern int64_t intCurrentCountdown;
+// Preference-backed values.
+extern int64_t intCountdownPlay;
+extern int64_t intCountdownTrack;
+extern int64_t intJump;
+extern int64_t intExportRate;
+extern bool boolUseNewRender;
+
+// Loads the track `id` of the open playlist into a new player and brings the
+// main window, the waveform pictures and the sidebar into line with it.
+// False (after unloading and one message box) when the file cannot be found,
+// opened or played. Blocks while the file decodes and the pictures are made.
+bool loadTrack(const QString& id);
+// Stops and releases the player and returns the window to "No track". Safe
+// with nothing loaded and any number of times.
+void unloadTrack();
+
+// Applies every adjustment of the loaded track to the player; nothing while
+// no track is loaded.
+void setSettings();
+void setPan(int64_t balance);
+void setVolume(int64_t volume);
+void setCent(int64_t cents);
+void setSemi(int64_t semitones);
+void setPitch(int64_t cents);
+void setSpeed(int64_t tempo);
+
+// Transport; each does nothing while no track is loaded (updateLoop leaves
+// that test to its callers).
+void playTrack();
+void stopTrack();
+void playLoop(double loopIn, double loopOut, int64_t index);
+void updateLoop(int64_t index);
+void jumpBack(bool fine);
+void jumpForward(bool fine);
+void setMoviePosition(double seconds);
+
+}  // namespace playerModule

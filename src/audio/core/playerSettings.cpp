@@ -1,0 +1,87 @@
+#include "audio/core/playerModule.h"
+
+#include "mainwindow/frmNewMain.h"
+#include "sidebar/SettingsPane.h"
+
+#include <algorithm>
+
+namespace playerModule {
+
+namespace {
+
+int64_t clampPitch(int64_t cents) {
+  if (cents > 2400) cents = 2400;
+  if (cents < -2400) cents = -2400;
+  return cents;
+}
+
+media::EqualiserGains toGains(const std::vector<double>& curve) {
+  media::EqualiserGains gains{};
+  std::copy_n(curve.begin(), std::min(curve.size(), gains.size()), gains.begin());
+  return gains;
+}
+
+}  // namespace
+
+void setPan(int64_t balance) {
+  if (!playerReady) return;
+  player->setPan(static_cast<double>(balance * 2) / 100.0 - 1.0);
+}
+
+void setVolume(int64_t volume) {
+  if (!playerReady) return;
+  player->setInputVolume(0, static_cast<double>(volume) / 100.0);
+}
+
+void setCent(int64_t cents) {
+  if (!playerReady) return;
+  intPitch = clampPitch(intSemi * 100 + cents);
+  player->setPitchRate(static_cast<double>(intPitch));
+}
+
+void setSemi(int64_t semitones) {
+  if (!playerReady) return;
+  intPitch = clampPitch(semitones * 100 + intCent);
+  player->setPitchRate(static_cast<double>(intPitch));
+}
+
+void setPitch(int64_t cents) {
+  if (!playerReady) return;
+  intPitch = clampPitch(cents);
+  player->setPitchRate(static_cast<double>(intPitch));
+}
+
+void setSpeed(int64_t tempo) {
+  intSpeed = static_cast<double>(tempo) / 100.0;
+  player->setTimeRate(intSpeed);
+}
+
+void setSettings() {
+  if (!playerReady) return;
+  SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
+  player->setOutputVolume(1.0);
+  if (pane.BypassAll()) {
+    setPan(50);
+    setVolume(intVolume);
+    setCent(0);
+    setSemi(0);
+    setPitch(0);
+    setSpeed(100);
+    player->updateEQ(media::EqualiserGains{});
+    return;
+  }
+  player->updateEQ(toGains(pane.filterEnabled() ? pane.getFilter() : pane.getEQ31()));
+  setPan(pane.enabledEQ() ? intPan : 50);
+  if (pane.EnabledPitch()) {
+    setCent(intCent);
+    setSemi(intSemi);
+  } else {
+    setCent(0);
+    setSemi(0);
+    setPitch(0);
+  }
+  setSpeed(pane.EnabledTempo() ? intTempo : 100);
+  setVolume(intVolume);
+}
+
+}  // namespace playerModule

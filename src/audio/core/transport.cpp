@@ -1,0 +1,102 @@
+#include "audio/core/playerModule.h"
+
+#include "app/general.h"
+#include "mainwindow/generalTransport.h"
+#include "audio/core/frmPlayer.h"
+#include "app/pictures.h"
+#include "mainwindow/frmNewMain.h"
+#include "sidebar/SettingsPane.h"
+
+namespace playerModule {
+
+namespace {
+
+void showPauseOnPlayButton() {
+  auto& button = frmNewMain::instance().butPlay();
+  button.setImage(pictures::pause());
+  button.setRetinaImage(pictures::pauseX2());
+  button.Invalidate();
+}
+
+void placePlayheadsAfterJump() {
+  frmNewMain& window = frmNewMain::instance();
+  window.setPlayhead(player->CurrentTime());
+  general::boolDrag = true;
+  window.updatePlayheadDetails(true);
+  general::boolDrag = false;
+  window.updatePlayheadDetails(false);
+}
+
+}  // namespace
+
+void playTrack() {
+  if (!playerReady) return;
+  boolIsLooping = false;
+  player->setLooping(false);
+  player->Play();
+  frmPlayer::instance().startTimer();
+  general::resetButtons();
+  showPauseOnPlayButton();
+}
+
+void stopTrack() {
+  if (!playerReady) return;
+  player->Pause();
+  frmPlayer::instance().stopTimer();
+  boolIsLooping = false;
+  player->setLooping(false);
+  general::resetButtons();
+}
+
+void playLoop(double loopIn, double loopOut, int64_t index) {
+  if (!playerReady) return;
+  boolIsLooping = true;
+  intCurrentLoop = index;
+  intLoopIn = loopIn;
+  intLoopOut = loopOut;
+  player->setCurrentTime(loopIn);
+  player->setLoopIn(loopIn);
+  player->setLoopOut(loopOut);
+  general::resetButtons();
+  showPauseOnPlayButton();
+  frmNewMain::instance().SettingsSidebar().markLoopPlaying(static_cast<int>(index));
+  player->setLooping(true);
+  player->Play();
+  frmPlayer::instance().startTimer();
+}
+
+void updateLoop(int64_t index) {
+  if (index == intCurrentLoop && player && player->Looping()) {
+    player->setLoopIn(intLoopIn);
+    player->setLoopOut(intLoopOut);
+  }
+}
+
+void jumpBack(bool fine) {
+  const double step = fine ? 0.001 : static_cast<double>(intJump);
+  if (!playerReady) return;
+  if (player->CurrentTime() - step < 0.0) {
+    player->setCurrentTime(0.0);
+  } else {
+    player->setCurrentTime(player->CurrentTime() - step);
+  }
+  placePlayheadsAfterJump();
+}
+
+void jumpForward(bool fine) {
+  const double step = fine ? 0.001 : static_cast<double>(intJump);
+  if (!playerReady) return;
+  if (player->CurrentTime() + step > general::intCurrentTime) {
+    player->setCurrentTime(general::intCurrentTime - 1.0);
+  } else {
+    player->setCurrentTime(player->CurrentTime() + step);
+  }
+  placePlayheadsAfterJump();
+}
+
+void setMoviePosition(double seconds) {
+  if (!playerReady) return;
+  player->setCurrentTime(seconds);
+}
+
+}  // namespace playerModule

@@ -1,0 +1,220 @@
+#include "platform/media/PictureGlobalsMBS.h"
+
+#include "platform/framework/RuntimeException.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace media::PictureGlobalsMBS {
+
+namespace {
+
+struct ColumnSpan {
+  float low;
+  float high;
+};
+
+// Smallest and largest sample of each column. Column x covers the samples
+// [x·n/w, (x+1)·n/w); a column that gets no sample (fewer samples than
+// columns) is silent.
+void gatherColumns(const float* data, qint64 count, int width, std::vector<ColumnSpan>& spans,
+                   int firstColumn, int endColumn) {
+  for (int x = firstColumn; x < endColumn; ++x) {
+    const qint64 begin = count * x / width;
+    const qint64 end = count * (x + 1) / width;
+    float low = 0.0f;
+    float high = 0.0f;
+    if (end > begin) {
+      low = data[begin];
+      high = data[begin];
+      for (qint64 i = begin + 1; i < end; ++i) {
+        const float v = data[i];
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+      }
+    }
+    // NaN samples (a damaged decode) count as silence.
+    if (!(low == low)) low = 0.0f;
+    if (!(high == high)) high = 0.0f;
+    spans[static_cast<size_t>(x)] = {low, high};
+  }
+}
+
+int workerCount(qint64 work) {
+  // Below a few million values a thread costs more than it saves.
+  if (work < 4'000'000) return 1;
+  const unsigned hw = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(hw, 1u, 8u));
+}
+
+template <typename Fn>
+void runSplit(int items, int workers, Fn fn) {
+  if (workers <= 1 || items < workers) {
+    fn(0, items);
+    return;
+  }
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(workers - 1));
+  for (int w = 1; w < workers; ++w) {
+    const int a = static_cast<int>(static_cast<qint64>(items) * w / workers);
+    const int b = static_cast<int>(static_cast<qint64>(items) * (w + 1) / workers);
+    threads.emplace_back([=] { fn(a, b); });
+  }
+  fn(0, static_cast<int>(static_cast<qint64>(items) / workers));
+  for (auto& t : threads) t.join();
+}
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void freeBuffer(void* buffer) { std::free(buffer); }
+
+// An opaque picture over memory of our own: aligned to and advised for huge
+// pages when it is large. Contents are undefined.
+QImage newUninitialised(int width, int height) {
+  if (width < 1 || height < 1) {
+    throw fw::RuntimeException(QStringLiteral("Picture size must be at least 1 × 1"));
+  }
+  const size_t bytesPerLine = static_cast<size_t>(width) * 4;
+  const size_t bytes = bytesPerLine * static_cast<size_t>(height);
+  void* buffer = nullptr;
+  if (bytes >= 2 * kHugePage) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    buffer = std::aligned_alloc(kHugePage, rounded);
+    if (buffer) madvise(buffer, rounded, MADV_HUGEPAGE);  // a hint; failure is harmless
+  } else {
+    buffer = std::malloc(bytes);
+  }
+  if (!buffer) throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
+  QImage picture(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine),
+                 QImage::Format_ARGB32_Premultiplied, freeBuffer, buffer);
+  if (picture.isNull()) {
+    std::free(buffer);
+    throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
+  }
+  return picture;
+}
+
+}  // namespace
+
+QImage NewPictureMBS(int width, int height, quint32 colour) {
+  QImage picture = newUninitialised(width, height);
+  const quint32 value = 0xFF000000u | colour;
+  const qsizetype stride = picture.bytesPerLine();
+  uchar* bits = picture.bits();
+  runSplit(height, workerCount(static_cast<qint64>(width) * height), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      quint32* row = reinterpret_cast<quint32*>(bits + stride * y);
+      std::fill(row, row + width, value);
+    }
+  });
+  return picture;
+}
+
+QImage ExpandMonoMBS(const QImage& mono) {
+  if (mono.format() != QImage::Format_Mono) {
+    throw fw::RuntimeException(QStringLiteral("Not a two-colour picture"));
+  }
+  const QVector<QRgb> table = mono.colorTable();
+  const quint32 zero = 0xFF000000u | (table.size() > 0 ? table[0] : 0u);
+  const quint32 one = 0xFF000000u | (table.size() > 1 ? table[1] : 0xFFFFFFu);
+  const int width = mono.width();
+  QImage picture = newUninitialised(width, mono.height());
+  const qsizetype stride = picture.bytesPerLine();
+  uchar* bits = picture.bits();
+  runSplit(mono.height(), workerCount(static_cast<qint64>(width) * mono.height()), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uchar* in = mono.constScanLine(y);
+      quint32* row = reinterpret_cast<quint32*>(bits + stride * y);
+      for (int x = 0; x < width; ++x) {
+        row[x] = (in[x >> 3] & (0x80u >> (x & 7))) ? one : zero;
+      }
+    }
+  });
+  return picture;
+}
+
+QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/, int width,
+                        int height, int outlineWidth, quint32 backColor, quint32 foreColor,
+                        quint32 outLineColor, int bits, bool autoScale) {
+  if (width < 1 || height < 1) {
+    throw fw::RuntimeException(QStringLiteral("Picture size must be at least 1 × 1"));
+  }
+  if (bits != -32) {
+    throw fw::RuntimeException(QStringLiteral("Unsupported sample format"));
+  }
+  if (sampleCount < 0 || (sampleCount > 0 && samples == nullptr)) {
+    throw fw::RuntimeException(QStringLiteral("Invalid sample block"));
+  }
+
+  QImage picture = newUninitialised(width, height);
+
+  const float* data = static_cast<const float*>(samples);
+  std::vector<ColumnSpan> spans(static_cast<size_t>(width));
+  runSplit(width, workerCount(sampleCount), [&](int a, int b) {
+    gatherColumns(data, sampleCount, width, spans, a, b);
+  });
+
+  float peak = 1.0f;
+  if (autoScale) {
+    float m = 0.0f;
+    for (const ColumnSpan& s : spans) m = std::max({m, std::fabs(s.low), std::fabs(s.high)});
+    peak = (m > 0.0f && std::isfinite(m)) ? m : 1.0f;
+  }
+
+  // Sample value v lands on row mid − v/peak·mid: +peak at the top row,
+  // silence on the centre row (the row of the centre line the waveform
+  // module draws), −peak at the bottom.
+  const int mid = height / 2;
+  const float scale = static_cast<float>(mid) / peak;
+  const auto toRow = [&](float v) {
+    const float y = std::nearbyint(static_cast<float>(mid) - v * scale);
+    if (!(y >= 0.0f)) return 0;
+    if (y > static_cast<float>(height - 1)) return height - 1;
+    return static_cast<int>(y);
+  };
+  std::vector<int> top(static_cast<size_t>(width));
+  std::vector<int> bottom(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    top[static_cast<size_t>(x)] = toRow(spans[static_cast<size_t>(x)].high);
+    bottom[static_cast<size_t>(x)] = toRow(spans[static_cast<size_t>(x)].low);
+  }
+
+  const quint32 back = 0xFF000000u | backColor;
+  const quint32 fore = 0xFF000000u | foreColor;
+  const quint32 outline = 0xFF000000u | (outlineWidth > 0 ? outLineColor : foreColor);
+  const int edge = std::max(outlineWidth, 0);
+
+  // Row by row, so every write is sequential; each pixel is decided by its
+  // column's span, which keeps the loop free of branches the compiler
+  // cannot turn into selects.
+  const qsizetype stride = picture.bytesPerLine();
+  uchar* bitsPtr = picture.bits();
+  const int* topPtr = top.data();
+  const int* bottomPtr = bottom.data();
+  runSplit(height, workerCount(static_cast<qint64>(width) * height), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      quint32* row = reinterpret_cast<quint32*>(bitsPtr + stride * y);
+      if (edge == 0) {
+        for (int x = 0; x < width; ++x) {
+          row[x] = (topPtr[x] <= y && y <= bottomPtr[x]) ? fore : back;
+        }
+      } else {
+        for (int x = 0; x < width; ++x) {
+          const int t = topPtr[x];
+          const int b = bottomPtr[x];
+          quint32 c = back;
+          if (t <= y && y <= b) c = (y < t + edge || y > b - edge) ? outline : fore;
+          row[x] = c;
+        }
+      }
+    }
+  });
+  return picture;
+}
+
+}  // namespace media::PictureGlobalsMBS

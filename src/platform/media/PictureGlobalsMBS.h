@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace media {
+
+// Sample rendering of the plugin kit: turns a block of samples into a
+// waveform picture. Runs on the calling thread and blocks until the picture
+// is complete; it may use worker threads inside for the large pictures.
+namespace PictureGlobalsMBS {
+
+// Renders `sampleCount` samples (every value of the block, in order; with
+// interleaved channels each channel's value is one sample) into a new picture
+// of exactly `width` × `height` pixels, filled with `backColor`,
+// each column holding the span from the smallest to the largest sample of
+// its share of the block, drawn in `foreColor` (`outLineColor` where
+// `outlineWidth` is above 0: the top and bottom pixel of each span).
+//
+// `bits` is the sample format: -32 for 32-bit floats (the only one the
+// program renders); any other value throws fw::RuntimeException.
+// `autoScale` scales the largest magnitude of the block to the full half
+// height; without it ±1.0 is full scale and louder samples are clipped.
+// `smooth` is accepted for the kit's signature; the columns are drawn
+// without antialiasing so that the picture keeps exactly two colours, which
+// keeps the waveform cache files small.
+//
+// The picture is an ordinary QImage: callers may paint on it afterwards.
+// Colours are 0xRRGGBB. A width or height below 1 throws fw::RuntimeException.
+QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int smooth, int width,
+                        int height, int outlineWidth, quint32 backColor, quint32 foreColor,
+                        quint32 outLineColor, int bits, bool autoScale);
+
+// A new picture of `width` × `height` filled with `colour` (0xRRGGBB).
+// Large pictures get memory that the system may back with huge pages and are
+// filled by several threads: on a virtual machine the first touch of fresh
+// memory costs more than the drawing itself. The picture is an ordinary
+// QImage (paintable; a copy detaches into ordinary memory). Throws
+// fw::RuntimeException when the size is below 1 × 1 or memory runs out.
+QImage NewPictureMBS(int width, int height, quint32 colour);
+
+// Expands a 1-bit picture (Format_Mono, two-entry colour table) into a new
+// picture of the same size and colours, the way NewPictureMBS does.
+//
+// Every picture made here is opaque and in Format_ARGB32_Premultiplied, the
+// format fw::Picture keeps, so wrapping one in a fw::Picture shares the
+// pixels instead of converting 56 MB of them.
+QImage ExpandMonoMBS(const QImage& mono);
+
+}  // namespace PictureGlobalsMBS
+}  // namespace media

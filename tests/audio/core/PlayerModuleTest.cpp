@@ -1,0 +1,439 @@
+// The player module end to end: loading tracks of a playlist package through
+// the player component (null or offline output), the waveform pictures and
+// their cache, the adjustments and the playback clock. The clock is driven by
+// calling its tick; nothing here waits for time to pass.
+#include "app/general.h"
+#include "audio/core/Waveform.h"
+#include "audio/core/WaveformPictures.h"
+#include "audio/core/frmPlayer.h"
+#include "audio/core/playerModule.h"
+#include "library/dataFolders.h"
+#include "mainwindow/frmNewMain.h"
+#include "mainwindow/trackList.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/KeyNotFoundException.h"
+#include "sidebar/SettingsPane.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+// Readable failure output for texts.
+void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+
+namespace {
+
+// A tone of `seconds` seconds made by the ffmpeg program.
+void makeTone(const QString& path, double seconds, int frequency = 440) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequency).arg(seconds),
+                "-ac", "2", path});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  ASSERT_EQ(ffmpeg.exitCode(), 0);
+}
+
+QString md5(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  QString hex;
+  const QByteArray d = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+  for (int i = 0; i < d.size(); ++i) {
+    const int b = static_cast<unsigned char>(d[i]);
+    hex += i == 0 ? QString::number(b, 16) : QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
+  }
+  return hex.toUpper();
+}
+
+class PlayerModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("CANTAVO_AUDIO", "offline");
+    ASSERT_TRUE(dir.isValid());
+    package = dir.filePath("list.cvpp");
+    QDir().mkpath(package + "/Media");
+    general::currentPlaylistFile = fw::FolderItem(package + "/index.xml");
+    general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
+    general::boolIsDarkMode = false;
+    general::intRepeat = 0;
+    general::boolRandom = false;
+    general::intCurrentPlay = -1;
+    MainLists::instance().lstNewPlaylist.DeleteAllRows();
+    messages.clear();
+    fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
+      messages << r.text;
+      return fw::DialogAnswer{};
+    });
+    SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
+    pane.setBypassAll(false);
+    pane.setEnabledEQ(true);
+    pane.setEnabledPitch(true);
+    pane.setEnabledTempo(true);
+    pane.setFilterEnabled(false);
+  }
+
+  void TearDown() override {
+    playerModule::unloadTrack();
+    fw::DialogGateway::setResponder({});
+  }
+
+  // Adds track `id` of the package; `file` is its Media name (made when `seconds` > 0).
+  void addTrack(const QString& id, const QString& file, double seconds, const QString& bookmark = QString()) {
+    if (seconds > 0) makeTone(package + "/Media/" + file, seconds);
+    fw::Dictionary& dic = *general::currentPlaylistDic;
+    dic.setValue(id, "Title " + id);
+    dic.setValue(id + ".bookmark", bookmark);
+    dic.setValue(id + ".path", file);
+    dic.setValue(id + ".artist", "");
+    dic.setValue(id + ".album", "");
+    libPlaylist& list = MainLists::instance().lstNewPlaylist;
+    list.AddRow("Title " + id);
+    list.setCellTag(list.RowCount() - 1, 0, id);
+  }
+
+  QString cachePath(const QString& name) { return general::cacheFolder().Child(name).NativePath(); }
+
+  QTemporaryDir dir;
+  QString package;
+  QStringList messages;
+};
+
+}  // namespace
+
+TEST_F(PlayerModuleTest, LoadMakesPicturesAndCacheAndSecondLoadReadsIt) {
+  qputenv("CANTAVO_AUDIO", "null");
+  addTrack("1", "a.wav", 2.0);
+  general::currentPlaylistDic->setValue("1.artist", "Art");
+  general::currentPlaylistDic->setValue("1.album", "Alb");
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(playerModule::playerReady);
+  EXPECT_NEAR(general::intCurrentTime, 2.0, 0.01);
+  EXPECT_EQ(frmNewMain::instance().labTrack.Text(), "Title 1 - Art - Alb");
+  EXPECT_EQ(general::strCurrentPlaylistID, "1");
+  ASSERT_TRUE(general::picCurrentWave && general::picCurrentDetails);
+  EXPECT_EQ(general::picCurrentWave->image().size(), QSize(3000, 31));
+  EXPECT_EQ(general::picCurrentDetails->image().size(), QSize(10000, 1400));
+  EXPECT_FALSE(frmNewMain::instance().labGenerate.Visible());
+
+  const QString stub = md5(package + "/Media/a.wav");
+  EXPECT_EQ(Waveform::filestub, stub);
+  ASSERT_TRUE(QFile::exists(cachePath(stub + ".peaks")));
+  ASSERT_TRUE(QFile::exists(cachePath(stub + ".details")));
+
+  // The same contents under another name share the entry: replace the cached
+  // overview with a marked picture of the right size and see it come back.
+  QImage marked(3000, 31, QImage::Format_RGB32);
+  marked.fill(Qt::red);
+  ASSERT_TRUE(Waveform::writeCachePicture(marked, cachePath(stub + ".peaks")));
+  QFile::copy(package + "/Media/a.wav", package + "/Media/b.wav");
+  addTrack("2", "b.wav", 0);
+  ASSERT_TRUE(playerModule::loadTrack("2"));
+  EXPECT_EQ(general::picCurrentWave->image().pixel(5, 5), qRgb(255, 0, 0));
+
+  // The dark appearance makes its own pair beside the light one.
+  general::boolIsDarkMode = true;
+  ASSERT_TRUE(playerModule::loadTrack("2"));
+  EXPECT_TRUE(QFile::exists(cachePath(stub + "-dm.peaks")));
+  EXPECT_TRUE(QFile::exists(cachePath(stub + "-dm.details")));
+  EXPECT_EQ(general::picCurrentWave->image().pixel(1000, 0) & 0xFFFFFF, 0x292A2Cu);
+  EXPECT_TRUE(QFile::exists(cachePath(stub + ".peaks")));
+}
+
+TEST_F(PlayerModuleTest, DamagedCacheIsRenderedAfresh) {
+  addTrack("1", "a.wav", 1.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  const QString stub = Waveform::filestub;
+  // A detail file of the wrong size, and then one that is no picture at all.
+  for (const QByteArray& junk : {QByteArray(), QByteArray("not a picture")}) {
+    if (junk.isEmpty()) {
+      ASSERT_TRUE(Waveform::writeCachePicture(Waveform::drawEmptyImage(), cachePath(stub + ".details")));
+    } else {
+      QFile f(cachePath(stub + ".details"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(junk);
+    }
+    ASSERT_TRUE(playerModule::loadTrack("1"));
+    EXPECT_EQ(general::picCurrentDetails->image().size(), QSize(10000, 1400));
+    EXPECT_FALSE(Waveform::readCachePicture(cachePath(stub + ".details"), QSize(10000, 1400)).isNull());
+  }
+}
+
+TEST_F(PlayerModuleTest, FailedLoadsShowOneMessageAndUnload) {
+  addTrack("ok", "ok.wav", 1.0);
+  QFile text(package + "/Media/text.mp3");
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("this is not audio");
+  text.close();
+  ASSERT_EQ(mkfifo(QFile::encodeName(package + "/Media/pipe.wav").constData(), 0600), 0);
+  QDir().mkpath(dir.filePath("outside"));
+  makeTone(dir.filePath("outside/x.wav"), 0.5);
+  QFile::link(dir.filePath("outside/x.wav"), package + "/Media/link.wav");
+
+  struct Case {
+    QString path, bookmark, message;
+  } cases[] = {
+      {"gone.wav", "", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n" + package + "/Media/gone.wav"},
+      {"../outside/x.wav", "", "There was an error loading the track. The file was not found or cannot be read. Expected to find the file here:\n\n"},
+      {"link.wav", "", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n" + package + "/Media/link.wav"},
+      {"pipe.wav", "", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n" + package + "/Media/pipe.wav"},
+      {"text.mp3", "", "Cantavo is unable to play the file \"" + package + "/Media/text.mp3\""},
+      // A bookmark may only lead to a regular file: a device would never end.
+      {"", "file:///dev/zero", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n/dev/zero"},
+      // A bookmark naming no local file: the message shows its path text.
+      {"", "smb:file://localhost/no%20such/dir%2Fx.wav_bookmark:09QUJD",
+       "There was an error loading the track. The file was not found or cannot be read. Expected to find the file here:\n\nsmb:/no such/dir%2Fx.wav"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.path + c.bookmark).toStdString());
+    ASSERT_TRUE(playerModule::loadTrack("ok"));
+    playerModule::playTrack();
+    ASSERT_TRUE(general::boolPlaying);
+    const QString id = QString::number(++n);
+    addTrack(id, c.path, 0, c.bookmark);
+    messages.clear();
+    EXPECT_FALSE(playerModule::loadTrack(id));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].toStdString(), c.message.toStdString());
+    EXPECT_FALSE(playerModule::playerReady);
+    EXPECT_EQ(playerModule::player, nullptr);
+    EXPECT_EQ(frmNewMain::instance().labTrack.Text(), "No track");
+    EXPECT_EQ(frmNewMain::instance().labTrackShadow.Text(), "No track");
+    // The clock stops with the unload, so no tick can meet a missing player.
+    EXPECT_FALSE(general::boolPlaying);
+    EXPECT_EQ(frmPlayer::instance().tmrPlay.RunMode(), fw::Timer::RunModes::Off);
+    EXPECT_FALSE(frmNewMain::instance().MarkersMenu.Visible());
+  }
+
+  // A bookmark to a regular file outside the package loads it.
+  addTrack("bm", "", 0, QUrl::fromLocalFile(dir.filePath("outside/x.wav")).toString());
+  messages.clear();
+  EXPECT_TRUE(playerModule::loadTrack("bm"));
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_NEAR(general::intCurrentTime, 0.5, 0.01);
+}
+
+TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
+  // The track's stored settings reach the player with the load.
+  addTrack("1", "a.wav", 0.5);
+  fw::Dictionary& dic = *general::currentPlaylistDic;
+  dic.setValue("1.volume", "70%");
+  dic.setValue("1.balance", "25%");
+  dic.setValue("1.semi", "-3");
+  dic.setValue("1.cent", "50");
+  dic.setValue("1.tempo", "150%");
+  dic.setValue("1.bass", "1800,1200,1200,1200,1200");
+  dic.setValue("1.treble", "1200,1200,1200,1200,1200");
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  {
+    const media::AUPlayerMBS& p = *playerModule::player;
+    EXPECT_DOUBLE_EQ(p.InputVolume(0), 0.7);
+    EXPECT_DOUBLE_EQ(p.Pan(), -0.5);
+    EXPECT_DOUBLE_EQ(p.PitchRate(), -250.0);
+    EXPECT_DOUBLE_EQ(p.TimeRate(), 1.5);
+    EXPECT_DOUBLE_EQ(p.EQ()[2], 6.0);
+    EXPECT_EQ(playerModule::strEQ, "1800,1200,1200,1200,1200,1200,1200,1200,1200,1200");
+  }
+  SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
+  pane.setEQ({2400, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 0});
+
+  struct Case {
+    bool bypass, eq, pitch, tempo, filter;
+    qint64 volume, pan, semi, cent, tempoValue;
+    double wantVolume, wantPan, wantPitch, wantRate, wantBand2, wantBand0;
+  } cases[] = {
+      // bypass  eq     pitch  tempo  filter  vol pan semi cent tempo | volume pan  pitch  rate  band2 band0
+      {true, true, true, true, true, 70, 80, 5, 20, 150, 0.7, 0.0, 0, 1.0, 0.0, 0.0},
+      {false, true, true, true, false, 100, 0, 24, 99, 25, 1.0, -1.0, 2400, 0.25, 12.0, 6.0},
+      {false, true, true, true, false, 0, 25, -24, -99, 200, 0.0, -0.5, -2400, 2.0, 12.0, 6.0},
+      {false, true, true, true, false, 50, 100, 3, -50, 100, 0.5, 1.0, 250, 1.0, 12.0, 6.0},
+      {false, false, false, false, false, 50, 80, 5, 20, 150, 0.5, 0.0, 0, 1.0, 0.0, 0.0},
+      {false, true, true, true, true, 50, 50, 0, 0, 100, 0.5, 0.0, 0, 1.0, 12.0, -255.0},
+      {false, false, true, true, true, 50, 50, 0, 0, 100, 0.5, 0.0, 0, 1.0, 0.0, -255.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bypass << c.eq << c.pitch << c.tempo << c.filter << " " << c.semi);
+    pane.setBypassAll(c.bypass);
+    pane.setEnabledEQ(c.eq);
+    pane.setEnabledPitch(c.pitch);
+    pane.setEnabledTempo(c.tempo);
+    pane.setFilterEnabled(c.filter);
+    playerModule::intVolume = c.volume;
+    playerModule::intPan = c.pan;
+    playerModule::intSemi = c.semi;
+    playerModule::intCent = c.cent;
+    playerModule::intTempo = c.tempoValue;
+    playerModule::setSettings();
+    const media::AUPlayerMBS& p = *playerModule::player;
+    EXPECT_DOUBLE_EQ(p.OutputVolume(), 1.0);
+    EXPECT_DOUBLE_EQ(p.InputVolume(0), c.wantVolume);
+    EXPECT_DOUBLE_EQ(p.Pan(), c.wantPan);
+    EXPECT_DOUBLE_EQ(p.PitchRate(), c.wantPitch);
+    EXPECT_EQ(playerModule::intPitch, static_cast<qint64>(c.wantPitch));
+    EXPECT_DOUBLE_EQ(p.TimeRate(), c.wantRate);
+    EXPECT_DOUBLE_EQ(playerModule::intSpeed, c.wantRate);
+    EXPECT_DOUBLE_EQ(p.EQ()[2], c.wantBand2);
+    EXPECT_DOUBLE_EQ(p.EQ()[0], c.wantBand0);
+    EXPECT_EQ(playerModule::intSemi, c.semi);  // the setters never change the stored values
+  }
+
+  // With no track loaded nothing reaches a player.
+  playerModule::unloadTrack();
+  EXPECT_NO_THROW(playerModule::setSettings());
+}
+
+TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
+  addTrack("1", "a.wav", 3.0);
+  addTrack("2", "b.wav", 3.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  general::intCurrentPlay = 0;
+  general::strCurrentPlayID = "1";
+  playerModule::playTrack();
+  frmPlayer& clock = frmPlayer::instance();
+  ASSERT_TRUE(general::boolPlaying);
+  ASSERT_EQ(clock.tmrPlay.RunMode(), fw::Timer::RunModes::Multiple);
+  ASSERT_EQ(clock.tmrPlay.Period(), 100);
+
+  // Playheads follow the player.
+  playerModule::player->setCurrentTime(1.25);
+  clock.tmrPlay.Fire();
+  EXPECT_DOUBLE_EQ(general::intCurrentPlayPosition, 1.25);
+  EXPECT_DOUBLE_EQ(frmNewMain::instance().overviewPlayhead, 1.25);
+  EXPECT_DOUBLE_EQ(frmNewMain::instance().detailPlayhead, 1.25);
+
+  // The end lies 0.02 s before the length (strictly), or at it exactly.
+  general::intCurrentTime = 2.0;
+  general::intRepeat = 2;
+  for (double t : {1.98, 1.99, 2.0}) {
+    playerModule::player->setCurrentTime(t);
+    clock.tmrPlay.Fire();
+    EXPECT_DOUBLE_EQ(playerModule::player->CurrentTime(), t == 1.98 ? 1.98 : 0.0) << t;
+    EXPECT_TRUE(general::boolPlaying);
+    EXPECT_TRUE(playerModule::player->IsPlaying());
+    EXPECT_EQ(general::strCurrentPlaylistID, "1");
+  }
+
+  // Repeat off: the next track loads and plays on.
+  general::intRepeat = 0;
+  playerModule::player->setCurrentTime(2.0);
+  clock.tmrPlay.Fire();
+  EXPECT_EQ(general::strCurrentPlaylistID, "2");
+  EXPECT_EQ(general::intCurrentPlay, 1);
+  EXPECT_TRUE(general::boolPlaying);
+  EXPECT_TRUE(playerModule::player->IsPlaying());
+
+  // Repeat all wraps to the first track; repeat off after the last track stops.
+  general::intRepeat = 1;
+  playerModule::player->setCurrentTime(general::intCurrentTime);
+  clock.tmrPlay.Fire();
+  EXPECT_EQ(general::strCurrentPlaylistID, "1");
+  EXPECT_EQ(general::intCurrentPlay, 0);
+  general::intRepeat = 0;
+  general::intCurrentPlay = 1;
+  playerModule::player->setCurrentTime(general::intCurrentTime);
+  clock.tmrPlay.Fire();
+  EXPECT_FALSE(playerModule::playerReady);
+  EXPECT_EQ(playerModule::player, nullptr);
+  EXPECT_FALSE(general::boolPlaying);
+  EXPECT_EQ(clock.tmrPlay.RunMode(), fw::Timer::RunModes::Off);
+}
+
+TEST_F(PlayerModuleTest, TickErrorStopsTheSoundToo) {
+  addTrack("1", "a.wav", 2.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  general::intCurrentPlay = 0;
+  playerModule::playTrack();
+  // The next row names a track the dictionary does not hold: moveNext's load
+  // raises a missing-key error inside the tick.
+  MainLists::instance().lstNewPlaylist.AddRow("ghost");
+  MainLists::instance().lstNewPlaylist.setCellTag(1, 0, "ghost");
+  playerModule::player->setCurrentTime(general::intCurrentTime);
+  frmPlayer::instance().tmrPlay.Fire();
+  EXPECT_FALSE(general::boolPlaying);
+  EXPECT_EQ(frmPlayer::instance().tmrPlay.RunMode(), fw::Timer::RunModes::Off);
+  ASSERT_NE(playerModule::player, nullptr);
+  EXPECT_FALSE(playerModule::player->IsPlaying());
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
+  // Nothing loaded: nothing changes.
+  playerModule::playTrack();
+  playerModule::playLoop(1.0, 2.0, 3);
+  playerModule::jumpForward(false);
+  playerModule::setMoviePosition(1.0);
+  EXPECT_FALSE(general::boolPlaying);
+  EXPECT_FALSE(playerModule::boolIsLooping);
+
+  addTrack("1", "a.wav", 20.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  media::AUPlayerMBS& p = *playerModule::player;
+  playerModule::playLoop(1.0, 2.0, 0);
+  playerModule::playLoop(4.0, 6.0, 2);
+  EXPECT_TRUE(p.Looping());
+  EXPECT_EQ(playerModule::intCurrentLoop, 2);
+  EXPECT_DOUBLE_EQ(p.LoopIn(), 4.0);
+  EXPECT_DOUBLE_EQ(p.CurrentTime(), 4.0);
+  EXPECT_EQ(frmNewMain::instance().SettingsSidebar().loopPlaying(), 2);
+  EXPECT_TRUE(general::boolPlaying);
+
+  // An edit of another loop stays away from the player; one of the playing loop goes in.
+  playerModule::intLoopIn = 4.5;
+  playerModule::updateLoop(1);
+  EXPECT_DOUBLE_EQ(p.LoopIn(), 4.0);
+  playerModule::updateLoop(2);
+  EXPECT_DOUBLE_EQ(p.LoopIn(), 4.5);
+
+  playerModule::stopTrack();
+  EXPECT_FALSE(p.Looping());
+  EXPECT_FALSE(general::boolPlaying);
+  EXPECT_EQ(frmNewMain::instance().SettingsSidebar().loopPlaying(), -1);
+
+  struct Jump { double from; bool forward, fine; double to; } jumps[] = {
+      {3.0, false, false, 0.0}, {5.0, false, false, 0.0}, {12.5, false, false, 7.5},
+      {2.0005, false, true, 1.9995}, {18.0, true, false, 19.0}, {14.0, true, false, 19.0},
+  };
+  for (const Jump& j : jumps) {
+    general::intCurrentTime = 19.0 + (j.from == 14.0 ? 0.0 : 1.0);
+    p.setCurrentTime(j.from);
+    j.forward ? playerModule::jumpForward(j.fine) : playerModule::jumpBack(j.fine);
+    EXPECT_NEAR(p.CurrentTime(), j.to, 1e-9) << j.from;
+    EXPECT_FALSE(general::boolDrag);
+  }
+}
+
+TEST_F(PlayerModuleTest, WaveformWithoutHashOrPlayer) {
+  addTrack("1", "a.wav", 1.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  const QDir cache(general::cacheFolder().NativePath());
+  const QStringList before = cache.entryList(QDir::Files);
+
+  // No hash (a file that cannot be read): rendered, but nothing goes into
+  // the cache under the bare suffixes.
+  Waveform::waveformHelper(fw::FolderItem());
+  EXPECT_EQ(Waveform::filestub, "");
+  ASSERT_TRUE(general::picCurrentDetails);
+  EXPECT_EQ(general::picCurrentDetails->image().pixel(5000, 700) & 0xFFFFFF, 0x8495A6u);  // not the placeholder
+  EXPECT_EQ(cache.entryList(QDir::Files), before);
+  EXPECT_FALSE(QFile::exists(cachePath(".peaks")));
+
+  // No player and no cached pair: both placeholders, and no error escapes.
+  makeTone(package + "/Media/new.wav", 0.7, 300);
+  playerModule::unloadTrack();
+  EXPECT_NO_THROW(Waveform::waveformHelper(fw::FolderItem(package + "/Media/new.wav")));
+  ASSERT_TRUE(general::picCurrentWave && general::picCurrentDetails);
+  EXPECT_EQ(general::picCurrentWave->image().size(), QSize(3000, 31));
+  EXPECT_EQ(general::picCurrentDetails->image().pixel(10, 700) & 0xFFFFFF, 0xC3C3C3u);
+  EXPECT_EQ(general::picCurrentDetails->image().pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_FALSE(frmNewMain::instance().labGenerate.Visible());
+}

@@ -1,0 +1,117 @@
+#include "platform/media/PictureGlobalsMBS.h"
+#include "platform/framework/RuntimeException.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using media::PictureGlobalsMBS::RenderSamplesMBS;
+
+namespace {
+
+constexpr quint32 kBack = 0x292A2C;
+constexpr quint32 kFore = 0x8495A6;
+
+QImage render(const std::vector<float>& s, int w, int h, bool autoScale = true) {
+  return RenderSamplesMBS(s.data(), static_cast<qint64>(s.size()), 1, w, h, 0, kBack, kFore, kFore,
+                          -32, autoScale);
+}
+
+// Rows of column x drawn in the waveform colour, as [first, last]; {-1,-1} when none.
+std::pair<int, int> span(const QImage& img, int x) {
+  int first = -1, last = -1;
+  for (int y = 0; y < img.height(); ++y) {
+    if ((img.pixel(x, y) & 0xFFFFFF) == kFore) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  return {first, last};
+}
+
+}  // namespace
+
+TEST(RenderSamples, ExactSizeBackgroundAndTwoColours) {
+  std::vector<float> s(4000);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(static_cast<float>(i) * 0.05f);
+  const QImage img = render(s, 300, 31);
+  ASSERT_EQ(img.size(), QSize(300, 31));
+  EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, kBack);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const quint32 c = img.pixel(x, y) & 0xFFFFFF;
+      ASSERT_TRUE(c == kBack || c == kFore) << x << "," << y;
+    }
+}
+
+TEST(RenderSamples, ColumnsHoldMinToMaxAutoScaled) {
+  // Four columns of 100 samples each: silence, a quiet span, the loudest
+  // span (autoscale makes it full height), and a one-sided positive span.
+  std::vector<float> s(400, 0.0f);
+  s[150] = 0.1f; s[160] = -0.1f;
+  s[250] = 0.4f; s[260] = -0.4f;
+  s[350] = 0.2f;
+  const QImage img = render(s, 4, 101);  // centre row 50
+  EXPECT_EQ(span(img, 0), std::make_pair(50, 50));
+  EXPECT_EQ(span(img, 1), std::make_pair(38, 62));  // 0.1/0.4 of 50 rows ≈ 12.5
+  EXPECT_EQ(span(img, 2), std::make_pair(0, 100));
+  EXPECT_EQ(span(img, 3), std::make_pair(25, 50));
+
+  // Without autoscale 1.0 is full scale.
+  const QImage fixed = render(s, 4, 101, false);
+  EXPECT_EQ(span(fixed, 2), std::make_pair(30, 70));
+}
+
+TEST(RenderSamples, EdgeBlocks) {
+  // Fewer samples than columns: every column is still drawn, silent ones on the centre row.
+  const QImage few = render({1.0f, -1.0f}, 10, 11);
+  for (int x = 0; x < 10; ++x) EXPECT_NE(span(few, x).first, -1) << x;
+  EXPECT_EQ(span(few, 4), std::make_pair(0, 0));
+  EXPECT_EQ(span(few, 9), std::make_pair(10, 10));
+  EXPECT_EQ(span(few, 0), std::make_pair(5, 5));
+
+  // An empty block gives a flat line; NaN and infinity do not poison the scale.
+  const QImage empty = RenderSamplesMBS(nullptr, 0, 1, 5, 9, 0, kBack, kFore, kFore, -32, true);
+  EXPECT_EQ(span(empty, 2), std::make_pair(4, 4));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const QImage odd = render({nan, nan, 0.5f, -0.5f}, 2, 11);
+  EXPECT_EQ(span(odd, 0), std::make_pair(5, 5));
+  EXPECT_EQ(span(odd, 1), std::make_pair(0, 10));
+}
+
+TEST(RenderSamples, LargePictureMatchesSingleColumns) {
+  // The detail size goes through the threaded path; a ramp per column lets
+  // every column be checked against its expected span.
+  const int w = 10000, h = 1400;
+  std::vector<float> s(static_cast<size_t>(w) * 400);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const int col = static_cast<int>(i / 400);
+    s[i] = (i % 2 ? 1.0f : -1.0f) * static_cast<float>(col % 7) / 6.0f;
+  }
+  const QImage img = render(s, w, h);
+  ASSERT_EQ(img.size(), QSize(w, h));
+  for (int x : {0, 1, 6, 4999, 9998, 9999}) {
+    const int k = x % 7;
+    const int half = static_cast<int>(std::nearbyint(700.0f * static_cast<float>(k) / 6.0f));
+    EXPECT_EQ(span(img, x), std::make_pair(std::max(700 - half, 0), std::min(700 + half, h - 1))) << x;
+  }
+}
+
+TEST(RenderSamples, PictureIsDrawableAfterwards) {
+  QImage img = render({0.0f}, 20, 31);
+  QPainter p(&img);
+  p.setPen(QColor(0xC3C3C3));
+  p.drawLine(0, 15, 20, 15);
+  p.end();
+  EXPECT_EQ(img.pixel(10, 15) & 0xFFFFFF, 0xC3C3C3u);
+}
+
+TEST(RenderSamples, RejectsBadArguments) {
+  const float one = 1.0f;
+  EXPECT_THROW(RenderSamplesMBS(&one, 1, 1, 0, 10, 0, kBack, kFore, kFore, -32, true), fw::RuntimeException);
+  EXPECT_THROW(RenderSamplesMBS(&one, 1, 1, 10, 10, 0, kBack, kFore, kFore, 16, true), fw::RuntimeException);
+  EXPECT_THROW(RenderSamplesMBS(nullptr, 5, 1, 10, 10, 0, kBack, kFore, kFore, -32, true), fw::RuntimeException);
+}

@@ -1,0 +1,111 @@
+#include "audio/core/WaveformPictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<float> tone(size_t n) {
+  std::vector<float> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = 0.3f * std::sin(static_cast<float>(i) * 0.01f) * (i % 2 ? 1.0f : -1.0f);
+  return s;
+}
+
+quint32 rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+}  // namespace
+
+TEST(WaveformPictures, CacheNamesFollowAppearance) {
+  EXPECT_EQ(Waveform::overviewCacheName("ab12", false), "ab12.peaks");
+  EXPECT_EQ(Waveform::detailCacheName("ab12", false), "ab12.details");
+  EXPECT_EQ(Waveform::overviewCacheName("ab12", true), "ab12-dm.peaks");
+  EXPECT_EQ(Waveform::detailCacheName("ab12", true), "ab12-dm.details");
+}
+
+TEST(WaveformPictures, PlaceholdersAndRenderedColours) {
+  const QImage empty = Waveform::drawEmptyImage();
+  ASSERT_EQ(empty.size(), QSize(3000, 31));
+  EXPECT_EQ(rgb(empty, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(rgb(empty, 2999, 15), 0xC3C3C3u);
+  const QImage emptyDetails = Waveform::drawEmptyDetailsImage();
+  ASSERT_EQ(emptyDetails.size(), QSize(10000, 1400));
+  EXPECT_EQ(rgb(emptyDetails, 5000, 700), 0xC3C3C3u);
+  EXPECT_EQ(rgb(emptyDetails, 5000, 699), 0xFFFFFFu);
+
+  const std::vector<float> s = tone(200000);
+  struct Case { bool dark; quint32 back, overview; } cases[] = {
+      {false, 0xFFFFFF, 0xC3C3C3}, {true, 0x292A2C, 0x26446C}};
+  for (const auto& c : cases) {
+    const QImage ov = Waveform::renderOverview(s.data(), static_cast<qint64>(s.size()), c.dark);
+    ASSERT_EQ(ov.size(), QSize(3000, 31));
+    EXPECT_EQ(rgb(ov, 10, 0), c.back);
+    EXPECT_EQ(rgb(ov, 0, 15), c.overview);   // centre line across the whole width
+    EXPECT_EQ(rgb(ov, 2999, 15), c.overview);
+    const QImage det = Waveform::renderDetail(s.data(), static_cast<qint64>(s.size()), c.dark);
+    ASSERT_EQ(det.size(), QSize(10000, 1400));
+    EXPECT_EQ(rgb(det, 10, 0), c.back);
+    EXPECT_EQ(rgb(det, 9999, 700), 0x8495A6u);
+  }
+}
+
+TEST(WaveformPictures, CacheRoundTripKeepsSizeAndColours) {
+  QTemporaryDir dir;
+  const std::vector<float> s = tone(500000);
+  const QImage det = Waveform::renderDetail(s.data(), static_cast<qint64>(s.size()), true);
+  const QString path = dir.filePath("x-dm.details");
+  ASSERT_TRUE(Waveform::writeCachePicture(det, path));
+  // Only the final name is left behind: the temporary file was renamed.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x-dm.details"});
+  const QImage back = Waveform::readCachePicture(path, det.size());
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(back, det);
+  // The format fw::Picture keeps, so wrapping the picture copies nothing.
+  EXPECT_EQ(back.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(det.format(), QImage::Format_ARGB32_Premultiplied);
+
+  // A picture of more than two colours is stored in full.
+  QImage many(4, 2, QImage::Format_RGB32);
+  many.fill(Qt::red);
+  many.setPixel(1, 1, 0xFF00FF00);
+  many.setPixel(2, 1, 0xFF0000FF);
+  ASSERT_TRUE(Waveform::writeCachePicture(many, dir.filePath("m.peaks")));
+  EXPECT_EQ(Waveform::readCachePicture(dir.filePath("m.peaks"), QSize(4, 2)),
+            many.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  // So is a two-colour picture with see-through pixels.
+  QImage seeThrough(4, 2, QImage::Format_ARGB32_Premultiplied);
+  seeThrough.fill(Qt::transparent);
+  seeThrough.setPixel(1, 1, 0xFF0000FF);
+  ASSERT_TRUE(Waveform::writeCachePicture(seeThrough, dir.filePath("s.peaks")));
+  EXPECT_EQ(Waveform::readCachePicture(dir.filePath("s.peaks"), QSize(4, 2)), seeThrough);
+}
+
+TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
+  QTemporaryDir dir;
+  QFile junk(dir.filePath("j.peaks"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("\x89PNG\r\n\x1a\n garbage");
+  junk.close();
+  EXPECT_TRUE(Waveform::readCachePicture(junk.fileName(), QSize(3000, 31)).isNull());
+  EXPECT_TRUE(Waveform::readCachePicture(dir.filePath("missing.peaks"), QSize(3000, 31)).isNull());
+
+  ASSERT_TRUE(Waveform::writeCachePicture(Waveform::drawEmptyImage(), dir.filePath("small.peaks")));
+  EXPECT_TRUE(Waveform::readCachePicture(dir.filePath("small.peaks"), QSize(10000, 1400)).isNull());
+  EXPECT_FALSE(Waveform::readCachePicture(dir.filePath("small.peaks"), QSize(3000, 31)).isNull());
+
+  // Truncated file: the header promises the right size but the rows are cut off.
+  const std::vector<float> s = tone(100000);
+  ASSERT_TRUE(Waveform::writeCachePicture(Waveform::renderOverview(s.data(), 100000, false), dir.filePath("t.peaks")));
+  QFile t(dir.filePath("t.peaks"));
+  ASSERT_TRUE(t.open(QIODevice::ReadWrite));
+  t.resize(t.size() / 2);
+  t.close();
+  EXPECT_TRUE(Waveform::readCachePicture(t.fileName(), QSize(3000, 31)).isNull());
+
+  // Writing into a folder that does not exist fails cleanly.
+  EXPECT_FALSE(Waveform::writeCachePicture(Waveform::drawEmptyImage(), dir.filePath("no/such/x.peaks")));
+}
