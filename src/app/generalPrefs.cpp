@@ -9,7 +9,7 @@
 #include "app/modPrefs.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "app/playerModulePrefs.h"
+#include "audio/core/playerModule.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/timecode.h"
 #include "library/dataFolders.h"
