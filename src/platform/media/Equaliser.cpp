@@ -4,10 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace media {
 
 namespace {
@@ -22,6 +18,224 @@ const double kQuality = std::sqrt(std::cbrt(2.0)) / (std::cbrt(2.0) - 1.0);
 
 // Gains closer to 0 dB than this are inaudible and the band is skipped.
 constexpr double kFlatDb = 1e-3;
+
+// ---- the cascade kernel ----
+//
+// The bands run as a wavefront: at step t, slot s filters frame t - s, so within a step no
+// band waits for another; each takes what the slot below it made in the step before. Two
+// slots with both their channels fill a vector of four doubles.
+//
+// A few vectors at a time (a group) run over the whole chunk with their state in
+// registers; the group above then runs over the group's output. Each group fills its
+// wavefront at the start of the chunk and drains it at the end one sample at a time, so
+// the equaliser adds no delay and a chunk may have any length.
+//
+// Double precision throughout: the bands near 20 Hz have poles so close to the unit
+// circle that single-precision state would add audible noise.
+#if defined(__GNUC__)
+// Four doubles: two slots with both channels, for the AVX2 kernel.
+typedef double Vec __attribute__((vector_size(32), may_alias));
+// Two doubles: one slot with both channels, for SSE2 and the rest.
+typedef double Vec2 __attribute__((vector_size(16), may_alias));
+#define CANTAVO_INLINE inline __attribute__((always_inline))
+#else
+struct Vec2 {
+  double v[2];
+  friend Vec2 operator+(const Vec2& a, const Vec2& b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
+  friend Vec2 operator-(const Vec2& a, const Vec2& b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
+  friend Vec2 operator*(const Vec2& a, const Vec2& b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+  double operator[](int i) const { return v[i]; }
+};
+#define CANTAVO_INLINE inline
+#endif
+
+using Lanes = Equaliser::Lanes;
+
+// One band on one sample, as the vectors compute it; `u` is the band-pass input after its
+// feedback (see EqualiserDesign::Band).
+CANTAVO_INLINE double runLane(Lanes& lanes, int lane, double x) {
+  const double u = x - lanes.t1[lane];
+  lanes.t1[lane] = lanes.a1[lane] * u + lanes.t2[lane];
+  lanes.t2[lane] = lanes.a2[lane] * u + x;
+  return lanes.g[lane] * u + x;
+}
+
+#if defined(__GNUC__)
+// The full steps of a group, a vector at a time: vector p holds slots p and p + Group, so
+// that its input is the whole of vector p - 1's output of the step before and only
+// vector 0 takes half of another. No step then waits on a shuffle. `latest` holds each
+// slot's output of the step before, in the layout of the vectors, and is left so.
+template <int Group>
+CANTAVO_INLINE void runWide(Lanes& lanes, int first, double* latest, double* buffer, int frames) {
+  constexpr int lag = 2 * Group - 1;
+  const Vec* const a1 = reinterpret_cast<const Vec*>(lanes.a1) + first;
+  const Vec* const a2 = reinterpret_cast<const Vec*>(lanes.a2) + first;
+  const Vec* const g = reinterpret_cast<const Vec*>(lanes.g) + first;
+  Vec t1[Group], t2[Group], y[Group];
+  for (int p = 0; p < Group; ++p) {
+    t1[p] = reinterpret_cast<const Vec*>(lanes.t1)[first + p];
+    t2[p] = reinterpret_cast<const Vec*>(lanes.t2)[first + p];
+    y[p] = reinterpret_cast<const Vec*>(latest)[p];
+  }
+  for (int t = lag; t < frames; ++t) {
+    // The top vector's output of the step before: its upper half leaves the group, its
+    // lower half goes on into vector 0.
+    const Vec top = y[Group - 1];
+    // Downwards, so each vector still reads the step before's output of the one below.
+#pragma GCC unroll 8
+    for (int p = Group - 1; p >= 0; --p) {
+      const Vec x = p > 0 ? y[p > 0 ? p - 1 : 0] : Vec{buffer[2 * t], buffer[2 * t + 1], top[0], top[1]};
+      const Vec u = x - t1[p];
+      t1[p] = a1[p] * u + t2[p];
+      t2[p] = a2[p] * u + x;
+      y[p] = g[p] * u + x;
+    }
+    buffer[2 * (t - lag)] = y[Group - 1][2];
+    buffer[2 * (t - lag) + 1] = y[Group - 1][3];
+  }
+  for (int p = 0; p < Group; ++p) {
+    reinterpret_cast<Vec*>(lanes.t1)[first + p] = t1[p];
+    reinterpret_cast<Vec*>(lanes.t2)[first + p] = t2[p];
+    reinterpret_cast<Vec*>(latest)[p] = y[p];
+  }
+}
+#endif
+
+// The same steps a slot at a time, for processors with narrower vectors.
+template <int Group>
+CANTAVO_INLINE void runNarrow(Lanes& lanes, int first, double* latest, double* buffer,
+                              int frames) {
+  constexpr int slots = 2 * Group;
+  constexpr int lag = slots - 1;
+  // Slot s's place in the group, counted in slots.
+  auto at = [](int s) { return 2 * (s % Group) + s / Group; };
+  const Vec2* const a1 = reinterpret_cast<const Vec2*>(lanes.a1) + 2 * first;
+  const Vec2* const a2 = reinterpret_cast<const Vec2*>(lanes.a2) + 2 * first;
+  const Vec2* const g = reinterpret_cast<const Vec2*>(lanes.g) + 2 * first;
+  Vec2 t1[slots], t2[slots], y[slots];
+  for (int s = 0; s < slots; ++s) {
+    t1[s] = reinterpret_cast<const Vec2*>(lanes.t1)[2 * first + at(s)];
+    t2[s] = reinterpret_cast<const Vec2*>(lanes.t2)[2 * first + at(s)];
+    y[s] = reinterpret_cast<const Vec2*>(latest)[at(s)];
+  }
+  for (int t = lag; t < frames; ++t) {
+#pragma GCC unroll 16
+    for (int s = slots - 1; s >= 0; --s) {
+      const Vec2 x = s > 0 ? y[s > 0 ? s - 1 : 0] : Vec2{buffer[2 * t], buffer[2 * t + 1]};
+      const Vec2 u = x - t1[s];
+      t1[s] = a1[at(s)] * u + t2[s];
+      t2[s] = a2[at(s)] * u + x;
+      y[s] = g[at(s)] * u + x;
+    }
+    buffer[2 * (t - lag)] = y[slots - 1][0];
+    buffer[2 * (t - lag) + 1] = y[slots - 1][1];
+  }
+  for (int s = 0; s < slots; ++s) {
+    reinterpret_cast<Vec2*>(lanes.t1)[2 * first + at(s)] = t1[s];
+    reinterpret_cast<Vec2*>(lanes.t2)[2 * first + at(s)] = t2[s];
+    reinterpret_cast<Vec2*>(latest)[at(s)] = y[s];
+  }
+}
+
+// Filters `frames` frames of `buffer` (interleaved stereo) in place through the `Group`
+// vectors from `first` on, `Wide` (a vector at a time) or not (a slot at a time).
+template <int Group, bool Wide>
+CANTAVO_INLINE void runGroup(Lanes& lanes, int first, double* buffer, int frames) {
+  constexpr int slots = 2 * Group;
+  // Where slot s of the group keeps channel c, in a group of vectors.
+  auto local = [](int s, int c) { return 4 * (s % Group) + 2 * (s / Group) + c; };
+  if (frames < slots) {
+    for (int f = 0; f < frames; ++f) {
+      for (int c = 0; c < 2; ++c) {
+        double x = buffer[2 * f + c];
+        for (int s = 0; s < slots; ++s) {
+          x = runLane(lanes, 4 * first + local(s, c), x);
+        }
+        buffer[2 * f + c] = x;
+      }
+    }
+    return;
+  }
+  // Filling: frame f passes the slots below slots - 1 - f, so that at the first full step
+  // each slot s is due to take frame slots - 1 - s.
+  alignas(32) double latest[4 * Group];  // each slot's last output, the next slot's input
+  for (int f = 0; f + 1 < slots; ++f) {
+    for (int c = 0; c < 2; ++c) {
+      double x = buffer[2 * f + c];
+      for (int s = 0; s + 1 < slots - f; ++s) {
+        x = runLane(lanes, 4 * first + local(s, c), x);
+      }
+      latest[local(slots - 2 - f, c)] = x;
+    }
+  }
+
+#if defined(__GNUC__)
+  if constexpr (Wide) {
+    runWide<Group>(lanes, first, latest, buffer, frames);
+  } else
+#endif
+  {
+    runNarrow<Group>(lanes, first, latest, buffer, frames);
+  }
+
+  // Draining: frame f still has the slots from frames - f upwards to pass.
+  for (int f = frames - slots + 1; f < frames; ++f) {
+    for (int c = 0; c < 2; ++c) {
+      double x = latest[local(frames - f - 1, c)];
+      for (int s = frames - f; s < slots; ++s) {
+        x = runLane(lanes, 4 * first + local(s, c), x);
+      }
+      buffer[2 * f + c] = x;
+    }
+  }
+}
+
+// The whole cascade, `Group` vectors at a time (as many as the registers hold), then the
+// rest two and one at a time; cascadeLane must agree.
+template <int Group, bool Wide>
+CANTAVO_INLINE void runCascade(Lanes& lanes, int pairs, double* buffer, int frames) {
+  int first = 0;
+  for (; first + Group <= pairs; first += Group) {
+    runGroup<Group, Wide>(lanes, first, buffer, frames);
+  }
+  for (; first + 2 <= pairs; first += 2) {
+    runGroup<2, Wide>(lanes, first, buffer, frames);
+  }
+  if (first < pairs) {
+    runGroup<1, Wide>(lanes, first, buffer, frames);
+  }
+}
+
+// Sixteen SSE2 registers hold the state of four slots.
+constexpr int kPortableGroup = 2;
+void runCascadePortable(Lanes& lanes, int pairs, double* buffer, int frames) {
+  runCascade<kPortableGroup, false>(lanes, pairs, buffer, frames);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Sixteen AVX registers hold the state of four vectors.
+constexpr int kAvx2Group = 4;
+// The same kernel for processors with AVX2 and FMA: a vector is one register and each
+// multiply-add one instruction. Chosen at run time, so the build still runs on any x86-64.
+__attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int pairs,
+                                                         double* buffer, int frames) {
+  runCascade<kAvx2Group, true>(lanes, pairs, buffer, frames);
+}
+#endif
+
+// The lane of channel 0 of slot `slot` when `pairs` vectors run in groups of `group`.
+int cascadeLane(int slot, int pairs, int group) {
+  int first = 0;
+  for (;;) {
+    const int left = pairs - first;
+    const int size = left >= group ? group : (left >= 2 ? 2 : 1);
+    if (slot < 2 * size) {
+      return 4 * (first + slot % size) + 2 * (slot / size);
+    }
+    slot -= 2 * size;
+    first += size;
+  }
+}
 }  // namespace
 
 double equaliserCentre(int band) {
@@ -44,119 +258,80 @@ EqualiserDesign EqualiserDesign::make(const EqualiserGains& gains, int sampleRat
     if (std::abs(db) < kFlatDb || centre >= nyquist * 0.95) {
       continue;
     }
-    // Peaking filter of the Audio EQ Cookbook (R. Bristow-Johnson).
+    // Peaking filter of the Audio EQ Cookbook (R. Bristow-Johnson), normalised to a0 = 1.
     const double a = std::pow(10.0, db / 40.0);
     const double w0 = 2.0 * std::numbers::pi * centre / sampleRate;
     const double alpha = std::sin(w0) / (2.0 * kQuality);
-    const double cosw = std::cos(w0);
     const double a0 = 1.0 + alpha / a;
     Band& band = design.bands[static_cast<size_t>(i)];
-    band.b0 = (1.0 + alpha * a) / a0;
-    band.b1 = -2.0 * cosw / a0;
-    band.b2 = (1.0 - alpha * a) / a0;
-    band.a1 = -2.0 * cosw / a0;
+    band.a1 = -2.0 * std::cos(w0) / a0;
     band.a2 = (1.0 - alpha / a) / a0;
+    // b0 - 1, worked out so that it keeps its precision for the narrowest bands.
+    band.g = alpha * (a - 1.0 / a) / a0;
     design.active[static_cast<size_t>(design.activeCount++)] = static_cast<int8_t>(i);
   }
   return design;
 }
 
-void Equaliser::setDesign(const EqualiserDesign& design) {
-  std::array<bool, kEqualiserBands> wasActive{};
-  for (int k = 0; k < mdesign.activeCount; ++k) {
-    wasActive[static_cast<size_t>(mdesign.active[static_cast<size_t>(k)])] = true;
+Equaliser::Equaliser() : mkernel(runCascadePortable), mgroup(kPortableGroup) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    mkernel = runCascadeAvx2;
+    mgroup = kAvx2Group;
   }
-  for (int k = 0; k < design.activeCount; ++k) {
-    const auto band = static_cast<size_t>(design.active[static_cast<size_t>(k)]);
-    if (!wasActive[band]) {
-      mstate[band] = State{};
+#endif
+}
+
+void Equaliser::setDesign(const EqualiserDesign& design) {
+  std::array<int, kEqualiserBands> oldLane;
+  oldLane.fill(-1);
+  for (int slot = 0; slot < mdesign.activeCount; ++slot) {
+    oldLane[static_cast<size_t>(mdesign.active[static_cast<size_t>(slot)])] =
+        cascadeLane(slot, mpairs, mgroup);
+  }
+  const Lanes old = mlanes;
+  mlanes = Lanes{};
+  mpairs = (design.activeCount + 1) / 2;
+  // Slots are filled lowest band first; a spare slot at the top passes its input through.
+  for (int slot = 0; slot < design.activeCount; ++slot) {
+    const auto index = static_cast<size_t>(design.active[static_cast<size_t>(slot)]);
+    const EqualiserDesign::Band& band = design.bands[index];
+    const int lane = cascadeLane(slot, mpairs, mgroup);
+    const int from = oldLane[index];
+    for (int c = 0; c < 2; ++c) {
+      mlanes.a1[lane + c] = band.a1;
+      mlanes.a2[lane + c] = band.a2;
+      mlanes.g[lane + c] = band.g;
+      if (from >= 0) {
+        mlanes.t1[lane + c] = old.t1[from + c];
+        mlanes.t2[lane + c] = old.t2[from + c];
+      }
     }
   }
   mdesign = design;
 }
 
-void Equaliser::reset() { mstate.fill(State{}); }
+void Equaliser::reset() {
+  std::fill(std::begin(mlanes.t1), std::end(mlanes.t1), 0.0);
+  std::fill(std::begin(mlanes.t2), std::end(mlanes.t2), 0.0);
+}
 
 void Equaliser::process(float* samples, int frames) {
-  const int count = mdesign.activeCount;
-  if (count == 0 || frames <= 0) {
+  if (mpairs == 0) {
     return;
   }
-  // Each band runs as b0 * H'(z), where H' has a leading numerator coefficient of 1: the
-  // b0 factors of all bands are applied once at the end, so a sample passes each band
-  // through a single addition. Both channels go through a band together (one SSE2
-  // register), and frame by frame through the cascade, so the processor overlaps the
-  // bands' independent feedback loops instead of waiting on one.
-  struct alignas(16) Active {
-    double n1, n2, a1, a2;
-    double z1[2], z2[2];
-  };
-  std::array<Active, kEqualiserBands> bands;
-  double gain = 1.0;
-  for (int k = 0; k < count; ++k) {
-    const auto index = static_cast<size_t>(mdesign.active[static_cast<size_t>(k)]);
-    const EqualiserDesign::Band& c = mdesign.bands[index];
-    const State& st = mstate[index];
-    // The state is kept in the plain form (as b0 * H'), so designs can be swapped freely.
-    Active& b = bands[static_cast<size_t>(k)];
-    b = {c.b1 / c.b0, c.b2 / c.b0, c.a1, c.a2, {st.z1l / c.b0, st.z1r / c.b0},
-         {st.z2l / c.b0, st.z2r / c.b0}};
-    gain *= c.b0;
-  }
-  // Inputs of band k are scaled by the b0 of the bands before it; undo that in the state.
-  double prefix = 1.0;
-  for (int k = 0; k < count; ++k) {
-    Active& b = bands[static_cast<size_t>(k)];
-    for (int c = 0; c < 2; ++c) {
-      b.z1[c] /= prefix;
-      b.z2[c] /= prefix;
+  while (frames > 0) {
+    const int chunk = std::min(frames, kChunk);
+    for (int i = 0; i < 2 * chunk; ++i) {
+      mbuffer[i] = samples[i];
     }
-    prefix *= mdesign.bands[static_cast<size_t>(mdesign.active[static_cast<size_t>(k)])].b0;
-  }
-#if defined(__SSE2__)
-  const __m128d outGain = _mm_set1_pd(gain);
-  for (int f = 0; f < frames; ++f) {
-    __m128d x = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(samples + 2 * f))));
-    for (int k = 0; k < count; ++k) {
-      Active& b = bands[static_cast<size_t>(k)];
-      const __m128d z1 = _mm_load_pd(b.z1);
-      const __m128d z2 = _mm_load_pd(b.z2);
-      const __m128d y = _mm_add_pd(x, z1);
-      const __m128d nz1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b.n1), x),
-                                                _mm_mul_pd(_mm_set1_pd(b.a1), y)),
-                                     z2);
-      const __m128d nz2 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b.n2), x),
-                                     _mm_mul_pd(_mm_set1_pd(b.a2), y));
-      _mm_store_pd(b.z1, nz1);
-      _mm_store_pd(b.z2, nz2);
-      x = y;
+    mkernel(mlanes, mpairs, mbuffer, chunk);
+    for (int i = 0; i < 2 * chunk; ++i) {
+      samples[i] = static_cast<float>(mbuffer[i]);
     }
-    const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(x, outGain));
-    _mm_store_sd(reinterpret_cast<double*>(samples + 2 * f), _mm_castps_pd(out));
-  }
-#else
-  for (int f = 0; f < frames; ++f) {
-    for (int c = 0; c < 2; ++c) {
-      double x = samples[2 * f + c];
-      for (int k = 0; k < count; ++k) {
-        Active& b = bands[static_cast<size_t>(k)];
-        const double y = x + b.z1[c];
-        b.z1[c] = b.n1 * x - b.a1 * y + b.z2[c];
-        b.z2[c] = b.n2 * x - b.a2 * y;
-        x = y;
-      }
-      samples[2 * f + c] = static_cast<float>(x * gain);
-    }
-  }
-#endif
-  prefix = 1.0;
-  for (int k = 0; k < count; ++k) {
-    const auto index = static_cast<size_t>(mdesign.active[static_cast<size_t>(k)]);
-    const Active& b = bands[static_cast<size_t>(k)];
-    const double b0 = mdesign.bands[index].b0;
-    const double scale = prefix * b0;
-    mstate[index] = {b.z1[0] * scale, b.z2[0] * scale, b.z1[1] * scale, b.z2[1] * scale};
-    prefix *= b0;
+    samples += 2 * chunk;
+    frames -= chunk;
   }
 }
 

@@ -20,9 +20,13 @@ using EqualiserGains = std::array<double, kEqualiserBands>;
 double equaliserCentre(int band);
 
 struct EqualiserDesign {
+  // One peaking filter (the Audio EQ Cookbook's), written as the dry signal plus a
+  // weighted band-pass:
+  //   H(z) = 1 + g (1 - z^-2) / (1 + a1 z^-1 + a2 z^-2)
+  // which is exactly the cookbook biquad (b0 = 1 + g, b1 = a1, b2 = a2 - g) with one
+  // multiplication fewer per sample.
   struct Band {
-    // Normalised biquad (a0 = 1) in transposed direct form II.
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double a1 = 0.0, a2 = 0.0, g = 0.0;
   };
   std::array<Band, kEqualiserBands> bands{};
   // Indices of the bands that change the sound, lowest first; flat bands and bands at or
@@ -37,6 +41,7 @@ struct EqualiserDesign {
 
 class Equaliser {
 public:
+  Equaliser();
   // Takes a new design. Bands that stay active keep their state, so a gain change does
   // not click; bands that come in start from silence. Render thread.
   void setDesign(const EqualiserDesign& design);
@@ -44,12 +49,28 @@ public:
   // Filters `frames` interleaved stereo frames in place. Render thread; no allocation.
   void process(float* samples, int frames);
 
-private:
-  struct State {
-    double z1l = 0, z2l = 0, z1r = 0, z2r = 0;
+  // Lanes of the cascade: the active bands in slots, two slots (each with both channels)
+  // to a vector of four doubles; Equaliser.cpp says which slot goes where. Public only
+  // for the kernels there.
+  static constexpr int kPairs = (kEqualiserBands + 1) / 2;
+  static constexpr int kLanes = 4 * kPairs;
+  struct alignas(32) Lanes {
+    // Coefficients (see EqualiserDesign::Band), the same in both channels' lanes.
+    double a1[kLanes], a2[kLanes], g[kLanes];
+    // The band-pass state, negated: t1 = -s1, t2 = -s2 of its transposed direct form II.
+    double t1[kLanes], t2[kLanes];
   };
+
+private:
+  // Frames filtered at a time, in double precision.
+  static constexpr int kChunk = 1024;
+  using Kernel = void (*)(Lanes& lanes, int pairs, double* buffer, int frames);
+  Kernel mkernel;
+  int mgroup;  // vectors the kernel runs together, which decides where the slots lie
   EqualiserDesign mdesign;
-  std::array<State, kEqualiserBands> mstate{};
+  int mpairs = 0;  // slots in use, halved; an odd band count gets a pass-through slot last
+  Lanes mlanes{};
+  alignas(32) double mbuffer[2 * kChunk];
 };
 
 }  // namespace media

@@ -1,0 +1,118 @@
+#include "platform/media/Equaliser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// Gain in dB at `hz` of the cascade of peaking filters for `gains`, from the cookbook
+// formulas written out independently of the equaliser's own form.
+double expectedDb(const media::EqualiserGains& gains, double hz) {
+  const double q = std::sqrt(std::cbrt(2.0)) / (std::cbrt(2.0) - 1.0);
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / kRate);
+  double db = 0.0;
+  for (int band = 0; band < media::kEqualiserBands; ++band) {
+    const double gain = gains[static_cast<size_t>(band)];
+    if (gain == 0.0) {
+      continue;
+    }
+    const double a = std::pow(10.0, gain / 40.0);
+    const double w0 = 2.0 * std::numbers::pi * media::equaliserCentre(band) / kRate;
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const std::complex<double> num = (1.0 + alpha * a) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha * a) * z1 * z1;
+    const std::complex<double> den = (1.0 + alpha / a) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha / a) * z1 * z1;
+    db += 20.0 * std::log10(std::abs(num / den));
+  }
+  return db;
+}
+
+// Measured gain in dB at `hz`: a stereo sine through the equaliser, in slices of `slice`
+// frames, compared by its component at `hz` once the filters have settled.
+double measuredDb(media::Equaliser& eq, double hz, int slice) {
+  const int frames = 2 * kRate;
+  std::vector<float> s(2 * static_cast<size_t>(frames));
+  for (int f = 0; f < frames; ++f) {
+    const auto v = static_cast<float>(0.25 * std::sin(2.0 * std::numbers::pi * hz * f / kRate));
+    s[2 * static_cast<size_t>(f)] = v;
+    s[2 * static_cast<size_t>(f) + 1] = v;
+  }
+  for (int f = 0; f < frames; f += slice) {
+    eq.process(s.data() + 2 * f, std::min(slice, frames - f));
+  }
+  double in = 0.0, quadrature = 0.0;
+  for (int f = kRate; f < frames; ++f) {
+    const double phase = 2.0 * std::numbers::pi * hz * f / kRate;
+    EXPECT_EQ(s[2 * static_cast<size_t>(f)], s[2 * static_cast<size_t>(f) + 1]);
+    in += s[2 * static_cast<size_t>(f)] * std::sin(phase);
+    quadrature += s[2 * static_cast<size_t>(f)] * std::cos(phase);
+  }
+  const double amplitude = 2.0 * std::hypot(in, quadrature) / kRate;
+  return 20.0 * std::log10(amplitude / 0.25);
+}
+
+TEST(EqualiserTest, CascadeMatchesTheCookbookFilters) {
+  // Neighbouring bands overlap, so their responses add up between the centres; an odd
+  // count of bands, the lowest band and a cut are among them.
+  media::EqualiserGains gains{};
+  gains[0] = 12.0;
+  gains[16] = 6.0;
+  gains[17] = 6.0;
+  gains[18] = -9.0;
+  gains[19] = 3.0;
+  for (double hz : {20.0, 60.0, 800.0, 900.0, 1000.0, 1120.0, 1250.0, 1600.0, 5000.0}) {
+    for (int slice : {4096, 5}) {
+      SCOPED_TRACE(testing::Message() << hz << " Hz in slices of " << slice);
+      media::Equaliser eq;
+      eq.setDesign(media::EqualiserDesign::make(gains, kRate));
+      EXPECT_NEAR(measuredDb(eq, hz, slice), expectedDb(gains, hz), 0.02);
+    }
+  }
+}
+
+TEST(EqualiserTest, SliceLengthsDoNotChangeTheOutput) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+  std::vector<float> input(2 * 20000);
+  for (float& v : input) {
+    v = noise(random);
+  }
+  media::EqualiserGains all{};
+  for (size_t i = 0; i < all.size(); ++i) {
+    all[i] = (i % 2 ? 3.0 : -4.0) + static_cast<double>(i) * 0.1;
+  }
+  media::EqualiserGains some{};
+  some[3] = 5.0;
+  some[10] = -2.0;
+  some[25] = 8.0;
+  for (const media::EqualiserGains& gains : {all, some}) {
+    const media::EqualiserDesign design = media::EqualiserDesign::make(gains, kRate);
+    media::Equaliser whole;
+    whole.setDesign(design);
+    std::vector<float> expected = input;
+    whole.process(expected.data(), static_cast<int>(expected.size() / 2));
+
+    // Slices shorter and longer than the cascade, in a pattern that does not repeat evenly.
+    media::Equaliser sliced;
+    sliced.setDesign(design);
+    std::vector<float> out = input;
+    const int lengths[] = {1, 3, 31, 32, 33, 7, 500, 2000, 64, 1025};
+    int f = 0;
+    for (int i = 0; f < 20000; ++i) {
+      const int n = std::min(lengths[i % 10], 20000 - f);
+      sliced.process(out.data() + 2 * f, n);
+      f += n;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+      ASSERT_NEAR(out[i], expected[i], 1e-6) << "sample " << i;
+    }
+  }
+}
+
+}  // namespace
