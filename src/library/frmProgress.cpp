@@ -90,12 +90,20 @@ void frmProgress::setMaximum(int maximum) {
 
 void frmProgress::step(int value) {
   mValue = value;
-  if (value <= mMaximum) {
-    mBar->setValue(value);
-  }
+  // The bar takes the value only once per frame: QProgressBar repaints on
+  // the spot for every value that moves it by a pixel, hundreds of times in
+  // a long list. The last value of a run reaches it at the latest when the
+  // sheet is read (barValue) or through the next step after a frame.
   if (mSinceYield.elapsed() >= kFrameMs) {
     mSinceYield.restart();
+    showValue();
     progressHost::yieldOnce();
+  }
+}
+
+void frmProgress::showValue() const {
+  if (mValue <= mMaximum && mBar->value() != mValue) {
+    mBar->setValue(mValue);
   }
 }
 

@@ -30,14 +30,18 @@ class frmProgress {
   bool Visible() const;
 
   QLabel* Label2() const { return mLabel; }
-  QProgressBar* ProgressBar1() const { return mBar; }
+  // The bar, brought up to the last step first.
+  QProgressBar* ProgressBar1() const {
+    showValue();
+    return mBar;
+  }
 
   // Sets the bar's maximum and redraws it at once.
   void setMaximum(int maximum);
-  // Sets the bar's value for the item about to be worked on and gives the
-  // event loop and the cooperative threads a turn, at most once per frame
-  // (16 ms): thousands of items cost thousands of cheap value changes, not
-  // thousands of repaints.
+  // Records the value for the item about to be worked on; at most once per
+  // frame (16 ms) puts it on the bar and gives the event loop and the
+  // cooperative threads a turn: thousands of items cost thousands of cheap
+  // stores and a clock read, not thousands of repaints.
   void step(int value);
   // The bar as the callers set it (a maximum of 0 shows an empty bar).
   int barMaximum() const { return mMaximum; }
@@ -48,6 +52,7 @@ class frmProgress {
   ~frmProgress();
   void Event_Open();
   void Event_Close();
+  void showValue() const;
 
   QPointer<QDialog> mWindow;
   QLabel* mLabel = nullptr;

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "app/general.h"
 #include "library/frmProgress.h"
 #include "library/playlistKeys.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/TextConversion.h"
 #include "platform/framework/XmlDocument.h"
@@ -48,15 +50,53 @@ bool isTimecode(const char* s) {
   return *s == '\0';
 }
 
-// Most values of a playlist repeat ("Loop 1", "-1", "50%", "MP3"): short ones
-// are converted once per read and shared, which saves an allocation each.
+// Most values of a playlist repeat ("Loop 1", "-1", "50%", "MP3"), very
+// often from one track to the next: each attribute remembers its last value,
+// and short values are converted once per read and shared, which saves an
+// allocation each.
 class ValueCache {
  public:
-  QString get(const char* raw) {
+  static constexpr int kSlots = 40;
+
+  // The text of raw, read for attribute slot `slot`.
+  QString get(int slot, const char* raw) {
     const size_t n = std::strlen(raw);
     if (n == 0) {
       return QString();
     }
+    Memo& m = mLast[slot];
+    if (m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0) {
+      return m.value;
+    }
+    QString value = shared(raw, n);
+    m.raw.assign(raw, n);
+    m.value = value;
+    m.valid = true;
+    return value;
+  }
+
+  // The same through convert, remembered by the raw text.
+  QString converted(int slot, const char* raw, QString (*convert)(const QString&)) {
+    Memo& m = mLast[slot];
+    const size_t n = std::strlen(raw);
+    if (m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0) {
+      return m.value;
+    }
+    QString value = convert(n == 0 ? QString() : shared(raw, n));
+    m.raw.assign(raw, n);
+    m.value = value;
+    m.valid = true;
+    return value;
+  }
+
+ private:
+  struct Memo {
+    std::string raw;
+    QString value;
+    bool valid = false;
+  };
+
+  QString shared(const char* raw, size_t n) {
     if (n > 24) {
       return QString::fromUtf8(raw, static_cast<qsizetype>(n));
     }
@@ -74,33 +114,57 @@ class ValueCache {
     return value;
   }
 
- private:
+  Memo mLast[kSlots];
   std::deque<QByteArray> mStore;  // keeps the cache's keys alive and in place
   QHash<QByteArrayView, QString> mCache;
 };
 
-const char* required(const fw::XmlNode& node, const char* name, int position) {
-  const char* v = node.rawAttribute(name);
-  if (!v) {
-    throw XmlException(QStringLiteral("Track %1 has no attribute %2")
-                           .arg(position)
-                           .arg(QLatin1String(name)));
-  }
-  return v;
+XmlException missing(const char* name, int position) {
+  return XmlException(QStringLiteral("Track %1 has no attribute %2")
+                          .arg(position)
+                          .arg(QLatin1String(name)));
 }
 
-struct Suffixes {
-  QString fields[24];
-  QString bass = QStringLiteral(".bass");
-  QString treble = QStringLiteral(".treble");
-  QString balance = QStringLiteral(".balance");
-  QString bookmark = QStringLiteral(".bookmark");
-  QString markerlabels = QStringLiteral(".markerlabels");
-  QString markerlocs = QStringLiteral(".markerlocs");
-  Suffixes() {
-    for (int i = 0; i < 24; ++i) {
-      fields[i] = QLatin1Char('.') + QLatin1String(playlistKeys::kRequiredFields[i]);
+// The attributes of a track element in the order the writer puts them, and
+// the dictionary key suffixes of what the reader stores.
+struct TrackLayout {
+  static constexpr int kCount = 32;
+  const char* const attributes[kCount] = {
+      "id",        "path",      "name",     "time",      "artist",    "album",    "type",
+      "volume",    "tempo",     "semi",     "cent",      "balance",   "bass",     "treble",
+      "loop1name", "loop1in",   "loop1out", "loop2name", "loop2in",   "loop2out", "loop3name",
+      "loop3in",   "loop3out",  "loop4name", "loop4in",  "loop4out",  "loop5name", "loop5in",
+      "loop5out",  "bookmark",  "markerlabels", "markerlocs"};
+  int id = 0, name = 0, path = 0, time = 0, bass = 0, treble = 0, balance = 0, bookmark = 0,
+      markerlabels = 0, markerlocs = 0;
+  int required[24] = {};    // attribute of each of playlistKeys::kRequiredFields
+  QString suffix[kCount];   // "." + attribute name
+
+  int indexOf(const char* attribute) const {
+    for (int i = 0; i < kCount; ++i) {
+      if (std::strcmp(attributes[i], attribute) == 0) {
+        return i;
+      }
     }
+    return -1;
+  }
+  TrackLayout() {
+    for (int i = 0; i < kCount; ++i) {
+      suffix[i] = QLatin1Char('.') + QLatin1String(attributes[i]);
+    }
+    for (int i = 0; i < 24; ++i) {
+      required[i] = indexOf(playlistKeys::kRequiredFields[i]);
+    }
+    id = indexOf("id");
+    name = indexOf("name");
+    path = indexOf("path");
+    time = indexOf("time");
+    bass = indexOf("bass");
+    treble = indexOf("treble");
+    balance = indexOf("balance");
+    bookmark = indexOf("bookmark");
+    markerlabels = indexOf("markerlabels");
+    markerlocs = indexOf("markerlocs");
   }
 };
 
@@ -128,43 +192,202 @@ QString valueText(const QVariant& v, bool ownConversion) {
   }
 }
 
-// Looks up the keys of one track without allocating a new key text for
-// each: the buffer keeps "<id>." and only its tail changes.
-class TrackKeys {
+// Every attribute of the track element of list row `row`, in the order of
+// the chosen layout: emit(name, text). One batch of dictionary lookups per
+// track. Raises KeyNotFoundException when dic lacks ".bass" or ".treble".
+template <class Emit>
+void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row,
+                     bool exportLayout, const QString& exportPath, Emit&& emit) {
+  static const char* const kCellAttributes[10] = {"name", "time",  "artist", "album", "type",
+                                                  "volume", "tempo", "semi", "cent", "balance"};
+  // Dictionary fields: bass, treble, the five loops, bookmark, markers.
+  static const char* const kFields[20] = {
+      "bass",      "treble",   "loop1name", "loop1in",  "loop1out",  "loop2name", "loop2in",
+      "loop2out",  "loop3name", "loop3in",  "loop3out", "loop4name", "loop4in",   "loop4out",
+      "loop5name", "loop5in",  "loop5out",  "bookmark", "markerlabels", "markerlocs"};
+  static const QString kLoopCaptions[5] = {QStringLiteral("Loop 1"), QStringLiteral("Loop 2"),
+                                           QStringLiteral("Loop 3"), QStringLiteral("Loop 4"),
+                                           QStringLiteral("Loop 5")};
+  static const QString kUnset = QStringLiteral("-1");
+  const QString tid = list.CellTag(row, 0).toString();
+
+  QString keys;
+  keys.reserve(20 * (tid.size() + 14));
+  qsizetype ends[20];
+  for (int f = 0; f < 20; ++f) {
+    keys.append(tid);
+    keys.append(QLatin1Char('.'));
+    keys.append(QLatin1String(kFields[f]));
+    ends[f] = keys.size();
+  }
+  QStringView views[20];
+  for (int f = 0; f < 20; ++f) {
+    const qsizetype from = f == 0 ? 0 : ends[f - 1];
+    views[f] = QStringView(keys).sliced(from, ends[f] - from);
+  }
+  const QVariant* v[20];
+  dic.findMany(views, 20, v);
+  auto required = [&](int f) {
+    if (!v[f]) {
+      throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + views[f].toString());
+    }
+    return valueText(*v[f], false);
+  };
+  auto text = [&](int f, const QString& fallback, bool ownConversion = false) {
+    return v[f] && v[f]->isValid() ? valueText(*v[f], ownConversion) : fallback;
+  };
+
+  emit("id", tid);
+  if (!exportLayout) {
+    emit("path", list.CellTag(row, 1).toString());
+  }
+  for (int c = 0; c < 10; ++c) {
+    emit(kCellAttributes[c], list.Cell(row, c + 1));
+  }
+  emit("bass", required(0));
+  emit("treble", required(1));
+  if (exportLayout) {
+    emit("bookmark", QString());
+    emit("path", exportPath);
+  }
+  for (int l = 0; l < 5; ++l) {
+    const int f = 2 + 3 * l;
+    emit(kFields[f], text(f, kLoopCaptions[l]));
+    // The in point of loop 4 goes through the value's own text conversion,
+    // every other loop value through the number-to-text function.
+    emit(kFields[f + 1], text(f + 1, kUnset, l == 3));
+    emit(kFields[f + 2], text(f + 2, kUnset));
+  }
+  if (!exportLayout) {
+    emit("bookmark", text(17, QString()));
+  }
+  emit("markerlabels", text(18, QString()));
+  emit("markerlocs", text(19, QString()));
+}
+
+// The saved document's text, written straight in the form that
+// XmlDocument::ToUtf8 gives the same document: tab indent, one element a
+// line, an empty element closed with " />", attribute values escaped
+// (& < " tab LF CR) and freed of what XML 1.0 cannot hold. Written twice in
+// one pass: as UTF-8 for the document object and as text for the file, so
+// that neither is converted from the other.
+class DocumentText {
  public:
-  TrackKeys(const fw::Dictionary& dic, const QString& tid) : mDic(dic) {
-    mKey.reserve(tid.size() + 16);
-    mKey = tid;
-    mKey.append(QLatin1Char('.'));
-    mStem = mKey.size();
+  explicit DocumentText(qsizetype expected) { grow(expected); }
+
+  void raw(const char* text) {
+    const qsizetype n = static_cast<qsizetype>(std::strlen(text));
+    room(n);
+    for (qsizetype i = 0; i < n; ++i) {
+      mU8[mN8++] = text[i];
+      mU16[mN16++] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    }
   }
-  QVariant lookup(const char* field) {
-    mKey.truncate(mStem);
-    mKey.append(QLatin1String(field));
-    return mDic.Lookup(mKey, QVariant());
+  void attribute(const char* name, QStringView value) {
+    const qsizetype nameLength = static_cast<qsizetype>(std::strlen(name));
+    // Worst case per UTF-16 unit: 6 units ("&quot;").
+    room(nameLength + 4 + 6 * value.size());
+    char* p = mU8 + mN8;
+    char16_t* q = mU16 + mN16;
+    *p++ = ' ';
+    *q++ = u' ';
+    for (qsizetype i = 0; i < nameLength; ++i) {
+      *p++ = name[i];
+      *q++ = static_cast<char16_t>(name[i]);
+    }
+    *p++ = '=';
+    *p++ = '"';
+    *q++ = u'=';
+    *q++ = u'"';
+    const char16_t* s = value.utf16();
+    const char16_t* end = s + value.size();
+    while (s < end) {
+      const char16_t u = *s++;
+      if (u >= 0x20 && u < 0x80) {
+        switch (u) {
+          case '&': put(p, q, "&amp;"); break;
+          case '<': put(p, q, "&lt;"); break;
+          case '"': put(p, q, "&quot;"); break;
+          default:
+            *p++ = static_cast<char>(u);
+            *q++ = u;
+        }
+      } else if (u < 0x20) {
+        if (u == 0x09) {
+          put(p, q, "&#09;");
+        } else if (u == 0x0A) {
+          put(p, q, "&#10;");
+        } else if (u == 0x0D) {
+          put(p, q, "&#13;");
+        }  // any other control character is dropped
+      } else if (u < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (u >> 6));
+        *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        *q++ = u;
+      } else if (u >= 0xD800 && u < 0xE000) {
+        // A surrogate pair is one four-byte character; an unpaired half is dropped.
+        if (u < 0xDC00 && s < end && *s >= 0xDC00 && *s < 0xE000) {
+          const char32_t c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
+                             (static_cast<char32_t>(*s) - 0xDC00);
+          *p++ = static_cast<char>(0xF0 | (c >> 18));
+          *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+          *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          *p++ = static_cast<char>(0x80 | (c & 0x3F));
+          *q++ = u;
+          *q++ = *s++;
+        }
+      } else if (u != 0xFFFE && u != 0xFFFF) {
+        *p++ = static_cast<char>(0xE0 | (u >> 12));
+        *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        *q++ = u;
+      }
+    }
+    *p++ = '"';
+    *q++ = u'"';
+    mN8 = p - mU8;
+    mN16 = q - mU16;
   }
-  // Raises KeyNotFoundException when the field is missing.
-  QVariant value(const char* field) {
-    mKey.truncate(mStem);
-    mKey.append(QLatin1String(field));
-    return mDic.Value(mKey);
+  QByteArray utf8() {
+    mUtf8.truncate(mN8);
+    return mUtf8;
   }
-  QString text(const char* field, const QString& fallback, bool ownConversion = false) {
-    const QVariant v = lookup(field);
-    return v.isValid() ? valueText(v, ownConversion) : fallback;
+  QString text() {
+    mText.truncate(mN16);
+    return mText;
   }
 
  private:
-  const fw::Dictionary& mDic;
-  QString mKey;
-  qsizetype mStem = 0;
+  static void put(char*& p, char16_t*& q, const char* escape) {
+    for (; *escape; ++escape) {
+      *p++ = *escape;
+      *q++ = static_cast<char16_t>(*escape);
+    }
+  }
+  void room(qsizetype n) {
+    if (mN8 + 4 * n > mUtf8.size() || mN16 + n > mText.size()) {
+      grow(2 * (mUtf8.size() + 4 * n));
+    }
+  }
+  void grow(qsizetype size) {
+    mUtf8.resize(size);
+    mText.resize(size);
+    mU8 = mUtf8.data();
+    mU16 = reinterpret_cast<char16_t*>(mText.data());
+  }
+  QByteArray mUtf8;
+  QString mText;
+  char* mU8 = nullptr;
+  char16_t* mU16 = nullptr;
+  qsizetype mN8 = 0;
+  qsizetype mN16 = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
                                      ProgressSheetGuard* progress) {
-  static const Suffixes sx;
+  static const TrackLayout lay;
   ValueCache cache;
   auto dic = std::make_unique<fw::Dictionary>();
   const fw::XmlNode root = doc.DocumentElement();
@@ -176,6 +399,8 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
   if (!name || !id) {
     throw XmlException(QStringLiteral("The playlist element lacks its name or id"));
   }
+  const int tracks = root.ChildCount();
+  dic->reserve(4 + 31 * tracks);
   dic->setValue(QStringLiteral("name"), QString::fromUtf8(name));
   dic->setValue(QStringLiteral("id"), QString::fromUtf8(id));
   if (const char* columns = root.rawAttribute("columns")) {
@@ -184,46 +409,82 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
   dic->setValue(QStringLiteral("path"), absolutePath);
 
   if (progress) {
-    progress->setMaximum(root.ChildCount());
+    progress->setMaximum(tracks);
   }
+  const char* raw[TrackLayout::kCount];
+  QString keys;  // every key of a track, one after the other
   int p = 0;
   for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
     ++p;
     if (progress) {
       progress->step(p);
     }
-    const QString tid = QString::fromUtf8(required(t, "id", p));
+    t.rawAttributes(lay.attributes, TrackLayout::kCount, raw);
+    if (!raw[lay.id]) {
+      throw missing("id", p);
+    }
+    const QString tid = QString::fromUtf8(raw[lay.id]);
     if (tid.isEmpty() || !general::isTrackKey(tid)) {
       throw XmlException(QStringLiteral("Track %1 has an invalid id").arg(p));
     }
     if (dic->HasKey(tid)) {
       throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
     }
-    dic->setValue(tid, QString::fromUtf8(required(t, "name", p)));
+    if (!raw[lay.name]) {
+      throw missing("name", p);
+    }
     for (int i = 0; i < 24; ++i) {
-      const char* v = required(t, playlistKeys::kRequiredFields[i], p);
-      dic->setValue(tid + sx.fields[i], cache.get(v));
+      if (!raw[lay.required[i]]) {
+        throw missing(playlistKeys::kRequiredFields[i], p);
+      }
     }
     // The media file name leads into the package's Media folder: only a
     // single plain name may do that (empty for a track kept by bookmark).
-    const QString path = dic->Value(tid + sx.fields[6]).toString();
+    const QString path = cache.get(lay.path, raw[lay.path]);
     if (!path.isEmpty() && !playlistKeys::isPlainFileName(path)) {
       throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
     }
-    if (!isTimecode(t.rawAttribute("time"))) {
+    if (!isTimecode(raw[lay.time])) {
       throw XmlException(QStringLiteral("Track %1 has an invalid time").arg(p));
     }
-    dic->setValue(tid + sx.bass, general::convertBassToEQ(cache.get(required(t, "bass", p))));
-    dic->setValue(tid + sx.treble,
-                  general::convertTrebleToEQ(cache.get(required(t, "treble", p))));
-    const char* balance = required(t, "balance", p);
-    dic->setValue(tid + sx.balance, *balance ? cache.get(balance) : QStringLiteral("50%"));
-    const char* bookmark = t.rawAttribute("bookmark");
-    const char* labels = t.rawAttribute("markerlabels");
-    const char* locs = t.rawAttribute("markerlocs");
-    dic->setValue(tid + sx.bookmark, bookmark ? cache.get(bookmark) : QString());
-    dic->setValue(tid + sx.markerlabels, labels ? cache.get(labels) : QString());
-    dic->setValue(tid + sx.markerlocs, locs ? cache.get(locs) : QString());
+    for (const int a : {lay.bass, lay.treble, lay.balance}) {
+      if (!raw[a]) {
+        throw missing(lay.attributes[a], p);
+      }
+    }
+
+    // The 31 keys of the track go in as one batch, in their fixed order.
+    keys.truncate(0);  // keeps the buffer
+    keys.reserve(31 * (tid.size() + 14));
+    qsizetype ends[31];
+    int n = 0;
+    QVariant values[31];
+    keys.append(tid);
+    ends[n] = keys.size();
+    values[n++] = QString::fromUtf8(raw[lay.name]);
+    auto put = [&](int a, QString value) {
+      keys.append(tid);
+      keys.append(lay.suffix[a]);
+      ends[n] = keys.size();
+      values[n++] = std::move(value);
+    };
+    for (int i = 0; i < 24; ++i) {
+      const int a = lay.required[i];
+      put(a, a == lay.path ? path : cache.get(a, raw[a]));
+    }
+    put(lay.bass, cache.converted(lay.bass, raw[lay.bass], general::convertBassToEQ));
+    put(lay.treble, cache.converted(lay.treble, raw[lay.treble], general::convertTrebleToEQ));
+    put(lay.balance,
+        *raw[lay.balance] ? cache.get(lay.balance, raw[lay.balance]) : QStringLiteral("50%"));
+    for (const int a : {lay.bookmark, lay.markerlabels, lay.markerlocs}) {
+      put(a, raw[a] ? cache.get(a, raw[a]) : QString());
+    }
+    QStringView views[31];
+    for (int i = 0; i < n; ++i) {
+      const qsizetype from = i == 0 ? 0 : ends[i - 1];
+      views[i] = QStringView(keys).sliced(from, ends[i] - from);
+    }
+    dic->setValues(views, values, n);
   }
   return dic;
 }
@@ -238,52 +499,25 @@ fw::XmlNode appendRoot(fw::XmlDocument& doc, const QString& id, const QString& n
 
 void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const fw::ListBox& list, int row,
                  bool exportLayout, const QString& exportPath) {
-  static const char* const kCellAttributes[10] = {"name", "time",  "artist", "album", "type",
-                                                  "volume", "tempo", "semi", "cent", "balance"};
-  const QString tid = list.CellTag(row, 0).toString();
-  TrackKeys keys(dic, tid);
   fw::XmlNode t = root.AppendChild(QStringLiteral("track"));
-  t.AppendAttribute("id", tid);
-  if (!exportLayout) {
-    t.AppendAttribute("path", list.CellTag(row, 1).toString());
-  }
-  for (int c = 0; c < 10; ++c) {
-    t.AppendAttribute(kCellAttributes[c], list.Cell(row, c + 1));
-  }
-  t.AppendAttribute("bass", valueText(keys.value("bass"), false));
-  t.AppendAttribute("treble", valueText(keys.value("treble"), false));
-  if (exportLayout) {
-    t.AppendAttribute("bookmark", QString());
-    t.AppendAttribute("path", exportPath);
-  }
-  static const char* const kLoopAttributes[5][3] = {
-      {"loop1name", "loop1in", "loop1out"}, {"loop2name", "loop2in", "loop2out"},
-      {"loop3name", "loop3in", "loop3out"}, {"loop4name", "loop4in", "loop4out"},
-      {"loop5name", "loop5in", "loop5out"}};
-  static const QString kUnset = QStringLiteral("-1");
-  for (int l = 0; l < 5; ++l) {
-    const QString caption = QStringLiteral("Loop %1").arg(l + 1);
-    t.AppendAttribute(kLoopAttributes[l][0],
-                   keys.text(kLoopAttributes[l][0], caption));
-    // The in point of loop 4 goes through the value's own text conversion,
-    // every other loop value through the number-to-text function.
-    t.AppendAttribute(kLoopAttributes[l][1],
-                   keys.text(kLoopAttributes[l][1], kUnset, l == 3));
-    t.AppendAttribute(kLoopAttributes[l][2],
-                   keys.text(kLoopAttributes[l][2], kUnset));
-  }
-  if (!exportLayout) {
-    t.AppendAttribute("bookmark", keys.text("bookmark", QString()));
-  }
-  t.AppendAttribute("markerlabels", keys.text("markerlabels", QString()));
-  t.AppendAttribute("markerlocs", keys.text("markerlocs", QString()));
+  trackAttributes(dic, list, row, exportLayout, exportPath,
+                  [&](const char* name, const QString& value) { t.AppendAttribute(name, value); });
 }
 
-void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const fw::ListBox& list,
-           ProgressSheetGuard* progress) {
-  fw::XmlNode root = appendRoot(doc, valueText(dic.Value(QStringLiteral("id")), false),
-                                valueText(dic.Value(QStringLiteral("name")), false));
+Text text(const fw::Dictionary& dic, const fw::ListBox& list, ProgressSheetGuard* progress) {
+  const QString id = valueText(dic.Value(QStringLiteral("id")), false);
+  const QString name = valueText(dic.Value(QStringLiteral("name")), false);
   const int rows = list.RowCount();
+  DocumentText out(1024 + 800 * static_cast<qsizetype>(rows));
+  out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist");
+  out.attribute("id", id);
+  out.attribute("name", name);
+  out.attribute("columns", QString::fromLatin1(playlistKeys::kDocumentColumns));
+  if (rows == 0) {
+    out.raw(" />\n");
+    return {out.utf8(), out.text()};
+  }
+  out.raw(">\n");
   if (progress) {
     progress->setMaximum(rows);
   }
@@ -291,8 +525,18 @@ void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const fw::ListBox& l
     if (progress) {
       progress->step(r + 1);
     }
-    appendTrack(root, dic, list, r, false);
+    out.raw("\t<track");
+    trackAttributes(dic, list, r, false, QString(),
+                    [&](const char* attribute, const QString& value) { out.attribute(attribute, value); });
+    out.raw(" />\n");
   }
+  out.raw("</playlist>\n");
+  return {out.utf8(), out.text()};
+}
+
+void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const fw::ListBox& list,
+           ProgressSheetGuard* progress) {
+  doc.LoadXml(text(dic, list, progress).utf8);
 }
 
 }  // namespace playlistDocument

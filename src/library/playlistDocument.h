@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -28,10 +29,17 @@ namespace playlistDocument {
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
                                      ProgressSheetGuard* progress);
 
-// Builds the saved document from every row of list (in list order) and dic
-// into doc, which must be empty. Raises KeyNotFoundException when dic lacks
-// "id", "name" or a row's ".bass"/".treble"; doc is then incomplete, but
-// nothing has been written anywhere.
+// The saved document of every row of list (in list order) and dic: the text
+// that is written to index.xml, and the same as UTF-8. Raises KeyNotFoundException when
+// dic lacks "id", "name" or a row's ".bass"/".treble".
+struct Text {
+  QByteArray utf8;
+  QString text;
+};
+Text text(const fw::Dictionary& dic, const fw::ListBox& list, ProgressSheetGuard* progress);
+
+// The same document read into doc, which must be empty. Raises as text does;
+// doc is then left empty, and nothing has been written anywhere.
 void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const fw::ListBox& list,
            ProgressSheetGuard* progress);
 

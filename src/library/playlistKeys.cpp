@@ -52,7 +52,7 @@ QString getRandomKey() {
   return digits + QString::number(n);
 }
 
-bool isTrackKey(const QString& key) {
+bool isTrackKey(QStringView key) {
   if (key == QLatin1String("id") || key == QLatin1String("name") ||
       key == QLatin1String("columns") || key == QLatin1String("path")) {
     return false;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Keys of the playlist dictionary and the track identifier.
 //
@@ -17,7 +18,8 @@ namespace general {
 QString getRandomKey();
 
 // True when key names a track: none of the playlist keys and no full stop.
-bool isTrackKey(const QString& key);
+bool isTrackKey(QStringView key);
+inline bool isTrackKey(const QString& key) { return isTrackKey(QStringView(key)); }
 
 // Older playlists keep bass and treble as one number; these turn a stored
 // value into the five comma-joined band values (see the converter rules in

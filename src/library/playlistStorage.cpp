@@ -93,11 +93,13 @@ void savePlaylistNew(const fw::FolderItem& target) {
     throw fw::NilObjectException();
   }
   // Built whole before anything is written: a failure here leaves the file.
-  playlistDocument::build(*doc, *general::currentPlaylistDic,
-                          MainLists::instance().lstNewPlaylist,
-                          sheet.active() ? &sheet : nullptr);
+  // The text is made directly; the document object holds what was written.
+  const playlistDocument::Text saved = playlistDocument::text(*general::currentPlaylistDic,
+                                                 MainLists::instance().lstNewPlaylist,
+                                                 sheet.active() ? &sheet : nullptr);
+  doc->LoadXml(saved.utf8);
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
-  const bool written = modReusableMethods::stringToFile(target, doc->ToString());
+  const bool written = modReusableMethods::stringToFile(target, saved.text);
   sheet.close();
   if (!written) {
     fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));

@@ -8,6 +8,7 @@
 #include "library/dataFolders.h"
 #include "library/playlistKeys.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/XmlDocument.h"
@@ -52,39 +53,57 @@ void populateListFromDic() {
     return;
   }
   const fw::Dictionary& dic = *general::currentPlaylistDic;
-  static const char* const kFields[9] = {"time", "artist", "album", "type", "volume",
-                                         "tempo", "semi", "cent", "balance"};
-  const QStringList keys = dic.Keys();
-  QStringList cells;
-  QString fieldKey;
-  // Exception-safe bracket: the view catches up even when a field is missing.
+  // The cells of a row in list order after the title, then the Media file name.
+  static const QLatin1String kFields[10] = {
+      QLatin1String(".time"),  QLatin1String(".artist"), QLatin1String(".album"),
+      QLatin1String(".type"),  QLatin1String(".volume"), QLatin1String(".tempo"),
+      QLatin1String(".semi"),  QLatin1String(".cent"),   QLatin1String(".balance"),
+      QLatin1String(".path")};
+  // Exception-safe bracket: the view catches up once, also when a field is missing.
   struct Batch {
     fw::ListBox& l;
     explicit Batch(fw::ListBox& list) : l(list) { l.beginUpdate(); }
     ~Batch() { l.endUpdate(); }
   } batch(list);
-  for (const QString& key : keys) {
+  QString keys;  // the track's keys one after the other
+  QStringView views[11];
+  const QVariant* values[11];
+  const int count = dic.Count();
+  for (int i = 0; i < count; ++i) {
+    const QStringView key = dic.keyView(i);  // the dictionary does not change here
     if (!general::isTrackKey(key)) {
       continue;
     }
-    // One key buffer per track: only the field name after "<id>." changes.
-    fieldKey = key;
-    fieldKey.append(QLatin1Char('.'));
-    const qsizetype stem = fieldKey.size();
-    auto field = [&](const char* f) {
-      fieldKey.truncate(stem);
-      fieldKey.append(QLatin1String(f));
-      return dic.Value(fieldKey).toString();
-    };
-    cells.clear();
-    cells << QString() << dic.Value(key).toString();
-    for (const char* f : kFields) {
-      cells << field(f);
+    keys.truncate(0);
+    keys.reserve(11 * (key.size() + 8));
+    qsizetype ends[11];
+    keys.append(key);
+    ends[0] = keys.size();
+    for (int f = 0; f < 10; ++f) {
+      keys.append(key);
+      keys.append(kFields[f]);
+      ends[f + 1] = keys.size();
     }
-    list.AddRow(cells);
+    for (int k = 0; k < 11; ++k) {
+      const qsizetype from = k == 0 ? 0 : ends[k - 1];
+      views[k] = QStringView(keys).sliced(from, ends[k] - from);
+    }
+    dic.findMany(views, 11, values);
+    for (int k = 0; k < 11; ++k) {
+      if (!values[k]) {
+        throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + views[k].toString());
+      }
+    }
+    QStringList cells;
+    cells.reserve(11);
+    cells << QString();
+    for (int k = 0; k < 10; ++k) {
+      cells << values[k]->toString();
+    }
+    list.AddRow(std::move(cells));
     const int row = list.LastIndex();
-    list.setCellTag(row, 0, key);
-    list.setCellTag(row, 1, field("path"));
+    list.setCellTag(row, 0, key.toString());
+    list.setCellTag(row, 1, values[10]->toString());
   }
 }
 

@@ -1,70 +1,346 @@
 #include "platform/framework/Dictionary.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstring>
+
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/OutOfBoundsException.h"
 
 namespace fw {
 
-QVariant Dictionary::Value(const QString& key) const {
-  const auto it = mIndex.constFind(key);
-  if (it == mIndex.constEnd()) {
-    throw KeyNotFoundException(QStringLiteral("Key not found: ") + key);
-  }
-  return mEntries[static_cast<size_t>(*it)].value;
+namespace {
+
+// Key texts go into blocks of this many characters (a longer key gets a
+// block of its own).
+constexpr size_t kBlockChars = 32 * 1024;
+const char16_t kEmptyKey[1] = {u'\0'};
+
+constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+
+uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 33;
+  return h;
 }
 
-void Dictionary::setValue(const QString& key, const QVariant& value) {
-  const auto it = mIndex.constFind(key);
-  if (it != mIndex.constEnd()) {
-    mEntries[static_cast<size_t>(*it)].value = value;
+// Seeded once per process, so that a document cannot be made to collide on
+// purpose; key order never depends on it.
+uint64_t seed() {
+  static const uint64_t s = QRandomGenerator::system()->generate64() | 1;
+  return s;
+}
+
+size_t slotCountFor(size_t entries) {
+  size_t n = 16;
+  while (n < entries * 2) {
+    n *= 2;
+  }
+  return n;
+}
+
+}  // namespace
+
+Dictionary::Dictionary() = default;
+Dictionary::~Dictionary() = default;
+
+Dictionary::Dictionary(const Dictionary& other) { copyFrom(other); }
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+  if (this != &other) {
+    RemoveAll();
+    copyFrom(other);
+  }
+  return *this;
+}
+
+Dictionary::Dictionary(Dictionary&& other) noexcept
+    : mEntries(std::move(other.mEntries)),
+      mSlots(std::move(other.mSlots)),
+      mBlocks(std::move(other.mBlocks)),
+      mFree(other.mFree),
+      mFreeLeft(other.mFreeLeft),
+      mLive(other.mLive),
+      mDead(other.mDead) {
+  other.RemoveAll();
+}
+
+Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
+  if (this != &other) {
+    mEntries = std::move(other.mEntries);
+    mSlots = std::move(other.mSlots);
+    mBlocks = std::move(other.mBlocks);
+    mFree = other.mFree;
+    mFreeLeft = other.mFreeLeft;
+    mLive = other.mLive;
+    mDead = other.mDead;
+    other.RemoveAll();
+  }
+  return *this;
+}
+
+void Dictionary::copyFrom(const Dictionary& other) {
+  reserve(static_cast<int>(other.mLive));
+  for (const Entry& e : other.mEntries) {
+    if (e.key) {
+      setValue(QStringView(e.key, e.size), e.value);
+    }
+  }
+}
+
+// Eight bytes at a time with a multiply between, then a full avalanche.
+uint32_t Dictionary::hashOf(QStringView key) {
+  const auto* p = reinterpret_cast<const unsigned char*>(key.utf16());
+  size_t n = static_cast<size_t>(key.size()) * 2;
+  uint64_t h = seed() ^ (n * kMul);
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMul;
+  }
+  return static_cast<uint32_t>(mix(h) >> 32);
+}
+
+qsizetype Dictionary::probe(QStringView key, uint32_t hash, bool* found) const {
+  *found = false;
+  if (mSlots.empty()) {
+    return -1;
+  }
+  const size_t mask = mSlots.size() - 1;
+  const size_t size = static_cast<size_t>(key.size());
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot s = mSlots[i];
+    if (s == 0) {
+      return static_cast<qsizetype>(i);
+    }
+    if (static_cast<uint32_t>(s >> 32) == hash) {
+      const Entry& e = mEntries[static_cast<uint32_t>(s) - 1];
+      if (e.size == size &&
+          std::memcmp(e.key, key.utf16(), size * sizeof(char16_t)) == 0) {
+        *found = true;
+        return static_cast<qsizetype>(i);
+      }
+    }
+  }
+}
+
+const QVariant* Dictionary::find(QStringView key) const {
+  bool found = false;
+  const qsizetype i = probe(key, hashOf(key), &found);
+  if (!found) {
+    return nullptr;
+  }
+  return &mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1].value;
+}
+
+QVariant Dictionary::Value(QStringView key) const {
+  if (const QVariant* v = find(key)) {
+    return *v;
+  }
+  throw KeyNotFoundException(QStringLiteral("Key not found: ") + key.toString());
+}
+
+QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const {
+  const QVariant* v = find(key);
+  return v ? *v : defaultValue;
+}
+
+const char16_t* Dictionary::storeKey(QStringView key) const {
+  const size_t n = static_cast<size_t>(key.size());
+  if (n == 0) {
+    return kEmptyKey;
+  }
+  if (n > mFreeLeft) {
+    const size_t chars = std::max(n, kBlockChars);
+    mBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(chars));
+    mFree = mBlocks.back().get();
+    mFreeLeft = chars;
+  }
+  char16_t* at = mFree;
+  std::memcpy(at, key.utf16(), n * sizeof(char16_t));
+  mFree += n;
+  mFreeLeft -= n;
+  return at;
+}
+
+void Dictionary::rehash(size_t slots) const {
+  mSlots.assign(slots, 0);
+  const size_t mask = slots - 1;
+  for (size_t p = 0; p < mEntries.size(); ++p) {
+    const Entry& e = mEntries[p];
+    if (!e.key) {
+      continue;
+    }
+    size_t i = e.hash & mask;
+    while (mSlots[i] != 0) {
+      i = (i + 1) & mask;
+    }
+    mSlots[i] = (static_cast<Slot>(e.hash) << 32) | static_cast<Slot>(p + 1);
+  }
+}
+
+void Dictionary::growFor(size_t entries) {
+  if (entries * 2 > mSlots.size()) {
+    rehash(slotCountFor(std::max(entries, mSlots.size())));
+  }
+}
+
+void Dictionary::reserve(int count) {
+  if (count <= 0) {
     return;
   }
-  mIndex.insert(key, static_cast<qsizetype>(mEntries.size()));
-  mEntries.push_back(Entry{key, value, true});
+  const size_t n = static_cast<size_t>(count);
+  mEntries.reserve(std::max(n, mEntries.size()));
+  growFor(n);
 }
 
-QVariant Dictionary::Lookup(const QString& key, const QVariant& defaultValue) const {
-  const auto it = mIndex.constFind(key);
-  return it == mIndex.constEnd() ? defaultValue : mEntries[static_cast<size_t>(*it)].value;
+void Dictionary::setValue(QStringView key, QVariant value) {
+  insert(key, hashOf(key), std::move(value));
 }
 
-void Dictionary::Remove(const QString& key) {
-  const auto it = mIndex.constFind(key);
-  if (it == mIndex.constEnd()) {
-    throw KeyNotFoundException(QStringLiteral("Key not found: ") + key);
+void Dictionary::insert(QStringView key, uint32_t hash, QVariant&& value) {
+  bool found = false;
+  qsizetype i = probe(key, hash, &found);
+  if (found) {
+    mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1].value = std::move(value);
+    return;
   }
-  Entry& entry = mEntries[static_cast<size_t>(*it)];
-  entry.alive = false;
-  entry.key.clear();
+  if (mEntries.size() >= UINT32_MAX - 1) {
+    throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+  }
+  if ((mLive + 1) * 2 > mSlots.size()) {
+    growFor(mLive + 1);
+    i = probe(key, hash, &found);
+  }
+  const char16_t* stored = storeKey(key);
+  const size_t position = mEntries.size();
+  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()), hash, std::move(value)});
+  mSlots[static_cast<size_t>(i)] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
+  ++mLive;
+}
+
+void Dictionary::prefetchSlot(uint32_t hash) const {
+  if (!mSlots.empty()) {
+    __builtin_prefetch(&mSlots[hash & (mSlots.size() - 1)]);
+  }
+}
+
+void Dictionary::findMany(const QStringView* keys, int count, const QVariant** values) const {
+  constexpr int kBatch = 64;
+  uint32_t hashes[kBatch];
+  for (int start = 0; start < count; start += kBatch) {
+    const int n = std::min(kBatch, count - start);
+    for (int k = 0; k < n; ++k) {
+      hashes[k] = hashOf(keys[start + k]);
+      prefetchSlot(hashes[k]);
+    }
+    if (!mSlots.empty()) {
+      const size_t mask = mSlots.size() - 1;
+      for (int k = 0; k < n; ++k) {
+        const Slot s = mSlots[hashes[k] & mask];
+        if (s != 0 && static_cast<uint32_t>(s >> 32) == hashes[k]) {
+          __builtin_prefetch(&mEntries[static_cast<uint32_t>(s) - 1]);
+        }
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      bool found = false;
+      const qsizetype i = probe(keys[start + k], hashes[k], &found);
+      values[start + k] =
+          found ? &mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1].value
+                : nullptr;
+    }
+  }
+}
+
+void Dictionary::setValues(const QStringView* keys, QVariant* values, int count) {
+  constexpr int kBatch = 64;
+  uint32_t hashes[kBatch];
+  for (int start = 0; start < count; start += kBatch) {
+    const int n = std::min(kBatch, count - start);
+    growFor(mLive + static_cast<size_t>(n));  // no rehash between the prefetch and the use
+    for (int k = 0; k < n; ++k) {
+      hashes[k] = hashOf(keys[start + k]);
+      prefetchSlot(hashes[k]);
+    }
+    for (int k = 0; k < n; ++k) {
+      insert(keys[start + k], hashes[k], std::move(values[start + k]));
+    }
+  }
+}
+
+void Dictionary::Remove(QStringView key) {
+  bool found = false;
+  const qsizetype at = probe(key, hashOf(key), &found);
+  if (!found) {
+    throw KeyNotFoundException(QStringLiteral("Key not found: ") + key.toString());
+  }
+  Entry& entry = mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(at)]) - 1];
+  entry.key = nullptr;
+  entry.size = 0;
   entry.value.clear();
-  mIndex.erase(it);
+  --mLive;
   ++mDead;
+  // Backward-shift deletion: pull every following slot of the run that may
+  // live in the hole back into it, so that no probe ever stops early.
+  const size_t mask = mSlots.size() - 1;
+  size_t hole = static_cast<size_t>(at);
+  for (size_t k = (hole + 1) & mask; mSlots[k] != 0; k = (k + 1) & mask) {
+    const size_t home = static_cast<uint32_t>(mSlots[k] >> 32) & mask;
+    if (((k - home) & mask) >= ((k - hole) & mask)) {
+      mSlots[hole] = mSlots[k];
+      hole = k;
+    }
+  }
+  mSlots[hole] = 0;
   // Keep memory bounded when removals dominate and nothing asks for an index.
-  if (mDead > 1024 && mDead * 2 > static_cast<qsizetype>(mEntries.size())) {
+  if (mDead > 1024 && mDead * 2 > mEntries.size()) {
     compact();
   }
 }
 
 void Dictionary::RemoveAll() {
   mEntries.clear();
-  mIndex.clear();
+  mSlots.clear();
+  mBlocks.clear();
+  mFree = nullptr;
+  mFreeLeft = 0;
+  mLive = 0;
   mDead = 0;
 }
 
+// Squeezes out dead entries and their key texts, then renumbers the table.
 void Dictionary::compact() const {
   if (mDead == 0) {
     return;
   }
   std::vector<Entry> kept;
-  kept.reserve(mEntries.size() - static_cast<size_t>(mDead));
+  kept.reserve(mLive);
+  std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
+  oldBlocks.swap(mBlocks);
+  mFree = nullptr;
+  mFreeLeft = 0;
   for (Entry& e : mEntries) {
-    if (e.alive) {
-      mIndex[e.key] = static_cast<qsizetype>(kept.size());
+    if (e.key) {
+      e.key = storeKey(QStringView(e.key, e.size));
       kept.push_back(std::move(e));
     }
   }
   mEntries.swap(kept);
   mDead = 0;
+  rehash(slotCountFor(mLive));
 }
 
 QStringList Dictionary::Keys() const {
@@ -72,17 +348,24 @@ QStringList Dictionary::Keys() const {
   QStringList keys;
   keys.reserve(static_cast<qsizetype>(mEntries.size()));
   for (const Entry& e : mEntries) {
-    keys << e.key;
+    keys << QString(reinterpret_cast<const QChar*>(e.key), static_cast<qsizetype>(e.size));
   }
   return keys;
 }
 
-QString Dictionary::Key(int index) const {
+void Dictionary::checkIndex(int index) const {
   compact();
   if (index < 0 || static_cast<size_t>(index) >= mEntries.size()) {
     throw OutOfBoundsException(QStringLiteral("Dictionary index out of bounds"));
   }
-  return mEntries[static_cast<size_t>(index)].key;
+}
+
+QString Dictionary::Key(int index) const { return keyView(index).toString(); }
+
+QStringView Dictionary::keyView(int index) const {
+  checkIndex(index);
+  const Entry& e = mEntries[static_cast<size_t>(index)];
+  return QStringView(e.key, static_cast<qsizetype>(e.size));
 }
 
 }  // namespace fw

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace fw {
@@ -13,43 +15,95 @@ namespace fw {
 // QVariant values, keys kept in insertion order (setting an existing key keeps
 // its place). Built for the playlist dictionary (thousands of tracks times 33
 // keys, read by key all the time):
-//   - lookups are O(1) through a hash index into the ordered entries;
+//   - entries live in one vector in insertion order; an open-addressing table
+//     of (hash, position) slots finds them in O(1), comparing the stored hash
+//     before it touches a key;
+//   - key texts are copied into large shared blocks, not one allocation each;
 //   - Remove only marks its entry dead (O(1)); dead entries are squeezed out
 //     in one O(n) pass the next time an index is needed (Key(i), Keys()), so
 //     removing every key of a large dictionary stays linear.
 // Not thread-safe; GUI thread (and its cooperative threads) only.
 class Dictionary {
  public:
-  Dictionary() = default;
+  Dictionary();
+  ~Dictionary();
+  Dictionary(const Dictionary& other);
+  Dictionary& operator=(const Dictionary& other);
+  Dictionary(Dictionary&& other) noexcept;
+  Dictionary& operator=(Dictionary&& other) noexcept;
 
-  int Count() const { return static_cast<int>(mIndex.size()); }
-  bool HasKey(const QString& key) const { return mIndex.contains(key); }
+  int Count() const { return static_cast<int>(mLive); }
+  bool HasKey(QStringView key) const { return find(key) != nullptr; }
+  bool HasKey(const QString& key) const { return HasKey(QStringView(key)); }
 
   // Raises KeyNotFoundException when the key is missing.
-  QVariant Value(const QString& key) const;
+  QVariant Value(QStringView key) const;
+  QVariant Value(const QString& key) const { return Value(QStringView(key)); }
   // Adds the key at the end, or replaces the value of an existing key in place.
-  void setValue(const QString& key, const QVariant& value);
-  QVariant Lookup(const QString& key, const QVariant& defaultValue) const;
+  void setValue(QStringView key, QVariant value);
+  void setValue(const QString& key, QVariant value) {
+    setValue(QStringView(key), std::move(value));
+  }
+  QVariant Lookup(QStringView key, const QVariant& defaultValue) const;
+  QVariant Lookup(const QString& key, const QVariant& defaultValue) const {
+    return Lookup(QStringView(key), defaultValue);
+  }
+  // The stored value without a copy, or nullptr when the key is missing.
+  // Valid until the dictionary next changes.
+  const QVariant* find(QStringView key) const;
+  // Batches for large dictionaries, where each key costs a cache miss in the
+  // table: the table reads of the whole batch are started together so that
+  // they overlap. findMany sets values[i] to find(keys[i]); setValues does
+  // what setValue(keys[i], values[i]) would for i = 0 … count-1 in order,
+  // moving the values.
+  void findMany(const QStringView* keys, int count, const QVariant** values) const;
+  void setValues(const QStringView* keys, QVariant* values, int count);
   // Raises KeyNotFoundException when the key is missing.
-  void Remove(const QString& key);
+  void Remove(QStringView key);
+  void Remove(const QString& key) { Remove(QStringView(key)); }
   void RemoveAll();
+
+  // Makes room for count entries in all, so that filling up to that size
+  // grows nothing on the way.
+  void reserve(int count);
 
   // Keys in order. Key(i) counts from 0 and raises OutOfBoundsException
   // outside 0 … Count()-1.
   QStringList Keys() const;
   QString Key(int index) const;
+  // Key(index) without copying the text: valid until the dictionary next changes.
+  QStringView keyView(int index) const;
 
  private:
   struct Entry {
-    QString key;
+    const char16_t* key;  // in mBlocks; nullptr once removed
+    uint32_t size;
+    uint32_t hash;
     QVariant value;
-    bool alive = true;
   };
+  // Slot of the table: 0 for empty, else (hash << 32) | (entry position + 1).
+  using Slot = uint64_t;
+
+  static uint32_t hashOf(QStringView key);
+  // The slot holding key, or the empty slot where it would go (-1 when the
+  // table has no slots yet); *found tells which.
+  qsizetype probe(QStringView key, uint32_t hash, bool* found) const;
+  void insert(QStringView key, uint32_t hash, QVariant&& value);
+  void prefetchSlot(uint32_t hash) const;
+  const char16_t* storeKey(QStringView key) const;
+  void rehash(size_t slots) const;
+  void growFor(size_t entries);
   void compact() const;
+  void checkIndex(int index) const;
+  void copyFrom(const Dictionary& other);
 
   mutable std::vector<Entry> mEntries;
-  mutable QHash<QString, qsizetype> mIndex;  // key -> position in mEntries
-  mutable qsizetype mDead = 0;
+  mutable std::vector<Slot> mSlots;  // a power of two in size, at most half full
+  mutable std::vector<std::unique_ptr<char16_t[]>> mBlocks;
+  mutable char16_t* mFree = nullptr;  // unused tail of the last block
+  mutable size_t mFreeLeft = 0;
+  size_t mLive = 0;
+  mutable size_t mDead = 0;
 };
 
 }  // namespace fw

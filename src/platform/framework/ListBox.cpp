@@ -110,13 +110,12 @@ void ListBox::checkCell(int row, int column) const {
 
 void ListBox::AddRow(const QString& text) { AddRow(QStringList{text}); }
 
-void ListBox::AddRow(const QStringList& cells) {
+void ListBox::AddRow(QStringList cells) {
   Row r;
-  r.cells = cells;
-  while (r.cells.size() < mColumnCount) {
-    r.cells.append(QString());
+  r.cells = std::move(cells);
+  if (r.cells.size() < mColumnCount) {
+    r.cells.resize(mColumnCount);
   }
-  r.tags.resize(static_cast<size_t>(mColumnCount));
   const int at = RowCount();
   if (mUpdateDepth > 0) {
     mRows.push_back(std::move(r));
@@ -192,12 +191,17 @@ void ListBox::setCell(int row, int column, const QString& text) {
 
 QVariant ListBox::CellTag(int row, int column) const {
   checkCell(row, column);
-  return mRows[static_cast<size_t>(row)].tags[static_cast<size_t>(column)];
+  const std::vector<QVariant>& tags = mRows[static_cast<size_t>(row)].tags;
+  return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
 
 void ListBox::setCellTag(int row, int column, const QVariant& tag) {
   checkCell(row, column);
-  mRows[static_cast<size_t>(row)].tags[static_cast<size_t>(column)] = tag;
+  std::vector<QVariant>& tags = mRows[static_cast<size_t>(row)].tags;
+  if (tags.empty()) {
+    tags.resize(static_cast<size_t>(mColumnCount));
+  }
+  tags[static_cast<size_t>(column)] = tag;
 }
 
 bool ListBox::RowSelectable(int row) const {

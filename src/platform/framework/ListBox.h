@@ -35,7 +35,7 @@ class ListBox {
   // Appends a row showing text in column 0 (or the cells given) and makes it
   // LastIndex.
   void AddRow(const QString& text);
-  void AddRow(const QStringList& cells);
+  void AddRow(QStringList cells);
   int LastIndex() const { return mLastIndex; }
   void RemoveRow(int row);
   void DeleteAllRows();
@@ -78,7 +78,7 @@ class ListBox {
   class Model;
   struct Row {
     QStringList cells;
-    std::vector<QVariant> tags;
+    std::vector<QVariant> tags;  // empty until a tag is set
     bool selectable = true;
   };
   void checkRow(int row) const;

@@ -4,6 +4,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstring>
+
 
 namespace fw {
 
@@ -73,6 +76,23 @@ QString XmlNode::AttributeName(int index) const {
 const char* XmlNode::rawAttribute(const char* name) const {
   const pugi::xml_attribute a = wrap(mNode).attribute(name);
   return a ? a.value() : nullptr;
+}
+
+void XmlNode::rawAttributes(const char* const* names, int count, const char** values) const {
+  std::fill(values, values + count, nullptr);
+  int next = 0;  // where the name of the following attribute is expected
+  for (pugi::xml_attribute a = wrap(mNode).first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    for (int k = 0; k < count; ++k) {
+      const int j = next + k < count ? next + k : next + k - count;
+      // The first attribute of a name wins, as for rawAttribute.
+      if (!values[j] && std::strcmp(names[j], name) == 0) {
+        values[j] = a.value();
+        next = j + 1 < count ? j + 1 : 0;
+        break;
+      }
+    }
+  }
 }
 
 bool XmlNode::HasAttribute(const QString& name) const {

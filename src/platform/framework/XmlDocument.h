@@ -56,6 +56,9 @@ class XmlNode {
   // Fast path for callers that read many attributes: the attribute's raw
   // UTF-8 value, or nullptr when missing.
   const char* rawAttribute(const char* name) const;
+  // Many attributes in one pass: values[i] = rawAttribute(names[i]) for i in
+  // 0 … count-1. Fastest when names come in the element's attribute order.
+  void rawAttributes(const char* const* names, int count, const char** values) const;
 
  private:
   friend class XmlDocument;

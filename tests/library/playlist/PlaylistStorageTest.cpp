@@ -1,5 +1,6 @@
 #include "PlaylistFixture.h"
 
+#include "library/playlistDocument.h"
 #include "library/playlistStorage.h"
 #include "platform/framework/XmlDocument.h"
 
@@ -173,4 +174,42 @@ TEST_F(PlaylistStorage, FailedWriteReportsAndKeepsTheDirtyFlag) {
     EXPECT_TRUE(general::boolDirty);
   }
   general::intQuietSave = false;
+}
+
+TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
+  // The save writes its text directly; it must be byte for byte what the
+  // document built element by element gives, escapes and dropped characters
+  // included.
+  const QString awkward = QString::fromUtf16(
+      u"Tab\there\nLF\rCR & <lt> >gt \"q\" 'a' \u00e9\u20ac \U0001F3B5 bad\u0001\u001f "
+      u"\ufffe\uffff lone\xd800 end");
+  fw::Dictionary dic;
+  dic.setValue("id", awkward);
+  dic.setValue("name", QString("P"));
+  libPlaylist list;
+  for (int r = 0; r < 2; ++r) {
+    const QString tid = QString::number(100 + r);
+    QStringList cells{QString(), awkward + QString::number(r)};
+    for (int c = 2; c < 11; ++c) cells << QString::number(c);
+    list.AddRow(cells);
+    list.setCellTag(r, 0, tid);
+    list.setCellTag(r, 1, awkward);
+    dic.setValue(tid + ".bass", "1,2,3,4,5");
+    dic.setValue(tid + ".treble", 7);
+    dic.setValue(tid + ".loop4in", 2.5);
+    dic.setValue(tid + ".loop2out", 1.25);
+    if (r == 0) dic.setValue(tid + ".markerlabels", awkward);
+  }
+  fw::XmlDocument built;
+  fw::XmlNode root = playlistDocument::appendRoot(built, awkward, "P");
+  for (int r = 0; r < list.RowCount(); ++r) playlistDocument::appendTrack(root, dic, list, r, false);
+  const playlistDocument::Text text = playlistDocument::text(dic, list, nullptr);
+  EXPECT_EQ(text.utf8, built.ToUtf8());
+  EXPECT_EQ(text.text, built.ToString());
+
+  // An empty list closes the root element on its line.
+  libPlaylist empty;
+  fw::XmlDocument none;
+  playlistDocument::appendRoot(none, awkward, "P");
+  EXPECT_EQ(playlistDocument::text(dic, empty, nullptr).utf8, none.ToUtf8());
 }

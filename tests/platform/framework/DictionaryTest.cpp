@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
   fw::Dictionary d;
   d.setValue("name", "Playlist");
@@ -51,4 +54,63 @@ TEST(Dictionary, APlaylistSizedRebuildKeepsEveryEntry) {
   EXPECT_EQ(d.Count(), 1);
   d.setValue("x", 1);
   EXPECT_EQ(d.Keys(), (QStringList{"name", "x"}));
+}
+
+TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
+  // Random inserts, replacements and removals (deterministic), with a reserve
+  // part-way and batches mixed in, checked against a plain ordered model.
+  fw::Dictionary d;
+  std::vector<std::pair<QString, int>> model;
+  auto modelFind = [&](const QString& k) {
+    return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; });
+  };
+  uint32_t x = 12345;
+  auto next = [&] { return x = x * 1664525u + 1013904223u; };
+  for (int step = 0; step < 40000; ++step) {
+    if (step == 5000) d.reserve(20000);
+    const QString key = QStringLiteral("k%1").arg(next() % 6000);
+    const uint32_t op = next() % 10;
+    if (op < 6) {
+      d.setValue(key, step);
+      auto it = modelFind(key);
+      if (it == model.end()) model.emplace_back(key, step); else it->second = step;
+    } else if (op < 9) {
+      auto it = modelFind(key);
+      if (it == model.end()) {
+        EXPECT_THROW(d.Remove(key), fw::KeyNotFoundException);
+      } else {
+        d.Remove(key);
+        model.erase(it);
+      }
+    } else {
+      const QString keys[3] = {key, key + "x", key};
+      QStringView views[3] = {keys[0], keys[1], keys[2]};
+      QVariant values[3] = {step, step + 1, step + 2};
+      d.setValues(views, values, 3);
+      for (int i = 0; i < 3; ++i) {
+        auto it = modelFind(keys[i]);
+        if (it == model.end()) model.emplace_back(keys[i], step + i); else it->second = step + i;
+      }
+    }
+  }
+  ASSERT_EQ(d.Count(), static_cast<int>(model.size()));
+  QStringList order;
+  for (const auto& e : model) order << e.first;
+  EXPECT_EQ(d.Keys(), order);
+  std::vector<QStringView> views;
+  for (const auto& e : model) views.push_back(e.first);
+  views.push_back(u"missing");
+  std::vector<const QVariant*> found(views.size());
+  d.findMany(views.data(), static_cast<int>(views.size()), found.data());
+  for (size_t i = 0; i < model.size(); ++i) {
+    ASSERT_TRUE(found[i]) << model[i].first.toStdString();
+    EXPECT_EQ(found[i]->toInt(), model[i].second);
+    EXPECT_EQ(d.keyView(static_cast<int>(i)), model[i].first);
+  }
+  EXPECT_EQ(found.back(), nullptr);
+  const fw::Dictionary copy = d;  // a copy owns its own key texts
+  d.RemoveAll();
+  EXPECT_EQ(copy.Keys(), order);
+  EXPECT_EQ(d.Count(), 0);
+  EXPECT_FALSE(d.HasKey(order.value(0)));
 }
