@@ -5,6 +5,7 @@
 #include "platform/media/metadata/AVAssetMBS.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -110,6 +111,16 @@ QString field(const QByteArray& utf8) {
 
 bool hasAnyField(const TagRecord& record) {
   return !record[kTitle].isEmpty() || !record[kArtist].isEmpty() || !record[kAlbum].isEmpty();
+}
+
+// Opens a regular file only: opening a FIFO would block until another process
+// writes to it, and a device node never ends.
+bool openForReading(const fw::FolderItem& file, QFile& stream) {
+  if (!QFileInfo(file.NativePath()).isFile()) {
+    return false;
+  }
+  stream.setFileName(file.NativePath());
+  return stream.open(QIODevice::ReadOnly);
 }
 
 QByteArray utf16ToUtf8(const QByteArray& bytes, bool bigEndianOrder) {
@@ -306,24 +317,24 @@ TagRecord checkAVFoundation(const fw::FolderItem& file) {
 }
 
 TagRecord checkID3V2(const fw::FolderItem& file) {
-  QFile stream(file.NativePath());
-  if (!stream.open(QIODevice::ReadOnly)) {
+  QFile stream;
+  if (!openForReading(file, stream)) {
     return TagRecord{};
   }
   return checkID3V2(stream);
 }
 
 TagRecord checkID3V1(const fw::FolderItem& file) {
-  QFile stream(file.NativePath());
-  if (!stream.open(QIODevice::ReadOnly)) {
+  QFile stream;
+  if (!openForReading(file, stream)) {
     return TagRecord{};
   }
   return checkID3V1(stream);
 }
 
 TagRecord checkAtom(const fw::FolderItem& file) {
-  QFile stream(file.NativePath());
-  if (!stream.open(QIODevice::ReadOnly)) {
+  QFile stream;
+  if (!openForReading(file, stream)) {
     return TagRecord{};
   }
   return checkAtom(stream);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <initializer_list>
 #include <set>
 #include <vector>
@@ -257,12 +259,20 @@ TEST(MetareaderID3V2, VersionsEncodingsAndLayouts) {
   runCases(&metareader::checkID3V2, &metareader::checkID3V2, cases);
 }
 
+// A FIFO would block the reader until someone writes to it.
 TEST(MetareaderID3V2, UnreadableFileGivesNoMarker) {
   QTemporaryDir dir;
-  const fw::FolderItem missing(dir.filePath("missing.mp3"));
-  EXPECT_EQ(show(metareader::checkID3V2(missing)), show(TagRecord{}));
-  EXPECT_EQ(show(metareader::checkID3V1(missing)), show(TagRecord{}));
-  EXPECT_EQ(show(metareader::checkAtom(missing)), show(TagRecord{}));
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath("fifo.mp3");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {dir.filePath("missing.mp3"), dir.path(), fifo}) {
+    SCOPED_TRACE(path.toStdString());
+    const fw::FolderItem file(path);
+    EXPECT_EQ(show(metareader::checkID3V2(file)), show(TagRecord{}));
+    EXPECT_EQ(show(metareader::checkID3V1(file)), show(TagRecord{}));
+    EXPECT_EQ(show(metareader::checkAtom(file)), show(TagRecord{}));
+  }
+  EXPECT_EQ(show(metareader::readTag(fw::FolderItem(fifo))), show(TagRecord{"fifo.mp3", "", "", ""}));
 }
 
 // ---- ID3v1 ------------------------------------------------------------------
