@@ -1,6 +1,7 @@
 #include "audio/metareader/metareader.h"
 
-#include "platform/framework/RuntimeException.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/NilObjectException.h"
 #include "platform/media/metadata/AVAssetMBS.h"
 
 #include <QFile>
@@ -112,11 +113,14 @@ bool hasAnyField(const TagRecord& record) {
   return !record[kTitle].isEmpty() || !record[kArtist].isEmpty() || !record[kAlbum].isEmpty();
 }
 
-// The name a file manager shows for the file. Linux file managers show the
-// extension, so this is the last path component.
-QString displayName(const QString& file) {
-  const QString name = QFileInfo(file).fileName();
-  return name.isEmpty() ? file : name;
+// Opens a regular file only: opening a FIFO would block until another process
+// writes to it, and a device node never ends.
+bool openForReading(const fw::FolderItem& file, QFile& stream) {
+  if (!QFileInfo(file.NativePath()).isFile()) {
+    return false;
+  }
+  stream.setFileName(file.NativePath());
+  return stream.open(QIODevice::ReadOnly);
 }
 
 QByteArray utf16ToUtf8(const QByteArray& bytes, bool bigEndianOrder) {
@@ -264,9 +268,11 @@ QByteArray removeUnprintable(const QByteArray& text) {
 
 // ---- the readers ----------------------------------------------------------
 
-TagRecord readTag(const QString& file) {
-  if (file.isEmpty()) {
-    throw fw::RuntimeException(QStringLiteral("No file to read the tags of."));
+TagRecord readTag(const fw::FolderItem& file) {
+  // Without a usable file there is no display name to fall back on: that is
+  // the caller's failure, not a file without tags.
+  if (!file.IsValid()) {
+    throw fw::NilObjectException(QStringLiteral("No file to read the tags of."));
   }
   TagRecord record = checkAVFoundation(file);
   if (!hasAnyField(record)) {
@@ -279,14 +285,15 @@ TagRecord readTag(const QString& file) {
     record = checkAtom(file);
   }
   if (record[kTitle].isEmpty()) {
-    record[kTitle] = displayName(file);
+    // The root folder alone has no name; its path stands in for it.
+    record[kTitle] = file.DisplayName().isEmpty() ? file.NativePath() : file.DisplayName();
   }
   return record;
 }
 
-TagRecord checkAVFoundation(const QString& file) {
+TagRecord checkAVFoundation(const fw::FolderItem& file) {
   try {
-    const std::shared_ptr<media::AVAssetMBS> asset = media::AVAssetMBS::assetWithFile(file);
+    const std::shared_ptr<media::AVAssetMBS> asset = media::AVAssetMBS::assetWithFile(file.NativePath());
     if (!asset) {
       return TagRecord{};
     }
@@ -309,25 +316,25 @@ TagRecord checkAVFoundation(const QString& file) {
   }
 }
 
-TagRecord checkID3V2(const QString& file) {
-  QFile stream(file);
-  if (!stream.open(QIODevice::ReadOnly)) {
+TagRecord checkID3V2(const fw::FolderItem& file) {
+  QFile stream;
+  if (!openForReading(file, stream)) {
     return TagRecord{};
   }
   return checkID3V2(stream);
 }
 
-TagRecord checkID3V1(const QString& file) {
-  QFile stream(file);
-  if (!stream.open(QIODevice::ReadOnly)) {
+TagRecord checkID3V1(const fw::FolderItem& file) {
+  QFile stream;
+  if (!openForReading(file, stream)) {
     return TagRecord{};
   }
   return checkID3V1(stream);
 }
 
-TagRecord checkAtom(const QString& file) {
-  QFile stream(file);
-  if (!stream.open(QIODevice::ReadOnly)) {
+TagRecord checkAtom(const fw::FolderItem& file) {
+  QFile stream;
+  if (!openForReading(file, stream)) {
     return TagRecord{};
   }
   return checkAtom(stream);

@@ -6,6 +6,10 @@
 
 class QIODevice;
 
+namespace fw {
+class FolderItem;
+}
+
 // The tag reader: title, artist and album of an audio file.
 //
 // Four readers are tried in turn: the common metadata of the media layer
@@ -24,21 +28,22 @@ using TagRecord = std::array<QString, 4>;
 enum TagField { kTitle = 0, kArtist = 1, kAlbum = 2, kSource = 3 };
 
 // The chain of readers. The title is never empty: without one, it is the
-// file's display name. Throws fw::RuntimeException when no file is given.
-TagRecord readTag(const QString& file);
+// file's display name. Throws fw::NilObjectException when `file` is Nil (or an
+// invalid item, which has no name either); nothing else escapes.
+TagRecord readTag(const fw::FolderItem& file);
 
 // Common metadata of the media layer; marker "AV Foundation Meta Reader" when
 // the media layer could open the file at all.
-TagRecord checkAVFoundation(const QString& file);
+TagRecord checkAVFoundation(const fw::FolderItem& file);
 
 // ID3v2.2, 2.3 and 2.4 at the start of the file; marker "ID3V2.<major>.<revision>",
 // "ID3V2.0.0" when the file has no ID3v2 header.
-TagRecord checkID3V2(const QString& file);
+TagRecord checkID3V2(const fw::FolderItem& file);
 // The 128-byte ID3v1 block at the end of the file; marker "ID3V1" when present.
-TagRecord checkID3V1(const QString& file);
+TagRecord checkID3V1(const fw::FolderItem& file);
 // The moov/udta/meta items of an MPEG-4 file; marker "Atom" unless the atom
 // walk stopped early (then four empty texts).
-TagRecord checkAtom(const QString& file);
+TagRecord checkAtom(const fw::FolderItem& file);
 
 // The same file readers over an open, random-access, readable device (the
 // file overloads open a QFile and call these; the fuzz target uses a buffer).

@@ -1,12 +1,15 @@
 #include "audio/metareader/metareader.h"
 
-#include "platform/framework/RuntimeException.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/NilObjectException.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <initializer_list>
 #include <set>
@@ -115,7 +118,7 @@ TagRecord overBuffer(TagRecord (*reader)(QIODevice&), const QByteArray& data) {
 }
 
 // Every case runs twice: from a file on disk and from a memory buffer.
-void runCases(TagRecord (*fileReader)(const QString&), TagRecord (*streamReader)(QIODevice&),
+void runCases(TagRecord (*fileReader)(const fw::FolderItem&), TagRecord (*streamReader)(QIODevice&),
               const std::vector<Case>& cases) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -126,7 +129,7 @@ void runCases(TagRecord (*fileReader)(const QString&), TagRecord (*streamReader)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(c.file);
     file.close();
-    EXPECT_EQ(show(fileReader(path)), show(c.expected));
+    EXPECT_EQ(show(fileReader(fw::FolderItem(path))), show(c.expected));
     EXPECT_EQ(show(overBuffer(streamReader, c.file)), show(c.expected));
   }
 }
@@ -256,11 +259,20 @@ TEST(MetareaderID3V2, VersionsEncodingsAndLayouts) {
   runCases(&metareader::checkID3V2, &metareader::checkID3V2, cases);
 }
 
+// A FIFO would block the reader until someone writes to it.
 TEST(MetareaderID3V2, UnreadableFileGivesNoMarker) {
   QTemporaryDir dir;
-  EXPECT_EQ(show(metareader::checkID3V2(dir.filePath("missing.mp3"))), show(TagRecord{}));
-  EXPECT_EQ(show(metareader::checkID3V1(dir.filePath("missing.mp3"))), show(TagRecord{}));
-  EXPECT_EQ(show(metareader::checkAtom(dir.filePath("missing.mp3"))), show(TagRecord{}));
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath("fifo.mp3");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {dir.filePath("missing.mp3"), dir.path(), fifo}) {
+    SCOPED_TRACE(path.toStdString());
+    const fw::FolderItem file(path);
+    EXPECT_EQ(show(metareader::checkID3V2(file)), show(TagRecord{}));
+    EXPECT_EQ(show(metareader::checkID3V1(file)), show(TagRecord{}));
+    EXPECT_EQ(show(metareader::checkAtom(file)), show(TagRecord{}));
+  }
+  EXPECT_EQ(show(metareader::readTag(fw::FolderItem(fifo))), show(TagRecord{"fifo.mp3", "", "", ""}));
 }
 
 // ---- ID3v1 ------------------------------------------------------------------
@@ -335,16 +347,16 @@ class MetareaderChain : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(mdir.isValid()); }
 
-  QString write(const QString& name, const QByteArray& data) {
+  fw::FolderItem write(const QString& name, const QByteArray& data) {
     const QString path = mdir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
-    return path;
+    return fw::FolderItem(path);
   }
 
   // A tenth of a second of silence, the container chosen by the extension.
-  QString ffmpeg(const QString& name, const QStringList& options) {
+  fw::FolderItem ffmpeg(const QString& name, const QStringList& options) {
     const QString path = mdir.filePath(name);
     QStringList args = {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                         "anullsrc=r=44100:cl=mono", "-t", "0.1"};
@@ -353,7 +365,7 @@ class MetareaderChain : public ::testing::Test {
     process.start("ffmpeg", args);
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return path;
+    return fw::FolderItem(path);
   }
 
   QTemporaryDir mdir;
@@ -365,7 +377,7 @@ TEST_F(MetareaderChain, ReaderOrderAndFallback) {
   const QByteArray noise(600, '\x5A');
   const struct {
     const char* name;
-    QString path;
+    fw::FolderItem file;
     TagRecord expected;
   } cases[] = {
       {"common metadata", ffmpeg("all.m4a", all), record("Song", "Artist", "Album", "AV Foundation Meta Reader")},
@@ -380,16 +392,18 @@ TEST_F(MetareaderChain, ReaderOrderAndFallback) {
        write("v1.bin", noise + id3v1Block("Song", "Artist", "Album")),
        record("Song", "Artist", "Album", "ID3V1")},
       {"no tag at all", write("plain.bin", noise), record("plain.bin", "", "", "Atom")},
-      {"no file", mdir.filePath("missing.mp3"), record("missing.mp3", "", "", "")},
+      {"no file", fw::FolderItem(mdir.filePath("missing.mp3")), record("missing.mp3", "", "", "")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(show(metareader::readTag(c.path)), show(c.expected));
+    EXPECT_EQ(show(metareader::readTag(c.file)), show(c.expected));
   }
 }
 
+// No file object means no display name: the failure is the caller's.
 TEST_F(MetareaderChain, NoFileIsTheCallersFailure) {
-  EXPECT_THROW(metareader::readTag(QString()), fw::RuntimeException);
+  EXPECT_THROW(metareader::readTag(fw::FolderItem()), fw::NilObjectException);
+  EXPECT_THROW(metareader::readTag(fw::FolderItem(mdir.path()).Child("..")), fw::NilObjectException);
 }
 
 TEST_F(MetareaderChain, FileReadersOnFfmpegFiles) {
@@ -405,7 +419,7 @@ TEST_F(MetareaderChain, FileReadersOnFfmpegFiles) {
 
   EXPECT_EQ(show(metareader::checkID3V2(ffmpeg("v24.mp3", tags + QStringList{"-id3v2_version", "4"}))),
             show(with("ID3V2.4.0")));
-  const QString v23 = ffmpeg("v23.mp3", tags + QStringList{"-id3v2_version", "3", "-write_id3v1", "1"});
+  const fw::FolderItem v23 = ffmpeg("v23.mp3", tags + QStringList{"-id3v2_version", "3", "-write_id3v1", "1"});
   EXPECT_EQ(show(metareader::checkID3V2(v23)), show(with("ID3V2.3.0")));
   // ffmpeg writes UTF-8 bytes into the Latin-1 block; only ASCII survives as is.
   const TagRecord v1 = metareader::checkID3V1(v23);
@@ -413,7 +427,7 @@ TEST_F(MetareaderChain, FileReadersOnFfmpegFiles) {
   EXPECT_EQ(v1[metareader::kAlbum], "Album");
   EXPECT_EQ(v1[metareader::kSource], "ID3V1");
 
-  const QString faststart = ffmpeg("fast.m4a", tags + QStringList{"-movflags", "+faststart"});
+  const fw::FolderItem faststart = ffmpeg("fast.m4a", tags + QStringList{"-movflags", "+faststart"});
   EXPECT_EQ(show(metareader::checkAtom(faststart)), show(with("Atom")));
   // ffmpeg's default puts mdat first: the walk stops there.
   EXPECT_EQ(show(metareader::checkAtom(ffmpeg("slow.m4a", tags))), show(TagRecord{}));

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 }
 
 namespace media {
@@ -45,6 +46,13 @@ struct FormatContextCloser {
 }  // namespace
 
 std::shared_ptr<AVAssetMBS> AVAssetMBS::assetWithFile(const QString& path) {
+  // Probing files that are no media (or damaged ones) is the normal case
+  // here; FFmpeg's warnings about them would only fill the terminal.
+  static const bool quiet = [] {
+    av_log_set_level(AV_LOG_ERROR);
+    return true;
+  }();
+  Q_UNUSED(quiet);
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     return nullptr;
   }
