@@ -1,6 +1,7 @@
 #include "app/generalPrefs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <cmath>
 #include <limits>
 
@@ -194,7 +195,9 @@ void loadPrefs() {
 
   const QString path = read(store, "librarypath", fileLibrary.NativePath());
   try {
-    if (path.isEmpty()) {
+    // Only a whole native path names a folder; a relative one would land
+    // wherever the program happens to run.
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
       throw fw::NilObjectException();
     }
     fw::FolderItem folder(path);

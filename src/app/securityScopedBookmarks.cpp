@@ -11,6 +11,7 @@
 namespace securityScopedBookmarks {
 
 QString lastError;
+int museSecutiryScopedBookmarks = 0;
 
 namespace {
 
@@ -53,7 +54,13 @@ void CFURLSecurityAccess::stopAccessing() {
   Ref.reset();
 }
 
-bool useSecutiryScopedBookmarks() { return true; }
+bool useSecutiryScopedBookmarks() {
+  if (museSecutiryScopedBookmarks == 0) {
+    // Our kind-01 record needs no system support: every system qualifies.
+    museSecutiryScopedBookmarks = 1;
+  }
+  return museSecutiryScopedBookmarks == 1;
+}
 
 QString createBookmarkData(const fw::FolderItem& item, const fw::FolderItem& relativeFolder) {
   if (item.IsNull()) {
@@ -142,6 +149,7 @@ AccessToken startAccessing(const fw::FolderItem& item) {
 void resetForTest() {
   registry().clear();
   lastError.clear();
+  museSecutiryScopedBookmarks = 0;
 }
 
 }  // namespace securityScopedBookmarks

@@ -54,7 +54,12 @@ using AccessToken = std::shared_ptr<CFURLSecurityAccess>;
 // The module's diagnostic text (nothing else reads it).
 extern QString lastError;
 
-// Whether security-scoped bookmarks (kind 01) are made on this system.
+// The cached answer of the system gate: 0 not asked yet, 1 kind-01
+// bookmarks are used, 2 they are not.
+extern int museSecutiryScopedBookmarks;
+
+// Whether security-scoped bookmarks (kind 01) are made on this system. Asks
+// once per run and answers from museSecutiryScopedBookmarks afterwards.
 bool useSecutiryScopedBookmarks();
 
 // The bookmark string of the item, never empty. Raises fw::NilObjectException
@@ -75,7 +80,7 @@ AccessToken startAccessing(const fw::FolderItem& item);
 // The registry entry under the item's URL path, or nullptr.
 std::shared_ptr<simpleCFURLRef> findBookmarkRef(const fw::FolderItem& item);
 
-// Test seam: forgets the registry and lastError.
+// Test seam: forgets the registry, lastError and the gate's answer.
 void resetForTest();
 
 }  // namespace securityScopedBookmarks

@@ -6,6 +6,7 @@
 #include "app/general.h"
 #include "app/securityScopedBookmarks.h"
 #include "platform/framework/SpecialFolder.h"
+#include "platform/framework/Thread.h"
 
 namespace general {
 
@@ -69,6 +70,7 @@ int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError) {
     } else {
       files.push_back(item);
     }
+    fw::Thread::YieldToNext();
   }
   int recorded = 0;
   for (fw::FolderItem& file : files) {
@@ -82,6 +84,7 @@ int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError) {
         recorded = code;
       }
     }
+    fw::Thread::YieldToNext();
   }
   files.clear();
   for (const fw::FolderItem& sub : subfolders) {
@@ -94,6 +97,7 @@ int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError) {
         recorded = code;
       }
     }
+    fw::Thread::YieldToNext();
   }
   if (recorded != 0) {
     return recorded;

@@ -81,4 +81,24 @@ TEST_F(Bookmarks, FallbacksToTheUrlPath) {
   EXPECT_THROW(ssb::startAccessing(fw::FolderItem()), fw::NilObjectException);
 }
 
+TEST_F(Bookmarks, WithTheGateClosedTheFrameworkSaveDataServes) {
+  QDir(dir.path()).mkdir("Lib");
+  const fw::FolderItem folder(dir.filePath("Lib"));
+  const QString scoped = ssb::createBookmarkData(folder);
+
+  ssb::museSecutiryScopedBookmarks = 2;
+  EXPECT_FALSE(ssb::useSecutiryScopedBookmarks());
+  const QString saved = ssb::createBookmarkData(folder);
+  EXPECT_TRUE(saved.startsWith(folder.URLPath() + "_bookmark:02")) << saved.toStdString();
+  EXPECT_TRUE(ssb::lastError.isEmpty());
+  EXPECT_EQ(ssb::restoreFileFromBookmarkData(saved).NativePath(), folder.NativePath());
+
+  // A kind-01 string: the item at its URL path, and no registry entry.
+  const fw::FolderItem back = ssb::restoreFileFromBookmarkData(scoped);
+  EXPECT_EQ(back.NativePath(), folder.NativePath());
+  EXPECT_EQ(ssb::findBookmarkRef(back), nullptr);
+  EXPECT_TRUE(ssb::lastError.isEmpty());
+  ssb::museSecutiryScopedBookmarks = 0;
+}
+
 }  // namespace

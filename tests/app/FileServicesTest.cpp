@@ -5,10 +5,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/dataFolders.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/system/SystemLog.h"
 
 namespace {
+
+QStringList gLog;
+void logSink(const QString& m) { gLog << m; }
 
 void put(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -53,8 +59,16 @@ TEST(WorkFiles, CleanTempDeletesFilesAndKeepsFullFolders) {
   put(temp + "/one", "1");
   put(temp + "/two", "2");
   QDir(temp).mkpath("full/inner");
+  gLog.clear();
+  sys::SystemLog::setSink(&logSink);
+  modReusableMethods::doDebug = 1;
   modReusableMethods::cleanTemp();
+  modReusableMethods::doDebug = 0;
+  sys::SystemLog::setSink(nullptr);
   EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"full"});
+  EXPECT_EQ(gLog, (QStringList{"Cleaning temp folder", "Error deleting temp file: " + temp + "/full",
+                               "Error: " + QString::number(fw::FolderItem::InUse),
+                               "Couldn't clean all temp files, I'll try again on next launch"}));
   QDir(temp + "/full").removeRecursively();
 
   // A missing Temp folder is made again.

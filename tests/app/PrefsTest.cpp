@@ -140,6 +140,20 @@ TEST_F(Prefs, FirstStartSeedsEveryTagAndASecondStartReadsThemBack) {
   EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(Prefs, AStoredLibraryThatNamesNoFolderFallsBackToTheDefault) {
+  startUp();
+  store("librarypath", "Music/Library");  // not a whole path
+  startUp();
+  EXPECT_EQ(general::fileLibrary.NativePath(), general::defaultLibraryFolder().NativePath());
+  EXPECT_TRUE(general::strLibraryBookmark.startsWith(general::defaultLibraryFolder().URLPath() + "_bookmark:"));
+  // Each of the two loads of a start tells it.
+  const QString text = "Your Cantavo library can not be found. Reverting to the default library location.\n\n"
+                       "Expected to find the library here: \nMusic/Library";
+  EXPECT_EQ(messages, (QStringList{text, text}));
+  EXPECT_FALSE(QDir("Music").exists());
+  EXPECT_EQ(table().at("librarypath"), "Music/Library") << "the store keeps it until the next save";
+}
+
 TEST_F(Prefs, OlderSettingsAreImportedThenRemoved) {
   general::checkCreateFolders();
   const QString older = general::olderSettingsFile().NativePath();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -88,6 +89,23 @@ TEST(SafeWrite, AFailedWriteNeverLosesTheOldContent) {
   }
   EXPECT_FALSE(fresh.Exists());
   EXPECT_TRUE(othersIn(dir.path(), "index").isEmpty());
+}
+
+TEST(SafeWrite, AFolderThatRefusesNewFilesKeepsTheOldOne) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("lib");
+  QDir().mkpath(folder);
+  const fw::FolderItem target(folder + "/index");
+  put(target.NativePath(), "old content");
+  // Immutable: nothing can be created, renamed or removed in it, even by root.
+  if (QProcess::execute("chattr", {"+i", folder}) != 0) {
+    GTEST_SKIP() << "chattr is not available here";
+  }
+  const bool written = modReusableMethods::stringToFile(target, "new content");
+  QProcess::execute("chattr", {"-i", folder});
+  EXPECT_FALSE(written);
+  EXPECT_EQ(contents(target.NativePath()), QByteArray("old content"));
+  EXPECT_TRUE(othersIn(folder, "index").isEmpty());
 }
 
 TEST(SafeWrite, RefusedFolderAndNilTarget) {

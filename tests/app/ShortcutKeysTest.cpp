@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/general.h"
 #include "app/shortcutKeys.h"
+#include "platform/framework/DialogGateway.h"
 
 namespace {
 
@@ -51,6 +53,49 @@ TEST(ShortcutKeys, DuplicateCheck) {
   a = distinct();
   a[3] = a[4] = 0;
   EXPECT_EQ(general::blankDuplicateKeys(a), KeyCheckResult::Undefined);
+}
+
+TEST(ShortcutKeys, CheckDupeKeysBlanksTheStoredKeysAndWarnsOnce) {
+  QStringList shown;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    shown << r.text;
+    return fw::DialogAnswer{};
+  });
+  int64_t* const checked[] = {&general::keyPlay,      &general::keyForward,      &general::keyBackward,
+                              &general::keyPrev,      &general::keyNext,         &general::keySemiPlus,
+                              &general::keySemiMin,   &general::keyCentPlus,     &general::keyCentMin,
+                              &general::keyTempoPlus, &general::keyTempoMin,     &general::keyPlayStart,
+                              &general::keyNudgeBackward, &general::keyNudgeForward, &general::keyRepeat,
+                              &general::keyShuffle,   &general::keyZoomIn,       &general::keyZoomOut};
+  auto reset = [&] {
+    int64_t code = 100;
+    for (int64_t* k : checked) *k = code++;
+  };
+  const QString duplicates = QStringLiteral(
+      "Some of your shortcut keys were duplicates. These keys have been blanked.\n\nPlease edit your shortcut keys "
+      "in the preferences.");
+  const QString undefined =
+      QStringLiteral("Some of your shortcut keys are undefined.\n\nPlease edit your shortcut keys in the preferences.");
+
+  reset();
+  general::keyMarker = 100;  // a hidden key is never compared
+  general::checkDupeKeys();
+  EXPECT_TRUE(shown.isEmpty());
+
+  reset();
+  general::keyPlay = general::keyRepeat = 82;
+  general::keyZoomOut = 0;
+  general::checkDupeKeys();
+  EXPECT_EQ(shown, QStringList{duplicates});
+  EXPECT_EQ(general::keyPlay, 0);
+  EXPECT_EQ(general::keyRepeat, 82);
+
+  shown.clear();
+  general::checkDupeKeys();  // the next start: no duplicate left, but undefined keys
+  EXPECT_EQ(shown, QStringList{undefined});
+
+  fw::DialogGateway::setResponder({});
+  general::keyMarker = 0;
 }
 
 }  // namespace

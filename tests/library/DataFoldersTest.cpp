@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/general.h"
@@ -49,6 +50,44 @@ TEST(DataFolders, DeleteEntireFolderLeavesLinkTargetsAlone) {
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("elsewhere/keep")));
   EXPECT_EQ(general::DeleteEntireFolder(fw::FolderItem(), false), 0);
   EXPECT_EQ(general::DeleteEntireFolder(fw::FolderItem(dir.filePath("missing")), false), 0);
+}
+
+// A file that even root cannot delete, for as long as the guard lives.
+class Immutable {
+ public:
+  explicit Immutable(const QString& path) : mPath(path) {
+    mOk = QProcess::execute("chattr", {"+i", path}) == 0;
+  }
+  ~Immutable() {
+    if (mOk) QProcess::execute("chattr", {"-i", mPath});
+  }
+  bool ok() const { return mOk; }
+
+ private:
+  QString mPath;
+  bool mOk = false;
+};
+
+TEST(DataFolders, DeleteEntireFolderStopsAtTheFirstFailureOrGoesOn) {
+  for (const bool continueOnError : {false, true}) {
+    QTemporaryDir dir;
+    const QString pkg = dir.filePath("pkg.cvpp");
+    QDir().mkpath(pkg + "/Media");
+    put(pkg + "/a");
+    put(pkg + "/b");
+    put(pkg + "/c");
+    put(pkg + "/Media/m.mp3");
+    Immutable stuck(pkg + "/b");
+    if (!stuck.ok()) GTEST_SKIP() << "chattr is not available here";
+
+    EXPECT_EQ(general::DeleteEntireFolder(fw::FolderItem(pkg), continueOnError), fw::FolderItem::AccessDenied)
+        << continueOnError;
+    QStringList left = QDir(pkg).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    // Files before the failure are gone either way; with the flag every other
+    // item goes too, and the folder itself stays.
+    EXPECT_EQ(left, continueOnError ? QStringList{"b"} : (QStringList{"Media", "b", "c"})) << continueOnError;
+  }
 }
 
 }  // namespace
