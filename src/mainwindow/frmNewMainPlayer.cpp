@@ -32,6 +32,8 @@ void frmNewMainPlayer::markPlaying(int row) { playingRow = row; }
 
 void frmNewMainPlayer::disableSettings() { settingsVisible = false; }
 
+void frmNewMainPlayer::enableSettings() { settingsVisible = true; }
+
 void frmNewMainPlayer::cleanMarkers() { general::arrayMarkers.clear(); }
 
 void frmNewMainPlayer::showCountdown(const QString&) {}

@@ -95,8 +95,13 @@ class frmNewMainPlayer {
   void markPlaying(int row);
   // Hides the settings sidebar, its scroller and both playheads.
   void disableSettings();
+  // Shows the settings sidebar again (a track's settings fill it).
+  void enableSettings();
   // Closes the marker caption tags of general::arrayMarkers.
   void cleanMarkers();
+  // Makes the marker caption tags of the loaded track's markers; the
+  // markers' own code builds them, so nothing happens here yet.
+  void populateMarkers() {}
   // The count-in overlay; never reached (nothing turns the count-in on).
   void showCountdown(const QString& kind);
 

@@ -30,28 +30,79 @@ void startWaveform(const fw::FolderItem& file) {
 }
 
 void populateSettings(const QString& id) {
+  frmNewMain& window = frmNewMain::instance();
+  SettingsPane& pane = window.SettingsSidebar();
   const fw::Dictionary& dic = *currentPlaylistDic;
   const QString dot = id + QLatin1Char('.');
-  playerModule::intVolume = storedNumber(dic.Lookup(dot + QStringLiteral("volume"), QStringLiteral("100")).toString());
-  playerModule::intPan = storedNumber(dic.Lookup(dot + QStringLiteral("balance"), QStringLiteral("50")).toString());
-  playerModule::intSemi = storedNumber(dic.Lookup(dot + QStringLiteral("semi"), QStringLiteral("0")).toString());
-  playerModule::intCent = storedNumber(dic.Lookup(dot + QStringLiteral("cent"), QStringLiteral("0")).toString());
-  playerModule::intTempo = storedNumber(dic.Lookup(dot + QStringLiteral("tempo"), QStringLiteral("100")).toString());
+  // A stored entry as text. Tracks from any writer of the playlist carry
+  // every entry; one that lacks it gets what an imported track starts with.
+  const auto stored = [&](const QString& suffix, const QString& fallback) {
+    return dic.Lookup(dot + suffix, fallback).toString();
+  };
 
-  const QString bass = dic.Lookup(dot + QStringLiteral("bass"), QStringLiteral("1200,1200,1200,1200,1200")).toString();
-  const QString treble = dic.Lookup(dot + QStringLiteral("treble"), QStringLiteral("1200,1200,1200,1200,1200")).toString();
-  playerModule::strEQ = bass + QLatin1Char(',') + treble;
-  const QStringList values = playerModule::strEQ.split(QLatin1Char(','));
-  std::array<int, 10> eq{};
-  for (size_t i = 0; i < eq.size(); ++i) {
-    eq[i] = static_cast<int>(i) < values.size() ? static_cast<int>(storedNumber(values[static_cast<qsizetype>(i)])) : 1200;
+  window.enableSettings();
+  // Raised while the sidebar is filled, so that its change events reach the
+  // player without writing the values back into the playlist.
+  boolPopulating = true;
+  struct LowerOnExit {
+    ~LowerOnExit() { boolPopulating = false; }
+  } lowerOnExit;
+
+  // The section switches are not stored per track: every load starts with
+  // them all on and Bypass All off.
+  pane.setEnabledEQ(true);
+  pane.setEnabledTempo(true);
+  pane.setBypassAll(false);
+  pane.setEnabledPitch(true);
+
+  playerModule::intSemi = storedNumber(stored(QStringLiteral("semi"), QStringLiteral("0")));
+  playerModule::intCent = storedNumber(stored(QStringLiteral("cent"), QStringLiteral("0")));
+  playerModule::intTempo = storedNumber(stored(QStringLiteral("tempo"), QStringLiteral("100%")));
+  playerModule::intVolume = storedNumber(stored(QStringLiteral("volume"), QStringLiteral("50%")));
+  playerModule::intPan = storedNumber(stored(QStringLiteral("balance"), QStringLiteral("50%")));
+
+  // Ten band positions, or a flat equaliser when the text does not hold
+  // exactly ten; the stored text itself is kept either way.
+  const QString flat = QStringLiteral("1200,1200,1200,1200,1200");
+  const QString eqText = stored(QStringLiteral("bass"), flat) + QLatin1Char(',') + stored(QStringLiteral("treble"), flat);
+  const QStringList parts = eqText.split(QLatin1Char(','));
+  std::array<int, 10> eq;
+  eq.fill(1200);
+  if (parts.size() == 10) {
+    for (size_t i = 0; i < eq.size(); ++i) eq[i] = static_cast<int>(storedNumber(parts[static_cast<qsizetype>(i)]));
   }
-  frmNewMain::instance().SettingsSidebar().setEQ(eq);
+  pane.setEQ(eq);
+  playerModule::strEQ = eqText;
 
-  const QString labels = dic.Lookup(dot + QStringLiteral("markerlabels"), QString()).toString();
-  const QString locs = dic.Lookup(dot + QStringLiteral("markerlocs"), QString()).toString();
-  arrayMarkerLabels = labels.isEmpty() ? QStringList() : labels.split(QLatin1Char(','));
-  arrayMarkerLocs = locs.isEmpty() ? QStringList() : locs.split(QLatin1Char(','));
+  // Loop edges in seconds, "-1" for an edge that is not set.
+  const auto edgeText = [](const QString& text) {
+    return text == QLatin1String("-1") ? QStringLiteral("--:--:--.---") : getTimecode(leadingNumber(text));
+  };
+  for (int n = 1; n <= 5; ++n) {
+    const QString loop = QStringLiteral("loop") + QString::number(n);
+    pane.setInLabel(n - 1, edgeText(stored(loop + QStringLiteral("in"), QStringLiteral("-1"))));
+    pane.setOutLabel(n - 1, edgeText(stored(loop + QStringLiteral("out"), QStringLiteral("-1"))));
+  }
+
+  // Markers: captions and times, each list joined by "~". A marker at the
+  // very start of the track is dropped with its caption.
+  arrayMarkerLabels.clear();
+  arrayMarkerLocs.clear();
+  arrayMarkers.clear();
+  if (dic.HasKey(dot + QStringLiteral("markerlabels"))) {
+    arrayMarkerLabels = dic.Value(dot + QStringLiteral("markerlabels")).toString().split(QLatin1Char('~'));
+  }
+  if (dic.HasKey(dot + QStringLiteral("markerlocs"))) {
+    arrayMarkerLocs = dic.Value(dot + QStringLiteral("markerlocs")).toString().split(QLatin1Char('~'));
+  }
+  for (qsizetype n = arrayMarkerLocs.size() - 1; n >= 0; --n) {
+    if (leadingNumber(arrayMarkerLocs[n]) < 0.001) {
+      arrayMarkerLocs.removeAt(n);
+      // The lists come from two separate entries: a caption may be missing.
+      if (n < arrayMarkerLabels.size()) arrayMarkerLabels.removeAt(n);
+    }
+  }
+  window.populateMarkers();
 
   playerModule::setSettings();
 }

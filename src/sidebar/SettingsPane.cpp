@@ -27,3 +27,25 @@ void SettingsPane::markLoopPlaying(int index) {
 }
 
 void SettingsPane::markLoopsStopped() { mLoopPlaying = -1; }
+
+namespace {
+
+bool isLoopIndex(int index) { return index >= 0 && index <= 4; }
+
+}  // namespace
+
+void SettingsPane::setInLabel(int index, const QString& text) {
+  if (isLoopIndex(index)) mInLabels[static_cast<size_t>(index)] = text;
+}
+
+void SettingsPane::setOutLabel(int index, const QString& text) {
+  if (isLoopIndex(index)) mOutLabels[static_cast<size_t>(index)] = text;
+}
+
+QString SettingsPane::inLabel(int index) const {
+  return isLoopIndex(index) ? mInLabels[static_cast<size_t>(index)] : QString();
+}
+
+QString SettingsPane::outLabel(int index) const {
+  return isLoopIndex(index) ? mOutLabels[static_cast<size_t>(index)] : QString();
+}

@@ -46,6 +46,13 @@ class SettingsPane {
   // The loop whose button shows the restart look, −1 when none.
   int loopPlaying() const { return mLoopPlaying; }
 
+  // The in-time and out-time labels of loop panel `index` (0 … 4); any
+  // other index changes nothing and reads as empty text.
+  void setInLabel(int index, const QString& text);
+  void setOutLabel(int index, const QString& text);
+  QString inLabel(int index) const;
+  QString outLabel(int index) const;
+
  private:
   bool mBypassAll = false;
   bool mEnabledEQ = true;
@@ -57,4 +64,6 @@ class SettingsPane {
   int mStopRight = 0;
   std::array<int, 10> mEQ{1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200};
   int mLoopPlaying = -1;
+  std::array<QString, 5> mInLabels;
+  std::array<QString, 5> mOutLabels;
 };

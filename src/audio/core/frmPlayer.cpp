@@ -35,10 +35,11 @@ void frmPlayer::tmrPlay_Action() {
 }
 
 void frmPlayer::tick() {
-  // A tick can only find no player when a load failed while the clock ran;
-  // the unload stops the clock too, so this is a second line of defence.
+  // The clock runs without a ready player only after a load broke off with
+  // an error while playing (a failed load unloads, and the unload stops the
+  // clock). There is nothing to follow: stop the transport, sound included.
   if (!playerModule::player || !playerModule::playerReady) {
-    stopTimer();
+    fullStop();
     return;
   }
   media::AUPlayerMBS* player = playerModule::player.get();

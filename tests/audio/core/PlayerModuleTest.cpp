@@ -292,6 +292,83 @@ TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
   EXPECT_NO_THROW(playerModule::setSettings());
 }
 
+TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
+  addTrack("1", "a.wav", 0.5);
+  const std::array<int, 10> flat{1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200};
+  struct Case {
+    QVariant volume;
+    QString tempo, semi, cent, bass, treble;
+    QVariant labels, locs;  // invalid: the entry is absent
+    qint64 wantVolume, wantTempo, wantSemi, wantCent;
+    std::array<int, 10> wantEQ;
+    QStringList wantLabels, wantLocs;
+  } cases[] = {
+      {"80%", "100%", "+2", "-15", "1200,1300,1400,1500,1600", "1200,1200,1200,1200,1000", "A~B~C", "0~12.5~30",
+       80, 100, 2, -15, {1200, 1300, 1400, 1500, 1600, 1200, 1200, 1200, 1200, 1000}, {"B", "C"}, {"12.5", "30"}},
+      // A number written back by an edit, a fractional tempo, a band group of
+      // four values (a flat equaliser, the stored text kept), no markers.
+      {75, "87.9%", "0", "0", "1200,1300,1400,1500", "1200,1200,1200,1200,1000", {}, {},
+       75, 87, 0, 0, flat, {}, {}},
+      // Empty marker entries give no markers.
+      {"50%", "100%", "-3", "50", "1200,1200,1200,1200,1200", "1200,1200,1200,1200,1200", "", "",
+       50, 100, -3, 50, flat, {}, {}},
+  };
+  fw::Dictionary& dic = *general::currentPlaylistDic;
+  SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bass.toStdString());
+    dic.setValue("1.volume", c.volume);
+    dic.setValue("1.balance", "50%");
+    dic.setValue("1.tempo", c.tempo);
+    dic.setValue("1.semi", c.semi);
+    dic.setValue("1.cent", c.cent);
+    dic.setValue("1.bass", c.bass);
+    dic.setValue("1.treble", c.treble);
+    if (c.labels.isValid()) dic.setValue("1.markerlabels", c.labels);
+    else if (dic.HasKey("1.markerlabels")) dic.Remove("1.markerlabels");
+    if (c.locs.isValid()) dic.setValue("1.markerlocs", c.locs);
+    else if (dic.HasKey("1.markerlocs")) dic.Remove("1.markerlocs");
+    // Switches are not kept per track: whatever they were, a load turns them on.
+    pane.setBypassAll(true);
+    pane.setEnabledEQ(false);
+    pane.setEnabledPitch(false);
+    pane.setEnabledTempo(false);
+    general::boolPopulating = true;
+
+    ASSERT_TRUE(playerModule::loadTrack("1"));
+    EXPECT_FALSE(general::boolPopulating);
+    EXPECT_TRUE(frmNewMain::instance().settingsVisible);
+    EXPECT_FALSE(pane.BypassAll());
+    EXPECT_TRUE(pane.enabledEQ() && pane.EnabledPitch() && pane.EnabledTempo());
+    EXPECT_EQ(playerModule::intVolume, c.wantVolume);
+    EXPECT_EQ(playerModule::intTempo, c.wantTempo);
+    EXPECT_EQ(playerModule::intSemi, c.wantSemi);
+    EXPECT_EQ(playerModule::intCent, c.wantCent);
+    EXPECT_EQ(pane.getEQ10(), c.wantEQ);
+    EXPECT_EQ(playerModule::strEQ, c.bass + "," + c.treble);
+    EXPECT_EQ(general::arrayMarkerLabels, c.wantLabels);
+    EXPECT_EQ(general::arrayMarkerLocs, c.wantLocs);
+    const media::AUPlayerMBS& p = *playerModule::player;
+    EXPECT_DOUBLE_EQ(p.InputVolume(0), static_cast<double>(c.wantVolume) / 100.0);
+    EXPECT_DOUBLE_EQ(p.TimeRate(), static_cast<double>(c.wantTempo) / 100.0);
+    EXPECT_DOUBLE_EQ(p.PitchRate(), static_cast<double>(c.wantSemi * 100 + c.wantCent));
+  }
+
+  // Loop panels show the stored edges; an unset edge shows dashes.
+  dic.setValue("1.loop2in", "-1");
+  dic.setValue("1.loop2out", 12.5);
+  dic.setValue("1.loop3in", "61.25");
+  dic.setValue("1.loop3out", "-1");
+  // Title without an artist: title and album.
+  dic.setValue("1.album", "Alb");
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  EXPECT_EQ(pane.inLabel(1), "--:--:--.---");
+  EXPECT_EQ(pane.outLabel(1), "00:00:12.500");
+  EXPECT_EQ(pane.inLabel(2), "00:01:01.250");
+  EXPECT_EQ(pane.outLabel(2), "--:--:--.---");
+  EXPECT_EQ(frmNewMain::instance().labTrack.Text(), "Title 1 - Alb");
+}
+
 TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   addTrack("1", "a.wav", 3.0);
   addTrack("2", "b.wav", 3.0);
@@ -364,6 +441,18 @@ TEST_F(PlayerModuleTest, TickErrorStopsTheSoundToo) {
   ASSERT_NE(playerModule::player, nullptr);
   EXPECT_FALSE(playerModule::player->IsPlaying());
   EXPECT_TRUE(messages.isEmpty());
+
+  // A load that broke off with an error leaves the old player sounding and
+  // not ready; the next tick has nothing to follow and stops the sound too.
+  playerModule::playerReady = true;
+  playerModule::playTrack();
+  ASSERT_TRUE(playerModule::player->IsPlaying());
+  EXPECT_THROW(playerModule::loadTrack("ghost"), fw::KeyNotFoundException);
+  ASSERT_TRUE(general::boolPlaying);
+  frmPlayer::instance().tmrPlay.Fire();
+  EXPECT_FALSE(general::boolPlaying);
+  EXPECT_EQ(frmPlayer::instance().tmrPlay.RunMode(), fw::Timer::RunModes::Off);
+  EXPECT_FALSE(playerModule::player->IsPlaying());
 }
 
 TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
