@@ -353,6 +353,13 @@ TEST_F(SelectorOnWindow, EscKeepsTheTypedNumberArrowsStepAndLeavingCommitsOnce) 
   QApplication::sendEvent(sel.widget(), &leave);
   EXPECT_FALSE(sel.PopupArrow1().Enabled());
   EXPECT_FALSE(sel.PopupArrow2().Enabled());
+  // From the left arrow straight into the field, which it touches: the arrow goes
+  // out although the control itself sees no move and no leave.
+  mouse(sel.widget(), QEvent::MouseMove, 9, 10, Qt::NoButton);
+  EXPECT_TRUE(sel.PopupArrow2().Enabled());
+  QEnterEvent enter(QPointF(1, 8), QPointF(15, 18), QPointF(15, 18));
+  QApplication::sendEvent(sel.TextField1().widget(), &enter);
+  EXPECT_FALSE(sel.PopupArrow2().Enabled());
 
   // setValue only shows.
   sel.setValue(300);
