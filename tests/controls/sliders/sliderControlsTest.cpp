@@ -11,6 +11,7 @@
 #include "platform/framework/Window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -303,6 +304,18 @@ TEST_F(SelectorOnWindow, FocusSelectsTwiceAndReturnCommitsTwiceThenEnter) {
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(key(field(), Qt::Key_Enter, QStringLiteral("\r")));  // the keypad's Enter: swallowed
   EXPECT_TRUE(events.empty());
+
+  // Ctrl combinations are the field's editing commands, not typed keys: select all
+  // and paste work, and the pasted text is read at the commit.
+  QApplication::clipboard()->setText(QStringLiteral("7"));
+  for (Qt::Key k : {Qt::Key_A, Qt::Key_V}) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::ControlModifier, QString(QChar(k - Qt::Key_A + 1)));
+    QApplication::sendEvent(field(), &e);
+  }
+  EXPECT_EQ(sel.TextField1().Text(), QStringLiteral("7"));
+  key(field(), Qt::Key_Backspace);
+  type(QStringLiteral("12"));
+  EXPECT_EQ(sel.TextField1().Text(), QStringLiteral("12"));
 
   EXPECT_TRUE(key(field(), Qt::Key_Return, QStringLiteral("\r")));
   EXPECT_EQ(events, (std::vector<std::string>{"v12", "v12", "enter"}));
