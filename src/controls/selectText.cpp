@@ -3,9 +3,26 @@
 #include "controls/numberText.h"
 #include "platform/framework/Graphics.h"
 
+#include <QEvent>
 #include <QLineEdit>
-#include <QPolygonF>
 #include <QPainter>
+#include <QPolygonF>
+
+// The pointer going from an arrow straight into the text field (they touch) gives the
+// container neither a move nor a leave: the field's enter switches the arrows off.
+class selectText::FieldEnterWatch : public QObject {
+ public:
+  explicit FieldEnterWatch(selectText& owner) : mOwner(owner) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Enter) mOwner.MouseMove(-1, -1);
+    return false;
+  }
+
+ private:
+  selectText& mOwner;
+};
 
 std::function<void()> selectText::focusTrackList;
 
@@ -52,6 +69,12 @@ void selectText::CreateControls() {
   for (childCanvas* a : {mPopupArrow1.get(), mPopupArrow2.get()}) {
     a->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   }
+  mFieldEnterWatch = std::make_unique<FieldEnterWatch>(*this);
+  mTextField1->widget()->installEventFilter(mFieldEnterWatch.get());
+}
+
+selectText::~selectText() {
+  if (mTextField1 && mTextField1->widget()) mTextField1->widget()->removeEventFilter(mFieldEnterWatch.get());
 }
 
 void selectText::setBackgroundColour(const QColor& c) {
@@ -63,6 +86,9 @@ void selectText::setBackgroundColour(const QColor& c) {
 void selectText::setTextColour(const QColor& c) {
   mTextColour = c;
   mTextField1->setTextColor(c);
+  // The arrows are drawn in the text's colour.
+  mPopupArrow1->Invalidate();
+  mPopupArrow2->Invalidate();
 }
 
 void selectText::updatetext() {
@@ -139,9 +165,18 @@ void selectText::Event_Open() {
   updatetext();
 }
 
+QColor selectText::arrowColour(bool enabled) const {
+  // Drawn like the number they step, so they show on the theme's background in both
+  // appearances: in the text's colour under the pointer, half-way to the background
+  // otherwise (the dimmed, disabled look).
+  if (enabled) return mTextColour;
+  return QColor((mTextColour.red() + mBackgroundColour.red()) / 2, (mTextColour.green() + mBackgroundColour.green()) / 2,
+                (mTextColour.blue() + mBackgroundColour.blue()) / 2);
+}
+
 void selectText::paintArrow(fw::Graphics& g, bool right, bool enabled) {
   QPainter& p = g.painter();
-  p.setBrush(enabled ? QColor(0x20, 0x20, 0x20) : QColor(0x80, 0x80, 0x80));
+  p.setBrush(arrowColour(enabled));
   const double w = g.Width(), h = g.Height();
   QPolygonF tri;
   if (right) {

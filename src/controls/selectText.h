@@ -22,6 +22,7 @@ class selectText : public fw::ContainerControl {
 
   explicit selectText(fw::Window& host);
   explicit selectText(fw::Control& host);
+  ~selectText() override;
 
   std::function<void()> valueChanged;
   std::function<void()> enterPressed;
@@ -76,6 +77,7 @@ class selectText : public fw::ContainerControl {
   void TextField1_GotFocus();
   void step(Integer delta);
   void paintArrow(fw::Graphics& g, bool right, bool enabled);
+  QColor arrowColour(bool enabled) const;
   childCanvas* arrowAt(int x, int y) const;
 
   drawingKit mKit;
@@ -87,6 +89,8 @@ class selectText : public fw::ContainerControl {
   std::unique_ptr<fw::TextField> mTextField1;
   std::unique_ptr<childCanvas> mPopupArrow1;
   fw::Timer mTimer1;
+  class FieldEnterWatch;
+  std::unique_ptr<FieldEnterWatch> mFieldEnterWatch;
   // What the cached frame was rendered from: a new colour or size renders it again.
   struct FrameSource {
     QColor background, shadow, border;

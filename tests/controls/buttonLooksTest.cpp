@@ -174,6 +174,40 @@ TEST_F(Looks, AppearanceSwitchRendersTheNewColoursInControlsNobodyResets) {
   EXPECT_EQ(at(render(b, 1, "appearance-dark"), 15, 10), kPalettes[1].icon);
 }
 
+TEST_F(Looks, BorderlessCaptionIsDrawnStraightIntoTheControlAndNeverCached) {
+  fw::Window host;
+  borderlessButton b(host);
+  b.setBounds(0, 0, 60, 24);
+  b.setTextOnly(true);
+  b.setCaption(QStringLiteral("AB"));
+  b.setFontSize(16);
+  b.setFontBold(true);
+  b.setImageColor(QColor(0x11, 0xAA, 0x33));
+  b.setImageColorHighlight(QColor(0xEE, 0x22, 0x99));
+  auto count = [](const QImage& image, const QColor& c) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) n += opaque(at(image, x, y)) == c && at(image, x, y).alpha() == 255;
+    }
+    return n;
+  };
+  for (int scale : {1, 2}) {
+    const QImage normal = render(b, scale, QStringLiteral("borderless-caption-%1x-n").arg(scale));
+    EXPECT_GT(count(normal, b.imageColor()), 5) << scale;
+    b.MouseDown(1, 1);
+    const QImage held = render(b, scale, QStringLiteral("borderless-caption-%1x-h").arg(scale));
+    b.MouseUp(1, 1);
+    EXPECT_GT(count(held, b.imageColorHighlight()), 5) << scale;
+    EXPECT_EQ(count(held, b.imageColor()), 0) << scale;
+  }
+  for (const auto& slot : b.kit().picBackground()) EXPECT_EQ(slot, nullptr);
+  b.setCaption(QString());
+  const QImage empty = render(b, 1, "borderless-caption-empty");
+  for (int y = 0; y < empty.height(); ++y) {
+    for (int x = 0; x < empty.width(); ++x) ASSERT_EQ(at(empty, x, y).alpha(), 0) << x << "," << y;
+  }
+}
+
 TEST_F(Looks, ImageButtonWithoutIconDrawsNothingAndStillRaisesPaint) {
   fw::Window host;
   imageButton b(host);

@@ -91,6 +91,16 @@ TEST(bgGradient, StopBeyondTheEndShowsOnlyTheInsidePart) {
   EXPECT_EQ(pixel(picture, 0, 3), qRgb(30, 30, 30));
 }
 
+TEST(bgGradient, StopBehindThePreviousOneStartsTheNextSegmentEarlier) {
+  // 0.8 then 0.5: the middle segment runs backwards (n = -3) and draws nothing; the
+  // last one starts at row 5 and draws over rows the first one had drawn.
+  auto picture = drawingKit::bgGradient(
+      1, 10, {{0.0, Qt::black}, {0.8, Qt::white}, {0.5, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}}, true);
+  EXPECT_EQ(pixel(picture, 0, 4), qRgb(127, 127, 127));
+  EXPECT_EQ(pixel(picture, 0, 5), qRgb(255, 0, 0));
+  EXPECT_EQ(pixel(picture, 0, 8), qRgb(102, 0, 153));
+}
+
 TEST(drawingKitKeys, SixteenKeysMapToTheirSlots) {
   for (int theme = 0; theme <= 1; ++theme) {
     for (int focus = 0; focus <= 1; ++focus) {

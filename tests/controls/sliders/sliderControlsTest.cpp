@@ -11,6 +11,7 @@
 #include "platform/framework/Window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -304,6 +305,18 @@ TEST_F(SelectorOnWindow, FocusSelectsTwiceAndReturnCommitsTwiceThenEnter) {
   EXPECT_TRUE(key(field(), Qt::Key_Enter, QStringLiteral("\r")));  // the keypad's Enter: swallowed
   EXPECT_TRUE(events.empty());
 
+  // Ctrl combinations are the field's editing commands, not typed keys: select all
+  // and paste work, and the pasted text is read at the commit.
+  QApplication::clipboard()->setText(QStringLiteral("7"));
+  for (Qt::Key k : {Qt::Key_A, Qt::Key_V}) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::ControlModifier, QString(QChar(k - Qt::Key_A + 1)));
+    QApplication::sendEvent(field(), &e);
+  }
+  EXPECT_EQ(sel.TextField1().Text(), QStringLiteral("7"));
+  key(field(), Qt::Key_Backspace);
+  type(QStringLiteral("12"));
+  EXPECT_EQ(sel.TextField1().Text(), QStringLiteral("12"));
+
   EXPECT_TRUE(key(field(), Qt::Key_Return, QStringLiteral("\r")));
   EXPECT_EQ(events, (std::vector<std::string>{"v12", "v12", "enter"}));
   EXPECT_TRUE(list.HasFocus());
@@ -352,6 +365,13 @@ TEST_F(SelectorOnWindow, EscKeepsTheTypedNumberArrowsStepAndLeavingCommitsOnce) 
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(sel.widget(), &leave);
   EXPECT_FALSE(sel.PopupArrow1().Enabled());
+  EXPECT_FALSE(sel.PopupArrow2().Enabled());
+  // From the left arrow straight into the field, which it touches: the arrow goes
+  // out although the control itself sees no move and no leave.
+  mouse(sel.widget(), QEvent::MouseMove, 9, 10, Qt::NoButton);
+  EXPECT_TRUE(sel.PopupArrow2().Enabled());
+  QEnterEvent enter(QPointF(1, 8), QPointF(15, 18), QPointF(15, 18));
+  QApplication::sendEvent(sel.TextField1().widget(), &enter);
   EXPECT_FALSE(sel.PopupArrow2().Enabled());
 
   // setValue only shows.

@@ -405,6 +405,12 @@ TEST_F(SliderLooks, SelectorFrameAtBothScales) {
         EXPECT_TRUE(nearEdge(at(img, 1, 9 * k), p.selectBorder));
       }
       EXPECT_EQ(at(img, 0, 0).alpha(), 0);
+      // The step arrows: dimmed half-way to the background at rest, in the text's
+      // colour under the pointer, so they show in both appearances.
+      EXPECT_TRUE(near(at(img, 11 * k, 10 * k), mix(p.selectText, p.selectBack, 0.5), 1));
+      sel.MouseMove(9, 10);
+      const QImage lit = render(sel, scale, name + "-arrow");
+      EXPECT_TRUE(near(at(lit, 11 * k, 10 * k), p.selectText, 0));
     }
   }
 }

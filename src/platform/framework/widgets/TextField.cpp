@@ -22,7 +22,10 @@ class TextField::Edit : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override {
     const QString key = keyText(event);
     bool consumed = false;
-    if (!key.isEmpty() && mOwner->KeyDown) {
+    // Ctrl stands for the Command key: its combinations are the field's own editing
+    // commands (copy, paste, select all, undo), which never reach KeyDown.
+    const bool command = event->modifiers().testFlag(Qt::ControlModifier);
+    if (!command && !key.isEmpty() && mOwner->KeyDown) {
       fw::invoke([&] { consumed = mOwner->KeyDown(key); });
     }
     if (consumed) {

@@ -1,7 +1,8 @@
 #pragma once
 // The framework's one-line text field. Its events go to the control that embeds it:
 // KeyDown sees the key in the framework's codes before the field does (true = the
-// key is consumed), GotFocus/LostFocus follow the keyboard focus, TextChange fires on
+// key is consumed; Ctrl combinations, the Command-key editing commands, go straight
+// to the field), GotFocus/LostFocus follow the keyboard focus, TextChange fires on
 // every change of the text, also by code. GUI thread only.
 #include "platform/framework/Control.h"
 
