@@ -157,30 +157,32 @@ bool FolderItem::Delete() {
   return rc == 0;
 }
 
-QString FolderItem::targetFor(const FolderItem& dest) const {
-  if (dest.IsFolder()) {
-    return dest.mPath + QLatin1Char('/') + Name();
-  }
-  return dest.mPath;
-}
-
-bool FolderItem::MoveFileTo(const FolderItem& dest) {
+std::optional<QString> FolderItem::transferTarget(const FolderItem& dest) {
   if (refuseInvalid()) {
-    return false;
+    return std::nullopt;
   }
   if (!dest.IsValid()) {
     mLastError = InvalidName;
-    return false;
+    return std::nullopt;
   }
   if (!Exists()) {
     mLastError = NotFound;
-    return false;
+    return std::nullopt;
   }
-  const QString target = targetFor(dest);
+  QString target = dest.IsFolder() ? dest.mPath + QLatin1Char('/') + Name() : dest.mPath;
   if (QFileInfo::exists(target)) {
     mLastError = InvalidName;
+    return std::nullopt;
+  }
+  return target;
+}
+
+bool FolderItem::MoveFileTo(const FolderItem& dest) {
+  const std::optional<QString> checked = transferTarget(dest);
+  if (!checked) {
     return false;
   }
+  const QString& target = *checked;
   if (::rename(QFile::encodeName(mPath).constData(), QFile::encodeName(target).constData()) != 0) {
     mLastError = errnoToCode(errno);
     return false;
@@ -191,22 +193,11 @@ bool FolderItem::MoveFileTo(const FolderItem& dest) {
 }
 
 bool FolderItem::CopyFileTo(const FolderItem& dest) {
-  if (refuseInvalid()) {
+  const std::optional<QString> checked = transferTarget(dest);
+  if (!checked) {
     return false;
   }
-  if (!dest.IsValid()) {
-    mLastError = InvalidName;
-    return false;
-  }
-  if (!Exists()) {
-    mLastError = NotFound;
-    return false;
-  }
-  const QString target = targetFor(dest);
-  if (QFileInfo::exists(target)) {
-    mLastError = InvalidName;
-    return false;
-  }
+  const QString& target = *checked;
   if (IsFolder()) {
     // Folders are copied with their contents.
     FolderItem copy(target);

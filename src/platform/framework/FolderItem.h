@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace fw {
 
@@ -68,7 +69,10 @@ class FolderItem {
 
  private:
   static FolderItem invalidItem();
-  QString targetFor(const FolderItem& dest) const;
+  // The checks MoveFileTo and CopyFileTo share: this item valid and present, dest
+  // valid, and nothing yet at the place the item would take (inside dest when it is
+  // a folder, else dest itself). Gives that place, or sets the error and nothing.
+  std::optional<QString> transferTarget(const FolderItem& dest);
   bool refuseInvalid();
 
   QString mPath;
