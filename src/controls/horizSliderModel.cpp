@@ -64,12 +64,7 @@ void horizSliderModel::positionHandle(Integer x, bool recalculate) {
     x = width - handleSize;
   }
   handleLeft = x;
-  if (handleMoved) {
-    handleMoved();
-  }
-  if (mFillProgress && controlRepaint) {
-    controlRepaint();
-  }
+  handlePlaced();
   if (recalculate) {
     calculateValue();
   }
@@ -84,40 +79,13 @@ void horizSliderModel::raiseChanged() {
 
 bool horizSliderModel::MouseDown(Integer x) {
   boolMouseDown = true;
-  positionHandle(handleTravel::trunc(static_cast<double>(x) - static_cast<double>(handleSize) / 2.0),
-                 true);
+  positionHandle(centredOn(x), true);
   return true;
 }
 
-void horizSliderModel::MouseDrag(Integer x) {
-  positionHandle(handleTravel::trunc(static_cast<double>(x) - static_cast<double>(handleSize) / 2.0),
-                 true);
-}
+void horizSliderModel::MouseDrag(Integer x) { positionHandle(centredOn(x), true); }
 
-void horizSliderModel::MouseUp() {
-  boolMouseDown = false;
-  if (handleMoved) {
-    handleMoved();
-  }
-}
-
-bool horizSliderModel::canHandle_MouseDown() {
-  boolMouseDown = true;
-  return true;
-}
-
-void horizSliderModel::canHandle_MouseDrag(Integer x) {
-  positionHandle(handleTravel::trunc(static_cast<double>(handleLeft + x) -
-                                     static_cast<double>(handleSize) / 2.0),
-                 true);
-}
-
-void horizSliderModel::canHandle_MouseUp() {
-  boolMouseDown = false;
-  if (handleMoved) {
-    handleMoved();
-  }
-}
+void horizSliderModel::canHandle_MouseDrag(Integer x) { positionHandle(centredOn(handleLeft + x), true); }
 
 bool horizSliderModel::canHandle_KeyDown(int code) {
   if (!boolFocus) {

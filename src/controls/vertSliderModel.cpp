@@ -38,12 +38,7 @@ void vertSliderModel::positionHandle(Integer pos, bool byUser) {
     pos = height - handleSize;
   }
   handleTop = pos;
-  if (handleMoved) {
-    handleMoved();
-  }
-  if (mFillProgress && controlRepaint) {
-    controlRepaint();
-  }
+  handlePlaced();
   if (byUser) {
     calculateValue();
   }
@@ -58,35 +53,9 @@ bool vertSliderModel::MouseDown(Integer y) {
   return true;
 }
 
-void vertSliderModel::MouseDrag(Integer y) {
-  positionHandle(handleTravel::trunc(static_cast<double>(y) - static_cast<double>(handleSize) / 2.0),
-                 true);
-}
+void vertSliderModel::MouseDrag(Integer y) { positionHandle(centredOn(y), true); }
 
-void vertSliderModel::MouseUp() {
-  boolMouseDown = false;
-  if (handleMoved) {
-    handleMoved();
-  }
-}
-
-bool vertSliderModel::canHandle_MouseDown() {
-  boolMouseDown = true;
-  return true;
-}
-
-void vertSliderModel::canHandle_MouseDrag(Integer y) {
-  positionHandle(handleTravel::trunc(static_cast<double>(y + handleTop) -
-                                     static_cast<double>(handleSize) / 2.0),
-                 true);
-}
-
-void vertSliderModel::canHandle_MouseUp() {
-  boolMouseDown = false;
-  if (handleMoved) {
-    handleMoved();
-  }
-}
+void vertSliderModel::canHandle_MouseDrag(Integer y) { positionHandle(centredOn(y + handleTop), true); }
 
 bool vertSliderModel::canHandle_KeyDown(int code) {
   if (!boolFocus) {
