@@ -3,49 +3,18 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Picture.h"
 
-customHorizSlider::customHorizSlider(fw::Window& host)
-    : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
-  CreateControls();
-}
+customHorizSlider::customHorizSlider(fw::Window& host) : sliderControl(host, Axis::Horizontal) { CreateControls(); }
 
-customHorizSlider::customHorizSlider(fw::Control& host)
-    : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
-  CreateControls();
-}
+customHorizSlider::customHorizSlider(fw::Control& host) : sliderControl(host, Axis::Horizontal) { CreateControls(); }
 
 void customHorizSlider::CreateControls() {
   setBounds(Left(), Top(), 342, 17);
-  mcanHandle = std::make_unique<childCanvas>(*this);
-  childCanvas& h = *mcanHandle;
-  h.setBounds(36, -1, 19, 19);
-  h.setAcceptFocus(true);
-  h.onPaint = [this](fw::Graphics& g) { canHandle_Paint(g); };
-  h.onMouseDown = [this](int, int) { return mModel.canHandle_MouseDown(); };
-  h.onMouseDrag = [this](int x, int) {
-    syncSize();
-    mModel.canHandle_MouseDrag(x);
-  };
-  h.onMouseUp = [this](int, int) { mModel.canHandle_MouseUp(); };
-  h.onKeyDown = [this](const QString& key) {
-    syncSize();
-    return mModel.canHandle_KeyDown(keyCode(key));
-  };
-  h.onGotFocus = [this] { mModel.canHandle_GotFocus(); };
-  h.onLostFocus = [this] { mModel.canHandle_LostFocus(); };
-
-  mModel.Changed = [this] {
-    if (Changed) Changed();
-  };
+  createSliderHandle(36, -1);
   mModel.handleMoved = [this] {
     mcanHandle->placeLeft(static_cast<int>(mModel.handleLeft));
     mcanHandle->Invalidate();
   };
   mModel.controlRepaint = [this] { Invalidate(); };
-}
-
-void customHorizSlider::syncSize() {
-  mModel.width = Width();
-  mModel.height = Height();
 }
 
 void customHorizSlider::setValue(Integer v) {
@@ -62,32 +31,6 @@ void customHorizSlider::setMax(Integer v) {
   syncSize();
   mModel.setMax(v);
 }
-
-void customHorizSlider::resetCache() {
-  mKit.resetCache();
-  Invalidate();
-}
-
-void customHorizSlider::Event_Open() {
-  syncSize();
-  if (mModel.SmallHandle()) {
-    mcanHandle->setWidth(15);
-    mcanHandle->setHeight(15);
-  }
-  mModel.Open();
-}
-
-bool customHorizSlider::MouseDown(int x, int) {
-  syncSize();
-  return mModel.MouseDown(x);
-}
-
-void customHorizSlider::MouseDrag(int x, int) {
-  syncSize();
-  mModel.MouseDrag(x);
-}
-
-void customHorizSlider::MouseUp(int, int) { mModel.MouseUp(); }
 
 void customHorizSlider::Paint(fw::Graphics& g, const QRegion&) {
   // The track is cheap and follows the handle: drawn afresh at every paint, at double

@@ -4,84 +4,24 @@
 // logic lives in horizSliderModel; this class paints and routes the framework's events.
 // Changed is raised synchronously at every placement of the handle (drag, track press,
 // arrow key, assignment of value, min or max, and opening). GUI thread only.
-#include "controls/childCanvas.h"
-#include "controls/drawingKit.h"
-#include "controls/handleLooks.h"
 #include "controls/horizSliderModel.h"
-#include "platform/framework/ContainerControl.h"
+#include "controls/sliderControl.h"
 
-#include <QColor>
-
-#include <memory>
-#include <optional>
-
-class customHorizSlider : public fw::ContainerControl {
+class customHorizSlider : public sliderControl<horizSliderModel> {
  public:
-  using Integer = horizSliderModel::Integer;
-
   explicit customHorizSlider(fw::Window& host);
   explicit customHorizSlider(fw::Control& host);
 
-  std::function<void()> Changed;
-
-  Integer value() const { return mModel.value(); }
   void setValue(Integer v);
-  Integer min() const { return mModel.min(); }
   void setMin(Integer v);
-  Integer max() const { return mModel.max(); }
   void setMax(Integer v);
-  bool SmallHandle() const { return mModel.SmallHandle(); }
-  void setSmallHandle(bool v) { mModel.setSmallHandle(v); }
-  bool FillProgress() const { return mModel.FillProgress(); }
-  void setFillProgress(bool v) { mModel.setFillProgress(v); }
 
   // Assigned directly by the sidebar: the colour of the progress fill.
   QColor FillProgressColour{0xFF, 0x00, 0x00};
 
-  QColor fillColor() const { return mfillColor; }
-  void setFillColor(const QColor& c) { mfillColor = c; }
-  QColor borderColor() const { return mborderColor; }
-  void setBorderColor(const QColor& c) { mborderColor = c; }
-  QColor borderShadowColor() const { return mborderShadowColor; }
-  void setBorderShadowColor(const QColor& c) { mborderShadowColor = c; }
-  QColor gradientStart() const { return mLook.gradientStart; }
-  void setGradientStart(const QColor& c) { mLook.gradientStart = c; }
-  QColor gradientEnd() const { return mLook.gradientEnd; }
-  void setGradientEnd(const QColor& c) { mLook.gradientEnd = c; }
-  QColor gradientHighlightStart() const { return mLook.gradientHighlightStart; }
-  void setGradientHighlightStart(const QColor& c) { mLook.gradientHighlightStart = c; }
-  QColor gradientHighlightEnd() const { return mLook.gradientHighlightEnd; }
-  void setGradientHighlightEnd(const QColor& c) { mLook.gradientHighlightEnd = c; }
-  QColor handleBorder() const { return mLook.handleBorder; }
-  void setHandleBorder(const QColor& c) { mLook.handleBorder = c; }
-
-  // Drops the cached handle looks and repaints.
-  void resetCache();
-
-  // Fixes the display scale that painting assumes (tests and off-screen renders).
-  void setScalingFactorOverride(std::optional<float> factor) { mKit.setScalingFactorOverride(factor); }
-
-  childCanvas& canHandle() { return *mcanHandle; }
-  const horizSliderModel& model() const { return mModel; }
-
-  void Event_Open() override;
   void Paint(fw::Graphics& g, const QRegion& areas) override;
-  bool MouseDown(int x, int y) override;
-  void MouseDrag(int x, int y) override;
-  void MouseUp(int x, int y) override;
 
  private:
   void CreateControls();
-  void syncSize();
-  void canHandle_Paint(fw::Graphics& g);
-
-  horizSliderModel mModel;
-  drawingKit mKit;
-  handleLooks mLooks;
-  handleLooks::Colours mLook{QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43), QColor(0x37, 0x3F, 0x43),
-                             QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43)};
-  QColor mfillColor{0x55, 0x55, 0x55};
-  QColor mborderColor{0x33, 0x33, 0x33};
-  QColor mborderShadowColor{0x55, 0x55, 0x55};
-  std::unique_ptr<childCanvas> mcanHandle;
+  void canHandle_Paint(fw::Graphics& g) override;
 };

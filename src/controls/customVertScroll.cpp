@@ -2,43 +2,21 @@
 
 #include "platform/framework/Graphics.h"
 
-customVertScroll::customVertScroll(fw::Window& host)
-    : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
-  CreateControls();
-}
+customVertScroll::customVertScroll(fw::Window& host) : handleControl(host, Axis::Vertical) { CreateControls(); }
 
-customVertScroll::customVertScroll(fw::Control& host)
-    : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
-  CreateControls();
-}
+customVertScroll::customVertScroll(fw::Control& host) : handleControl(host, Axis::Vertical) { CreateControls(); }
 
 void customVertScroll::CreateControls() {
   setBounds(Left(), Top(), 12, 300);
-  mcanHandle = std::make_unique<childCanvas>(*this);
-  childCanvas& h = *mcanHandle;
-  h.setBounds(0, 0, 12, 12);
-  h.setAcceptFocus(true);
-  h.onPaint = [this](fw::Graphics& g) { canHandle_Paint(g); };
-  h.onMouseDown = [this](int, int y) { return mModel.canHandle_MouseDown(y); };
-  h.onMouseDrag = [this](int, int y) {
-    syncSize();
-    mModel.canHandle_MouseDrag(y);
-  };
-  h.onMouseUp = [this](int, int) { mModel.canHandle_MouseUp(); };
-  h.onKeyDown = [this](const QString& key) {
-    syncSize();
-    return mModel.canHandle_KeyDown(keyCode(key));
-  };
-  h.onGotFocus = [this] { mModel.canHandle_GotFocus(); };
-  h.onLostFocus = [this] { mModel.canHandle_LostFocus(); };
+  createHandle(0, 0, 12, 12);
+  // The bar remembers where on the handle the press fell, so a drag keeps that point
+  // under the pointer.
+  mcanHandle->onMouseDown = [this](int, int y) { return mModel.canHandle_MouseDown(y); };
 
   mtmrHideBar.setRunMode(fw::Timer::RunModes::Off);
   mtmrHideBar.setPeriod(50);
   mtmrHideBar.Action = [this] { mModel.tmrHideBar_Action(); };
 
-  mModel.Changed = [this] {
-    if (Changed) Changed();
-  };
   mModel.handleMoved = [this] {
     childCanvas& handle = *mcanHandle;
     handle.placeTop(static_cast<int>(mModel.handleTop));
@@ -59,11 +37,6 @@ void customVertScroll::CreateControls() {
   mModel.stopHideTimer = [this] { mtmrHideBar.setRunMode(fw::Timer::RunModes::Off); };
 }
 
-void customVertScroll::syncSize() {
-  mModel.width = Width();
-  mModel.height = Height();
-}
-
 void customVertScroll::setValue(Integer v) {
   syncSize();
   mModel.setValue(v);
@@ -79,17 +52,6 @@ void customVertScroll::Event_Open() {
   mModel.Open();
 }
 
-bool customVertScroll::MouseDown(int, int y) {
-  syncSize();
-  return mModel.MouseDown(y);
-}
-
-void customVertScroll::MouseDrag(int, int y) {
-  syncSize();
-  mModel.MouseDrag(y);
-}
-
-void customVertScroll::MouseUp(int, int) { mModel.MouseUp(); }
 void customVertScroll::MouseEnter() { mModel.MouseEnter(); }
 void customVertScroll::MouseExit() { mModel.MouseExit(); }
 

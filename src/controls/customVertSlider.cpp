@@ -3,39 +3,13 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Picture.h"
 
-customVertSlider::customVertSlider(fw::Window& host)
-    : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
-  CreateControls();
-}
+customVertSlider::customVertSlider(fw::Window& host) : sliderControl(host, Axis::Vertical) { CreateControls(); }
 
-customVertSlider::customVertSlider(fw::Control& host)
-    : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
-  CreateControls();
-}
+customVertSlider::customVertSlider(fw::Control& host) : sliderControl(host, Axis::Vertical) { CreateControls(); }
 
 void customVertSlider::CreateControls() {
   setBounds(Left(), Top(), 17, 300);
-  mcanHandle = std::make_unique<childCanvas>(*this);
-  childCanvas& h = *mcanHandle;
-  h.setBounds(-1, 14, 19, 19);
-  h.setAcceptFocus(true);
-  h.onPaint = [this](fw::Graphics& g) { canHandle_Paint(g); };
-  h.onMouseDown = [this](int, int) { return mModel.canHandle_MouseDown(); };
-  h.onMouseDrag = [this](int, int y) {
-    syncSize();
-    mModel.canHandle_MouseDrag(y);
-  };
-  h.onMouseUp = [this](int, int) { mModel.canHandle_MouseUp(); };
-  h.onKeyDown = [this](const QString& key) {
-    syncSize();
-    return mModel.canHandle_KeyDown(keyCode(key));
-  };
-  h.onGotFocus = [this] { mModel.canHandle_GotFocus(); };
-  h.onLostFocus = [this] { mModel.canHandle_LostFocus(); };
-
-  mModel.Changed = [this] {
-    if (Changed) Changed();
-  };
+  createSliderHandle(-1, 14);
   mModel.handleMoved = [this] {
     mcanHandle->placeTop(static_cast<int>(mModel.handleTop));
     mcanHandle->Invalidate();
@@ -43,41 +17,10 @@ void customVertSlider::CreateControls() {
   mModel.controlRepaint = [this] { Invalidate(); };
 }
 
-void customVertSlider::syncSize() {
-  mModel.width = Width();
-  mModel.height = Height();
-}
-
 void customVertSlider::setValue(Integer v) {
   syncSize();
   mModel.setValue(v);
 }
-
-void customVertSlider::resetCache() {
-  mKit.resetCache();
-  Invalidate();
-}
-
-void customVertSlider::Event_Open() {
-  syncSize();
-  if (mModel.SmallHandle()) {
-    mcanHandle->setWidth(15);
-    mcanHandle->setHeight(15);
-  }
-  mModel.Open();
-}
-
-bool customVertSlider::MouseDown(int, int y) {
-  syncSize();
-  return mModel.MouseDown(y);
-}
-
-void customVertSlider::MouseDrag(int, int y) {
-  syncSize();
-  mModel.MouseDrag(y);
-}
-
-void customVertSlider::MouseUp(int, int) { mModel.MouseUp(); }
 
 void customVertSlider::Paint(fw::Graphics& g, const QRegion&) {
   const bool single = mKit.ScalingFactor() == 1.0f;
