@@ -4,8 +4,14 @@
 
 #include <cmath>
 
-borderlessButton::borderlessButton(fw::Window& host) : pushButtonBase(host) {}
-borderlessButton::borderlessButton(fw::Control& host) : pushButtonBase(host) {}
+namespace {
+// The placeholders a new button shows until its host assigns caption and font.
+const QString kCaption = QStringLiteral("\"Caption\"");
+const QString kFontName = QStringLiteral("\"System\"");
+}  // namespace
+
+borderlessButton::borderlessButton(fw::Window& host) : captionButtonBase(host, kCaption, kFontName) {}
+borderlessButton::borderlessButton(fw::Control& host) : captionButtonBase(host, kCaption, kFontName) {}
 
 void borderlessButton::setImage(std::shared_ptr<fw::Picture> picture) {
   mimage = std::move(picture);
@@ -16,21 +22,6 @@ void borderlessButton::setImage(std::shared_ptr<fw::Picture> picture) {
 void borderlessButton::setRetinaImage(std::shared_ptr<fw::Picture> picture) {
   mretinaImage = std::move(picture);
   emptyCache();
-}
-
-void borderlessButton::setCaption(const QString& v) {
-  mCaption = v;
-  requestRepaint();
-}
-
-void borderlessButton::setFontName(const QString& v) {
-  mfrontName = v;
-  requestRepaint();
-}
-
-void borderlessButton::setFontBold(bool v) {
-  mfontBold = v;
-  requestRepaint();
 }
 
 void borderlessButton::repeatingReleased() {

@@ -2,26 +2,17 @@
 
 #include <cmath>
 
-flatButtonText::flatButtonText(fw::Window& host) : pushButtonBase(host) {}
-flatButtonText::flatButtonText(fw::Control& host) : pushButtonBase(host) {}
+namespace {
+// The placeholders a new button shows until its host assigns caption and font.
+const QString kCaption = QStringLiteral("\"\"\"Caption\"\"\"");
+const QString kFontName = QStringLiteral("\"\"\"System\"\"\"");
+}  // namespace
+
+flatButtonText::flatButtonText(fw::Window& host) : captionButtonBase(host, kCaption, kFontName) {}
+flatButtonText::flatButtonText(fw::Control& host) : captionButtonBase(host, kCaption, kFontName) {}
 
 void flatButtonText::setValue(bool v) {
   mvalue = v;
-  requestRepaint();
-}
-
-void flatButtonText::setCaption(const QString& v) {
-  mCaption = v;
-  requestRepaint();
-}
-
-void flatButtonText::setFontName(const QString& v) {
-  mfrontName = v;
-  requestRepaint();
-}
-
-void flatButtonText::setFontBold(bool v) {
-  mfontBold = v;
   requestRepaint();
 }
 

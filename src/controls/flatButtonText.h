@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/pushButtonBase.h"
+#include "controls/captionButtonBase.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@
 // button call resetCache(). A repeating flatButtonText clicks at the press
 // and at every tick while held.
 // GUI thread only.
-class flatButtonText : public pushButtonBase {
+class flatButtonText : public captionButtonBase {
  public:
   explicit flatButtonText(fw::Window& host);
   explicit flatButtonText(fw::Control& host);
@@ -22,17 +22,6 @@ class flatButtonText : public pushButtonBase {
   // Store only: the cache keeps looks rendered with the old picture.
   void setImage(std::shared_ptr<fw::Picture> picture) override { mimage = std::move(picture); }
   void setRetinaImage(std::shared_ptr<fw::Picture> picture) override { mretinaImage = std::move(picture); }
-
-  bool TextOnly() const { return mTextOnly; }
-  void setTextOnly(bool v) { mTextOnly = v; }
-  QString Caption() const { return mCaption; }
-  void setCaption(const QString& v);
-  QString fontName() const { return mfrontName; }
-  void setFontName(const QString& v);
-  int fontSize() const { return mfontSize; }
-  void setFontSize(int v) { mfontSize = v; }
-  bool fontBold() const { return mfontBold; }
-  void setFontBold(bool v);
 
   QColor gradientStart() const { return mgradientStart; }
   void setGradientStart(const QColor& c) { mgradientStart = c; }
@@ -74,11 +63,6 @@ class flatButtonText : public pushButtonBase {
   void pasteSquareEnd(fw::Picture& body, fw::Picture& mask, const std::vector<gradientStop>& stops, int scale,
                       bool rightEnd);
 
-  bool mTextOnly = false;
-  QString mCaption = QStringLiteral("\"\"\"Caption\"\"\"");
-  QString mfrontName = QStringLiteral("\"\"\"System\"\"\"");
-  int mfontSize = 0;
-  bool mfontBold = false;
   QColor mgradientStart = QColor(0x51, 0x5B, 0x61);
   QColor mgradientEnd = QColor(0x37, 0x3F, 0x43);
   QColor mgradientStartHighlight = QColor(0x37, 0x3F, 0x43);
