@@ -8,6 +8,7 @@
 #include "controls/flatButtonText.h"
 #include "controls/imageButton.h"
 #include "platform/framework/Window.h"
+#include "renderTestSupport.h"
 
 #include <QDir>
 #include <QPainter>
@@ -32,20 +33,12 @@ const Palette kPalettes[] = {
      QColor(0x37, 0x3F, 0x43), QColor(0x41, 0x47, 0x4B), QColor(0x55, 0x55, 0x55)},
 };
 
-class Looks : public ::testing::Test {
+class Looks : public ThemeStateTest {
  protected:
   void SetUp() override {
-    saved = {general::boolThemeSet, general::intActiveTheme, general::intFocus, general::boolIsDarkMode};
-    general::boolThemeSet = true;
+    ThemeStateTest::SetUp();
     general::intActiveTheme = 0;
-    general::intFocus = 1;
     QDir().mkpath(outputDir());
-  }
-  void TearDown() override {
-    general::boolThemeSet = saved.themeSet;
-    general::intActiveTheme = saved.theme;
-    general::intFocus = saved.focus;
-    general::boolIsDarkMode = saved.dark;
   }
   static QString outputDir() { return QStringLiteral(CANTAVO_TEST_OUTPUT_DIR "/controls"); }
 
@@ -64,16 +57,8 @@ class Looks : public ::testing::Test {
     image.save(outputDir() + "/" + saveAs + ".png");
     return image;
   }
-
-  struct {
-    bool themeSet;
-    decltype(general::intActiveTheme) theme;
-    decltype(general::intFocus) focus;
-    bool dark;
-  } saved{};
 };
 
-QColor at(const QImage& image, int x, int y) { return QColor::fromRgba(image.pixel(x, y)); }
 QColor opaque(const QColor& c) { return QColor(c.red(), c.green(), c.blue()); }
 
 // A stand-in icon: a filled square in an arbitrary colour (the button tints

@@ -2,6 +2,7 @@
 // the rules for keeping and forgetting looks.
 #include "app/general.h"
 #include "controls/drawingKit.h"
+#include "renderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +10,14 @@ namespace {
 
 QRgb pixel(const drawingKit::PicturePtr& picture, int x, int y) { return picture->image().pixel(x, y); }
 
-// Keeps the shared theme state the kit reads and restores it afterwards.
-class ThemeState : public ::testing::Test {
+// Keeps the shared theme state the kit reads, starting in the light theme.
+class ThemeState : public ThemeStateTest {
  protected:
   void SetUp() override {
-    saved = {general::boolThemeSet, general::intActiveTheme, general::intFocus, general::boolIsDarkMode};
-    general::boolThemeSet = true;
+    ThemeStateTest::SetUp();
     general::intActiveTheme = 0;
-    general::intFocus = 1;
     general::boolIsDarkMode = false;
   }
-  void TearDown() override {
-    general::boolThemeSet = saved.themeSet;
-    general::intActiveTheme = saved.theme;
-    general::intFocus = saved.focus;
-    general::boolIsDarkMode = saved.dark;
-  }
-  struct {
-    bool themeSet;
-    decltype(general::intActiveTheme) theme;
-    decltype(general::intFocus) focus;
-    bool dark;
-  } saved{};
 };
 
 TEST(bgGradient, TwoStopsRunFromStartToJustBeforeEndColour) {

@@ -13,6 +13,7 @@
 #include "controls/customVertSlider.h"
 #include "controls/selectText.h"
 #include "platform/framework/Window.h"
+#include "../renderTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,19 +48,11 @@ const Palette kPalettes[] = {
      QColor(0xE3, 0xE3, 0xE3)},
 };
 
-class SliderLooks : public ::testing::Test {
+class SliderLooks : public ThemeStateTest {
  protected:
   void SetUp() override {
-    saved = {general::boolThemeSet, general::intActiveTheme, general::intFocus, general::boolIsDarkMode};
-    general::boolThemeSet = true;
-    general::intFocus = 1;
+    ThemeStateTest::SetUp();
     QDir().mkpath(outputDir());
-  }
-  void TearDown() override {
-    general::boolThemeSet = saved.themeSet;
-    general::intActiveTheme = saved.theme;
-    general::intFocus = saved.focus;
-    general::boolIsDarkMode = saved.dark;
   }
   void usePalette(const Palette& p) {
     general::boolIsDarkMode = p.dark;
@@ -81,16 +74,8 @@ class SliderLooks : public ::testing::Test {
     image.save(outputDir() + "/" + saveAs + ".png");
     return image;
   }
-
-  struct {
-    bool themeSet;
-    decltype(general::intActiveTheme) theme;
-    decltype(general::intFocus) focus;
-    bool dark;
-  } saved{};
 };
 
-QColor at(const QImage& image, int x, int y) { return QColor::fromRgba(image.pixel(x, y)); }
 
 // Within `tolerance` per channel, opaque (anti-aliased edges and gradient rows
 // may round a step either way).
