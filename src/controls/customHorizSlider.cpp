@@ -33,26 +33,13 @@ void customHorizSlider::setMax(Integer v) {
 }
 
 void customHorizSlider::Paint(fw::Graphics& g, const QRegion&) {
-  // The track is cheap and follows the handle: drawn afresh at every paint, at double
-  // density whenever the display is not exactly 1x, then scaled into the control.
-  const bool single = mKit.ScalingFactor() == 1.0f;
-  const int m = single ? 1 : 2;
-  const double t = single ? 5 : 10;
-  fw::Picture p(g.Width() * m, g.Height() * m);
-  const double pw = p.Width();
-  const double ph = p.Height();
-  const double top = ph / 2.0 - t / 2.0;
-  fw::Graphics& pg = p.Graphics();
-  pg.setForeColor(mfillColor);
-  pg.FillRoundRect(3, top, pw - 5, t, t, t);
-  if (mModel.FillProgress()) {
+  // A track across the middle; the fill runs from its left end to the handle's centre.
+  paintTrack(g, FillProgressColour, [this](double pw, double ph, int m, double t) {
+    const double top = ph / 2.0 - t / 2.0;
     const double hw = static_cast<double>(mModel.handleSize);
-    pg.setForeColor(FillProgressColour);
-    pg.FillRoundRect(4, top, (hw / 2.0 + static_cast<double>(mModel.handleLeft)) * m - 1, t, t, t);
-  }
-  pg.setForeColor(mborderColor);
-  pg.DrawRoundRect(3, top, pw - 5, t, t, t);
-  g.DrawPicture(p, 0, 0, g.Width(), g.Height(), 0, 0, pw, ph);
+    return TrackRects{QRectF(3, top, pw - 5, t),
+                      QRectF(4, top, (hw / 2.0 + static_cast<double>(mModel.handleLeft)) * m - 1, t)};
+  });
 }
 
 void customHorizSlider::canHandle_Paint(fw::Graphics& g) {

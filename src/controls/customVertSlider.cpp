@@ -23,24 +23,12 @@ void customVertSlider::setValue(Integer v) {
 }
 
 void customVertSlider::Paint(fw::Graphics& g, const QRegion&) {
-  const bool single = mKit.ScalingFactor() == 1.0f;
-  const int k = single ? 1 : 2;
-  const double t = single ? 5 : 10;
-  fw::Picture p(g.Width() * k, g.Height() * k);
-  const double pw = p.Width();
-  const double ph = p.Height();
-  const double left = pw / 2.0 - t / 2.0;
-  fw::Graphics& pg = p.Graphics();
-  pg.setForeColor(mfillColor);
-  pg.FillRoundRect(left, 2, t, ph - 4, t, t);
-  if (mModel.FillProgress()) {
+  // A track down the middle; the fill runs from the handle's centre to its bottom end.
+  paintTrack(g, mFillProgressColour, [this](double pw, double ph, int k, double t) {
+    const double left = pw / 2.0 - t / 2.0;
     const double centre = (static_cast<double>(mModel.handleSize) / 2.0 + static_cast<double>(mModel.handleTop)) * k;
-    pg.setForeColor(mFillProgressColour);
-    pg.FillRoundRect(left, centre, t, ph - centre - 2, t, t);
-  }
-  pg.setForeColor(mborderColor);
-  pg.DrawRoundRect(left, 2, t, ph - 4, t, t);
-  g.DrawPicture(p, 0, 0, g.Width(), g.Height(), 0, 0, pw, ph);
+    return TrackRects{QRectF(left, 2, t, ph - 4), QRectF(left, centre, t, ph - centre - 2)};
+  });
 }
 
 void customVertSlider::canHandle_Paint(fw::Graphics& g) {
