@@ -61,6 +61,17 @@ class Looks : public ThemeStateTest {
 
 QColor opaque(const QColor& c) { return QColor(c.red(), c.green(), c.blue()); }
 
+// How many pixels of the image are exactly c, alpha included.
+int countOf(const QImage& image, const QColor& c) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      n += at(image, x, y) == c ? 1 : 0;
+    }
+  }
+  return n;
+}
+
 // A stand-in icon: a filled square in an arbitrary colour (the button tints
 // it), at double density with a transparent hole in its middle so that the
 // tests can tell which of the two pictures was drawn.
@@ -169,21 +180,14 @@ TEST_F(Looks, BorderlessCaptionIsDrawnStraightIntoTheControlAndNeverCached) {
   b.setFontBold(true);
   b.setImageColor(QColor(0x11, 0xAA, 0x33));
   b.setImageColorHighlight(QColor(0xEE, 0x22, 0x99));
-  auto count = [](const QImage& image, const QColor& c) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) n += opaque(at(image, x, y)) == c && at(image, x, y).alpha() == 255;
-    }
-    return n;
-  };
   for (int scale : {1, 2}) {
     const QImage normal = render(b, scale, QStringLiteral("borderless-caption-%1x-n").arg(scale));
-    EXPECT_GT(count(normal, b.imageColor()), 5) << scale;
+    EXPECT_GT(countOf(normal, b.imageColor()), 5) << scale;
     b.MouseDown(1, 1);
     const QImage held = render(b, scale, QStringLiteral("borderless-caption-%1x-h").arg(scale));
     b.MouseUp(1, 1);
-    EXPECT_GT(count(held, b.imageColorHighlight()), 5) << scale;
-    EXPECT_EQ(count(held, b.imageColor()), 0) << scale;
+    EXPECT_GT(countOf(held, b.imageColorHighlight()), 5) << scale;
+    EXPECT_EQ(countOf(held, b.imageColor()), 0) << scale;
   }
   for (const auto& slot : b.kit().picBackground()) EXPECT_EQ(slot, nullptr);
   b.setCaption(QString());
@@ -306,19 +310,10 @@ TEST_F(Looks, FlatButtonCaptionAndIconColours) {
   b.setFontBold(true);
   b.setImageColor(QColor(0xE3, 0xE3, 0xE3));
   b.setImageColorHighlight(QColor(0xFF, 0x00, 0x00));
-  auto countExact = [](const QImage& image, const QColor& c) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) {
-        n += at(image, x, y) == c ? 1 : 0;
-      }
-    }
-    return n;
-  };
-  EXPECT_GT(countExact(render(b, 1, "flat-caption-n"), QColor(0xE3, 0xE3, 0xE3)), 5);
+  EXPECT_GT(countOf(render(b, 1, "flat-caption-n"), QColor(0xE3, 0xE3, 0xE3)), 5);
   b.setLatching(true);
   b.setValue(true);
-  EXPECT_GT(countExact(render(b, 2, "flat-caption-latched-2x"), QColor(0xFF, 0x00, 0x00)), 5);
+  EXPECT_GT(countOf(render(b, 2, "flat-caption-latched-2x"), QColor(0xFF, 0x00, 0x00)), 5);
 
   // Icon form: latched on tints the icon in latchedImageColour.
   flatButtonText icon(host);
