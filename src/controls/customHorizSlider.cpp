@@ -1,7 +1,6 @@
 #include "controls/customHorizSlider.h"
 
 #include "platform/framework/Graphics.h"
-#include "platform/framework/Picture.h"
 
 customHorizSlider::customHorizSlider(fw::Window& host) : sliderControl(host, Axis::Horizontal) { CreateControls(); }
 

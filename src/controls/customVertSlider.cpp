@@ -1,7 +1,6 @@
 #include "controls/customVertSlider.h"
 
 #include "platform/framework/Graphics.h"
-#include "platform/framework/Picture.h"
 
 customVertSlider::customVertSlider(fw::Window& host) : sliderControl(host, Axis::Vertical) { CreateControls(); }
 
