@@ -5,6 +5,7 @@
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
 #include "app/securityScopedBookmarks.h"
+#include "audio/core/playerModule.h"
 #include "library/dataFolders.h"
 #include "library/playlist/PlaylistFixture.h"
 #include "mainwindow/frmNewMain.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -279,6 +281,30 @@ TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {
   general::currentPlaylistDic->setValue("name", "Changed but not dirty");
   frmNewMain::existing()->Close();
   EXPECT_EQ(Files::readFile(lib() + "/A.cvpp/index.xml"), before);
+}
+
+TEST_F(MainWindow, ClosingWhilePlayingStopsThePlayerAndReleasesIt) {
+  qputenv("CANTAVO_AUDIO", "null");
+  makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
+  Files::writeFile(lib() + "/A.cvpp/index.xml",
+                   Files::playlistXml("Alpha", {Files::track("t1", {{"path", "t1.wav"}})}).toUtf8());
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=440:duration=1:sample_rate=44100", "-ac", "2",
+                          lib() + "/A.cvpp/Media/t1.wav"});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  ASSERT_EQ(ffmpeg.exitCode(), 0);
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  frmNewMain::instance();
+  ASSERT_TRUE(playerModule::loadTrack("t1"));
+  playerModule::playTrack();
+  ASSERT_TRUE(playerModule::player->IsPlaying());
+  ASSERT_TRUE(general::boolPlaying);
+
+  frmNewMain::existing()->Close();
+  EXPECT_EQ(playerModule::player, nullptr);
+  EXPECT_FALSE(playerModule::playerReady);
+  EXPECT_FALSE(general::boolPlaying);  // the clock stopped with the sound
 }
 
 TEST_F(MainWindow, ActivationAndThePalettesSetTheThemeFlags) {
