@@ -1,12 +1,55 @@
 // Shared main of every test program: one QApplication per process on the
 // offscreen platform, with the user's data folders moved into a private
 // temporary folder so that no test touches a real installation.
+#include "testDialogs.h"
+
+#include "platform/framework/DialogGateway.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+namespace testDialogs {
+
+QStringList& defaultAnswered() {
+  static QStringList texts;
+  return texts;
+}
+
+void installDefaultResponder() {
+  fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
+    defaultAnswered() << r.text;
+    std::fprintf(stderr, "[dialog answered by the test main] %s%s%s\n", qPrintable(r.title),
+                 r.title.isEmpty() ? "" : ": ", qPrintable(r.text));
+    fw::DialogAnswer answer;
+    answer.button = 0;  // the default button; file dialogs stay cancelled (no path)
+    return answer;
+  });
+}
+
+}  // namespace testDialogs
+
+namespace {
+
+// Tests and suites reset the gateway to an empty responder when they are
+// done, which would bring the real, blocking dialogs back: wherever none is
+// installed, the default goes back in place around every suite and test (a
+// suite's own responder stays for all its tests).
+class DefaultResponderListener : public ::testing::EmptyTestEventListener {
+  static void ensure() {
+    if (!fw::DialogGateway::hasResponder()) testDialogs::installDefaultResponder();
+  }
+  void OnTestSuiteStart(const ::testing::TestSuite&) override { ensure(); }
+  void OnTestSuiteEnd(const ::testing::TestSuite&) override { ensure(); }
+  void OnTestStart(const ::testing::TestInfo&) override { ensure(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { ensure(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -27,5 +70,7 @@ int main(int argc, char** argv) {
   QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   QApplication app(argc, argv);
+  testDialogs::installDefaultResponder();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultResponderListener);
   return RUN_ALL_TESTS();
 }

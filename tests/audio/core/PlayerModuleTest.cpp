@@ -57,6 +57,10 @@ QString md5(const QString& path) {
 class PlayerModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The main window's first opening opens the library's first playlist:
+    // open it before the test's playlist is put in place. Its deferred
+    // start-up step is no part of these tests.
+    frmNewMain::instance().tmrInit.setRunMode(fw::Timer::RunModes::Off);
     qputenv("CANTAVO_AUDIO", "offline");
     ASSERT_TRUE(dir.isValid());
     package = dir.filePath("list.cvpp");

@@ -24,7 +24,9 @@ class PlaylistFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mDir.isValid());
-    frmNewMain::instance();  // the sheets' parent; its opening resets shared state
+    // The sheets' parent; its opening resets shared state. Its deferred
+    // start-up step is no part of these tests.
+    frmNewMain::instance().tmrInit.setRunMode(fw::Timer::RunModes::Off);
     QDir().mkpath(libPath());
     general::fileLibrary = fw::FolderItem(libPath());
     general::currentPlaylistDic.reset();
