@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
   if (!QFile::copy(QString::fromLocal8Bit(mp3), root + "/list.cvpp/Media/track.mp3")) fail("cannot copy the track");
 
   QApplication app(argc, argv);
+  // The main window opens on a fresh data folder: it falls back to the default
+  // library and warns about the unset shortcut keys. Those notices are part of
+  // a first start, not of a track load, so they are answered quietly here.
+  fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
+  frmNewMain::instance();
   fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
     std::fprintf(stderr, "track_load: message: %s\n", qPrintable(r.text));
     std::exit(1);
@@ -74,7 +79,6 @@ int main(int argc, char** argv) {
   dic.setValue("t.path", "track.mp3");
   dic.setValue("t.artist", "");
   dic.setValue("t.album", "");
-  frmNewMain::instance();
 
   const auto load = [] {
     if (!playerModule::loadTrack("t")) fail("load failed");

@@ -32,7 +32,12 @@ export CANTAVO_BENCH_WAV="$PWD/$out/track.wav"
 export CANTAVO_BENCH_DIR="$PWD/$out"
 export QT_QPA_PLATFORM=offscreen
 
+status=0
 for program in "$build"/bench/bench_*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
-  "$program"
+  if ! "$program"; then
+    echo "$(basename "$program") failed" >&2
+    status=1
+  fi
 done
+exit "$status"
