@@ -9,6 +9,7 @@
 #include "app/general.h"
 #include "library/frmProgress.h"
 #include "library/playlistKeys.h"
+#include "mainwindow/trackList.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/ListBox.h"
@@ -139,6 +140,10 @@ struct TrackLayout {
       markerlabels = 0, markerlocs = 0;
   int required[24] = {};    // attribute of each of playlistKeys::kRequiredFields
   QString suffix[kCount];   // "." + attribute name
+  // Where the reader puts each of general::kTrackListFields among a track's
+  // values: 0 is the track key, then the required fields, bass, treble,
+  // balance, bookmark, markerlabels, markerlocs.
+  int listed[10] = {};
 
   int indexOf(const char* attribute) const {
     for (int i = 0; i < kCount; ++i) {
@@ -165,6 +170,21 @@ struct TrackLayout {
     bookmark = indexOf("bookmark");
     markerlabels = indexOf("markerlabels");
     markerlocs = indexOf("markerlocs");
+    int order[31] = {-1};
+    for (int i = 0; i < 24; ++i) {
+      order[1 + i] = required[i];
+    }
+    const int rest[6] = {bass, treble, balance, bookmark, markerlabels, markerlocs};
+    for (int i = 0; i < 6; ++i) {
+      order[25 + i] = rest[i];
+    }
+    for (int f = 0; f < 10; ++f) {
+      for (int i = 1; i < 31; ++i) {
+        if (std::strcmp(attributes[order[i]], general::kTrackListFields[f]) == 0) {
+          listed[f] = i;
+        }
+      }
+    }
   }
 };
 
@@ -386,7 +406,8 @@ class DocumentText {
 }  // namespace
 
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
-                                     ProgressSheetGuard* progress) {
+                                     ProgressSheetGuard* progress,
+                                     std::vector<fw::ListBox::Row>* rows) {
   static const TrackLayout lay;
   ValueCache cache;
   auto dic = std::make_unique<fw::Dictionary>();
@@ -410,6 +431,10 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
 
   if (progress) {
     progress->setMaximum(tracks);
+  }
+  if (rows) {
+    rows->clear();
+    rows->reserve(static_cast<size_t>(tracks));
   }
   const char* raw[TrackLayout::kCount];
   QString keys;  // every key of a track, one after the other
@@ -478,6 +503,14 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
         *raw[lay.balance] ? cache.get(lay.balance, raw[lay.balance]) : QStringLiteral("50%"));
     for (const int a : {lay.bookmark, lay.markerlabels, lay.markerlocs}) {
       put(a, raw[a] ? cache.get(a, raw[a]) : QString());
+    }
+    if (rows) {
+      const QVariant* fields[11];
+      fields[0] = &values[0];
+      for (int f = 0; f < 10; ++f) {
+        fields[1 + f] = &values[lay.listed[f]];
+      }
+      rows->push_back(general::trackListRow(tid, fields));
     }
     QStringView views[31];
     for (int i = 0; i < n; ++i) {
