@@ -1,9 +1,7 @@
 #include "library/playlistDocument.h"
 
-#include <QHash>
 
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "app/general.h"
@@ -51,43 +49,20 @@ bool isTimecode(const char* s) {
   return *s == '\0';
 }
 
-// Most values of a playlist repeat ("Loop 1", "-1", "50%", "MP3"), very
-// often from one track to the next: each attribute remembers its last value,
-// and short values are converted once per read and shared, which saves an
-// allocation each.
-class ValueCache {
+// The text of the values that the track list shows: the same values very
+// often repeat from one track to the next ("MP3", "50%", an artist), so each
+// attribute remembers its last text and hands out a shared copy.
+class LastText {
  public:
-  static constexpr int kSlots = 40;
-
-  // The text of raw, read for attribute slot `slot`.
   QString get(int slot, const char* raw) {
-    const size_t n = std::strlen(raw);
-    if (n == 0) {
-      return QString();
-    }
-    Memo& m = mLast[slot];
-    if (m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0) {
-      return m.value;
-    }
-    QString value = shared(raw, n);
-    m.raw.assign(raw, n);
-    m.value = value;
-    m.valid = true;
-    return value;
-  }
-
-  // The same through convert, remembered by the raw text.
-  QString converted(int slot, const char* raw, QString (*convert)(const QString&)) {
     Memo& m = mLast[slot];
     const size_t n = std::strlen(raw);
-    if (m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0) {
-      return m.value;
+    if (!(m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0)) {
+      m.raw.assign(raw, n);
+      m.value = n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n));
+      m.valid = true;
     }
-    QString value = convert(n == 0 ? QString() : shared(raw, n));
-    m.raw.assign(raw, n);
-    m.value = value;
-    m.valid = true;
-    return value;
+    return m.value;
   }
 
  private:
@@ -96,28 +71,29 @@ class ValueCache {
     QString value;
     bool valid = false;
   };
+  Memo mLast[32];
+};
 
-  QString shared(const char* raw, size_t n) {
-    if (n > 24) {
-      return QString::fromUtf8(raw, static_cast<qsizetype>(n));
+// The UTF-8 text of raw through convert, remembered for the last raw text.
+class Converted {
+ public:
+  explicit Converted(QString (*convert)(const QString&)) : mConvert(convert) {}
+  QByteArrayView get(const char* raw) {
+    const size_t n = std::strlen(raw);
+    if (!(mValid && mRaw.size() == n && std::memcmp(mRaw.data(), raw, n) == 0)) {
+      mRaw.assign(raw, n);
+      mUtf8 = mConvert(n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n)))
+                  .toUtf8();
+      mValid = true;
     }
-    const QByteArrayView key(raw, static_cast<qsizetype>(n));
-    const auto it = mCache.constFind(key);
-    if (it != mCache.constEnd()) {
-      return it.value();
-    }
-    if (mCache.size() > 4096) {
-      return QString::fromUtf8(raw, static_cast<qsizetype>(n));
-    }
-    const QString value = QString::fromUtf8(raw, static_cast<qsizetype>(n));
-    mStore.emplace_back(raw, static_cast<qsizetype>(n));
-    mCache.insert(QByteArrayView(mStore.back()), value);
-    return value;
+    return mUtf8;
   }
 
-  Memo mLast[kSlots];
-  std::deque<QByteArray> mStore;  // keeps the cache's keys alive and in place
-  QHash<QByteArrayView, QString> mCache;
+ private:
+  QString (*mConvert)(const QString&);
+  std::string mRaw;
+  QByteArray mUtf8;
+  bool mValid = false;
 };
 
 XmlException missing(const char* name, int position) {
@@ -144,6 +120,8 @@ struct TrackLayout {
   // values: 0 is the track key, then the required fields, bass, treble,
   // balance, bookmark, markerlabels, markerlocs.
   int listed[10] = {};
+  int order[31] = {};  // the attribute at each of those positions (-1 for 0)
+  int pathPosition = 0, balancePosition = 0;
 
   int indexOf(const char* attribute) const {
     for (int i = 0; i < kCount; ++i) {
@@ -170,7 +148,7 @@ struct TrackLayout {
     bookmark = indexOf("bookmark");
     markerlabels = indexOf("markerlabels");
     markerlocs = indexOf("markerlocs");
-    int order[31] = {-1};
+    order[0] = -1;
     for (int i = 0; i < 24; ++i) {
       order[1 + i] = required[i];
     }
@@ -183,6 +161,14 @@ struct TrackLayout {
         if (std::strcmp(attributes[order[i]], general::kTrackListFields[f]) == 0) {
           listed[f] = i;
         }
+      }
+    }
+    for (int i = 1; i < 31; ++i) {
+      if (order[i] == path) {
+        pathPosition = i;
+      }
+      if (order[i] == balance) {
+        balancePosition = i;
       }
     }
   }
@@ -409,7 +395,9 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
                                      ProgressSheetGuard* progress,
                                      std::vector<fw::ListBox::Row>* rows) {
   static const TrackLayout lay;
-  ValueCache cache;
+  LastText last;
+  Converted bass(general::convertBassToEQ);
+  Converted treble(general::convertTrebleToEQ);
   auto dic = std::make_unique<fw::Dictionary>();
   const fw::XmlNode root = doc.DocumentElement();
   if (root.isNull()) {
@@ -465,7 +453,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     }
     // The media file name leads into the package's Media folder: only a
     // single plain name may do that (empty for a track kept by bookmark).
-    const QString path = cache.get(lay.path, raw[lay.path]);
+    const QString path = last.get(lay.path, raw[lay.path]);
     if (!path.isEmpty() && !playlistKeys::isPlainFileName(path)) {
       throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
     }
@@ -478,37 +466,42 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       }
     }
 
-    // The 31 keys of the track go in as one batch, in their fixed order.
+    // The 31 entries of the track go in as one batch, in their fixed order,
+    // as the UTF-8 text read: the dictionary makes each string when it is
+    // first asked for.
     keys.truncate(0);  // keeps the buffer
     keys.reserve(31 * (tid.size() + 14));
     qsizetype ends[31];
+    QByteArrayView texts[31];
     int n = 0;
-    QVariant values[31];
     keys.append(tid);
     ends[n] = keys.size();
-    values[n++] = QString::fromUtf8(raw[lay.name]);
-    auto put = [&](int a, QString value) {
+    texts[n++] = QByteArrayView(raw[lay.name]);
+    auto put = [&](int a, QByteArrayView text) {
       keys.append(tid);
       keys.append(lay.suffix[a]);
       ends[n] = keys.size();
-      values[n++] = std::move(value);
+      texts[n++] = text;
     };
     for (int i = 0; i < 24; ++i) {
       const int a = lay.required[i];
-      put(a, a == lay.path ? path : cache.get(a, raw[a]));
+      put(a, QByteArrayView(raw[a]));
     }
-    put(lay.bass, cache.converted(lay.bass, raw[lay.bass], general::convertBassToEQ));
-    put(lay.treble, cache.converted(lay.treble, raw[lay.treble], general::convertTrebleToEQ));
-    put(lay.balance,
-        *raw[lay.balance] ? cache.get(lay.balance, raw[lay.balance]) : QStringLiteral("50%"));
+    put(lay.bass, bass.get(raw[lay.bass]));
+    put(lay.treble, treble.get(raw[lay.treble]));
+    put(lay.balance, *raw[lay.balance] ? QByteArrayView(raw[lay.balance]) : QByteArrayView("50%"));
     for (const int a : {lay.bookmark, lay.markerlabels, lay.markerlocs}) {
-      put(a, raw[a] ? cache.get(a, raw[a]) : QString());
+      put(a, raw[a] ? QByteArrayView(raw[a]) : QByteArrayView());
     }
     if (rows) {
-      const QVariant* fields[11];
-      fields[0] = &values[0];
+      QString fields[11];
+      fields[0] = QString::fromUtf8(texts[0]);
       for (int f = 0; f < 10; ++f) {
-        fields[1 + f] = &values[lay.listed[f]];
+        const int at = lay.listed[f];
+        fields[1 + f] = at == lay.pathPosition ? path
+                        : at == lay.balancePosition && !*raw[lay.balance]
+                            ? QStringLiteral("50%")
+                            : last.get(lay.order[at], raw[lay.order[at]]);
       }
       rows->push_back(general::trackListRow(tid, fields));
     }
@@ -517,7 +510,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       const qsizetype from = i == 0 ? 0 : ends[i - 1];
       views[i] = QStringView(keys).sliced(from, ends[i] - from);
     }
-    dic->setValues(views, values, n);
+    dic->setTexts(views, texts, n);
   }
   return dic;
 }

@@ -46,16 +46,16 @@ namespace general {
 const char* const kTrackListFields[10] = {"time", "artist", "album", "type",    "volume",
                                          "tempo", "semi",   "cent",  "balance", "path"};
 
-fw::ListBox::Row trackListRow(const QString& key, const QVariant* const fields[11]) {
+fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
   fw::ListBox::Row row;
   row.cells.reserve(11);
-  row.cells << QString();
+  row.cells.emplace_back();
   for (int k = 0; k < 10; ++k) {
-    row.cells << fields[k]->toString();
+    row.cells.emplace_back(std::move(fields[k]));
   }
   row.tags.reserve(2);
   row.tags.emplace_back(key);
-  row.tags.emplace_back(fields[10]->toString());
+  row.tags.emplace_back(std::move(fields[10]));
   return row;
 }
 
@@ -117,7 +117,11 @@ void populateListFromDic() {
         throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + views[k].toString());
       }
     }
-    rows.push_back(trackListRow(key.toString(), values));
+    QString fields[11];
+    for (int k = 0; k < 11; ++k) {
+      fields[k] = values[k]->toString();
+    }
+    rows.push_back(trackListRow(key.toString(), fields));
   }
   list.AddRows(std::move(rows));
 }

@@ -59,9 +59,9 @@ namespace general {
 // shows in cells 2 to 10, then the one kept as tag of column 1. Cell 1 shows
 // the value of the track id key itself (the title).
 extern const char* const kTrackListFields[10];
-// The list row of a track: fields[0] is the value of the track key, fields[1
-// + f] that of kTrackListFields[f].
-fw::ListBox::Row trackListRow(const QString& key, const QVariant* const fields[11]);
+// The list row of a track, taking the texts of fields: fields[0] is the value
+// of the track key, fields[1 + f] that of kTrackListFields[f].
+fw::ListBox::Row trackListRow(const QString& key, QString fields[11]);
 // Rebuilds the track list from general::currentPlaylistDic: every track key
 // in dictionary order; a missing field of a listed column raises (the list
 // is then left empty).

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
 #include <QStringView>
 #include <QVariant>
 
@@ -19,6 +20,9 @@ namespace fw {
 //     of (hash, position) slots finds them in O(1), comparing the stored hash
 //     before it touches a key;
 //   - key texts are copied into large shared blocks, not one allocation each;
+//   - a value may be given as UTF-8 text (setTexts): the bytes are kept next
+//     to the key and become a QString value the first time it is read, so
+//     that filling a large dictionary makes no string or variant per value;
 //   - Remove only marks its entry dead (O(1)); dead entries are squeezed out
 //     in one O(n) pass the next time an index is needed (Key(i), Keys()), so
 //     removing every key of a large dictionary stays linear.
@@ -58,6 +62,10 @@ class Dictionary {
   // moving the values.
   void findMany(const QStringView* keys, int count, const QVariant** values) const;
   void setValues(const QStringView* keys, QVariant* values, int count);
+  // The same with each value given as UTF-8 text: the value is then the
+  // QString of that text (a null QString for empty text), made when first
+  // read. The bytes are copied.
+  void setTexts(const QStringView* keys, const QByteArrayView* texts, int count);
   // Raises KeyNotFoundException when the key is missing.
   void Remove(QStringView key);
   void Remove(const QString& key) { Remove(QStringView(key)); }
@@ -75,10 +83,13 @@ class Dictionary {
   QStringView keyView(int index) const;
 
  private:
+  static constexpr uint32_t kNoText = UINT32_MAX;
   struct Entry {
     const char16_t* key;  // in mBlocks; nullptr once removed
     uint32_t size;
-    uint32_t hash;
+    // Length of the value's UTF-8 text, kept in mBlocks right after the key,
+    // while value has not been made from it; else kNoText.
+    uint32_t text;
     QVariant value;
   };
   // Slot of the table: 0 for empty, else (hash << 32) | (entry position + 1).
@@ -89,8 +100,17 @@ class Dictionary {
   // table has no slots yet); *found tells which.
   qsizetype probe(QStringView key, uint32_t hash, bool* found) const;
   void insert(QStringView key, uint32_t hash, QVariant&& value);
+  void insertText(QStringView key, uint32_t hash, QByteArrayView text);
+  qsizetype place(QStringView key, uint32_t hash, bool* found);
+  // e.value, made from its text first when it has not been yet.
+  static QVariant& valueOf(Entry& e);
+  static QByteArrayView textOf(const Entry& e) {
+    return QByteArrayView(reinterpret_cast<const char*>(e.key + e.size),
+                          static_cast<qsizetype>(e.text));
+  }
   void prefetchSlot(uint32_t hash) const;
-  const char16_t* storeKey(QStringView key) const;
+  // Copies the key, followed by text when it is not empty, into the blocks.
+  const char16_t* storeKey(QStringView key, QByteArrayView text = {}) const;
   void rehash(size_t slots) const;
   void growFor(size_t entries);
   void compact() const;
