@@ -1,8 +1,9 @@
 #include "library/playlistDocument.h"
 
-
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/general.h"
 #include "library/frmProgress.h"
@@ -116,6 +117,7 @@ struct TrackLayout {
       markerlabels = 0, markerlocs = 0;
   int required[24] = {};    // attribute of each of playlistKeys::kRequiredFields
   QString suffix[kCount];   // "." + attribute name
+  size_t longestSuffix = 0;
   // Where the reader puts each of general::kTrackListFields among a track's
   // values: 0 is the track key, then the required fields, bass, treble,
   // balance, bookmark, markerlabels, markerlocs.
@@ -134,6 +136,7 @@ struct TrackLayout {
   TrackLayout() {
     for (int i = 0; i < kCount; ++i) {
       suffix[i] = QLatin1Char('.') + QLatin1String(attributes[i]);
+      longestSuffix = std::max(longestSuffix, static_cast<size_t>(suffix[i].size()));
     }
     for (int i = 0; i < 24; ++i) {
       required[i] = indexOf(playlistKeys::kRequiredFields[i]);
@@ -425,7 +428,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     rows->reserve(static_cast<size_t>(tracks));
   }
   const char* raw[TrackLayout::kCount];
-  QString keys;  // every key of a track, one after the other
+  std::vector<char16_t> keys;  // every key of a track, one after the other
   int p = 0;
   for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
     ++p;
@@ -469,19 +472,24 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     // The 31 entries of the track go in as one batch, in their fixed order,
     // as the UTF-8 text read: the dictionary makes each string when it is
     // first asked for.
-    keys.truncate(0);  // keeps the buffer
-    keys.reserve(31 * (tid.size() + 14));
-    qsizetype ends[31];
+    const size_t idSize = static_cast<size_t>(tid.size());
+    keys.resize(31 * (idSize + lay.longestSuffix));
+    char16_t* k = keys.data();
+    QStringView views[31];
     QByteArrayView texts[31];
     int n = 0;
-    keys.append(tid);
-    ends[n] = keys.size();
+    std::memcpy(k, tid.utf16(), idSize * sizeof(char16_t));
+    views[n] = QStringView(k, static_cast<qsizetype>(idSize));
     texts[n++] = QByteArrayView(raw[lay.name]);
+    k += idSize;
     auto put = [&](int a, QByteArrayView text) {
-      keys.append(tid);
-      keys.append(lay.suffix[a]);
-      ends[n] = keys.size();
+      const QString& suffix = lay.suffix[a];
+      const size_t size = idSize + static_cast<size_t>(suffix.size());
+      std::memcpy(k, tid.utf16(), idSize * sizeof(char16_t));
+      std::memcpy(k + idSize, suffix.utf16(), static_cast<size_t>(suffix.size()) * sizeof(char16_t));
+      views[n] = QStringView(k, static_cast<qsizetype>(size));
       texts[n++] = text;
+      k += size;
     };
     for (int i = 0; i < 24; ++i) {
       const int a = lay.required[i];
@@ -504,11 +512,6 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
                             : last.get(lay.order[at], raw[lay.order[at]]);
       }
       rows->push_back(general::trackListRow(tid, fields));
-    }
-    QStringView views[31];
-    for (int i = 0; i < n; ++i) {
-      const qsizetype from = i == 0 ? 0 : ends[i - 1];
-      views[i] = QStringView(keys).sliced(from, ends[i] - from);
     }
     dic->setTexts(views, texts, n);
   }
