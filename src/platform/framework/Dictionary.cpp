@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/OutOfBoundsException.h"
@@ -60,6 +61,7 @@ Dictionary& Dictionary::operator=(const Dictionary& other) {
 
 Dictionary::Dictionary(Dictionary&& other) noexcept
     : mEntries(std::move(other.mEntries)),
+      mValues(std::move(other.mValues)),
       mSlots(std::move(other.mSlots)),
       mBlocks(std::move(other.mBlocks)),
       mFree(other.mFree),
@@ -72,6 +74,7 @@ Dictionary::Dictionary(Dictionary&& other) noexcept
 Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
   if (this != &other) {
     mEntries = std::move(other.mEntries);
+    mValues = std::move(other.mValues);
     mSlots = std::move(other.mSlots);
     mBlocks = std::move(other.mBlocks);
     mFree = other.mFree;
@@ -93,7 +96,7 @@ void Dictionary::copyFrom(const Dictionary& other) {
     if (e.text != kNoText) {
       insertText(key, hashOf(key), textOf(e));
     } else {
-      setValue(key, e.value);
+      setValue(key, other.mValues[e.value]);
     }
   }
 }
@@ -142,12 +145,23 @@ qsizetype Dictionary::probe(QStringView key, uint32_t hash, bool* found) const {
   }
 }
 
-QVariant& Dictionary::valueOf(Entry& e) {
+QVariant& Dictionary::valueOf(Entry& e) const {
   if (e.text != kNoText) {
-    e.value = e.text == 0 ? QString() : QString::fromUtf8(textOf(e));
+    e.value = static_cast<uint32_t>(mValues.size());
+    mValues.emplace_back(e.text == 0 ? QString() : QString::fromUtf8(textOf(e)));
     e.text = kNoText;
   }
-  return e.value;
+  return mValues[e.value];
+}
+
+void Dictionary::assign(Entry& e, QVariant&& value) {
+  e.text = kNoText;
+  if (e.value == kNoValue) {
+    e.value = static_cast<uint32_t>(mValues.size());
+    mValues.push_back(std::move(value));
+  } else {
+    mValues[e.value] = std::move(value);
+  }
 }
 
 const QVariant* Dictionary::find(QStringView key) const {
@@ -250,14 +264,14 @@ void Dictionary::insert(QStringView key, uint32_t hash, QVariant&& value) {
   bool found = false;
   const qsizetype i = place(key, hash, &found);
   if (found) {
-    Entry& e = mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1];
-    e.value = std::move(value);
-    e.text = kNoText;
+    assign(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1], std::move(value));
     return;
   }
   const char16_t* stored = storeKey(key);
   const size_t position = mEntries.size();
-  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()), kNoText, std::move(value)});
+  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()), kNoText,
+                           static_cast<uint32_t>(mValues.size())});
+  mValues.push_back(std::move(value));
   mSlots[static_cast<size_t>(i)] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
   ++mLive;
 }
@@ -269,15 +283,14 @@ void Dictionary::insertText(QStringView key, uint32_t hash, QByteArrayView text)
   bool found = false;
   const qsizetype i = place(key, hash, &found);
   if (found) {
-    Entry& e = mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1];
-    e.value = text.isEmpty() ? QString() : QString::fromUtf8(text);
-    e.text = kNoText;
+    assign(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1],
+           text.isEmpty() ? QString() : QString::fromUtf8(text));
     return;
   }
   const char16_t* stored = storeKey(key, text);
   const size_t position = mEntries.size();
-  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()),
-                           static_cast<uint32_t>(text.size()), QVariant()});
+  mEntries.push_back(
+      Entry{stored, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(text.size()), kNoValue});
   mSlots[static_cast<size_t>(i)] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
   ++mLive;
 }
@@ -358,7 +371,9 @@ void Dictionary::Remove(QStringView key) {
   entry.key = nullptr;
   entry.size = 0;
   entry.text = kNoText;
-  entry.value.clear();
+  if (entry.value != kNoValue) {
+    mValues[entry.value].clear();
+  }
   --mLive;
   ++mDead;
   // Backward-shift deletion: pull every following slot of the run that may
@@ -381,6 +396,7 @@ void Dictionary::Remove(QStringView key) {
 
 void Dictionary::RemoveAll() {
   mEntries.clear();
+  mValues.clear();
   mSlots.clear();
   mBlocks.clear();
   mFree = nullptr;
@@ -396,6 +412,7 @@ void Dictionary::compact() const {
   }
   std::vector<Entry> kept;
   kept.reserve(mLive);
+  std::deque<QVariant> values;
   std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
   oldBlocks.swap(mBlocks);
   mFree = nullptr;
@@ -403,10 +420,15 @@ void Dictionary::compact() const {
   for (Entry& e : mEntries) {
     if (e.key) {
       e.key = storeKey(QStringView(e.key, e.size), e.text != kNoText ? textOf(e) : QByteArrayView());
-      kept.push_back(std::move(e));
+      if (e.value != kNoValue) {
+        values.push_back(std::move(mValues[e.value]));
+        e.value = static_cast<uint32_t>(values.size() - 1);
+      }
+      kept.push_back(e);
     }
   }
   mEntries.swap(kept);
+  mValues.swap(values);
   mDead = 0;
   rehash(slotCountFor(mLive));
 }

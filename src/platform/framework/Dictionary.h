@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace fw {
 // QVariant values, keys kept in insertion order (setting an existing key keeps
 // its place). Built for the playlist dictionary (thousands of tracks times 33
 // keys, read by key all the time):
-//   - entries live in one vector in insertion order; an open-addressing table
+//   - entries (small: key, sizes, value position) live in one vector in
+//     insertion order, values in a deque beside it; an open-addressing table
 //     of (hash, position) slots finds them in O(1), comparing the stored hash
 //     before it touches a key;
 //   - key texts are copied into large shared blocks, not one allocation each;
@@ -84,13 +86,16 @@ class Dictionary {
 
  private:
   static constexpr uint32_t kNoText = UINT32_MAX;
+  static constexpr uint32_t kNoValue = UINT32_MAX;
+  // Entries are small and hold no value themselves, so that filling a large
+  // dictionary with text writes little memory.
   struct Entry {
     const char16_t* key;  // in mBlocks; nullptr once removed
     uint32_t size;
     // Length of the value's UTF-8 text, kept in mBlocks right after the key,
-    // while value has not been made from it; else kNoText.
+    // while no value has been made from it; else kNoText.
     uint32_t text;
-    QVariant value;
+    uint32_t value;  // position of the value in mValues, or kNoValue
   };
   // Slot of the table: 0 for empty, else (hash << 32) | (entry position + 1).
   using Slot = uint64_t;
@@ -103,7 +108,8 @@ class Dictionary {
   void insertText(QStringView key, uint32_t hash, QByteArrayView text);
   qsizetype place(QStringView key, uint32_t hash, bool* found);
   // e.value, made from its text first when it has not been yet.
-  static QVariant& valueOf(Entry& e);
+  QVariant& valueOf(Entry& e) const;
+  void assign(Entry& e, QVariant&& value);
   static QByteArrayView textOf(const Entry& e) {
     return QByteArrayView(reinterpret_cast<const char*>(e.key + e.size),
                           static_cast<qsizetype>(e.text));
@@ -118,6 +124,9 @@ class Dictionary {
   void copyFrom(const Dictionary& other);
 
   mutable std::vector<Entry> mEntries;
+  // The values made so far; a deque, so that making one keeps the others in
+  // place (find's pointers stay valid).
+  mutable std::deque<QVariant> mValues;
   mutable std::vector<Slot> mSlots;  // a power of two in size, at most half full
   mutable std::vector<std::unique_ptr<char16_t[]>> mBlocks;
   mutable char16_t* mFree = nullptr;  // unused tail of the last block
