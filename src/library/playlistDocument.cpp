@@ -1,14 +1,14 @@
 #include "library/playlistDocument.h"
 
-#include <QHash>
-
+#include <algorithm>
 #include <cstring>
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "app/general.h"
 #include "library/frmProgress.h"
 #include "library/playlistKeys.h"
+#include "mainwindow/trackList.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/ListBox.h"
@@ -50,43 +50,20 @@ bool isTimecode(const char* s) {
   return *s == '\0';
 }
 
-// Most values of a playlist repeat ("Loop 1", "-1", "50%", "MP3"), very
-// often from one track to the next: each attribute remembers its last value,
-// and short values are converted once per read and shared, which saves an
-// allocation each.
-class ValueCache {
+// The text of the values that the track list shows: the same values very
+// often repeat from one track to the next ("MP3", "50%", an artist), so each
+// attribute remembers its last text and hands out a shared copy.
+class LastText {
  public:
-  static constexpr int kSlots = 40;
-
-  // The text of raw, read for attribute slot `slot`.
   QString get(int slot, const char* raw) {
-    const size_t n = std::strlen(raw);
-    if (n == 0) {
-      return QString();
-    }
-    Memo& m = mLast[slot];
-    if (m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0) {
-      return m.value;
-    }
-    QString value = shared(raw, n);
-    m.raw.assign(raw, n);
-    m.value = value;
-    m.valid = true;
-    return value;
-  }
-
-  // The same through convert, remembered by the raw text.
-  QString converted(int slot, const char* raw, QString (*convert)(const QString&)) {
     Memo& m = mLast[slot];
     const size_t n = std::strlen(raw);
-    if (m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0) {
-      return m.value;
+    if (!(m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0)) {
+      m.raw.assign(raw, n);
+      m.value = n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n));
+      m.valid = true;
     }
-    QString value = convert(n == 0 ? QString() : shared(raw, n));
-    m.raw.assign(raw, n);
-    m.value = value;
-    m.valid = true;
-    return value;
+    return m.value;
   }
 
  private:
@@ -95,28 +72,29 @@ class ValueCache {
     QString value;
     bool valid = false;
   };
+  Memo mLast[32];
+};
 
-  QString shared(const char* raw, size_t n) {
-    if (n > 24) {
-      return QString::fromUtf8(raw, static_cast<qsizetype>(n));
+// The UTF-8 text of raw through convert, remembered for the last raw text.
+class Converted {
+ public:
+  explicit Converted(QString (*convert)(const QString&)) : mConvert(convert) {}
+  QByteArrayView get(const char* raw) {
+    const size_t n = std::strlen(raw);
+    if (!(mValid && mRaw.size() == n && std::memcmp(mRaw.data(), raw, n) == 0)) {
+      mRaw.assign(raw, n);
+      mUtf8 = mConvert(n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n)))
+                  .toUtf8();
+      mValid = true;
     }
-    const QByteArrayView key(raw, static_cast<qsizetype>(n));
-    const auto it = mCache.constFind(key);
-    if (it != mCache.constEnd()) {
-      return it.value();
-    }
-    if (mCache.size() > 4096) {
-      return QString::fromUtf8(raw, static_cast<qsizetype>(n));
-    }
-    const QString value = QString::fromUtf8(raw, static_cast<qsizetype>(n));
-    mStore.emplace_back(raw, static_cast<qsizetype>(n));
-    mCache.insert(QByteArrayView(mStore.back()), value);
-    return value;
+    return mUtf8;
   }
 
-  Memo mLast[kSlots];
-  std::deque<QByteArray> mStore;  // keeps the cache's keys alive and in place
-  QHash<QByteArrayView, QString> mCache;
+ private:
+  QString (*mConvert)(const QString&);
+  std::string mRaw;
+  QByteArray mUtf8;
+  bool mValid = false;
 };
 
 XmlException missing(const char* name, int position) {
@@ -139,6 +117,13 @@ struct TrackLayout {
       markerlabels = 0, markerlocs = 0;
   int required[24] = {};    // attribute of each of playlistKeys::kRequiredFields
   QString suffix[kCount];   // "." + attribute name
+  size_t longestSuffix = 0;
+  // Where the reader puts each of general::kTrackListFields among a track's
+  // values: 0 is the track key, then the required fields, bass, treble,
+  // balance, bookmark, markerlabels, markerlocs.
+  int listed[10] = {};
+  int order[31] = {};  // the attribute at each of those positions (-1 for 0)
+  int pathPosition = 0, balancePosition = 0;
 
   int indexOf(const char* attribute) const {
     for (int i = 0; i < kCount; ++i) {
@@ -151,6 +136,7 @@ struct TrackLayout {
   TrackLayout() {
     for (int i = 0; i < kCount; ++i) {
       suffix[i] = QLatin1Char('.') + QLatin1String(attributes[i]);
+      longestSuffix = std::max(longestSuffix, static_cast<size_t>(suffix[i].size()));
     }
     for (int i = 0; i < 24; ++i) {
       required[i] = indexOf(playlistKeys::kRequiredFields[i]);
@@ -165,6 +151,29 @@ struct TrackLayout {
     bookmark = indexOf("bookmark");
     markerlabels = indexOf("markerlabels");
     markerlocs = indexOf("markerlocs");
+    order[0] = -1;
+    for (int i = 0; i < 24; ++i) {
+      order[1 + i] = required[i];
+    }
+    const int rest[6] = {bass, treble, balance, bookmark, markerlabels, markerlocs};
+    for (int i = 0; i < 6; ++i) {
+      order[25 + i] = rest[i];
+    }
+    for (int f = 0; f < 10; ++f) {
+      for (int i = 1; i < 31; ++i) {
+        if (std::strcmp(attributes[order[i]], general::kTrackListFields[f]) == 0) {
+          listed[f] = i;
+        }
+      }
+    }
+    for (int i = 1; i < 31; ++i) {
+      if (order[i] == path) {
+        pathPosition = i;
+      }
+      if (order[i] == balance) {
+        balancePosition = i;
+      }
+    }
   }
 };
 
@@ -386,9 +395,12 @@ class DocumentText {
 }  // namespace
 
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
-                                     ProgressSheetGuard* progress) {
+                                     ProgressSheetGuard* progress,
+                                     std::vector<fw::ListBox::Row>* rows) {
   static const TrackLayout lay;
-  ValueCache cache;
+  LastText last;
+  Converted bass(general::convertBassToEQ);
+  Converted treble(general::convertTrebleToEQ);
   auto dic = std::make_unique<fw::Dictionary>();
   const fw::XmlNode root = doc.DocumentElement();
   if (root.isNull()) {
@@ -411,8 +423,12 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
   if (progress) {
     progress->setMaximum(tracks);
   }
+  if (rows) {
+    rows->clear();
+    rows->reserve(static_cast<size_t>(tracks));
+  }
   const char* raw[TrackLayout::kCount];
-  QString keys;  // every key of a track, one after the other
+  std::vector<char16_t> keys;  // every key of a track, one after the other
   int p = 0;
   for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
     ++p;
@@ -440,7 +456,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     }
     // The media file name leads into the package's Media folder: only a
     // single plain name may do that (empty for a track kept by bookmark).
-    const QString path = cache.get(lay.path, raw[lay.path]);
+    const QString path = last.get(lay.path, raw[lay.path]);
     if (!path.isEmpty() && !playlistKeys::isPlainFileName(path)) {
       throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
     }
@@ -453,38 +469,51 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       }
     }
 
-    // The 31 keys of the track go in as one batch, in their fixed order.
-    keys.truncate(0);  // keeps the buffer
-    keys.reserve(31 * (tid.size() + 14));
-    qsizetype ends[31];
+    // The 31 entries of the track go in as one batch, in their fixed order,
+    // as the UTF-8 text read: the dictionary makes each string when it is
+    // first asked for.
+    const size_t idSize = static_cast<size_t>(tid.size());
+    keys.resize(31 * (idSize + lay.longestSuffix));
+    char16_t* k = keys.data();
+    QStringView views[31];
+    QByteArrayView texts[31];
     int n = 0;
-    QVariant values[31];
-    keys.append(tid);
-    ends[n] = keys.size();
-    values[n++] = QString::fromUtf8(raw[lay.name]);
-    auto put = [&](int a, QString value) {
-      keys.append(tid);
-      keys.append(lay.suffix[a]);
-      ends[n] = keys.size();
-      values[n++] = std::move(value);
+    std::memcpy(k, tid.utf16(), idSize * sizeof(char16_t));
+    views[n] = QStringView(k, static_cast<qsizetype>(idSize));
+    texts[n++] = QByteArrayView(raw[lay.name]);
+    k += idSize;
+    auto put = [&](int a, QByteArrayView text) {
+      const QString& suffix = lay.suffix[a];
+      const size_t size = idSize + static_cast<size_t>(suffix.size());
+      std::memcpy(k, tid.utf16(), idSize * sizeof(char16_t));
+      std::memcpy(k + idSize, suffix.utf16(), static_cast<size_t>(suffix.size()) * sizeof(char16_t));
+      views[n] = QStringView(k, static_cast<qsizetype>(size));
+      texts[n++] = text;
+      k += size;
     };
     for (int i = 0; i < 24; ++i) {
       const int a = lay.required[i];
-      put(a, a == lay.path ? path : cache.get(a, raw[a]));
+      put(a, QByteArrayView(raw[a]));
     }
-    put(lay.bass, cache.converted(lay.bass, raw[lay.bass], general::convertBassToEQ));
-    put(lay.treble, cache.converted(lay.treble, raw[lay.treble], general::convertTrebleToEQ));
-    put(lay.balance,
-        *raw[lay.balance] ? cache.get(lay.balance, raw[lay.balance]) : QStringLiteral("50%"));
+    put(lay.bass, bass.get(raw[lay.bass]));
+    put(lay.treble, treble.get(raw[lay.treble]));
+    put(lay.balance, *raw[lay.balance] ? QByteArrayView(raw[lay.balance]) : QByteArrayView("50%"));
     for (const int a : {lay.bookmark, lay.markerlabels, lay.markerlocs}) {
-      put(a, raw[a] ? cache.get(a, raw[a]) : QString());
+      put(a, raw[a] ? QByteArrayView(raw[a]) : QByteArrayView());
     }
-    QStringView views[31];
-    for (int i = 0; i < n; ++i) {
-      const qsizetype from = i == 0 ? 0 : ends[i - 1];
-      views[i] = QStringView(keys).sliced(from, ends[i] - from);
+    if (rows) {
+      QString fields[11];
+      fields[0] = QString::fromUtf8(texts[0]);
+      for (int f = 0; f < 10; ++f) {
+        const int at = lay.listed[f];
+        fields[1 + f] = at == lay.pathPosition ? path
+                        : at == lay.balancePosition && !*raw[lay.balance]
+                            ? QStringLiteral("50%")
+                            : last.get(lay.order[at], raw[lay.order[at]]);
+      }
+      rows->push_back(general::trackListRow(tid, fields));
     }
-    dic->setValues(views, values, n);
+    dic->setTexts(views, texts, n);
   }
   return dic;
 }

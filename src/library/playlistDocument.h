@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
+
+#include "platform/framework/ListBox.h"
 
 namespace fw {
 class Dictionary;
@@ -26,8 +29,12 @@ namespace playlistDocument {
 // `time` that is not timecode text. Nothing outside the returned dictionary
 // is touched, so a failed read leaves the open playlist as it was.
 // progress (may be null) gets the number of tracks and one step per track.
+// rows (may be null) gets the track list's row of every track
+// (general::trackListRow), in dictionary order; it is meant for the list only
+// once the read has succeeded.
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
-                                     ProgressSheetGuard* progress);
+                                     ProgressSheetGuard* progress,
+                                     std::vector<fw::ListBox::Row>* rows = nullptr);
 
 // The saved document of every row of list (in list order) and dic: the text
 // that is written to index.xml, and the same as UTF-8. Raises KeyNotFoundException when

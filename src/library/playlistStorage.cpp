@@ -31,14 +31,17 @@ bool openDocument(const fw::FolderItem& f) {
   try {
     auto doc = std::make_shared<fw::XmlDocument>();
     doc->LoadFile(f.NativePath());
+    // The list rows are made from the values as they are read, rather than
+    // looked up again afterwards.
+    std::vector<fw::ListBox::Row> rows;
     std::shared_ptr<fw::Dictionary> dic =
-        playlistDocument::read(*doc, f.NativePath(), sheet.active() ? &sheet : nullptr);
+        playlistDocument::read(*doc, f.NativePath(), sheet.active() ? &sheet : nullptr, &rows);
     // The whole document has been read: only now does it replace the open
     // playlist, so a damaged file never leaves half a playlist behind.
     general::currentPlaylist = doc;
     general::currentPlaylistFile = f;
     general::currentPlaylistDic = dic;
-    general::populateListFromDic();
+    general::populateListFromRows(std::move(rows));
     general::boolDirty = false;
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());

@@ -43,28 +43,51 @@ MainLists& MainLists::instance() {
 
 namespace general {
 
-void populateListFromDic() {
+const char* const kTrackListFields[10] = {"time", "artist", "album", "type",    "volume",
+                                         "tempo", "semi",   "cent",  "balance", "path"};
+
+fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
+  fw::ListBox::Row row;
+  row.cells.reserve(11);
+  row.cells.emplace_back();
+  for (int k = 0; k < 10; ++k) {
+    row.cells.emplace_back(std::move(fields[k]));
+  }
+  row.tags.reserve(2);
+  row.tags.emplace_back(key);
+  row.tags.emplace_back(std::move(fields[10]));
+  return row;
+}
+
+namespace {
+
+// Empties the list and its play position and sort, ready for a new playlist.
+libPlaylist& resetList() {
   libPlaylist& list = MainLists::instance().lstNewPlaylist;
   list.setScrollPosition(0);
   list.DeleteAllRows();
   general::intCurrentPlay = -1;
   list.setSortedColumn(-1);
+  return list;
+}
+
+}  // namespace
+
+void populateListFromRows(std::vector<fw::ListBox::Row> rows) {
+  resetList().AddRows(std::move(rows));
+}
+
+void populateListFromDic() {
+  libPlaylist& list = resetList();
   if (!general::currentPlaylistDic) {
     return;
   }
   const fw::Dictionary& dic = *general::currentPlaylistDic;
-  // The cells of a row in list order after the title, then the Media file name.
-  static const QLatin1String kFields[10] = {
-      QLatin1String(".time"),  QLatin1String(".artist"), QLatin1String(".album"),
-      QLatin1String(".type"),  QLatin1String(".volume"), QLatin1String(".tempo"),
-      QLatin1String(".semi"),  QLatin1String(".cent"),   QLatin1String(".balance"),
-      QLatin1String(".path")};
-  // Exception-safe bracket: the view catches up once, also when a field is missing.
-  struct Batch {
-    fw::ListBox& l;
-    explicit Batch(fw::ListBox& list) : l(list) { l.beginUpdate(); }
-    ~Batch() { l.endUpdate(); }
-  } batch(list);
+  QString suffixes[10];
+  for (int f = 0; f < 10; ++f) {
+    suffixes[f] = QLatin1Char('.') + QLatin1String(kTrackListFields[f]);
+  }
+  std::vector<fw::ListBox::Row> rows;
   QString keys;  // the track's keys one after the other
   QStringView views[11];
   const QVariant* values[11];
@@ -81,7 +104,7 @@ void populateListFromDic() {
     ends[0] = keys.size();
     for (int f = 0; f < 10; ++f) {
       keys.append(key);
-      keys.append(kFields[f]);
+      keys.append(suffixes[f]);
       ends[f + 1] = keys.size();
     }
     for (int k = 0; k < 11; ++k) {
@@ -94,17 +117,13 @@ void populateListFromDic() {
         throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + views[k].toString());
       }
     }
-    QStringList cells;
-    cells.reserve(11);
-    cells << QString();
-    for (int k = 0; k < 10; ++k) {
-      cells << values[k]->toString();
+    QString fields[11];
+    for (int k = 0; k < 11; ++k) {
+      fields[k] = values[k]->toString();
     }
-    list.AddRow(std::move(cells));
-    const int row = list.LastIndex();
-    list.setCellTag(row, 0, key.toString());
-    list.setCellTag(row, 1, values[10]->toString());
+    rows.push_back(trackListRow(key.toString(), fields));
   }
+  list.AddRows(std::move(rows));
 }
 
 void clearSearch() {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include "platform/framework/ListBox.h"
 
@@ -54,9 +55,20 @@ struct MainLists {
 };
 
 namespace general {
+// The dictionary fields (key = track id + "." + field) that a track's row
+// shows in cells 2 to 10, then the one kept as tag of column 1. Cell 1 shows
+// the value of the track id key itself (the title).
+extern const char* const kTrackListFields[10];
+// The list row of a track, taking the texts of fields: fields[0] is the value
+// of the track key, fields[1 + f] that of kTrackListFields[f].
+fw::ListBox::Row trackListRow(const QString& key, QString fields[11]);
 // Rebuilds the track list from general::currentPlaylistDic: every track key
-// in dictionary order; a missing field of a listed column raises.
+// in dictionary order; a missing field of a listed column raises (the list
+// is then left empty).
 void populateListFromDic();
+// The same when the caller has just built the rows of every track of
+// general::currentPlaylistDic with trackListRow, in dictionary order.
+void populateListFromRows(std::vector<fw::ListBox::Row> rows);
 // Empties an active search (refilling the list with every track) so that a
 // following save or export sees the whole playlist.
 void clearSearch();

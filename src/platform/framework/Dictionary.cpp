@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/OutOfBoundsException.h"
@@ -60,6 +61,7 @@ Dictionary& Dictionary::operator=(const Dictionary& other) {
 
 Dictionary::Dictionary(Dictionary&& other) noexcept
     : mEntries(std::move(other.mEntries)),
+      mValues(std::move(other.mValues)),
       mSlots(std::move(other.mSlots)),
       mBlocks(std::move(other.mBlocks)),
       mFree(other.mFree),
@@ -72,6 +74,7 @@ Dictionary::Dictionary(Dictionary&& other) noexcept
 Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
   if (this != &other) {
     mEntries = std::move(other.mEntries);
+    mValues = std::move(other.mValues);
     mSlots = std::move(other.mSlots);
     mBlocks = std::move(other.mBlocks);
     mFree = other.mFree;
@@ -86,8 +89,14 @@ Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
 void Dictionary::copyFrom(const Dictionary& other) {
   reserve(static_cast<int>(other.mLive));
   for (const Entry& e : other.mEntries) {
-    if (e.key) {
-      setValue(QStringView(e.key, e.size), e.value);
+    if (!e.key) {
+      continue;
+    }
+    const QStringView key(e.key, e.size);
+    if (e.text != kNoText) {
+      insertText(key, hashOf(key), textOf(e));
+    } else {
+      setValue(key, other.mValues[e.value]);
     }
   }
 }
@@ -136,13 +145,32 @@ qsizetype Dictionary::probe(QStringView key, uint32_t hash, bool* found) const {
   }
 }
 
+QVariant& Dictionary::valueOf(Entry& e) const {
+  if (e.text != kNoText) {
+    e.value = static_cast<uint32_t>(mValues.size());
+    mValues.emplace_back(e.text == 0 ? QString() : QString::fromUtf8(textOf(e)));
+    e.text = kNoText;
+  }
+  return mValues[e.value];
+}
+
+void Dictionary::assign(Entry& e, QVariant&& value) {
+  e.text = kNoText;
+  if (e.value == kNoValue) {
+    e.value = static_cast<uint32_t>(mValues.size());
+    mValues.push_back(std::move(value));
+  } else {
+    mValues[e.value] = std::move(value);
+  }
+}
+
 const QVariant* Dictionary::find(QStringView key) const {
   bool found = false;
   const qsizetype i = probe(key, hashOf(key), &found);
   if (!found) {
     return nullptr;
   }
-  return &mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1].value;
+  return &valueOf(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1]);
 }
 
 QVariant Dictionary::Value(QStringView key) const {
@@ -157,8 +185,9 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
   return v ? *v : defaultValue;
 }
 
-const char16_t* Dictionary::storeKey(QStringView key) const {
-  const size_t n = static_cast<size_t>(key.size());
+const char16_t* Dictionary::storeKey(QStringView key, QByteArrayView text) const {
+  const size_t bytes = static_cast<size_t>(text.size());
+  const size_t n = static_cast<size_t>(key.size()) + (bytes + 1) / 2;
   if (n == 0) {
     return kEmptyKey;
   }
@@ -169,7 +198,10 @@ const char16_t* Dictionary::storeKey(QStringView key) const {
     mFreeLeft = chars;
   }
   char16_t* at = mFree;
-  std::memcpy(at, key.utf16(), n * sizeof(char16_t));
+  std::memcpy(at, key.utf16(), static_cast<size_t>(key.size()) * sizeof(char16_t));
+  if (bytes > 0) {
+    std::memcpy(at + key.size(), text.data(), bytes);
+  }
   mFree += n;
   mFreeLeft -= n;
   return at;
@@ -183,11 +215,12 @@ void Dictionary::rehash(size_t slots) const {
     if (!e.key) {
       continue;
     }
-    size_t i = e.hash & mask;
+    const uint32_t hash = hashOf(QStringView(e.key, e.size));
+    size_t i = hash & mask;
     while (mSlots[i] != 0) {
       i = (i + 1) & mask;
     }
-    mSlots[i] = (static_cast<Slot>(e.hash) << 32) | static_cast<Slot>(p + 1);
+    mSlots[i] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(p + 1);
   }
 }
 
@@ -210,23 +243,54 @@ void Dictionary::setValue(QStringView key, QVariant value) {
   insert(key, hashOf(key), std::move(value));
 }
 
-void Dictionary::insert(QStringView key, uint32_t hash, QVariant&& value) {
-  bool found = false;
-  qsizetype i = probe(key, hash, &found);
-  if (found) {
-    mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1].value = std::move(value);
-    return;
+// The slot of key when found, else the empty slot where a new entry for it
+// goes, with the table grown for it first.
+qsizetype Dictionary::place(QStringView key, uint32_t hash, bool* found) {
+  qsizetype i = probe(key, hash, found);
+  if (*found) {
+    return i;
   }
-  if (mEntries.size() >= UINT32_MAX - 1) {
+  if (mEntries.size() >= UINT32_MAX - 1 || static_cast<size_t>(key.size()) >= UINT32_MAX) {
     throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
   }
   if ((mLive + 1) * 2 > mSlots.size()) {
     growFor(mLive + 1);
-    i = probe(key, hash, &found);
+    i = probe(key, hash, found);
+  }
+  return i;
+}
+
+void Dictionary::insert(QStringView key, uint32_t hash, QVariant&& value) {
+  bool found = false;
+  const qsizetype i = place(key, hash, &found);
+  if (found) {
+    assign(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1], std::move(value));
+    return;
   }
   const char16_t* stored = storeKey(key);
   const size_t position = mEntries.size();
-  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()), hash, std::move(value)});
+  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()), kNoText,
+                           static_cast<uint32_t>(mValues.size())});
+  mValues.push_back(std::move(value));
+  mSlots[static_cast<size_t>(i)] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
+  ++mLive;
+}
+
+void Dictionary::insertText(QStringView key, uint32_t hash, QByteArrayView text) {
+  if (static_cast<size_t>(text.size()) >= kNoText) {
+    throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+  }
+  bool found = false;
+  const qsizetype i = place(key, hash, &found);
+  if (found) {
+    assign(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1],
+           text.isEmpty() ? QString() : QString::fromUtf8(text));
+    return;
+  }
+  const char16_t* stored = storeKey(key, text);
+  const size_t position = mEntries.size();
+  mEntries.push_back(
+      Entry{stored, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(text.size()), kNoValue});
   mSlots[static_cast<size_t>(i)] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
   ++mLive;
 }
@@ -259,7 +323,7 @@ void Dictionary::findMany(const QStringView* keys, int count, const QVariant** v
       bool found = false;
       const qsizetype i = probe(keys[start + k], hashes[k], &found);
       values[start + k] =
-          found ? &mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1].value
+          found ? &valueOf(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1])
                 : nullptr;
     }
   }
@@ -281,6 +345,22 @@ void Dictionary::setValues(const QStringView* keys, QVariant* values, int count)
   }
 }
 
+void Dictionary::setTexts(const QStringView* keys, const QByteArrayView* texts, int count) {
+  constexpr int kBatch = 64;
+  uint32_t hashes[kBatch];
+  for (int start = 0; start < count; start += kBatch) {
+    const int n = std::min(kBatch, count - start);
+    growFor(mLive + static_cast<size_t>(n));  // no rehash between the prefetch and the use
+    for (int k = 0; k < n; ++k) {
+      hashes[k] = hashOf(keys[start + k]);
+      prefetchSlot(hashes[k]);
+    }
+    for (int k = 0; k < n; ++k) {
+      insertText(keys[start + k], hashes[k], texts[start + k]);
+    }
+  }
+}
+
 void Dictionary::Remove(QStringView key) {
   bool found = false;
   const qsizetype at = probe(key, hashOf(key), &found);
@@ -290,7 +370,10 @@ void Dictionary::Remove(QStringView key) {
   Entry& entry = mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(at)]) - 1];
   entry.key = nullptr;
   entry.size = 0;
-  entry.value.clear();
+  entry.text = kNoText;
+  if (entry.value != kNoValue) {
+    mValues[entry.value].clear();
+  }
   --mLive;
   ++mDead;
   // Backward-shift deletion: pull every following slot of the run that may
@@ -313,6 +396,7 @@ void Dictionary::Remove(QStringView key) {
 
 void Dictionary::RemoveAll() {
   mEntries.clear();
+  mValues.clear();
   mSlots.clear();
   mBlocks.clear();
   mFree = nullptr;
@@ -328,17 +412,23 @@ void Dictionary::compact() const {
   }
   std::vector<Entry> kept;
   kept.reserve(mLive);
+  std::deque<QVariant> values;
   std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
   oldBlocks.swap(mBlocks);
   mFree = nullptr;
   mFreeLeft = 0;
   for (Entry& e : mEntries) {
     if (e.key) {
-      e.key = storeKey(QStringView(e.key, e.size));
-      kept.push_back(std::move(e));
+      e.key = storeKey(QStringView(e.key, e.size), e.text != kNoText ? textOf(e) : QByteArrayView());
+      if (e.value != kNoValue) {
+        values.push_back(std::move(mValues[e.value]));
+        e.value = static_cast<uint32_t>(values.size() - 1);
+      }
+      kept.push_back(e);
     }
   }
   mEntries.swap(kept);
+  mValues.swap(values);
   mDead = 0;
   rehash(slotCountFor(mLive));
 }

@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
 #include <QStringView>
 #include <QVariant>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -15,10 +17,14 @@ namespace fw {
 // QVariant values, keys kept in insertion order (setting an existing key keeps
 // its place). Built for the playlist dictionary (thousands of tracks times 33
 // keys, read by key all the time):
-//   - entries live in one vector in insertion order; an open-addressing table
+//   - entries (small: key, sizes, value position) live in one vector in
+//     insertion order, values in a deque beside it; an open-addressing table
 //     of (hash, position) slots finds them in O(1), comparing the stored hash
 //     before it touches a key;
 //   - key texts are copied into large shared blocks, not one allocation each;
+//   - a value may be given as UTF-8 text (setTexts): the bytes are kept next
+//     to the key and become a QString value the first time it is read, so
+//     that filling a large dictionary makes no string or variant per value;
 //   - Remove only marks its entry dead (O(1)); dead entries are squeezed out
 //     in one O(n) pass the next time an index is needed (Key(i), Keys()), so
 //     removing every key of a large dictionary stays linear.
@@ -58,6 +64,10 @@ class Dictionary {
   // moving the values.
   void findMany(const QStringView* keys, int count, const QVariant** values) const;
   void setValues(const QStringView* keys, QVariant* values, int count);
+  // The same with each value given as UTF-8 text: the value is then the
+  // QString of that text (a null QString for empty text), made when first
+  // read. The bytes are copied.
+  void setTexts(const QStringView* keys, const QByteArrayView* texts, int count);
   // Raises KeyNotFoundException when the key is missing.
   void Remove(QStringView key);
   void Remove(const QString& key) { Remove(QStringView(key)); }
@@ -75,11 +85,17 @@ class Dictionary {
   QStringView keyView(int index) const;
 
  private:
+  static constexpr uint32_t kNoText = UINT32_MAX;
+  static constexpr uint32_t kNoValue = UINT32_MAX;
+  // Entries are small and hold no value themselves, so that filling a large
+  // dictionary with text writes little memory.
   struct Entry {
     const char16_t* key;  // in mBlocks; nullptr once removed
     uint32_t size;
-    uint32_t hash;
-    QVariant value;
+    // Length of the value's UTF-8 text, kept in mBlocks right after the key,
+    // while no value has been made from it; else kNoText.
+    uint32_t text;
+    uint32_t value;  // position of the value in mValues, or kNoValue
   };
   // Slot of the table: 0 for empty, else (hash << 32) | (entry position + 1).
   using Slot = uint64_t;
@@ -89,8 +105,18 @@ class Dictionary {
   // table has no slots yet); *found tells which.
   qsizetype probe(QStringView key, uint32_t hash, bool* found) const;
   void insert(QStringView key, uint32_t hash, QVariant&& value);
+  void insertText(QStringView key, uint32_t hash, QByteArrayView text);
+  qsizetype place(QStringView key, uint32_t hash, bool* found);
+  // e.value, made from its text first when it has not been yet.
+  QVariant& valueOf(Entry& e) const;
+  void assign(Entry& e, QVariant&& value);
+  static QByteArrayView textOf(const Entry& e) {
+    return QByteArrayView(reinterpret_cast<const char*>(e.key + e.size),
+                          static_cast<qsizetype>(e.text));
+  }
   void prefetchSlot(uint32_t hash) const;
-  const char16_t* storeKey(QStringView key) const;
+  // Copies the key, followed by text when it is not empty, into the blocks.
+  const char16_t* storeKey(QStringView key, QByteArrayView text = {}) const;
   void rehash(size_t slots) const;
   void growFor(size_t entries);
   void compact() const;
@@ -98,6 +124,9 @@ class Dictionary {
   void copyFrom(const Dictionary& other);
 
   mutable std::vector<Entry> mEntries;
+  // The values made so far; a deque, so that making one keeps the others in
+  // place (find's pointers stay valid).
+  mutable std::deque<QVariant> mValues;
   mutable std::vector<Slot> mSlots;  // a power of two in size, at most half full
   mutable std::vector<std::unique_ptr<char16_t[]>> mBlocks;
   mutable char16_t* mFree = nullptr;  // unused tail of the last block

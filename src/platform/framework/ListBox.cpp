@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <iterator>
+
 #include "platform/framework/RuntimeException.h"
 
 namespace fw {
@@ -127,6 +129,26 @@ void ListBox::AddRow(QStringList cells) {
   mLastIndex = at;
 }
 
+void ListBox::AddRows(std::vector<Row> rows) {
+  if (rows.empty()) {
+    return;
+  }
+  for (Row& r : rows) {
+    if (r.cells.size() < mColumnCount) {
+      r.cells.resize(mColumnCount);
+    }
+  }
+  beginUpdate();
+  if (mRows.empty()) {
+    mRows = std::move(rows);
+  } else {
+    mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+  }
+  endUpdate();
+  mLastIndex = RowCount() - 1;
+}
+
 void ListBox::beginUpdate() {
   if (mUpdateDepth++ == 0) {
     mModel->beginReset();
@@ -198,8 +220,8 @@ QVariant ListBox::CellTag(int row, int column) const {
 void ListBox::setCellTag(int row, int column, const QVariant& tag) {
   checkCell(row, column);
   std::vector<QVariant>& tags = mRows[static_cast<size_t>(row)].tags;
-  if (tags.empty()) {
-    tags.resize(static_cast<size_t>(mColumnCount));
+  if (tags.size() <= static_cast<size_t>(column)) {
+    tags.resize(static_cast<size_t>(column) + 1);
   }
   tags[static_cast<size_t>(column)] = tag;
 }

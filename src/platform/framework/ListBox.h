@@ -37,6 +37,17 @@ class ListBox {
   void AddRow(const QString& text);
   void AddRow(QStringList cells);
   int LastIndex() const { return mLastIndex; }
+  // A row as the control keeps it: the cells (padded to ColumnCount when
+  // added), the tags by column (may be shorter than the row: a missing tag is
+  // empty), and whether it can be selected.
+  struct Row {
+    QStringList cells;
+    std::vector<QVariant> tags;
+    bool selectable = true;
+  };
+  // Appends many rows in one batch (the view catches up once); the last one
+  // becomes LastIndex.
+  void AddRows(std::vector<Row> rows);
   void RemoveRow(int row);
   void DeleteAllRows();
   // Brackets many row changes: the view catches up once at endUpdate.
@@ -76,11 +87,6 @@ class ListBox {
 
  private:
   class Model;
-  struct Row {
-    QStringList cells;
-    std::vector<QVariant> tags;  // empty until a tag is set
-    bool selectable = true;
-  };
   void checkRow(int row) const;
   void checkCell(int row, int column) const;
 

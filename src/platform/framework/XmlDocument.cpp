@@ -78,6 +78,17 @@ const char* XmlNode::rawAttribute(const char* name) const {
   return a ? a.value() : nullptr;
 }
 
+namespace {
+// strcmp(a, b) == 0 in line: attribute names are short and mostly match.
+bool sameName(const char* a, const char* b) {
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+}  // namespace
+
 void XmlNode::rawAttributes(const char* const* names, int count, const char** values) const {
   std::fill(values, values + count, nullptr);
   int next = 0;  // where the name of the following attribute is expected
@@ -86,7 +97,7 @@ void XmlNode::rawAttributes(const char* const* names, int count, const char** va
     for (int k = 0; k < count; ++k) {
       const int j = next + k < count ? next + k : next + k - count;
       // The first attribute of a name wins, as for rawAttribute.
-      if (!values[j] && std::strcmp(names[j], name) == 0) {
+      if (!values[j] && sameName(names[j], name)) {
         values[j] = a.value();
         next = j + 1 < count ? j + 1 : 0;
         break;
@@ -162,13 +173,19 @@ XmlNode XmlNode::AppendChild(const QString& name) {
 XmlDocument::XmlDocument() : mDoc(std::make_unique<pugi::xml_document>()) {}
 XmlDocument::~XmlDocument() = default;
 
-void XmlDocument::load(const char* data, size_t size, const QString& origin) {
+void XmlDocument::load(QByteArray data, const QString& origin) {
+  mDoc->reset();  // nothing points into the old text any more
+  mBuffer = std::move(data);
+  const size_t size = static_cast<size_t>(mBuffer.size());
   // No parse_doctype: a document type declaration is skipped, never
   // interpreted, and pugixml has no external entities to resolve.
   const pugi::xml_parse_result r =
-      mDoc->load_buffer(data, size, pugi::parse_default, pugi::encoding_utf8);
+      size == 0 ? mDoc->load_buffer("", 0, pugi::parse_default, pugi::encoding_utf8)
+                : mDoc->load_buffer_inplace(mBuffer.data(), size, pugi::parse_default,
+                                            pugi::encoding_utf8);
   if (!r) {
     mDoc->reset();
+    mBuffer.clear();
     throw XmlException(QStringLiteral("%1: %2 at offset %3")
                            .arg(origin, QString::fromUtf8(r.description()))
                            .arg(r.offset));
@@ -181,6 +198,7 @@ void XmlDocument::load(const char* data, size_t size, const QString& origin) {
   }
   if (roots != 1 || DocumentElement().isNull()) {
     mDoc->reset();
+    mBuffer.clear();
     throw XmlException(QStringLiteral("%1: not one root element").arg(origin));
   }
 }
@@ -189,18 +207,20 @@ void XmlDocument::LoadFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     mDoc->reset();
+    mBuffer.clear();
     throw XmlException(QStringLiteral("%1: %2").arg(path, f.errorString()));
   }
-  const QByteArray data = f.readAll();
+  QByteArray data = f.readAll();
   if (f.error() != QFileDevice::NoError) {
     mDoc->reset();
+    mBuffer.clear();
     throw XmlException(QStringLiteral("%1: %2").arg(path, f.errorString()));
   }
-  load(data.constData(), static_cast<size_t>(data.size()), path);
+  load(std::move(data), path);
 }
 
 void XmlDocument::LoadXml(const QByteArray& utf8) {
-  load(utf8.constData(), static_cast<size_t>(utf8.size()), QStringLiteral("XML text"));
+  load(utf8, QStringLiteral("XML text"));
 }
 
 void XmlDocument::LoadXml(const QString& text) { LoadXml(text.toUtf8()); }

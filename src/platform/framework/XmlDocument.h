@@ -95,7 +95,10 @@ class XmlDocument {
   QString ToString() const;
 
  private:
-  void load(const char* data, size_t size, const QString& origin);
+  void load(QByteArray data, const QString& origin);
+  // The text of the loaded document: it is parsed in place, so the texts of
+  // mDoc's nodes and attributes point into it while it lives.
+  QByteArray mBuffer;
   std::unique_ptr<pugi::xml_document> mDoc;
 };
 

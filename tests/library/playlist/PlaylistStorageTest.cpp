@@ -81,6 +81,49 @@ TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
   EXPECT_EQ(dic().Keys().size(), 4 + 2 * 31);
 }
 
+// Opening fills the list from the values as they are read; the rows must be
+// exactly what rebuilding the list from the dictionary gives.
+TEST_F(PlaylistStorage, OpenedListMatchesTheListRebuiltFromTheDictionary) {
+  QStringList tracks;
+  for (int i = 0; i < 5; ++i) {
+    const QString n = QString::number(i);
+    tracks << track("t" + n, {{"name", "Title " + n}, {"time", "00:0" + n + ":01.5"},
+                              {"artist", "Artist " + n}, {"album", "Album " + n},
+                              {"type", i % 2 ? "MP3" : "WAV"}, {"volume", n + "0%"},
+                              {"tempo", "10" + n + "%"}, {"semi", "-" + n},
+                              {"cent", n + "5"}, {"balance", i == 3 ? "" : n + "1%"},
+                              {"path", i == 4 ? "" : "media" + n + ".mp3"}});
+  }
+  writePackage("rows.cvpp", playlistXml("Rows", tracks));
+  // Rows of a playlist open before must not survive either.
+  writePackage("old.cvpp", playlistXml("Old", {track("x1"), track("x2"), track("x3"),
+                                               track("x4"), track("x5"), track("x6")}));
+  general::loadPlaylistNew("old.cvpp");
+  general::loadPlaylistNew("rows.cvpp");
+  ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+  auto snapshot = [this] {
+    QStringList rows;
+    for (int r = 0; r < list().RowCount(); ++r) {
+      QStringList row;
+      for (int c = 0; c < list().ColumnCount(); ++c) row << list().Cell(r, c);
+      for (int c = 0; c < list().ColumnCount(); ++c) {
+        const QVariant tag = list().CellTag(r, c);
+        row << (tag.isValid() ? "tag:" + tag.toString() : "none");
+      }
+      rows << row.join("|");
+    }
+    return rows;
+  };
+  const QStringList opened = snapshot();
+  ASSERT_EQ(opened.size(), 5);
+  EXPECT_EQ(list().LastIndex(), 4);
+  EXPECT_EQ(opened.at(3), "|Title 3|00:03:01.5|Artist 3|Album 3|MP3|30%|103%|-3|35|50%|"
+                          "tag:t3|tag:media3.mp3|none|none|none|none|none|none|none|none|none");
+  general::populateListFromDic();
+  EXPECT_EQ(snapshot(), opened);
+}
+
 TEST_F(PlaylistStorage, DamagedDocumentsKeepThePreviousPlaylistAndItsFile) {
   const QString good = playlistXml("Good", {track("1"), track("2")});
   writePackage("good.cvpp", good);

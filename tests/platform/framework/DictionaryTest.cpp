@@ -85,8 +85,15 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
     } else {
       const QString keys[3] = {key, key + "x", key};
       QStringView views[3] = {keys[0], keys[1], keys[2]};
-      QVariant values[3] = {step, step + 1, step + 2};
-      d.setValues(views, values, 3);
+      if (step % 2) {
+        QVariant values[3] = {step, step + 1, step + 2};
+        d.setValues(views, values, 3);
+      } else {  // values as text, made into strings when read
+        const QByteArray texts[3] = {QByteArray::number(step), QByteArray::number(step + 1),
+                                     QByteArray::number(step + 2)};
+        QByteArrayView textViews[3] = {texts[0], texts[1], texts[2]};
+        d.setTexts(views, textViews, 3);
+      }
       for (int i = 0; i < 3; ++i) {
         auto it = modelFind(keys[i]);
         if (it == model.end()) model.emplace_back(keys[i], step + i); else it->second = step + i;
@@ -94,6 +101,7 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
     }
   }
   ASSERT_EQ(d.Count(), static_cast<int>(model.size()));
+  const fw::Dictionary early = d;  // copied before any text value was read
   QStringList order;
   for (const auto& e : model) order << e.first;
   EXPECT_EQ(d.Keys(), order);
@@ -108,9 +116,47 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
     EXPECT_EQ(d.keyView(static_cast<int>(i)), model[i].first);
   }
   EXPECT_EQ(found.back(), nullptr);
+  for (const auto& e : model) EXPECT_EQ(early.Value(e.first).toInt(), e.second);
   const fw::Dictionary copy = d;  // a copy owns its own key texts
   d.RemoveAll();
   EXPECT_EQ(copy.Keys(), order);
   EXPECT_EQ(d.Count(), 0);
   EXPECT_FALSE(d.HasKey(order.value(0)));
+}
+
+TEST(Dictionary, TextValuesReadAsStringsAndSurviveCompactionAndCopies) {
+  fw::Dictionary d;
+  d.setValue("first", 1);
+  // Keys of odd and even length so that the texts kept after them fall on
+  // either byte position; an empty text and text beyond ASCII.
+  const QString keys[5] = {"a", "bb", "ccc", "dddd", "e"};
+  const QByteArray texts[5] = {"x", "", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "12.5", "y"};
+  QStringView kv[5];
+  QByteArrayView tv[5];
+  for (int i = 0; i < 5; ++i) {
+    kv[i] = keys[i];
+    tv[i] = texts[i];
+  }
+  d.setTexts(kv, tv, 5);
+  EXPECT_EQ(d.Keys(), (QStringList{"first", "a", "bb", "ccc", "dddd", "e"}));
+  d.setValue("e", 7);  // replaces the unread text in place
+  const QByteArrayView again[1] = {"z"};
+  const QStringView first[1] = {u"first"};
+  d.setTexts(first, again, 1);
+  EXPECT_EQ(d.Value("first").typeId(), QMetaType::QString);
+  EXPECT_EQ(d.Value("first").toString(), "z");
+  EXPECT_EQ(d.Value("e").toInt(), 7);
+  // Enough removals to squeeze the dictionary while texts are still unread.
+  for (int i = 0; i < 3000; ++i) d.setValue(QString::number(i), i);
+  for (int i = 0; i < 3000; ++i) d.Remove(QString::number(i));
+  const fw::Dictionary copy = d;
+  const fw::Dictionary* both[2] = {&d, &copy};
+  for (const fw::Dictionary* x : both) {
+    EXPECT_EQ(x->Keys(), (QStringList{"first", "a", "bb", "ccc", "dddd", "e"}));
+    EXPECT_EQ(x->Value("a").toString(), "x");
+    EXPECT_EQ(x->Value("a").typeId(), QMetaType::QString);
+    EXPECT_TRUE(x->Value("bb").toString().isNull());
+    EXPECT_EQ(x->Value("ccc").toString(), QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"));
+    EXPECT_EQ(x->Lookup("dddd", 0).toDouble(), 12.5);
+  }
 }
