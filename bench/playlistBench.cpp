@@ -18,6 +18,7 @@
 
 #include "app/general.h"
 #include "library/playlistStorage.h"
+#include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
@@ -78,10 +79,6 @@ int main(int argc, char** argv) {
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
   QApplication app(argc, argv);
-  fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
-    std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-    return fw::DialogAnswer{};
-  });
 
   const QString lib = home.path() + "/Library";
   QDir().mkpath(lib + "/bench.cvpp");
@@ -91,10 +88,25 @@ int main(int argc, char** argv) {
     f.open(QIODevice::WriteOnly);
     f.write(playlistOf(5000));
   }
+  // The progress sheet lives in the main window, whose opening sets up the
+  // default library: open it first, then point the library at the bench's.
+  // Its first-start notices (default library, unset shortcut keys) are not
+  // part of what is measured, so they are answered quietly.
+  fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
+  frmNewMain::instance();
+  fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
+    std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
+    return fw::DialogAnswer{};
+  });
   general::fileLibrary = fw::FolderItem(lib);
   const QByteArray path = file.toUtf8();
   const int runs = 15;
 
+  general::loadPlaylistNew("bench.cvpp");
+  if (MainLists::instance().lstNewPlaylist.RowCount() != 5000) {
+    std::fprintf(stderr, "playlist_open: the bench playlist did not open\n");
+    return 1;
+  }
   compare("playlist_open", runs, [&] { general::loadPlaylistNew("bench.cvpp"); },
           [&] {
             pugi::xml_document d;
