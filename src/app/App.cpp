@@ -6,7 +6,7 @@
 #include "platform/framework/Clock.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/RuntimeException.h"
-#include "platform/framework/SpecialFolder.h"
+#include "platform/framework/StandardFolder.h"
 #include "platform/framework/TypeMismatchException.h"
 #include "platform/system/DarkAppearance.h"
 #include "platform/system/SystemLog.h"
@@ -74,7 +74,7 @@ void App::Event_Open() {
 }
 
 void App::chkNewInstall() {
-  const fw::FolderItem data = fw::SpecialFolder::ApplicationData().Child(QStringLiteral("Cantavo 2"));
+  const fw::FolderItem data = fw::StandardFolder::ApplicationData().Child(QStringLiteral("Cantavo 2"));
   if (!data.Exists()) {
     general::boolFirstRun = true;
     return;

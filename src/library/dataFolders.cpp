@@ -5,12 +5,12 @@
 
 #include "app/general.h"
 #include "app/securityScopedBookmarks.h"
-#include "platform/framework/SpecialFolder.h"
+#include "platform/framework/StandardFolder.h"
 #include "platform/framework/Thread.h"
 
 namespace general {
 
-fw::FolderItem appDataFolder() { return fw::SpecialFolder::ApplicationData().Child(QStringLiteral("Cantavo 2")); }
+fw::FolderItem appDataFolder() { return fw::StandardFolder::ApplicationData().Child(QStringLiteral("Cantavo 2")); }
 fw::FolderItem tempFolder() { return appDataFolder().Child(QStringLiteral("Temp")); }
 fw::FolderItem cacheFolder() { return appDataFolder().Child(QStringLiteral("Cache")); }
 fw::FolderItem defaultLibraryFolder() { return appDataFolder().Child(QStringLiteral("Library")); }
@@ -27,7 +27,7 @@ void ensureFolder(fw::FolderItem folder) {
 
 void checkCreateFolders() {
   try {
-    fw::FolderItem data = fw::SpecialFolder::ApplicationData();
+    fw::FolderItem data = fw::StandardFolder::ApplicationData();
     if (!data.Exists()) {
       // $XDG_DATA_HOME may not exist yet on a fresh account.
       fw::FolderItem parent = data.Parent();

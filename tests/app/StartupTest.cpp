@@ -8,7 +8,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/IOException.h"
 #include "platform/framework/Invoke.h"
-#include "platform/framework/SpecialFolder.h"
+#include "platform/framework/StandardFolder.h"
 #include "platform/framework/Timer.h"
 #include "platform/system/SystemLog.h"
 #include "windows/frmIntro.h"
@@ -38,7 +38,7 @@ QStringList gDialogs;
 void logSink(const QString& m) { gLog << m; }
 
 bool dataFolderExists() {
-  return fw::SpecialFolder::ApplicationData().Child(QStringLiteral("Cantavo 2")).Exists();
+  return fw::StandardFolder::ApplicationData().Child(QStringLiteral("Cantavo 2")).Exists();
 }
 
 class Startup : public ::testing::Test {
@@ -125,7 +125,7 @@ TEST_F(Startup, TheWelcomeWindowHandsOverToTheMainWindow) {
 }
 
 TEST_F(Startup, FirstRunDependsOnTheOlderLibraryFolder) {
-  const fw::FolderItem data = fw::SpecialFolder::ApplicationData().Child("Cantavo 2");
+  const fw::FolderItem data = fw::StandardFolder::ApplicationData().Child("Cantavo 2");
   fw::FolderItem playlists = data.Child("Playlists");
   ASSERT_TRUE(playlists.CreateAsFolder());
   app().chkNewInstall();

@@ -1,6 +1,6 @@
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/IOException.h"
-#include "platform/framework/SpecialFolder.h"
+#include "platform/framework/StandardFolder.h"
 #include "platform/framework/TextInputStream.h"
 #include "platform/framework/TextOutputStream.h"
 
@@ -74,7 +74,7 @@ TEST(FolderItem, FileOperationsReportTheFrameworkCodes) {
 }
 
 TEST(FolderItem, ApplicationDataIsTheXdgDataFolder) {
-  EXPECT_EQ(fw::SpecialFolder::ApplicationData().NativePath(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+  EXPECT_EQ(fw::StandardFolder::ApplicationData().NativePath(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
 }
 
 TEST(TextStreams, ReadCrLfAndCrlfLinesAndWriteLf) {

@@ -1,11 +1,11 @@
-#include "platform/framework/SpecialFolder.h"
+#include "platform/framework/StandardFolder.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
 namespace fw {
 
-FolderItem SpecialFolder::ApplicationData() {
+FolderItem StandardFolder::ApplicationData() {
   // The platform's folder always exists elsewhere; on a fresh Linux account
   // ~/.local/share may not, so make it (with its parents) on first use.
   const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -13,6 +13,6 @@ FolderItem SpecialFolder::ApplicationData() {
   return FolderItem(path);
 }
 
-FolderItem SpecialFolder::Temporary() { return FolderItem(QDir::tempPath()); }
+FolderItem StandardFolder::Temporary() { return FolderItem(QDir::tempPath()); }
 
 }  // namespace fw

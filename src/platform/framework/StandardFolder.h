@@ -5,7 +5,7 @@
 namespace fw {
 
 // The framework's special folders.
-class SpecialFolder {
+class StandardFolder {
  public:
   // The user's application-data folder: $XDG_DATA_HOME (~/.local/share). The
   // program keeps its own files in "Cantavo 2" under it. Made when missing.
