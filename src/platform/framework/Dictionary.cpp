@@ -329,7 +329,8 @@ void Dictionary::findMany(const QStringView* keys, int count, const QVariant** v
   }
 }
 
-void Dictionary::setValues(const QStringView* keys, QVariant* values, int count) {
+template <class Place>
+void Dictionary::insertBatched(const QStringView* keys, int count, Place&& place) {
   constexpr int kBatch = 64;
   uint32_t hashes[kBatch];
   for (int start = 0; start < count; start += kBatch) {
@@ -340,25 +341,17 @@ void Dictionary::setValues(const QStringView* keys, QVariant* values, int count)
       prefetchSlot(hashes[k]);
     }
     for (int k = 0; k < n; ++k) {
-      insert(keys[start + k], hashes[k], std::move(values[start + k]));
+      place(start + k, hashes[k]);
     }
   }
 }
 
+void Dictionary::setValues(const QStringView* keys, QVariant* values, int count) {
+  insertBatched(keys, count, [&](int i, uint32_t hash) { insert(keys[i], hash, std::move(values[i])); });
+}
+
 void Dictionary::setTexts(const QStringView* keys, const QByteArrayView* texts, int count) {
-  constexpr int kBatch = 64;
-  uint32_t hashes[kBatch];
-  for (int start = 0; start < count; start += kBatch) {
-    const int n = std::min(kBatch, count - start);
-    growFor(mLive + static_cast<size_t>(n));  // no rehash between the prefetch and the use
-    for (int k = 0; k < n; ++k) {
-      hashes[k] = hashOf(keys[start + k]);
-      prefetchSlot(hashes[k]);
-    }
-    for (int k = 0; k < n; ++k) {
-      insertText(keys[start + k], hashes[k], texts[start + k]);
-    }
-  }
+  insertBatched(keys, count, [&](int i, uint32_t hash) { insertText(keys[i], hash, texts[i]); });
 }
 
 void Dictionary::Remove(QStringView key) {

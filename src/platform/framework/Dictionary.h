@@ -106,6 +106,10 @@ class Dictionary {
   qsizetype probe(QStringView key, uint32_t hash, bool* found) const;
   void insert(QStringView key, uint32_t hash, QVariant&& value);
   void insertText(QStringView key, uint32_t hash, QByteArrayView text);
+  // Inserts keys[0..count) in batches: hashes and prefetches a batch's slots
+  // first, then calls place(index, hash) for each key of the batch.
+  template <class Place>
+  void insertBatched(const QStringView* keys, int count, Place&& place);
   qsizetype place(QStringView key, uint32_t hash, bool* found);
   // e.value, made from its text first when it has not been yet.
   QVariant& valueOf(Entry& e) const;
