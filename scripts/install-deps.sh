@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   ffmpeg
+  xvfb xauth xdotool
 )
 
 # --fuzz: also the compiler and runtime of the libFuzzer targets (scripts/fuzz.sh).

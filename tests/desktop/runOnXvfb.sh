@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs one test program on a private X server (Xvfb picks a free display
+# itself, so several of these run side by side) and ends the server after.
+set -euo pipefail
+tmp=$(mktemp -d)
+cleanup() {
+  [ -n "${server:-}" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+Xvfb -displayfd 9 -screen 0 1920x1200x24 -nolisten tcp -noreset 9>"$tmp/display" 2>"$tmp/xvfb.log" &
+server=$!
+for _ in $(seq 1 200); do
+  [ -s "$tmp/display" ] && break
+  kill -0 "$server" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; exit 1; }
+  sleep 0.05
+done
+[ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$tmp/display")"
+export QT_QPA_PLATFORM=xcb
+"$@"

@@ -1,0 +1,187 @@
+#include "Desktop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <csignal>
+
+#ifndef CANTAVO_TEST_OUTPUT_DIR
+#define CANTAVO_TEST_OUTPUT_DIR "test-output"
+#endif
+
+namespace desktop {
+
+bool available() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+void settle(int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+}
+
+bool showActive(QWidget* w) {
+  w->show();
+  w->raise();
+  w->activateWindow();
+  if (!waitUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); })) return false;
+  // Without a window manager the focus is given directly.
+  xdo({"windowfocus", "--sync", QString::number(w->window()->winId())});
+  return waitUntil([w] { return w->isActiveWindow(); });
+}
+
+int xdo(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral("xdotool"), args);
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished();
+    return -1;
+  }
+  return p.exitCode();
+}
+
+void moveTo(QPoint global) {
+  xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+  settle(30);
+}
+void press(int button) {
+  xdo({"mousedown", QString::number(button)});
+  settle(30);
+}
+void release(int button) {
+  xdo({"mouseup", QString::number(button)});
+  settle(30);
+}
+void click(QPoint global, int button) {
+  moveTo(global);
+  press(button);
+  release(button);
+}
+void doubleClick(QPoint global) {
+  moveTo(global);
+  xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+  settle(60);
+}
+void drag(QPoint from, QPoint to, int steps) {
+  moveTo(from);
+  press(1);
+  for (int i = 1; i <= steps; ++i) {
+    moveTo(from + (to - from) * i / steps);
+  }
+  release(1);
+}
+void wheel(QPoint global, int notches) {
+  moveTo(global);
+  const QString button = notches > 0 ? QStringLiteral("4") : QStringLiteral("5");
+  for (int i = 0; i < std::abs(notches); ++i) {
+    xdo({"click", button});
+  }
+  settle(50);
+}
+void key(const QString& keys) {
+  xdo({"key", "--clearmodifiers", keys});
+  settle(30);
+}
+void keyDown(const QString& keys) {
+  xdo({"keydown", keys});
+  settle(30);
+}
+void keyUp(const QString& keys) {
+  xdo({"keyup", keys});
+  settle(30);
+}
+void type(const QString& text) {
+  xdo({"type", "--delay", "20", text});
+  settle(30);
+}
+
+QPoint globalPos(const QWidget* w, QPoint local) { return w->mapToGlobal(local); }
+QPoint centreOf(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+
+QString screensFolder() {
+  const QString dir = QStringLiteral(CANTAVO_TEST_OUTPUT_DIR) + QStringLiteral("/screens");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+QImage screenshot(QWidget* w, const QString& name) {
+  settle(50);
+  QWidget* top = w->window();
+  QScreen* screen = top->screen();
+  const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+  const QImage image =
+      screen->grabWindow(0, origin.x(), origin.y(), w->width(), w->height()).toImage();
+  image.save(screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+  return image;
+}
+
+Program::Program(const QString& dataHome) : mDataHome(dataHome) {}
+
+Program::~Program() {
+  if (mProcess.state() != QProcess::NotRunning) {
+    mProcess.kill();
+    mProcess.waitForFinished(5000);
+  }
+}
+
+bool Program::start(const QStringList& args) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("XDG_DATA_HOME", mDataHome);
+  QDir().mkpath(mDataHome);
+  mProcess.setProcessEnvironment(env);
+  mProcess.setProcessChannelMode(QProcess::MergedChannels);
+  QObject::connect(&mProcess, &QProcess::readyRead,
+                   [this] { mOutput += QString::fromUtf8(mProcess.readAll()); });
+  mProcess.start(QStringLiteral(CANTAVO_PROGRAM), args);
+  return mProcess.waitForStarted(30000);
+}
+
+qulonglong Program::waitForWindow(const QString& title, int timeoutMs) {
+  qulonglong id = 0;
+  waitUntil(
+      [&] {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"),
+                {"search", "--onlyvisible", "--pid", QString::number(mProcess.processId()),
+                 "--name", title});
+        p.waitForFinished(5000);
+        const QString first = QString::fromUtf8(p.readAllStandardOutput()).section('\n', 0, 0);
+        id = first.trimmed().toULongLong();
+        return id != 0;
+      },
+      timeoutMs);
+  return id;
+}
+
+int Program::signalAndWait(int signal, int timeoutMs) {
+  ::kill(static_cast<pid_t>(mProcess.processId()), signal);
+  return waitForExit(timeoutMs);
+}
+
+int Program::waitForExit(int timeoutMs) {
+  if (!waitUntil([this] { return mProcess.state() == QProcess::NotRunning; }, timeoutMs)) return -1;
+  mOutput += QString::fromUtf8(mProcess.readAll());
+  if (mProcess.exitStatus() != QProcess::NormalExit) return -1;
+  return mProcess.exitCode();
+}
+
+}  // namespace desktop

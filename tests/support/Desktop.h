@@ -1,0 +1,82 @@
+#pragma once
+
+// Real windows, real X input: helpers for the desktop tests, which run under
+// Xvfb (xvfb-run, started by ctest) on the xcb platform and drive the mouse
+// and keyboard with xdotool, as a user would. Every wait is bounded.
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace desktop {
+
+// True on a real X display (the desktop tier); tests skip elsewhere.
+bool available();
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; returns `done`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Lets the event loop run for `ms` (X input needs a few turns to arrive).
+void settle(int ms = 100);
+
+// Shows `w`, raises it and gives it the keyboard focus; returns once it is
+// exposed and active.
+bool showActive(QWidget* w);
+
+// Runs xdotool with `args` and waits for it; returns its exit code.
+int xdo(const QStringList& args);
+
+// Pointer and keyboard, in global screen coordinates.
+void moveTo(QPoint global);
+void press(int button = 1);
+void release(int button = 1);
+void click(QPoint global, int button = 1);
+void doubleClick(QPoint global);
+// Press at `from`, move to `to` in `steps` steps, release.
+void drag(QPoint from, QPoint to, int steps = 10);
+// Wheel notches: positive scrolls up, negative down.
+void wheel(QPoint global, int notches);
+// X key names: "space", "Return", "Tab", "ctrl+m", "a".
+void key(const QString& keys);
+void keyDown(const QString& keys);
+void keyUp(const QString& keys);
+void type(const QString& text);
+
+// The global position of a point of `w`.
+QPoint globalPos(const QWidget* w, QPoint local);
+QPoint centreOf(const QWidget* w);
+
+// A screenshot of what the screen shows of `w`'s window (decorations excluded),
+// saved as test-output/screens/<name>.png in the build folder; returns it.
+QImage screenshot(QWidget* w, const QString& name);
+// The folder screenshots go to.
+QString screensFolder();
+
+// The built program, started on this display with its own data home.
+class Program {
+ public:
+  explicit Program(const QString& dataHome);
+  ~Program();
+  bool start(const QStringList& args = {});
+  // The X window id of the program's first visible window whose title
+  // matches `title` (a regular expression), or 0.
+  qulonglong waitForWindow(const QString& title, int timeoutMs = 30000);
+  // Sends `signal`; waits for the exit; returns the exit code, -1 when it
+  // crashed or did not end in time.
+  int signalAndWait(int signal, int timeoutMs = 60000);
+  int waitForExit(int timeoutMs = 60000);
+  QProcess& process() { return mProcess; }
+  QString output() const { return mOutput; }
+
+ private:
+  QString mDataHome;
+  QProcess mProcess;
+  QString mOutput;
+};
+
+}  // namespace desktop
