@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <cstring>
@@ -270,34 +271,69 @@ QString getMD5FileHash(const fw::FolderItem& file) {
 }
 
 QString loadFromIniDefault(const fw::FolderItem& file, const QString& key, const QString& defaultValue) {
-  const QString notFound = QStringLiteral("Preference '") + key + QStringLiteral("' not found - returning default: '") +
-                           defaultValue + QLatin1Char('\'');
+  return loadFromIniDefaults(file, {{key, defaultValue}}).front();
+}
+
+QStringList loadFromIniDefaults(const fw::FolderItem& file, const QList<std::pair<QString, QString>>& keys) {
+  QStringList results(keys.size());
+  const auto takeDefaults = [&](const char* head, const char* tail, bool onlyEmpty) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      if (onlyEmpty && !results[i].isEmpty()) {
+        continue;
+      }
+      debug(QLatin1String(head) + keys[i].first + QLatin1String(tail) + keys[i].second + QLatin1Char('\''));
+      results[i] = keys[i].second;
+    }
+  };
+  const char* notFound = "' not found - returning default: '";
   if (!file.IsValid() || !file.Exists()) {
-    debug(notFound);
-    return defaultValue;
+    takeDefaults("Preference '", notFound, false);
+    return results;
   }
-  QString result;
+
+  // Key line "[key]" in lower case -> the keys asked under it.
+  QHash<QString, QList<qsizetype>> wanted;
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    wanted[QLatin1Char('[') + keys[i].first.toLower() + QLatin1Char(']')].append(i);
+  }
   try {
     fw::TextInputStream in = fw::TextInputStream::Open(file);
-    const QString wanted = QLatin1Char('[') + key.toLower() + QLatin1Char(']');
+    // The keys whose key line was the line before: the next line is their
+    // value, and for them it is no key line (as when each key reads the file
+    // on its own). For every other key it still may be one.
+    QList<qsizetype> pending;
     while (!in.EndOfFile()) {
       const QString line = in.ReadLine();
-      if (line.toLower() == wanted) {
-        // A key line at the very end has no value line.
-        result = in.EndOfFile() ? QString() : in.ReadLine();
+      QList<qsizetype> valueFor;
+      valueFor.swap(pending);
+      for (const qsizetype i : valueFor) {
+        results[i] = line;
       }
+      // Lower-casing leaves the brackets alone: only such lines can match.
+      if (!line.startsWith(QLatin1Char('[')) || !line.endsWith(QLatin1Char(']'))) {
+        continue;
+      }
+      const auto it = wanted.constFind(line.toLower());
+      if (it == wanted.constEnd()) {
+        continue;
+      }
+      for (const qsizetype i : *it) {
+        if (!valueFor.contains(i)) {
+          pending.append(i);
+        }
+      }
+    }
+    // A key line at the very end has no value line.
+    for (const qsizetype i : pending) {
+      results[i].clear();
     }
     in.Close();
   } catch (...) {
-    debug(QStringLiteral("Error reading preference '") + key + QStringLiteral("' - returning default: '") +
-          defaultValue + QLatin1Char('\''));
-    return defaultValue;
+    takeDefaults("Error reading preference '", "' - returning default: '", false);
+    return results;
   }
-  if (result.isEmpty()) {
-    debug(notFound);
-    return defaultValue;
-  }
-  return result;
+  takeDefaults("Preference '", notFound, true);
+  return results;
 }
 
 }  // namespace modReusableMethods
