@@ -2,12 +2,15 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,11 +62,78 @@ fw::IOException ioError(int err) {
   return fw::IOException(QString::fromLocal8Bit(std::strerror(err)), fileErrorCode(err));
 }
 
+// The temporary files of the safe write: ".cantavo-" + up to 12 digits +
+// ".tmp", hidden, beside the target.
+const QString kTempPrefix = QStringLiteral(".cantavo-");
+const QString kTempSuffix = QStringLiteral(".tmp");
+
+bool isOurTemporaryName(const QString& name) {
+  static const QRegularExpression form(QStringLiteral("^\\.cantavo-\\d{1,12}\\.tmp$"));
+  return form.match(name).hasMatch();
+}
+
+// The open descriptor of a temporary file being written. While it is open the
+// file is locked (flock), which tells every other write that it is in use; a
+// file of our naming that nobody holds locked was left by a crash.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() { release(); }
+  void hold(int fd) {
+    release();
+    mFd = fd;
+  }
+  void release() {
+    if (mFd >= 0) {
+      ::close(mFd);
+      mFd = -1;
+    }
+  }
+
+ private:
+  int mFd = -1;
+};
+
+// Removes the temporary files of our naming in the folder that no write holds
+// any more (left there by a crash during a safe write). A file in use, one
+// replaced in the meantime, or anything not named by us is never touched.
+void removeStaleTemporaries(const fw::FolderItem& folder) {
+  const QDir dir(folder.NativePath());
+  const QStringList names = dir.entryList({kTempPrefix + QLatin1Char('*') + kTempSuffix},
+                                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  for (const QString& name : names) {
+    if (!isOurTemporaryName(name)) {
+      continue;
+    }
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat held {};
+    struct stat named {};
+    // Unlinked while the lock is held: a writer that locks after us sees a
+    // file with no name left and takes another one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        held.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev) {
+      if (::unlink(path.constData()) == 0) {
+        debug(QStringLiteral("Removed stale temp file: ") + dir.filePath(name));
+      }
+    }
+    ::close(fd);
+  }
+}
+
 // Writes the bytes into a new file beside the target (same folder, so the
-// final rename never crosses a filesystem) and makes them durable. On any
-// failure the partial file is removed and IOException raised; *written names
-// the file that was being written, for the caller's log.
-fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& bytes, fw::FolderItem* attempted) {
+// final rename never crosses a filesystem) and makes them durable. The file
+// stays open and locked in `held` until the caller has put it in place. On
+// any failure the partial file is removed and IOException raised; *attempted
+// names the file that was being written, for the caller's log.
+fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& bytes, fw::FolderItem* attempted,
+                            HeldFile& held) {
   const fw::FolderItem folder = target.Parent();
   struct stat old {};
   const QByteArray targetPath = QFile::encodeName(target.NativePath());
@@ -71,8 +141,7 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& byte
   fw::Random random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fw::FolderItem tmp =
-        folder.Child(QStringLiteral(".cantavo-") + QString::number(random.InRange(0, 999999999999LL)) +
-                     QStringLiteral(".tmp"));
+        folder.Child(kTempPrefix + QString::number(random.InRange(0, 999999999999LL)) + kTempSuffix);
     *attempted = tmp;
     const QByteArray path = QFile::encodeName(tmp.NativePath());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -81,6 +150,17 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& byte
         continue;
       }
       throw ioError(errno);
+    }
+    held.hold(fd);
+    // A filesystem without locks leaves the file unlocked; no clean-up can
+    // lock it there either, so it is never taken for a stale one.
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    if (locked == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      held.release();  // a clean-up took it for stale between open and lock
+      continue;
     }
     int err = 0;
     qint64 done = 0;
@@ -99,11 +179,9 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& byte
     if (err == 0 && ::fsync(fd) != 0) {
       err = errno;
     }
-    if (::close(fd) != 0 && err == 0) {
-      err = errno;
-    }
     if (err != 0) {
       ::unlink(path.constData());
+      held.release();
       throw ioError(err);
     }
     return tmp;
@@ -148,11 +226,13 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
   const QByteArray bytes = text.toUtf8();
   const bool replacing = target.Exists();
   fw::FolderItem tmp;
+  HeldFile held;
+  removeStaleTemporaries(target.Parent());
 
   if (!replacing) {
     debug(QStringLiteral("Writing file for first time"));
     try {
-      fw::FolderItem written = writeSibling(target, bytes, &tmp);
+      fw::FolderItem written = writeSibling(target, bytes, &tmp, held);
       SimpleSwap(written, target);
       // Mac type and creator codes have no equivalent here.
       debug(QStringLiteral("First time write successful"));
@@ -170,7 +250,7 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
 
   fw::FolderItem written;
   try {
-    written = writeSibling(target, bytes, &tmp);
+    written = writeSibling(target, bytes, &tmp, held);
   } catch (const fw::RuntimeException& e) {
     debug(QStringLiteral("Failed to write temp file: ") + tmp.NativePath());
     debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message() +

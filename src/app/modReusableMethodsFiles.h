@@ -17,6 +17,9 @@ namespace modReusableMethods {
 // the target's own folder, which is renamed over the target in one atomic
 // step: the target holds either its old content or the whole new text, never
 // a part, and a failed write leaves the old file untouched. True on success.
+// The new file (".cantavo-" + digits + ".tmp") stays locked until it is in
+// place; such files in the folder that nobody holds locked were left by a
+// crash and are removed first.
 // Raises fw::NilObjectException for a Nil target.
 bool stringToFile(const fw::FolderItem& target, const QString& text);
 
