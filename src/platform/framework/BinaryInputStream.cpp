@@ -2,34 +2,24 @@
 
 #include "platform/framework/IOException.h"
 #include "platform/framework/OutOfBoundsException.h"
+#include "platform/framework/StreamFile.h"
 
 #include <QtEndian>
 
 namespace fw {
 
 BinaryInputStream BinaryInputStream::Open(const FolderItem& file) {
-  if (!file.IsValid()) {
-    throw IOException(QStringLiteral("Invalid file"), FolderItem::InvalidName);
-  }
-  if (!file.Exists()) {
-    throw IOException(QStringLiteral("File not found"), FolderItem::NotFound);
-  }
   BinaryInputStream stream;
-  stream.mFile = std::make_unique<QFile>(file.NativePath());
-  if (file.IsFolder() || !stream.mFile->open(QIODevice::ReadOnly)) {
-    throw IOException(QStringLiteral("Cannot open file for reading"), FolderItem::AccessDenied);
-  }
+  stream.mFile = StreamFile::openForReading(file);
   return stream;
 }
 
 QByteArray BinaryInputStream::Read(qint64 count) {
-  if (!mFile || !mFile->isOpen()) {
-    throw IOException(QStringLiteral("Stream is closed"), FolderItem::AccessDenied);
-  }
+  QFile& f = StreamFile::openFile(mFile);
   if (count <= 0) return QByteArray();
   // Never more than is left, so a size field from a damaged file cannot make
   // us allocate more than the file holds.
-  return mFile->read(std::min(count, Length() - Position()));
+  return f.read(std::min(count, f.size() - f.pos()));
 }
 
 template <class T>

@@ -2,40 +2,20 @@
 
 #include "platform/framework/IOException.h"
 #include "platform/framework/OutOfBoundsException.h"
+#include "platform/framework/StreamFile.h"
 
 #include <QtEndian>
 
 namespace fw {
 
 BinaryOutputStream BinaryOutputStream::Create(const FolderItem& file) {
-  if (!file.IsValid()) {
-    throw IOException(QStringLiteral("Invalid file"), FolderItem::InvalidName);
-  }
-  if (file.IsFolder()) {
-    throw IOException(QStringLiteral("Cannot write to a folder"), FolderItem::AccessDenied);
-  }
-  if (!file.Parent().Exists()) {
-    throw IOException(QStringLiteral("Folder not found"), FolderItem::NotFound);
-  }
   BinaryOutputStream stream;
-  stream.mFile = std::make_unique<QFile>(file.NativePath());
-  if (!stream.mFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw IOException(QStringLiteral("Cannot open file for writing"), FolderItem::AccessDenied);
-  }
+  stream.mFile = StreamFile::openForWriting(file, QIODevice::WriteOnly | QIODevice::Truncate);
   return stream;
 }
 
-QFile& BinaryOutputStream::file() {
-  if (!mFile || !mFile->isOpen()) {
-    throw IOException(QStringLiteral("Stream is closed"), FolderItem::AccessDenied);
-  }
-  return *mFile;
-}
-
 void BinaryOutputStream::Write(const QByteArray& bytes) {
-  if (file().write(bytes) != bytes.size()) {
-    throw IOException(QStringLiteral("Write failed"), FolderItem::OutOfMemory);
-  }
+  StreamFile::write(mFile, bytes);
 }
 
 template <class T>
@@ -64,27 +44,15 @@ void BinaryOutputStream::setPosition(qint64 position) {
   if (position < 0) {
     throw OutOfBoundsException(QStringLiteral("Negative stream position"));
   }
-  if (!file().seek(position)) {
+  if (!StreamFile::openFile(mFile).seek(position)) {
     throw IOException(QStringLiteral("Cannot move the stream position"), FolderItem::AccessDenied);
   }
 }
 
 qint64 BinaryOutputStream::Length() const { return mFile ? mFile->size() : 0; }
 
-void BinaryOutputStream::Flush() {
-  if (!file().flush()) {
-    throw IOException(QStringLiteral("Write failed"), FolderItem::OutOfMemory);
-  }
-}
+void BinaryOutputStream::Flush() { StreamFile::flush(mFile); }
 
-void BinaryOutputStream::Close() {
-  if (mFile && mFile->isOpen()) {
-    const bool ok = mFile->flush();
-    mFile->close();
-    if (!ok) {
-      throw IOException(QStringLiteral("Write failed"), FolderItem::OutOfMemory);
-    }
-  }
-}
+void BinaryOutputStream::Close() { StreamFile::close(mFile); }
 
 }  // namespace fw

@@ -45,7 +45,6 @@ class BinaryOutputStream {
  private:
   template <class T>
   void writeInteger(T value);
-  QFile& file();
 
   std::unique_ptr<QFile> mFile;
   bool mLittleEndian = true;
