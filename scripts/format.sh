@@ -7,27 +7,21 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh --format
 
-mode=(-i)
-if [ "${1:-}" = "--check" ]; then
-  mode=(--dry-run -Werror)
-fi
-
 mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \
   'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' 'tools/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
 if [ ${#files[@]} -eq 0 ]; then
   exit 0
 fi
 
-if [ "${mode[0]}" = "-i" ]; then
-  clang-format -i --style=file "${files[@]}"
+if [ "${1:-}" != "--check" ]; then
+  printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" clang-format -i --style=file
   exit 0
 fi
 
-status=0
-for f in "${files[@]}"; do
-  if ! clang-format "${mode[@]}" --style=file "$f" >/dev/null 2>&1; then
-    echo "$f"
-    status=1
-  fi
-done
-exit "$status"
+# One line per file that would change.
+unformatted="$(printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" sh -c \
+  'clang-format --dry-run -Werror --style=file "$1" 2>/dev/null || echo "$1"' sh | sort)"
+if [ -n "$unformatted" ]; then
+  echo "$unformatted"
+  exit 1
+fi
