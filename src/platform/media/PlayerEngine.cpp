@@ -1,5 +1,7 @@
 #include "platform/media/PlayerEngine.h"
 
+#include "platform/media/PlayerRanges.h"
+
 #include <soundtouch/SoundTouch.h>
 
 #include <algorithm>
@@ -16,15 +18,13 @@ static_assert(std::is_same_v<soundtouch::SAMPLETYPE, float>,
               "the engine hands SoundTouch 32-bit float samples");
 
 namespace {
-constexpr double kMinTimeRate = 0.25;
-constexpr double kMaxTimeRate = 2.0;
-constexpr double kMaxPitchCents = 2400.0;
+using ranges::kMaxPitchCents;
+using ranges::kMaxTimeRate;
+using ranges::kMinTimeRate;
 // Frames handed to the stretcher at a time.
 constexpr int kFeedFrames = 1024;
 // Crossfade at a seek: about 3 ms, enough to hide the jump.
 constexpr int kFadeFrames = 128;
-
-double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
 // Flushes denormals to zero on the render thread while it renders: decaying filter
 // state would otherwise slow the equaliser and SoundTouch down many times over.
@@ -45,7 +45,7 @@ PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
     : msamples(samples),
       mlength(std::max<int64_t>(frames, 0)),
       msampleRate(std::max(sampleRate, 1)),
-      mmaxSlice(std::clamp(maxFramesPerSlice, 16, 16384)),
+      mmaxSlice(ranges::framesPerSlice(maxFramesPerSlice)),
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
       mfade(static_cast<size_t>(kFadeFrames) * 2) {
   mreader.setSource(msamples, mlength);
@@ -109,12 +109,12 @@ void PlayerEngine::publish() {
 void PlayerEngine::setPlaying(bool playing) { mplaying.store(playing, std::memory_order_release); }
 
 void PlayerEngine::setTimeRate(double rate) {
-  mparams.timeRate = std::clamp(finiteOr(rate, 1.0), kMinTimeRate, kMaxTimeRate);
+  mparams.timeRate = ranges::timeRate(rate);
   publish();
 }
 
 void PlayerEngine::setPitchCents(double cents) {
-  cents = std::clamp(finiteOr(cents, 0.0), -kMaxPitchCents, kMaxPitchCents);
+  cents = ranges::pitchCents(cents);
   if (cents == mpitchCents) {
     return;
   }
@@ -131,17 +131,17 @@ void PlayerEngine::setPitchCents(double cents) {
 }
 
 void PlayerEngine::setInputGain(double gain) {
-  mparams.inputGain = std::clamp(finiteOr(gain, 1.0), 0.0, 1.0);
+  mparams.inputGain = ranges::inputVolume(gain);
   publish();
 }
 
 void PlayerEngine::setOutputGain(double gain) {
-  mparams.outputGain = std::clamp(finiteOr(gain, 1.0), 0.0, 4.0);
+  mparams.outputGain = ranges::outputVolume(gain);
   publish();
 }
 
 void PlayerEngine::setPan(double pan) {
-  mparams.pan = std::clamp(finiteOr(pan, 0.0), -1.0, 1.0);
+  mparams.pan = ranges::pan(pan);
   publish();
 }
 
