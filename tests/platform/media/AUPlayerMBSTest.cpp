@@ -192,6 +192,55 @@ TEST(AUPlayerMBSTest, ATruncatedFileGivesTheAudioUpToTheCut) {
   EXPECT_LT(player->TrackLength(), 2.5);
 }
 
+// First frame from `from` seconds on where the left channel is louder than `level`.
+double onset(const media::SampleData& data, double from, float level) {
+  for (auto f = static_cast<size_t>(from * data.sampleRate); f < data.frames; ++f) {
+    if (std::abs(data.data[2 * f]) > level) {
+      return static_cast<double>(f) / data.sampleRate;
+    }
+  }
+  return -1.0;
+}
+
+TEST(AUPlayerMBSTest, DamageInTheMiddleKeepsTheFileTiming) {
+  // 3 s of tone, 1 s of silence, then a second tone from 4 s on; the damage lies in the
+  // first tone, well before the silence.
+  const QStringList sequence = {
+      "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100",
+      "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono:d=1",
+      "-f", "lavfi", "-i", "sine=frequency=880:duration=2:sample_rate=44100",
+      "-filter_complex", "[0][1][2]concat=n=3:v=0:a=1", "-ac", "2"};
+  const double frame = 1152.0 / kRate;
+  // Garbage that the demuxer skips, and garbage that it hands on as one packet the decoder
+  // refuses (the same bytes fall either way depending on where frame headers lie).
+  for (const int offset : {0, 700}) {
+    SCOPED_TRACE(offset);
+    const QString whole =
+        makeFile("seq.mp3", sequence + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"});
+    const QString damaged = MediaFiles::dir->filePath(QString("damaged-%1.mp3").arg(offset));
+    {
+      QFile in(whole);
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      QByteArray bytes = in.readAll();
+      // About a fifth of a second of garbage at a quarter of the way through (1.5 s).
+      const qsizetype from = bytes.size() / 4 + offset;
+      for (qsizetype i = from; i < from + 3000; ++i) {
+        bytes[i] = static_cast<char>((i * 37) & 0xff);
+      }
+      QFile out(damaged);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(bytes);
+    }
+    auto reference = load(whole);
+    auto player = load(damaged);
+    ASSERT_GT(player->TrackLength(), 0.0);
+    EXPECT_NEAR(player->TrackLength(), reference->TrackLength(), frame);
+    const media::SampleData data = player->Data();
+    EXPECT_NEAR(onset(data, 3.5, 0.04f), onset(reference->Data(), 3.5, 0.04f), frame);
+    EXPECT_NEAR(onset(data, 3.5, 0.04f), 4.0, 2 * frame);
+  }
+}
+
 TEST(AUPlayerMBSTest, PitchUpAnOctaveDoublesTheFrequency) {
   auto player = load(tone(440, 3));
   player->setPitchRate(1200);
