@@ -27,12 +27,15 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
   Q_UNUSED(outChannels);
   moutput.reset();
   mengine.reset();
+  moutputUnavailable = false;
   merror.clear();
   if (!decodeAudioFile(path, mdecoded, merror)) {
     return false;
   }
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
   mengine = std::make_unique<PlayerEngine>(mdecoded.samples.data(), mdecoded.samples.frames(),
-                                           mdecoded.sampleRate, mmaxFramesPerSlice);
+                                           mdecoded.sampleRate, mmaxFramesPerSlice,
+                                           output.rate);
   mengine->setTimeRate(mtimeRate);
   mengine->setPitchCents(mpitchCents);
   mengine->setInputGain(minputVolume);
@@ -40,7 +43,8 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
   mengine->setPan(mpan);
   mengine->setEqualiser(mgains);
   applyLoop();
-  moutput = AudioOutput::open(*mengine);
+  moutput = output.start(*mengine, mdevice.get());
+  moutputUnavailable = output.unavailable;
   return true;
 }
 
