@@ -250,14 +250,14 @@ class OneRateDevice final : public media::OutputDevice {
 public:
   explicit OneRateDevice(int rate) : mrate(rate) {}
   int rateFor(int) override { return mrate; }
-  std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& engine) override {
+  std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& started) override {
     struct Output final : media::AudioOutput {
       bool isNull() const override { return false; }
     };
-    engine_ = &engine;
+    engine = &started;
     return std::make_unique<Output>();
   }
-  media::PlayerEngine* engine_ = nullptr;
+  media::PlayerEngine* engine = nullptr;
 
 private:
   int mrate;
@@ -275,8 +275,8 @@ TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
   player.setMaximumFramesPerSlice(kSlice);
   player.setOutputDevice(device);
   ASSERT_TRUE(player.LoadFile(file, 2, 2));
-  ASSERT_NE(device->engine_, nullptr);
-  EXPECT_EQ(device->engine_->outputRate(), kDeviceRate);
+  ASSERT_NE(device->engine, nullptr);
+  EXPECT_EQ(device->engine->outputRate(), kDeviceRate);
   EXPECT_FALSE(player.HasNullOutput());
   EXPECT_FALSE(player.OutputUnavailable());
   EXPECT_NEAR(player.TrackLength(), 3.0, 1e-9);
@@ -284,7 +284,7 @@ TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
   player.Play();
   std::vector<float> out(75 * 2 * kSlice);  // 1.6 s at 48 kHz
   for (size_t at = 0; at < out.size(); at += 2 * kSlice) {
-    device->engine_->render(out.data() + at, kSlice);
+    device->engine->render(out.data() + at, kSlice);
   }
   // The position counts in file time: 1.6 s heard is 1.6 s of the file.
   EXPECT_NEAR(player.CurrentTime(), 1.6, 1e-9);
