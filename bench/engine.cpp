@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   const QByteArray mp3Path = mp3.toLocal8Bit();
 
   // Memory first, while the process's high-water mark is that of the load alone.
+  const double startMb = maxRssMb();
   media::AUPlayerMBS player;
   player.setMaximumFramesPerSlice(kSlice);
   if (!player.LoadFile(mp3)) {
@@ -80,8 +81,8 @@ int main(int argc, char** argv) {
   }
   const double decodedMb = static_cast<double>(player.Data().Size()) / (1024.0 * 1024.0);
   const double peakMb = maxRssMb();
-  std::printf("process_memory ratio=%.3f peak_mb=%.1f decoded_mb=%.1f\n", peakMb / decodedMb,
-              peakMb, decodedMb);
+  std::printf("process_memory ratio=%.3f peak_mb=%.1f decoded_mb=%.1f before_load_mb=%.1f\n",
+              peakMb / decodedMb, peakMb, decodedMb, startMb);
   std::fflush(stdout);
 
   std::vector<float> decoded;
