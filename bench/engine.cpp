@@ -1,41 +1,34 @@
-// Benchmarks of the audio player component against the programs a user would otherwise
-// run on the same file, in the same run:
-//   engine_load       LoadFile ÷ ffmpeg decoding the file to float stereo
+// Benchmarks of the audio player component against the libraries it builds on, called
+// in-process on the same input in the same run (medians of interleaved runs):
+//   engine_load       LoadFile ÷ libavcodec decoding the file to float stereo in memory,
+//                     one thread
 //   engine_render     rendering the whole track at tempo 0.75, +200 cents, equaliser flat
-//                     ÷ soundstretch doing the same to the WAV of the track
+//                     ÷ SoundTouch stretching the same decoded samples the same way
 //   engine_render_eq  the same render with all 31 bands at a gain ÷ the same reference
-//   engine_memory     peak memory of a load ÷ the decoded size
-// Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3), CANTAVO_BENCH_WAV (the
-// same audio as WAV) and CANTAVO_BENCH_DIR (a scratch folder).
+//   process_memory    the whole process's peak memory with the track loaded ÷ the decoded
+//                     size
+// Context lines (whole-process tools, start-up and WAV I/O included on their side only):
+//   context_ffmpeg_process, context_soundstretch_process.
+// Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3 whose channels differ),
+// CANTAVO_BENCH_WAV (the same audio as WAV) and CANTAVO_BENCH_DIR (a scratch folder).
+#include "compare.h"
+#include "reference.h"
+
 #include "platform/media/AUPlayerMBS.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 namespace {
 
-constexpr int kRuns = 3;
-
-double secondsOf(const std::function<void()>& work) {
-  double best = 1e300;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+constexpr int kRuns = 7;
+constexpr int kSlice = 4096;
 
 void runProgram(const QString& program, const QStringList& arguments) {
   QProcess process;
@@ -48,10 +41,10 @@ void runProgram(const QString& program, const QStringList& arguments) {
   }
 }
 
-long maxRssKb() {
+double maxRssMb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void renderWhole(media::AUPlayerMBS& player, std::vector<float>& slice) {
@@ -76,57 +69,68 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("CANTAVO_AUDIO", "offline", 1);
+  const QByteArray mp3Path = mp3.toLocal8Bit();
 
-  // Memory first, while the process's high-water mark is still low.
-  const long before = maxRssKb();
-  double decodedMb = 0;
-  {
-    media::AUPlayerMBS player;
-    if (!player.LoadFile(mp3)) {
-      std::fprintf(stderr, "cannot load %s\n", qPrintable(mp3));
-      return 1;
-    }
-    decodedMb = static_cast<double>(player.Data().Size()) / (1024.0 * 1024.0);
-  }
-  const double peakMb = static_cast<double>(maxRssKb() - before) / 1024.0;
-  std::printf("engine_memory ratio=%.3f peak_mb=%.1f decoded_mb=%.1f\n", peakMb / decodedMb,
-              peakMb, decodedMb);
-  std::fflush(stdout);
-
-  const double load = secondsOf([&] {
-    media::AUPlayerMBS player;
-    player.LoadFile(mp3);
-  });
-  const double ffmpeg = secondsOf([&] {
-    runProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", "1", "-i", mp3, "-f",
-                          "f32le", "-ac", "2", "-y", "/dev/null"});
-  });
-  std::printf("engine_load ratio=%.3f load_s=%.3f ffmpeg_s=%.3f\n", load / ffmpeg, load, ffmpeg);
-  std::fflush(stdout);
-
-  const QString stretched = dir + "/soundstretch-out.wav";
-  const double reference = secondsOf([&] {
-    runProgram("soundstretch", {wav, stretched, "-tempo=-25", "-pitch=2"});
-  });
-
+  // Memory first, while the process's high-water mark is that of the load alone.
+  const double startMb = maxRssMb();
   media::AUPlayerMBS player;
-  player.setMaximumFramesPerSlice(4096);
-  player.LoadFile(mp3);
+  player.setMaximumFramesPerSlice(kSlice);
+  if (!player.LoadFile(mp3)) {
+    std::fprintf(stderr, "cannot load %s\n", qPrintable(mp3));
+    return 1;
+  }
+  const double decodedMb = static_cast<double>(player.Data().Size()) / (1024.0 * 1024.0);
+  const double peakMb = maxRssMb();
+  std::printf("process_memory ratio=%.3f peak_mb=%.1f decoded_mb=%.1f before_load_mb=%.1f\n",
+              peakMb / decodedMb, peakMb, decodedMb, startMb);
+  std::fflush(stdout);
+
+  std::vector<float> decoded;
+  const bench::Timing load = bench::interleaved(
+      kRuns,
+      [&] {
+        media::AUPlayerMBS other;
+        other.setMaximumFramesPerSlice(kSlice);
+        other.LoadFile(mp3);
+      },
+      [&] { bench::referenceDecode(mp3Path.constData(), decoded); });
+  bench::print("engine_load", load, "libavcodec");
+
+  const int rate = player.SampleRate();
   player.setTimeRate(0.75);
   player.setPitchRate(200);
-  std::vector<float> slice(4096 * 2);
-  const double render = secondsOf([&] { renderWhole(player, slice); });
-  std::printf("engine_render ratio=%.3f render_s=%.3f soundstretch_s=%.3f\n", render / reference,
-              render, reference);
-  std::fflush(stdout);
+  std::vector<float> slice(kSlice * 2);
+  const auto stretch = [&] { bench::referenceStretch(decoded, rate, 0.75, 2.0, kSlice); };
+  const bench::Timing render =
+      bench::interleaved(kRuns, [&] { renderWhole(player, slice); }, stretch);
+  bench::print("engine_render", render, "soundtouch");
 
   media::EqualiserGains gains{};
   for (size_t i = 0; i < gains.size(); ++i) {
     gains[i] = (i % 2 ? 3.0 : -4.0) + static_cast<double>(i) * 0.1;
   }
   player.updateEQ(gains);
-  const double renderEq = secondsOf([&] { renderWhole(player, slice); });
-  std::printf("engine_render_eq ratio=%.3f render_s=%.3f soundstretch_s=%.3f\n",
-              renderEq / reference, renderEq, reference);
+  const bench::Timing renderEq =
+      bench::interleaved(kRuns, [&] { renderWhole(player, slice); }, stretch);
+  bench::print("engine_render_eq", renderEq, "soundtouch");
+
+  // Context: the whole-process tools, which also start up and read or write WAV files.
+  const bench::Timing ffmpeg = bench::interleaved(
+      3,
+      [&] {
+        media::AUPlayerMBS other;
+        other.LoadFile(mp3);
+      },
+      [&] {
+        runProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", "1", "-i", mp3,
+                              "-f", "f32le", "-ac", "2", "-y", "/dev/null"});
+      });
+  bench::print("context_ffmpeg_process", ffmpeg, "ffmpeg");
+  player.updateEQ(media::EqualiserGains{});
+  const QString stretched = dir + "/soundstretch-out.wav";
+  const bench::Timing soundstretch = bench::interleaved(
+      3, [&] { renderWhole(player, slice); },
+      [&] { runProgram("soundstretch", {wav, stretched, "-tempo=-25", "-pitch=2"}); });
+  bench::print("context_soundstretch_process", soundstretch, "soundstretch");
   return 0;
 }

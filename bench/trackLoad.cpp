@@ -1,12 +1,16 @@
 // Benchmarks of a track load through the player module, the way a double-click
-// in the track list runs it, against ffmpeg decoding the same file:
+// in the track list runs it, against libavcodec decoding the same file to memory in this
+// process, one thread (medians of interleaved runs):
 //   track_load_cold  first load of the content: decode, hash, both waveform
-//                    pictures rendered and written to the cache
-//                    ÷ ffmpeg decoding the file to float stereo
+//                    pictures rendered and written to the cache ÷ the reference
 //   track_load_warm  a later load of the same content: decode, hash, both
 //                    pictures read from the cache ÷ the same reference
+// A context line compares the warm load with the ffmpeg program doing the decode.
 // Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3) and
 // CANTAVO_BENCH_DIR (a scratch folder). The sound goes to the null output.
+#include "compare.h"
+#include "reference.h"
+
 #include "app/general.h"
 #include "audio/core/playerModule.h"
 #include "library/dataFolders.h"
@@ -19,27 +23,13 @@
 #include <QFile>
 #include <QProcess>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <vector>
 
 namespace {
 
-constexpr int kRuns = 3;
-
-double seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double best(const std::function<double()>& run) {
-  double b = 1e300;
-  for (int i = 0; i < kRuns; ++i) b = std::min(b, run());
-  return b;
-}
+constexpr int kRuns = 7;
 
 void fail(const char* what) {
   std::fprintf(stderr, "track_load: %s\n", what);
@@ -83,29 +73,45 @@ int main(int argc, char** argv) {
   const auto load = [] {
     if (!playerModule::loadTrack("t")) fail("load failed");
   };
-  const double cold = best([&] {
-    playerModule::unloadTrack();
-    general::DeleteEntireFolder(general::cacheFolder(), true);
-    return seconds(load);
-  });
-  const double warm = best([&] {
-    playerModule::unloadTrack();
-    return seconds(load);
-  });
-  playerModule::unloadTrack();
+  std::vector<float> decoded;
+  const auto reference = [&] { bench::referenceDecode(mp3.constData(), decoded); };
+  const bench::Timing cold = bench::interleavedRuns(
+      kRuns,
+      [&] {
+        playerModule::unloadTrack();
+        general::DeleteEntireFolder(general::cacheFolder(), true);
+        return bench::secondsOf(load);
+      },
+      [&] { return bench::secondsOf(reference); });
+  bench::print("track_load_cold", cold, "libavcodec");
+  const bench::Timing warm = bench::interleavedRuns(
+      kRuns,
+      [&] {
+        playerModule::unloadTrack();
+        return bench::secondsOf(load);
+      },
+      [&] { return bench::secondsOf(reference); });
+  bench::print("track_load_warm", warm, "libavcodec");
 
-  const double ffmpeg = best([&] {
-    return seconds([&] {
-      QProcess process;
-      process.setStandardErrorFile(QProcess::nullDevice());
-      process.setStandardOutputFile(QProcess::nullDevice());
-      process.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", "1", "-i",
-                               QString::fromLocal8Bit(mp3), "-f", "f32le", "-ac", "2", "-y", "/dev/null"});
-      if (!process.waitForFinished(-1) || process.exitCode() != 0) fail("ffmpeg failed");
-    });
-  });
-  std::printf("track_load_cold ratio=%.3f load_s=%.3f ffmpeg_s=%.3f\n", cold / ffmpeg, cold, ffmpeg);
-  std::printf("track_load_warm ratio=%.3f load_s=%.3f ffmpeg_s=%.3f\n", warm / ffmpeg, warm, ffmpeg);
+  const bench::Timing ffmpeg = bench::interleavedRuns(
+      3,
+      [&] {
+        playerModule::unloadTrack();
+        return bench::secondsOf(load);
+      },
+      [&] {
+        return bench::secondsOf([&] {
+          QProcess process;
+          process.setStandardErrorFile(QProcess::nullDevice());
+          process.setStandardOutputFile(QProcess::nullDevice());
+          process.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", "1", "-i",
+                                   QString::fromLocal8Bit(mp3), "-f", "f32le", "-ac", "2", "-y",
+                                   "/dev/null"});
+          if (!process.waitForFinished(-1) || process.exitCode() != 0) fail("ffmpeg failed");
+        });
+      });
+  bench::print("context_track_load_ffmpeg_process", ffmpeg, "ffmpeg");
+  playerModule::unloadTrack();
   QDir(root).removeRecursively();
   return 0;
 }

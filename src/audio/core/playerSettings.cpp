@@ -1,6 +1,7 @@
 #include "audio/core/playerModule.h"
 
 #include "mainwindow/frmNewMain.h"
+#include "platform/media/PlayerRanges.h"
 #include "sidebar/SettingsPane.h"
 
 #include <algorithm>
@@ -10,9 +11,8 @@ namespace playerModule {
 namespace {
 
 int64_t clampPitch(int64_t cents) {
-  if (cents > 2400) cents = 2400;
-  if (cents < -2400) cents = -2400;
-  return cents;
+  constexpr auto most = static_cast<int64_t>(media::ranges::kMaxPitchCents);
+  return std::clamp<int64_t>(cents, -most, most);
 }
 
 media::EqualiserGains toGains(const std::vector<double>& curve) {
@@ -25,12 +25,12 @@ media::EqualiserGains toGains(const std::vector<double>& curve) {
 
 void setPan(int64_t balance) {
   if (!playerReady) return;
-  player->setPan(static_cast<double>(balance * 2) / 100.0 - 1.0);
+  player->setPan(media::ranges::pan(static_cast<double>(balance * 2) / 100.0 - 1.0));
 }
 
 void setVolume(int64_t volume) {
   if (!playerReady) return;
-  player->setInputVolume(0, static_cast<double>(volume) / 100.0);
+  player->setInputVolume(0, media::ranges::inputVolume(static_cast<double>(volume) / 100.0));
 }
 
 void setCent(int64_t cents) {
@@ -52,7 +52,7 @@ void setPitch(int64_t cents) {
 }
 
 void setSpeed(int64_t tempo) {
-  intSpeed = static_cast<double>(tempo) / 100.0;
+  intSpeed = media::ranges::timeRate(static_cast<double>(tempo) / 100.0);
   player->setTimeRate(intSpeed);
 }
 

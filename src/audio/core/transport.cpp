@@ -5,6 +5,7 @@
 #include "audio/core/frmPlayer.h"
 #include "app/pictures.h"
 #include "mainwindow/frmNewMain.h"
+#include "platform/framework/DialogGateway.h"
 #include "sidebar/SettingsPane.h"
 
 namespace playerModule {
@@ -34,6 +35,12 @@ void playTrack() {
   boolIsLooping = false;
   player->setLooping(false);
   player->Play();
+  // Once per run: the track plays on silently, keeping time.
+  static bool toldNoDevice = false;
+  if (!toldNoDevice && player->OutputUnavailable()) {
+    toldNoDevice = true;
+    fw::MessageBox("No sound device could be opened, so nothing can be heard. Playback goes on silently.");
+  }
   frmPlayer::instance().startTimer();
   general::resetButtons();
   showPauseOnPlayButton();

@@ -2,16 +2,13 @@
 
 #include "platform/media/AudioOutput.h"
 #include "platform/media/PlayerEngine.h"
+#include "platform/media/PlayerRanges.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace media {
-
-namespace {
-double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
-}  // namespace
 
 AUPlayerMBS::AUPlayerMBS() = default;
 
@@ -22,7 +19,7 @@ AUPlayerMBS::~AUPlayerMBS() {
 }
 
 void AUPlayerMBS::setMaximumFramesPerSlice(int frames) {
-  mmaxFramesPerSlice = std::clamp(frames, 16, 16384);
+  mmaxFramesPerSlice = ranges::framesPerSlice(frames);
 }
 
 bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels) {
@@ -30,12 +27,15 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
   Q_UNUSED(outChannels);
   moutput.reset();
   mengine.reset();
+  moutputUnavailable = false;
   merror.clear();
   if (!decodeAudioFile(path, mdecoded, merror)) {
     return false;
   }
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
   mengine = std::make_unique<PlayerEngine>(mdecoded.samples.data(), mdecoded.samples.frames(),
-                                           mdecoded.sampleRate, mmaxFramesPerSlice);
+                                           mdecoded.sampleRate, mmaxFramesPerSlice,
+                                           output.rate);
   mengine->setTimeRate(mtimeRate);
   mengine->setPitchCents(mpitchCents);
   mengine->setInputGain(minputVolume);
@@ -43,7 +43,8 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
   mengine->setPan(mpan);
   mengine->setEqualiser(mgains);
   applyLoop();
-  moutput = AudioOutput::open(*mengine);
+  moutput = output.start(*mengine, mdevice.get());
+  moutputUnavailable = output.unavailable;
   return true;
 }
 
@@ -93,7 +94,7 @@ void AUPlayerMBS::applyLoop() {
 }
 
 void AUPlayerMBS::setOutputVolume(double volume) {
-  moutputVolume = std::clamp(finiteOr(volume, 1.0), 0.0, 4.0);
+  moutputVolume = ranges::outputVolume(volume);
   if (mengine) {
     mengine->setOutputGain(moutputVolume);
   }
@@ -105,28 +106,28 @@ void AUPlayerMBS::setInputVolume(int input, double volume) {
   if (input != 0) {
     return;  // the player has one input, the file
   }
-  minputVolume = std::clamp(finiteOr(volume, 1.0), 0.0, 1.0);
+  minputVolume = ranges::inputVolume(volume);
   if (mengine) {
     mengine->setInputGain(minputVolume);
   }
 }
 
 void AUPlayerMBS::setPan(double pan) {
-  mpan = std::clamp(finiteOr(pan, 0.0), -1.0, 1.0);
+  mpan = ranges::pan(pan);
   if (mengine) {
     mengine->setPan(mpan);
   }
 }
 
 void AUPlayerMBS::setPitchRate(double cents) {
-  mpitchCents = std::clamp(finiteOr(cents, 0.0), -2400.0, 2400.0);
+  mpitchCents = ranges::pitchCents(cents);
   if (mengine) {
     mengine->setPitchCents(mpitchCents);
   }
 }
 
 void AUPlayerMBS::setTimeRate(double rate) {
-  mtimeRate = std::clamp(finiteOr(rate, 1.0), 0.25, 2.0);
+  mtimeRate = ranges::timeRate(rate);
   if (mengine) {
     mengine->setTimeRate(mtimeRate);
   }

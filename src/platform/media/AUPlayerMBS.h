@@ -12,6 +12,7 @@
 namespace media {
 
 class AudioOutput;
+class OutputDevice;
 class PlayerEngine;
 
 // A view of the player's decoded samples: interleaved 32-bit float stereo, the whole
@@ -98,6 +99,12 @@ public:
   QString LastError() const { return merror; }
   // True when the sound goes to the null output (no device).
   bool HasNullOutput() const;
+  // True when the null output stands in because no sound device could be opened (not
+  // when it was chosen on purpose with CANTAVO_AUDIO).
+  bool OutputUnavailable() const { return moutputUnavailable; }
+  // The device to play through from the next LoadFile on, in place of the default one
+  // (tests); CANTAVO_AUDIO does not apply to it. Nullptr restores the default.
+  void setOutputDevice(std::shared_ptr<OutputDevice> device) { mdevice = std::move(device); }
   // Renders `frames` frames through the playback path when no output runs (the
   // environment variable CANTAVO_AUDIO is "offline"): tests and benchmarks. Gives silence
   // when the player is empty or an output is running.
@@ -110,6 +117,8 @@ private:
   DecodedAudio mdecoded;
   std::unique_ptr<PlayerEngine> mengine;
   std::unique_ptr<AudioOutput> moutput;
+  std::shared_ptr<OutputDevice> mdevice;
+  bool moutputUnavailable = false;
   QString merror;
   bool mlooping = false;
   double mloopIn = 0.0;

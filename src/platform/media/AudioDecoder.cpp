@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -180,6 +181,106 @@ int64_t expectedFrames(const AVFormatContext* format, const AVStream* stream, in
   return static_cast<int64_t>(seconds * rate * 1.02) + rate;
 }
 
+// Formats without timestamps of their own: the demuxer numbers the frames it finds one
+// after another, so frames lost to damage leave no gap in the numbering.
+bool isElementaryStream(const AVFormatContext* format) {
+  const char* name = format->iformat ? format->iformat->name : "";
+  return std::strcmp(name, "mp3") == 0 || std::strcmp(name, "aac") == 0;
+}
+
+// Keeps the file's timing across damage: what cannot be decoded becomes silence of the
+// same length, so that everything after it plays at its own time (loops and markers are
+// stored in file time).
+//
+// Each decoded frame is placed by its timestamp; a gap before it is filled with silence.
+// In an elementary stream (MP3, ADTS AAC) the demuxer numbers the frames it finds one after
+// another: damaged bytes either vanish while it looks for the next frame header or come
+// as one overlong packet the decoder refuses, and neither leaves a gap in the numbering.
+// There the packets' timestamps are moved on by the frames those bytes held, counted from
+// the mean size of the packets that decoded.
+class GapFiller {
+public:
+  GapFiller(AVRational timeBase, int64_t expected, bool elementary)
+      : mtimeBase(timeBase), mexpected(expected), melementary(elementary) {}
+
+  // Before `packet` is decoded.
+  void stampPacket(AVPacket* packet) {
+    if (!melementary || packet->pos < 0 || packet->size <= 0) {
+      return;
+    }
+    if (mnextPos >= 0 && packet->pos > mnextPos) {
+      mshift += framesIn(packet->pos - mnextPos) * packet->duration;
+    }
+    mnextPos = packet->pos + packet->size;
+    if (packet->pts != AV_NOPTS_VALUE) {
+      packet->pts += mshift;
+    }
+    if (packet->dts != AV_NOPTS_VALUE) {
+      packet->dts += mshift;
+    }
+  }
+
+  // After `packet` was decoded, or refused as damaged.
+  void packetDone(const AVPacket* packet, bool damaged) {
+    if (!melementary || packet->size <= 0) {
+      return;
+    }
+    if (!damaged) {
+      mbytes += packet->size;
+      ++mpackets;
+    } else if (const int64_t lost = framesIn(packet->size); lost > 1) {
+      mshift += (lost - 1) * packet->duration;  // its own frame is already counted
+    }
+  }
+
+  // Appends the silence that belongs before `frame`. False when memory runs out.
+  bool place(const AVFrame* frame, DecodedAudio& out) {
+    const int64_t stamp = frame->best_effort_timestamp;
+    const int rate = out.sampleRate > 0 ? out.sampleRate : frame->sample_rate;
+    if (stamp == AV_NOPTS_VALUE || rate <= 0 || frame->nb_samples <= 0) {
+      return true;
+    }
+    const int64_t at = av_rescale_q(stamp, mtimeBase, AVRational{1, rate});
+    if (mfirst == AV_NOPTS_VALUE) {
+      mfirst = at;
+    }
+    const int64_t written = out.samples.frames();
+    const int64_t gap = at - mfirst - written;
+    // Timestamps rounded by the container (to milliseconds, say) are off by less than half
+    // a frame; a lost frame leaves a whole one. A gap beyond the file's length, or beyond a
+    // minute where the length is unknown, is a damaged timestamp and not believed.
+    const int64_t limit = mexpected > 0 ? mexpected - written : int64_t{60} * rate;
+    if (gap <= std::max(frame->nb_samples / 2, 64) || gap > limit) {
+      return true;
+    }
+    float* silence = out.samples.appendFrames(gap);
+    if (!silence) {
+      return false;
+    }
+    std::memset(silence, 0, static_cast<size_t>(gap) * 2 * sizeof(float));
+    return true;
+  }
+
+private:
+  // Frames that `bytes` of the stream held, from the mean size of the good packets.
+  int64_t framesIn(int64_t bytes) const {
+    if (mpackets == 0 || mbytes == 0) {
+      return 0;
+    }
+    return std::llround(static_cast<double>(bytes) * static_cast<double>(mpackets) /
+                        static_cast<double>(mbytes));
+  }
+
+  const AVRational mtimeBase;
+  const int64_t mexpected;
+  const bool melementary;
+  int64_t mfirst = AV_NOPTS_VALUE;
+  int64_t mnextPos = -1;
+  int64_t mbytes = 0;
+  int64_t mpackets = 0;
+  int64_t mshift = 0;
+};
+
 }  // namespace
 
 bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error) {
@@ -249,7 +350,8 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error) {
     return false;
   }
 
-  if (const int64_t expected = expectedFrames(format.get(), stream, decoder->sample_rate)) {
+  const int64_t expected = expectedFrames(format.get(), stream, decoder->sample_rate);
+  if (expected > 0) {
     // Only room: pages are not touched until written.
     out.samples.reserveFrames(expected);
   }
@@ -261,23 +363,29 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error) {
     return false;
   }
   StereoConverter converter(out);
+  GapFiller gaps(stream->time_base, expected, isElementaryStream(format.get()));
   bool ok = true;
+  // Takes the decoded frames; true when the decoder refused damaged data.
   auto drainFrames = [&]() {
     while (ok) {
       const int rc = avcodec_receive_frame(decoder.get(), frame.get());
       if (rc < 0) {
-        break;  // EAGAIN, end of stream, or a damaged frame: go on with the next packet
+        // EAGAIN, end of stream, or a damaged frame: go on with the next packet
+        return rc != AVERROR(EAGAIN) && rc != AVERROR_EOF;
       }
-      ok = converter.append(frame.get());
+      ok = gaps.place(frame.get(), out) && converter.append(frame.get());
       av_frame_unref(frame.get());
     }
+    return false;
   };
   while (ok && av_read_frame(format.get(), packet.get()) >= 0) {
     if (packet->stream_index == streamIndex) {
-      // A damaged packet is refused and skipped; the rest of the file still plays.
-      if (avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
-        drainFrames();
-      }
+      gaps.stampPacket(packet.get());
+      // A damaged packet is refused and skipped; the rest of the file still plays, in its
+      // own time (see GapFiller).
+      const bool refused = avcodec_send_packet(decoder.get(), packet.get()) < 0;
+      const bool damaged = refused || drainFrames();
+      gaps.packetDone(packet.get(), damaged);
     }
     av_packet_unref(packet.get());
   }

@@ -7,15 +7,48 @@
 
 namespace media {
 
-std::unique_ptr<AudioOutput> AudioOutput::open(PlayerEngine& engine) {
-  const QByteArray mode = qgetenv("CANTAVO_AUDIO");
-  if (mode == "offline") {
-    return nullptr;
-  }
-  if (mode != "null") {
-    if (auto device = PortAudioOutput::open(engine)) {
-      return device;
+namespace {
+OutputDevice& defaultDevice() {
+  static PortAudioDevice device;
+  return device;
+}
+}  // namespace
+
+OutputChoice OutputChoice::make(int fileRate, OutputDevice* device) {
+  OutputChoice choice;
+  choice.rate = fileRate;
+  if (!device) {
+    const QByteArray mode = qgetenv("CANTAVO_AUDIO");
+    if (mode == "offline") {
+      choice.kind = Kind::Offline;
+      return choice;
     }
+    if (mode == "null") {
+      return choice;
+    }
+    device = &defaultDevice();
+  }
+  if (const int rate = device->rateFor(fileRate); rate > 0) {
+    choice.kind = Kind::Device;
+    choice.rate = rate;
+  } else {
+    choice.unavailable = true;
+  }
+  return choice;
+}
+
+std::unique_ptr<AudioOutput> OutputChoice::start(PlayerEngine& engine, OutputDevice* device) {
+  switch (kind) {
+    case Kind::Offline:
+      return nullptr;
+    case Kind::Device:
+      if (auto output = (device ? *device : defaultDevice()).start(engine)) {
+        return output;
+      }
+      unavailable = true;
+      break;
+    case Kind::Null:
+      break;
   }
   return std::make_unique<NullOutput>(engine);
 }

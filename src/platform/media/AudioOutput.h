@@ -13,12 +13,39 @@ public:
   virtual ~AudioOutput() = default;
   // True for the stand-in that keeps time without a device.
   virtual bool isNull() const = 0;
+};
 
-  // The default output device through PortAudio when there is one; otherwise (no device,
-  // or the environment variable CANTAVO_AUDIO set to "null") the null output.
-  // Returns nullptr when CANTAVO_AUDIO is "offline": the owner then drives the engine's
-  // render itself (tests and benchmarks). GUI thread.
-  static std::unique_ptr<AudioOutput> open(PlayerEngine& engine);
+// A sound device: PortAudio's default output, or a test double.
+class OutputDevice {
+public:
+  virtual ~OutputDevice() = default;
+  // The rate to render a file of `fileRate` Hz at: the file's own when the device takes
+  // it, otherwise one the device does take (the engine converts); 0 when there is no
+  // device that can be opened. GUI thread.
+  virtual int rateFor(int fileRate) = 0;
+  // Starts pulling sound from `engine`, which renders at a rate rateFor gave; nullptr when
+  // the device cannot be opened. GUI thread.
+  virtual std::unique_ptr<AudioOutput> start(PlayerEngine& engine) = 0;
+};
+
+// How a player's sound leaves it, chosen once per load.
+struct OutputChoice {
+  enum class Kind {
+    Offline,  // no output: the owner drives the engine's render itself
+    Null,     // the null output keeps time
+    Device,   // the device
+  };
+  Kind kind = Kind::Null;
+  int rate = 0;              // the rate the engine renders at
+  bool unavailable = false;  // the null output stands in for a device that cannot be opened
+
+  // From the environment variable CANTAVO_AUDIO: "offline" (tests and benchmarks) or
+  // "null" choose those on purpose; otherwise `device` (PortAudio's default output when
+  // null) at the rate it takes, or the null output when it has none.
+  static OutputChoice make(int fileRate, OutputDevice* device);
+  // Starts the chosen output for `engine`; nullptr for Offline. When the device fails to
+  // start after all, the null output stands in and `unavailable` is set.
+  std::unique_ptr<AudioOutput> start(PlayerEngine& engine, OutputDevice* device);
 };
 
 }  // namespace media

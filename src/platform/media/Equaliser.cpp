@@ -273,13 +273,23 @@ EqualiserDesign EqualiserDesign::make(const EqualiserGains& gains, int sampleRat
   return design;
 }
 
-Equaliser::Equaliser() : mkernel(runCascadePortable), mgroup(kPortableGroup) {
+bool Equaliser::hasVectorKernel() {
 #if defined(__GNUC__) && defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+
+Equaliser::Equaliser(Kernel kernel) : mkernel(runCascadePortable), mgroup(kPortableGroup) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (kernel == Kernel::Fastest && hasVectorKernel()) {
     mkernel = runCascadeAvx2;
     mgroup = kAvx2Group;
   }
+#else
+  (void)kernel;
 #endif
 }
 

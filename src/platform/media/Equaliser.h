@@ -41,7 +41,12 @@ struct EqualiserDesign {
 
 class Equaliser {
 public:
-  Equaliser();
+  // Which kernel filters: the widest the processor runs (chosen at run time), or the
+  // portable one that every processor runs (tests compare the two).
+  enum class Kernel { Fastest, Portable };
+  explicit Equaliser(Kernel kernel = Kernel::Fastest);
+  // True when the fastest kernel is not the portable one on this processor.
+  static bool hasVectorKernel();
   // Takes a new design. Bands that stay active keep their state, so a gain change does
   // not click; bands that come in start from silence. Render thread.
   void setDesign(const EqualiserDesign& design);
@@ -64,8 +69,8 @@ public:
 private:
   // Frames filtered at a time, in double precision.
   static constexpr int kChunk = 1024;
-  using Kernel = void (*)(Lanes& lanes, int pairs, double* buffer, int frames);
-  Kernel mkernel;
+  using KernelFn = void (*)(Lanes& lanes, int pairs, double* buffer, int frames);
+  KernelFn mkernel;
   int mgroup;  // vectors the kernel runs together, which decides where the slots lie
   EqualiserDesign mdesign;
   int mpairs = 0;  // slots in use, halved; an odd band count gets a pass-through slot last

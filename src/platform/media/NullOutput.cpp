@@ -20,7 +20,7 @@ void NullOutput::run() {
   using Clock = std::chrono::steady_clock;
   const int slice = mengine.maxFramesPerSlice();
   const auto period = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(slice) / mengine.sampleRate()));
+      std::chrono::duration<double>(static_cast<double>(slice) / mengine.outputRate()));
   auto next = Clock::now();
   while (!mstop.load(std::memory_order_relaxed)) {
     mengine.render(mbuffer.data(), slice);

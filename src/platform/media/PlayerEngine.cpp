@@ -1,10 +1,13 @@
 #include "platform/media/PlayerEngine.h"
 
+#include "platform/media/PlayerRanges.h"
+
 #include <soundtouch/SoundTouch.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -16,15 +19,13 @@ static_assert(std::is_same_v<soundtouch::SAMPLETYPE, float>,
               "the engine hands SoundTouch 32-bit float samples");
 
 namespace {
-constexpr double kMinTimeRate = 0.25;
-constexpr double kMaxTimeRate = 2.0;
-constexpr double kMaxPitchCents = 2400.0;
+using ranges::kMaxPitchCents;
+using ranges::kMaxTimeRate;
+using ranges::kMinTimeRate;
 // Frames handed to the stretcher at a time.
 constexpr int kFeedFrames = 1024;
 // Crossfade at a seek: about 3 ms, enough to hide the jump.
 constexpr int kFadeFrames = 128;
-
-double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
 // Flushes denormals to zero on the render thread while it renders: decaying filter
 // state would otherwise slow the equaliser and SoundTouch down many times over.
@@ -38,29 +39,85 @@ private:
   unsigned msaved;
 #endif
 };
+// Priming a stretcher takes tens of milliseconds, and a player is made for every track:
+// the stretchers of an engine that goes are kept for the next one with the same rates and
+// slice size. Engines come and go on the owner thread; the lock only guards against tests
+// that make them on several threads.
+class StretcherPool {
+public:
+  struct Key {
+    int sampleRate = 0, outputRate = 0, maxSlice = 0;
+    bool operator==(const Key&) const = default;
+  };
+  static StretcherPool& instance() {
+    static StretcherPool pool;
+    return pool;
+  }
+  std::unique_ptr<soundtouch::SoundTouch> take(const Key& key) {
+    std::lock_guard lock(mmutex);
+    if (!(key == mkey) || mspare.empty()) {
+      return nullptr;
+    }
+    auto stretcher = std::move(mspare.back());
+    mspare.pop_back();
+    return stretcher;
+  }
+  // Keeps `stretcher`, back at unison and normal tempo (its buffers keep their size).
+  void give(const Key& key, std::unique_ptr<soundtouch::SoundTouch> stretcher) {
+    if (!stretcher) {
+      return;
+    }
+    stretcher->setTempo(1.0);
+    stretcher->setPitchSemiTones(0.0);
+    stretcher->clear();
+    std::lock_guard lock(mmutex);
+    if (!(key == mkey)) {
+      mspare.clear();
+      mkey = key;
+    }
+    if (mspare.size() < 3) {
+      mspare.push_back(std::move(stretcher));
+    }
+  }
+
+private:
+  std::mutex mmutex;
+  Key mkey;
+  std::vector<std::unique_ptr<soundtouch::SoundTouch>> mspare;
+};
+
 }  // namespace
 
 PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
-                           int maxFramesPerSlice)
+                           int maxFramesPerSlice, int outputRate)
     : msamples(samples),
       mlength(std::max<int64_t>(frames, 0)),
       msampleRate(std::max(sampleRate, 1)),
-      mmaxSlice(std::clamp(maxFramesPerSlice, 16, 16384)),
+      mmaxSlice(ranges::framesPerSlice(maxFramesPerSlice)),
+      moutputRate(outputRate > 0 ? outputRate : msampleRate),
+      mrateRatio(static_cast<double>(msampleRate) / moutputRate),
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
       mfade(static_cast<size_t>(kFadeFrames) * 2) {
   mreader.setSource(msamples, mlength);
   // Render has not started, so this thread may play both sides to fill all three slots.
+  const StretcherPool::Key key{msampleRate, moutputRate, mmaxSlice};
   for (int i = 0; i < 3; ++i) {
-    mstretchers.writeSlot() = makeStretcher();
+    Stretcher stretcher = StretcherPool::instance().take(key);
+    mstretchers.writeSlot() = stretcher ? std::move(stretcher) : makeStretcher();
     mstretchers.publish();
     mstretchers.update();
   }
   mstretcher = mstretchers.read().get();
-  mparams.equaliser = EqualiserDesign::make(EqualiserGains{}, msampleRate);
+  mparams.equaliser = EqualiserDesign::make(EqualiserGains{}, moutputRate);
   publish();
 }
 
-PlayerEngine::~PlayerEngine() = default;
+PlayerEngine::~PlayerEngine() {
+  // Render has stopped (the output goes before the engine), so all three are ours.
+  for (Stretcher& stretcher : mstretchers.slots()) {
+    StretcherPool::instance().give({msampleRate, moutputRate, mmaxSlice}, std::move(stretcher));
+  }
+}
 
 // A stretcher at unison and normal tempo whose buffers have already reached their largest
 // size, so that they never grow on the render thread; re-tuning it later (setTempo,
@@ -73,6 +130,8 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher() {
   auto stretcher = std::make_unique<soundtouch::SoundTouch>();
   stretcher->setSampleRate(static_cast<unsigned>(msampleRate));
   stretcher->setChannels(2);
+  // Resampling to the output rate; it stays through every later re-tuning.
+  stretcher->setRate(mrateRatio);
   std::vector<float> in;
   std::vector<float> out(static_cast<size_t>(mmaxSlice) * 2);
   for (double tempo : {kMinTimeRate, kMaxTimeRate}) {
@@ -109,12 +168,12 @@ void PlayerEngine::publish() {
 void PlayerEngine::setPlaying(bool playing) { mplaying.store(playing, std::memory_order_release); }
 
 void PlayerEngine::setTimeRate(double rate) {
-  mparams.timeRate = std::clamp(finiteOr(rate, 1.0), kMinTimeRate, kMaxTimeRate);
+  mparams.timeRate = ranges::timeRate(rate);
   publish();
 }
 
 void PlayerEngine::setPitchCents(double cents) {
-  cents = std::clamp(finiteOr(cents, 0.0), -kMaxPitchCents, kMaxPitchCents);
+  cents = ranges::pitchCents(cents);
   if (cents == mpitchCents) {
     return;
   }
@@ -131,17 +190,17 @@ void PlayerEngine::setPitchCents(double cents) {
 }
 
 void PlayerEngine::setInputGain(double gain) {
-  mparams.inputGain = std::clamp(finiteOr(gain, 1.0), 0.0, 1.0);
+  mparams.inputGain = ranges::inputVolume(gain);
   publish();
 }
 
 void PlayerEngine::setOutputGain(double gain) {
-  mparams.outputGain = std::clamp(finiteOr(gain, 1.0), 0.0, 4.0);
+  mparams.outputGain = ranges::outputVolume(gain);
   publish();
 }
 
 void PlayerEngine::setPan(double pan) {
-  mparams.pan = std::clamp(finiteOr(pan, 0.0), -1.0, 1.0);
+  mparams.pan = ranges::pan(pan);
   publish();
 }
 
@@ -151,7 +210,7 @@ void PlayerEngine::setLoop(bool looping, double inSeconds, double outSeconds) {
 }
 
 void PlayerEngine::setEqualiser(const EqualiserGains& gains) {
-  mparams.equaliser = EqualiserDesign::make(gains, msampleRate);
+  mparams.equaliser = EqualiserDesign::make(gains, moutputRate);
   ++mparams.equaliserGeneration;
   publish();
 }
@@ -245,9 +304,10 @@ void PlayerEngine::produce(float* out, int frames) {
   if (got < frames) {
     std::memset(out + 2 * got, 0, static_cast<size_t>(frames - got) * 2 * sizeof(float));
   }
-  // Each output frame stands for timeRate input frames: that is the stretcher's own ratio,
-  // and it keeps the position on what is heard rather than on what was read ahead.
-  mheardStream = std::min(mheardStream + frames * mtimeRate,
+  // Each output frame stands for timeRate input frames (times the rate conversion): that
+  // is the stretcher's own ratio, and it keeps the position on what is heard rather than on
+  // what was read ahead.
+  mheardStream = std::min(mheardStream + frames * mtimeRate * mrateRatio,
                           static_cast<double>(mreader.streamFrames()));
 }
 

@@ -38,8 +38,11 @@ namespace media {
 //              ◀── heard position + generation ──── render
 class PlayerEngine {
 public:
-  // `samples` (interleaved stereo, `frames` frames) must outlive the engine.
-  PlayerEngine(const float* samples, int64_t frames, int sampleRate, int maxFramesPerSlice);
+  // `samples` (interleaved stereo, `frames` frames at `sampleRate`) must outlive the
+  // engine. Render gives audio at `outputRate` (0: the file's rate), converted by the
+  // stretcher's rate stage; positions stay in file time.
+  PlayerEngine(const float* samples, int64_t frames, int sampleRate, int maxFramesPerSlice,
+               int outputRate = 0);
   ~PlayerEngine();
   PlayerEngine(const PlayerEngine&) = delete;
   PlayerEngine& operator=(const PlayerEngine&) = delete;
@@ -61,6 +64,7 @@ public:
   double currentTime() const;
   double lengthSeconds() const;
   int sampleRate() const { return msampleRate; }
+  int outputRate() const { return moutputRate; }
   int maxFramesPerSlice() const { return mmaxSlice; }
 
   // --- render thread ---
@@ -93,6 +97,8 @@ private:
   const int64_t mlength;
   const int msampleRate;
   const int mmaxSlice;
+  const int moutputRate;
+  const double mrateRatio;  // file frames per output frame at normal tempo
 
   // Owner side.
   Params mparams;

@@ -53,28 +53,59 @@ int renderCallback(const void*, void* output, unsigned long frames,
   return paContinue;
 }
 
+// The default device's stream parameters for stereo float; false when there is none.
+bool defaultParameters(PaStreamParameters& params, double& defaultRate) {
+  const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+  if (device == paNoDevice) {
+    return false;
+  }
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  if (!info || info->maxOutputChannels < 2) {
+    return false;
+  }
+  params = PaStreamParameters{};
+  params.device = device;
+  params.channelCount = 2;
+  params.sampleFormat = paFloat32;
+  params.suggestedLatency = info->defaultLowOutputLatency;
+  defaultRate = info->defaultSampleRate;
+  return true;
+}
+
 }  // namespace
 
-std::unique_ptr<PortAudioOutput> PortAudioOutput::open(PlayerEngine& engine) {
+int PortAudioDevice::rateFor(int fileRate) {
+  if (!portAudioReady()) {
+    return 0;
+  }
+  return quietly([&] {
+    PaStreamParameters params;
+    double defaultRate = 0.0;
+    if (!defaultParameters(params, defaultRate)) {
+      return 0;
+    }
+    // The file's own rate first; else the device's own, then the common ones.
+    for (const double rate : {static_cast<double>(fileRate), defaultRate, 48000.0, 44100.0,
+                              96000.0}) {
+      if (rate >= 8000.0 && rate <= 384000.0 &&
+          Pa_IsFormatSupported(nullptr, &params, rate) == paFormatIsSupported) {
+        return static_cast<int>(rate);
+      }
+    }
+    return 0;
+  });
+}
+
+std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
   if (!portAudioReady()) {
     return nullptr;
   }
   PaStream* stream = nullptr;
   const bool opened = quietly([&] {
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    if (device == paNoDevice) {
-      return false;
-    }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-    if (!info || info->maxOutputChannels < 2) {
-      return false;
-    }
-    PaStreamParameters params{};
-    params.device = device;
-    params.channelCount = 2;
-    params.sampleFormat = paFloat32;
-    params.suggestedLatency = info->defaultLowOutputLatency;
-    return Pa_OpenStream(&stream, nullptr, &params, engine.sampleRate(),
+    PaStreamParameters params;
+    double defaultRate = 0.0;
+    return defaultParameters(params, defaultRate) &&
+           Pa_OpenStream(&stream, nullptr, &params, engine.outputRate(),
                          static_cast<unsigned long>(engine.maxFramesPerSlice()), paNoFlag,
                          &renderCallback, &engine) == paNoError;
   });
@@ -85,7 +116,7 @@ std::unique_ptr<PortAudioOutput> PortAudioOutput::open(PlayerEngine& engine) {
     Pa_CloseStream(stream);
     return nullptr;
   }
-  return std::unique_ptr<PortAudioOutput>(new PortAudioOutput(stream));
+  return std::unique_ptr<AudioOutput>(new PortAudioOutput(stream));
 }
 
 PortAudioOutput::~PortAudioOutput() {

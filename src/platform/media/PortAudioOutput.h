@@ -4,16 +4,22 @@
 
 namespace media {
 
+// PortAudio's default output device.
+class PortAudioDevice final : public OutputDevice {
+public:
+  int rateFor(int fileRate) override;
+  std::unique_ptr<AudioOutput> start(PlayerEngine& engine) override;
+};
+
 // The engine's sound through PortAudio's default output device, in slices of the engine's
-// largest slice. The callback only calls the engine's render.
+// largest slice at the engine's output rate. The callback only calls the engine's render.
 class PortAudioOutput final : public AudioOutput {
 public:
-  // Returns nullptr when PortAudio has no output device or the stream cannot be opened.
-  static std::unique_ptr<PortAudioOutput> open(PlayerEngine& engine);
   ~PortAudioOutput() override;
   bool isNull() const override { return false; }
 
 private:
+  friend class PortAudioDevice;
   explicit PortAudioOutput(void* stream) : mstream(stream) {}
 
   void* mstream;

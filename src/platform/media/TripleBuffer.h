@@ -36,6 +36,9 @@ public:
   }
   // Reader thread: the value taken by the last update.
   const T& read() const { return mslots[mfront]; }
+  // All three slots, for a thread that is both sides at once (before the reader starts
+  // or after it has stopped).
+  std::array<T, 3>& slots() { return mslots; }
 
 private:
   static constexpr uint8_t kIndex = 0x3;

@@ -1,5 +1,8 @@
 #include "platform/media/AUPlayerMBS.h"
 
+#include "platform/media/AudioOutput.h"
+#include "platform/media/PlayerEngine.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,8 +76,9 @@ std::vector<float> render(media::AUPlayerMBS& player, double seconds) {
 }
 
 // Frequency from the upward zero crossings of one channel, interpolated between samples.
-double frequency(const std::vector<float>& s, int channel, double from, double to) {
-  const auto a = static_cast<size_t>(from * kRate), b = static_cast<size_t>(to * kRate);
+double frequency(const std::vector<float>& s, int channel, double from, double to,
+                 int rate = kRate) {
+  const auto a = static_cast<size_t>(from * rate), b = static_cast<size_t>(to * rate);
   double first = -1, last = -1;
   int crossings = 0;
   for (size_t f = a + 1; f < b; ++f) {
@@ -88,7 +92,7 @@ double frequency(const std::vector<float>& s, int channel, double from, double t
       ++crossings;
     }
   }
-  return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0.0;
+  return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
 }
 
 double rms(const std::vector<float>& s, int channel, double from, double to) {
@@ -190,6 +194,122 @@ TEST(AUPlayerMBSTest, ATruncatedFileGivesTheAudioUpToTheCut) {
   auto player = load(truncated);
   EXPECT_GT(player->TrackLength(), 1.5);
   EXPECT_LT(player->TrackLength(), 2.5);
+}
+
+// First frame from `from` seconds on where the left channel is louder than `level`.
+double onset(const media::SampleData& data, double from, float level) {
+  for (auto f = static_cast<size_t>(from * data.sampleRate); f < data.frames; ++f) {
+    if (std::abs(data.data[2 * f]) > level) {
+      return static_cast<double>(f) / data.sampleRate;
+    }
+  }
+  return -1.0;
+}
+
+TEST(AUPlayerMBSTest, DamageInTheMiddleKeepsTheFileTiming) {
+  // 3 s of tone, 1 s of silence, then a second tone from 4 s on; the damage lies in the
+  // first tone, well before the silence.
+  const QStringList sequence = {
+      "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100",
+      "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono:d=1",
+      "-f", "lavfi", "-i", "sine=frequency=880:duration=2:sample_rate=44100",
+      "-filter_complex", "[0][1][2]concat=n=3:v=0:a=1", "-ac", "2"};
+  const double frame = 1152.0 / kRate;
+  // Garbage that the demuxer skips, and garbage that it hands on as one packet the decoder
+  // refuses (the same bytes fall either way depending on where frame headers lie).
+  for (const int offset : {0, 700}) {
+    SCOPED_TRACE(offset);
+    const QString whole =
+        makeFile("seq.mp3", sequence + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"});
+    const QString damaged = MediaFiles::dir->filePath(QString("damaged-%1.mp3").arg(offset));
+    {
+      QFile in(whole);
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      QByteArray bytes = in.readAll();
+      // About a fifth of a second of garbage at a quarter of the way through (1.5 s).
+      const qsizetype from = bytes.size() / 4 + offset;
+      for (qsizetype i = from; i < from + 3000; ++i) {
+        bytes[i] = static_cast<char>((i * 37) & 0xff);
+      }
+      QFile out(damaged);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(bytes);
+    }
+    auto reference = load(whole);
+    auto player = load(damaged);
+    ASSERT_GT(player->TrackLength(), 0.0);
+    EXPECT_NEAR(player->TrackLength(), reference->TrackLength(), frame);
+    const media::SampleData data = player->Data();
+    EXPECT_NEAR(onset(data, 3.5, 0.04f), onset(reference->Data(), 3.5, 0.04f), frame);
+    EXPECT_NEAR(onset(data, 3.5, 0.04f), 4.0, 2 * frame);
+  }
+}
+
+// A sound device that takes one rate only; the test pulls the sound itself.
+class OneRateDevice final : public media::OutputDevice {
+public:
+  explicit OneRateDevice(int rate) : mrate(rate) {}
+  int rateFor(int) override { return mrate; }
+  std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& started) override {
+    struct Output final : media::AudioOutput {
+      bool isNull() const override { return false; }
+    };
+    engine = &started;
+    return std::make_unique<Output>();
+  }
+  media::PlayerEngine* engine = nullptr;
+
+private:
+  int mrate;
+};
+
+TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
+  // One second of silence, then a 440 Hz tone, at 44.1 kHz; the device takes 48 kHz only.
+  const QString file = makeFile("late-tone.wav",
+                                {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono:d=1", "-f", "lavfi",
+                                 "-i", "sine=frequency=440:duration=2:sample_rate=44100",
+                                 "-filter_complex", "[0][1]concat=n=2:v=0:a=1", "-ac", "2"});
+  constexpr int kDeviceRate = 48000;
+  auto device = std::make_shared<OneRateDevice>(kDeviceRate);
+  media::AUPlayerMBS player;
+  player.setMaximumFramesPerSlice(kSlice);
+  player.setOutputDevice(device);
+  ASSERT_TRUE(player.LoadFile(file, 2, 2));
+  ASSERT_NE(device->engine, nullptr);
+  EXPECT_EQ(device->engine->outputRate(), kDeviceRate);
+  EXPECT_FALSE(player.HasNullOutput());
+  EXPECT_FALSE(player.OutputUnavailable());
+  EXPECT_NEAR(player.TrackLength(), 3.0, 1e-9);
+
+  player.Play();
+  std::vector<float> out(75 * 2 * kSlice);  // 1.6 s at 48 kHz
+  for (size_t at = 0; at < out.size(); at += 2 * kSlice) {
+    device->engine->render(out.data() + at, kSlice);
+  }
+  // The position counts in file time: 1.6 s heard is 1.6 s of the file.
+  EXPECT_NEAR(player.CurrentTime(), 1.6, 1e-9);
+  EXPECT_NEAR(frequency(out, 0, 1.2, 1.5, kDeviceRate), 440.0, 2.0);
+  size_t first = 0;
+  while (first < out.size() / 2 && std::abs(out[2 * first]) < 0.02f) {
+    ++first;
+  }
+  EXPECT_NEAR(static_cast<double>(first) / kDeviceRate, 1.0, double(kSlice) / kDeviceRate);
+}
+
+TEST(AUPlayerMBSTest, NoDeviceFallsBackToTheNullOutputAndSaysSo) {
+  media::AUPlayerMBS player;
+  player.setOutputDevice(std::make_shared<OneRateDevice>(0));  // no device can be opened
+  ASSERT_TRUE(player.LoadFile(tone(440, 1), 2, 2));
+  EXPECT_TRUE(player.HasNullOutput());
+  EXPECT_TRUE(player.OutputUnavailable());
+
+  // Chosen on purpose, the null output is no failure.
+  player.setOutputDevice(nullptr);
+  setenv("CANTAVO_AUDIO", "null", 1);
+  ASSERT_TRUE(player.LoadFile(tone(440, 1), 2, 2));
+  setenv("CANTAVO_AUDIO", "offline", 1);
+  EXPECT_TRUE(player.HasNullOutput());
+  EXPECT_FALSE(player.OutputUnavailable());
 }
 
 TEST(AUPlayerMBSTest, PitchUpAnOctaveDoublesTheFrequency) {

@@ -11,6 +11,10 @@
 namespace {
 
 constexpr int kRate = 44100;
+// The fastest kernel is the vector one where the processor has it; the portable one must
+// be right on such machines too.
+constexpr media::Equaliser::Kernel kKernels[] = {media::Equaliser::Kernel::Fastest,
+                                                 media::Equaliser::Kernel::Portable};
 
 // Gain in dB at `hz` of the cascade of peaking filters for `gains`, from the cookbook
 // formulas written out independently of the equaliser's own form.
@@ -26,8 +30,10 @@ double expectedDb(const media::EqualiserGains& gains, double hz) {
     const double a = std::pow(10.0, gain / 40.0);
     const double w0 = 2.0 * std::numbers::pi * media::equaliserCentre(band) / kRate;
     const double alpha = std::sin(w0) / (2.0 * q);
-    const std::complex<double> num = (1.0 + alpha * a) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha * a) * z1 * z1;
-    const std::complex<double> den = (1.0 + alpha / a) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha / a) * z1 * z1;
+    const std::complex<double> num =
+        (1.0 + alpha * a) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha * a) * z1 * z1;
+    const std::complex<double> den =
+        (1.0 + alpha / a) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha / a) * z1 * z1;
     db += 20.0 * std::log10(std::abs(num / den));
   }
   return db;
@@ -68,15 +74,18 @@ TEST(EqualiserTest, CascadeMatchesTheCookbookFilters) {
   gains[19] = 3.0;
   for (double hz : {20.0, 60.0, 800.0, 900.0, 1000.0, 1120.0, 1250.0, 1600.0, 5000.0}) {
     for (int slice : {4096, 5}) {
-      SCOPED_TRACE(testing::Message() << hz << " Hz in slices of " << slice);
-      media::Equaliser eq;
-      eq.setDesign(media::EqualiserDesign::make(gains, kRate));
-      EXPECT_NEAR(measuredDb(eq, hz, slice), expectedDb(gains, hz), 0.02);
+      for (const auto kernel : kKernels) {
+        SCOPED_TRACE(testing::Message() << hz << " Hz in slices of " << slice << ", kernel "
+                                        << static_cast<int>(kernel));
+        media::Equaliser eq(kernel);
+        eq.setDesign(media::EqualiserDesign::make(gains, kRate));
+        EXPECT_NEAR(measuredDb(eq, hz, slice), expectedDb(gains, hz), 0.02);
+      }
     }
   }
 }
 
-TEST(EqualiserTest, SliceLengthsDoNotChangeTheOutput) {
+TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
   std::vector<float> input(2 * 20000);
@@ -93,24 +102,29 @@ TEST(EqualiserTest, SliceLengthsDoNotChangeTheOutput) {
   some[25] = 8.0;
   for (const media::EqualiserGains& gains : {all, some}) {
     const media::EqualiserDesign design = media::EqualiserDesign::make(gains, kRate);
+    // The fastest kernel in one go against each kernel in slices: on a processor with
+    // vectors, the portable kernel is held to the vector one here.
     media::Equaliser whole;
     whole.setDesign(design);
     std::vector<float> expected = input;
     whole.process(expected.data(), static_cast<int>(expected.size() / 2));
+    for (const auto kernel : kKernels) {
+      SCOPED_TRACE(static_cast<int>(kernel));
 
-    // Slices shorter and longer than the cascade, in a pattern that does not repeat evenly.
-    media::Equaliser sliced;
-    sliced.setDesign(design);
-    std::vector<float> out = input;
-    const int lengths[] = {1, 3, 31, 32, 33, 7, 500, 2000, 64, 1025};
-    int f = 0;
-    for (int i = 0; f < 20000; ++i) {
-      const int n = std::min(lengths[i % 10], 20000 - f);
-      sliced.process(out.data() + 2 * f, n);
-      f += n;
-    }
-    for (size_t i = 0; i < out.size(); ++i) {
-      ASSERT_NEAR(out[i], expected[i], 1e-6) << "sample " << i;
+      // Slices shorter and longer than the cascade, in a pattern that does not repeat evenly.
+      media::Equaliser sliced(kernel);
+      sliced.setDesign(design);
+      std::vector<float> out = input;
+      const int lengths[] = {1, 3, 31, 32, 33, 7, 500, 2000, 64, 1025};
+      int f = 0;
+      for (int i = 0; f < 20000; ++i) {
+        const int n = std::min(lengths[i % 10], 20000 - f);
+        sliced.process(out.data() + 2 * f, n);
+        f += n;
+      }
+      for (size_t i = 0; i < out.size(); ++i) {
+        ASSERT_NEAR(out[i], expected[i], 1e-6) << "sample " << i;
+      }
     }
   }
 }
