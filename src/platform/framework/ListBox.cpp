@@ -224,6 +224,15 @@ class ListBox::View : public QTableView {
       dragOut();
       return;
     }
+    // Near the top or bottom edge the rows scroll, a row per move, so that a
+    // drag reaches rows off screen.
+    const int edge = o.RowHeight();
+    QScrollBar* bar = verticalScrollBar();
+    if (p.y() < edge) {
+      bar->setValue(bar->value() - 1);
+    } else if (p.y() > viewport()->height() - edge) {
+      bar->setValue(bar->value() + 1);
+    }
     const int position = dropPosition(p);
     if (position != mDropPosition) {
       mDropPosition = position;
@@ -492,11 +501,15 @@ void ListBox::checkRow(int row) const {
   }
 }
 
-void ListBox::checkCell(int row, int column) const {
-  checkRow(row);
+void ListBox::checkColumn(int column) const {
   if (column < 0 || column >= mColumnCount) {
     throw OutOfBoundsException(QStringLiteral("Column %1 out of bounds").arg(column));
   }
+}
+
+void ListBox::checkCell(int row, int column) const {
+  checkRow(row);
+  checkColumn(column);
 }
 
 // ---- rows ----
@@ -746,16 +759,12 @@ void ListBox::setHasHeading(bool on) {
 }
 
 QString ListBox::Heading(int column) const {
-  if (column < 0 || column >= mColumnCount) {
-    throw OutOfBoundsException(QStringLiteral("Column %1 out of bounds").arg(column));
-  }
+  checkColumn(column);
   return mHeadings.at(column);
 }
 
 void ListBox::setHeading(int column, const QString& caption) {
-  if (column < 0 || column >= mColumnCount) {
-    throw OutOfBoundsException(QStringLiteral("Column %1 out of bounds").arg(column));
-  }
+  checkColumn(column);
   mHeadings[column] = caption;
   mModel->headingChanged(column);
 }

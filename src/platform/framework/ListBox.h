@@ -230,9 +230,9 @@ class ListBox : public Control {
   class Delegate;
   friend class View;
   friend class Delegate;
-  ListBox(QWidget* view, int columnCount);
   void setUp();
   void checkRow(int row) const;
+  void checkColumn(int column) const;
   void checkCell(int row, int column) const;
   Row& row(int r) { return mRows[static_cast<size_t>(r)]; }
   const Row& row(int r) const { return mRows[static_cast<size_t>(r)]; }
