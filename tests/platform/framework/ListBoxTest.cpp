@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -355,9 +356,18 @@ TEST(ListBox, FillingManyRowsKeepsThemAsDataAndEditingCommitsThroughCellAction) 
   EXPECT_EQ(w.list.LastIndex(), 1);
   EXPECT_EQ(w.list.Cell(2, 0), "1");
 
-  QList<std::pair<int, int>> actions;
-  w.list.CellAction = [&](int r, int c) { actions << std::pair{r, c}; };
-  view(w.list)->model()->setData(view(w.list)->model()->index(3, 1), "edited");
-  EXPECT_EQ(w.list.Cell(3, 1), "edited");
-  EXPECT_EQ(actions, (QList<std::pair<int, int>>{{3, 1}}));
+  QStringList events;
+  w.list.CellAction = [&](int r, int c) { events << QStringLiteral("action %1,%2").arg(r).arg(c); };
+  w.list.CellLostFocus = [&](int r, int c) { events << QStringLiteral("lost %1,%2").arg(r).arg(c); };
+  w.Show();
+  w.list.EditCell(3, 0);
+  auto* editor = view(w.list)->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "2");
+  editor->setText("edited");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(editor, &enter);
+  QApplication::processEvents();  // the editor commits on the next turn
+  EXPECT_EQ(w.list.Cell(3, 0), "edited");
+  EXPECT_EQ(events, (QStringList{"action 3,0", "lost 3,0"}));
 }
