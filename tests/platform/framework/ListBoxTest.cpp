@@ -3,6 +3,7 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/NilObjectException.h"
+#include "platform/framework/Picture.h"
 #include "platform/framework/Window.h"
 
 #include <QApplication>
@@ -245,6 +246,10 @@ TEST(ListBox, CellsPaintThroughTheEventsAndOneCellRepaintsAlone) {
   w.list.setColumnWidths("100, *");
   w.fill({"a", "b", "c", "d"});
   w.list.setSelected(2, true);
+  auto picture = std::make_shared<fw::Picture>(8, 8);
+  picture->Graphics().setForeColor(QColor(0, 0, 255));
+  picture->Graphics().FillRect(0, 0, 8, 8);
+  w.list.setRowPicture(0, picture);
   std::set<std::pair<int, int>> painted;
   w.list.CellBackgroundPaint = [&](fw::Graphics& g, int r, int c) {
     painted.insert({r, c});
@@ -253,8 +258,8 @@ TEST(ListBox, CellsPaintThroughTheEventsAndOneCellRepaintsAlone) {
     g.FillRect(0, 0, g.Width(), g.Height());
     return true;
   };
-  w.list.CellTextPaint = [&](fw::Graphics& g, int r, int, int x, int y) {
-    EXPECT_EQ(x, 2);
+  w.list.CellTextPaint = [&](fw::Graphics& g, int r, int c, int x, int y) {
+    EXPECT_EQ(x, r == 0 && c == 0 ? 2 + 8 + 4 : 2);  // after the row picture
     EXPECT_GT(y, 0);
     EXPECT_LT(y, g.Height());
     return r == 3;  // row 3 draws no text of the list's
@@ -262,11 +267,12 @@ TEST(ListBox, CellsPaintThroughTheEventsAndOneCellRepaintsAlone) {
   w.Show();
   const QImage shot = view(w.list)->viewport()->grab().toImage();
   EXPECT_EQ(shot.pixelColor(150, 30), QColor(255, 0, 0));  // row 1: the handler's background
+  EXPECT_EQ(shot.pixelColor(5, 9), QColor(0, 0, 255));     // row 0: its picture, centred
   const QPalette::ColorGroup group = w.list.HasFocus() ? QPalette::Active : QPalette::Inactive;
   EXPECT_EQ(shot.pixelColor(150, 50), view(w.list)->palette().color(group, QPalette::Highlight));
   auto inked = [&](int row) {
     for (int y = row * 20; y < row * 20 + 20; ++y) {
-      for (int x = 0; x < 40; ++x) {
+      for (int x = 14; x < 40; ++x) {
         if (shot.pixelColor(x, y) != shot.pixelColor(90, row * 20 + 1)) return true;
       }
     }
