@@ -2,9 +2,11 @@
 // pointer lets them go, and the screen shows the new order.
 #include "Desktop.h"
 
+#include "platform/framework/DragItem.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
 
+#include <QProcess>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,17 @@ class ListWindow : public fw::Window {
     for (const char* t : {"One", "Two", "Three", "Four", "Five"}) list.AddRow(QStringList{t, "00:03:00"});
   }
   fw::ListBox list;
+};
+
+class TextTarget : public fw::Window {
+ public:
+  TextTarget() {
+    setTitle(QStringLiteral("Drop target"));
+    setBounds(500, 100, 200, 200);
+    AcceptTextDrop();
+  }
+  void Event_DropObject(fw::DragItem& item, int) override { texts << item.Text(); }
+  QStringList texts;
 };
 
 QStringList titles(const fw::ListBox& list) {
@@ -66,4 +79,45 @@ TEST(DesktopList, DraggingTwoSelectedRowsWithTheMouseMovesThemBelowTheRowWhereTh
   const QImage shot = desktop::screenshot(w.widget(), QStringLiteral("list-drag-reordered"));
   EXPECT_FALSE(shot.isNull());
   w.Close();
+}
+
+TEST(DesktopList, RowsDraggedOutOfTheListCarryTheItemsTheDragRowHandlerGaveThem) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  ListWindow w;
+  TextTarget target;
+  w.Open();
+  target.Open();
+  target.Show();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  QWidget* rows = static_cast<QTableView*>(w.list.widget())->viewport();
+  w.list.DragRow = [&](fw::DragItem& drag, int) {
+    for (int r = 0; r < w.list.RowCount(); ++r) {
+      if (!w.list.Selected(r)) continue;
+      drag.AddItem(0, 0, 20, 4);
+      drag.setText(w.list.Cell(r, 0));
+    }
+    return true;
+  };
+  bool reordered = false;
+  w.list.DragReorderRows = [&](int, int) { return reordered = true; };
+
+  const QPoint from = desktop::globalPos(rows, QPoint(60, 30));  // "Two"
+  desktop::click(from);
+  // A drag out of the list runs the system's drag loop inside the move that
+  // starts it, so the whole gesture is handed to xdotool at once and the
+  // event loop runs while it plays.
+  const QPoint to = desktop::centreOf(target.widget());
+  QStringList gesture{"mousedown", "1"};
+  for (int i = 1; i <= 20; ++i) {
+    const QPoint p = from + (to - from) * i / 20;
+    gesture << "sleep" << "0.05" << "mousemove" << QString::number(p.x()) << QString::number(p.y());
+  }
+  gesture << "sleep" << "0.3" << "mouseup" << "1";
+  ASSERT_TRUE(QProcess::startDetached("xdotool", gesture));
+  ASSERT_TRUE(desktop::waitUntil([&] { return !target.texts.isEmpty(); }));
+  EXPECT_EQ(target.texts, QStringList{"Two"});
+  EXPECT_FALSE(reordered);
+  EXPECT_EQ(titles(w.list), (QStringList{"One", "Two", "Three", "Four", "Five"}));
+  w.Close();
+  target.Close();
 }
