@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
 # Idempotent: packages already present are left alone.
-# Usage: install-deps.sh [--fuzz]
+# Usage: install-deps.sh [--fuzz] [--format]
 set -euo pipefail
 
 packages=(
@@ -12,16 +12,21 @@ packages=(
   portaudio19-dev
   libsqlite3-dev
   libpugixml-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
   fonts-dejavu-core
   ffmpeg
   xvfb xauth xdotool
 )
 
 # --fuzz: also the compiler and runtime of the libFuzzer targets (scripts/fuzz.sh).
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+# --format: also the formatter (scripts/format.sh).
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --format) packages+=(clang-format) ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

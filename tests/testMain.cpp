@@ -4,6 +4,7 @@
 #include "testDialogs.h"
 
 #include "platform/framework/DialogGateway.h"
+#include "platform/system/ShowURL.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +72,11 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   testDialogs::installDefaultResponder();
+  // No test ever starts a browser or another application.
+  sys::setDesktopOpener([](const QUrl& url) {
+    std::fprintf(stderr, "[not opened by the test main] %s\n", qPrintable(url.toString()));
+    return true;
+  });
   ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultResponderListener);
   return RUN_ALL_TESTS();
 }

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "app/general.h"
 #include "app/generalEQPresets.h"
@@ -248,45 +250,67 @@ void upgradePrefs() {
 
   modReusableMethods::debug(QStringLiteral("Loading preferences for upgrade"));
   modReusableMethods::debug(QStringLiteral("Preferences file found"));
-  auto number = [&](const char* key, const char* def) {
-    return prefsNumber(modReusableMethods::loadFromIniDefault(older, QString::fromLatin1(key), QString::fromLatin1(def)));
+  // The older file is read once for all of its keys, whatever its size.
+  static const std::pair<const char*, const char*> kOlderKeys[] = {
+      {"debug", "0"}, {"quality", "4"}, {"remote", "1"}, {"ConfirmLibrary", "1"}, {"ConfirmList", "1"},
+      {"jump", "5"}, {"countdown", "3"}, {"countdownPlay", "3"}, {"countdownTrack", "3"}, {"keyPlay", "32"},
+      {"keyForward", "46"}, {"keyBackward", "44"}, {"keyPrev", "28"}, {"keyNext", "29"},
+      {"keySemiPlus", "61"}, {"keySemiMin", "45"}, {"keyCentPlus", "48"}, {"keyCentMin", "57"},
+      {"keyTempoPlus", "93"}, {"keyTempoMin", "91"}, {"keyPlayStart", "13"}, {"keyMarker", "77"},
+      {"keyMarkerNext", "78"}, {"keyMarkerPrev", "66"}, {"keySelForward", "88"}, {"keySelBackward", "90"},
+      {"keyNudgeForward", "76"}, {"keyNudgeBackward", "75"}, {"keyRepeat", "82"}, {"keyShuffle", "83"},
+      {"keyCountdown", "67"}, {"keyCountdownTrack", "84"}, {"keyCountdownPlay", "80"}, {"keyZoomIn", "73"},
+      {"keyZoomOut", "79"},
   };
-  auto flag = [&](const char* key, const char* def) { return modReusableMethods::intToBool(number(key, def)); };
-  modReusableMethods::doDebug = number("debug", "0");
-  intQuality = number("quality", "4");
-  boolUseRemote = flag("remote", "1");
-  boolConfirmLibDel = flag("ConfirmLibrary", "1");
-  boolConfirmListDel = flag("ConfirmList", "1");
-  playerModule::intJump = number("jump", "5");
-  intMaxCountdown = number("countdown", "3");
-  playerModule::intCountdownPlay = number("countdownPlay", "3");
-  playerModule::intCountdownTrack = number("countdownTrack", "3");
-  keyPlay = number("keyPlay", "32");
-  keyForward = number("keyForward", "46");
-  keyBackward = number("keyBackward", "44");
-  keyPrev = number("keyPrev", "28");
-  keyNext = number("keyNext", "29");
-  keySemiPlus = number("keySemiPlus", "61");
-  keySemiMin = number("keySemiMin", "45");
-  keyCentPlus = number("keyCentPlus", "48");
-  keyCentMin = number("keyCentMin", "57");
-  keyTempoPlus = number("keyTempoPlus", "93");
-  keyTempoMin = number("keyTempoMin", "91");
-  keyPlayStart = number("keyPlayStart", "13");
-  keyMarker = number("keyMarker", "77");
-  keyMarkerNext = number("keyMarkerNext", "78");
-  keyMarkerPrev = number("keyMarkerPrev", "66");
-  keySelForward = number("keySelForward", "88");
-  keySelBackward = number("keySelBackward", "90");
-  keyNudgeForward = number("keyNudgeForward", "76");
-  keyNudgeBackward = number("keyNudgeBackward", "75");
-  keyRepeat = number("keyRepeat", "82");
-  keyShuffle = number("keyShuffle", "83");
-  keyCountdown = number("keyCountdown", "67");
-  keyCountdownTrack = number("keyCountdownTrack", "84");
-  keyCountdownPlay = number("keyCountdownPlay", "80");
-  keyZoomIn = number("keyZoomIn", "73");
-  keyZoomOut = number("keyZoomOut", "79");
+  QList<std::pair<QString, QString>> asked;
+  for (const auto& [key, def] : kOlderKeys) {
+    asked.append({QString::fromLatin1(key), QString::fromLatin1(def)});
+  }
+  const QStringList found = modReusableMethods::loadFromIniDefaults(older, asked);
+  QHash<QString, QString> values;
+  for (qsizetype i = 0; i < asked.size(); ++i) {
+    values.insert(asked[i].first, found[i]);
+  }
+  auto number = [&](const char* key) {
+    Q_ASSERT(values.contains(QString::fromLatin1(key)));
+    return prefsNumber(values.value(QString::fromLatin1(key)));
+  };
+  auto flag = [&](const char* key) { return modReusableMethods::intToBool(number(key)); };
+  modReusableMethods::doDebug = number("debug");
+  intQuality = number("quality");
+  boolUseRemote = flag("remote");
+  boolConfirmLibDel = flag("ConfirmLibrary");
+  boolConfirmListDel = flag("ConfirmList");
+  playerModule::intJump = number("jump");
+  intMaxCountdown = number("countdown");
+  playerModule::intCountdownPlay = number("countdownPlay");
+  playerModule::intCountdownTrack = number("countdownTrack");
+  keyPlay = number("keyPlay");
+  keyForward = number("keyForward");
+  keyBackward = number("keyBackward");
+  keyPrev = number("keyPrev");
+  keyNext = number("keyNext");
+  keySemiPlus = number("keySemiPlus");
+  keySemiMin = number("keySemiMin");
+  keyCentPlus = number("keyCentPlus");
+  keyCentMin = number("keyCentMin");
+  keyTempoPlus = number("keyTempoPlus");
+  keyTempoMin = number("keyTempoMin");
+  keyPlayStart = number("keyPlayStart");
+  keyMarker = number("keyMarker");
+  keyMarkerNext = number("keyMarkerNext");
+  keyMarkerPrev = number("keyMarkerPrev");
+  keySelForward = number("keySelForward");
+  keySelBackward = number("keySelBackward");
+  keyNudgeForward = number("keyNudgeForward");
+  keyNudgeBackward = number("keyNudgeBackward");
+  keyRepeat = number("keyRepeat");
+  keyShuffle = number("keyShuffle");
+  keyCountdown = number("keyCountdown");
+  keyCountdownTrack = number("keyCountdownTrack");
+  keyCountdownPlay = number("keyCountdownPlay");
+  keyZoomIn = number("keyZoomIn");
+  keyZoomOut = number("keyZoomOut");
   modReusableMethods::debug(QStringLiteral("Preferences loaded for upgrade"));
 
   // The older file goes only once its values are safely in the store.

@@ -1,5 +1,8 @@
 #include "app/modPrefs.h"
 
+#include <QFile>
+
+#include "app/modReusableMethods.h"
 #include "platform/framework/DialogGateway.h"
 
 namespace modPrefs {
@@ -23,6 +26,36 @@ void reportReadFailure(const QString& text) {
   fw::MessageBox(text);
 }
 
+// Moves a store that is no database out of the way, under a name that no
+// earlier damaged store holds ("prefs.damaged", "prefs.damaged-2", ...), so
+// that a fresh store can take its place and nothing of it is lost. Tells the
+// user once. False when it could not be moved.
+bool setDamagedStoreAside(const fw::FolderItem& file) {
+  const fw::FolderItem folder = file.Parent();
+  for (int n = 1; n <= 1000; ++n) {
+    const QString name = file.Name() + QStringLiteral(".damaged") +
+                         (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
+    const fw::FolderItem aside = folder.Child(name);
+    if (aside.Exists()) {
+      continue;
+    }
+    // QFile::rename never replaces an existing file.
+    if (QFile::rename(file.NativePath(), aside.NativePath())) {
+      modReusableMethods::debug(QStringLiteral("Damaged preferences kept as: ") + aside.NativePath());
+      fw::MessageBox(QStringLiteral("The preferences file is damaged and could not be read. Cantavo starts with "
+                                    "the default preferences; the damaged file has been kept as:\n") +
+                     aside.NativePath());
+      return true;
+    }
+    if (QFile::exists(aside.NativePath())) {
+      continue;  // taken in the meantime
+    }
+    break;
+  }
+  modReusableMethods::debug(QStringLiteral("Could not set the damaged preferences aside: ") + file.NativePath());
+  return false;
+}
+
 }  // namespace
 
 bool connectPrefsDB(const fw::FolderItem& file, const QString& key) {
@@ -34,7 +67,11 @@ bool connectPrefsDB(const fw::FolderItem& file, const QString& key) {
   dbPrefs->setDatabaseFile(file.IsValid() ? file.NativePath() : QString());
   if (file.IsValid() && file.Exists()) {
     boolPrefsConnected = dbPrefs->Connect();
-    return boolPrefsConnected;
+    // A file that is no database would fail every read and write of every
+    // run; it goes aside and a fresh store with the defaults replaces it.
+    if (boolPrefsConnected || !dbPrefs->IsDamagedFile() || !setDamagedStoreAside(file)) {
+      return boolPrefsConnected;
+    }
   }
   if (!dbPrefs->CreateDatabaseFile()) {
     boolPrefsConnected = false;

@@ -12,8 +12,10 @@
 // Every statement takes its values as bound parameters.
 //
 // The connection opens lazily on the first read or write and stays open for
-// the run; a failure closes it and the next call connects again. GUI thread
-// only.
+// the run; a failure closes it and the next call connects again. A store file
+// that is no database (or a damaged one) is kept aside as "prefs.damaged"
+// (or "prefs.damaged-2", ...), a fresh store takes its place, and the user is
+// told once. GUI thread only.
 namespace modPrefs {
 
 extern std::unique_ptr<fw::Database> dbPrefs;

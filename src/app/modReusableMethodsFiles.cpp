@@ -2,11 +2,15 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +62,78 @@ fw::IOException ioError(int err) {
   return fw::IOException(QString::fromLocal8Bit(std::strerror(err)), fileErrorCode(err));
 }
 
+// The temporary files of the safe write: ".cantavo-" + up to 12 digits +
+// ".tmp", hidden, beside the target.
+const QString kTempPrefix = QStringLiteral(".cantavo-");
+const QString kTempSuffix = QStringLiteral(".tmp");
+
+bool isOurTemporaryName(const QString& name) {
+  static const QRegularExpression form(QStringLiteral("^\\.cantavo-\\d{1,12}\\.tmp$"));
+  return form.match(name).hasMatch();
+}
+
+// The open descriptor of a temporary file being written. While it is open the
+// file is locked (flock), which tells every other write that it is in use; a
+// file of our naming that nobody holds locked was left by a crash.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() { release(); }
+  void hold(int fd) {
+    release();
+    mFd = fd;
+  }
+  void release() {
+    if (mFd >= 0) {
+      ::close(mFd);
+      mFd = -1;
+    }
+  }
+
+ private:
+  int mFd = -1;
+};
+
+// Removes the temporary files of our naming in the folder that no write holds
+// any more (left there by a crash during a safe write). A file in use, one
+// replaced in the meantime, or anything not named by us is never touched.
+void removeStaleTemporaries(const fw::FolderItem& folder) {
+  const QDir dir(folder.NativePath());
+  const QStringList names = dir.entryList({kTempPrefix + QLatin1Char('*') + kTempSuffix},
+                                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  for (const QString& name : names) {
+    if (!isOurTemporaryName(name)) {
+      continue;
+    }
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat held {};
+    struct stat named {};
+    // Unlinked while the lock is held: a writer that locks after us sees a
+    // file with no name left and takes another one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        held.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev) {
+      if (::unlink(path.constData()) == 0) {
+        debug(QStringLiteral("Removed stale temp file: ") + dir.filePath(name));
+      }
+    }
+    ::close(fd);
+  }
+}
+
 // Writes the bytes into a new file beside the target (same folder, so the
-// final rename never crosses a filesystem) and makes them durable. On any
-// failure the partial file is removed and IOException raised; *written names
-// the file that was being written, for the caller's log.
-fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& bytes, fw::FolderItem* attempted) {
+// final rename never crosses a filesystem) and makes them durable. The file
+// stays open and locked in `held` until the caller has put it in place. On
+// any failure the partial file is removed and IOException raised; *attempted
+// names the file that was being written, for the caller's log.
+fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& bytes, fw::FolderItem* attempted,
+                            HeldFile& held) {
   const fw::FolderItem folder = target.Parent();
   struct stat old {};
   const QByteArray targetPath = QFile::encodeName(target.NativePath());
@@ -70,8 +141,7 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& byte
   fw::Random random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fw::FolderItem tmp =
-        folder.Child(QStringLiteral(".cantavo-") + QString::number(random.InRange(0, 999999999999LL)) +
-                     QStringLiteral(".tmp"));
+        folder.Child(kTempPrefix + QString::number(random.InRange(0, 999999999999LL)) + kTempSuffix);
     *attempted = tmp;
     const QByteArray path = QFile::encodeName(tmp.NativePath());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -80,6 +150,17 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& byte
         continue;
       }
       throw ioError(errno);
+    }
+    held.hold(fd);
+    // A filesystem without locks leaves the file unlocked; no clean-up can
+    // lock it there either, so it is never taken for a stale one.
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    struct stat st {};
+    if (locked == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      held.release();  // a clean-up took it for stale between open and lock
+      continue;
     }
     int err = 0;
     qint64 done = 0;
@@ -98,11 +179,9 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& byte
     if (err == 0 && ::fsync(fd) != 0) {
       err = errno;
     }
-    if (::close(fd) != 0 && err == 0) {
-      err = errno;
-    }
     if (err != 0) {
       ::unlink(path.constData());
+      held.release();
       throw ioError(err);
     }
     return tmp;
@@ -147,11 +226,13 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
   const QByteArray bytes = text.toUtf8();
   const bool replacing = target.Exists();
   fw::FolderItem tmp;
+  HeldFile held;
+  removeStaleTemporaries(target.Parent());
 
   if (!replacing) {
     debug(QStringLiteral("Writing file for first time"));
     try {
-      fw::FolderItem written = writeSibling(target, bytes, &tmp);
+      fw::FolderItem written = writeSibling(target, bytes, &tmp, held);
       SimpleSwap(written, target);
       // Mac type and creator codes have no equivalent here.
       debug(QStringLiteral("First time write successful"));
@@ -169,7 +250,7 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
 
   fw::FolderItem written;
   try {
-    written = writeSibling(target, bytes, &tmp);
+    written = writeSibling(target, bytes, &tmp, held);
   } catch (const fw::RuntimeException& e) {
     debug(QStringLiteral("Failed to write temp file: ") + tmp.NativePath());
     debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message() +
@@ -270,34 +351,69 @@ QString getMD5FileHash(const fw::FolderItem& file) {
 }
 
 QString loadFromIniDefault(const fw::FolderItem& file, const QString& key, const QString& defaultValue) {
-  const QString notFound = QStringLiteral("Preference '") + key + QStringLiteral("' not found - returning default: '") +
-                           defaultValue + QLatin1Char('\'');
+  return loadFromIniDefaults(file, {{key, defaultValue}}).front();
+}
+
+QStringList loadFromIniDefaults(const fw::FolderItem& file, const QList<std::pair<QString, QString>>& keys) {
+  QStringList results(keys.size());
+  const auto takeDefaults = [&](const char* head, const char* tail, bool onlyEmpty) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      if (onlyEmpty && !results[i].isEmpty()) {
+        continue;
+      }
+      debug(QLatin1String(head) + keys[i].first + QLatin1String(tail) + keys[i].second + QLatin1Char('\''));
+      results[i] = keys[i].second;
+    }
+  };
+  const char* notFound = "' not found - returning default: '";
   if (!file.IsValid() || !file.Exists()) {
-    debug(notFound);
-    return defaultValue;
+    takeDefaults("Preference '", notFound, false);
+    return results;
   }
-  QString result;
+
+  // Key line "[key]" in lower case -> the keys asked under it.
+  QHash<QString, QList<qsizetype>> wanted;
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    wanted[QLatin1Char('[') + keys[i].first.toLower() + QLatin1Char(']')].append(i);
+  }
   try {
     fw::TextInputStream in = fw::TextInputStream::Open(file);
-    const QString wanted = QLatin1Char('[') + key.toLower() + QLatin1Char(']');
+    // The keys whose key line was the line before: the next line is their
+    // value, and for them it is no key line (as when each key reads the file
+    // on its own). For every other key it still may be one.
+    QList<qsizetype> pending;
     while (!in.EndOfFile()) {
       const QString line = in.ReadLine();
-      if (line.toLower() == wanted) {
-        // A key line at the very end has no value line.
-        result = in.EndOfFile() ? QString() : in.ReadLine();
+      QList<qsizetype> valueFor;
+      valueFor.swap(pending);
+      for (const qsizetype i : valueFor) {
+        results[i] = line;
       }
+      // Lower-casing leaves the brackets alone: only such lines can match.
+      if (!line.startsWith(QLatin1Char('[')) || !line.endsWith(QLatin1Char(']'))) {
+        continue;
+      }
+      const auto it = wanted.constFind(line.toLower());
+      if (it == wanted.constEnd()) {
+        continue;
+      }
+      for (const qsizetype i : *it) {
+        if (!valueFor.contains(i)) {
+          pending.append(i);
+        }
+      }
+    }
+    // A key line at the very end has no value line.
+    for (const qsizetype i : pending) {
+      results[i].clear();
     }
     in.Close();
   } catch (...) {
-    debug(QStringLiteral("Error reading preference '") + key + QStringLiteral("' - returning default: '") +
-          defaultValue + QLatin1Char('\''));
-    return defaultValue;
+    takeDefaults("Error reading preference '", "' - returning default: '", false);
+    return results;
   }
-  if (result.isEmpty()) {
-    debug(notFound);
-    return defaultValue;
-  }
-  return result;
+  takeDefaults("Preference '", notFound, true);
+  return results;
 }
 
 }  // namespace modReusableMethods

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 #include "platform/framework/FolderItem.h"
 
@@ -14,6 +17,9 @@ namespace modReusableMethods {
 // the target's own folder, which is renamed over the target in one atomic
 // step: the target holds either its old content or the whole new text, never
 // a part, and a failed write leaves the old file untouched. True on success.
+// The new file (".cantavo-" + digits + ".tmp") stays locked until it is in
+// place; such files in the folder that nobody holds locked were left by a
+// crash and are removed first.
 // Raises fw::NilObjectException for a Nil target.
 bool stringToFile(const fw::FolderItem& target, const QString& text);
 
@@ -45,5 +51,10 @@ QString getMD5FileHash(const fw::FolderItem& file);
 // The value line after the line "[key]" (case-insensitive) of the older
 // settings file; the default when there is none or it is empty.
 QString loadFromIniDefault(const fw::FolderItem& file, const QString& key, const QString& defaultValue);
+
+// loadFromIniDefault for several keys (key, default) at once, in one pass over
+// the file: each result is what loadFromIniDefault gives for its key, in the
+// order asked, with the same debug lines.
+QStringList loadFromIniDefaults(const fw::FolderItem& file, const QList<std::pair<QString, QString>>& keys);
 
 }  // namespace modReusableMethods

@@ -100,4 +100,37 @@ TEST(OlderSettingsFile, KeyLookup) {
   EXPECT_EQ(modReusableMethods::loadFromIniDefault(fw::FolderItem(dir.filePath("none")), "jump", "5"), "5");
 }
 
+// A large older file with many lines is read in one pass for all keys, each
+// key giving what it gives when read on its own.
+TEST(OlderSettingsFile, ManyKeysFromALargeFileInOnePass) {
+  QTemporaryDir dir;
+  const fw::FolderItem file(dir.filePath("settings.txt"));
+  QByteArray text = "[KEYPLAY]\r\n65\r\n[remote]\n[ConfirmList]\n0\n[ConfirmList]\n[ConfirmList]\n7\n";
+  for (int i = 0; i < 50000; ++i) {
+    text += "[filler" + QByteArray::number(i) + "]\nsome value " + QByteArray::number(i) + (i % 3 ? "\n" : "\r");
+  }
+  text += "[keyplay]\n66\n[quality]\n2\n[jump]";
+  put(file.NativePath(), text);
+
+  const QList<std::pair<QString, QString>> keys = {
+      {"keyPlay", "32"}, {"remote", "1"}, {"ConfirmList", "1"}, {"quality", "4"},
+      {"jump", "5"},     {"keyNext", "29"}, {"filler49999", "x"}, {"KeyPlay", "0"},
+  };
+  gLog.clear();
+  sys::SystemLog::setSink(&logSink);
+  modReusableMethods::doDebug = 1;
+  const QStringList all = modReusableMethods::loadFromIniDefaults(file, keys);
+  modReusableMethods::doDebug = 0;
+  sys::SystemLog::setSink(nullptr);
+  // "[remote]" takes the key line after it as its value; for "ConfirmList"
+  // that line is still a key line, whose own value line is not.
+  EXPECT_EQ(all, (QStringList{"66", "[ConfirmList]", "[ConfirmList]", "2", "5", "29", "some value 49999", "66"}));
+  EXPECT_EQ(gLog, (QStringList{"Preference 'jump' not found - returning default: '5'",
+                               "Preference 'keyNext' not found - returning default: '29'"}));
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(modReusableMethods::loadFromIniDefault(file, keys[i].first, keys[i].second), all[i]);
+  }
+  EXPECT_EQ(modReusableMethods::loadFromIniDefaults(fw::FolderItem(dir.filePath("none")), keys).front(), "32");
+}
+
 }  // namespace

@@ -91,6 +91,47 @@ TEST_F(Prefs, AStoreThatCannotBeOpenedShowsOneMessage) {
   EXPECT_EQ(modPrefs::prefsRead("x", general::prefsFile(), "", ""), "y");
 }
 
+TEST_F(Prefs, ADamagedStoreIsKeptAsideAndAFreshOneStarts) {
+  general::checkCreateFolders();
+  const QString path = general::prefsFile().NativePath();
+  const auto damage = [&](const QByteArray& bytes) {
+    modPrefs::closePrefsDB();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  const auto contents = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  };
+  const QString told = "The preferences file is damaged and could not be read. Cantavo starts with the default "
+                       "preferences; the damaged file has been kept as:\n";
+
+  damage(QByteArray("not a database at all, just some text that is long enough to hold a header").repeated(20));
+  startUp();
+  EXPECT_EQ(messages, QStringList{told + path + ".damaged"});
+  EXPECT_EQ(contents(path + ".damaged").left(14), "not a database");
+  EXPECT_EQ(table().size(), 45u) << "a fresh store, seeded with the defaults";
+  EXPECT_EQ(general::keyPlay, 32);
+  store("keyPlay", "65");
+
+  // The next start reads the fresh store and says nothing.
+  messages.clear();
+  startUp();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(general::keyPlay, 65);
+
+  // A second damaged store never replaces the first one kept; a write finds
+  // the damage as well as a read.
+  damage("SQLite format 3");
+  messages.clear();
+  EXPECT_TRUE(modPrefs::prefsWrite("keyPlay", "66", general::prefsFile(), ""));
+  EXPECT_EQ(messages, QStringList{told + path + ".damaged-2"});
+  EXPECT_EQ(contents(path + ".damaged").left(14), "not a database");
+  EXPECT_EQ(contents(path + ".damaged-2"), "SQLite format 3");
+  EXPECT_EQ(table(), (std::map<QString, QString>{{"keyplay", "66"}}));
+}
+
 TEST_F(Prefs, FirstStartSeedsEveryTagAndASecondStartReadsThemBack) {
   startUp();
   EXPECT_TRUE(general::tempFolder().Exists());

@@ -5,8 +5,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QRegularExpression>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/modReusableMethodsFiles.h"
 #include "library/dataFolders.h"
@@ -89,6 +95,59 @@ TEST(SafeWrite, AFailedWriteNeverLosesTheOldContent) {
   }
   EXPECT_FALSE(fresh.Exists());
   EXPECT_TRUE(othersIn(dir.path(), "index").isEmpty());
+}
+
+// A crash part-way through a safe write leaves its hidden temporary file; the
+// next safe write into that folder removes it, and only it: a temporary file
+// that another write holds right now, and names not of our making, stay.
+TEST(SafeWrite, TheNextWriteRemovesWhatACrashedWriteLeft) {
+  QTemporaryDir dir;
+  const fw::FolderItem target(dir.filePath("index"));
+  put(target.NativePath(), "old content");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    rlimit small{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);  // writing past the limit kills the process
+    modReusableMethods::stringToFile(target, QString(64 * 1024, QLatin1Char('x')));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write did not crash";
+  const QStringList left = othersIn(dir.path(), "index");
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(QRegularExpression("^\\.cantavo-\\d+\\.tmp$").match(left[0]).hasMatch()) << left[0].toStdString();
+  EXPECT_EQ(contents(target.NativePath()), QByteArray("old content"));
+
+  const QStringList foreign = {".cantavo-12.tmp.keep", ".cantavo-abc.tmp", "notes.tmp", ".cantavo-1234567890123.tmp"};
+  for (const QString& name : foreign) put(dir.filePath(name), "theirs");
+  put(dir.filePath(".cantavo-77.tmp"), "being written");
+  const int inUse = ::open(QFile::encodeName(dir.filePath(".cantavo-77.tmp")).constData(), O_RDONLY);
+  ASSERT_GE(inUse, 0);
+  ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+
+  ASSERT_TRUE(modReusableMethods::stringToFile(target, "new content"));
+  QStringList expected = foreign;
+  expected << ".cantavo-77.tmp";
+  QStringList now = othersIn(dir.path(), "index");
+  now.sort();
+  expected.sort();
+  EXPECT_EQ(now, expected);
+  EXPECT_EQ(contents(target.NativePath()), QByteArray("new content"));
+
+  // Once that write lets go, its file is stale too.
+  ::close(inUse);
+  ASSERT_TRUE(modReusableMethods::stringToFile(fw::FolderItem(dir.filePath("other")), "x"));
+  expected.removeAll(".cantavo-77.tmp");
+  expected << "other";
+  now = othersIn(dir.path(), "index");
+  now.sort();
+  expected.sort();
+  EXPECT_EQ(now, expected);
 }
 
 TEST(SafeWrite, AFolderThatRefusesNewFilesKeepsTheOldOne) {

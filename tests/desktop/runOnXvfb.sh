@@ -18,4 +18,7 @@ done
 [ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$tmp/display")"
 export QT_QPA_PLATFORM=xcb
+# libxkbcommon-x11 hands strndup buffers that are not NUL-terminated, which
+# strndup allows; ASan's strict string checks would report that as a read past them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
 "$@"

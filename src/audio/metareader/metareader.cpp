@@ -123,10 +123,21 @@ bool openForReading(const fw::FolderItem& file, QFile& stream) {
   return stream.open(QIODevice::ReadOnly);
 }
 
-QByteArray utf16ToUtf8(const QByteArray& bytes, bool bigEndianOrder) {
+// Byte-order marks read either way round: U+FEFF, and U+FFFE, which is no
+// character and only ever a mark read in the wrong byte order.
+QString withoutByteOrderMarks(QString text) {
+  text.remove(QChar(0xFEFF));
+  text.remove(QChar(0xFFFE));
+  return text;
+}
+
+QString decodeUtf16(const QByteArray& bytes, bool bigEndianOrder) {
   QStringDecoder decoder(bigEndianOrder ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
-  const QString text = decoder.decode(bytes);
-  return text.toUtf8();
+  return decoder.decode(bytes);
+}
+
+QByteArray utf16ToUtf8(const QByteArray& bytes, bool bigEndianOrder) {
+  return withoutByteOrderMarks(decodeUtf16(bytes, bigEndianOrder)).toUtf8();
 }
 
 // UTF-16 without a byte-order mark: text in the ASCII range has its zero
@@ -139,6 +150,42 @@ bool looksBigEndian(const QByteArray& bytes) {
     zerosSecond += bytes.at(i + 1) == 0 ? 1 : 0;
   }
   return zerosFirst > zerosSecond;
+}
+
+// UTF-16 that may hold several values, each ending in a zero code unit and
+// each starting with its own byte-order mark. Every mark sets the byte order
+// of the text after it and is dropped; a value without one keeps the order of
+// the value before it, and text before any mark takes `firstOrder`. The zero
+// code units stay between the values.
+QByteArray utf16ValuesToUtf8(const QByteArray& bytes, bool firstOrder) {
+  bool bigEndianOrder = firstOrder;
+  QString text;
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    qsizetype end = start;
+    while (end + 1 < bytes.size() && (bytes.at(end) != 0 || bytes.at(end + 1) != 0)) {
+      end += 2;
+    }
+    const bool terminated = end + 1 < bytes.size();
+    if (!terminated) {
+      end = bytes.size();
+    }
+    qsizetype from = start;
+    if (end - start >= 2 && byteAt(bytes, start) == 0xFF && byteAt(bytes, start + 1) == 0xFE) {
+      bigEndianOrder = false;
+      from += 2;
+    } else if (end - start >= 2 && byteAt(bytes, start) == 0xFE && byteAt(bytes, start + 1) == 0xFF) {
+      bigEndianOrder = true;
+      from += 2;
+    }
+    text += decodeUtf16(bytes.mid(from, end - from), bigEndianOrder);
+    if (terminated) {
+      text += QChar(0);
+      end += 2;
+    }
+    start = end;
+  }
+  return withoutByteOrderMarks(text).toUtf8();
 }
 
 // ---- ID3v2 ----------------------------------------------------------------
@@ -228,15 +275,9 @@ QByteArray convertTextEncoding(const QByteArray& text, int code) {
   switch (code) {
     case 0:
       return QString::fromLatin1(text).toUtf8();
-    case 1: {
-      if (text.size() >= 2 && byteAt(text, 0) == 0xFF && byteAt(text, 1) == 0xFE) {
-        return utf16ToUtf8(text.mid(2), false);
-      }
-      if (text.size() >= 2 && byteAt(text, 0) == 0xFE && byteAt(text, 1) == 0xFF) {
-        return utf16ToUtf8(text.mid(2), true);
-      }
-      return utf16ToUtf8(text, looksBigEndian(text));
-    }
+    case 1:
+      // The guess only counts for text before the first byte-order mark.
+      return utf16ValuesToUtf8(text, looksBigEndian(text));
     case 2:
       return utf16ToUtf8(text, true);
     case 3:

@@ -53,8 +53,10 @@ TagRecord checkAtom(QIODevice& stream);
 
 // Raw bytes in the encoding `code` to UTF-8: 0 ISO 8859-1, 1 UTF-16 with a
 // byte-order mark (without one, the byte order is guessed from where the zero
-// bytes of ASCII-range text fall), 2 UTF-16 big-endian, 3 UTF-8, 4 Mac Roman;
-// any other code returns the bytes unchanged.
+// bytes of ASCII-range text fall; several values separated by zero code units
+// may each carry their own mark), 2 UTF-16 big-endian, 3 UTF-8, 4 Mac Roman;
+// any other code returns the bytes unchanged. No byte-order mark reaches the
+// UTF-16 result.
 QByteArray convertTextEncoding(const QByteArray& text, int code);
 
 // The bytes of `text` without those below 32; UTF-8 sequences pass untouched.

@@ -77,6 +77,11 @@ bool Database::Connect() {
   return true;
 }
 
+bool Database::IsDamagedFile() const {
+  const int primary = mErrorCode & 0xFF;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 void Database::Close() {
   if (mDb) {
     sqlite3_close_v2(mDb);

@@ -58,6 +58,9 @@ class Database {
 
   bool Error() const { return mErrorCode != 0; }
   int ErrorCode() const { return mErrorCode; }
+  // True when the last error says the file is no usable SQLite database: not
+  // one at all, or one whose structure is damaged.
+  bool IsDamagedFile() const;
   const QString& ErrorMessage() const { return mErrorMessage; }
 
  private:

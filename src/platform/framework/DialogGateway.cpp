@@ -35,7 +35,14 @@ DialogAnswer showReal(const DialogRequest& request) {
       break;
     }
     case DialogRequest::Kind::OpenFile:
-      answer.path = QFileDialog::getOpenFileName(defaultParent(request.parent), request.title, QString(), request.filter);
+      if (request.multipleSelection) {
+        answer.paths =
+            QFileDialog::getOpenFileNames(defaultParent(request.parent), request.title, QString(), request.filter);
+        answer.path = answer.paths.value(0);
+      } else {
+        answer.path =
+            QFileDialog::getOpenFileName(defaultParent(request.parent), request.title, QString(), request.filter);
+      }
       break;
     case DialogRequest::Kind::SaveFile:
       answer.path = QFileDialog::getSaveFileName(defaultParent(request.parent), request.title, request.defaultName,
@@ -102,6 +109,41 @@ FolderItem selectFolder(const QString& prompt) {
   request.kind = DialogRequest::Kind::SelectFolder;
   request.text = prompt;
   return itemFor(DialogGateway::ask(request));
+}
+
+QString fileTypeFilter(const std::vector<FileType>& types) {
+  QStringList entries;
+  for (const FileType& type : types) {
+    if (type.Name == QLatin1String("special/any")) {
+      entries << QStringLiteral("All Files (*)");
+      continue;
+    }
+    QStringList patterns;
+    for (const QString& extension : type.Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      patterns << QStringLiteral("*.") + extension.trimmed();
+    }
+    entries << QStringLiteral("%1 (%2)").arg(type.Name, patterns.isEmpty() ? QStringLiteral("*") : patterns.join(QLatin1Char(' ')));
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+FolderItem showOpenFileDialog(const std::vector<FileType>& types, const QString& title) {
+  return showOpenFileDialog(fileTypeFilter(types), title);
+}
+
+std::vector<FolderItem> showOpenFilesDialog(const std::vector<FileType>& types, const QString& title) {
+  DialogRequest request;
+  request.kind = DialogRequest::Kind::OpenFile;
+  request.filter = fileTypeFilter(types);
+  request.title = title;
+  request.multipleSelection = true;
+  const DialogAnswer answer = DialogGateway::ask(request);
+  const QStringList paths = answer.paths.isEmpty() && !answer.path.isEmpty() ? QStringList{answer.path} : answer.paths;
+  std::vector<FolderItem> items;
+  for (const QString& path : paths) {
+    if (!path.isEmpty()) items.emplace_back(path);
+  }
+  return items;
 }
 
 }  // namespace fw

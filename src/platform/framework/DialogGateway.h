@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/framework/FileType.h"
 #include "platform/framework/FolderItem.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -20,12 +22,15 @@ struct DialogRequest {
   QStringList buttons;   // message boxes; empty = one "OK"
   QString filter;        // file dialogs, Qt filter syntax ("Playlists (*.cvpp)")
   QString defaultName;   // save dialogs
+  bool multipleSelection = false;  // open dialogs: several files may be chosen
   QWidget* parent = nullptr;  // window-modal over this window (a sheet) when set
 };
 
 struct DialogAnswer {
   int button = 0;  // index into the buttons; -1 when dismissed
   QString path;    // file dialogs; empty when cancelled
+  QStringList paths;  // an open dialog with multipleSelection: every chosen file,
+                      // in order (when empty, `path` alone counts)
 };
 
 // Every message box and file dialog of the program goes through here. Tests
@@ -49,5 +54,14 @@ int MessageBox(const QString& title, const QString& text, const QStringList& but
 FolderItem showOpenFileDialog(const QString& filter = QString(), const QString& title = QString());
 FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName, const QString& title = QString());
 FolderItem selectFolder(const QString& prompt = QString());
+
+// The dialog filter for these file types: one entry per type ("Name (*.a *.b)"),
+// "special/any" as every file. Empty text (every file) for no types.
+QString fileTypeFilter(const std::vector<FileType>& types);
+// An open dialog restricted to the given file types (every file when none).
+FolderItem showOpenFileDialog(const std::vector<FileType>& types, const QString& title = QString());
+// An open dialog in which several files can be chosen: the chosen files in the
+// dialog's order, none when cancelled.
+std::vector<FolderItem> showOpenFilesDialog(const std::vector<FileType>& types = {}, const QString& title = QString());
 
 }  // namespace fw

@@ -1,5 +1,7 @@
 #include "platform/framework/FolderItem.h"
 
+#include "platform/framework/ClassicPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -225,6 +227,31 @@ bool FolderItem::CopyFileTo(const FolderItem& dest) {
   }
   mLastError = NoError;
   return true;
+}
+
+FolderItem FolderItem::FromClassicPath(const QString& classicPath) {
+  const QString native = ClassicPath::toNative(classicPath, ClassicPath::mountedVolumeRoot);
+  return native.isEmpty() ? invalidItem() : FolderItem(native);
+}
+
+bool FolderItem::IsAlias() const { return IsValid() && QFileInfo(mPath).isSymLink(); }
+
+FolderItem FolderItem::ResolvedWithin(const FolderItem& package) const {
+  FolderItem refused = invalidItem();
+  if (!IsValid() || !package.IsValid()) {
+    return refused;
+  }
+  const QString root = QFileInfo(package.mPath).canonicalFilePath();
+  const QString target = QFileInfo(mPath).canonicalFilePath();
+  if (root.isEmpty() || target.isEmpty()) {
+    refused.mLastError = NotFound;
+    return refused;
+  }
+  const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+  if (target != root && !target.startsWith(prefix)) {
+    return refused;
+  }
+  return FolderItem(target);
 }
 
 }  // namespace fw

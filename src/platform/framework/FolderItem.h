@@ -65,6 +65,19 @@ class FolderItem {
 
   int LastErrorCode() const { return mLastError; }
 
+  // The item at a path in the classic colon-separated form ("Disk:Folder:
+  // File"), mapped by the rules of ClassicPath.h; an invalid item (105) when
+  // the path is refused.
+  static FolderItem FromClassicPath(const QString& classicPath);
+
+  // Whether the item is a symbolic link (the link itself, not what it names).
+  bool IsAlias() const;
+  // The item that this one names once every link on its path is followed,
+  // provided that lies inside `package` (or is it), links in the package's own
+  // path followed too. Otherwise an invalid item: 105 when it leads outside
+  // the package, 101 when it or the package does not exist (a broken link).
+  FolderItem ResolvedWithin(const FolderItem& package) const;
+
   bool operator==(const FolderItem& other) const { return mPath == other.mPath && mInvalid == other.mInvalid; }
 
  private:

@@ -1,24 +1,12 @@
 #include "platform/framework/TextInputStream.h"
 
-#include "platform/framework/IOException.h"
-
-#include <QFile>
+#include "platform/framework/StreamFile.h"
 
 namespace fw {
 
 TextInputStream TextInputStream::Open(const FolderItem& file) {
-  if (!file.IsValid()) {
-    throw IOException(QStringLiteral("Invalid file"), FolderItem::InvalidName);
-  }
-  if (!file.Exists()) {
-    throw IOException(QStringLiteral("File not found"), FolderItem::NotFound);
-  }
-  QFile f(file.NativePath());
-  if (file.IsFolder() || !f.open(QIODevice::ReadOnly)) {
-    throw IOException(QStringLiteral("Cannot open file for reading"), FolderItem::AccessDenied);
-  }
   TextInputStream stream;
-  stream.mText = QString::fromUtf8(f.readAll());
+  stream.mText = QString::fromUtf8(StreamFile::openForReading(file)->readAll());
   return stream;
 }
 

@@ -154,6 +154,14 @@ TEST(MetareaderText, ConvertTextEncodingByCode) {
       {bytes({'S', 0, 'o', 0, 0xE9, 0}), 1, QString::fromUtf8("Soé")},  // no mark, little-endian
       {bytes({0, 'S', 0, 'o', 0, 0xE9}), 1, QString::fromUtf8("Soé")},  // no mark, big-endian
       {bytes({0x00, 0xE9, 0x20, 0xAC}), 2, QString::fromUtf8("é€")},
+      // Several values, each with its own mark: every mark goes, each sets
+      // the byte order of its value, and a value without one keeps the order.
+      {bytes({0xFF, 0xFE, 'A', 0, 0, 0, 0xFF, 0xFE, 'B', 0, 0, 0}), 1, QString("A") + QChar(0) + "B" + QChar(0)},
+      {bytes({0xFF, 0xFE, 'A', 0, 0, 0, 0xFE, 0xFF, 0, 'B', 0, 0, 0, 'C'}), 1,
+       QString("A") + QChar(0) + "B" + QChar(0) + "C"},
+      {bytes({0xFE, 0xFF, 0, 'A', 0, 0, 0, 0xE9}), 1, QString("A") + QChar(0) + QString::fromUtf8("é")},
+      {bytes({0xFF, 0xFE, 'A', 0, 0xFF, 0xFE, 'B', 0, 0xFE, 0xFF}), 1, "AB"},  // marks inside a value
+      {bytes({0, 'A', 0xFE, 0xFF, 0, 'B'}), 2, "AB"},
       {QByteArray("Caf\xC3\xA9"), 3, QString::fromUtf8("Café")},
       {bytes({'C', 'a', 'f', 0x8E, 0xDB, 0xC9, 0xCA}), 4, QString::fromUtf8("Café€…\u00A0")},
   };
@@ -192,6 +200,9 @@ TEST(MetareaderID3V2, VersionsEncodingsAndLayouts) {
       {"2.3 UTF-16 with byte-order mark and terminator",
        id3Tag(3, frame23("TIT2", bytes({1, 0xFF, 0xFE, 'S', 0, 'o', 0, 'n', 0, 'g', 0, 0, 0}))),
        record("Song", "", "", v23)},
+      {"2.4 UTF-16 frame holding two values, each with its own mark",
+       id3Tag(4, frame24("TPE1", bytes({1, 0xFF, 0xFE, 'A', 0, 'n', 0, 0, 0, 0xFF, 0xFE, '&', 0, 'B', 0, 0, 0}))),
+       record("", "An&B", "", "ID3V2.4.0")},
       {"2.3 Latin-1 and UTF-16 big-endian, padding after the frames",
        id3Tag(3, frame23("TPE1", bytes({0, 0x42, 0xE9, 0x62, 0xE9})) +
                      frame23("TALB", bytes({2, 0, 'A', 0, 'l', 0, 'b'})) + QByteArray(64, '\0')),

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdarg>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
@@ -39,6 +41,35 @@ void appendItems(const AVDictionary* tags, QList<AVMetadataItemMBS>& items) {
   }
 }
 
+// FFmpeg logs through one callback for the whole process. Ours passes every
+// message on to FFmpeg's own output (which applies the log level that the
+// audio decoder sets), except those raised on a thread while it reads a tag:
+// probing damaged or foreign files is the normal case there, and the tag
+// reader reports nothing. Other threads decoding meanwhile keep their output.
+thread_local int tagReadsOnThisThread = 0;
+
+void logUnlessReadingTags(void* context, int level, const char* format, va_list arguments) {
+  if (tagReadsOnThisThread > 0) {
+    return;
+  }
+  av_log_default_callback(context, level, format, arguments);
+}
+
+// Installed while the program starts, before any thread decodes: setting the
+// callback is not synchronised with other threads' logging.
+const bool kLogCallbackInstalled = [] {
+  av_log_set_callback(logUnlessReadingTags);
+  return true;
+}();
+
+class QuietTagRead {
+ public:
+  QuietTagRead() { ++tagReadsOnThisThread; }
+  ~QuietTagRead() { --tagReadsOnThisThread; }
+  QuietTagRead(const QuietTagRead&) = delete;
+  QuietTagRead& operator=(const QuietTagRead&) = delete;
+};
+
 struct FormatContextCloser {
   void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
@@ -46,19 +77,14 @@ struct FormatContextCloser {
 }  // namespace
 
 std::shared_ptr<AVAssetMBS> AVAssetMBS::assetWithFile(const QString& path) {
-  // Probing files that are no media (or damaged ones) is the normal case
-  // here; FFmpeg's warnings about them would only fill the terminal.
-  static const bool quiet = [] {
-    av_log_set_level(AV_LOG_ERROR);
-    return true;
-  }();
-  Q_UNUSED(quiet);
+  Q_UNUSED(kLogCallbackInstalled);
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     return nullptr;
   }
   // "file:" keeps a name with a colon from being taken as another protocol;
   // the whitelist keeps playlist-like containers from opening anything else.
   const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  const QuietTagRead quiet;  // up to the closing of the file
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVFormatContext* raw = nullptr;

@@ -13,6 +13,8 @@ namespace media {
 // the file is closed again before assetWithFile returns.
 //
 // Called on the GUI thread; blocks while FFmpeg probes the file's header.
+// Prints nothing: what FFmpeg logs on the calling thread during the call is
+// dropped, while other threads' messages pass as before.
 class AVAssetMBS {
  public:
   // The asset of the file at `path`, or nullptr when FFmpeg cannot open it as

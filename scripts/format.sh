@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Formats our C++ sources with the style in .clang-format (Debian's clang-format).
+# Usage: format.sh          rewrite the files in place
+#        format.sh --check  change nothing; list the files that are not formatted and fail
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh --format
+
+mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \
+  'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' 'tools/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
+if [ ${#files[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "${1:-}" != "--check" ]; then
+  printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" clang-format -i --style=file
+  exit 0
+fi
+
+# One line per file that would change.
+unformatted="$(printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" sh -c \
+  'clang-format --dry-run -Werror --style=file "$1" 2>/dev/null || echo "$1"' sh | sort)"
+if [ -n "$unformatted" ]; then
+  echo "$unformatted"
+  exit 1
+fi

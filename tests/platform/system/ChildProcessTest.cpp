@@ -1,0 +1,125 @@
+#include "platform/framework/IOException.h"
+#include "platform/framework/Thread.h"
+#include "platform/system/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kShell = QStringLiteral("/bin/sh");
+// Every wait in these tests is bounded, so a fault fails instead of hanging.
+constexpr int kLimitMs = 60000;
+
+}  // namespace
+
+TEST(ChildProcess, MegabytesOnBothPipesDoNotStallTheChildAndTheEventLoopRunsMeanwhile) {
+  sys::ChildProcess child;
+  child.setLaunchPath(kShell);
+  child.setArguments({"-c", "head -c 3000000 /dev/zero; head -c 2000000 /dev/zero >&2; exit 3"});
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] { timerRan = true; });
+  child.launch();
+  ASSERT_TRUE(child.waitUntilExit(kLimitMs));
+  EXPECT_TRUE(timerRan);
+  EXPECT_FALSE(child.isRunning());
+  EXPECT_EQ(child.standardOutput().size(), 3000000);
+  EXPECT_EQ(child.standardError().size(), 2000000);
+  EXPECT_EQ(child.exitStatus(), 3);
+  EXPECT_FALSE(child.endedBySignal());
+}
+
+TEST(ChildProcess, ArgumentsReachTheProgramWholeWithoutAShell) {
+  sys::ChildProcess child;
+  child.setLaunchPath(kShell);
+  // $0 is "sh"; every further argument is printed between bars.
+  child.setArguments({"-c", "printf '%s|' \"$@\"", "sh", "a b", "\"quoted\"", "", "$HOME;`id`"});
+  child.launch();
+  ASSERT_TRUE(child.waitUntilExit(kLimitMs));
+  EXPECT_EQ(child.standardOutput(), QByteArray("a b|\"quoted\"||$HOME;`id`|"));
+  EXPECT_EQ(child.exitStatus(), 0);
+}
+
+TEST(ChildProcess, TerminateEndsASleepingChildAndKillsOneThatIgnoresTheRequest) {
+  for (const char* script : {"exec sleep 30", "trap '' TERM; exec sleep 30"}) {
+    SCOPED_TRACE(script);
+    sys::ChildProcess child;
+    child.setLaunchPath(kShell);
+    child.setArguments({"-c", script});
+    child.launch();
+    EXPECT_TRUE(child.isRunning());
+    EXPECT_FALSE(child.waitUntilExit(50));
+    child.terminate(200);
+    EXPECT_FALSE(child.isRunning());
+    EXPECT_TRUE(child.endedBySignal());
+  }
+}
+
+TEST(ChildProcess, AProgramThatCannotStartIsAnIOExceptionWithItsReason) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString plain = dir.filePath("not-a-program");
+  QFile f(plain);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("#!/bin/sh\n");
+  f.close();
+  struct Case {
+    QString path;
+    int code;
+  };
+  const Case cases[] = {
+      {dir.filePath("missing"), 101},
+      {plain, 102},  // not executable
+      {dir.path(), 102},  // a folder
+      {"sh", 105},  // relative: never looked up on PATH
+      {"", 105},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    sys::ChildProcess child;
+    child.setLaunchPath(c.path);
+    child.setArguments({"x"});
+    try {
+      child.launch();
+      ADD_FAILURE() << "launched";
+    } catch (const fw::IOException& e) {
+      EXPECT_EQ(e.ErrorNumber(), c.code);
+      EXPECT_FALSE(e.Message().isEmpty());
+    }
+    EXPECT_FALSE(child.isRunning());
+    EXPECT_TRUE(child.waitUntilExit(0));
+  }
+}
+
+TEST(ChildProcess, ACooperativeThreadWaitsByYielding) {
+  QByteArray out;
+  int status = -1;
+  bool guiRanMeanwhile = false;
+  fw::Thread thread;
+  thread.RunFn = [&] {
+    sys::ChildProcess child;
+    child.setLaunchPath(kShell);
+    child.setArguments({"-c", "head -c 1000000 /dev/zero; echo done"});
+    child.launch();
+    child.waitUntilExit(kLimitMs);
+    out = child.standardOutput();
+    status = child.exitStatus();
+  };
+  thread.Start();
+  QTimer::singleShot(0, [&] { guiRanMeanwhile = thread.State() != fw::Thread::NotRunning; });
+  QDeadlineTimer deadline(kLimitMs);
+  while (thread.State() != fw::Thread::NotRunning && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  EXPECT_EQ(thread.State(), fw::Thread::NotRunning);
+  EXPECT_TRUE(guiRanMeanwhile);
+  EXPECT_EQ(out.size(), 1000005);
+  EXPECT_TRUE(out.endsWith("done\n"));
+  EXPECT_EQ(status, 0);
+}
