@@ -26,7 +26,7 @@ void SearchField::setText(const QString& text) {
   }
 }
 
-MainLists::MainLists() {
+MainLists::MainLists() : lstNewPlaylist(host), lstLibrary(host) {
   lstLibrary.setVisible(false);
   txtSearch.TextChange = [this] {
     if (txtSearch.Text().isEmpty()) {

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "platform/framework/ListBox.h"
-
-class QWidget;
+#include "platform/framework/Window.h"
 
 // The track list of the open playlist: one row per listed track. Tag of
 // column 0 = track identifier, tag of column 1 = its Media file name, cells 1
@@ -15,7 +14,7 @@ class QWidget;
 // balance.
 class libPlaylist : public fw::ListBox {
  public:
-  explicit libPlaylist(QWidget* parent = nullptr) : fw::ListBox(11, parent) {}
+  explicit libPlaylist(fw::Window& host) : fw::ListBox(host, 11) {}
 };
 
 // The library's playlists list: playlist rows (name in column 0, package
@@ -24,7 +23,7 @@ class libListbox : public fw::ListBox {
  public:
   static constexpr const char* kHeadingTag = "/#heading#/";
   static constexpr const char* kSpacerTag = "/#spacer#/";
-  explicit libListbox(QWidget* parent = nullptr) : fw::ListBox(1, parent) {}
+  explicit libListbox(fw::Window& host) : fw::ListBox(host, 1) {}
   // Appends an unselectable heading row showing caption.
   void AddHeading(const QString& caption);
 };
@@ -43,8 +42,9 @@ class SearchField {
 };
 
 // The three lists of the main window that the playlist storage works with.
-// Created hidden on first use.
+// Created hidden on first use, on a window of their own that is never shown.
 struct MainLists {
+  fw::Window host;
   libPlaylist lstNewPlaylist;
   SearchField txtSearch;
   libListbox lstLibrary;

@@ -1,56 +1,56 @@
 #include "platform/framework/ListBox.h"
 
+#include "platform/framework/DragItem.h"
+#include "platform/framework/Graphics.h"
+#include "platform/framework/Invoke.h"
+#include "platform/framework/Keys.h"
+#include "platform/framework/OutOfBoundsException.h"
+#include "platform/framework/Picture.h"
+
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QDrag>
+#include <QFontMetricsF>
 #include <QHeaderView>
-#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
-
-#include "platform/framework/RuntimeException.h"
 
 namespace fw {
 
-// Qt model over the control's own rows; the rows stay the single source.
+// Qt model over the control's own rows; the rows stay the single source. The
+// delegate paints the cells, so the model hands out text only for editing.
 class ListBox::Model : public QAbstractTableModel {
  public:
   explicit Model(ListBox& owner) : mOwner(owner) {}
-  int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : mOwner.RowCount();
-  }
-  int columnCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : mOwner.mColumnCount;
-  }
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : mOwner.RowCount(); }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : mOwner.mColumnCount; }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
-      return {};
-    }
-    return mOwner.mRows[static_cast<size_t>(index.row())].cells.value(index.column());
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return mOwner.row(index.row()).cells.value(index.column());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return mOwner.mHeadings.value(section);
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (!index.isValid() || role != Qt::EditRole) {
-      return false;
-    }
-    const QString text = value.toString();
-    if (text == mOwner.Cell(index.row(), index.column())) {
-      return true;
-    }
-    mOwner.setCell(index.row(), index.column(), text);
-    if (mOwner.CellAction) {
-      mOwner.CellAction(index.row(), index.column());
-    }
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= mOwner.RowCount()) return false;
+    const int r = index.row();
+    const int c = index.column();
+    mOwner.setCell(r, c, value.toString());
+    if (mOwner.CellAction) fw::invoke([&] { mOwner.CellAction(r, c); });
     return true;
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
-    if (!index.isValid()) {
-      return Qt::NoItemFlags;
-    }
-    Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (mOwner.mRows[static_cast<size_t>(index.row())].selectable) {
-      f |= Qt::ItemIsSelectable | Qt::ItemIsEditable;
-    }
-    return f;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
   }
   void beginInsert(int row) { beginInsertRows(QModelIndex(), row, row); }
   void endInsert() { endInsertRows(); }
@@ -58,204 +58,867 @@ class ListBox::Model : public QAbstractTableModel {
   void endRemove() { endRemoveRows(); }
   void beginReset() { beginResetModel(); }
   void endReset() { endResetModel(); }
+  void beginLayout() { Q_EMIT layoutAboutToBeChanged(); }
+  void endLayout() { Q_EMIT layoutChanged(); }
   void cellChanged(int row, int column) {
     const QModelIndex i = index(row, column);
     Q_EMIT dataChanged(i, i);
   }
+  void headingChanged(int column) { Q_EMIT headerDataChanged(Qt::Horizontal, column, column); }
 
  private:
   ListBox& mOwner;
 };
 
-ListBox::ListBox(int columnCount, QWidget* parent)
-    : mColumnCount(columnCount < 1 ? 1 : columnCount), mModel(std::make_unique<Model>(*this)) {
-  mView = new QTableView(parent);
+// Paints a cell through the list's paint events with the framework's graphics.
+class ListBox::Delegate : public QStyledItemDelegate {
+ public:
+  Delegate(ListBox& owner, QObject* parent) : QStyledItemDelegate(parent), mOwner(owner) {
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint) {
+      const int r = mEditRow;
+      const int c = mEditColumn;
+      mEditRow = mEditColumn = -1;
+      if (r >= 0 && mOwner.CellLostFocus) fw::invoke([&] { mOwner.CellLostFocus(r, c); });
+    });
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    ListBox& o = mOwner;
+    const int r = index.row();
+    const int c = index.column();
+    const QRect rect = option.rect;
+    if (r >= o.RowCount() || rect.width() <= 0 || rect.height() <= 0) return;
+    const int w = rect.width();
+    const int h = rect.height();
+    painter->save();
+    painter->translate(rect.topLeft());
+    painter->setClipRect(QRect(0, 0, w, h), Qt::IntersectClip);
+    Graphics g(painter, w, h);
+    bool background = false;
+    if (o.CellBackgroundPaint) fw::invoke([&] { background = o.CellBackgroundPaint(g, r, c); });
+    const bool selected = r < o.RowCount() && o.row(r).selected;
+    const QPalette& pal = o.widget()->palette();
+    const QPalette::ColorGroup group = o.widget()->hasFocus() ? QPalette::Active : QPalette::Inactive;
+    g.setTransparency(0);
+    g.setPenSize(1);
+    if (selected && !background) {
+      g.setForeColor(pal.color(group, QPalette::Highlight));
+      g.FillRect(0, 0, w, h);
+    }
+    if (o.mGridHorizontal || o.mGridVertical) {
+      g.setForeColor(pal.color(QPalette::Mid));
+      if (o.mGridHorizontal) g.DrawLine(0, h - 1, w - 1, h - 1);
+      if (o.mGridVertical) g.DrawLine(w - 1, 0, w - 1, h - 1);
+    }
+    if (r >= o.RowCount()) {  // a paint handler removed rows
+      painter->restore();
+      return;
+    }
+    const Row& rowData = o.row(r);
+    int x = 2;
+    if (c == 0 && rowData.picture) {
+      g.DrawPicture(*rowData.picture, x, (h - rowData.picture->Height()) / 2);
+      x += rowData.picture->Width() + 4;
+    }
+    g.setTextFont(o.mTextFont);
+    g.setTextSize(o.mTextSize);
+    g.setBold(false);
+    g.setItalic(false);
+    g.setForeColor(pal.color(group, selected && !background ? QPalette::HighlightedText : QPalette::Text));
+    const QFontMetricsF metrics(g.font());
+    const int y = qRound((h - metrics.height()) / 2 + metrics.ascent());
+    bool textDone = false;
+    if (o.CellTextPaint) fw::invoke([&] { textDone = o.CellTextPaint(g, r, c, x, y); });
+    if (!textDone && r < o.RowCount()) {
+      const QString text = o.row(r).cells.value(c);
+      if (!text.isEmpty()) {
+        g.DrawString(QFontMetricsF(g.font()).elidedText(text, Qt::ElideRight, qMax(0, w - x - 2)), x, y);
+      }
+    }
+    painter->restore();
+  }
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    mEditRow = index.row();
+    mEditColumn = index.column();
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor) editor->setFont(mOwner.listFont());
+    return editor;
+  }
+
+ private:
+  ListBox& mOwner;
+  mutable int mEditRow = -1;
+  mutable int mEditColumn = -1;
+};
+
+// The table view: mouse, keys, focus and row dragging in the framework's terms.
+class ListBox::View : public QTableView {
+ public:
+  explicit View(ListBox* owner) : mOwner(owner) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    ListBox& o = *mOwner;
+    o.mModifiers = e->modifiers();
+    const QPoint p = e->position().toPoint();
+    const QPoint lp = viewport()->mapTo(this, p);
+    if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+    mArmed = false;
+    mDragging = false;
+    mPendingSingle = -1;
+    bool took = false;
+    if (o.MouseDown) fw::invoke([&] { took = o.MouseDown(lp.x(), lp.y()); });
+    if (took || (e->button() != Qt::LeftButton && e->button() != Qt::RightButton)) return;
+    const int r = rowAt(p.y());
+    const int c = columnAt(p.x());
+    if (r < 0 || c < 0) {
+      if (r < 0 && !o.mRequiresSelection && o.selectOnly(-1)) o.raiseChange();
+      return;
+    }
+    const QRect cell = visualRect(o.mModel->index(r, c));
+    bool consumed = false;
+    if (o.CellClick) fw::invoke([&] { consumed = o.CellClick(r, c, p.x() - cell.x(), p.y() - cell.y()); });
+    if (consumed || r >= o.RowCount() || !o.row(r).selectable) return;
+    const bool multiple = o.mSelectionType == SelectionType::Multiple;
+    const Qt::KeyboardModifiers m = e->modifiers();
+    bool changed = false;
+    if (multiple && m.testFlag(Qt::ControlModifier)) {
+      changed = o.setRowSelected(r, !o.row(r).selected);
+      mAnchor = r;
+    } else if (multiple && m.testFlag(Qt::ShiftModifier) && mAnchor >= 0 && mAnchor < o.RowCount()) {
+      changed = o.selectRange(mAnchor, r);
+    } else if (o.row(r).selected) {
+      // Keeps a selection of several rows for a drag or a context menu; a
+      // plain click selects the row alone when the button goes up.
+      if (e->button() == Qt::LeftButton) mPendingSingle = r;
+      mAnchor = r;
+    } else {
+      changed = o.selectOnly(r);
+      mAnchor = r;
+    }
+    if (changed) o.raiseChange();
+    if (e->button() == Qt::LeftButton && r < o.RowCount() && o.row(r).selected &&
+        (o.mEnableDrag || o.mEnableDragReorder)) {
+      mArmed = true;
+      mPressRow = r;
+      mPressPos = p;
+    }
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    ListBox& o = *mOwner;
+    o.mModifiers = e->modifiers();
+    const QPoint p = e->position().toPoint();
+    const QPoint lp = viewport()->mapTo(this, p);
+    if (e->buttons() == Qt::NoButton) {
+      if (o.MouseMove) fw::invoke([&] { o.MouseMove(lp.x(), lp.y()); });
+      return;
+    }
+    if (o.MouseDrag) fw::invoke([&] { o.MouseDrag(lp.x(), lp.y()); });
+    if (mArmed && !mDragging && (p - mPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+      beginDrag();
+    }
+    if (!mDragging) return;
+    if (o.mEnableDrag && (!o.mEnableDragReorder || !viewport()->rect().contains(p))) {
+      dragOut();
+      return;
+    }
+    // Near the top or bottom edge the rows scroll, a row per move, so that a
+    // drag reaches rows off screen.
+    const int edge = o.RowHeight();
+    QScrollBar* bar = verticalScrollBar();
+    if (p.y() < edge) {
+      bar->setValue(bar->value() - 1);
+    } else if (p.y() > viewport()->height() - edge) {
+      bar->setValue(bar->value() + 1);
+    }
+    const int position = dropPosition(p);
+    if (position != mDropPosition) {
+      mDropPosition = position;
+      viewport()->update();
+    }
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    ListBox& o = *mOwner;
+    o.mModifiers = e->modifiers();
+    const QPoint p = e->position().toPoint();
+    const QPoint lp = viewport()->mapTo(this, p);
+    if (mDragging) {
+      const bool inside = viewport()->rect().contains(p);
+      const int position = dropPosition(p);
+      endDrag();
+      if (inside && o.mEnableDragReorder) {
+        bool refused = false;
+        if (o.DragReorderRows) fw::invoke([&] { refused = o.DragReorderRows(position, -1); });
+        if (!refused) o.MoveSelectedRows(position);
+      }
+    } else if (mPendingSingle >= 0 && mPendingSingle < o.RowCount()) {
+      if (o.selectOnly(mPendingSingle)) o.raiseChange();
+    }
+    mPendingSingle = -1;
+    mArmed = false;
+    if (o.MouseUp) fw::invoke([&] { o.MouseUp(lp.x(), lp.y()); });
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    // Qt sends press, release, double-click, release: the second press is
+    // handled as a press, then DoubleClick follows.
+    mousePressEvent(e);
+    if (mOwner->DoubleClick) fw::invoke([&] { mOwner->DoubleClick(); });
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    ListBox& o = *mOwner;
+    o.mModifiers = e->modifiers();
+    QString key = keyText(e);
+    // With Ctrl held X gives control characters as text: a command key
+    // reaches the handler as its letter.
+    if (e->modifiers().testFlag(Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) {
+      key = QString(QChar(u'a' + (e->key() - Qt::Key_A)));
+    }
+    bool handled = false;
+    if (!key.isEmpty() && o.KeyDown) fw::invoke([&] { handled = o.KeyDown(key); });
+    if (handled) {
+      e->accept();
+      return;
+    }
+    const int target = keyTarget(keyCodeForQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier)));
+    if (target == kNoMove) {
+      e->ignore();
+      return;
+    }
+    if (target >= 0) {
+      if (o.selectOnly(target)) o.raiseChange();
+      scrollTo(o.mModel->index(target, 0));
+    }
+    e->accept();
+  }
+
+  void focusInEvent(QFocusEvent* e) override {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+    if (mOwner->GotFocus) fw::invoke([&] { mOwner->GotFocus(); });
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
+    if (mOwner->LostFocus) fw::invoke([&] { mOwner->LostFocus(); });
+  }
+  void enterEvent(QEnterEvent* e) override {
+    QTableView::enterEvent(e);
+    if (mOwner->MouseEnter) fw::invoke([&] { mOwner->MouseEnter(); });
+  }
+  void leaveEvent(QEvent* e) override {
+    QTableView::leaveEvent(e);
+    if (mOwner->MouseExit) fw::invoke([&] { mOwner->MouseExit(); });
+  }
+
+  bool viewportEvent(QEvent* e) override {
+    const bool result = QTableView::viewportEvent(e);
+    if (e->type() == QEvent::Resize) mOwner->applyColumnWidths();
+    return result;
+  }
+
+  void paintEvent(QPaintEvent* e) override {
+    QTableView::paintEvent(e);
+    ListBox& o = *mOwner;
+    if (!mDragging || !o.mShowDropIndicator || !o.mEnableDragReorder || mDropPosition < 0) return;
+    const int n = o.RowCount();
+    const int y = mDropPosition < n ? rowViewportPosition(mDropPosition)
+                                    : rowViewportPosition(n - 1) + rowHeight(n - 1) - 1;
+    QPainter painter(viewport());
+    painter.fillRect(QRect(0, qMax(0, y - 1), viewport()->width(), 2), palette().color(QPalette::Highlight));
+  }
+
+ private:
+  static constexpr int kNoMove = -2;
+
+  // The row a navigation key selects: -1 for none (the key is still the
+  // list's), kNoMove when the key is not a navigation key.
+  int keyTarget(int code) const {
+    const ListBox& o = *mOwner;
+    const int n = o.RowCount();
+    auto selectable = [&](int r, int step) {
+      for (; r >= 0 && r < n; r += step) {
+        if (o.row(r).selectable) return r;
+      }
+      return -1;
+    };
+    int first = o.ListIndex();
+    int last = first;
+    for (int r = n - 1; first >= 0 && r >= first; --r) {
+      if (o.row(r).selected) {
+        last = r;
+        break;
+      }
+    }
+    const int page = qMax(1, viewport()->height() / qMax(1, o.RowHeight()) - 1);
+    switch (code) {
+      case KeyCode::Up: return first < 0 ? selectable(n - 1, -1) : selectable(first - 1, -1);
+      case KeyCode::Down: return selectable(last + 1, 1);
+      case KeyCode::Home: return selectable(0, 1);
+      case KeyCode::End: return selectable(n - 1, -1);
+      case KeyCode::PageUp: return selectable(qMax(0, (first < 0 ? 0 : first) - page), 1);
+      case KeyCode::PageDown: return selectable(qMin(n - 1, last + page), -1);
+      default: return kNoMove;
+    }
+  }
+
+  // Where dragged rows land: before the row under the pointer when it is in
+  // that row's upper half, else after it; RowCount below the last row.
+  int dropPosition(QPoint p) const {
+    const int n = mOwner->RowCount();
+    if (n == 0 || p.y() < 0) return 0;
+    const int r = rowAt(p.y());
+    if (r < 0) return n;
+    return p.y() >= rowViewportPosition(r) + rowHeight(r) / 2 ? r + 1 : r;
+  }
+
+  void beginDrag() {
+    ListBox& o = *mOwner;
+    mArmed = false;
+    mPendingSingle = -1;
+    if (o.mEnableDrag) {
+      DragItem drag;
+      bool allowed = true;
+      if (o.DragRow) {
+        fw::invoke([&] { allowed = o.DragRow(drag, mPressRow); });
+      } else {
+        bool first = true;
+        for (int r = 0; r < o.RowCount(); ++r) {
+          if (!o.row(r).selected) continue;
+          if (!first) drag.AddItem(0, 0, 20, 4);
+          first = false;
+          drag.setText(o.row(r).cells.value(0));
+        }
+      }
+      if (!allowed) return;
+      mOutgoing = std::move(drag);
+    }
+    mDragging = true;
+    mDropPosition = -1;
+  }
+
+  void endDrag() {
+    mDragging = false;
+    mDropPosition = -1;
+    viewport()->update();
+  }
+
+  // The rows leave the list: a system drag carries the items to other targets.
+  void dragOut() {
+    endDrag();
+    mArmed = false;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mOutgoing.toMimeData().release());
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+  }
+
+  ListBox* mOwner;
+  bool mArmed = false;
+  bool mDragging = false;
+  int mPressRow = -1;
+  QPoint mPressPos;
+  int mPendingSingle = -1;
+  int mAnchor = -1;
+  int mDropPosition = -1;
+  DragItem mOutgoing;
+};
+
+ListBox::ListBox(fw::Window& host, int columnCount) : Control(host, new View(this)), mColumnCount(columnCount) {
+  setUp();
+}
+
+ListBox::ListBox(Control& host, int columnCount) : Control(host, new View(this)), mColumnCount(columnCount) {
+  setUp();
+}
+
+void ListBox::setUp() {
+  mView = static_cast<View*>(widget());
+  if (mColumnCount < 1) mColumnCount = 1;
+  mModel = std::make_unique<Model>(*this);
+  mHeadings.resize(mColumnCount);
+  mMinWidths.assign(static_cast<size_t>(mColumnCount), 0);
+  mMaxWidths.assign(static_cast<size_t>(mColumnCount), INT_MAX);
   mView->setModel(mModel.get());
-  mView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  mView->setSelectionMode(QAbstractItemView::SingleSelection);
+  mView->setItemDelegate(new Delegate(*this, mView));
+  mView->setSelectionMode(QAbstractItemView::NoSelection);
   mView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  mView->verticalHeader()->hide();
-  mView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  mView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  QObject::connect(mView->selectionModel(), &QItemSelectionModel::currentRowChanged, mView,
-                   [this](const QModelIndex& current, const QModelIndex&) {
-                     if (mSyncingSelection) {
-                       return;
-                     }
-                     setListIndex(current.isValid() ? current.row() : -1);
-                   });
+  mView->setShowGrid(false);
+  mView->setWordWrap(false);
+  mView->setFocusPolicy(Qt::StrongFocus);
+  mView->setMouseTracking(true);
+  mView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  mView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  QHeaderView* rows = mView->verticalHeader();
+  rows->hide();
+  rows->setMinimumSectionSize(1);
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  QHeaderView* header = mView->horizontalHeader();
+  header->setMinimumSectionSize(0);
+  header->setStretchLastSection(false);
+  header->setHighlightSections(false);
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->hide();
+  QObject::connect(header, &QHeaderView::sectionClicked, mView, [this](int column) {
+    bool handled = false;
+    if (HeaderPressed) fw::invoke([&] { handled = HeaderPressed(column); });
+    if (!handled) {
+      if (column == mSortedColumn) {
+        mSortDirection = mSortDirection == SortDirection::Ascending ? SortDirection::Descending
+                                                                    : SortDirection::Ascending;
+      } else {
+        mSortedColumn = column;
+        mSortDirection = SortDirection::Ascending;
+      }
+      Sort();
+    }
+    setSortedColumn(mSortedColumn);  // the header flipped its mark itself: show ours
+  });
+  QObject::connect(header, &QHeaderView::sectionResized, mView, [this](int column, int, int size) {
+    if (column >= mColumnCount) return;
+    const int clamped = clampedWidth(column, size);  // the user's resizing stays within the limits
+    if (clamped != size) mView->horizontalHeader()->resizeSection(column, clamped);
+  });
+  applyFont();
+  applyScrollBars();
+  setBorder(mBorder);
 }
 
 ListBox::~ListBox() {
-  // The view belongs to its parent widget when it has one; without one it is ours.
-  if (mView && !mView->parent()) {
-    delete mView;
-  } else if (mView) {
-    mView->setModel(nullptr);
-  }
+  // The view and its delegate call back into this object: they go first.
+  delete widget();
 }
-
-QWidget* ListBox::widget() const { return mView; }
 
 void ListBox::checkRow(int row) const {
   if (row < 0 || row >= RowCount()) {
-    throw RuntimeException(QStringLiteral("Row %1 out of bounds").arg(row));
+    throw OutOfBoundsException(QStringLiteral("Row %1 out of bounds").arg(row));
+  }
+}
+
+void ListBox::checkColumn(int column) const {
+  if (column < 0 || column >= mColumnCount) {
+    throw OutOfBoundsException(QStringLiteral("Column %1 out of bounds").arg(column));
   }
 }
 
 void ListBox::checkCell(int row, int column) const {
   checkRow(row);
-  if (column < 0 || column >= mColumnCount) {
-    throw RuntimeException(QStringLiteral("Column %1 out of bounds").arg(column));
-  }
+  checkColumn(column);
 }
+
+// ---- rows ----
 
 void ListBox::AddRow(const QString& text) { AddRow(QStringList{text}); }
 
 void ListBox::AddRow(QStringList cells) {
   Row r;
   r.cells = std::move(cells);
-  if (r.cells.size() < mColumnCount) {
-    r.cells.resize(mColumnCount);
+  insertRow(RowCount(), std::move(r));
+}
+
+void ListBox::InsertRow(int row, const QString& text) { InsertRow(row, QStringList{text}); }
+
+void ListBox::InsertRow(int row, QStringList cells) {
+  if (row < 0 || row > RowCount()) {
+    throw OutOfBoundsException(QStringLiteral("Row %1 out of bounds").arg(row));
   }
-  const int at = RowCount();
+  Row r;
+  r.cells = std::move(cells);
+  insertRow(row, std::move(r));
+}
+
+void ListBox::insertRow(int at, Row r) {
+  if (r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
+  r.selected = false;
   if (mUpdateDepth > 0) {
-    mRows.push_back(std::move(r));
+    mRows.insert(mRows.begin() + at, std::move(r));
   } else {
     mModel->beginInsert(at);
-    mRows.push_back(std::move(r));
+    mRows.insert(mRows.begin() + at, std::move(r));
     mModel->endInsert();
   }
   mLastIndex = at;
 }
 
 void ListBox::AddRows(std::vector<Row> rows) {
-  if (rows.empty()) {
-    return;
-  }
+  if (rows.empty()) return;
   for (Row& r : rows) {
-    if (r.cells.size() < mColumnCount) {
-      r.cells.resize(mColumnCount);
-    }
+    if (r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
+    r.selected = false;
   }
   beginUpdate();
   if (mRows.empty()) {
     mRows = std::move(rows);
   } else {
-    mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
-                 std::make_move_iterator(rows.end()));
+    mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   }
   endUpdate();
   mLastIndex = RowCount() - 1;
 }
 
 void ListBox::beginUpdate() {
-  if (mUpdateDepth++ == 0) {
-    mModel->beginReset();
-  }
+  if (mUpdateDepth++ == 0) mModel->beginReset();
 }
 
 void ListBox::endUpdate() {
-  if (mUpdateDepth > 0 && --mUpdateDepth == 0) {
-    mModel->endReset();
-  }
+  if (mUpdateDepth > 0 && --mUpdateDepth == 0) mModel->endReset();
 }
 
 void ListBox::RemoveRow(int row) {
   checkRow(row);
+  const bool wasSelected = mRows[static_cast<size_t>(row)].selected;
   mModel->beginRemove(row);
   mRows.erase(mRows.begin() + row);
   mModel->endRemove();
-  if (mListIndex == row) {
-    setListIndex(-1);
-  } else if (mListIndex > row) {
-    --mListIndex;
+  if (mLastIndex >= RowCount()) mLastIndex = RowCount() - 1;
+  if (wasSelected) {
+    --mSelCount;
+    raiseChange();
   }
 }
 
 void ListBox::DeleteAllRows() {
-  const bool hadSelection = mListIndex >= 0;
+  const bool hadSelection = mSelCount > 0;
   beginUpdate();
   mRows.clear();
   endUpdate();
   mLastIndex = -1;
-  mListIndex = -1;
-  if (hadSelection && Change) {
-    Change();
-  }
+  mSelCount = 0;
+  if (hadSelection) raiseChange();
 }
 
 void ListBox::MoveRow(int from, int to) {
   checkRow(from);
   checkRow(to);
-  if (from == to) {
-    return;
-  }
-  mModel->beginReset();
+  if (from == to) return;
+  mModel->beginLayout();
   Row r = std::move(mRows[static_cast<size_t>(from)]);
   mRows.erase(mRows.begin() + from);
   mRows.insert(mRows.begin() + to, std::move(r));
-  mModel->endReset();
+  rowsRearranged();
+}
+
+void ListBox::MoveSelectedRows(int position) {
+  position = qBound(0, position, RowCount());
+  if (mSelCount == 0) return;
+  std::vector<Row> before;
+  std::vector<Row> moved;
+  std::vector<Row> after;
+  before.reserve(static_cast<size_t>(position));
+  moved.reserve(static_cast<size_t>(mSelCount));
+  after.reserve(mRows.size() - static_cast<size_t>(position));
+  for (int r = 0; r < RowCount(); ++r) {
+    Row& x = row(r);
+    (x.selected ? moved : (r < position ? before : after)).push_back(std::move(x));
+  }
+  mModel->beginLayout();
+  mRows.clear();
+  for (std::vector<Row>* part : {&before, &moved, &after}) {
+    std::move(part->begin(), part->end(), std::back_inserter(mRows));
+  }
+  rowsRearranged();
+}
+
+void ListBox::rowsRearranged() {
+  mModel->endLayout();
+  mView->viewport()->update();
 }
 
 QString ListBox::Cell(int row, int column) const {
   checkCell(row, column);
-  return mRows[static_cast<size_t>(row)].cells.at(column);
+  return this->row(row).cells.at(column);
 }
 
 void ListBox::setCell(int row, int column, const QString& text) {
   checkCell(row, column);
-  mRows[static_cast<size_t>(row)].cells[column] = text;
-  if (mUpdateDepth == 0) {
-    mModel->cellChanged(row, column);
-  }
+  this->row(row).cells[column] = text;
+  if (mUpdateDepth == 0) mModel->cellChanged(row, column);
 }
 
 QVariant ListBox::CellTag(int row, int column) const {
   checkCell(row, column);
-  const std::vector<QVariant>& tags = mRows[static_cast<size_t>(row)].tags;
+  const std::vector<QVariant>& tags = this->row(row).tags;
   return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
 
 void ListBox::setCellTag(int row, int column, const QVariant& tag) {
   checkCell(row, column);
-  std::vector<QVariant>& tags = mRows[static_cast<size_t>(row)].tags;
-  if (tags.size() <= static_cast<size_t>(column)) {
-    tags.resize(static_cast<size_t>(column) + 1);
-  }
+  std::vector<QVariant>& tags = this->row(row).tags;
+  if (tags.size() <= static_cast<size_t>(column)) tags.resize(static_cast<size_t>(column) + 1);
   tags[static_cast<size_t>(column)] = tag;
 }
 
 bool ListBox::RowSelectable(int row) const {
   checkRow(row);
-  return mRows[static_cast<size_t>(row)].selectable;
+  return this->row(row).selectable;
 }
 
 void ListBox::setRowSelectable(int row, bool selectable) {
   checkRow(row);
-  mRows[static_cast<size_t>(row)].selectable = selectable;
+  this->row(row).selectable = selectable;
+  if (!selectable && this->row(row).selected) {
+    setRowSelected(row, false);
+    raiseChange();
+  }
+}
+
+std::shared_ptr<Picture> ListBox::RowPicture(int row) const {
+  checkRow(row);
+  return this->row(row).picture;
+}
+
+void ListBox::setRowPicture(int row, std::shared_ptr<Picture> picture) {
+  checkRow(row);
+  this->row(row).picture = std::move(picture);
+  InvalidateCell(row, 0);
+}
+
+// ---- selection ----
+
+void ListBox::setSelectionType(SelectionType type) {
+  mSelectionType = type;
+  if (type == SelectionType::Single && mSelCount > 1 && selectOnly(ListIndex())) raiseChange();
+}
+
+int ListBox::ListIndex() const {
+  if (mSelCount == 0) return -1;
+  for (int r = 0; r < RowCount(); ++r) {
+    if (row(r).selected) return r;
+  }
+  return -1;
 }
 
 void ListBox::setListIndex(int row) {
   if (row < -1 || row >= RowCount()) {
-    throw RuntimeException(QStringLiteral("Row %1 out of bounds").arg(row));
+    throw OutOfBoundsException(QStringLiteral("Row %1 out of bounds").arg(row));
   }
-  if (row >= 0 && !mRows[static_cast<size_t>(row)].selectable) {
-    row = -1;
-  }
-  const bool changed = row != mListIndex;
-  mListIndex = row;
-  mSyncingSelection = true;
-  if (row < 0) {
-    mView->selectionModel()->clearSelection();
+  if (row >= 0 && !this->row(row).selectable) row = -1;
+  if (selectOnly(row)) raiseChange();
+}
+
+bool ListBox::Selected(int row) const {
+  checkRow(row);
+  return this->row(row).selected;
+}
+
+void ListBox::setSelected(int row, bool selected) {
+  checkRow(row);
+  bool changed = false;
+  if (selected && mSelectionType == SelectionType::Single) {
+    changed = this->row(row).selectable && selectOnly(row);
   } else {
-    mView->selectionModel()->setCurrentIndex(
-        mModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    changed = setRowSelected(row, selected);
   }
-  mSyncingSelection = false;
-  if (changed && Change) {
-    Change();
+  if (changed) raiseChange();
+}
+
+bool ListBox::setRowSelected(int row, bool selected) {
+  Row& r = this->row(row);
+  if (r.selected == selected || (selected && !r.selectable)) return false;
+  r.selected = selected;
+  mSelCount += selected ? 1 : -1;
+  InvalidateCell(row, -1);
+  return true;
+}
+
+bool ListBox::selectOnly(int row) {
+  bool changed = false;
+  if (mSelCount > (row >= 0 && this->row(row).selected ? 1 : 0)) {
+    for (int r = 0; r < RowCount() && mSelCount > 0; ++r) {
+      if (r != row && this->row(r).selected) changed |= setRowSelected(r, false);
+    }
   }
+  if (row >= 0) changed |= setRowSelected(row, true);
+  return changed;
+}
+
+bool ListBox::selectRange(int from, int to) {
+  if (from > to) std::swap(from, to);
+  bool changed = false;
+  for (int r = 0; r < RowCount(); ++r) {
+    changed |= setRowSelected(r, r >= from && r <= to);
+  }
+  return changed;
+}
+
+void ListBox::raiseChange() {
+  if (Change) fw::invoke([&] { Change(); });
+}
+
+// ---- heading and columns ----
+
+void ListBox::setHasHeading(bool on) {
+  mHasHeading = on;
+  mView->horizontalHeader()->setVisible(on);
+}
+
+QString ListBox::Heading(int column) const {
+  checkColumn(column);
+  return mHeadings.at(column);
+}
+
+void ListBox::setHeading(int column, const QString& caption) {
+  checkColumn(column);
+  mHeadings[column] = caption;
+  mModel->headingChanged(column);
+}
+
+std::vector<int> ListBox::columnPixelWidths(const QString& widths, int columnCount, int totalWidth) {
+  const size_t n = static_cast<size_t>(qMax(0, columnCount));
+  std::vector<int> result(n, 0);
+  std::vector<double> shares(n, 0);
+  const QStringList entries = widths.split(QLatin1Char(','));
+  int fixed = 0;
+  double shareSum = 0;
+  for (size_t c = 0; c < n; ++c) {
+    const QString e = c < static_cast<size_t>(entries.size()) ? entries[static_cast<qsizetype>(c)].trimmed() : QString();
+    bool ok = false;
+    if (e.endsWith(QLatin1Char('%'))) {
+      const double percent = e.chopped(1).trimmed().toDouble(&ok);
+      if (ok) result[c] = qMax(0, static_cast<int>(totalWidth * percent / 100.0));
+    } else if (e.endsWith(QLatin1Char('*'))) {
+      const QString weight = e.chopped(1).trimmed();
+      shares[c] = weight.isEmpty() ? 1.0 : qMax(0.0, weight.toDouble(&ok));
+      if (!weight.isEmpty() && !ok) shares[c] = 1.0;
+      ok = false;
+    } else if (!e.isEmpty()) {
+      result[c] = qMax(0, e.toInt(&ok));
+    }
+    if (ok) {
+      fixed += result[c];
+    } else {
+      if (shares[c] == 0 && !e.endsWith(QLatin1Char('*'))) shares[c] = 1.0;  // missing or unreadable
+      shareSum += shares[c];
+    }
+  }
+  const int rest = qMax(0, totalWidth - fixed);
+  if (shareSum > 0) {
+    int given = 0;
+    size_t lastShare = 0;
+    for (size_t c = 0; c < n; ++c) {
+      if (shares[c] <= 0) continue;
+      result[c] = static_cast<int>(rest * shares[c] / shareSum);
+      given += result[c];
+      lastShare = c;
+    }
+    result[lastShare] += rest - given;  // rounding: the shares fill the rest exactly
+  }
+  return result;
+}
+
+void ListBox::setColumnWidths(const QString& widths) {
+  mColumnWidths = widths;
+  applyColumnWidths();
+}
+
+void ListBox::applyColumnWidths() {
+  const std::vector<int> widths = columnPixelWidths(mColumnWidths, mColumnCount, mView->viewport()->width());
+  QHeaderView* header = mView->horizontalHeader();
+  for (int c = 0; c < mColumnCount; ++c) header->resizeSection(c, clampedWidth(c, widths[static_cast<size_t>(c)]));
+}
+
+int ListBox::clampedWidth(int column, int width) const {
+  const int low = mMinWidths[static_cast<size_t>(column)];
+  return qBound(low, width, qMax(low, mMaxWidths[static_cast<size_t>(column)]));
+}
+
+int ListBox::ColumnWidth(int column) const { return mView->horizontalHeader()->sectionSize(column); }
+
+void ListBox::setColumnMinWidth(int column, int width) {
+  if (column < 0 || column >= mColumnCount) return;
+  mMinWidths[static_cast<size_t>(column)] = qMax(0, width);
+  applyColumnWidths();
+}
+
+void ListBox::setColumnMaxWidth(int column, int width) {
+  if (column < 0 || column >= mColumnCount) return;
+  mMaxWidths[static_cast<size_t>(column)] = qMax(0, width);
+  applyColumnWidths();
+}
+
+void ListBox::setColumnsResizable(bool on) {
+  mColumnsResizable = on;
+  mView->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+// ---- sorting ----
+
+void ListBox::setSortedColumn(int column) {
+  mSortedColumn = column >= 0 && column < mColumnCount ? column : -1;
+  mView->horizontalHeader()->setSortIndicator(
+      mSortedColumn, mSortDirection == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void ListBox::setColumnSortDirection(SortDirection direction) {
+  mSortDirection = direction;
+  setSortedColumn(mSortedColumn);
+}
+
+void ListBox::Sort() {
+  if (mSortedColumn < 0 || mRows.size() < 2) return;
+  const int c = mSortedColumn;
+  const bool ascending = mSortDirection == SortDirection::Ascending;
+  mModel->beginLayout();
+  std::stable_sort(mRows.begin(), mRows.end(), [&](const Row& a, const Row& b) {
+    const int order = a.cells.at(c).compare(b.cells.at(c), Qt::CaseInsensitive);
+    return ascending ? order < 0 : order > 0;
+  });
+  rowsRearranged();
+}
+
+// ---- looks ----
+
+QFont ListBox::listFont() const {
+  // The framework's font names and sizes, as the graphics read them.
+  Graphics g(static_cast<QPainter*>(nullptr), 0, 0);
+  g.setTextFont(mTextFont);
+  g.setTextSize(mTextSize);
+  return g.font();
+}
+
+void ListBox::setTextFont(const QString& font) {
+  mTextFont = font;
+  applyFont();
+}
+
+void ListBox::setTextSize(double size) {
+  mTextSize = size;
+  applyFont();
+}
+
+void ListBox::applyFont() {
+  mView->setFont(listFont());
+  mView->verticalHeader()->setDefaultSectionSize(RowHeight());
+}
+
+void ListBox::setDefaultRowHeight(int height) {
+  mDefaultRowHeight = height;
+  applyFont();
+}
+
+int ListBox::RowHeight() const {
+  return mDefaultRowHeight > 0 ? mDefaultRowHeight : qCeil(QFontMetricsF(listFont()).height()) + 4;
+}
+
+void ListBox::setGridLinesHorizontal(bool on) {
+  mGridHorizontal = on;
+  mView->viewport()->update();
+}
+
+void ListBox::setGridLinesVertical(bool on) {
+  mGridVertical = on;
+  mView->viewport()->update();
+}
+
+void ListBox::setBorder(bool on) {
+  mBorder = on;
+  mView->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 int ListBox::ScrollPosition() const { return mView->verticalScrollBar()->value(); }
@@ -264,23 +927,59 @@ void ListBox::setScrollPosition(int row) { mView->verticalScrollBar()->setValue(
 
 void ListBox::setScrollBarVertical(bool on) {
   mScrollBarVertical = on;
-  mView->setVerticalScrollBarPolicy(!on ? Qt::ScrollBarAlwaysOff
-                                        : (mAutoHide ? Qt::ScrollBarAsNeeded
-                                                     : Qt::ScrollBarAlwaysOn));
+  applyScrollBars();
+}
+
+void ListBox::setScrollBarHorizontal(bool on) {
+  mScrollBarHorizontal = on;
+  applyScrollBars();
 }
 
 void ListBox::setAutoHideScrollbars(bool on) {
   mAutoHide = on;
-  setScrollBarVertical(mScrollBarVertical);
+  applyScrollBars();
 }
 
-bool ListBox::Visible() const { return !mView->isHidden(); }
+void ListBox::applyScrollBars() {
+  auto policy = [this](bool on) {
+    return !on ? Qt::ScrollBarAlwaysOff : (mAutoHide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+  };
+  mView->setVerticalScrollBarPolicy(policy(mScrollBarVertical));
+  mView->setHorizontalScrollBarPolicy(policy(mScrollBarHorizontal));
+}
 
-void ListBox::setVisible(bool visible) { mView->setVisible(visible); }
+void ListBox::InvalidateCell(int row, int column) {
+  QRect area;
+  if (row < 0 && column < 0) {
+    mView->viewport()->update();
+    return;
+  }
+  if (row >= RowCount() || column >= mColumnCount) return;
+  if (row >= 0 && column >= 0) {
+    area = mView->visualRect(mModel->index(row, column));
+  } else if (row >= 0) {
+    area = QRect(0, mView->rowViewportPosition(row), mView->viewport()->width(), mView->rowHeight(row));
+  } else {
+    area = QRect(mView->columnViewportPosition(column), 0, mView->columnWidth(column), mView->viewport()->height());
+  }
+  if (area.intersects(mView->viewport()->rect())) mView->viewport()->update(area);
+}
 
 void ListBox::EditCell(int row, int column) {
   checkCell(row, column);
   mView->edit(mModel->index(row, column));
 }
+
+// ---- drops ----
+
+DropAcceptance& ListBox::dropAcceptance() {
+  return DropTarget::ensure(mDropTarget, mView->viewport(), [this](DragItem& item, int action) {
+    if (DropObject) DropObject(item, action);
+  });
+}
+
+void ListBox::AcceptFileDrop(std::shared_ptr<FileType> type) { dropAcceptance().fileTypes.push_back(std::move(type)); }
+void ListBox::AcceptRawDataDrop(const QString& type) { dropAcceptance().rawTypes << type; }
+void ListBox::AcceptTextDrop() { dropAcceptance().text = true; }
 
 }  // namespace fw

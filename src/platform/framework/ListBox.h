@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/framework/Control.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -8,27 +10,74 @@
 #include <memory>
 #include <vector>
 
-class QTableView;
-class QWidget;
-
 namespace fw {
 
-// The framework's list control: rows of text cells, each cell with a tag,
-// rows that can be made unselectable (headings), one selected row, in-place
-// editing of a cell. Row and column indexes count from 0.
-//
-// GUI thread only. Events run synchronously, also when code changes the
-// selection, as the framework's controls do.
-class ListBox {
- public:
-  explicit ListBox(int columnCount = 1, QWidget* parent = nullptr);
-  virtual ~ListBox();
-  ListBox(const ListBox&) = delete;
-  ListBox& operator=(const ListBox&) = delete;
+class DragItem;
+class DropTarget;
+struct DropAcceptance;
+class Graphics;
+class Picture;
+struct FileType;
 
-  QWidget* widget() const;
+// The framework's list control: rows of text cells, each cell with a tag, rows
+// that can be made unselectable (headings), one or several selected rows, a
+// heading row whose clicks sort the rows, in-place editing of a cell, rows
+// dragged to a new place or out of the list. Row and column indexes count
+// from 0.
+//
+// The rows are the control's own data; only the rows on screen are painted,
+// on demand, so lists of tens of thousands of rows fill and scroll quickly.
+//
+// Events are std::function members named as the framework names them; each
+// runs through fw::invoke. Those with a Boolean result mean "handled": true
+// skips the list's own handling (a handler that throws counts as false).
+// Events run synchronously, also when code changes the selection.
+//
+//   Change                 the selection changed
+//   CellClick(r, c, x, y)  a press on a cell, before the selection changes;
+//                          x, y within the cell
+//   MouseDown(x, y)        a press anywhere on the list, before CellClick;
+//                          true takes the press (no cell handling)
+//   MouseDrag/MouseMove/MouseUp(x, y), MouseEnter, MouseExit   x, y within the list
+//   DoubleClick            after the second press's own handling
+//   KeyDown(key)           the key as fw::keyText gives it (a letter with Ctrl
+//                          held comes as the letter); false lets the list move
+//                          the selection for arrows, Home, End, PageUp/Down
+//   GotFocus, LostFocus
+//   CellAction(r, c)       an in-place edit was committed (changed or not)
+//   CellLostFocus(r, c)    the in-place editor closed
+//   HeaderPressed(c)       a heading was clicked; false lets the list sort by c
+//                          (the same column again reverses the direction)
+//   CellBackgroundPaint(g, r, c)   g covers the cell; true: the background is
+//                          painted, the list paints no selection colour
+//   CellTextPaint(g, r, c, x, y)   x, y where the text goes (y the baseline);
+//                          the text is drawn in g's font and colour after it,
+//                          unless it returns true
+//   DragRow(drag, r)       a drag of the selected rows starts (EnableDrag);
+//                          fill `drag` with its items; false: no drag
+//   DragReorderRows(p, parent)     the dragged rows were dropped before row p
+//                          (RowCount for the end); false: the list moves them
+//   DropObject(drag, action)   something accepted was dropped on the list
+// GUI thread only.
+class ListBox : public Control {
+ public:
+  ListBox(fw::Window& host, int columnCount = 1);
+  ListBox(Control& host, int columnCount = 1);
+  ~ListBox() override;
 
   int ColumnCount() const { return mColumnCount; }
+
+  // A row as the control keeps it: the cells (padded to ColumnCount when
+  // added), the tags by column (may be shorter than the row: a missing tag is
+  // empty), whether it can be selected, and the picture drawn before the text
+  // of column 0 (may be null). New rows are never selected.
+  struct Row {
+    QStringList cells;
+    std::vector<QVariant> tags;
+    bool selectable = true;
+    bool selected = false;
+    std::shared_ptr<Picture> picture;
+  };
 
   // Rows.
   int RowCount() const { return static_cast<int>(mRows.size()); }
@@ -36,15 +85,10 @@ class ListBox {
   // LastIndex.
   void AddRow(const QString& text);
   void AddRow(QStringList cells);
+  // Inserts a row before `row` (RowCount appends); it becomes LastIndex.
+  void InsertRow(int row, const QString& text);
+  void InsertRow(int row, QStringList cells);
   int LastIndex() const { return mLastIndex; }
-  // A row as the control keeps it: the cells (padded to ColumnCount when
-  // added), the tags by column (may be shorter than the row: a missing tag is
-  // empty), and whether it can be selected.
-  struct Row {
-    QStringList cells;
-    std::vector<QVariant> tags;
-    bool selectable = true;
-  };
   // Appends many rows in one batch (the view catches up once); the last one
   // becomes LastIndex.
   void AddRows(std::vector<Row> rows);
@@ -53,7 +97,7 @@ class ListBox {
   // Brackets many row changes: the view catches up once at endUpdate.
   void beginUpdate();
   void endUpdate();
-  // Moves a row to another position (drag reordering).
+  // Moves a row to another position.
   void MoveRow(int from, int to);
 
   QString Cell(int row, int column) const;
@@ -62,44 +106,180 @@ class ListBox {
   void setCellTag(int row, int column, const QVariant& tag);
   bool RowSelectable(int row) const;
   void setRowSelectable(int row, bool selectable);
+  std::shared_ptr<Picture> RowPicture(int row) const;
+  void setRowPicture(int row, std::shared_ptr<Picture> picture);
 
-  // The selected row, -1 for none. Selecting an unselectable row selects none.
-  int ListIndex() const { return mListIndex; }
+  // Selection. In Single mode selecting a row unselects the others.
+  enum class SelectionType { Single, Multiple };
+  SelectionType selectionType() const { return mSelectionType; }
+  void setSelectionType(SelectionType type);
+  // The first selected row, -1 for none. Setting it selects that row alone
+  // (-1 unselects all); selecting an unselectable row selects none.
+  int ListIndex() const;
   void setListIndex(int row);
+  bool Selected(int row) const;
+  void setSelected(int row, bool selected);
+  int SelCount() const { return mSelCount; }
+  // A click beside the rows keeps the selection.
+  bool RequiresSelection() const { return mRequiresSelection; }
+  void setRequiresSelection(bool on) { mRequiresSelection = on; }
 
+  // Heading row and columns.
+  bool HasHeading() const { return mHasHeading; }
+  void setHasHeading(bool on);
+  QString Heading(int column) const;
+  void setHeading(int column, const QString& caption);
+  // Widths as the framework writes them, one entry per column separated by
+  // commas: pixels ("40"), a percentage of the list's width ("30%"), or a
+  // share of what is left ("*", "2*"). Missing entries share what is left.
+  QString ColumnWidths() const { return mColumnWidths; }
+  void setColumnWidths(const QString& widths);
+  // The pixel widths that `widths` gives `columnCount` columns across
+  // `totalWidth` pixels (each at least 0; shares take the rest exactly).
+  static std::vector<int> columnPixelWidths(const QString& widths, int columnCount, int totalWidth);
+  int ColumnWidth(int column) const;
+  void setColumnMinWidth(int column, int width);
+  void setColumnMaxWidth(int column, int width);
+  bool ColumnsResizable() const { return mColumnsResizable; }
+  void setColumnsResizable(bool on);
+
+  // Sorting: the sorted column (-1 none; the heading shows it), its direction,
+  // and Sort, which orders the rows by that column's text (letter case
+  // ignored, equal texts keep their order).
+  enum class SortDirection { Ascending, Descending };
   int SortedColumn() const { return mSortedColumn; }
-  void setSortedColumn(int column) { mSortedColumn = column; }
+  void setSortedColumn(int column);
+  SortDirection ColumnSortDirection() const { return mSortDirection; }
+  void setColumnSortDirection(SortDirection direction);
+  void Sort();
+
+  // Looks.
+  QString TextFont() const { return mTextFont; }
+  void setTextFont(const QString& font);
+  // As fw::Graphics takes it; 0 for the default size.
+  double TextSize() const { return mTextSize; }
+  void setTextSize(double size);
+  // Pixels; 0 or less for a height that fits the font.
+  int DefaultRowHeight() const { return mDefaultRowHeight; }
+  void setDefaultRowHeight(int height);
+  int RowHeight() const;
+  bool GridLinesHorizontal() const { return mGridHorizontal; }
+  void setGridLinesHorizontal(bool on);
+  bool GridLinesVertical() const { return mGridVertical; }
+  void setGridLinesVertical(bool on);
+  bool Border() const { return mBorder; }
+  void setBorder(bool on);
+
   int ScrollPosition() const;
   void setScrollPosition(int row);
   bool ScrollBarVertical() const { return mScrollBarVertical; }
   void setScrollBarVertical(bool on);
+  bool ScrollBarHorizontal() const { return mScrollBarHorizontal; }
+  void setScrollBarHorizontal(bool on);
   bool AutoHideScrollbars() const { return mAutoHide; }
   void setAutoHideScrollbars(bool on);
-  bool Visible() const;
-  void setVisible(bool visible);
 
-  // Starts in-place editing of a cell; CellAction runs when the edit ends
-  // with a changed text.
+  // Repaints one cell later; -1 as row or column stands for all of them.
+  void InvalidateCell(int row, int column);
+  // Starts in-place editing of a cell.
   void EditCell(int row, int column);
 
-  std::function<void()> Change;                    // the selection changed
-  std::function<void(int row, int column)> CellAction;  // an edit was committed
+  // Dragging rows.
+  bool EnableDrag() const { return mEnableDrag; }
+  void setEnableDrag(bool on) { mEnableDrag = on; }
+  bool EnableDragReorder() const { return mEnableDragReorder; }
+  void setEnableDragReorder(bool on) { mEnableDragReorder = on; }
+  bool ShowDropIndicator() const { return mShowDropIndicator; }
+  void setShowDropIndicator(bool on) { mShowDropIndicator = on; }
+  // Moves the selected rows, in their order, to stand before row `position`
+  // (RowCount for the end); they stay selected.
+  void MoveSelectedRows(int position);
+
+  // What the list takes when something is dropped on it (DropObject).
+  void AcceptFileDrop(std::shared_ptr<FileType> type);
+  void AcceptRawDataDrop(const QString& type);
+  void AcceptTextDrop();
+
+  // The modifier keys of the mouse or key event being handled.
+  Qt::KeyboardModifiers Modifiers() const { return mModifiers; }
+
+  std::function<void()> Change;
+  std::function<bool(int row, int column, int x, int y)> CellClick;
+  std::function<bool(int x, int y)> MouseDown;
+  std::function<void(int x, int y)> MouseDrag;
+  std::function<void(int x, int y)> MouseMove;
+  std::function<void(int x, int y)> MouseUp;
+  std::function<void()> MouseEnter;
+  std::function<void()> MouseExit;
+  std::function<void()> DoubleClick;
+  std::function<bool(const QString& key)> KeyDown;
+  std::function<void()> GotFocus;
+  std::function<void()> LostFocus;
+  std::function<void(int row, int column)> CellAction;
+  std::function<void(int row, int column)> CellLostFocus;
+  std::function<bool(int column)> HeaderPressed;
+  std::function<bool(Graphics& g, int row, int column)> CellBackgroundPaint;
+  std::function<bool(Graphics& g, int row, int column, int x, int y)> CellTextPaint;
+  std::function<bool(DragItem& drag, int row)> DragRow;
+  std::function<bool(int position, int parentRow)> DragReorderRows;
+  std::function<void(DragItem& drag, int action)> DropObject;
 
  private:
   class Model;
+  class View;
+  class Delegate;
+  friend class View;
+  friend class Delegate;
+  void setUp();
   void checkRow(int row) const;
+  void checkColumn(int column) const;
   void checkCell(int row, int column) const;
+  Row& row(int r) { return mRows[static_cast<size_t>(r)]; }
+  const Row& row(int r) const { return mRows[static_cast<size_t>(r)]; }
+  void insertRow(int at, Row r);
+  // Selection changes without raising Change; true when something changed.
+  bool selectOnly(int row);
+  bool selectRange(int from, int to);
+  bool setRowSelected(int row, bool selected);
+  void raiseChange();
+  void applyColumnWidths();
+  int clampedWidth(int column, int width) const;
+  void applyFont();
+  void applyScrollBars();
+  void rowsRearranged();
+  QFont listFont() const;
+  DropAcceptance& dropAcceptance();
 
+  View* mView = nullptr;
+  std::unique_ptr<Model> mModel;
   int mColumnCount;
   std::vector<Row> mRows;
   int mLastIndex = -1;
-  int mListIndex = -1;
+  int mSelCount = 0;
+  SelectionType mSelectionType = SelectionType::Single;
+  bool mRequiresSelection = false;
+  bool mHasHeading = false;
+  QStringList mHeadings;
+  QString mColumnWidths;
+  std::vector<int> mMinWidths;
+  std::vector<int> mMaxWidths;
+  bool mColumnsResizable = true;
   int mSortedColumn = -1;
-  bool mScrollBarVertical = false;
-  bool mAutoHide = false;
-  std::unique_ptr<Model> mModel;
-  QTableView* mView = nullptr;
-  bool mSyncingSelection = false;
+  SortDirection mSortDirection = SortDirection::Ascending;
+  QString mTextFont = QStringLiteral("System");
+  double mTextSize = 0;
+  int mDefaultRowHeight = 0;
+  bool mGridHorizontal = false;
+  bool mGridVertical = false;
+  bool mBorder = true;
+  bool mScrollBarVertical = true;
+  bool mScrollBarHorizontal = false;
+  bool mAutoHide = true;
+  bool mEnableDrag = false;
+  bool mEnableDragReorder = false;
+  bool mShowDropIndicator = true;
+  DropTarget* mDropTarget = nullptr;
+  Qt::KeyboardModifiers mModifiers;
   int mUpdateDepth = 0;
 };
 

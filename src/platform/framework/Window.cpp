@@ -1,5 +1,7 @@
 #include "platform/framework/Window.h"
 
+#include "platform/framework/DragItem.h"
+#include "platform/framework/FileType.h"
 #include "platform/framework/Invoke.h"
 
 #include <QCloseEvent>
@@ -94,5 +96,14 @@ double Window::ScaleFactor() const { return mWidget->devicePixelRatioF(); }
 
 void Window::Refresh() { mWidget->repaint(); }
 void Window::Invalidate() { mWidget->update(); }
+
+DropAcceptance& Window::dropAcceptance() {
+  return DropTarget::ensure(mDropTarget, mWidget.get(),
+                            [this](DragItem& item, int action) { Event_DropObject(item, action); });
+}
+
+void Window::AcceptFileDrop(std::shared_ptr<FileType> type) { dropAcceptance().fileTypes.push_back(std::move(type)); }
+void Window::AcceptRawDataDrop(const QString& type) { dropAcceptance().rawTypes << type; }
+void Window::AcceptTextDrop() { dropAcceptance().text = true; }
 
 }  // namespace fw

@@ -10,6 +10,11 @@ class QWidget;
 
 namespace fw {
 
+class DragItem;
+class DropTarget;
+struct DropAcceptance;
+struct FileType;
+
 // Base of every frm… window: a top-level QWidget and the framework's window
 // events. Every event runs through fw::invoke.
 //
@@ -66,6 +71,15 @@ class Window : public QObject {
   virtual void Event_Deactivate() {}
   virtual void Event_Resized() {}
 
+  // Drops: the window takes dragged files of the registered types (the
+  // type "special/any" takes every file), raw data of the named types and,
+  // when asked, text; a drop of them raises Event_DropObject with the items in
+  // the drag's order (DragItem.h).
+  void AcceptFileDrop(std::shared_ptr<FileType> type);
+  void AcceptRawDataDrop(const QString& type);
+  void AcceptTextDrop();
+  virtual void Event_DropObject(DragItem& /*item*/, int /*action*/) {}
+
  private:
   class Widget;
   friend class Widget;
@@ -73,6 +87,8 @@ class Window : public QObject {
   std::function<void()> mOnClosed;
   bool mOpened = false;
   bool mClosed = false;
+  DropAcceptance& dropAcceptance();
+  DropTarget* mDropTarget = nullptr;
 };
 
 }  // namespace fw

@@ -229,7 +229,8 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
   fw::Dictionary dic;
   dic.setValue("id", awkward);
   dic.setValue("name", QString("P"));
-  libPlaylist list;
+  fw::Window host;
+  libPlaylist list(host);
   for (int r = 0; r < 2; ++r) {
     const QString tid = QString::number(100 + r);
     QStringList cells{QString(), awkward + QString::number(r)};
@@ -251,7 +252,7 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
   EXPECT_EQ(text.text, built.ToString());
 
   // An empty list closes the root element on its line.
-  libPlaylist empty;
+  libPlaylist empty(host);
   fw::XmlDocument none;
   playlistDocument::appendRoot(none, awkward, "P");
   EXPECT_EQ(playlistDocument::text(dic, empty, nullptr).utf8, none.ToUtf8());

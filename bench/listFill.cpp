@@ -1,0 +1,134 @@
+// Benchmark of filling the framework's list box, the way a playlist fills the
+// track list, against a plain Qt item view:
+//   list_fill  50,000 rows of 11 texts: built as rows, added in one batch and
+//              the visible part painted once
+//              ÷ the same texts put into a QStandardItemModel (one item per
+//              cell), shown by a QTreeView and painted once
+// Runs alternate between the two; each figure is the median of its runs.
+#include "platform/framework/ListBox.h"
+#include "platform/framework/Window.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 50000;
+constexpr int kColumns = 11;
+constexpr int kRuns = 7;
+
+double seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+class ListWindow : public fw::Window {
+ public:
+  ListWindow() : list(*this, kColumns) {
+    setBounds(0, 0, 400, 600);
+    list.setBounds(0, 0, 400, 600);
+    list.setHasHeading(true);
+    list.setDefaultRowHeight(19);
+    list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+    list.setColumnWidths("18,357,0,0,0,0,0,0,0,0,0");
+  }
+  fw::ListBox list;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+
+  // The texts of a playlist's rows: title, length, artist, album, type and the
+  // adjustments, as the track list shows them.
+  std::vector<QStringList> texts(kRows);
+  for (int r = 0; r < kRows; ++r) {
+    texts[static_cast<size_t>(r)] = QStringList{QString(),
+                                                QStringLiteral("Track title number %1").arg(r),
+                                                QStringLiteral("00:03:%1.120").arg(r % 60, 2, 10, QLatin1Char('0')),
+                                                QStringLiteral("Artist %1").arg(r % 97),
+                                                QStringLiteral("Album %1").arg(r % 31),
+                                                QStringLiteral("MP3"),
+                                                QStringLiteral("50%"),
+                                                QStringLiteral("100%"),
+                                                QStringLiteral("0"),
+                                                QStringLiteral("0"),
+                                                QStringLiteral("0")};
+  }
+
+  ListWindow ours;
+  ours.Show();
+  QTreeView reference;
+  reference.setRootIsDecorated(false);
+  reference.setUniformRowHeights(true);
+  reference.resize(400, 600);
+  reference.show();
+  QApplication::processEvents();
+
+  std::vector<double> oursTimes;
+  std::vector<double> referenceTimes;
+  for (int run = 0; run < kRuns; ++run) {
+    oursTimes.push_back(seconds([&] {
+      std::vector<fw::ListBox::Row> rows(kRows);
+      for (int r = 0; r < kRows; ++r) {
+        rows[static_cast<size_t>(r)].cells = texts[static_cast<size_t>(r)];
+        rows[static_cast<size_t>(r)].tags = {QStringLiteral("id%1").arg(r)};
+      }
+      ours.list.DeleteAllRows();
+      ours.list.AddRows(std::move(rows));
+      ours.list.widget()->repaint();
+    }));
+    if (ours.list.RowCount() != kRows) {
+      std::fprintf(stderr, "list_fill: the list holds %d rows\n", ours.list.RowCount());
+      return 1;
+    }
+
+    QAbstractItemModel* old = reference.model();
+    referenceTimes.push_back(seconds([&] {
+      auto* model = new QStandardItemModel(0, kColumns, &reference);
+      for (int r = 0; r < kRows; ++r) {
+        QList<QStandardItem*> items;
+        items.reserve(kColumns);
+        for (const QString& t : texts[static_cast<size_t>(r)]) items << new QStandardItem(t);
+        items[0]->setData(QStringLiteral("id%1").arg(r), Qt::UserRole);
+        model->appendRow(items);
+      }
+      reference.setModel(model);
+      reference.repaint();
+    }));
+    if (old != nullptr && old->parent() == &reference) delete old;
+  }
+
+  // For the record beside the ratio: every row selected one by one (as the
+  // Select All command does), then scrolled to the end and repainted.
+  const double selectAll = seconds([&] {
+    for (int r = 0; r < kRows; ++r) ours.list.setSelected(r, true);
+    ours.list.setScrollPosition(kRows - 1);
+    ours.list.widget()->repaint();
+  });
+  if (ours.list.SelCount() != kRows) {
+    std::fprintf(stderr, "list_fill: %d rows selected\n", ours.list.SelCount());
+    return 1;
+  }
+
+  const double o = median(oursTimes);
+  const double ref = median(referenceTimes);
+  std::printf("list_fill ratio=%.3f ours_ms=%.1f qtreeview_ms=%.1f rows=%d select_all_ms=%.1f\n", o / ref, o * 1000,
+              ref * 1000, kRows, selectAll * 1000);
+  return 0;
+}

@@ -1,0 +1,379 @@
+#include "RecordingApplication.h"
+
+#include "platform/framework/Graphics.h"
+#include "platform/framework/ListBox.h"
+#include "platform/framework/NilObjectException.h"
+#include "platform/framework/Picture.h"
+#include "platform/framework/Window.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+namespace {
+
+QTableView* view(fw::ListBox& list) { return static_cast<QTableView*>(list.widget()); }
+
+// A press, move or release on the list's rows area, at a point of its viewport.
+void mouse(fw::ListBox& list, QEvent::Type type, QPoint p, Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget* vp = view(list)->viewport();
+  QMouseEvent e(type, QPointF(p), vp->mapToGlobal(QPointF(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                buttons, mods);
+  QApplication::sendEvent(vp, &e);
+}
+
+void click(fw::ListBox& list, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  mouse(list, QEvent::MouseButtonPress, p, Qt::LeftButton, mods);
+  mouse(list, QEvent::MouseButtonRelease, p, Qt::NoButton, mods);
+}
+
+QPoint rowPoint(fw::ListBox& list, int row, int x = 5) {
+  return QPoint(x, row * list.RowHeight() + list.RowHeight() / 2);
+}
+
+void key(fw::ListBox& list, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+  QKeyEvent e(QEvent::KeyPress, qtKey, mods, text);
+  QApplication::sendEvent(list.widget(), &e);
+}
+
+QStringList column(const fw::ListBox& list, int c = 0) {
+  QStringList out;
+  for (int r = 0; r < list.RowCount(); ++r) out << list.Cell(r, c);
+  return out;
+}
+
+std::vector<int> selectedRows(const fw::ListBox& list) {
+  std::vector<int> out;
+  for (int r = 0; r < list.RowCount(); ++r) {
+    if (list.Selected(r)) out.push_back(r);
+  }
+  return out;
+}
+
+struct ListWindow : fw::Window {
+  explicit ListWindow(int columns = 1) : list(*this, columns) {
+    setBounds(0, 0, 300, 300);
+    list.setBounds(0, 0, 300, 300);
+    list.setDefaultRowHeight(20);
+  }
+  void fill(const QStringList& texts) {
+    for (const QString& t : texts) list.AddRow(t);
+  }
+  fw::ListBox list;
+};
+
+}  // namespace
+
+TEST(ListBox, SelectionByCodeRaisesChangeOnceForEachChangeAndSkipsUnselectableRows) {
+  ListWindow w;
+  w.fill({"a", "b", "c", "d"});
+  w.list.setRowSelectable(2, false);
+  int changes = 0;
+  w.list.Change = [&] { ++changes; };
+
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  w.list.setSelected(1, true);
+  w.list.setSelected(3, true);
+  w.list.setSelected(3, true);  // no change
+  w.list.setSelected(2, true);  // unselectable
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1, 3}));
+  EXPECT_EQ(w.list.ListIndex(), 1);
+  EXPECT_EQ(w.list.SelCount(), 2);
+  EXPECT_EQ(changes, 2);
+
+  w.list.setListIndex(3);  // selects that row alone
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{3}));
+  w.list.setListIndex(2);  // unselectable: none
+  EXPECT_EQ(w.list.ListIndex(), -1);
+  EXPECT_EQ(changes, 4);
+
+  w.list.setSelectionType(fw::ListBox::SelectionType::Single);
+  w.list.setSelected(0, true);
+  w.list.setSelected(1, true);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1}));
+
+  w.list.RemoveRow(1);  // the selected row goes: a change
+  EXPECT_EQ(w.list.SelCount(), 0);
+  EXPECT_EQ(changes, 7);
+  w.list.setSelected(0, true);
+  w.list.DeleteAllRows();
+  EXPECT_EQ(changes, 9);
+  EXPECT_THROW(w.list.Selected(0), fw::RuntimeException);
+}
+
+TEST(ListBox, MouseSelectsWithCtrlAndShiftAndAPressOnASelectedRowKeepsTheSelectionForADrag) {
+  RecordingApplication app;
+  ListWindow w;
+  w.fill({"a", "b", "c", "d", "e"});
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  QStringList trace;
+  w.list.CellClick = [&](int r, int c, int x, int y) {
+    trace << QStringLiteral("cell %1,%2 at %3,%4 first %5").arg(r).arg(c).arg(x).arg(y).arg(w.list.ListIndex());
+    if (r == 4) throw fw::NilObjectException(QStringLiteral("handler"));
+    return r == 3;  // consumed: no selection change
+  };
+  w.list.MouseUp = [&](int, int) { trace << "up"; };
+
+  click(w.list, rowPoint(w.list, 1));
+  click(w.list, rowPoint(w.list, 2), Qt::ControlModifier);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1, 2}));
+  mouse(w.list, QEvent::MouseButtonPress, rowPoint(w.list, 1), Qt::LeftButton);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1, 2}));  // kept while the button is down
+  mouse(w.list, QEvent::MouseButtonRelease, rowPoint(w.list, 1), Qt::NoButton);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1}));
+  click(w.list, rowPoint(w.list, 0), Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{0, 1}));
+  click(w.list, rowPoint(w.list, 3));  // consumed by the handler
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{0, 1}));
+  click(w.list, rowPoint(w.list, 4));  // a failing handler counts as not handled
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{4}));
+  EXPECT_EQ(app.caught, QStringList{"NilObjectException: handler"});
+  EXPECT_EQ(trace.first(), "cell 1,0 at 5,10 first -1");
+  EXPECT_EQ(trace.size(), 12);
+  EXPECT_EQ(trace.at(10), "cell 4,0 at 5,10 first 0");
+}
+
+TEST(ListBox, KeysReachTheHandlerFirstThenArrowsMoveTheSelectionPastUnselectableRows) {
+  ListWindow w;
+  w.fill({"a", "h", "b", "c"});
+  w.list.setRowSelectable(1, false);
+  QStringList keys;
+  w.list.KeyDown = [&](const QString& k) {
+    keys << (k.size() == 1 && k.at(0).unicode() < 32 ? QString::number(k.at(0).unicode()) : k);
+    return k == "a";
+  };
+  w.list.setListIndex(0);
+  key(w.list, Qt::Key_Down);
+  EXPECT_EQ(w.list.ListIndex(), 2);
+  key(w.list, Qt::Key_End);
+  EXPECT_EQ(w.list.ListIndex(), 3);
+  key(w.list, Qt::Key_Up);
+  key(w.list, Qt::Key_Up);
+  EXPECT_EQ(w.list.ListIndex(), 0);
+  key(w.list, Qt::Key_A, Qt::ControlModifier, "\x01");  // Ctrl+A comes as its letter
+  EXPECT_EQ(keys, (QStringList{"31", "4", "30", "30", "a"}));
+}
+
+TEST(ListBox, HeadingClicksSortByTheColumnAndReverseAndTheHandlerCanRefuse) {
+  ListWindow w(2);
+  w.list.setHasHeading(true);
+  for (const auto& [a, b] : {std::pair{"b", "2"}, {"A", "4"}, {"c", "1"}, {"a", "3"}}) {
+    w.list.AddRow(QStringList{a, b});
+  }
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  w.list.setSelected(2, true);  // "c" stays selected wherever it goes
+  bool refuse = false;
+  QList<int> pressed;
+  w.list.HeaderPressed = [&](int c) {
+    pressed << c;
+    return refuse;
+  };
+  QHeaderView* header = view(w.list)->horizontalHeader();
+  const struct {
+    int column;
+    bool refuse;
+    QStringList order;
+    int sorted;
+    Qt::SortOrder indicator;
+  } cases[] = {
+      {0, false, {"A", "a", "b", "c"}, 0, Qt::AscendingOrder},  // letter case ignored, ties keep their order
+      {0, false, {"c", "b", "A", "a"}, 0, Qt::DescendingOrder},
+      {1, false, {"c", "b", "a", "A"}, 1, Qt::AscendingOrder},
+      {0, true, {"c", "b", "a", "A"}, 1, Qt::AscendingOrder},
+  };
+  for (const auto& c : cases) {
+    refuse = c.refuse;
+    Q_EMIT header->sectionClicked(c.column);
+    EXPECT_EQ(column(w.list), c.order) << c.column;
+    EXPECT_EQ(w.list.SortedColumn(), c.sorted);
+    EXPECT_EQ(header->sortIndicatorSection(), c.sorted);
+    EXPECT_EQ(header->sortIndicatorOrder(), c.indicator);
+  }
+  EXPECT_EQ(pressed, (QList<int>{0, 0, 1, 0}));
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{0}));
+  w.list.setSortedColumn(-1);
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+TEST(ListBox, ColumnWidthsTextGivesPixelWidths) {
+  const struct {
+    const char* text;
+    int columns;
+    int total;
+    std::vector<int> widths;
+  } cases[] = {
+      {"40, 30%, *", 3, 200, {40, 60, 100}},
+      {"18,182,0,0", 4, 300, {18, 182, 0, 0}},
+      {"*, 2*", 2, 300, {100, 200}},
+      {"50", 3, 250, {50, 100, 100}},  // missing entries share the rest
+      {"", 3, 100, {33, 33, 34}},      // the shares fill the width exactly
+      {"300, *", 2, 200, {300, 0}},    // more than the width: nothing left to share
+      {"abc, 10", 2, 100, {90, 10}},   // unreadable: a share
+      {" 25% , 25%,-5", 3, 200, {50, 50, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fw::ListBox::columnPixelWidths(c.text, c.columns, c.total), c.widths) << c.text;
+  }
+}
+
+TEST(ListBox, ColumnWidthsFollowTheListsWidthWithinEachColumnsLimits) {
+  ListWindow w(3);
+  w.list.setBorder(false);
+  w.list.setScrollBarVertical(false);
+  w.Show();
+  w.list.setColumnWidths("18, 30%, *");
+  w.list.setColumnMaxWidth(0, 10);
+  EXPECT_EQ(w.list.ColumnWidth(0), 10);
+  EXPECT_EQ(w.list.ColumnWidth(1), 90);
+  EXPECT_EQ(w.list.ColumnWidth(2), 192);
+  w.list.setWidth(200);
+  QApplication::processEvents();
+  EXPECT_EQ(w.list.ColumnWidth(1), 60);
+  EXPECT_EQ(w.list.ColumnWidth(2), 122);
+}
+
+TEST(ListBox, CellsPaintThroughTheEventsAndOneCellRepaintsAlone) {
+  ListWindow w(2);
+  w.list.setBorder(false);
+  w.list.setColumnWidths("100, *");
+  w.fill({"a", "b", "c", "d"});
+  w.list.setSelected(2, true);
+  auto picture = std::make_shared<fw::Picture>(8, 8);
+  picture->Graphics().setForeColor(QColor(0, 0, 255));
+  picture->Graphics().FillRect(0, 0, 8, 8);
+  w.list.setRowPicture(0, picture);
+  std::set<std::pair<int, int>> painted;
+  w.list.CellBackgroundPaint = [&](fw::Graphics& g, int r, int c) {
+    painted.insert({r, c});
+    if (r != 1) return false;
+    g.setForeColor(QColor(255, 0, 0));
+    g.FillRect(0, 0, g.Width(), g.Height());
+    return true;
+  };
+  w.list.CellTextPaint = [&](fw::Graphics& g, int r, int c, int x, int y) {
+    EXPECT_EQ(x, r == 0 && c == 0 ? 2 + 8 + 4 : 2);  // after the row picture
+    EXPECT_GT(y, 0);
+    EXPECT_LT(y, g.Height());
+    return r == 3;  // row 3 draws no text of the list's
+  };
+  w.Show();
+  const QImage shot = view(w.list)->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(150, 30), QColor(255, 0, 0));  // row 1: the handler's background
+  EXPECT_EQ(shot.pixelColor(5, 9), QColor(0, 0, 255));     // row 0: its picture, centred
+  const QPalette::ColorGroup group = w.list.HasFocus() ? QPalette::Active : QPalette::Inactive;
+  EXPECT_EQ(shot.pixelColor(150, 50), view(w.list)->palette().color(group, QPalette::Highlight));
+  auto inked = [&](int row) {
+    for (int y = row * 20; y < row * 20 + 20; ++y) {
+      for (int x = 14; x < 40; ++x) {
+        if (shot.pixelColor(x, y) != shot.pixelColor(90, row * 20 + 1)) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(inked(0));
+  EXPECT_FALSE(inked(3));
+
+  QApplication::processEvents();
+  painted.clear();
+  w.list.InvalidateCell(2, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(painted, (std::set<std::pair<int, int>>{{2, 1}}));
+  painted.clear();
+  w.list.InvalidateCell(0, -1);
+  QApplication::processEvents();
+  EXPECT_EQ(painted, (std::set<std::pair<int, int>>{{0, 0}, {0, 1}}));
+}
+
+TEST(ListBox, MovingTheSelectedRowsPutsThemBeforeThePositionInTheirOrder) {
+  const struct {
+    std::vector<int> selected;
+    int position;
+    QStringList order;
+  } cases[] = {
+      {{1, 3}, 5, {"a", "c", "e", "b", "d", "f"}},
+      {{1, 3}, 0, {"b", "d", "a", "c", "e", "f"}},
+      {{1, 3}, 2, {"a", "b", "d", "c", "e", "f"}},
+      {{5}, 6, {"a", "b", "c", "d", "e", "f"}},
+      {{0}, 99, {"b", "c", "d", "e", "f", "a"}},  // past the end: the end
+  };
+  for (const auto& c : cases) {
+    ListWindow w;
+    w.fill({"a", "b", "c", "d", "e", "f"});
+    w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+    for (int r : c.selected) w.list.setSelected(r, true);
+    w.list.MoveSelectedRows(c.position);
+    EXPECT_EQ(column(w.list), c.order) << c.position;
+    EXPECT_EQ(w.list.SelCount(), static_cast<int>(c.selected.size()));
+  }
+}
+
+TEST(ListBox, DraggingRowsReordersThemUnlessTheHandlerRefuses) {
+  ListWindow w;
+  w.fill({"a", "b", "c", "d"});
+  w.list.setEnableDragReorder(true);
+  bool refuse = true;
+  QList<int> positions;
+  w.list.DragReorderRows = [&](int position, int parent) {
+    positions << position << parent;
+    return refuse;
+  };
+  auto drag = [&](int from, QPoint to) {
+    mouse(w.list, QEvent::MouseButtonPress, rowPoint(w.list, from), Qt::LeftButton);
+    mouse(w.list, QEvent::MouseMove, rowPoint(w.list, from) + QPoint(0, 8), Qt::LeftButton);
+    mouse(w.list, QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(w.list, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  };
+  drag(0, rowPoint(w.list, 2) + QPoint(0, 6));  // lower half of row 2: before row 3
+  EXPECT_EQ(column(w.list), (QStringList{"a", "b", "c", "d"}));
+  refuse = false;
+  drag(0, rowPoint(w.list, 2) + QPoint(0, 6));
+  EXPECT_EQ(column(w.list), (QStringList{"b", "c", "a", "d"}));
+  drag(3, QPoint(5, 200));  // below the rows: the end
+  EXPECT_EQ(column(w.list), (QStringList{"b", "c", "a", "d"}));
+  drag(0, rowPoint(w.list, 3) - QPoint(0, 6));  // upper half of row 3
+  EXPECT_EQ(column(w.list), (QStringList{"c", "a", "b", "d"}));
+  EXPECT_EQ(positions, (QList<int>{3, -1, 3, -1, 4, -1, 3, -1}));
+  EXPECT_EQ(w.list.ListIndex(), 2);
+
+  w.list.setEnableDragReorder(false);  // a press and move only select
+  drag(0, rowPoint(w.list, 3));
+  EXPECT_EQ(column(w.list), (QStringList{"c", "a", "b", "d"}));
+  EXPECT_EQ(positions.size(), 8);
+}
+
+TEST(ListBox, FillingManyRowsKeepsThemAsDataAndEditingCommitsThroughCellAction) {
+  ListWindow w(3);
+  std::vector<fw::ListBox::Row> rows(50000);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].cells = QStringList{QString::number(i)};
+  w.list.AddRows(std::move(rows));
+  EXPECT_EQ(w.list.RowCount(), 50000);
+  EXPECT_EQ(w.list.LastIndex(), 49999);
+  EXPECT_EQ(w.list.Cell(49999, 2), QString());
+  w.list.InsertRow(1, "inserted");
+  EXPECT_EQ(w.list.Cell(1, 0), "inserted");
+  EXPECT_EQ(w.list.LastIndex(), 1);
+  EXPECT_EQ(w.list.Cell(2, 0), "1");
+
+  QStringList events;
+  w.list.CellAction = [&](int r, int c) { events << QStringLiteral("action %1,%2").arg(r).arg(c); };
+  w.list.CellLostFocus = [&](int r, int c) { events << QStringLiteral("lost %1,%2").arg(r).arg(c); };
+  w.Show();
+  w.list.EditCell(3, 0);
+  auto* editor = view(w.list)->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "2");
+  editor->setText("edited");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(editor, &enter);
+  QApplication::processEvents();  // the editor commits on the next turn
+  EXPECT_EQ(w.list.Cell(3, 0), "edited");
+  EXPECT_EQ(events, (QStringList{"action 3,0", "lost 3,0"}));
+}
