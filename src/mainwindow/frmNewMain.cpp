@@ -48,16 +48,20 @@ frmNewMain& frmNewMain::instance() {
   if (gInstance == nullptr) {
     auto* window = new frmNewMain;  // deletes itself after closing
     gInstance = window;             // the opening reaches the window through here
-    window->setOnClosed([window] {
-      if (gInstance == window) gInstance = nullptr;
-    });
     window->Open();
     return *window;
   }
   return *gInstance;
 }
 
-frmNewMain* frmNewMain::existing() { return gInstance; }
+// A closed window stays the one instance until it is deleted: nothing that
+// runs between the close and the quit (a deactivation, a timer) may open a
+// second one.
+frmNewMain::~frmNewMain() {
+  if (gInstance == this) gInstance = nullptr;
+}
+
+frmNewMain* frmNewMain::existing() { return gInstance != nullptr && !gInstance->IsClosed() ? gInstance : nullptr; }
 
 // --- palettes ---------------------------------------------------------------
 

@@ -27,10 +27,13 @@
 class frmNewMain : public fw::Window, public frmNewMainPlayer {
  public:
   // The one main window, created and opened on first use. While the window
-  // is opening, the accessor already yields it.
+  // is opening, the accessor already yields it; once it has closed, it yields
+  // the closed window (which shows nothing) until the window is deleted, so
+  // nothing brings the window back while the program quits.
   static frmNewMain& instance();
-  // The main window if it exists, without making one.
+  // The main window if it exists and is not closed, without making one.
   static frmNewMain* existing();
+  ~frmNewMain() override;
 
   // Push the focused / inactive palette (the index is not used).
   void setTheme(int64_t themeIndex);
