@@ -50,13 +50,16 @@ class frmNewMain : public fw::Window, public frmNewMainPlayer {
   void tmrInit_Action();
 
   // The playlists list: set up empty with its heading; filled from the
-  // library folder, opening the first playlist or creating "My Playlist".
+  // library folder (an unreadable working package moved aside first, with a
+  // message), opening the first playlist that reads or creating "My Playlist".
   void setupPlaylistList();
   void populatePlaylist();
   void createDefaultPlaylist();
   // Opens the playlist whose row is selected in the playlists list (nothing
   // when it is already the open one).
   void lstLibrary_SelectedChanged();
+  // Opens the playlist of the playlists list's row; true when it is open.
+  bool openListedPlaylist(int row);
 
   // Files of this type may be dropped on the window (what a drop does is the
   // track list's business).

@@ -8,6 +8,8 @@
 #include "platform/framework/XmlDocument.h"
 #include "windows/frmUpdateComplete.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const kExportOrder[32] = {
@@ -179,6 +181,74 @@ TEST_F(PlaylistPackages, ImportKeepsTheWorkingPackageOnEveryFailure) {
   unchanged();
   EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({"playlist.cvpp"}));
+}
+
+TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesNothing) {
+  openWorking();
+  const QByteArray before = readFile(libPath() + "/playlist.cvpp/index.xml");
+  const QStringList libraryBefore = QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  struct Case {
+    const char* name;
+    QByteArray xml;
+    QString message;
+  };
+  const QString failed = "There was an error importing the playlist.";
+  QString missingTime = track("7", {}, {"time"});
+  const std::vector<Case> cases = {
+      {"empty", "", failed},
+      {"truncated", playlistXml("Cut", {track("7")}).toUtf8().left(120), failed},
+      {"not XML", "ID3\x03\x00 an audio file, not a playlist", failed},
+      {"no name or id", "<playlist><track/></playlist>", failed},
+      {"missing attribute", playlistXml("Missing", {missingTime}).toUtf8(), failed},
+      {"hostile path", playlistXml("Hostile", {track("7", {{"path", "../../x.mp3"}})}).toUtf8(), failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    const QString src = root() + "/In " + c.name + ".cvpp";
+    QDir().mkpath(src + "/Media");
+    writeFile(src + "/index.xml", c.xml);
+    writeFile(src + "/Media/7.mp3", "seven");
+    playlistPackages::importPackage(fw::FolderItem(src));
+    EXPECT_EQ(messages, QStringList{c.message});
+    EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
+    EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/2.mp3"), "audio:2.mp3");
+    EXPECT_EQ(dic().Value("name").toString(), "Working");
+    EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), libraryBefore);
+  }
+  // A folder that holds a playlist document but is no ".cvpp" package.
+  messages.clear();
+  QDir().mkpath(root() + "/Music");
+  writeFile(root() + "/Music/index.xml", playlistXml("Music", {}).toUtf8());
+  playlistPackages::importPackage(fw::FolderItem(root() + "/Music"));
+  EXPECT_EQ(messages, QStringList{"Music does not appear to be a valid playlist."});
+  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
+}
+
+TEST_F(PlaylistPackages, ImportSkipsAFifoInMediaAndRefusesAFifoAsItsDocument) {
+  openWorking();
+  const QString src = root() + "/Piped.cvpp";
+  QDir().mkpath(src + "/Media");
+  writeFile(src + "/index.xml", playlistXml("Piped", {track("9")}).toUtf8());
+  writeFile(src + "/Media/9.mp3", "nine");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(src + "/Media/pipe").constData(), 0600), 0);
+  playlistPackages::importPackage(fw::FolderItem(src));  // returns: nothing waits on the FIFO
+  EXPECT_EQ(messages, QStringList{"These items of the playlist are not regular files and were not imported:\nMedia/pipe"});
+  EXPECT_EQ(dic().Value("name").toString(), "Piped");
+  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/9.mp3"), "nine");
+  EXPECT_FALSE(QFileInfo::exists(libPath() + "/playlist.cvpp/Media/pipe"));
+
+  // A FIFO in place of index.xml: refused without being opened.
+  messages.clear();
+  openWorking();
+  const QByteArray working = readFile(libPath() + "/playlist.cvpp/index.xml");
+  const QString fifoDoc = root() + "/Fifo.cvpp";
+  QDir().mkpath(fifoDoc + "/Media");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifoDoc + "/index.xml").constData(), 0600), 0);
+  playlistPackages::importPackage(fw::FolderItem(fifoDoc));
+  EXPECT_EQ(messages, QStringList{"There was an error importing the playlist."});
+  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), working);
+  EXPECT_EQ(dic().Value("name").toString(), "Working");
 }
 
 class LibraryMigration : public PlaylistFixture {
