@@ -16,6 +16,7 @@
 #include "mainwindow/trackList.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/RuntimeException.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "windows/frmLibUpdate.h"
 
@@ -105,20 +106,28 @@ void frmNewMain::openLibraryFolder() {
   // empty token (a folder that did not come from a security-scoped bookmark)
   // counts as open access.
   general::libaccesstoken.reset();
-  const fw::FolderItem library = securityScopedBookmarks::restoreFileFromBookmarkData(general::strLibraryBookmark);
-  if (!library.IsNull()) {
-    general::fileLibrary = library;
-    general::libaccesstoken = securityScopedBookmarks::startAccessing(library);
+  // One path for every way the library can be unusable: a bookmark that
+  // names nothing or raises, a refused access, a path that is gone or names
+  // a file, a folder that cannot be read.
+  try {
+    const fw::FolderItem library =
+        securityScopedBookmarks::restoreFileFromBookmarkData(general::strLibraryBookmark);
+    if (library.IsValid() && library.IsFolder() && library.IsReadable()) {
+      securityScopedBookmarks::AccessToken token = securityScopedBookmarks::startAccessing(library);
+      if (token) {
+        general::fileLibrary = library;
+        general::libaccesstoken = std::move(token);
+        return;
+      }
+    }
+  } catch (const fw::RuntimeException& e) {
+    modReusableMethods::debug(QStringLiteral("Library bookmark not restored: ") + e.Message());
   }
-  // A bookmark that names no folder at all is as unusable as a refused one:
-  // the rest of the program needs a library folder once the window is open.
-  if (!general::libaccesstoken) {
-    fw::MessageBox(
-        QStringLiteral("Unable to access the selected library folder, reverting to the default library location"));
-    general::fileLibrary = general::defaultLibraryFolder();
-    general::checkCreateFolders();  // the bookmark is of the folder, as every other one of it
-    general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
-  }
+  fw::MessageBox(
+      QStringLiteral("Unable to access the selected library folder, reverting to the default library location"));
+  general::fileLibrary = general::defaultLibraryFolder();
+  general::checkCreateFolders();  // the bookmark is of the folder, as every other one of it
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
 }
 
 void frmNewMain::Event_Open() {

@@ -74,8 +74,9 @@ class frmNewMain : public fw::Window, public frmNewMainPlayer {
 
  private:
   frmNewMain();
-  // Restores the library folder and opens access to it; falls back to the
-  // default library when the access is refused.
+  // Restores the library folder and opens access to it. Falls back to the
+  // default library, with one message, when the bookmark names no readable
+  // folder (or raises) or the access is refused.
   void openLibraryFolder();
 
   std::vector<std::shared_ptr<fw::FileType>> mAcceptedTypes;

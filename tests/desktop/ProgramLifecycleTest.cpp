@@ -5,6 +5,7 @@
 #include "Desktop.h"
 
 #include "app/modPrefs.h"
+#include "app/securityScopedBookmarks.h"
 #include "platform/framework/FolderItem.h"
 
 #include <QDir>
@@ -119,8 +120,10 @@ int widthOf(const QString& window) {
 
 // Closes the start-up's message boxes one by one with their close buttons
 // until the main window (1100 pixels wide) shows; its X window id, or 0.
-qulonglong answerStartUpBoxes(desktop::Program& program) {
+// boxes (may be null) gets the number of boxes closed.
+qulonglong answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
   for (int box = 0; box < 6; ++box) {
+    if (boxes) *boxes = box;
     if (!desktop::waitUntil([&] { return windowsOf(program).size() == 1; }, 30000)) return 0;
     desktop::settle(200);
     const QString window = windowsOf(program).value(0);
@@ -188,4 +191,31 @@ TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {
   ASSERT_NE(answerStartUpBoxes(program), 0u) << qPrintable(program.output());
   EXPECT_TRUE(program.output().contains("Opening playlist: playlist.cvpp"));
   EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
+}
+
+TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefaultLibraryOpens) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  // A folder that is gone with its parent (an unplugged drive), and a path
+  // that names a file.
+  for (const char* what : {"missing", "file"}) {
+    SCOPED_TRACE(what);
+    DataHome home;
+    home.writePrefs(false);
+    const QString chosen = home.dir.path() + (QString(what) == "file" ? "/Elsewhere" : "/Drive/Library");
+    if (QString(what) == "file") writeFile(chosen, "not a folder");
+    const fw::FolderItem file(home.prefs());
+    ASSERT_TRUE(modPrefs::prefsWrite("librarypath", chosen, file, QString()));
+    ASSERT_TRUE(modPrefs::prefsWrite("librarybookmark",
+                                     securityScopedBookmarks::createBookmarkData(fw::FolderItem(chosen)), file,
+                                     QString()));
+    modPrefs::closePrefsDB();
+    desktop::Program program(home.data());
+    ASSERT_TRUE(start(program, false));
+    int boxes = 0;
+    const qulonglong main = answerStartUpBoxes(program, &boxes);
+    ASSERT_NE(main, 0u) << qPrintable(program.output());
+    EXPECT_EQ(boxes, 1) << qPrintable(program.output());  // "Unable to access the selected library folder, ..."
+    EXPECT_TRUE(QFileInfo::exists(home.library() + "/playlist.cvpp/index.xml"));
+    EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
+  }
 }
