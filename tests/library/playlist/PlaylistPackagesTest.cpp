@@ -109,18 +109,68 @@ TEST_F(PlaylistPackages, ExportCopiesMediaAndWritesItsOwnOrder) {
   EXPECT_EQ(general::currentPlaylistFile.NativePath(), libPath() + "/playlist.cvpp/index.xml");
 }
 
-TEST_F(PlaylistPackages, ExportRefusesTargetsThatWouldDestroyTheLibrary) {
+TEST_F(PlaylistPackages, ExportRefusesTargetsThatWouldDestroyTheLibraryAndAllowsOtherFolders) {
   openWorking();
+  writePackage("band.cvpp", playlistXml("Band", {track("1")}), {"1.mp3"});
   const QByteArray before = readFile(libPath() + "/playlist.cvpp/index.xml");
   for (const QString& t : {libPath() + "/playlist.cvpp", libPath() + "/playlist.cvpp/Media",
-                           libPath(), libPath() + "/other.cvpp", root()}) {
+                           libPath() + "/playlist.cvpp/Media/Deep.cvpp", libPath(), libPath() + "/other.cvpp",
+                           libPath() + "/band.cvpp/Inside.cvpp", root()}) {
     SCOPED_TRACE(t.toStdString());
     messages.clear();
     general::exportCurrentPlaylist(fw::FolderItem(t));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
     EXPECT_TRUE(QFile::exists(libPath() + "/playlist.cvpp/Media/1.mp3"));
+    EXPECT_EQ(readFile(libPath() + "/band.cvpp/Media/1.mp3"), "audio:1.mp3");
   }
+  // A plain folder below the library is another place like any.
+  messages.clear();
+  QDir().mkpath(libPath() + "/Exports");
+  general::exportCurrentPlaylist(fw::FolderItem(libPath() + "/Exports/Out.cvpp"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_EQ(readFile(libPath() + "/Exports/Out.cvpp/Media/3.mp3"), "audio:3.mp3");
+}
+
+TEST_F(PlaylistPackages, ExportReplacesOnlyAPackageAndOnlyWhenComplete) {
+  openWorking();
+  const QString target = root() + "/Out.cvpp";
+  // A folder that is no package is never replaced.
+  QDir().mkpath(target);
+  writeFile(target + "/thesis.doc", "years of work");
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(readFile(target + "/thesis.doc"), "years of work");
+  EXPECT_FALSE(QFile::exists(target + "/index.xml"));
+  QDir(target).removeRecursively();
+
+  // An earlier export is replaced by a complete one.
+  messages.clear();
+  QDir().mkpath(target + "/Media");
+  writeFile(target + "/index.xml", playlistXml("Earlier", {}).toUtf8());
+  writeFile(target + "/Media/old.mp3", "old");
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_FALSE(QFile::exists(target + "/Media/old.mp3"));
+  EXPECT_EQ(readFile(target + "/Media/2.mp3"), "audio:2.mp3");
+  const QByteArray complete = readFile(target + "/index.xml");
+
+  // A copy that cannot be written part-way (as on a full disk): the earlier
+  // package stays whole and nothing is left beside it.
+  messages.clear();
+  packageCopy::setCopyObserverForTest([&](const QString& file) {
+    if (!file.endsWith("2.mp3")) return;
+    for (const QString& staging : QDir(root()).entryList({".Out.cvpp-export-*"}, QDir::Dirs | QDir::Hidden)) {
+      QDir(root() + "/" + staging + "/Media").removeRecursively();
+    }
+  });
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  packageCopy::setCopyObserverForTest({});
+  EXPECT_EQ(messages, QStringList{"Failed to save playlist. Please try again."});
+  EXPECT_EQ(readFile(target + "/index.xml"), complete);
+  EXPECT_EQ(readFile(target + "/Media/1.mp3"), "audio:1.mp3");
+  EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"Library", "Out.cvpp"}));
 }
 
 TEST_F(PlaylistPackages, ImportReplacesTheWorkingPackageAndClearsItsBookmarks) {
