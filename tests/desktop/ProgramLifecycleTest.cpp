@@ -147,6 +147,9 @@ TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWit
   // close button.
   const qulonglong main = answerStartUpBoxes(program);
   ASSERT_NE(main, 0u) << qPrintable(program.output());
+  // The window has the focus, as a user's window has: closing it then
+  // deactivates the application on the way out.
+  desktop::xdo({"windowfocus", "--sync", QString::number(main)});
   desktop::settle(300);
   ASSERT_TRUE(requestClose(main));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
