@@ -134,15 +134,32 @@ qulonglong answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
   return 0;
 }
 
+// The program with the working package "Rehearsal", the duplicate-keys box at
+// start-up and the playlist marked as changed.
+bool startDirty(DataHome& home, desktop::Program& program) {
+  home.writeWorking();
+  home.writePrefs(true);
+  return start(program, true);
+}
+
+// After the end: the main window opened once, the playlist was saved once and
+// the saved document (tabs: the program's own writing) kept its media.
+void expectOneOpenAndOneSave(const desktop::Program& program, const DataHome& home) {
+  const QString out = program.output();
+  EXPECT_EQ(out.count("Populating existing playlists"), 1) << qPrintable(out);
+  EXPECT_EQ(out.count("Saving to playlist file"), 1) << qPrintable(out);
+  const QByteArray saved = readFile(home.working());
+  EXPECT_TRUE(saved.contains("\n\t<track id=\"t1\"")) << saved.constData();
+  EXPECT_EQ(readFile(home.library() + "/playlist.cvpp/Media/t1.mp3"), "audio");
+}
+
 }  // namespace
 
 TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWithZero) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   DataHome home;
-  home.writeWorking();
-  home.writePrefs(true);
   desktop::Program program(home.data());
-  ASSERT_TRUE(start(program, true));
+  ASSERT_TRUE(startDirty(home, program));
   // The duplicate-keys box comes up at start-up; the user closes it with its
   // close button.
   const qulonglong main = answerStartUpBoxes(program);
@@ -153,22 +170,14 @@ TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWit
   desktop::settle(300);
   ASSERT_TRUE(requestClose(main));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
-
-  const QString out = program.output();
-  EXPECT_EQ(out.count("Populating existing playlists"), 1) << qPrintable(out);
-  EXPECT_EQ(out.count("Saving to playlist file"), 1) << qPrintable(out);
-  const QByteArray saved = readFile(home.working());
-  EXPECT_TRUE(saved.contains("\n\t<track id=\"t1\"")) << saved.constData();
-  EXPECT_EQ(readFile(home.library() + "/playlist.cvpp/Media/t1.mp3"), "audio");
+  expectOneOpenAndOneSave(program, home);
 }
 
 TEST(ProgramLifecycle, SigtermWhileTheStartUpBoxWaitsEndsNormallyAndSavesTheDirtyPlaylist) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   DataHome home;
-  home.writeWorking();
-  home.writePrefs(true);
   desktop::Program program(home.data());
-  ASSERT_TRUE(start(program, true));
+  ASSERT_TRUE(startDirty(home, program));
   // The duplicate-keys box is up: the main window is still opening behind it
   // (its playlist is open).
   ASSERT_TRUE(desktop::waitUntil(
@@ -176,10 +185,7 @@ TEST(ProgramLifecycle, SigtermWhileTheStartUpBoxWaitsEndsNormallyAndSavesTheDirt
       << qPrintable(program.output());
   desktop::settle(300);
   EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
-  const QString out = program.output();
-  EXPECT_EQ(out.count("Populating existing playlists"), 1) << qPrintable(out);
-  EXPECT_EQ(out.count("Saving to playlist file"), 1) << qPrintable(out);
-  EXPECT_TRUE(readFile(home.working()).contains("\n\t<track id=\"t1\""));
+  expectOneOpenAndOneSave(program, home);
 }
 
 TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {
