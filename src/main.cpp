@@ -1,21 +1,21 @@
 // Cantavo 2: the program.
 #include "app/App.h"
 #include "app/Startup.h"
-#include "mainwindow/frmNewMain.h"
-#include "platform/framework/Invoke.h"
+#include "app/general.h"
+#include "platform/system/SystemLog.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// SIGTERM and SIGINT close the main window the normal way (its close handler
-// saves and quits). The handler only writes to a socket; the event loop reads
-// it, so nothing but an async-signal-safe write runs in the signal context.
+// SIGTERM and SIGINT end the program the normal way (requestShutdown). The
+// handler only writes to a socket; the event loop reads it, so nothing but an async-signal-safe write runs in the signal context.
 int gSignalFds[2] = {-1, -1};
 
 void onSignal(int) {
@@ -31,13 +31,7 @@ void installSignalHandlers(QObject* parent) {
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char byte = 0;
     [[maybe_unused]] const ssize_t n = ::read(gSignalFds[1], &byte, 1);
-    fw::invoke([] {
-      if (frmNewMain* main = frmNewMain::existing()) {
-        main->Close();
-      } else {
-        app().Quit();
-      }
-    });
+    requestShutdown();
   });
   struct sigaction action = {};
   action.sa_handler = onSignal;
@@ -45,6 +39,21 @@ void installSignalHandlers(QObject* parent) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+}
+
+void logToStandardError(const QString& message) {
+  std::fprintf(stderr, "cantavo: %s\n", message.toUtf8().constData());
+}
+
+// Hooks for the end-to-end tests of the built program, read from the
+// environment: CANTAVO_LOG=stderr copies the program's log lines to standard
+// error instead of the system log; CANTAVO_TEST_DIRTY=1 marks the open
+// playlist as changed once start-up is over (no user action can be sent to
+// the program for that yet), so a test can see the closing save it.
+void applyTestHooks() {
+  if (qEnvironmentVariable("CANTAVO_TEST_DIRTY") == QLatin1String("1") && general::currentPlaylistDic) {
+    general::boolDirty = true;
+  }
 }
 
 }  // namespace
@@ -56,7 +65,11 @@ int main(int argc, char** argv) {
   // window's close handler quits instead.
   QApplication::setQuitOnLastWindowClosed(false);
   installSignalHandlers(&qapp);
+  if (qEnvironmentVariable("CANTAVO_LOG") == QLatin1String("stderr")) {
+    sys::SystemLog::setSink(&logToStandardError);
+  }
 
   std::unique_ptr<App> application = startProgram();
+  applyTestHooks();
   return QApplication::exec();
 }

@@ -87,20 +87,28 @@ void App::Event_Deactivate() {
     return;
   }
   general::boolHasFocus = false;
-  frmNewMain& main = frmNewMain::instance();
-  main.setThemeNoFocus(general::intActiveTheme);
-  main.Refresh();
+  // Never through instance(): after the main window has closed, this must not
+  // open a new one while the program quits.
+  frmNewMain* main = frmNewMain::existing();
+  if (main == nullptr) {
+    return;
+  }
+  main->setThemeNoFocus(general::intActiveTheme);
+  main->Refresh();
 }
 
 void App::Event_AppearanceChanged() {
   general::boolIsDarkMode = sys::DarkAppearance::isDark();
-  frmNewMain& main = frmNewMain::instance();
-  if (general::boolHasFocus) {
-    main.setTheme(general::intActiveTheme);
-  } else {
-    main.setThemeNoFocus(general::intActiveTheme);
+  frmNewMain* main = frmNewMain::existing();
+  if (main == nullptr) {
+    return;
   }
-  main.Invalidate();
+  if (general::boolHasFocus) {
+    main->setTheme(general::intActiveTheme);
+  } else {
+    main->setThemeNoFocus(general::intActiveTheme);
+  }
+  main->Invalidate();
 }
 
 bool App::Event_UnhandledException(fw::RuntimeException* error) {

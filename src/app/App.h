@@ -10,8 +10,8 @@
 // process, made and registered by startProgram(); reach it through app().
 //
 // Event_Open brings the shared state into its working shape before any window
-// opens. The deactivate and appearance handlers reach the main window through
-// frmNewMain::instance(). Event_UnhandledException is the last resort for any
+// opens. The deactivate and appearance handlers touch the main window only
+// while it is open (frmNewMain::existing()): never after it has closed. Event_UnhandledException is the last resort for any
 // exception no handler caught: it logs and tells the user, and the program goes on.
 class App : public fw::Application {
  public:

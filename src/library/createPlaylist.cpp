@@ -37,7 +37,10 @@ void createNewPlaylistNew(const QString& name) {
   general::checkCreateFolders();
   fw::FolderItem pkg = general::fileLibrary.Child(QStringLiteral("playlist.cvpp"));
   if (pkg.Exists() && pkg.IsFolder()) {
-    if (general::DeleteEntireFolder(pkg, false) > 0) {
+    // Only a package that reads is replaced: one that cannot be read (it may
+    // be all that is left of the user's playlist) is kept beside it.
+    const bool unreadable = pkg.Count() > 0 && !playlistStorage::packageReadable(pkg);
+    if (unreadable ? playlistStorage::keepAside(pkg).isEmpty() : general::DeleteEntireFolder(pkg, false) > 0) {
       // The old playlist stays open and listed: nothing was cleared yet, so
       // the next save cannot write an empty list over what is left of it.
       fw::MessageBox(QStringLiteral("Error removing existing playlist file"));

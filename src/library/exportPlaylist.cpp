@@ -1,3 +1,6 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include "app/general.h"
@@ -19,28 +22,84 @@
 
 namespace {
 
-// A target that is, contains or lies inside the open playlist's package or
-// the library folder would have the export delete what it is about to copy
-// (or the whole library): refuse it.
+// A target the export must never write: one that is, contains or lies inside
+// the open playlist's package or the working package; one that contains the
+// library folder; one that would sit directly in the library folder or inside
+// one of its packages. Other folders below the library are fine.
 bool targetIsUnsafe(const fw::FolderItem& target) {
   const QString t = target.NativePath();
+  QStringList packages;
   if (general::currentPlaylistFile.IsValid()) {
-    const QString open = general::currentPlaylistFile.Parent().NativePath();
-    if (packageCopy::isSameOrInside(t, open) || packageCopy::isSameOrInside(open, t)) {
+    packages << general::currentPlaylistFile.Parent().NativePath();
+  }
+  if (general::fileLibrary.IsValid()) {
+    packages << general::fileLibrary.Child(QStringLiteral("playlist.cvpp")).NativePath();
+  }
+  for (const QString& package : packages) {
+    if (packageCopy::isSameOrInside(t, package) || packageCopy::isSameOrInside(package, t)) {
       return true;
     }
   }
-  if (general::fileLibrary.IsValid()) {
-    const QString lib = general::fileLibrary.NativePath();
-    if (packageCopy::isSameOrInside(lib, t)) {
-      return true;
+  if (!general::fileLibrary.IsValid()) {
+    return false;
+  }
+  const QString lib = general::fileLibrary.NativePath();
+  if (packageCopy::isSameOrInside(lib, t)) {
+    return true;
+  }
+  // The folders from the target up to the library: the one right below the
+  // library is the target itself (directly in the library) or a package.
+  for (fw::FolderItem f = target; f.IsValid(); f = f.Parent()) {
+    const fw::FolderItem parent = f.Parent();
+    if (!parent.IsValid()) {
+      break;
     }
-    // The library migration writes its packages into the library folder.
-    if (!general::boolLibUpdate && packageCopy::isSameOrInside(t, lib)) {
-      return true;
+    if (packageCopy::isSameOrInside(parent.NativePath(), lib) && packageCopy::isSameOrInside(lib, parent.NativePath())) {
+      // The library migration writes its packages into the library folder.
+      if (f == target) {
+        return !general::boolLibUpdate;
+      }
+      return f.Name().endsWith(QLatin1String(".cvpp"), Qt::CaseInsensitive) ||
+             f.Child(QStringLiteral("index.xml")).Exists();
     }
   }
   return false;
+}
+
+// A free hidden name beside target for the package being built or replaced.
+fw::FolderItem besideTarget(const fw::FolderItem& target, const QString& purpose) {
+  const fw::FolderItem parent = target.Parent();
+  for (int n = 0;; ++n) {
+    const fw::FolderItem f = parent.Child(QStringLiteral(".%1-%2-%3-%4")
+                                              .arg(target.Name(), purpose)
+                                              .arg(QDateTime::currentMSecsSinceEpoch())
+                                              .arg(n));
+    if (!f.Exists() && !QFileInfo(f.NativePath()).isSymLink()) {
+      return f;
+    }
+  }
+}
+
+// Puts the complete package built at staging in place of target, replacing
+// an existing package there only now. False when nothing changed.
+bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
+  fw::FolderItem old;
+  if (target.Exists() || QFileInfo(target.NativePath()).isSymLink()) {
+    old = besideTarget(target, QStringLiteral("old"));
+    if (!QDir().rename(target.NativePath(), old.NativePath())) {
+      return false;
+    }
+  }
+  if (!QDir().rename(staging.NativePath(), target.NativePath())) {
+    if (old.IsValid()) {
+      QDir().rename(old.NativePath(), target.NativePath());
+    }
+    return false;
+  }
+  if (old.IsValid() && general::DeleteEntireFolder(old, true) != 0) {
+    modReusableMethods::debug(QStringLiteral("Could not remove the replaced package ") + old.NativePath());
+  }
+  return true;
 }
 
 void stopTrackAccess() {
@@ -66,6 +125,14 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
   if (!general::currentPlaylistDic) {
     return;
   }
+  // Only a playlist package is replaced; anything else already there is kept.
+  if ((target.Exists() || QFileInfo(target.NativePath()).isSymLink()) &&
+      (QFileInfo(target.NativePath()).isSymLink() || !target.IsFolder() ||
+       !target.Child(QStringLiteral("index.xml")).Exists())) {
+    fw::MessageBox(QStringLiteral(
+        "There is already a file or folder with this name that is not a playlist. Please choose another location."));
+    return;
+  }
   // The export covers the whole playlist, not the rows a search shows.
   general::clearSearch();
   const bool quiet = general::intQuietSave;
@@ -74,20 +141,11 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
 
   QString report;
   const QString nl = QStringLiteral("\n");
-  fw::FolderItem pkg = target;
-  if (pkg.Exists()) {
-    if (pkg.IsFolder()) {
-      if (general::DeleteEntireFolder(pkg, false) > 0) {
-        report += QStringLiteral("Error removing existing playlist file") + nl;
-      }
-    } else {
-      pkg.Delete();
-    }
-  }
-  pkg.CreateAsFolder();
-  playlistPackages::markAsPackage(pkg);
+  // Built beside the target; it takes the target's place only when whole.
+  fw::FolderItem pkg = besideTarget(target, QStringLiteral("export"));
   fw::FolderItem media = pkg.Child(QStringLiteral("Media"));
-  media.CreateAsFolder();
+  bool failed = !pkg.CreateAsFolder() || !media.CreateAsFolder();
+  playlistPackages::markAsPackage(pkg);
 
   const fw::Dictionary& dic = *general::currentPlaylistDic;
   auto doc = std::make_shared<fw::XmlDocument>();
@@ -100,7 +158,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
       general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
 
   QSet<QString> copiedNames;
-  for (int i = 0; i < list.RowCount(); ++i) {
+  for (int i = 0; i < list.RowCount() && !failed; ++i) {
     bool good = true;
     sheet.step(i + 1);
     const QString tid = list.CellTag(i, 0).toString();
@@ -147,11 +205,14 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     if (good) {
       modReusableMethods::debug(QStringLiteral("Copying audio file to new playlist: ") + pathValue);
       // Two rows naming one Media file share one copy.
-      copied = copiedNames.contains(destName) ||
-               packageCopy::copyFile(source.NativePath(), dest.NativePath()) == 0;
+      const int code = copiedNames.contains(destName) ? 0 : packageCopy::copyFile(source.NativePath(), dest.NativePath());
+      copied = code == 0;
       if (copied) {
         copiedNames.insert(destName);
       }
+      // The source is there but the copy could not be written (a full
+      // disk): the export fails whole rather than leave tracks out.
+      failed = code != 0 && code != 101 && packageCopy::isRegularFile(source.NativePath());
     }
     stopTrackAccess();
     if (good && copied) {
@@ -163,7 +224,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
 
   const fw::FolderItem indexXml = pkg.Child(QStringLiteral("index.xml"));
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + indexXml.URLPath());
-  if (modReusableMethods::stringToFile(indexXml, doc->ToString())) {
+  if (!failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) && swapIn(pkg, target)) {
     if (!report.isEmpty()) {
       if (general::boolLibUpdate) {
         general::strUpdateErrors += report + nl;
@@ -173,6 +234,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     }
     sheet.close();
   } else {
+    general::DeleteEntireFolder(pkg, true);
     sheet.close();
     fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));
   }

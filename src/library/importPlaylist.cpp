@@ -59,7 +59,9 @@ void importPackage(const fw::FolderItem& chosen) {
   if (!chosen.IsValid() || !chosen.Exists()) {
     return;
   }
-  if (!chosen.IsFolder() || !chosen.Child(QStringLiteral("index.xml")).Exists()) {
+  // A package is a folder named "<name>.cvpp" holding index.xml.
+  if (!chosen.IsFolder() || !chosen.Name().endsWith(QLatin1String(".cvpp"), Qt::CaseInsensitive) ||
+      !chosen.Child(QStringLiteral("index.xml")).Exists()) {
     fw::MessageBox(chosen.Name() + QStringLiteral(" does not appear to be a valid playlist."));
     return;
   }
@@ -78,10 +80,13 @@ void importPackage(const fw::FolderItem& chosen) {
   }
 
   // Copy beside the working package first; only a complete copy replaces it.
+  // The copy is read whole as a playlist before anything is swapped: a
+  // package that does not open never replaces the working one.
   fw::FolderItem incoming = siblingFolder(QStringLiteral("import"));
-  if (packageCopy::copyFolder(chosen.NativePath(), incoming.NativePath()) != 0 ||
-      !incoming.Child(QStringLiteral("index.xml")).Exists()) {
-    general::DeleteEntireFolder(incoming, false);
+  QStringList skipped;
+  if (packageCopy::copyFolder(chosen.NativePath(), incoming.NativePath(), &skipped) != 0 ||
+      !playlistStorage::packageReadable(incoming)) {
+    general::DeleteEntireFolder(incoming, true);
     fw::MessageBox(QStringLiteral("There was an error importing the playlist."));
     return;
   }
@@ -110,6 +115,10 @@ void importPackage(const fw::FolderItem& chosen) {
     modReusableMethods::debug(QStringLiteral("Could not remove the replaced playlist package"));
   }
 
+  if (!skipped.isEmpty()) {
+    fw::MessageBox(QStringLiteral("These items of the playlist are not regular files and were not imported:\n") +
+                   skipped.join(QLatin1Char('\n')));
+  }
   libListbox& lib = MainLists::instance().lstLibrary;
   lib.DeleteAllRows();
   lib.setScrollBarVertical(true);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace packageCopy {
 
@@ -77,16 +78,21 @@ void setCopyObserverForTest(std::function<void(const QString&)> observer) {
   copyObserver() = std::move(observer);
 }
 
+bool isRegularFile(const QString& path) {
+  struct stat info = {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 int copyFile(const QString& source, const QString& destination) {
   if (copyObserver()) {
     copyObserver()(source);
   }
   const QFileInfo si(source);
-  if (si.isSymLink()) {
-    return 105;
-  }
-  if (!si.exists()) {
+  if (!si.exists() && !si.isSymLink()) {
     return 101;
+  }
+  if (!isRegularFile(source)) {
+    return 105;  // a link, a FIFO, a device: never opened
   }
   if (QFileInfo(destination).isSymLink() || QFileInfo::exists(destination)) {
     if (!QFile::remove(destination)) {
@@ -104,7 +110,10 @@ int copyFile(const QString& source, const QString& destination) {
   return 0;
 }
 
-int copyFolder(const QString& source, const QString& destination) {
+namespace {
+
+int copyFolderAt(const QString& source, const QString& destination, const QString& relative,
+                 QStringList* skipped) {
   const QFileInfo si(source);
   if (si.isSymLink()) {
     return 105;
@@ -124,16 +133,30 @@ int copyFolder(const QString& source, const QString& destination) {
     return 101;
   }
   for (const QFileInfo& e : entries) {
+    const QString name = relative.isEmpty() ? e.fileName() : relative + QLatin1Char('/') + e.fileName();
+    const QString target = destination + QLatin1Char('/') + e.fileName();
+    int code = 0;
     if (e.isSymLink()) {
       continue;  // never follow a link out of the package
     }
-    const QString target = destination + QLatin1Char('/') + e.fileName();
-    const int code = e.isDir() ? copyFolder(e.filePath(), target) : copyFile(e.filePath(), target);
+    if (e.isDir()) {
+      code = copyFolderAt(e.filePath(), target, name, skipped);
+    } else if (isRegularFile(e.filePath())) {
+      code = copyFile(e.filePath(), target);
+    } else if (skipped) {
+      *skipped << name;
+    }
     if (code != 0) {
       return code;
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int copyFolder(const QString& source, const QString& destination, QStringList* skipped) {
+  return copyFolderAt(source, destination, QString(), skipped);
 }
 
 bool isSameOrInside(const QString& path, const QString& folder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -8,15 +9,21 @@
 namespace packageCopy {
 
 // Copies the folder source with everything in it to destination, which must
-// not exist yet. Symbolic links are never followed or copied: a package
-// cannot bring in files from outside itself. Returns 0 on success, else the
-// framework's file error code of the first failure (101 not found, 102 access
-// denied, 105 invalid name, 1 other); what was copied so far stays.
-int copyFolder(const QString& source, const QString& destination);
+// not exist yet. Only folders and regular files are copied: symbolic links
+// are never followed or copied (a package cannot bring in files from outside
+// itself), and nothing else (a FIFO, a device, a socket) is ever opened; the
+// paths of what was left out, relative to source, go to skipped (may be
+// null). Returns 0 on success, else the framework's file error code of the
+// first failure (101 not found, 102 access denied, 105 invalid name, 1
+// other); what was copied so far stays.
+int copyFolder(const QString& source, const QString& destination, QStringList* skipped = nullptr);
 
 // Copies one regular file onto destination (replacing it); the same codes.
-// A source that is a symbolic link is refused (105).
+// A source that is a symbolic link or no regular file is refused (105).
 int copyFile(const QString& source, const QString& destination);
+
+// True when path is a regular file itself (not a link to one).
+bool isRegularFile(const QString& path);
 
 // True when path is folder itself or lies inside it, after both are made
 // absolute and symbolic links in existing parts are resolved.

@@ -50,6 +50,30 @@ bool isTimecode(const char* s) {
   return *s == '\0';
 }
 
+// A UTF-16 unit that XML 1.0 cannot hold on its own: the writer drops it (an
+// unpaired surrogate half is dropped too).
+bool unwritableUnit(char16_t u) {
+  return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF;
+}
+
+// True when the writer writes v back unchanged: no unit it drops. What the
+// reader accepts as a key must survive the next save as the same key.
+bool writable(const QString& v) {
+  const qsizetype n = v.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = v.at(i).unicode();
+    if (u >= 0xD800 && u < 0xE000) {
+      if (u >= 0xDC00 || i + 1 >= n || v.at(i + 1).unicode() < 0xDC00 || v.at(i + 1).unicode() >= 0xE000) {
+        return false;
+      }
+      ++i;
+    } else if (unwritableUnit(u)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The text of the values that the track list shows: the same values very
 // often repeat from one track to the next ("MP3", "50%", an artist), so each
 // attribute remembers its last text and hands out a shared copy.
@@ -322,6 +346,7 @@ class DocumentText {
             *q++ = u;
         }
       } else if (u < 0x20) {
+        // unwritableUnit: any other control character is dropped.
         if (u == 0x09) {
           put(p, q, "&#09;");
         } else if (u == 0x0A) {
@@ -345,7 +370,7 @@ class DocumentText {
           *q++ = u;
           *q++ = *s++;
         }
-      } else if (u != 0xFFFE && u != 0xFFFF) {
+      } else if (!unwritableUnit(u)) {
         *p++ = static_cast<char>(0xE0 | (u >> 12));
         *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         *p++ = static_cast<char>(0x80 | (u & 0x3F));
@@ -440,7 +465,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       throw missing("id", p);
     }
     const QString tid = QString::fromUtf8(raw[lay.id]);
-    if (tid.isEmpty() || !general::isTrackKey(tid)) {
+    if (tid.isEmpty() || !general::isTrackKey(tid) || !writable(tid)) {
       throw XmlException(QStringLiteral("Track %1 has an invalid id").arg(p));
     }
     if (dic->HasKey(tid)) {
@@ -457,7 +482,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     // The media file name leads into the package's Media folder: only a
     // single plain name may do that (empty for a track kept by bookmark).
     const QString path = last.get(lay.path, raw[lay.path]);
-    if (!path.isEmpty() && !playlistKeys::isPlainFileName(path)) {
+    if (!path.isEmpty() && (!playlistKeys::isPlainFileName(path) || !writable(path))) {
       throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
     }
     if (!isTimecode(raw[lay.time])) {

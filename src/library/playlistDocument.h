@@ -25,8 +25,10 @@ namespace playlistDocument {
 // (when present), "path" = absolutePath, then per track its 31 entries, all
 // as text. Raises fw::XmlException on a damaged document: a missing required
 // attribute, a track id that is empty, holds a full stop or names a playlist
-// key, an id that occurs twice, a `path` that is not one plain file name, or a
-// `time` that is not timecode text. Nothing outside the returned dictionary
+// key, an id that occurs twice, a `path` that is not one plain file name, an
+// id or `path` holding a character the writer cannot write back (so every
+// document that opens saves as one that opens again), or a `time` that is
+// not timecode text. Nothing outside the returned dictionary
 // is touched, so a failed read leaves the open playlist as it was.
 // progress (may be null) gets the number of tracks and one step per track.
 // rows (may be null) gets the track list's row of every track

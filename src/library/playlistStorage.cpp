@@ -13,13 +13,37 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/XmlDocument.h"
 
-namespace {
+#include <QDir>
+#include <QFileInfo>
+
+namespace playlistStorage {
 
 const QString kLoadError = QStringLiteral("There was an error loading the playlist. Please try again.");
 
-}  // namespace
+bool packageReadable(const fw::FolderItem& package) {
+  const fw::FolderItem indexXml = package.Child(QStringLiteral("index.xml"));
+  try {
+    fw::XmlDocument doc;
+    doc.LoadFile(indexXml.NativePath());
+    playlistDocument::read(doc, indexXml.NativePath(), nullptr);
+    return true;
+  } catch (const fw::RuntimeException&) {
+    return false;
+  }
+}
 
-namespace playlistStorage {
+QString keepAside(const fw::FolderItem& package) {
+  const QString path = package.NativePath();
+  QString aside = path + QStringLiteral(".damaged");
+  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
+    aside = path + QStringLiteral(".damaged ") + QString::number(n);
+  }
+  if (!QDir().rename(path, aside)) {
+    return QString();
+  }
+  modReusableMethods::debug(QStringLiteral("Unreadable playlist package kept as ") + aside);
+  return aside;
+}
 
 bool openDocument(const fw::FolderItem& f) {
   ProgressSheetGuard sheet(QStringLiteral("Opening playlist..."));
@@ -64,22 +88,21 @@ void parseXMLtoDic() {
       *general::currentPlaylist, general::currentPlaylistFile.NativePath(), nullptr);
 }
 
-void loadPlaylist(const QString& name) {
+bool loadPlaylist(const QString& name) {
   if (!general::boolLibUpdate) {
-    loadPlaylistNew(name);
-    return;
+    return loadPlaylistNew(name);
   }
   const fw::FolderItem old = general::appDataFolder()
                                  .Child(QStringLiteral("Playlists"))
                                  .Child(name);
-  playlistStorage::openDocument(old);
+  return playlistStorage::openDocument(old);
 }
 
-void loadPlaylistNew(const QString& name) {
+bool loadPlaylistNew(const QString& name) {
   modReusableMethods::debug(QStringLiteral("Opening playlist: ") + name);
   const fw::FolderItem f = general::fileLibrary.Child(name).Child(QStringLiteral("index.xml"));
   modReusableMethods::debug(QStringLiteral("Using XML: ") + f.URLPath());
-  playlistStorage::openDocument(f);
+  return playlistStorage::openDocument(f);
 }
 
 void savePlaylist() {

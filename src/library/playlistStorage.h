@@ -12,9 +12,11 @@ namespace general {
 
 // Opens a playlist: a package folder name of the library, or while the
 // library migration runs, a file name in the older "Playlists" folder.
-void loadPlaylist(const QString& name);
+// True when it opened; on failure the message has been shown and the open
+// playlist is as it was.
+bool loadPlaylist(const QString& name);
 // Opens index.xml of package `name` in the library folder.
-void loadPlaylistNew(const QString& name);
+bool loadPlaylistNew(const QString& name);
 // Saves the open playlist to general::currentPlaylistFile (sheet shown).
 void savePlaylist();
 // Writes the track list and the dictionary to target as index.xml.
@@ -28,4 +30,17 @@ namespace playlistStorage {
 // clean flag) only after the whole read succeeded; on any failure the open
 // playlist stays exactly as it was and the message is shown. True on success.
 bool openDocument(const class fw::FolderItem& f);
+
+// True when the package folder's index.xml is a regular file that reads
+// whole as a playlist (nothing is changed, nothing is shown).
+bool packageReadable(const fw::FolderItem& package);
+
+// Renames a package that cannot be read to a name beside it that is no
+// package ("<name>.damaged", "<name>.damaged 2", ...), so that nothing
+// replaces or deletes it and the user finds it next to the others. The new
+// path, or an empty text when the rename failed.
+QString keepAside(const fw::FolderItem& package);
+
+// The message shown when a playlist document cannot be read.
+extern const QString kLoadError;
 }  // namespace playlistStorage

@@ -16,11 +16,10 @@
 #include "mainwindow/trackList.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/RuntimeException.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "windows/frmLibUpdate.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -48,16 +47,20 @@ frmNewMain& frmNewMain::instance() {
   if (gInstance == nullptr) {
     auto* window = new frmNewMain;  // deletes itself after closing
     gInstance = window;             // the opening reaches the window through here
-    window->setOnClosed([window] {
-      if (gInstance == window) gInstance = nullptr;
-    });
     window->Open();
     return *window;
   }
   return *gInstance;
 }
 
-frmNewMain* frmNewMain::existing() { return gInstance; }
+// A closed window stays the one instance until it is deleted: nothing that
+// runs between the close and the quit (a deactivation, a timer) may open a
+// second one.
+frmNewMain::~frmNewMain() {
+  if (gInstance == this) gInstance = nullptr;
+}
+
+frmNewMain* frmNewMain::existing() { return gInstance != nullptr && !gInstance->IsClosed() ? gInstance : nullptr; }
 
 // --- palettes ---------------------------------------------------------------
 
@@ -103,20 +106,28 @@ void frmNewMain::openLibraryFolder() {
   // empty token (a folder that did not come from a security-scoped bookmark)
   // counts as open access.
   general::libaccesstoken.reset();
-  const fw::FolderItem library = securityScopedBookmarks::restoreFileFromBookmarkData(general::strLibraryBookmark);
-  if (!library.IsNull()) {
-    general::fileLibrary = library;
-    general::libaccesstoken = securityScopedBookmarks::startAccessing(library);
+  // One path for every way the library can be unusable: a bookmark that
+  // names nothing or raises, a refused access, a path that is gone or names
+  // a file, a folder that cannot be read.
+  try {
+    const fw::FolderItem library =
+        securityScopedBookmarks::restoreFileFromBookmarkData(general::strLibraryBookmark);
+    if (library.IsValid() && library.IsFolder() && library.IsReadable()) {
+      securityScopedBookmarks::AccessToken token = securityScopedBookmarks::startAccessing(library);
+      if (token) {
+        general::fileLibrary = library;
+        general::libaccesstoken = std::move(token);
+        return;
+      }
+    }
+  } catch (const fw::RuntimeException& e) {
+    modReusableMethods::debug(QStringLiteral("Library bookmark not restored: ") + e.Message());
   }
-  // A bookmark that names no folder at all is as unusable as a refused one:
-  // the rest of the program needs a library folder once the window is open.
-  if (!general::libaccesstoken) {
-    fw::MessageBox(
-        QStringLiteral("Unable to access the selected library folder, reverting to the default library location"));
-    general::fileLibrary = general::defaultLibraryFolder();
-    general::checkCreateFolders();  // the bookmark is of the folder, as every other one of it
-    general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
-  }
+  fw::MessageBox(
+      QStringLiteral("Unable to access the selected library folder, reverting to the default library location"));
+  general::fileLibrary = general::defaultLibraryFolder();
+  general::checkCreateFolders();  // the bookmark is of the folder, as every other one of it
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
 }
 
 void frmNewMain::Event_Open() {
@@ -186,50 +197,48 @@ void frmNewMain::setupPlaylistList() {
 void frmNewMain::populatePlaylist() {
   modReusableMethods::debug(QStringLiteral("Populating existing playlists"));
   general::checkCreateFolders();  // sets and makes the default library when none is set
-  trackList::populatePlaylistNew();
   if (!libraryReadable()) {
+    trackList::populatePlaylistNew();
     return;  // the reader has logged it; nothing to open, nothing to create
   }
-  libListbox& lib = MainLists::instance().lstLibrary;
-  if (lib.RowCount() > 1) {
-    lib.setListIndex(1);
-    lstLibrary_SelectedChanged();
-  } else {
-    createDefaultPlaylist();
+  // The working package is the one a new playlist replaces: one that cannot
+  // be read is moved aside before anything can delete it, and the user is told.
+  const fw::FolderItem working = general::fileLibrary.Child(kWorkingPackage);
+  if (working.IsFolder() && working.Count() > 0 && !playlistStorage::packageReadable(working)) {
+    playlistStorage::keepAside(working);
+    fw::MessageBox(playlistStorage::kLoadError);
   }
+  trackList::populatePlaylistNew();
+  // After start-up a playlist is always open: the first one that reads, else
+  // a new one. A package that does not open stays where it is.
+  libListbox& lib = MainLists::instance().lstLibrary;
+  for (int row = 1; row < lib.RowCount(); ++row) {
+    lib.setListIndex(row);
+    if (openListedPlaylist(row)) {
+      return;
+    }
+  }
+  createDefaultPlaylist();
 }
 
 void frmNewMain::createDefaultPlaylist() {
-  // The working package is here but unusable (its document is damaged or
-  // gone): creating the default playlist would delete it with its media, so
-  // it is kept aside under a name that is no package.
-  fw::FolderItem working = general::fileLibrary.Child(kWorkingPackage);
-  if (working.Exists() && working.IsFolder() && working.Count() > 0) {
-    QString aside = working.NativePath() + QStringLiteral(".damaged");
-    for (int n = 2; QFileInfo::exists(aside); ++n) {
-      aside = working.NativePath() + QStringLiteral(".damaged ") + QString::number(n);
-    }
-    if (QDir().rename(working.NativePath(), aside)) {
-      modReusableMethods::debug(QStringLiteral("Unusable playlist package kept as ") + aside);
-    }
-  }
   general::createNewPlaylist(QStringLiteral("My Playlist"));
   libListbox& lib = MainLists::instance().lstLibrary;
   if (lib.RowCount() > 1) {
-    lib.setListIndex(1);
-    lstLibrary_SelectedChanged();  // the new playlist is the open one: nothing more
+    lib.setListIndex(lib.LastIndex());  // the new playlist is the open one
   }
 }
 
-void frmNewMain::lstLibrary_SelectedChanged() {
+void frmNewMain::lstLibrary_SelectedChanged() { openListedPlaylist(MainLists::instance().lstLibrary.ListIndex()); }
+
+bool frmNewMain::openListedPlaylist(int row) {
   libListbox& lib = MainLists::instance().lstLibrary;
-  const int row = lib.ListIndex();
   if (row < 0 || row >= lib.RowCount()) {
-    return;
+    return false;
   }
   const QString item = lib.CellTag(row, 0).toString();
-  if (item == general::currentPlaylistItem) {
-    return;  // already open
+  if (item == general::currentPlaylistItem && general::currentPlaylistDic) {
+    return true;  // already open
   }
   // The save writes the track list's rows: every track must be a row again.
   general::clearSearch();
@@ -237,8 +246,11 @@ void frmNewMain::lstLibrary_SelectedChanged() {
   if (general::boolDirty) {
     general::savePlaylist();
   }
+  if (!general::loadPlaylist(item)) {
+    return false;
+  }
   general::currentPlaylistItem = item;
-  general::loadPlaylist(item);
+  return true;
 }
 
 // --- closing ----------------------------------------------------------------

@@ -27,10 +27,13 @@
 class frmNewMain : public fw::Window, public frmNewMainPlayer {
  public:
   // The one main window, created and opened on first use. While the window
-  // is opening, the accessor already yields it.
+  // is opening, the accessor already yields it; once it has closed, it yields
+  // the closed window (which shows nothing) until the window is deleted, so
+  // nothing brings the window back while the program quits.
   static frmNewMain& instance();
-  // The main window if it exists, without making one.
+  // The main window if it exists and is not closed, without making one.
   static frmNewMain* existing();
+  ~frmNewMain() override;
 
   // Push the focused / inactive palette (the index is not used).
   void setTheme(int64_t themeIndex);
@@ -47,13 +50,16 @@ class frmNewMain : public fw::Window, public frmNewMainPlayer {
   void tmrInit_Action();
 
   // The playlists list: set up empty with its heading; filled from the
-  // library folder, opening the first playlist or creating "My Playlist".
+  // library folder (an unreadable working package moved aside first, with a
+  // message), opening the first playlist that reads or creating "My Playlist".
   void setupPlaylistList();
   void populatePlaylist();
   void createDefaultPlaylist();
   // Opens the playlist whose row is selected in the playlists list (nothing
   // when it is already the open one).
   void lstLibrary_SelectedChanged();
+  // Opens the playlist of the playlists list's row; true when it is open.
+  bool openListedPlaylist(int row);
 
   // Files of this type may be dropped on the window (what a drop does is the
   // track list's business).
@@ -68,8 +74,9 @@ class frmNewMain : public fw::Window, public frmNewMainPlayer {
 
  private:
   frmNewMain();
-  // Restores the library folder and opens access to it; falls back to the
-  // default library when the access is refused.
+  // Restores the library folder and opens access to it. Falls back to the
+  // default library, with one message, when the bookmark names no readable
+  // folder (or raises) or the access is refused.
   void openLibraryFolder();
 
   std::vector<std::shared_ptr<fw::FileType>> mAcceptedTypes;

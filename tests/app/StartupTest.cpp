@@ -155,6 +155,26 @@ TEST_F(Startup, DeactivationAndAppearanceFollowFocusAndTheWelcomeWindow) {
   EXPECT_TRUE(general::boolThemeSet);
 }
 
+TEST_F(Startup, NothingBringsTheMainWindowBackOnceItHasClosed) {
+  general::boolIntroWindow = false;
+  frmNewMain& main = frmNewMain::instance();
+  ASSERT_EQ(frmNewMain::existing(), &main);
+  main.Close();
+  // What the event loop may still deliver between the close and the quit.
+  gDialogs.clear();
+  app().Event_Deactivate();
+  app().Event_AppearanceChanged();
+  EXPECT_EQ(frmNewMain::existing(), nullptr);
+  EXPECT_EQ(&frmNewMain::instance(), &main);  // the closed window, not a new one
+  EXPECT_FALSE(main.Visible());
+  EXPECT_TRUE(gDialogs.isEmpty()) << gDialogs.join("|").toStdString();
+  // Once the closed window is gone, a new one may open (tests reopen it).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmNewMain::existing(), nullptr);
+  frmNewMain& reopened = frmNewMain::instance();
+  EXPECT_EQ(frmNewMain::existing(), &reopened);
+}
+
 TEST_F(Startup, AnExceptionInAHandlerIsReportedAndTheProgramGoesOn) {
   gLog.clear();
   gDialogs.clear();

@@ -8,6 +8,7 @@
 #include "audio/core/playerModule.h"
 #include "library/dataFolders.h"
 #include "library/playlist/PlaylistFixture.h"
+#include "library/playlistPackages.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -210,6 +213,76 @@ TEST_F(MainWindow, ADamagedWorkingPackageIsKeptAsideNotDeleted) {
   EXPECT_EQ(Files::readFile(lib() + "/playlist.cvpp.damaged/Media/take1.mp3"), "audio");
   EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "My Playlist");
   EXPECT_TRUE(QFile::exists(lib() + "/playlist.cvpp/index.xml"));
+}
+
+TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone) {
+  const QString kLoadError = "There was an error loading the playlist. Please try again.";
+  const QString good = Files::playlistXml("Band", {Files::track("t1")});
+  const QString missing = Files::playlistXml("Mine", {Files::track("t1", {}, {"artist"})});
+  const QString hostile = Files::playlistXml("Mine", {Files::track("t1", {{"path", "../../../prefs"}})});
+  struct Case {
+    const char* what;
+    std::vector<std::pair<QString, QString>> packages;  // folder, index.xml ("FIFO": a FIFO)
+    QString open;                                       // name of the open playlist
+    QStringList messages;
+    QStringList onDisk;                                 // the library's folders afterwards
+  };
+  const std::vector<Case> cases = {
+      {"damaged working package alone", {{"playlist.cvpp", "<playlist name=\"Mine\""}}, "My Playlist",
+       {kLoadError, kUndefinedKeys}, {"playlist.cvpp", "playlist.cvpp.damaged"}},
+      {"damaged working package and another",
+       {{"playlist.cvpp", "<playlist name=\"Mine\""}, {"band.cvpp", good}}, "Band",
+       {kLoadError, kUndefinedKeys}, {"band.cvpp", "playlist.cvpp.damaged"}},
+      {"working package missing an attribute", {{"playlist.cvpp", missing}}, "My Playlist",
+       {kLoadError, kUndefinedKeys}, {"playlist.cvpp", "playlist.cvpp.damaged"}},
+      {"another package with a hostile path", {{"band.cvpp", hostile}}, "My Playlist",
+       {kLoadError, kUndefinedKeys}, {"band.cvpp", "playlist.cvpp"}},
+      {"hostile package first, a good one after", {{"a.cvpp", hostile}, {"band.cvpp", good}}, "Band",
+       {kLoadError, kUndefinedKeys}, {"a.cvpp", "band.cvpp"}},
+      {"FIFO as the working package's document", {{"playlist.cvpp", "FIFO"}, {"band.cvpp", good}}, "Band",
+       {kLoadError, kUndefinedKeys}, {"band.cvpp", "playlist.cvpp.damaged"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    closeWindow();
+    shown.clear();
+    general::currentPlaylistDic.reset();
+    general::currentPlaylistItem.clear();
+    const QString library = lib() + "/" + QString(c.what).replace(' ', '_');
+    QDir().mkpath(library);
+    for (const auto& [folder, xml] : c.packages) {
+      QDir().mkpath(library + "/" + folder + "/Media");
+      Files::writeFile(library + "/" + folder + "/Media/take.mp3", "audio");
+      if (xml == "FIFO") {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(library + "/" + folder + "/index.xml").constData(), 0600), 0);
+      } else {
+        Files::writeFile(library + "/" + folder + "/index.xml", xml.toUtf8());
+      }
+    }
+    general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(library));
+    frmNewMain::instance();
+
+    ASSERT_TRUE(general::currentPlaylistDic);
+    EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), c.open);
+    EXPECT_TRUE(general::currentPlaylistFile.Exists());
+    EXPECT_EQ(texts(), c.messages);
+    EXPECT_EQ(QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot), c.onDisk);
+    // Every package that was there keeps its media, wherever it now is (a
+    // "playlist.cvpp" still there is the new one).
+    for (const QString& folder : c.onDisk) {
+      if (folder != "playlist.cvpp") {
+        EXPECT_EQ(Files::readFile(library + "/" + folder + "/Media/take.mp3"), "audio") << folder.toStdString();
+      }
+    }
+    // A new playlist now replaces only what reads: nothing kept aside goes.
+    shown.clear();
+    general::createNewPlaylist("Next");
+    EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "Next");
+    QStringList after = c.onDisk;
+    if (!after.contains("playlist.cvpp")) after << "playlist.cvpp";
+    after.sort();
+    EXPECT_EQ(QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot), after);
+  }
 }
 
 TEST_F(MainWindow, TheDeferredStepOpensTheUpgradeWizardOnlyForTheOlderLibrary) {

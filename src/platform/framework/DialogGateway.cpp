@@ -1,6 +1,7 @@
 #include "platform/framework/DialogGateway.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,9 +15,20 @@ DialogGateway::Responder& responder() {
   return r;
 }
 
+int gOpenDialogs = 0;  // real dialogs whose modal loop runs
+
+// Counts a real dialog while its modal loop runs.
+struct OpenDialog {
+  OpenDialog() { ++gOpenDialogs; }
+  ~OpenDialog() { --gOpenDialogs; }
+  OpenDialog(const OpenDialog&) = delete;
+  OpenDialog& operator=(const OpenDialog&) = delete;
+};
+
 QWidget* defaultParent(QWidget* parent) { return parent != nullptr ? parent : QApplication::activeWindow(); }
 
 DialogAnswer showReal(const DialogRequest& request) {
+  const OpenDialog open;
   DialogAnswer answer;
   switch (request.kind) {
     case DialogRequest::Kind::Message: {
@@ -70,6 +82,20 @@ DialogAnswer DialogGateway::ask(const DialogRequest& request) {
     return responder()(request);
   }
   return showReal(request);
+}
+
+bool DialogGateway::dialogOpen() { return gOpenDialogs > 0; }
+
+void DialogGateway::dismissOpenDialogs() {
+  // Innermost first; a dismissed dialog hides at once, so the next modal one
+  // comes up as the active modal widget.
+  for (int guard = 0; guard < 64; ++guard) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      break;
+    }
+    dialog->reject();
+  }
 }
 
 void MessageBox(const QString& text) {

@@ -43,6 +43,12 @@ class DialogGateway {
   static void setResponder(Responder responder);
   static bool hasResponder();
   static DialogAnswer ask(const DialogRequest& request);
+  // True while a real dialog of ask() is on screen (its modal loop runs).
+  static bool dialogOpen();
+  // Dismisses every real dialog on screen as if the user had cancelled it
+  // (button -1, no path); each ask() returns once its loop unwinds. For an
+  // ending program: a shutdown request must not wait for an answer.
+  static void dismissOpenDialogs();
 };
 
 // A message box with one OK button.

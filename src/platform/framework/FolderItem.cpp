@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,23 +114,50 @@ QDateTime FolderItem::ModificationDate() const {
   return IsValid() ? QFileInfo(mPath).lastModified() : QDateTime();
 }
 
+std::shared_ptr<const QStringList> FolderItem::listing() const {
+  // The names straight from the directory (no stat per entry), sorted as
+  // QDir::Name sorts them (by UTF-16 code, case-sensitive).
+  auto names = std::make_shared<QStringList>();
+  if (IsValid()) {
+    if (DIR* dir = ::opendir(QFile::encodeName(mPath).constData())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const char* n = entry->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
+          continue;
+        }
+        names->append(QFile::decodeName(n));
+      }
+      ::closedir(dir);
+    }
+  }
+  std::sort(names->begin(), names->end());
+  mListing = names;
+  return mListing;
+}
+
 int FolderItem::Count() const {
   if (!IsFolder()) {
+    mListing.reset();
     return 0;
   }
-  return static_cast<int>(QDir(mPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size());
+  return static_cast<int>(listing()->size());
 }
 
 FolderItem FolderItem::Item(int index) const {
-  if (!IsFolder() || index < 1) {
+  if (index < 1) {
     return FolderItem();
   }
-  const QStringList names = QDir(mPath).entryList(
-      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-  if (index > names.size()) {
+  std::shared_ptr<const QStringList> names = mListing;
+  if (!names) {
+    if (!IsFolder()) {
+      return FolderItem();
+    }
+    names = listing();
+  }
+  if (index > names->size()) {
     return FolderItem();
   }
-  return Child(names.at(index - 1));
+  return Child(names->at(index - 1));
 }
 
 bool FolderItem::CreateAsFolder() {
@@ -190,6 +219,7 @@ bool FolderItem::MoveFileTo(const FolderItem& dest) {
     return false;
   }
   mPath = target;
+  mListing.reset();
   mLastError = NoError;
   return true;
 }

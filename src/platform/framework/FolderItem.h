@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace fw {
@@ -49,7 +51,10 @@ class FolderItem {
   QDateTime ModificationDate() const;
 
   // Entries of a folder, sorted by name; Item counts from 1 as the framework
-  // does (Item(0) and out-of-range indexes give a Nil item).
+  // does (Item(0) and out-of-range indexes give a Nil item). Count lists the
+  // folder afresh and keeps the listing in this item; Item walks the kept
+  // listing (listing the folder once when there is none), so a walk over n
+  // entries lists the folder once. Call Count again to see later changes.
   int Count() const;
   FolderItem Item(int index) const;
 
@@ -87,6 +92,11 @@ class FolderItem {
   // a folder, else dest itself). Gives that place, or sets the error and nothing.
   std::optional<QString> transferTarget(const FolderItem& dest);
   bool refuseInvalid();
+
+  // The entry names Count or Item listed last; shared by copies, replaced
+  // (never changed) by the next listing.
+  std::shared_ptr<const QStringList> listing() const;
+  mutable std::shared_ptr<const QStringList> mListing;
 
   QString mPath;
   bool mInvalid = false;

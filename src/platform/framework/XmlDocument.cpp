@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 
 namespace fw {
@@ -205,6 +206,15 @@ void XmlDocument::load(QByteArray data, const QString& origin) {
 
 void XmlDocument::LoadFile(const QString& path) {
   QFile f(path);
+  // Only a regular file is read: opening a FIFO would wait for a writer
+  // forever, a device would never end.
+  struct stat info = {};
+  const bool regular = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular) {
+    mDoc->reset();
+    mBuffer.clear();
+    throw XmlException(QStringLiteral("%1: not a regular file").arg(path));
+  }
   if (!f.open(QIODevice::ReadOnly)) {
     mDoc->reset();
     mBuffer.clear();

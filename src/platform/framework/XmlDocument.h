@@ -79,7 +79,8 @@ class XmlDocument {
   // Replace the content with the document in the file or text. Raise
   // XmlException (with the file and the reason) when it cannot be read or is
   // not a well-formed document with one root element; the previous content is
-  // lost in that case.
+  // lost in that case. A path that is not a regular file (a FIFO, a device,
+  // a folder) is refused without being opened.
   void LoadFile(const QString& path);
   void LoadXml(const QString& text);
   void LoadXml(const QByteArray& utf8);

@@ -8,6 +8,8 @@
 #include "platform/framework/XmlDocument.h"
 #include "windows/frmUpdateComplete.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const kExportOrder[32] = {
@@ -107,18 +109,68 @@ TEST_F(PlaylistPackages, ExportCopiesMediaAndWritesItsOwnOrder) {
   EXPECT_EQ(general::currentPlaylistFile.NativePath(), libPath() + "/playlist.cvpp/index.xml");
 }
 
-TEST_F(PlaylistPackages, ExportRefusesTargetsThatWouldDestroyTheLibrary) {
+TEST_F(PlaylistPackages, ExportRefusesTargetsThatWouldDestroyTheLibraryAndAllowsOtherFolders) {
   openWorking();
+  writePackage("band.cvpp", playlistXml("Band", {track("1")}), {"1.mp3"});
   const QByteArray before = readFile(libPath() + "/playlist.cvpp/index.xml");
   for (const QString& t : {libPath() + "/playlist.cvpp", libPath() + "/playlist.cvpp/Media",
-                           libPath(), libPath() + "/other.cvpp", root()}) {
+                           libPath() + "/playlist.cvpp/Media/Deep.cvpp", libPath(), libPath() + "/other.cvpp",
+                           libPath() + "/band.cvpp/Inside.cvpp", root()}) {
     SCOPED_TRACE(t.toStdString());
     messages.clear();
     general::exportCurrentPlaylist(fw::FolderItem(t));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
     EXPECT_TRUE(QFile::exists(libPath() + "/playlist.cvpp/Media/1.mp3"));
+    EXPECT_EQ(readFile(libPath() + "/band.cvpp/Media/1.mp3"), "audio:1.mp3");
   }
+  // A plain folder below the library is another place like any.
+  messages.clear();
+  QDir().mkpath(libPath() + "/Exports");
+  general::exportCurrentPlaylist(fw::FolderItem(libPath() + "/Exports/Out.cvpp"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_EQ(readFile(libPath() + "/Exports/Out.cvpp/Media/3.mp3"), "audio:3.mp3");
+}
+
+TEST_F(PlaylistPackages, ExportReplacesOnlyAPackageAndOnlyWhenComplete) {
+  openWorking();
+  const QString target = root() + "/Out.cvpp";
+  // A folder that is no package is never replaced.
+  QDir().mkpath(target);
+  writeFile(target + "/thesis.doc", "years of work");
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(readFile(target + "/thesis.doc"), "years of work");
+  EXPECT_FALSE(QFile::exists(target + "/index.xml"));
+  QDir(target).removeRecursively();
+
+  // An earlier export is replaced by a complete one.
+  messages.clear();
+  QDir().mkpath(target + "/Media");
+  writeFile(target + "/index.xml", playlistXml("Earlier", {}).toUtf8());
+  writeFile(target + "/Media/old.mp3", "old");
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_FALSE(QFile::exists(target + "/Media/old.mp3"));
+  EXPECT_EQ(readFile(target + "/Media/2.mp3"), "audio:2.mp3");
+  const QByteArray complete = readFile(target + "/index.xml");
+
+  // A copy that cannot be written part-way (as on a full disk): the earlier
+  // package stays whole and nothing is left beside it.
+  messages.clear();
+  packageCopy::setCopyObserverForTest([&](const QString& file) {
+    if (!file.endsWith("2.mp3")) return;
+    for (const QString& staging : QDir(root()).entryList({".Out.cvpp-export-*"}, QDir::Dirs | QDir::Hidden)) {
+      QDir(root() + "/" + staging + "/Media").removeRecursively();
+    }
+  });
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  packageCopy::setCopyObserverForTest({});
+  EXPECT_EQ(messages, QStringList{"Failed to save playlist. Please try again."});
+  EXPECT_EQ(readFile(target + "/index.xml"), complete);
+  EXPECT_EQ(readFile(target + "/Media/1.mp3"), "audio:1.mp3");
+  EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"Library", "Out.cvpp"}));
 }
 
 TEST_F(PlaylistPackages, ImportReplacesTheWorkingPackageAndClearsItsBookmarks) {
@@ -179,6 +231,74 @@ TEST_F(PlaylistPackages, ImportKeepsTheWorkingPackageOnEveryFailure) {
   unchanged();
   EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({"playlist.cvpp"}));
+}
+
+TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesNothing) {
+  openWorking();
+  const QByteArray before = readFile(libPath() + "/playlist.cvpp/index.xml");
+  const QStringList libraryBefore = QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  struct Case {
+    const char* name;
+    QByteArray xml;
+    QString message;
+  };
+  const QString failed = "There was an error importing the playlist.";
+  QString missingTime = track("7", {}, {"time"});
+  const std::vector<Case> cases = {
+      {"empty", "", failed},
+      {"truncated", playlistXml("Cut", {track("7")}).toUtf8().left(120), failed},
+      {"not XML", "ID3\x03\x00 an audio file, not a playlist", failed},
+      {"no name or id", "<playlist><track/></playlist>", failed},
+      {"missing attribute", playlistXml("Missing", {missingTime}).toUtf8(), failed},
+      {"hostile path", playlistXml("Hostile", {track("7", {{"path", "../../x.mp3"}})}).toUtf8(), failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    const QString src = root() + "/In " + c.name + ".cvpp";
+    QDir().mkpath(src + "/Media");
+    writeFile(src + "/index.xml", c.xml);
+    writeFile(src + "/Media/7.mp3", "seven");
+    playlistPackages::importPackage(fw::FolderItem(src));
+    EXPECT_EQ(messages, QStringList{c.message});
+    EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
+    EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/2.mp3"), "audio:2.mp3");
+    EXPECT_EQ(dic().Value("name").toString(), "Working");
+    EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), libraryBefore);
+  }
+  // A folder that holds a playlist document but is no ".cvpp" package.
+  messages.clear();
+  QDir().mkpath(root() + "/Music");
+  writeFile(root() + "/Music/index.xml", playlistXml("Music", {}).toUtf8());
+  playlistPackages::importPackage(fw::FolderItem(root() + "/Music"));
+  EXPECT_EQ(messages, QStringList{"Music does not appear to be a valid playlist."});
+  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
+}
+
+TEST_F(PlaylistPackages, ImportSkipsAFifoInMediaAndRefusesAFifoAsItsDocument) {
+  openWorking();
+  const QString src = root() + "/Piped.cvpp";
+  QDir().mkpath(src + "/Media");
+  writeFile(src + "/index.xml", playlistXml("Piped", {track("9")}).toUtf8());
+  writeFile(src + "/Media/9.mp3", "nine");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(src + "/Media/pipe").constData(), 0600), 0);
+  playlistPackages::importPackage(fw::FolderItem(src));  // returns: nothing waits on the FIFO
+  EXPECT_EQ(messages, QStringList{"These items of the playlist are not regular files and were not imported:\nMedia/pipe"});
+  EXPECT_EQ(dic().Value("name").toString(), "Piped");
+  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/9.mp3"), "nine");
+  EXPECT_FALSE(QFileInfo::exists(libPath() + "/playlist.cvpp/Media/pipe"));
+
+  // A FIFO in place of index.xml: refused without being opened.
+  messages.clear();
+  openWorking();
+  const QByteArray working = readFile(libPath() + "/playlist.cvpp/index.xml");
+  const QString fifoDoc = root() + "/Fifo.cvpp";
+  QDir().mkpath(fifoDoc + "/Media");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifoDoc + "/index.xml").constData(), 0600), 0);
+  playlistPackages::importPackage(fw::FolderItem(fifoDoc));
+  EXPECT_EQ(messages, QStringList{"There was an error importing the playlist."});
+  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), working);
+  EXPECT_EQ(dic().Value("name").toString(), "Working");
 }
 
 class LibraryMigration : public PlaylistFixture {

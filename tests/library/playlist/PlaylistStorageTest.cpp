@@ -144,6 +144,11 @@ TEST_F(PlaylistStorage, DamagedDocumentsKeepThePreviousPlaylistAndItsFile) {
       {"path leaves Media", playlistXml("Bad", {track("7", {{"path", "../../prefs"}})})},
       {"id with a full stop", playlistXml("Bad", {track("7.bass")})},
       {"root without name", "<playlist id=\"x\"/>"},
+      // Characters the writer cannot write back: the id would not survive the
+      // next save (or two ids would become one).
+      {"id holding U+FFFE", playlistXml("Bad", {track("7&#xFFFE;")})},
+      {"ids equal without U+FFFF", playlistXml("Bad", {track("7"), track("7&#xFFFF;")})},
+      {"path holding U+FFFE", playlistXml("Bad", {track("7", {{"path", "a&#xFFFE;.mp3"}})})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

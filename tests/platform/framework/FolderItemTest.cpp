@@ -104,3 +104,22 @@ TEST(TextStreams, FailuresRaiseIOException) {
   EXPECT_THROW(fw::TextOutputStream::Create(root.Child("no").Child("x.txt")), fw::IOException);
   EXPECT_THROW(fw::TextOutputStream::Create(root.Child("..")), fw::IOException);
 }
+
+TEST(FolderItem, ItemWalksTheListingOfTheLastCountInNameOrder) {
+  QTemporaryDir dir;
+  fw::FolderItem root(dir.path());
+  for (const char* name : {"b", "A", "a", ".hidden", "B"}) writeBytes(root.Child(name), "x");
+  ASSERT_EQ(root.Count(), 5);
+  QStringList names;
+  for (int i = 1; i <= 5; ++i) names << root.Item(i).Name();
+  EXPECT_EQ(names, (QStringList{".hidden", "A", "B", "a", "b"}));
+  EXPECT_TRUE(root.Item(0).IsNull());
+  EXPECT_TRUE(root.Item(6).IsNull());
+  // The walk keeps its listing while it deletes; a new Count sees the change.
+  for (int i = 1; i <= 5; ++i) {
+    fw::FolderItem item = root.Item(i);
+    EXPECT_TRUE(item.Delete()) << item.Name().toStdString();
+  }
+  EXPECT_EQ(root.Count(), 0);
+  EXPECT_TRUE(root.Item(1).IsNull());
+}

@@ -1,0 +1,62 @@
+// Deleting a playlist package: the library's folder delete against `rm -rf`
+// of the same tree (5,000 media files and an index), run in turns, medians.
+#include "library/dataFolders.h"
+#include "platform/framework/FolderItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void makeTree(const QString& root) {
+  QDir().mkpath(root + "/Media");
+  for (int i = 0; i < 5000; ++i) {
+    QFile f(root + QStringLiteral("/Media/%1.mp3").arg(i));
+    if (f.open(QIODevice::WriteOnly)) f.write("x");
+  }
+  QFile index(root + "/index.xml");
+  if (index.open(QIODevice::WriteOnly)) index.write("<playlist/>");
+}
+
+double median(std::vector<double> t) {
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  std::vector<double> ours;
+  std::vector<double> reference;
+  for (int run = 0; run < 7; ++run) {
+    const QString a = dir.path() + QStringLiteral("/ours%1.cvpp").arg(run);
+    const QString b = dir.path() + QStringLiteral("/rm%1.cvpp").arg(run);
+    makeTree(a);
+    makeTree(b);
+    QElapsedTimer t;
+    t.start();
+    const int code = general::DeleteEntireFolder(fw::FolderItem(a), false);
+    ours.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    t.restart();
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), b});
+    reference.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    if (code != 0 || QFileInfo::exists(a)) {
+      std::fprintf(stderr, "folder_delete: the delete failed (%d)\n", code);
+      return 1;
+    }
+  }
+  const double o = median(ours);
+  const double r = median(reference);
+  std::printf("folder_delete ratio=%.3f ours_s=%.4f rm_s=%.4f files=5000\n", o / r, o, r);
+  return 0;
+}
