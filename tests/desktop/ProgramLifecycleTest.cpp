@@ -14,30 +14,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <csignal>
 #include <sys/stat.h>
 
 namespace {
-
-// What the window system's close button sends: WM_DELETE_WINDOW through
-// WM_PROTOCOLS (there is no window manager on the test server to send it).
-bool requestClose(qulonglong window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = static_cast<Window>(window);
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, static_cast<Window>(window), False, NoEventMask, &event);
-  XFlush(display);
-  XCloseDisplay(display);
-  return sent != 0;
-}
 
 // The visible windows of the program's process.
 QStringList windowsOf(desktop::Program& program) {
@@ -128,7 +108,7 @@ qulonglong answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
     desktop::settle(200);
     const QString window = windowsOf(program).value(0);
     if (widthOf(window) == 1100) return window.toULongLong();
-    requestClose(window.toULongLong());
+    desktop::requestClose(window.toULongLong());
     desktop::waitUntil([&] { return !windowsOf(program).contains(window); });
   }
   return 0;
@@ -168,7 +148,7 @@ TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWit
   // deactivates the application on the way out.
   desktop::xdo({"windowfocus", "--sync", QString::number(main)});
   desktop::settle(300);
-  ASSERT_TRUE(requestClose(main));
+  ASSERT_TRUE(desktop::requestClose(main));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
   expectOneOpenAndOneSave(program, home);
 }

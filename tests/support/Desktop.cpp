@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <X11/Xlib.h>
+
 #include <csignal>
 
 #ifndef CANTAVO_TEST_OUTPUT_DIR
@@ -111,6 +113,22 @@ void keyUp(const QString& keys) {
 void type(const QString& text) {
   xdo({"type", "--delay", "20", text});
   settle(30);
+}
+
+bool requestClose(qulonglong window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, static_cast<Window>(window), False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+  return sent != 0;
 }
 
 QPoint globalPos(const QWidget* w, QPoint local) { return w->mapToGlobal(local); }

@@ -47,6 +47,10 @@ void keyDown(const QString& keys);
 void keyUp(const QString& keys);
 void type(const QString& text);
 
+// Asks the X window `window` to close as its close button would: the window
+// system's WM_DELETE_WINDOW (the test server runs no window manager).
+bool requestClose(qulonglong window);
+
 // The global position of a point of `w`.
 QPoint globalPos(const QWidget* w, QPoint local);
 QPoint centreOf(const QWidget* w);
