@@ -4,6 +4,7 @@
 #include "testDialogs.h"
 
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/Window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   testDialogs::installDefaultResponder();
+  // Modal windows and sheets show and return at once: no test blocks in a modal loop.
+  fw::Window::setModalResponder([](fw::Window&) {});
   ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultResponderListener);
   return RUN_ALL_TESTS();
 }

@@ -34,6 +34,10 @@ class TextField::Edit : public QLineEdit {
     }
     QLineEdit::keyPressEvent(event);
   }
+  void enterEvent(QEnterEvent* event) override {
+    QLineEdit::enterEvent(event);
+    if (mOwner->MouseEnter) fw::invoke([&] { mOwner->MouseEnter(); });
+  }
   bool focusNextPrevChild(bool next) override { return QLineEdit::focusNextPrevChild(next); }
   void focusInEvent(QFocusEvent* event) override {
     QLineEdit::focusInEvent(event);

@@ -24,6 +24,7 @@ class TextField : public Control {
   std::function<void()> GotFocus;
   std::function<void()> LostFocus;
   std::function<void()> TextChange;
+  std::function<void()> MouseEnter;
 
   QString Text() const;
   void setText(const QString& text);
