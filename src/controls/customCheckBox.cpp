@@ -3,7 +3,6 @@
 #include "app/pictures.h"
 #include "platform/framework/Graphics.h"
 
-#include <QWidget>
 
 customCheckBox::customCheckBox(fw::Window& host)
     : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
@@ -38,8 +37,8 @@ void customCheckBox::CreateControls() {
   mlabCaption->setText(QStringLiteral("Check Box Caption"));
   mlabCaption->setAlignment(Qt::AlignLeft);
   // The children take no presses, so every press on the control reaches its MouseDown.
-  mcanBox->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  mcanTick->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  mcanBox->setMouseTransparent(true);
+  mcanTick->setMouseTransparent(true);
 }
 
 void customCheckBox::setChecked(bool v) {

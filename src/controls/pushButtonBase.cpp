@@ -19,7 +19,7 @@ class pushButtonBase::FocusCanvas : public fw::Canvas {
  public:
   FocusCanvas(pushButtonBase& owner) : fw::Canvas(static_cast<fw::Control&>(owner)), mOwner(owner) {
     setAcceptFocus(true);
-    widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setMouseTransparent(true);
     setBounds(0, 0, 28, 23);
   }
   void KeyUp(const QString& key) override { mOwner.canFocus_KeyUp(key); }

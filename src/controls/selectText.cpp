@@ -45,9 +45,8 @@ void selectText::CreateControls() {
   };
   // A disabled arrow takes no events of its own; the container watches the pointer and
   // enables the arrow under it, so it looks active only there.
-  widget()->setMouseTracking(true);
   for (childCanvas* a : {mPopupArrow1.get(), mPopupArrow2.get()}) {
-    a->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    a->setMouseTransparent(true);
   }
   // The pointer going from an arrow straight into the text field (they touch)
   // gives the container neither a move nor a leave: the field's enter switches

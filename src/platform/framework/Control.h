@@ -113,6 +113,10 @@ class Control {
   int Index() const { return mIndex; }
   void setIndex(int index) { mIndex = index; }
 
+  // Whether mouse events pass through the control to what lies beneath.
+  bool MouseTransparent() const;
+  void setMouseTransparent(bool transparent);
+
   void SetFocus();
   bool HasFocus() const;
   // Repaints now / schedules a repaint.

@@ -1,5 +1,7 @@
 #include "platform/framework/MenuBar.h"
 
+#include "platform/framework/Window.h"
+
 #include <QAction>
 #include <QMenuBar>
 
@@ -8,10 +10,10 @@ namespace fw {
 MenuBar::MenuBar() : mBar(new QMenuBar) { mBar->hide(); }
 
 MenuBar::~MenuBar() {
-  // The children go first (their actions leave the bar), then the bar widget,
-  // unless a window that still exists has taken it.
+  // The children go first (their actions leave the bar), then the bar widget.
   RemoveAll();
-  if (mBar && mBar->parentWidget() == nullptr) delete mBar.data();
+  if (mWindow != nullptr) mWindow->menuBarDestroyed();
+  delete mBar.data();
 }
 
 void MenuBar::setEnabled(bool enabled) {

@@ -291,6 +291,11 @@ void Window::setMenuBar(fw::MenuBar* bar) {
   layoutContent();
 }
 
+void Window::menuBarDestroyed() {
+  mMenuBar = nullptr;
+  layoutContent();
+}
+
 void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
   mMenuHandlers[itemName.toLower()] = std::move(handler);
 }

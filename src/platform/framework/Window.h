@@ -113,6 +113,8 @@ class Window : public QObject {
   // The window's menu bar (not owned), or nullptr.
   fw::MenuBar* MenuBar() const { return mMenuBar; }
   void setMenuBar(fw::MenuBar* bar);
+  // The bar tells its window that it goes.
+  void menuBarDestroyed();
   void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
   // The menu refresh: automatic enabling, then Event_EnableMenuItems and the
   // focused controls' EnableMenuItems.
