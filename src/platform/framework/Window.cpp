@@ -91,6 +91,13 @@ Window::~Window() {
     mMenuBar->setWindow(nullptr);
   }
   if (mModalLoop) mModalLoop->quit();
+  // Sheets shown within this window belong to their own windows, not to Qt's
+  // parent: hand them back before this widget deletes its children.
+  const QList<Widget*> sheets = mWidget->findChildren<Widget*>(Qt::FindDirectChildrenOnly);
+  for (Widget* sheet : sheets) {
+    sheet->hide();
+    sheet->setParent(nullptr);
+  }
 }
 
 void Window::setModalResponder(std::function<void(Window&)> responder) { gModalResponder = std::move(responder); }
@@ -128,10 +135,16 @@ void Window::Close() {
   mClosed = true;
   fw::invoke([this] { Event_Close(); });
   mWidget->hide();
-  if (mModalLoop) mModalLoop->quit();
   if (mOnClosed) {
     auto onClosed = std::move(mOnClosed);
     onClosed();
+  }
+  if (mModalLoop) {
+    // The caller of ShowModal may still read the window when it returns: it
+    // goes once the caller's code has run.
+    mModalLoop->quit();
+    mDeleteAfterModal = true;
+    return;
   }
   deleteLater();
 }
@@ -152,7 +165,10 @@ void Window::runModal() {
     self->mModalLoop = &loop;
     self->Show();
     if (self->mWidget->isVisible()) loop.exec(QEventLoop::DialogExec);
-    if (self) self->mModalLoop = nullptr;
+    if (self) {
+      self->mModalLoop = nullptr;
+      if (self->mDeleteAfterModal) self->deleteLater();
+    }
   });
 }
 

@@ -164,6 +164,7 @@ class Window : public QObject {
   bool mResizeable = true;
   bool mOpened = false;
   bool mClosed = false;
+  bool mDeleteAfterModal = false;
 };
 
 }  // namespace fw
