@@ -146,6 +146,19 @@ TEST_F(RealModal, AThreadThatOpensAModalWindowLetsTheOthersRunAndSeesItClose) {
   host.Close();
 }
 
+// A focusable control that serves the Edit menu's Copy itself.
+class Editor : public fw::Canvas {
+ public:
+  explicit Editor(fw::Window& w) : fw::Canvas(w) {
+    setAcceptFocus(true);
+    AddMenuHandler("EditCopy", [this] {
+      ++copies;
+      return true;
+    });
+  }
+  int copies = 0;
+};
+
 class MenuHost : public fw::Window {
  public:
   MenuHost() {
@@ -154,8 +167,12 @@ class MenuHost : public fw::Window {
     fw::MenuItem* file = bar.Append(std::make_unique<fw::MenuItem>("FileMenu", "File"));
     fw::MenuItem* open = file->Append(std::make_unique<fw::MenuItem>("FileOpen", "Add to Playlist..."));
     open->setKeyboardShortcut("Cmd+O");
+    fw::MenuItem* edit = bar.Append(std::make_unique<fw::MenuItem>("EditMenu", "Edit"));
+    edit->Append(std::make_unique<fw::MenuItem>("EditCopy", "&Copy"))->setKeyboardShortcut("Cmd+C");
     setMenuBar(&bar);
+    editor.setBounds(20, 20, 100, 60);
   }
+  Editor editor{*this};
   void Event_AddMenuHandlers() override {
     AddMenuHandler("fileopen", [this] {
       trace << "FileOpen";
@@ -185,6 +202,12 @@ TEST(DesktopFramework, AShortcutRunsItsHandlerAfterTheRefreshAndNothingWithTheBa
   w.bar.setEnabled(true);
   desktop::key("ctrl+o");
   ASSERT_TRUE(desktop::waitUntil([&] { return w.trace.contains("FileOpen"); }));
+
+  // Copy has no handler on the window: the focused control serves it.
+  w.editor.SetFocus();
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.editor.HasFocus(); }));
+  desktop::key("ctrl+c");
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.editor.copies == 1; }));
   w.Close();
 }
 

@@ -177,7 +177,7 @@ void Window::ShowModal() {
   runModal();
 }
 
-void Window::ShowWithin(Window& parent) {
+void Window::placeWithin(Window& parent) {
   if (mWidget->parentWidget() != parent.widget()) {
     const Qt::WindowFlags flags = mWidget->windowFlags() | Qt::Dialog;
     mWidget->setParent(parent.widget(), flags);
@@ -186,17 +186,15 @@ void Window::ShowWithin(Window& parent) {
   // Centred over the parent (window managers that place windows themselves may move it).
   const QRect p = parent.widget()->geometry();
   mWidget->move(p.x() + (p.width() - mWidget->width()) / 2, p.y() + std::max(0, (p.height() - mWidget->height()) / 3));
+}
+
+void Window::ShowWithin(Window& parent) {
+  placeWithin(parent);
   Show();
 }
 
 void Window::ShowModalWithin(Window& parent) {
-  if (mWidget->parentWidget() != parent.widget()) {
-    const Qt::WindowFlags flags = mWidget->windowFlags() | Qt::Dialog;
-    mWidget->setParent(parent.widget(), flags);
-  }
-  mWidget->setWindowModality(Qt::WindowModal);
-  const QRect p = parent.widget()->geometry();
-  mWidget->move(p.x() + (p.width() - mWidget->width()) / 2, p.y() + std::max(0, (p.height() - mWidget->height()) / 3));
+  placeWithin(parent);
   runModal();
 }
 

@@ -148,6 +148,7 @@ class Window : public QObject {
   class Widget;
   friend class Widget;
   void runModal();
+  void placeWithin(Window& parent);
   void layoutContent();
   int menuBarHeight() const;
   std::unique_ptr<QWidget> mWidget;

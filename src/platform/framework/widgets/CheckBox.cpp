@@ -7,39 +7,30 @@
 
 namespace fw {
 
-namespace {
-template <typename Button, typename Owner>
-Button* makeButton(Owner* owner) {
-  auto* b = new Button;
+ToggleButton::ToggleButton(fw::Window& host, QAbstractButton* b) : Control(host, b) { connectButton(); }
+ToggleButton::ToggleButton(Control& host, QAbstractButton* b) : Control(host, b) { connectButton(); }
+
+void ToggleButton::connectButton() {
+  QAbstractButton* b = button();
   b->setFocusPolicy(Qt::StrongFocus);
-  QObject::connect(b, &QAbstractButton::toggled, b, [owner] {
-    if (owner->Action) fw::invoke([&] { owner->Action(); });
+  QObject::connect(b, &QAbstractButton::toggled, b, [this] {
+    if (Action) fw::invoke([&] { Action(); });
   });
-  return b;
-}
-QAbstractButton* button(QWidget* w) { return static_cast<QAbstractButton*>(w); }
-}  // namespace
-
-CheckBox::CheckBox(fw::Window& host) : Control(host, makeButton<QCheckBox>(this)) {}
-CheckBox::CheckBox(Control& host) : Control(host, makeButton<QCheckBox>(this)) {}
-QString CheckBox::Caption() const { return widget() ? button(widget())->text() : QString(); }
-void CheckBox::setCaption(const QString& caption) {
-  if (widget()) button(widget())->setText(caption);
-}
-bool CheckBox::Value() const { return widget() && button(widget())->isChecked(); }
-void CheckBox::setValue(bool value) {
-  if (widget()) button(widget())->setChecked(value);
 }
 
-RadioButton::RadioButton(fw::Window& host) : Control(host, makeButton<QRadioButton>(this)) {}
-RadioButton::RadioButton(Control& host) : Control(host, makeButton<QRadioButton>(this)) {}
-QString RadioButton::Caption() const { return widget() ? button(widget())->text() : QString(); }
-void RadioButton::setCaption(const QString& caption) {
-  if (widget()) button(widget())->setText(caption);
+QAbstractButton* ToggleButton::button() const { return static_cast<QAbstractButton*>(widget()); }
+QString ToggleButton::Caption() const { return button() ? button()->text() : QString(); }
+void ToggleButton::setCaption(const QString& caption) {
+  if (button()) button()->setText(caption);
 }
-bool RadioButton::Value() const { return widget() && button(widget())->isChecked(); }
-void RadioButton::setValue(bool value) {
-  if (widget()) button(widget())->setChecked(value);
+bool ToggleButton::Value() const { return button() && button()->isChecked(); }
+void ToggleButton::setValue(bool value) {
+  if (button()) button()->setChecked(value);
 }
+
+CheckBox::CheckBox(fw::Window& host) : ToggleButton(host, new QCheckBox) {}
+CheckBox::CheckBox(Control& host) : ToggleButton(host, new QCheckBox) {}
+RadioButton::RadioButton(fw::Window& host) : ToggleButton(host, new QRadioButton) {}
+RadioButton::RadioButton(Control& host) : ToggleButton(host, new QRadioButton) {}
 
 }  // namespace fw

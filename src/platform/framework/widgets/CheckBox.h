@@ -8,28 +8,37 @@
 
 #include <functional>
 
+class QAbstractButton;
+
 namespace fw {
 
-class CheckBox : public Control {
+class ToggleButton : public Control {
+ public:
+  std::function<void()> Action;
+  QString Caption() const;
+  void setCaption(const QString& caption);
+  bool Value() const;
+  void setValue(bool value);
+
+ protected:
+  ToggleButton(fw::Window& host, QAbstractButton* button);
+  ToggleButton(Control& host, QAbstractButton* button);
+
+ private:
+  QAbstractButton* button() const;
+  void connectButton();
+};
+
+class CheckBox : public ToggleButton {
  public:
   explicit CheckBox(fw::Window& host);
   explicit CheckBox(Control& host);
-  std::function<void()> Action;
-  QString Caption() const;
-  void setCaption(const QString& caption);
-  bool Value() const;
-  void setValue(bool value);
 };
 
-class RadioButton : public Control {
+class RadioButton : public ToggleButton {
  public:
   explicit RadioButton(fw::Window& host);
   explicit RadioButton(Control& host);
-  std::function<void()> Action;
-  QString Caption() const;
-  void setCaption(const QString& caption);
-  bool Value() const;
-  void setValue(bool value);
 };
 
 }  // namespace fw
