@@ -64,6 +64,44 @@ TEST(Anchors, AWindowPlacesItsControlsOnlyAfterItOpens) {
   EXPECT_EQ(QRect(corner.Left(), corner.Top(), corner.Width(), corner.Height()), QRect(400, 350, 90, 40));
 }
 
+class Recorded : public fw::Canvas {
+ public:
+  Recorded(fw::Window& host, QStringList& log, QString name) : fw::Canvas(host), mLog(log), mName(std::move(name)) {}
+  Recorded(fw::Control& host, QStringList& log, QString name) : fw::Canvas(host), mLog(log), mName(std::move(name)) {}
+  void Event_Open() override { mLog << mName; }
+
+ private:
+  QStringList& mLog;
+  QString mName;
+};
+
+class OpenWindow : public fw::Window {
+ public:
+  void Event_Open() override { log << "window"; }
+  QStringList log;
+  Recorded outer{*this, log, "outer"};
+  Recorded inner{outer, log, "inner"};
+  Recorded second{*this, log, "second"};
+  fw::ControlArray<Recorded> radios;
+};
+
+TEST(Controls, EveryControlOpensChildrenFirstThenItsWindowAndArraysKnowTheirIndex) {
+  OpenWindow w;
+  w.radios.Append(w, w.log, "radio0");
+  w.radios.Append(w, w.log, "radio1");
+  w.Open();
+  w.Open();
+  EXPECT_EQ(w.log, (QStringList{"inner", "outer", "second", "radio0", "radio1", "window"}));
+  EXPECT_EQ(w.radios.Count(), 2);
+  EXPECT_EQ(w.radios(1).Index(), 1);
+  EXPECT_EQ(w.outer.Index(), -1);
+  // A control made after its window opened is opened by its host.
+  Recorded late(w, w.log, "late");
+  EXPECT_FALSE(late.IsOpen());
+  late.Open();
+  EXPECT_EQ(w.log.last(), "late");
+}
+
 TEST(Graphics, TextIsCutShortToFitAWidth) {
   fw::Picture p(10, 10);
   fw::Graphics& g = p.Graphics();
