@@ -5,6 +5,7 @@
 
 #include "platform/framework/DialogGateway.h"
 #include "platform/system/ShowURL.h"
+#include "platform/framework/Window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "[not opened by the test main] %s\n", qPrintable(url.toString()));
     return true;
   });
+  // Modal windows and sheets show and return at once: no test blocks in a modal loop.
+  fw::Window::setModalResponder([](fw::Window&) {});
   ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultResponderListener);
   return RUN_ALL_TESTS();
 }

@@ -3,8 +3,6 @@
 #include "app/pictures.h"
 #include "platform/framework/Graphics.h"
 
-#include <QPainter>
-#include <QWidget>
 
 customCheckBox::customCheckBox(fw::Window& host)
     : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
@@ -23,8 +21,14 @@ void customCheckBox::CreateControls() {
   mcanBox->setAcceptFocus(true);
   mcanBox->onPaint = [this](fw::Graphics& g) { canBox_Paint(g); };
   mcanBox->onKeyDown = [this](const QString& key) { return canBox_KeyDown(key); };
-  mcanBox->onGotFocus = [this] { mboolFocus = true; };
-  mcanBox->onLostFocus = [this] { mboolFocus = false; };
+  mcanBox->onGotFocus = [this] {
+    mboolFocus = true;
+    mcanBox->Invalidate();
+  };
+  mcanBox->onLostFocus = [this] {
+    mboolFocus = false;
+    mcanBox->Invalidate();
+  };
   mcanTick = std::make_unique<childCanvas>(static_cast<fw::Control&>(*mcanBox));
   mcanTick->setBounds(2, 3, 10, 8);  // 4, 5 in the control's coordinates
   mcanTick->onPaint = [this](fw::Graphics& g) { canTick_Paint(g); };
@@ -33,8 +37,8 @@ void customCheckBox::CreateControls() {
   mlabCaption->setText(QStringLiteral("Check Box Caption"));
   mlabCaption->setAlignment(Qt::AlignLeft);
   // The children take no presses, so every press on the control reaches its MouseDown.
-  mcanBox->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  mcanTick->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  mcanBox->setMouseTransparent(true);
+  mcanTick->setMouseTransparent(true);
 }
 
 void customCheckBox::setChecked(bool v) {
@@ -85,12 +89,9 @@ void customCheckBox::canBox_Paint(fw::Graphics& g) {
   fw::Picture mask(w, h);
   mask.Graphics().setForeColor(Qt::black);
   mask.Graphics().FillRoundRect(0, 0, w, h, a, a);
-  {
-    QPainter painter(&p->mutableImage());
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(0, 0, mask.image());
-  }
+  p->ClipToMask(mask);
   g.DrawPicture(*p, 0, 0, g.Width(), g.Height(), 0, 0, w, h);
+  if (mboolFocus && UseFocusRing()) g.DrawFocusRing(0, 0, g.Width(), g.Height(), 5);
   // The tick is a child of the box and Qt repaints it with the box: no request needed,
   // so the two repaints never ask for each other.
 }

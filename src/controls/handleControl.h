@@ -1,4 +1,6 @@
 #pragma once
+
+#include <algorithm>
 // What the two sliders and the scroll bar share around their handle: the model that
 // holds the interaction logic, the drawing kit and the handle's looks, the handle
 // canvas with the event bindings the three have in common, the container's press,
@@ -80,7 +82,13 @@ class handleControl : public fw::ContainerControl {
     childCanvas& h = *mcanHandle;
     h.setBounds(left, top, width, height);
     h.setAcceptFocus(true);
-    h.onPaint = [this](fw::Graphics& g) { canHandle_Paint(g); };
+    h.onPaint = [this](fw::Graphics& g) {
+      canHandle_Paint(g);
+      // The keyboard focus shows as the platform's ring round the handle.
+      if (mcanHandle->HasFocus() && this->UseFocusRing()) {
+        g.DrawFocusRing(0, 0, g.Width(), g.Height(), std::min(g.Width(), g.Height()));
+      }
+    };
     h.onMouseDrag = [this](int x, int y) {
       syncSize();
       mModel.canHandle_MouseDrag(along(x, y));
@@ -90,8 +98,14 @@ class handleControl : public fw::ContainerControl {
       syncSize();
       return mModel.canHandle_KeyDown(keyCode(key));
     };
-    h.onGotFocus = [this] { mModel.canHandle_GotFocus(); };
-    h.onLostFocus = [this] { mModel.canHandle_LostFocus(); };
+    h.onGotFocus = [this] {
+      mModel.canHandle_GotFocus();
+      mcanHandle->Invalidate();
+    };
+    h.onLostFocus = [this] {
+      mModel.canHandle_LostFocus();
+      mcanHandle->Invalidate();
+    };
 
     mModel.Changed = [this] {
       if (Changed) Changed();

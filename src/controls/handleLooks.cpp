@@ -3,7 +3,6 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Picture.h"
 
-#include <QPainter>
 
 void handleLooks::paint(fw::Graphics& g, drawingKit& kit, const Colours& colours, bool pressed, int arc,
                         bool vertical) {
@@ -32,11 +31,7 @@ void handleLooks::paint(fw::Graphics& g, drawingKit& kit, const Colours& colours
     fw::Picture mask(pw, ph);
     mask.Graphics().setForeColor(Qt::black);
     mask.Graphics().FillRoundRect(1, 1, pw - 2, ph - 2, r - 2, r - 2);
-    {
-      QPainter p(&look->mutableImage());
-      p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      p.drawImage(0, 0, mask.image());
-    }
+    look->ClipToMask(mask);
     kit.saveImage(look, letter);
   }
   g.DrawPicture(*look, 0, 0, g.Width(), g.Height(), 0, 0, look->Width(), look->Height());

@@ -3,9 +3,8 @@
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
 
-#include <QEvent>
-#include <QKeyEvent>
-#include <QWidget>
+#include <algorithm>
+
 
 namespace {
 
@@ -20,37 +19,12 @@ class pushButtonBase::FocusCanvas : public fw::Canvas {
  public:
   FocusCanvas(pushButtonBase& owner) : fw::Canvas(static_cast<fw::Control&>(owner)), mOwner(owner) {
     setAcceptFocus(true);
-    widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setMouseTransparent(true);
     setBounds(0, 0, 28, 23);
   }
+  void KeyUp(const QString& key) override { mOwner.canFocus_KeyUp(key); }
   void GotFocus() override { mOwner.canFocus_GotFocus(); }
   void LostFocus() override { mOwner.canFocus_LostFocus(); }
-
- private:
-  pushButtonBase& mOwner;
-};
-
-// Delivers what fw::Canvas has no event for: the key-up of the focus canvas
-// and the button's resize. Both run through fw::invoke like every event.
-class pushButtonBase::EventRelay : public QObject {
- public:
-  explicit EventRelay(pushButtonBase& owner) : mOwner(owner) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyRelease && watched == mOwner.mcanFocus->widget()) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      // A held key repeats as release/press pairs on some platforms; only the
-      // real release counts.
-      if (!key->isAutoRepeat()) {
-        const QString text = fw::keyText(key);
-        fw::invoke([&] { mOwner.canFocus_KeyUp(text); });
-      }
-    } else if (event->type() == QEvent::Resize && watched == mOwner.widget()) {
-      fw::invoke([&] { mOwner.Event_Resized(); });
-    }
-    return false;
-  }
 
  private:
   pushButtonBase& mOwner;
@@ -66,21 +40,13 @@ pushButtonBase::pushButtonBase(fw::Control& host)
   construct();
 }
 
-pushButtonBase::~pushButtonBase() {
-  if (mRelay) {
-    if (widget()) widget()->removeEventFilter(mRelay.get());
-    if (mcanFocus && mcanFocus->widget()) mcanFocus->widget()->removeEventFilter(mRelay.get());
-  }
-}
+pushButtonBase::~pushButtonBase() = default;
 
 void pushButtonBase::construct() {
   mcanFocus = std::make_unique<FocusCanvas>(*this);
   mtmrRepeat.setRunMode(fw::Timer::RunModes::Off);
   mtmrRepeat.setPeriod(1000);
   mtmrRepeat.Action = [this] { tmrRepeat_Action(); };
-  mRelay = std::make_unique<EventRelay>(*this);
-  widget()->installEventFilter(mRelay.get());
-  mcanFocus->widget()->installEventFilter(mRelay.get());
   setBounds(0, 0, 58, 26);
   // The widget may not get a resize event before it is shown.
   Event_Resized();
@@ -102,6 +68,7 @@ void pushButtonBase::raiseClick() {
 void pushButtonBase::Paint(fw::Graphics& g, const QRegion&) {
   paintLooks(g, highlightLook());
   if (PaintEvent) PaintEvent(g);
+  if (mboolFocus && UseFocusRing()) g.DrawFocusRing(0, 0, g.Width(), g.Height(), std::min(g.Width(), g.Height()) / 2.0);
 }
 
 bool pushButtonBase::MouseDown(int x, int y) {
@@ -118,8 +85,19 @@ bool pushButtonBase::MouseDown(int x, int y) {
   return true;
 }
 
+void pushButtonBase::MouseDrag(int x, int y) {
+  // A held press gets no enter or exit: the pointer's place decides the look.
+  const bool over = x >= 0 && y >= 0 && x < Width() && y < Height();
+  if (over != mboolMouseOver) {
+    mboolMouseOver = over;
+    requestRepaint();
+  }
+}
+
 void pushButtonBase::MouseUp(int x, int y) {
   mboolMouseDown = false;
+  // Released outside the button: no click.
+  mboolMouseOver = x >= 0 && y >= 0 && x < Width() && y < Height();
   if ((mboolMouseOver || mLatching) && !mRepeating) raiseClick();
   if (mRepeating) {
     mtmrRepeat.setRunMode(fw::Timer::RunModes::Off);
@@ -166,8 +144,16 @@ void pushButtonBase::canFocus_KeyUp(const QString& key) {
   }
 }
 
-void pushButtonBase::canFocus_GotFocus() { mboolFocus = true; }
-void pushButtonBase::canFocus_LostFocus() { mboolFocus = false; }
+void pushButtonBase::canFocus_GotFocus() {
+  mboolFocus = true;
+  requestRepaint();
+}
+void pushButtonBase::canFocus_LostFocus() {
+  mboolFocus = false;
+  requestRepaint();
+}
+
+void pushButtonBase::Resized() { Event_Resized(); }
 
 void pushButtonBase::Event_Resized() {
   if (mcanFocus) {

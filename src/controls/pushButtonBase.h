@@ -79,10 +79,12 @@ class pushButtonBase : public fw::ContainerControl {
   // ---- the framework's events, handled by the button ----
   void Paint(fw::Graphics& g, const QRegion& areas) override;
   bool MouseDown(int x, int y) override;
+  void MouseDrag(int x, int y) override;
   void MouseUp(int x, int y) override;
   void MouseEnter() override;
   void MouseExit() override;
   bool KeyDown(const QString& key) override;
+  void Resized() override;
   // Key release on the focus canvas and the button's resize.
   void canFocus_KeyUp(const QString& key);
   virtual void Event_Resized();
@@ -125,11 +127,9 @@ class pushButtonBase : public fw::ContainerControl {
 
  private:
   class FocusCanvas;
-  class EventRelay;
   void construct();
 
   drawingKit mKit;
   std::unique_ptr<FocusCanvas> mcanFocus;
   fw::Timer mtmrRepeat;
-  std::unique_ptr<EventRelay> mRelay;
 };

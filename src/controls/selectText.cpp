@@ -3,26 +3,6 @@
 #include "controls/numberText.h"
 #include "platform/framework/Graphics.h"
 
-#include <QEvent>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPolygonF>
-
-// The pointer going from an arrow straight into the text field (they touch) gives the
-// container neither a move nor a leave: the field's enter switches the arrows off.
-class selectText::FieldEnterWatch : public QObject {
- public:
-  explicit FieldEnterWatch(selectText& owner) : mOwner(owner) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Enter) mOwner.MouseMove(-1, -1);
-    return false;
-  }
-
- private:
-  selectText& mOwner;
-};
 
 std::function<void()> selectText::focusTrackList;
 
@@ -65,16 +45,16 @@ void selectText::CreateControls() {
   };
   // A disabled arrow takes no events of its own; the container watches the pointer and
   // enables the arrow under it, so it looks active only there.
-  widget()->setMouseTracking(true);
   for (childCanvas* a : {mPopupArrow1.get(), mPopupArrow2.get()}) {
-    a->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    a->setMouseTransparent(true);
   }
-  mFieldEnterWatch = std::make_unique<FieldEnterWatch>(*this);
-  mTextField1->widget()->installEventFilter(mFieldEnterWatch.get());
+  // The pointer going from an arrow straight into the text field (they touch)
+  // gives the container neither a move nor a leave: the field's enter switches
+  // the arrows off.
+  mTextField1->MouseEnter = [this] { MouseMove(-1, -1); };
 }
 
 selectText::~selectText() {
-  if (mTextField1 && mTextField1->widget()) mTextField1->widget()->removeEventFilter(mFieldEnterWatch.get());
 }
 
 void selectText::setBackgroundColour(const QColor& c) {
@@ -175,16 +155,12 @@ QColor selectText::arrowColour(bool enabled) const {
 }
 
 void selectText::paintArrow(fw::Graphics& g, bool right, bool enabled) {
-  QPainter& p = g.painter();
-  p.setBrush(arrowColour(enabled));
+  g.setForeColor(arrowColour(enabled));
   const double w = g.Width(), h = g.Height();
-  QPolygonF tri;
-  if (right) {
-    tri << QPointF(2, 1) << QPointF(w - 2, h / 2) << QPointF(2, h - 1);
-  } else {
-    tri << QPointF(w - 2, 1) << QPointF(2, h / 2) << QPointF(w - 2, h - 1);
-  }
-  p.drawPolygon(tri);
+  const std::vector<QPointF> tri = right ? std::vector<QPointF>{{2, 1}, {w - 2, h / 2}, {2, h - 1}}
+                                         : std::vector<QPointF>{{w - 2, 1}, {2, h / 2}, {w - 2, h - 1}};
+  g.FillPolygon(tri);
+  g.DrawPolygon(tri);
 }
 
 childCanvas* selectText::arrowAt(int x, int y) const {

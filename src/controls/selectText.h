@@ -89,8 +89,6 @@ class selectText : public fw::ContainerControl {
   std::unique_ptr<fw::TextField> mTextField1;
   std::unique_ptr<childCanvas> mPopupArrow1;
   fw::Timer mTimer1;
-  class FieldEnterWatch;
-  std::unique_ptr<FieldEnterWatch> mFieldEnterWatch;
   // What the cached frame was rendered from: a new colour or size renders it again.
   struct FrameSource {
     QColor background, shadow, border;

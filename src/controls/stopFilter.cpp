@@ -2,8 +2,6 @@
 
 #include "platform/framework/Graphics.h"
 
-#include <QCursor>
-#include <QWidget>
 
 stopFilter::stopFilter(fw::Window& host) : fw::ContainerControl(host) { CreateControls(); }
 stopFilter::stopFilter(fw::Control& host) : fw::ContainerControl(host) { CreateControls(); }
@@ -32,9 +30,7 @@ void stopFilter::CreateControls() {
     g.FillRect(0, 0, g.Width(), g.Height());
     arrangeLines();
   };
-  auto openHand = [this] { mrecBlock->widget()->setCursor(Qt::OpenHandCursor); };
-  mrecBlock->onMouseEnter = openHand;
-  mrecBlock->onMouseMove = [openHand](int, int) { openHand(); };
+  mrecBlock->setMouseCursor(fw::MouseCursor::OpenHand);
   mrecBlock->onMouseDown = [this](int x, int) {
     clickX = x;
     return true;
@@ -47,7 +43,7 @@ void stopFilter::CreateControls() {
     g.setForeColor(mBlockBorderColour);
     g.DrawLine(0, 0, 0, g.Height());
   };
-  mleftLine->onMouseEnter = [this] { mleftLine->widget()->setCursor(Qt::SplitHCursor); };
+  mleftLine->setMouseCursor(fw::MouseCursor::SplitterEastWest);
   mleftLine->onMouseDown = [this](int x, int) {
     clickX = x;
     return true;
@@ -60,7 +56,7 @@ void stopFilter::CreateControls() {
     g.setForeColor(mBlockBorderColour);
     g.DrawLine(g.Width() - 1, 0, g.Width() - 1, g.Height());
   };
-  mrightLine->onMouseEnter = [this] { mrightLine->widget()->setCursor(Qt::SplitHCursor); };
+  mrightLine->setMouseCursor(fw::MouseCursor::SplitterEastWest);
   mrightLine->onMouseDown = [this](int x, int) {
     clickX = x;
     return true;

@@ -1,10 +1,5 @@
 #include "library/frmProgress.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QProgressBar>
-
 #include "app/general.h"
 #include "library/progressHost.h"
 #include "mainwindow/menuState.h"
@@ -24,39 +19,27 @@ frmProgress* frmProgress::instance() {
 bool frmProgress::exists() { return gInstance != nullptr; }
 
 frmProgress::frmProgress() {
-  mWindow = new QDialog(nullptr, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowMinimizeButtonHint);
-  mWindow->setWindowTitle(QStringLiteral("Importing Tracks"));
-  mWindow->setFixedSize(378, 85);
-  mLabel = new QLabel(QStringLiteral("Saving playlist"), mWindow);
-  mLabel->setGeometry(20, 17, 338, 21);
-  mBar = new QProgressBar(mWindow);
-  mBar->setGeometry(20, 43, 338, 22);
-  mBar->setTextVisible(false);
-  // A maximum of 0 would make Qt animate a busy bar; keep it plainly empty.
-  mBar->setMaximum(1);
-  mBar->setMinimum(0);
-  mBar->setValue(0);
+  setFrame(Frame::Sheet);
+  setTitle(QStringLiteral("Importing Tracks"));
+  setBounds(Left(), Top(), 378, 85);
+  setResizeable(false);
+  mLabel2.setText(QStringLiteral("Saving playlist"));
+  mLabel2.setBounds(20, 17, 338, 21);
+  mProgressBar1.setBounds(20, 43, 338, 22);
+  setOnClosed([this] {
+    if (gInstance == this) gInstance = nullptr;
+  });
   mSinceYield.start();
 }
 
-frmProgress::~frmProgress() { delete mWindow; }
-
-void frmProgress::ShowWithin(QWidget* parent) {
-  if (parent && mWindow->parentWidget() != parent) {
-    mWindow->setParent(parent, mWindow->windowFlags());
-  }
-  mWindow->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-  if (!mOpen) {
-    mOpen = true;
-    Event_Open();
-  }
-  mWindow->show();
+void frmProgress::ShowWithin(fw::Window& parent) {
+  Open();
+  fw::Window::ShowWithin(parent);
   mSinceYield.restart();
 }
 
 void frmProgress::Event_Open() {
-  mLabel->setText(general::strProgressMessage);
+  mLabel2.setText(general::strProgressMessage);
   general::disableMenus();
 }
 
@@ -65,35 +48,19 @@ void frmProgress::Event_Close() {
   general::intQuietSave = false;
 }
 
-void frmProgress::Close() {
-  if (mOpen) {
-    mOpen = false;
-    Event_Close();
-  }
-  if (gInstance == this) {
-    gInstance = nullptr;
-  }
-  delete this;
-}
-
-void frmProgress::Hide() { mWindow->hide(); }
-
-bool frmProgress::Visible() const { return mWindow->isVisible(); }
-
 void frmProgress::setMaximum(int maximum) {
   mMaximum = maximum;
   mValue = 0;
-  mBar->setMaximum(maximum > 0 ? maximum : 1);
-  mBar->setValue(0);
-  mBar->repaint();
+  mProgressBar1.setMaximum(maximum);
+  mProgressBar1.setValue(0);
 }
 
 void frmProgress::step(int value) {
   mValue = value;
-  // The bar takes the value only once per frame: QProgressBar repaints on
-  // the spot for every value that moves it by a pixel, hundreds of times in
-  // a long list. The last value of a run reaches it at the latest when the
-  // sheet is read (barValue) or through the next step after a frame.
+  // The bar takes the value only once per frame: it repaints on the spot for
+  // every value, hundreds of times in a long list. The last value of a run
+  // reaches it at the latest when the sheet is read (ProgressBar1) or
+  // through the next step after a frame.
   if (mSinceYield.elapsed() >= kFrameMs) {
     mSinceYield.restart();
     showValue();
@@ -101,9 +68,9 @@ void frmProgress::step(int value) {
   }
 }
 
-void frmProgress::showValue() const {
-  if (mValue <= mMaximum && mBar->value() != mValue) {
-    mBar->setValue(mValue);
+void frmProgress::showValue() {
+  if (mValue <= mMaximum && mProgressBar1.Value() != mValue) {
+    mProgressBar1.setValue(mValue);
   }
 }
 
@@ -112,7 +79,7 @@ ProgressSheetGuard::ProgressSheetGuard(const QString& message, bool quiet) {
     return;
   }
   general::strProgressMessage = message;
-  frmProgress::instance()->ShowWithin(progressHost::mainWindowWidget());
+  frmProgress::instance()->ShowWithin(progressHost::mainWindow());
   mActive = true;
 }
 

@@ -1,20 +1,18 @@
 #pragma once
 
+#include "platform/framework/Window.h"
+#include "platform/framework/widgets/Label.h"
+#include "platform/framework/widgets/ProgressBar.h"
+
 #include <QElapsedTimer>
-#include <QPointer>
 
-class QDialog;
-class QLabel;
-class QProgressBar;
-class QWidget;
-
-// The one progress sheet: a window-modal dialog over the main window with a
+// The one progress sheet: a window-modal sheet over the main window with a
 // one-line message and a bar. Long playlist operations run on the GUI thread
 // in their caller; the sheet only shows what they put into it. While it is
 // open the menu bar is off.
 //
 // GUI thread only.
-class frmProgress {
+class frmProgress : public fw::Window {
  public:
   // The single instance, created (with a fresh bar at 0 of 0) when none exists.
   static frmProgress* instance();
@@ -22,18 +20,15 @@ class frmProgress {
 
   // Opens the sheet within parent (the main window): shows
   // general::strProgressMessage and switches the menu bar off.
-  void ShowWithin(QWidget* parent);
-  // Closes and destroys the instance: menu bar on, general::intQuietSave false.
-  void Close();
-  // Hides the sheet but keeps it (the menu bar stays off).
-  void Hide();
-  bool Visible() const;
+  void ShowWithin(fw::Window& parent);
+  // (Close, from fw::Window: the menu bar on, general::intQuietSave false,
+  // and the instance forgotten.)
 
-  QLabel* Label2() const { return mLabel; }
+  fw::Label* Label2() { return &mLabel2; }
   // The bar, brought up to the last step first.
-  QProgressBar* ProgressBar1() const {
+  fw::ProgressBar* ProgressBar1() {
     showValue();
-    return mBar;
+    return &mProgressBar1;
   }
 
   // Sets the bar's maximum and redraws it at once.
@@ -47,18 +42,16 @@ class frmProgress {
   int barMaximum() const { return mMaximum; }
   int barValue() const { return mValue; }
 
+  void Event_Open() override;
+  void Event_Close() override;
+
  private:
   frmProgress();
-  ~frmProgress();
-  void Event_Open();
-  void Event_Close();
-  void showValue() const;
+  void showValue();
 
-  QPointer<QDialog> mWindow;
-  QLabel* mLabel = nullptr;
-  QProgressBar* mBar = nullptr;
+  fw::Label mLabel2{*this};
+  fw::ProgressBar mProgressBar1{*this};
   QElapsedTimer mSinceYield;
-  bool mOpen = false;
   int mMaximum = 0;
   int mValue = 0;
 };

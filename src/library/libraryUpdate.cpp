@@ -97,7 +97,7 @@ void libraryUpdate() {
                             appData.Child(QStringLiteral("prefs")), QString())) {
     modReusableMethods::debug(QStringLiteral("Error writing library to prefs"));
   }
-  frmUpdateComplete::instance()->ShowWithin(progressHost::mainWindowWidget());
+  frmUpdateComplete::instance()->ShowWithin(progressHost::mainWindow());
 }
 
 }  // namespace general

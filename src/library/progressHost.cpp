@@ -7,7 +7,7 @@
 
 namespace progressHost {
 
-QWidget* mainWindowWidget() { return frmNewMain::instance().widget(); }
+fw::Window& mainWindow() { return frmNewMain::instance(); }
 
 void yieldOnce() {
   QCoreApplication::processEvents();

@@ -178,7 +178,7 @@ void frmNewMain::tmrInit_Action() {
   }
   // The older layout ("Playlists") is still there and not yet converted.
   if (library.compare(QLatin1String("old"), Qt::CaseInsensitive) == 0 && !general::boolFirstRun) {
-    frmLibUpdate::instance().ShowModalWithin(widget());
+    frmLibUpdate::instance().ShowModalWithin(*this);
   }
 }
 

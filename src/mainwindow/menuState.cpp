@@ -1,29 +1,20 @@
 #include "mainwindow/menuState.h"
 
-#include <QAction>
-#include <QMenuBar>
-#include <QWidget>
-
 #include "mainwindow/frmNewMain.h"
+#include "platform/framework/MenuBar.h"
 
 namespace {
 
 bool gMenusEnabled = true;
 
-// Every action of the main window's menu bar, shortcuts included: disabling
-// the bar alone would leave the shortcuts working.
-void applyToMenuBar(bool enabled) {
+// The whole-bar switch of the main window's bar: no item can be chosen while
+// it is off, shortcuts included, and the items keep their own Enabled,
+// Visible and Checked states for when it comes back on.
+void switchBar(bool enabled) {
+  gMenusEnabled = enabled;
   frmNewMain* main = frmNewMain::existing();
-  if (!main || !main->widget()) {
-    return;
-  }
-  const QList<QMenuBar*> bars = main->widget()->findChildren<QMenuBar*>();
-  for (QMenuBar* bar : bars) {
-    bar->setEnabled(enabled);
-    const QList<QAction*> actions = bar->findChildren<QAction*>();
-    for (QAction* a : actions) {
-      a->setEnabled(enabled);
-    }
+  if (main != nullptr && main->MenuBar() != nullptr) {
+    main->MenuBar()->setEnabled(enabled);
   }
 }
 
@@ -31,15 +22,9 @@ void applyToMenuBar(bool enabled) {
 
 namespace general {
 
-void disableMenus() {
-  gMenusEnabled = false;
-  applyToMenuBar(false);
-}
+void disableMenus() { switchBar(false); }
 
-void enableMenus() {
-  gMenusEnabled = true;
-  applyToMenuBar(true);
-}
+void enableMenus() { switchBar(true); }
 
 bool menusEnabled() { return gMenusEnabled; }
 

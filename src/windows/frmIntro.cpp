@@ -3,7 +3,6 @@
 #include "app/general.h"
 #include "mainwindow/frmNewMain.h"
 
-#include <QWidget>
 
 namespace {
 frmIntro* gInstance = nullptr;
@@ -11,7 +10,8 @@ frmIntro* gInstance = nullptr;
 
 frmIntro::frmIntro() {
   setTitle(QStringLiteral("Welcome to Cantavo 2"));
-  widget()->resize(640, 540);
+  setWidth(640);
+  setHeight(540);
 }
 
 frmIntro& frmIntro::instance() {

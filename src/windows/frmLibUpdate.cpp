@@ -1,55 +1,41 @@
 #include "windows/frmLibUpdate.h"
 
-#include <QDialog>
-#include <QFont>
-#include <QLabel>
-#include <QPushButton>
-
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/securityScopedBookmarks.h"
 #include "library/dataFolders.h"
 #include "library/playlistPackages.h"
 #include "platform/framework/Application.h"
-#include "platform/framework/Invoke.h"
+
+namespace {
+frmLibUpdate* gInstance = nullptr;
+}
 
 frmLibUpdate& frmLibUpdate::instance() {
-  static frmLibUpdate wizard;
-  return wizard;
-}
-
-void frmLibUpdate::build(QWidget* parent) {
-  // Owned by its parent window: it goes when the main window goes, and the
-  // next showing builds it again.
-  mWindow = new QDialog(parent, Qt::Sheet);
-  mWindow->resize(600, 318);
-  auto* heading = new QLabel(QStringLiteral("Library Update Required"), mWindow);
-  QFont font = heading->font();
-  font.setPixelSize(20);
-  heading->setFont(font);
-  heading->setGeometry(20, 20, 560, 34);
-  auto* quit = new QPushButton(QStringLiteral("Quit"), mWindow);
-  quit->setGeometry(500, 278, 80, 20);
-  auto* start = new QPushButton(QStringLiteral("Start Upgrade"), mWindow);
-  start->setGeometry(362, 278, 126, 20);
-  start->setDefault(true);
-  QObject::connect(quit, &QPushButton::clicked, mWindow, [this] { fw::invoke([this] { PushButton1_Action(); }); });
-  QObject::connect(start, &QPushButton::clicked, mWindow, [this] { fw::invoke([this] { startUpgrade(); }); });
-}
-
-void frmLibUpdate::ShowModalWithin(QWidget* parent) {
-  if (!mWindow || mWindow->parentWidget() != parent) {
-    delete mWindow.data();
-    build(parent);
+  if (gInstance == nullptr) {
+    auto* wizard = new frmLibUpdate();  // deletes itself after closing
+    gInstance = wizard;
+    wizard->setOnClosed([wizard] {
+      if (gInstance == wizard) gInstance = nullptr;
+    });
+    wizard->Open();
   }
-  mWindow->setWindowModality(Qt::WindowModal);
-  mWindow->show();
+  return *gInstance;
 }
 
-bool frmLibUpdate::Visible() const { return mWindow && mWindow->isVisible(); }
-
-void frmLibUpdate::Hide() {
-  if (mWindow) mWindow->hide();
+frmLibUpdate::frmLibUpdate() {
+  setFrame(Frame::Sheet);
+  setBounds(Left(), Top(), 600, 318);
+  mHeading.setText(QStringLiteral("Library Update Required"));
+  mHeading.setTextSize(20);
+  mHeading.setBounds(20, 20, 560, 34);
+  mPushButton1.setCaption(QStringLiteral("Quit"));
+  mPushButton1.setBounds(500, 278, 80, 20);
+  mStart.setCaption(QStringLiteral("Start Upgrade"));
+  mStart.setBounds(362, 278, 126, 20);
+  mStart.setDefault(true);
+  mPushButton1.Action = [this] { PushButton1_Action(); };
+  mStart.Action = [this] { startUpgrade(); };
 }
 
 void frmLibUpdate::PushButton1_Action() {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QPointer>
-
-class QDialog;
-class QWidget;
+#include "platform/framework/Window.h"
+#include "platform/framework/widgets/Label.h"
+#include "platform/framework/widgets/PushButton.h"
 
 // The library-upgrade wizard, shown by the main window's deferred start-up
 // step while the older library layout has not been converted. This is its
@@ -12,16 +11,12 @@ class QWidget;
 // with copies of their audio files). Its explanatory pages and the folder
 // choice come with the auxiliary windows.
 //
-// GUI thread only. Showing it never blocks: it is window-modal over its parent.
-class frmLibUpdate {
+// GUI thread only. A sheet: ShowModalWithin returns when it has closed or
+// hidden.
+class frmLibUpdate : public fw::Window {
  public:
-  // The single wizard, made on first use.
+  // The single wizard, made (and opened) when none exists.
   static frmLibUpdate& instance();
-
-  // Shows the wizard as a sheet over parent (the main window).
-  void ShowModalWithin(QWidget* parent);
-  bool Visible() const;
-  void Hide();
 
   // Quit: closes the wizard and quits; nothing is stored, so the wizard
   // comes back at the next start.
@@ -32,7 +27,8 @@ class frmLibUpdate {
   void startUpgrade();
 
  private:
-  frmLibUpdate() = default;
-  void build(QWidget* parent);
-  QPointer<QDialog> mWindow;
+  frmLibUpdate();
+  fw::Label mHeading{*this};
+  fw::PushButton mPushButton1{*this};
+  fw::PushButton mStart{*this};
 };

@@ -1,55 +1,52 @@
 #include "windows/frmUpdateComplete.h"
 
-#include <QCoreApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
-
 #include "app/general.h"
+#include "platform/framework/Application.h"
+
+namespace {
+frmUpdateComplete* gInstance = nullptr;
+}
 
 frmUpdateComplete* frmUpdateComplete::instance() {
-  static frmUpdateComplete* window = new frmUpdateComplete();
-  return window;
+  if (gInstance == nullptr) {
+    auto* window = new frmUpdateComplete();  // deletes itself after closing
+    gInstance = window;
+    window->setOnClosed([window] {
+      if (gInstance == window) gInstance = nullptr;
+    });
+    window->Open();
+  }
+  return gInstance;
 }
 
 frmUpdateComplete::frmUpdateComplete() {
-  mWindow = new QDialog(nullptr, Qt::Sheet);
-  mWindow->resize(450, 180);
-  auto* label = new QLabel(QStringLiteral("Your library has been updated."), mWindow);
-  label->setGeometry(20, 20, 410, 40);
-  mErrors = new QPlainTextEdit(mWindow);
-  mErrors->setReadOnly(true);
-  mErrors->setGeometry(20, 70, 410, 260);
-  auto* quit = new QPushButton(QStringLiteral("OK"), mWindow);
-  quit->setGeometry(350, 140, 80, 28);
-  QObject::connect(quit, &QPushButton::clicked, mWindow, [this] {
+  setFrame(Frame::Sheet);
+  setBounds(Left(), Top(), 450, 180);
+  mLabel.setText(QStringLiteral("Your library has been updated."));
+  mLabel.setBounds(20, 20, 410, 40);
+  mErrors.setReadOnly(true);
+  mErrors.setBounds(20, 70, 410, 260);
+  mOK.setCaption(QStringLiteral("OK"));
+  mOK.setBounds(350, 140, 80, 28);
+  mOK.setDefault(true);
+  mOK.Action = [this] {
     Hide();
-    QCoreApplication::quit();
-  });
+    if (fw::Application* application = fw::Application::registered()) application->Quit();
+  };
 }
 
-void frmUpdateComplete::ShowWithin(QWidget* parent) {
-  if (parent && mWindow->parentWidget() != parent) {
-    mWindow->setParent(parent, mWindow->windowFlags());
-  }
-  mWindow->setWindowModality(Qt::WindowModal);
+void frmUpdateComplete::ShowWithin(fw::Window& parent) {
   if (!general::strUpdateErrors.isEmpty()) {
-    mErrors->setPlainText(
-        QStringLiteral("The following errors were encountered whilst updating the library:\n\n") +
-        general::strUpdateErrors);
-    mErrors->show();
-    mWindow->resize(450, 400);
+    mErrors.setText(QStringLiteral("The following errors were encountered whilst updating the library:\n\n") +
+                    general::strUpdateErrors);
+    mErrors.setVisible(true);
+    setBounds(Left(), Top(), 450, 400);
+    mOK.setTop(360);
   } else {
-    mErrors->clear();
-    mErrors->hide();
-    mWindow->resize(450, 180);
+    mErrors.setText(QString());
+    mErrors.setVisible(false);
+    setBounds(Left(), Top(), 450, 180);
+    mOK.setTop(140);
   }
-  mWindow->show();
+  fw::Window::ShowWithin(parent);
 }
-
-bool frmUpdateComplete::Visible() const { return mWindow && mWindow->isVisible(); }
-
-QString frmUpdateComplete::ErrorText() const { return mErrors->toPlainText(); }
-
-void frmUpdateComplete::Hide() { mWindow->hide(); }

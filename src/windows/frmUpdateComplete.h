@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QPointer>
-
-class QDialog;
-class QPlainTextEdit;
-class QWidget;
+#include "platform/framework/Window.h"
+#include "platform/framework/widgets/Label.h"
+#include "platform/framework/widgets/PushButton.h"
+#include "platform/framework/widgets/TextArea.h"
 
 // The notice that ends the library upgrade: the collected errors, if any,
 // and one button that quits the application. (The auxiliary windows complete
-// its look.)
-class frmUpdateComplete {
+// its look.) Made by its accessor when none is open; closing it forgets it.
+class frmUpdateComplete : public fw::Window {
  public:
   static frmUpdateComplete* instance();
   // Opens within parent; shows general::strUpdateErrors when not empty.
-  void ShowWithin(QWidget* parent);
-  bool Visible() const;
-  QString ErrorText() const;
-  void Hide();
+  void ShowWithin(fw::Window& parent);
+  QString ErrorText() const { return mErrors.Text(); }
 
  private:
   frmUpdateComplete();
-  QPointer<QDialog> mWindow;
-  QPlainTextEdit* mErrors = nullptr;
+  fw::Label mLabel{*this};
+  fw::TextArea mErrors{*this};
+  fw::PushButton mOK{*this};
 };

@@ -107,8 +107,14 @@ TEST_P(PushButtonPress, RaisesItsEventsInOrder) {
   clock.armed();
   EXPECT_TRUE(b->boolMouseDown());
   clock.advanceTo(c.holdMs);
-  if (!c.releaseOver) b->MouseExit();
-  b->MouseUp(3, 4);
+  // A held press gets no exit from the platform: the release's place decides.
+  if (c.releaseOver) {
+    b->MouseUp(3, 4);
+  } else {
+    b->MouseDrag(-20, 40);
+    EXPECT_FALSE(b->boolMouseOver());
+    b->MouseUp(-20, 40);
+  }
   EXPECT_FALSE(b->boolMouseDown());
   EXPECT_EQ(b->tmrRepeat().RunMode(), fw::Timer::RunModes::Off);
   EXPECT_EQ(r.events, c.expected);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 namespace fw {
@@ -93,6 +94,22 @@ class Canvas::Widget : public QWidget {
     }
     event->setAccepted(handled);
   }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (event->isAutoRepeat()) {
+      event->ignore();
+      return;
+    }
+    const QString key = keyText(event);
+    mOwner->mModifiers = event->modifiers();
+    if (!key.isEmpty()) {
+      fw::invoke([&] { mOwner->KeyUp(key); });
+    }
+    event->ignore();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    fw::invoke([&] { mOwner->Resized(); });
+  }
   void focusInEvent(QFocusEvent* event) override {
     QWidget::focusInEvent(event);
     fw::invoke([&] { mOwner->GotFocus(); });
@@ -128,6 +145,8 @@ void Canvas::MouseExit() {}
 void Canvas::MouseMove(int, int) {}
 bool Canvas::MouseWheel(int, int, int, int) { return false; }
 bool Canvas::KeyDown(const QString&) { return false; }
+void Canvas::KeyUp(const QString&) {}
+void Canvas::Resized() {}
 void Canvas::GotFocus() {}
 void Canvas::LostFocus() {}
 void Canvas::DoubleClick(int, int) {}

@@ -16,7 +16,11 @@ class Graphics;
 //   MouseDown    return true to receive MouseDrag and MouseUp for this press
 //   MouseWheel   deltas in steps, positive = down / right; true = handled
 //   KeyDown      the key as fw::keyText gives it (framework codes for arrows,
-//                Return, keypad Enter, …); true = handled, false passes it on
+//                Return, keypad Enter, …); true = handled, false passes it on.
+//                Keys with Ctrl held are commands and never arrive here.
+//   KeyUp        the key released (not the repeats of a held key)
+//   Resized      after the control's size changed (the members of a
+//                container have been placed by their anchors)
 // Custom controls report to their hosts through std::function members of
 // their own (Click, Changed, …), which the host's handler names.
 // GUI thread only.
@@ -39,6 +43,8 @@ class Canvas : public Control {
   virtual void MouseMove(int x, int y);
   virtual bool MouseWheel(int x, int y, int deltaX, int deltaY);
   virtual bool KeyDown(const QString& key);
+  virtual void KeyUp(const QString& key);
+  virtual void Resized();
   virtual void GotFocus();
   virtual void LostFocus();
   virtual void DoubleClick(int x, int y);

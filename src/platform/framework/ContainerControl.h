@@ -5,19 +5,12 @@
 namespace fw {
 
 // A control that hosts other controls (its members, made with this container
-// as their host). It can draw and take mouse events like a Canvas. Qt has no
-// open event for embedded widgets, so the host calls Open() once after
-// embedding; that raises Event_Open (through fw::invoke).
+// as their host). It can draw and take mouse events like a Canvas. Its window
+// opens it with the window's other controls (Control::Open: the members
+// first); a container made after its window opened is opened by its host.
 class ContainerControl : public Canvas {
  public:
   using Canvas::Canvas;
-
-  void Open();
-  bool IsOpen() const { return mOpened; }
-  virtual void Event_Open() {}
-
- private:
-  bool mOpened = false;
 };
 
 }  // namespace fw

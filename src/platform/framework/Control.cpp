@@ -1,20 +1,98 @@
 #include "platform/framework/Control.h"
 
+#include "platform/framework/Invoke.h"
+#include "platform/framework/MenuItem.h"
 #include "platform/framework/Window.h"
+
+#include <QContextMenuEvent>
+#include <QEvent>
+
+#include <algorithm>
 
 namespace fw {
 
+namespace {
+const char* const kControlProperty = "fwControl";
+}
+
+QRect anchoredBounds(const QRect& bounds, const Anchors& locks, QSize oldSize, QSize newSize) {
+  const int dw = newSize.width() - oldSize.width();
+  const int dh = newSize.height() - oldSize.height();
+  QRect r = bounds;
+  if (locks.right) {
+    if (locks.left) {
+      r.setWidth(std::max(0, r.width() + dw));
+    } else {
+      r.moveLeft(r.left() + dw);
+    }
+  }
+  if (locks.bottom) {
+    if (locks.top) {
+      r.setHeight(std::max(0, r.height() + dh));
+    } else {
+      r.moveTop(r.top() + dh);
+    }
+  }
+  return r;
+}
+
+// Qt's events of the control's widget that the framework turns into its own.
+class Control::Hooks : public QObject {
+ public:
+  explicit Hooks(Control& owner) : mOwner(owner) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == mOwner.widget() && event->type() == QEvent::ContextMenu) {
+      const QPoint p = static_cast<QContextMenuEvent*>(event)->pos();
+      if (mOwner.ShowContextualMenu(p.x(), p.y())) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  Control& mOwner;
+};
+
 Control::Control(fw::Window& host, QWidget* widget) : mWidget(widget), mWindow(&host) {
-  widget->setParent(host.widget());
-  widget->setVisible(true);
+  attach(host.contentWidget());
+  host.addControl(this);
 }
 
 Control::Control(Control& host, QWidget* widget) : mWidget(widget), mWindow(host.mWindow), mParent(&host) {
-  widget->setParent(host.widget());
-  widget->setVisible(true);
+  attach(host.widget());
+  host.mChildren.push_back(this);
 }
 
-Control::~Control() { delete mWidget.data(); }
+void Control::attach(QWidget* hostWidget) {
+  mWidget->setParent(hostWidget);
+  mWidget->setVisible(true);
+  mWidget->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+  mHooks = std::make_unique<Hooks>(*this);
+  mWidget->installEventFilter(mHooks.get());
+}
+
+Control::~Control() {
+  if (mParent) {
+    auto& siblings = mParent->mChildren;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  } else if (mWindow) {
+    mWindow->removeControl(this);
+  }
+  if (mWidget) mWidget->removeEventFilter(mHooks.get());
+  delete mWidget.data();
+}
+
+Control* Control::fromWidget(const QWidget* w) {
+  for (; w != nullptr; w = w->parentWidget()) {
+    const QVariant v = w->property(kControlProperty);
+    if (v.isValid()) return reinterpret_cast<Control*>(v.value<quintptr>());
+    if (w->isWindow()) break;
+  }
+  return nullptr;
+}
 
 int Control::Left() const { return mWidget ? mWidget->x() : 0; }
 int Control::Top() const { return mWidget ? mWidget->y() : 0; }
@@ -27,7 +105,10 @@ void Control::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
 
 void Control::setBounds(int x, int y, int w, int h) {
   if (mWidget) {
+    const QSize old = mWidget->size();
     mWidget->setGeometry(x, y, qMax(0, w), qMax(0, h));
+    // An open control's members keep their places by their anchors.
+    if (mOpened) applyAnchors(mChildren, old, mWidget->size());
   }
 }
 
@@ -45,6 +126,38 @@ void Control::setVisible(bool visible) {
 
 double Control::ScaleFactor() const { return mWidget ? mWidget->devicePixelRatioF() : 1.0; }
 
+void Control::setTabStop(bool stop) {
+  mTabStop = stop;
+  if (mWidget && mWidget->focusPolicy() != Qt::NoFocus) {
+    mWidget->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+QString Control::HelpTag() const { return mWidget ? mWidget->toolTip() : QString(); }
+void Control::setHelpTag(const QString& text) {
+  if (mWidget) mWidget->setToolTip(text);
+}
+
+void Control::setUseFocusRing(bool use) {
+  mUseFocusRing = use;
+  Invalidate();
+}
+
+void Control::setMouseCursor(fw::MouseCursor cursor) {
+  mCursor = cursor;
+  if (!mWidget) return;
+  if (cursor == fw::MouseCursor::Standard) {
+    mWidget->unsetCursor();
+  } else {
+    mWidget->setCursor(qtCursor(cursor));
+  }
+}
+
+bool Control::MouseTransparent() const { return mWidget && mWidget->testAttribute(Qt::WA_TransparentForMouseEvents); }
+void Control::setMouseTransparent(bool transparent) {
+  if (mWidget) mWidget->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+}
+
 void Control::SetFocus() {
   if (mWidget) mWidget->setFocus(Qt::OtherFocusReason);
 }
@@ -55,6 +168,67 @@ void Control::Refresh() {
 }
 void Control::Invalidate() {
   if (mWidget) mWidget->update();
+}
+
+void Control::Open() {
+  if (mOpened) {
+    return;
+  }
+  mOpened = true;
+  const std::vector<Control*> children = mChildren;
+  for (Control* child : children) {
+    child->Open();
+  }
+  applyTabOrder(mChildren);
+  fw::invoke([this] { Event_Open(); });
+}
+
+void Control::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
+  mMenuHandlers[itemName.toLower()] = std::move(handler);
+}
+
+bool Control::HandleMenuItem(const QString& itemName) {
+  const auto it = mMenuHandlers.find(itemName.toLower());
+  return it != mMenuHandlers.end() && it->second && it->second();
+}
+
+bool Control::ConstructContextualMenu(MenuItem&, int, int) { return false; }
+bool Control::ContextualMenuAction(MenuItem&) { return false; }
+
+bool Control::ShowContextualMenu(int x, int y) {
+  MenuItem base;
+  bool wanted = false;
+  fw::invoke([&] { wanted = ConstructContextualMenu(base, x, y); });
+  if (!wanted || base.Count() == 0 || !mWidget) {
+    return false;
+  }
+  MenuItem* chosen = base.PopUpAt(mWidget->mapToGlobal(QPoint(x, y)), false);
+  if (chosen != nullptr) {
+    fw::invoke([&] {
+      if (!chosen->Action()) ContextualMenuAction(*chosen);
+    });
+  }
+  return true;
+}
+
+void applyAnchors(const std::vector<Control*>& controls, QSize oldSize, QSize newSize) {
+  if (!oldSize.isValid() || oldSize == newSize) return;
+  for (Control* c : controls) {
+    const QRect r = anchoredBounds(QRect(c->Left(), c->Top(), c->Width(), c->Height()), c->anchors(), oldSize, newSize);
+    c->setBounds(r.x(), r.y(), r.width(), r.height());
+  }
+}
+
+void applyTabOrder(const std::vector<Control*>& controls) {
+  std::vector<Control*> order;
+  for (Control* c : controls) {
+    if (c->widget() && c->widget()->focusPolicy() != Qt::NoFocus) order.push_back(c);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+  for (size_t i = 1; i < order.size(); ++i) {
+    QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
+  }
 }
 
 }  // namespace fw

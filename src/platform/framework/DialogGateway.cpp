@@ -1,5 +1,7 @@
 #include "platform/framework/DialogGateway.h"
 
+#include "platform/framework/Thread.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -81,7 +83,11 @@ DialogAnswer DialogGateway::ask(const DialogRequest& request) {
   if (responder()) {
     return responder()(request);
   }
-  return showReal(request);
+  // On a cooperative thread the dialog's modal loop runs on the GUI stack
+  // while the thread waits, so the other threads go on.
+  DialogAnswer answer;
+  Thread::RunOnMainStack([&] { answer = showReal(request); });
+  return answer;
 }
 
 bool DialogGateway::dialogOpen() { return gOpenDialogs > 0; }

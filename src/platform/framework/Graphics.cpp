@@ -1,5 +1,9 @@
 #include "platform/framework/Graphics.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPen>
+
 #include "platform/framework/Picture.h"
 
 #include <QFontDatabase>
@@ -48,6 +52,7 @@ QFont Graphics::font() const {
   f.setPixelSize(mTextSize > 0 ? qMax(1, qRound(mTextSize)) : 13);
   f.setBold(mBold);
   f.setItalic(mItalic);
+  f.setUnderline(mUnderline);
   return f;
 }
 
@@ -144,6 +149,55 @@ void Graphics::DrawString(const QString& text, double x, double y) {
   p.setFont(font());
   p.setPen(mForeColor);
   p.drawText(QPointF(x, y), text);
+}
+
+void Graphics::DrawString(const QString& text, double x, double y, double width) {
+  DrawString(ShortenedText(text, width), x, y);
+}
+
+QString Graphics::ShortenedText(const QString& text, double width) {
+  const QFontMetricsF metrics(font());
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  return metrics.elidedText(text, Qt::ElideRight, qMax(0.0, width));
+}
+
+void Graphics::FillPolygon(const std::vector<QPointF>& points) {
+  if (points.size() < 3) return;
+  QPainter& p = prepare(true);
+  p.setPen(Qt::NoPen);
+  p.setBrush(mForeColor);
+  p.drawPolygon(points.data(), static_cast<int>(points.size()));
+}
+
+void Graphics::DrawPolygon(const std::vector<QPointF>& points) {
+  if (points.size() < 2) return;
+  QPainter& p = prepare(true);
+  p.setPen(QPen(mForeColor, mPenSize));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolygon(points.data(), static_cast<int>(points.size()));
+}
+
+void Graphics::ClipToRect(double x, double y, double w, double h) {
+  prepare(false).setClipRect(QRectF(x, y, w, h), Qt::IntersectClip);
+}
+
+void Graphics::ResetClip() { prepare(false).setClipping(false); }
+
+QColor Graphics::FocusRingColor() { return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight); }
+
+void Graphics::DrawFocusRing(double x, double y, double w, double h, double arc) {
+  QPainter& p = prepare(true);
+  QColor c = FocusRingColor();
+  c.setAlphaF(0.8f);
+  const double pen = 2;
+  p.setPen(QPen(c, pen));
+  p.setBrush(Qt::NoBrush);
+  const QRectF r(x + pen / 2, y + pen / 2, qMax(0.0, w - pen), qMax(0.0, h - pen));
+  if (arc > 0) {
+    p.drawRoundedRect(r, arc / 2, arc / 2);
+  } else {
+    p.drawRect(r);
+  }
 }
 
 double Graphics::StringWidth(const QString& text) { return QFontMetricsF(font()).horizontalAdvance(text); }

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointF>
 #include <QString>
+
+#include <vector>
 
 class QPainter;
 class QPaintDevice;
@@ -51,6 +54,8 @@ class Graphics {
   void setBold(bool b) { mBold = b; }
   bool Italic() const { return mItalic; }
   void setItalic(bool b) { mItalic = b; }
+  bool Underline() const { return mUnderline; }
+  void setUnderline(bool b) { mUnderline = b; }
   double PenSize() const { return mPenSize; }
   void setPenSize(double s) { mPenSize = s; }
   // 0 (opaque) … 100 (invisible).
@@ -71,6 +76,21 @@ class Graphics {
   void FillOval(double x, double y, double w, double h);
   void DrawOval(double x, double y, double w, double h);
   void DrawString(const QString& text, double x, double y);
+  // Draws the text cut short to `width` (ShortenedText) at the baseline y.
+  void DrawString(const QString& text, double x, double y, double width);
+  // The text as it fits in `width` pixels: whole, or cut at the end with "…".
+  QString ShortenedText(const QString& text, double width);
+  // Polygons through the points (closed), filled anti-aliased / outlined.
+  void FillPolygon(const std::vector<QPointF>& points);
+  void DrawPolygon(const std::vector<QPointF>& points);
+  // Later drawing stays inside (x, y, w, h); ResetClip lifts it.
+  void ClipToRect(double x, double y, double w, double h);
+  void ResetClip();
+  // The platform's keyboard-focus ring around (x, y, w, h), drawn inside it in
+  // the palette's highlight colour; `arc` rounds its corners (a diameter).
+  void DrawFocusRing(double x, double y, double w, double h, double arc = 0);
+  // The colour of the focus ring (the palette's highlight).
+  static QColor FocusRingColor();
   double StringWidth(const QString& text);
   double TextHeight();
   // Height of the text wrapped at wrapWidth (one line height per line).
@@ -101,6 +121,7 @@ class Graphics {
   double mTextSize = 0;
   bool mBold = false;
   bool mItalic = false;
+  bool mUnderline = false;
   double mPenSize = 1;
   double mTransparency = 0;
   bool mAntiAlias = true;

@@ -1,6 +1,8 @@
 #include "platform/framework/Keys.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QStringList>
 
 namespace fw {
 
@@ -25,12 +27,94 @@ int keyCodeForQtKey(int qtKey, bool /*keypad*/) {
   }
 }
 
-QString keyText(const QKeyEvent* event) {
-  const int code = keyCodeForQtKey(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
+QString keyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  if (modifiers.testFlag(Qt::ControlModifier)) {
+    return QString();
+  }
+  const int code = keyCodeForQtKey(qtKey, modifiers.testFlag(Qt::KeypadModifier));
   if (code != 0) {
     return QString(QChar(code));
   }
-  return event->text();
+  // Control characters that slip through without Ctrl (none on a normal
+  // keyboard) are no characters either.
+  if (text.size() == 1 && text.at(0).unicode() < 0x20) {
+    return QString();
+  }
+  return text;
+}
+
+QString keyText(const QKeyEvent* event) { return keyText(event->key(), event->modifiers(), event->text()); }
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kShortcutModifiers =
+    Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// What Shift makes of the digits and of "-" and "=" on the US layout.
+int unshifted(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Exclam: return Qt::Key_1;
+    case Qt::Key_At: return Qt::Key_2;
+    case Qt::Key_NumberSign: return Qt::Key_3;
+    case Qt::Key_Dollar: return Qt::Key_4;
+    case Qt::Key_Percent: return Qt::Key_5;
+    case Qt::Key_AsciiCircum: return Qt::Key_6;
+    case Qt::Key_Ampersand: return Qt::Key_7;
+    case Qt::Key_Asterisk: return Qt::Key_8;
+    case Qt::Key_ParenLeft: return Qt::Key_9;
+    case Qt::Key_ParenRight: return Qt::Key_0;
+    case Qt::Key_Underscore: return Qt::Key_Minus;
+    case Qt::Key_Plus: return Qt::Key_Equal;
+    default: return qtKey;
+  }
+}
+
+}  // namespace
+
+Shortcut parseShortcut(const QString& text) {
+  Shortcut s;
+  if (text.isEmpty()) return s;
+  // The key is the one character after the last "+" ("Cmd+-" ends in "-";
+  // "Cmd++" would end in "+").
+  const QChar key = text.back();
+  const QString words = text.left(text.size() - 1);
+  Qt::KeyboardModifiers mods;
+  if (!words.isEmpty()) {
+    if (!words.endsWith(QLatin1Char('+'))) return s;
+    const QStringList parts = words.left(words.size() - 1).split(QLatin1Char('+'));
+    for (const QString& w : parts) {
+      if (w == QLatin1String("Cmd")) mods |= Qt::ControlModifier;
+      else if (w == QLatin1String("Shift")) mods |= Qt::ShiftModifier;
+      else if (w == QLatin1String("Option")) mods |= Qt::AltModifier;
+      else if (w == QLatin1String("Control")) mods |= Qt::MetaModifier;
+      else return s;
+    }
+  }
+  if (key.isLetter() && key.unicode() < 128) {
+    s.key = Qt::Key_A + (key.toUpper().unicode() - 'A');
+  } else if (key.isDigit() && key.unicode() < 128) {
+    s.key = Qt::Key_0 + (key.unicode() - '0');
+  } else if (key.unicode() > 0x20 && key.unicode() < 128) {
+    s.key = key.unicode();  // Qt's keys for ASCII punctuation are the characters
+  } else {
+    return s;
+  }
+  s.modifiers = mods;
+  return s;
+}
+
+bool shortcutMatches(const Shortcut& shortcut, int qtKey, Qt::KeyboardModifiers modifiers) {
+  if (!shortcut.valid()) return false;
+  const Qt::KeyboardModifiers mods = modifiers & kShortcutModifiers;
+  if (mods != shortcut.modifiers) return false;
+  if (qtKey == shortcut.key) return true;
+  return mods.testFlag(Qt::ShiftModifier) && unshifted(qtKey) == shortcut.key;
+}
+
+QString shortcutDisplayText(const Shortcut& shortcut) {
+  if (!shortcut.valid()) return QString();
+  return QKeySequence(QKeyCombination(shortcut.modifiers, static_cast<Qt::Key>(shortcut.key)))
+      .toString(QKeySequence::NativeText);
 }
 
 }  // namespace fw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 class QKeyEvent;
 
@@ -32,7 +33,25 @@ int keyCodeForQtKey(int qtKey, bool keypad);
 
 // The key as handlers receive it: a one-character text holding the framework
 // code for the keys of the table, else the key's own text (may be empty, for
-// modifier keys alone).
+// modifier keys alone). A key pressed with Ctrl held is a command (a menu
+// shortcut), never a character: X sends Ctrl+M as "\r" and Ctrl+] as code 29,
+// so such keys give the empty text and reach no KeyDown.
 QString keyText(const QKeyEvent* event);
+QString keyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// A menu item's shortcut text: modifier words each followed by "+", then one
+// key ("Cmd+Shift+N", "Cmd+-", "Shift+1"). Cmd is Ctrl here, Option is Alt,
+// Control is the Meta key. Empty or malformed text has no shortcut.
+struct Shortcut {
+  int key = 0;  // Qt::Key of the unshifted key: Qt::Key_N, Qt::Key_1, Qt::Key_Minus
+  Qt::KeyboardModifiers modifiers;
+  bool valid() const { return key != 0; }
+};
+Shortcut parseShortcut(const QString& text);
+// Whether a key press (Qt key and modifiers) is the shortcut. Shift with a
+// digit or with "-"/"=" matches the US layout's shifted symbols too.
+bool shortcutMatches(const Shortcut& shortcut, int qtKey, Qt::KeyboardModifiers modifiers);
+// The shortcut as the menus show it ("Ctrl+Shift+N").
+QString shortcutDisplayText(const Shortcut& shortcut);
 
 }  // namespace fw

@@ -1,5 +1,7 @@
 #include "platform/framework/Picture.h"
 
+#include <QPainter>
+
 #include "platform/framework/FolderItem.h"
 
 namespace fw {
@@ -72,5 +74,29 @@ std::shared_ptr<Picture> Picture::Open(const FolderItem& file) {
   }
   return std::make_shared<Picture>(image);
 }
+
+}  // namespace fw
+
+namespace fw {
+
+void Picture::ClipToMask(const Picture& mask) {
+  QImage& img = mutableImage();
+  QPainter p(&img);
+  p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  p.drawImage(0, 0, mask.image());
+}
+
+QColor Picture::Pixel(int x, int y) const {
+  const QImage& img = image();
+  if (!img.valid(x, y)) return QColor(0, 0, 0, 0);
+  return img.pixelColor(x, y);
+}
+
+void Picture::setPixel(int x, int y, const QColor& c) {
+  QImage& img = mutableImage();
+  if (img.valid(x, y)) img.setPixelColor(x, y, c);
+}
+
+bool Picture::SavePNG(const FolderItem& file) const { return image().save(file.NativePath(), "PNG"); }
 
 }  // namespace fw

@@ -2,6 +2,7 @@
 
 #include "platform/framework/Graphics.h"
 
+#include <QColor>
 #include <QImage>
 
 #include <memory>
@@ -37,6 +38,17 @@ class Picture {
   // its colour and takes the mask's opacity (transparent where the mask was
   // cleared, opaque where it was filled).
   void ApplyMask(const Picture& mask);
+
+  // Keeps this picture only where `mask` (same size) is opaque: each pixel's
+  // opacity is multiplied by the mask's.
+  void ClipToMask(const Picture& mask);
+
+  // The colour of one pixel (transparent outside the picture) / sets it.
+  QColor Pixel(int x, int y) const;
+  void setPixel(int x, int y, const QColor& c);
+
+  // Writes the picture as a PNG file; false when it cannot be written.
+  bool SavePNG(const FolderItem& file) const;
 
   // Reads a picture file (PNG, JPEG, …); nullptr when it cannot be read.
   static std::shared_ptr<Picture> Open(const FolderItem& file);

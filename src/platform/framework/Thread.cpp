@@ -193,6 +193,11 @@ void Thread::Stop() {
     throw Stopped{};
   }
   mStopRequested = true;
+  if (mState == Waiting) {
+    // Waiting for a call on the GUI stack that may use its stack: it unwinds
+    // when that call has returned.
+    return;
+  }
   if (gCurrent == nullptr) {
     // Let the fiber unwind now, so that its destructors have run when Stop returns.
     resume();
@@ -201,6 +206,44 @@ void Thread::Stop() {
     mState = Running;
     ThreadScheduler::rearm();
   }
+}
+
+void Thread::RunOnMainStack(const std::function<void()>& fn) {
+  Thread* self = gCurrent;
+  if (self == nullptr) {
+    fn();
+    return;
+  }
+  struct Call {
+    std::exception_ptr error;
+    bool done = false;
+  };
+  auto call = std::make_shared<Call>();
+  const int id = self->mId;
+  self->mState = Waiting;
+  QTimer::singleShot(0, QCoreApplication::instance(), [call, self, id, &fn] {
+    const auto alive = [&] {
+      return std::find(gThreads.begin(), gThreads.end(), self) != gThreads.end() && self->mId == id;
+    };
+    if (!alive()) return;  // destroyed before its turn: `fn` lived on its stack
+    try {
+      fn();
+    } catch (...) {
+      call->error = std::current_exception();
+    }
+    call->done = true;
+    // The thread waits (its stack, `fn` included, is intact) unless it was
+    // destroyed meanwhile.
+    if (alive()) {
+      self->mState = Running;
+      ThreadScheduler::rearm();
+    }
+  });
+  ThreadScheduler::rearm();
+  while (!call->done) {
+    self->suspend();  // throws Stopped once resumed after a Stop
+  }
+  if (call->error) std::rethrow_exception(call->error);
 }
 
 void Thread::Sleep(int milliseconds) {

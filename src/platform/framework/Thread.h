@@ -56,6 +56,14 @@ class Thread {
   static void YieldToNext();
   // The thread whose Run is executing, or nullptr on the GUI stack.
   static Thread* Current();
+  // Runs `fn` on the GUI stack. On a cooperative thread the thread waits
+  // (state Waiting) while `fn` runs from the event loop, so a modal loop in
+  // `fn` (a dialog, a popup menu) leaves the other threads running, and the
+  // handlers that run meanwhile see no current thread. An exception from `fn`
+  // is thrown again in the waiting thread. A thread stopped while it waits
+  // unwinds as soon as `fn` has returned (`fn` may refer to its stack). On the
+  // GUI stack `fn` simply runs.
+  static void RunOnMainStack(const std::function<void()>& fn);
 
   // Stack of each thread's fiber.
   static constexpr size_t kStackSize = 1024 * 1024;

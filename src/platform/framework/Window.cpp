@@ -2,13 +2,29 @@
 
 #include "platform/framework/DragItem.h"
 #include "platform/framework/FileType.h"
+#include "platform/framework/Control.h"
 #include "platform/framework/Invoke.h"
+#include "platform/framework/Keys.h"
+#include "platform/framework/MenuBar.h"
+#include "platform/framework/Thread.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace fw {
+
+namespace {
+std::function<void(Window&)> gModalResponder;
+}
 
 // The top-level widget: forwards Qt's window events to the owner.
 class Window::Widget : public QWidget {
@@ -34,23 +50,72 @@ class Window::Widget : public QWidget {
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     if (mOwner->mOpened && !mOwner->mClosed) {
+      fw::invoke([this] { mOwner->Event_Resizing(); });
+    }
+    mOwner->layoutContent();
+    if (mOwner->mOpened && !mOwner->mClosed) {
       fw::invoke([this] { mOwner->Event_Resized(); });
     }
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    if (mOwner->mModalLoop) mOwner->mModalLoop->quit();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    // Keys that no control took come here (Qt passes them up): menu shortcuts
+    // first, then the window's KeyDown.
+    bool handled = false;
+    fw::invoke([&] {
+      handled = mOwner->DispatchShortcut(event->key(), event->modifiers());
+      if (!handled) {
+        const QString key = keyText(event);
+        if (!key.isEmpty()) handled = mOwner->Event_KeyDown(key);
+      }
+    });
+    event->setAccepted(handled);
   }
 
  private:
   Window* mOwner;
 };
 
-Window::Window() : mWidget(std::make_unique<Widget>(this)) { mWidget->setAttribute(Qt::WA_DeleteOnClose, false); }
+Window::Window() : mWidget(std::make_unique<Widget>(this)) {
+  mWidget->setAttribute(Qt::WA_DeleteOnClose, false);
+  mContent = new QWidget(mWidget.get());
+  mContent->setGeometry(0, 0, mWidget->width(), mWidget->height());
+}
 
-Window::~Window() = default;
+Window::~Window() {
+  // The bar outlives the window (one bar per process): take it back.
+  if (mMenuBar && mMenuBar->qtMenuBar() && mMenuBar->qtMenuBar()->parentWidget() == mWidget.get()) {
+    mMenuBar->qtMenuBar()->hide();
+    mMenuBar->qtMenuBar()->setParent(nullptr);
+    mMenuBar->setWindow(nullptr);
+  }
+  if (mModalLoop) mModalLoop->quit();
+  // Sheets shown within this window belong to their own windows, not to Qt's
+  // parent: hand them back before this widget deletes its children.
+  const QList<Widget*> sheets = mWidget->findChildren<Widget*>(Qt::FindDirectChildrenOnly);
+  for (Widget* sheet : sheets) {
+    sheet->hide();
+    sheet->setParent(nullptr);
+  }
+}
+
+void Window::setModalResponder(std::function<void(Window&)> responder) { gModalResponder = std::move(responder); }
+bool Window::hasModalResponder() { return static_cast<bool>(gModalResponder); }
 
 void Window::Open() {
   if (mOpened) {
     return;
   }
   mOpened = true;
+  const std::vector<Control*> controls = mControls;
+  for (Control* c : controls) {
+    c->Open();
+  }
+  applyTabOrder(mControls);
+  fw::invoke([this] { Event_AddMenuHandlers(); });
   fw::invoke([this] { Event_Open(); });
 }
 
@@ -76,23 +141,144 @@ void Window::Close() {
     auto onClosed = std::move(mOnClosed);
     onClosed();
   }
+  if (mModalLoop) {
+    // The caller of ShowModal may still read the window when it returns: it
+    // goes once the caller's code has run.
+    mModalLoop->quit();
+    mDeleteAfterModal = true;
+    return;
+  }
   deleteLater();
 }
 
 bool Window::Visible() const { return mWidget->isVisible(); }
 
+void Window::runModal() {
+  if (mClosed) return;
+  if (gModalResponder) {
+    Show();
+    gModalResponder(*this);
+    return;
+  }
+  QPointer<Window> self(this);
+  Thread::RunOnMainStack([self] {
+    if (!self || self->mClosed) return;
+    QEventLoop loop;
+    self->mModalLoop = &loop;
+    self->Show();
+    if (self->mWidget->isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (self) {
+      self->mModalLoop = nullptr;
+      if (self->mDeleteAfterModal) self->deleteLater();
+    }
+  });
+}
+
+void Window::ShowModal() {
+  mWidget->setWindowModality(Qt::ApplicationModal);
+  runModal();
+}
+
+void Window::placeWithin(Window& parent) {
+  if (mWidget->parentWidget() != parent.widget()) {
+    const Qt::WindowFlags flags = mWidget->windowFlags() | Qt::Dialog;
+    mWidget->setParent(parent.widget(), flags);
+  }
+  mWidget->setWindowModality(Qt::WindowModal);
+  // Centred over the parent (window managers that place windows themselves may move it).
+  const QRect p = parent.widget()->geometry();
+  mWidget->move(p.x() + (p.width() - mWidget->width()) / 2, p.y() + std::max(0, (p.height() - mWidget->height()) / 3));
+}
+
+void Window::ShowWithin(Window& parent) {
+  placeWithin(parent);
+  Show();
+}
+
+void Window::ShowModalWithin(Window& parent) {
+  placeWithin(parent);
+  runModal();
+}
+
+int Window::menuBarHeight() const {
+  if (!mMenuBar || !mMenuBar->qtMenuBar() || mMenuBar->qtMenuBar()->parentWidget() != mWidget.get()) return 0;
+  return mMenuBar->qtMenuBar()->sizeHint().height();
+}
+
+void Window::layoutContent() {
+  const int top = menuBarHeight();
+  if (top > 0) mMenuBar->qtMenuBar()->setGeometry(0, 0, mWidget->width(), top);
+  const QSize old = mContent->size();
+  mContent->setGeometry(0, top, mWidget->width(), std::max(0, mWidget->height() - top));
+  // Controls are placed for the window's size before it opens; from then on
+  // their anchors keep them in place.
+  if (mOpened) applyAnchors(mControls, old, mContent->size());
+}
+
 int Window::Left() const { return mWidget->geometry().x(); }
 int Window::Top() const { return mWidget->geometry().y(); }
 int Window::Width() const { return mWidget->width(); }
-int Window::Height() const { return mWidget->height(); }
+int Window::Height() const { return mWidget->height() - menuBarHeight(); }
 void Window::setLeft(int x) { mWidget->move(x, Top()); }
 void Window::setTop(int y) { mWidget->move(Left(), y); }
-void Window::setWidth(int w) { mWidget->resize(w, Height()); }
-void Window::setHeight(int h) { mWidget->resize(Width(), h); }
-void Window::setBounds(int x, int y, int w, int h) { mWidget->setGeometry(x, y, w, h); }
+void Window::setWidth(int w) { setBounds(Left(), Top(), w, Height()); }
+void Window::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
+void Window::setBounds(int x, int y, int w, int h) {
+  const int total = h + menuBarHeight();
+  if (!mResizeable) mWidget->setFixedSize(w, total);
+  mWidget->setGeometry(x, y, w, total);
+  layoutContent();
+}
+
+void Window::setMinWidth(int w) {
+  mMinWidth = w;
+  mWidget->setMinimumSize(mMinWidth, mMinHeight + menuBarHeight());
+}
+void Window::setMinHeight(int h) {
+  mMinHeight = h;
+  mWidget->setMinimumSize(mMinWidth, mMinHeight + menuBarHeight());
+}
+
+void Window::setResizeable(bool resizeable) {
+  mResizeable = resizeable;
+  if (resizeable) {
+    mWidget->setMinimumSize(mMinWidth, mMinHeight + menuBarHeight());
+    mWidget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    mWidget->setFixedSize(mWidget->size());
+  }
+}
+
+void Window::setFrame(Frame frame) {
+  mFrame = frame;
+  Qt::WindowFlags flags;
+  switch (frame) {
+    case Frame::Document: flags = Qt::Window; break;
+    case Frame::MovableModal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    case Frame::Modal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    case Frame::Sheet: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    case Frame::Floating: flags = Qt::Tool; break;
+    case Frame::PlainBox: flags = Qt::Dialog | Qt::FramelessWindowHint; break;
+  }
+  mWidget->setWindowFlags(flags);
+}
+
 QString Window::Title() const { return mWidget->windowTitle(); }
 void Window::setTitle(const QString& title) { mWidget->setWindowTitle(title); }
 double Window::ScaleFactor() const { return mWidget->devicePixelRatioF(); }
+
+void Window::setMouseCursor(fw::MouseCursor cursor) {
+  mCursor = cursor;
+  if (cursor == fw::MouseCursor::Standard) {
+    mWidget->unsetCursor();
+  } else {
+    mWidget->setCursor(qtCursor(cursor));
+  }
+}
+
+void Window::StartSystemMove() {
+  if (QWindow* handle = mWidget->windowHandle()) handle->startSystemMove();
+}
 
 void Window::Refresh() { mWidget->repaint(); }
 void Window::Invalidate() { mWidget->update(); }
@@ -105,5 +291,73 @@ DropAcceptance& Window::dropAcceptance() {
 void Window::AcceptFileDrop(std::shared_ptr<FileType> type) { dropAcceptance().fileTypes.push_back(std::move(type)); }
 void Window::AcceptRawDataDrop(const QString& type) { dropAcceptance().rawTypes << type; }
 void Window::AcceptTextDrop() { dropAcceptance().text = true; }
+void Window::removeControl(Control* c) { mControls.erase(std::remove(mControls.begin(), mControls.end(), c), mControls.end()); }
+
+bool Window::Event_KeyDown(const QString&) { return false; }
+
+// --- menus ------------------------------------------------------------------
+
+void Window::setMenuBar(fw::MenuBar* bar) {
+  const QSize content(Width(), Height());
+  if (mMenuBar && mMenuBar->qtMenuBar() && mMenuBar->qtMenuBar()->parentWidget() == mWidget.get()) {
+    mMenuBar->qtMenuBar()->hide();
+    mMenuBar->qtMenuBar()->setParent(nullptr);
+    mMenuBar->setWindow(nullptr);
+  }
+  mMenuBar = bar;
+  if (bar) {
+    bar->setWindow(this);
+    bar->qtMenuBar()->setParent(mWidget.get());
+    bar->qtMenuBar()->show();
+  }
+  // The content keeps its size; the window grows by the bar.
+  mWidget->resize(content.width(), content.height() + menuBarHeight());
+  layoutContent();
+}
+
+void Window::menuBarDestroyed() {
+  mMenuBar = nullptr;
+  layoutContent();
+}
+
+void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handler) {
+  mMenuHandlers[itemName.toLower()] = std::move(handler);
+}
+
+namespace {
+// The control with the keyboard focus inside `window`, or nullptr.
+Control* focusedControl(const QWidget* window) {
+  QWidget* f = QApplication::focusWidget();
+  if (f == nullptr || f->window() != window) return nullptr;
+  return Control::fromWidget(f);
+}
+}  // namespace
+
+void Window::RefreshMenus() {
+  if (!mMenuBar) return;
+  mMenuBar->ApplyAutoEnable();
+  Event_EnableMenuItems();
+  for (Control* c = focusedControl(mWidget.get()); c != nullptr; c = c->Parent()) {
+    c->EnableMenuItems();
+  }
+}
+
+bool Window::RunMenuItem(MenuItem& item) {
+  if (!mMenuBar || !mMenuBar->CanChoose(item)) return false;
+  if (item.Action()) return true;
+  for (Control* c = focusedControl(mWidget.get()); c != nullptr; c = c->Parent()) {
+    if (c->HandleMenuItem(item.Name())) return true;
+  }
+  const auto it = mMenuHandlers.find(item.Name().toLower());
+  return it != mMenuHandlers.end() && it->second && it->second();
+}
+
+bool Window::DispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers) {
+  if (!mMenuBar || !mMenuBar->Enabled()) return false;
+  MenuItem* item = mMenuBar->ItemForShortcut(qtKey, modifiers);
+  if (item == nullptr) return false;
+  RefreshMenus();
+  return RunMenuItem(*item);
+}
 
 }  // namespace fw

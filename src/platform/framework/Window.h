@@ -1,11 +1,16 @@
 #pragma once
 
+#include "platform/framework/MouseCursor.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
+class QEventLoop;
 class QWidget;
 
 namespace fw {
@@ -14,37 +19,71 @@ class DragItem;
 class DropTarget;
 struct DropAcceptance;
 struct FileType;
+class Control;
+class MenuBar;
+class MenuItem;
 
 // Base of every frm… window: a top-level QWidget and the framework's window
 // events. Every event runs through fw::invoke.
 //
 // Life cycle: a window is made by its class's single-instance accessor, which
-// calls Open() right after construction (Event_Open). Close() (or the user's
-// close box) raises Event_Close, hides the window, tells the accessor to
-// forget the instance (setOnClosed) and deletes the object on the next turn
-// of the event loop; the accessor then makes a new window on next use.
+// calls Open() right after construction: the controls' Event_Open (children
+// first), then AddMenuHandlers, then Event_Open. Close() (or the user's close
+// box) raises Event_Close, hides the window, tells the accessor to forget the
+// instance (setOnClosed) and deletes the object on the next turn of the event
+// loop; the accessor then makes a new window on next use.
 //
 //   class frmX : public fw::Window {
 //    public:
 //     static frmX& instance();   // creates and opens on first use
 //   };
 //
+// Modal windows: ShowModal (application-modal) and ShowModalWithin (a sheet:
+// modal to its parent) return once the window has closed or hidden; the event
+// loop, timers and the cooperative threads run meanwhile. Called on a
+// cooperative thread, the modal loop runs on the GUI stack while that thread
+// waits (fw::Thread::RunOnMainStack). ShowWithin shows a sheet and returns.
+//
+// Menus: a window given a menu bar (setMenuBar) shows it above its content,
+// raises Event_EnableMenuItems (after the automatic enabling) before a menu
+// opens and before a shortcut acts, and runs a chosen item through the
+// item's Action, the focused control's handlers, then the window's handlers
+// (AddMenuHandler), each by item name with letter case ignored. While the
+// bar's Enabled flag is false no item can be chosen, shortcuts included.
+//
 // GUI thread only.
 class Window : public QObject {
  public:
+  // The frame kinds of the framework's windows.
+  enum class Frame { Document, MovableModal, Modal, Sheet, Floating, PlainBox };
+
   Window();
   ~Window() override;
 
+  // The top-level widget, and the one the controls lie on (below the menu bar).
   QWidget* widget() const { return mWidget.get(); }
+  QWidget* contentWidget() const { return mContent; }
 
-  // Raises Event_Open once.
+  // Raises the controls' Event_Open, AddMenuHandlers and Event_Open, once.
   void Open();
   void Show();
   void Hide();
   void Close();
   bool IsClosed() const { return mClosed; }
   bool Visible() const;
+  // Modal to the application; returns when the window has closed or hidden.
+  void ShowModal();
+  // A sheet over `parent`: modal to it; returns when the sheet has closed or hidden.
+  void ShowModalWithin(Window& parent);
+  // A sheet over `parent`, modal to it; returns at once.
+  void ShowWithin(Window& parent);
 
+  // Tests answer modal windows here: with a responder installed, ShowModal and
+  // ShowModalWithin show the window, call it, and return without a modal loop.
+  static void setModalResponder(std::function<void(Window&)> responder);
+  static bool hasModalResponder();
+
+  // Content-area geometry (the menu bar excluded).
   int Left() const;
   int Top() const;
   int Width() const;
@@ -54,22 +93,60 @@ class Window : public QObject {
   void setWidth(int w);
   void setHeight(int h);
   void setBounds(int x, int y, int w, int h);
+  int MinWidth() const { return mMinWidth; }
+  int MinHeight() const { return mMinHeight; }
+  void setMinWidth(int w);
+  void setMinHeight(int h);
+  bool Resizeable() const { return mResizeable; }
+  void setResizeable(bool resizeable);
+  Frame frame() const { return mFrame; }
+  void setFrame(Frame frame);
   QString Title() const;
   void setTitle(const QString& title);
   double ScaleFactor() const;
+  fw::MouseCursor MouseCursor() const { return mCursor; }
+  void setMouseCursor(fw::MouseCursor cursor);
+  // Lets the window manager move the window with the pointer, as a drag of its
+  // title bar does (called from a MouseDown of a strip that moves the window).
+  void StartSystemMove();
 
   // Repaints now / schedules a repaint.
   void Refresh();
   void Invalidate();
 
+  // The window's menu bar (not owned), or nullptr.
+  fw::MenuBar* MenuBar() const { return mMenuBar; }
+  void setMenuBar(fw::MenuBar* bar);
+  // The bar tells its window that it goes.
+  void menuBarDestroyed();
+  void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+  // The menu refresh: automatic enabling, then Event_EnableMenuItems and the
+  // focused controls' EnableMenuItems.
+  void RefreshMenus();
+  // Runs a chosen item (Action, focused controls, window); true when handled.
+  // Does nothing unless the item can be chosen.
+  bool RunMenuItem(MenuItem& item);
+  // A key press as a shortcut of the bar: refresh, then run; true when handled.
+  bool DispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers);
+
   // Called once when the window closes (the accessors forget their instance).
   void setOnClosed(std::function<void()> onClosed) { mOnClosed = std::move(onClosed); }
+
+  // The controls placed on the window directly, in creation order.
+  const std::vector<Control*>& Controls() const { return mControls; }
+  void addControl(Control* c) { mControls.push_back(c); }
+  void removeControl(Control* c);
 
   virtual void Event_Open() {}
   virtual void Event_Close() {}
   virtual void Event_Activate() {}
   virtual void Event_Deactivate() {}
+  virtual void Event_Resizing() {}
   virtual void Event_Resized() {}
+  virtual void Event_AddMenuHandlers() {}
+  virtual void Event_EnableMenuItems() {}
+  // A key no control took, as fw::keyText gives it; true = handled.
+  virtual bool Event_KeyDown(const QString& key);
 
   // Drops: the window takes dragged files of the registered types (the
   // type "special/any" takes every file), raw data of the named types and,
@@ -83,12 +160,27 @@ class Window : public QObject {
  private:
   class Widget;
   friend class Widget;
+  void runModal();
+  void placeWithin(Window& parent);
+  void layoutContent();
+  int menuBarHeight() const;
   std::unique_ptr<QWidget> mWidget;
+  QWidget* mContent = nullptr;
+  fw::MenuBar* mMenuBar = nullptr;
+  std::vector<Control*> mControls;
+  std::map<QString, std::function<bool()>> mMenuHandlers;
   std::function<void()> mOnClosed;
+  QEventLoop* mModalLoop = nullptr;
+  Frame mFrame = Frame::Document;
+  fw::MouseCursor mCursor = fw::MouseCursor::Standard;
+  int mMinWidth = 0;
+  int mMinHeight = 0;
+  bool mResizeable = true;
   bool mOpened = false;
   bool mClosed = false;
   DropAcceptance& dropAcceptance();
   DropTarget* mDropTarget = nullptr;
+  bool mDeleteAfterModal = false;
 };
 
 }  // namespace fw

@@ -1,8 +1,5 @@
 #include "PlaylistFixture.h"
 
-#include <QLabel>
-#include <QProgressBar>
-
 #include <stdexcept>
 
 class ProgressSheet : public PlaylistFixture {};
@@ -11,14 +8,14 @@ TEST_F(ProgressSheet, OpenTurnsTheMenuBarOffAndEveryWayOutTurnsItOn) {
   {
     ProgressSheetGuard sheet("Saving playlist...");
     ASSERT_TRUE(frmProgress::exists());
-    EXPECT_EQ(frmProgress::instance()->Label2()->text(), "Saving playlist...");
+    EXPECT_EQ(frmProgress::instance()->Label2()->Text(), "Saving playlist...");
     EXPECT_FALSE(general::menusEnabled());
     sheet.setMaximum(0);  // an empty list leaves the bar at 0
     EXPECT_EQ(frmProgress::instance()->barValue(), 0);
     sheet.setMaximum(250);
     for (int i = 1; i <= 250; ++i) sheet.step(i);
     EXPECT_EQ(frmProgress::instance()->barMaximum(), 250);
-    EXPECT_EQ(frmProgress::instance()->ProgressBar1()->value(), 250);
+    EXPECT_EQ(frmProgress::instance()->ProgressBar1()->Value(), 250);
   }
   EXPECT_FALSE(frmProgress::exists());
   EXPECT_TRUE(general::menusEnabled());

@@ -31,11 +31,35 @@ void Label::setTextSize(double size) {
   applyStyle();
 }
 void Label::setAlignment(Qt::Alignment alignment) {
-  if (label()) label()->setAlignment(alignment | Qt::AlignVCenter);
+  if (label()) label()->setAlignment(alignment | (mMultiline ? Qt::AlignTop : Qt::AlignVCenter));
 }
 void Label::setBackColor(const QColor& c) {
   mBackColor = c;
   applyStyle();
+}
+
+void Label::setBold(bool b) {
+  mBold = b;
+  applyStyle();
+}
+void Label::setItalic(bool b) {
+  mItalic = b;
+  applyStyle();
+}
+void Label::setUnderline(bool b) {
+  mUnderline = b;
+  applyStyle();
+}
+void Label::setTextFont(const QString& name) {
+  mFont = name;
+  applyStyle();
+}
+void Label::setMultiline(bool m) {
+  mMultiline = m;
+  if (label()) {
+    label()->setWordWrap(m);
+    label()->setAlignment((label()->alignment() & Qt::AlignHorizontal_Mask) | (m ? Qt::AlignTop : Qt::AlignVCenter));
+  }
 }
 
 void Label::applyStyle() {
@@ -48,6 +72,10 @@ void Label::applyStyle() {
   l->setAutoFillBackground(mBackColor.isValid());
   QFont f = l->font();
   f.setPixelSize(mTextSize > 0 ? static_cast<int>(mTextSize) : 13);
+  if (!mFont.isEmpty() && mFont != QLatin1String("System")) f.setFamily(mFont);
+  f.setBold(mBold);
+  f.setItalic(mItalic);
+  f.setUnderline(mUnderline);
   l->setFont(f);
 }
 

@@ -27,6 +27,18 @@ class Label : public Control {
   void setAlignment(Qt::Alignment alignment);
   // An opaque background in the colour, or none.
   void setBackColor(const QColor& c);
+  bool Bold() const { return mBold; }
+  void setBold(bool b);
+  bool Italic() const { return mItalic; }
+  void setItalic(bool b);
+  bool Underline() const { return mUnderline; }
+  void setUnderline(bool b);
+  // Empty (or "System") for the system font.
+  QString TextFont() const { return mFont; }
+  void setTextFont(const QString& name);
+  // Wraps at the label's width instead of keeping one line.
+  bool Multiline() const { return mMultiline; }
+  void setMultiline(bool m);
 
  private:
   QLabel* label() const;
@@ -34,6 +46,11 @@ class Label : public Control {
   QColor mTextColor = Qt::black;
   QColor mBackColor;
   double mTextSize = 0;
+  QString mFont;
+  bool mBold = false;
+  bool mItalic = false;
+  bool mUnderline = false;
+  bool mMultiline = false;
 };
 
 }  // namespace fw

@@ -34,6 +34,10 @@ class TextField::Edit : public QLineEdit {
     }
     QLineEdit::keyPressEvent(event);
   }
+  void enterEvent(QEnterEvent* event) override {
+    QLineEdit::enterEvent(event);
+    if (mOwner->MouseEnter) fw::invoke([&] { mOwner->MouseEnter(); });
+  }
   bool focusNextPrevChild(bool next) override { return QLineEdit::focusNextPrevChild(next); }
   void focusInEvent(QFocusEvent* event) override {
     QLineEdit::focusInEvent(event);
@@ -67,6 +71,31 @@ void TextField::setLimitText(int n) {
 }
 void TextField::SelectAll() {
   if (lineEdit()) lineEdit()->selectAll();
+}
+QString TextField::CueText() const { return lineEdit() ? lineEdit()->placeholderText() : QString(); }
+void TextField::setCueText(const QString& text) {
+  if (lineEdit()) lineEdit()->setPlaceholderText(text);
+}
+bool TextField::ReadOnly() const { return lineEdit() && lineEdit()->isReadOnly(); }
+void TextField::setReadOnly(bool readOnly) {
+  if (lineEdit()) lineEdit()->setReadOnly(readOnly);
+}
+void TextField::setHasBorder(bool border) {
+  mBorder = border;
+  if (lineEdit()) lineEdit()->setFrame(border);
+}
+int TextField::SelStart() const {
+  if (!lineEdit()) return 0;
+  return lineEdit()->hasSelectedText() ? lineEdit()->selectionStart() : lineEdit()->cursorPosition();
+}
+void TextField::setSelStart(int start) {
+  if (lineEdit()) lineEdit()->setCursorPosition(start);
+}
+int TextField::SelLength() const { return lineEdit() ? lineEdit()->selectionLength() : 0; }
+void TextField::setSelLength(int length) {
+  if (!lineEdit()) return;
+  const int start = SelStart();
+  lineEdit()->setSelection(start, length);
 }
 QString TextField::SelText() const { return lineEdit() ? lineEdit()->selectedText() : QString(); }
 void TextField::setTextColor(const QColor& c) {

@@ -24,6 +24,7 @@ class TextField : public Control {
   std::function<void()> GotFocus;
   std::function<void()> LostFocus;
   std::function<void()> TextChange;
+  std::function<void()> MouseEnter;
 
   QString Text() const;
   void setText(const QString& text);
@@ -31,6 +32,18 @@ class TextField : public Control {
   int LimitText() const { return mLimit; }
   void setLimitText(int n);
   void SelectAll();
+  // The grey hint shown while the field is empty.
+  QString CueText() const;
+  void setCueText(const QString& text);
+  bool ReadOnly() const;
+  void setReadOnly(bool readOnly);
+  bool HasBorder() const { return mBorder; }
+  void setHasBorder(bool border);
+  // The selection: its start (the caret when empty) and its length.
+  int SelStart() const;
+  void setSelStart(int start);
+  int SelLength() const;
+  void setSelLength(int length);
   QString SelText() const;
   QColor TextColor() const { return mTextColor; }
   void setTextColor(const QColor& c);
@@ -45,6 +58,7 @@ class TextField : public Control {
   class Edit;
   void applyStyle();
   int mLimit = 0;
+  bool mBorder = false;
   QColor mTextColor = Qt::black;
   QColor mBackColor = Qt::white;
 };

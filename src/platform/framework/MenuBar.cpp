@@ -1,0 +1,69 @@
+#include "platform/framework/MenuBar.h"
+
+#include "platform/framework/Window.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+namespace fw {
+
+MenuBar::MenuBar() : mBar(new QMenuBar) { mBar->hide(); }
+
+MenuBar::~MenuBar() {
+  // The children go first (their actions leave the bar), then the bar widget.
+  RemoveAll();
+  if (mWindow != nullptr) mWindow->menuBarDestroyed();
+  delete mBar.data();
+}
+
+void MenuBar::setEnabled(bool enabled) {
+  MenuItem::setEnabled(enabled);
+  if (mBar) mBar->setEnabled(enabled);
+}
+
+void MenuBar::addChildAction(QAction* action) {
+  if (mBar) mBar->addAction(action);
+}
+
+bool MenuBar::CanChoose(const MenuItem& item) const {
+  if (&item == this || item.IsSeparator() || item.Count() > 0) return false;
+  for (const MenuItem* i = &item; i != nullptr; i = i->Parent()) {
+    if (!i->Enabled()) return false;
+    if (i != this && !i->Visible()) return false;
+    if (i->Parent() == nullptr && i != this) return false;  // not of this bar
+  }
+  return true;
+}
+
+namespace {
+
+MenuItem* findShortcut(const MenuItem& parent, int qtKey, Qt::KeyboardModifiers modifiers) {
+  for (int i = 0; i < parent.Count(); ++i) {
+    MenuItem* c = parent.Item(i);
+    if (!c->Visible()) continue;  // a hidden item hides everything under it
+    if (c->Count() > 0) {
+      if (MenuItem* found = findShortcut(*c, qtKey, modifiers)) return found;
+    } else if (!c->IsSeparator() && shortcutMatches(parseShortcut(c->KeyboardShortcut()), qtKey, modifiers)) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+void autoEnable(MenuItem& parent) {
+  for (int i = 0; i < parent.Count(); ++i) {
+    MenuItem* c = parent.Item(i);
+    if (c->AutoEnable()) c->setEnabled(true);
+    autoEnable(*c);
+  }
+}
+
+}  // namespace
+
+MenuItem* MenuBar::ItemForShortcut(int qtKey, Qt::KeyboardModifiers modifiers) const {
+  return findShortcut(*this, qtKey, modifiers);
+}
+
+void MenuBar::ApplyAutoEnable() { autoEnable(*this); }
+
+}  // namespace fw

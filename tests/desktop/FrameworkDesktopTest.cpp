@@ -1,0 +1,366 @@
+// The framework under real X input: modal windows and sheets, menu shortcuts,
+// contextual menus, anchors, Tab order, tooltips, and the custom buttons'
+// press, release-outside and Space.
+#include "Desktop.h"
+
+#include "controls/flatButtonText.h"
+#include "platform/framework/Canvas.h"
+#include "platform/framework/Graphics.h"
+#include "platform/framework/MenuBar.h"
+#include "platform/framework/Thread.h"
+#include "platform/framework/Timer.h"
+#include "platform/framework/Window.h"
+#include "platform/framework/widgets/Label.h"
+#include "platform/framework/widgets/PushButton.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QToolTip>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Real modal loops for the tests of this file (the shared main answers them).
+class RealModal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+    fw::Window::setModalResponder(nullptr);
+  }
+  void TearDown() override { fw::Window::setModalResponder([](fw::Window&) {}); }
+};
+
+class Dialog : public fw::Window {
+ public:
+  Dialog() {
+    setFrame(Frame::Modal);
+    setTitle(QStringLiteral("Dialog"));
+    setBounds(200, 200, 240, 100);
+    message.setText(QStringLiteral("Close me"));
+    message.setBounds(20, 20, 200, 20);
+    ok.setCaption(QStringLiteral("OK"));
+    ok.setBounds(140, 60, 80, 28);
+    ok.Action = [this] { Close(); };
+  }
+  fw::Label message{*this};
+  fw::PushButton ok{*this};
+};
+
+class Host : public fw::Window {
+ public:
+  Host() {
+    setTitle(QStringLiteral("Host"));
+    setBounds(80, 80, 420, 300);
+  }
+};
+
+// Clicks the dialog's OK once the modal loop shows it.
+void clickOkWhenShown(Dialog*& dialog) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, &dialog] {
+    if (dialog == nullptr || !dialog->ok.widget()->isVisible()) return;
+    poll->deleteLater();
+    desktop::settle(300);
+    desktop::screenshot(dialog->widget(), QStringLiteral("framework-modal-dialog"));
+    desktop::click(desktop::centreOf(dialog->ok.widget()));
+  });
+  poll->start(50);
+}
+
+TEST_F(RealModal, ShowModalAndShowModalWithinBlockTheCallerWhileTimersAndThreadsRun) {
+  Host host;
+  host.Open();
+  ASSERT_TRUE(desktop::showActive(host.widget()));
+  for (bool sheet : {false, true}) {
+    int ticks = 0;
+    int steps = 0;
+    bool running = true;
+    fw::Timer timer;
+    timer.setPeriod(10);
+    timer.Action = [&] { ++ticks; };
+    timer.setRunMode(fw::Timer::RunModes::Multiple);
+    fw::Thread worker;
+    worker.RunFn = [&] {
+      while (running) {
+        ++steps;
+        worker.Sleep(5);
+      }
+    };
+    worker.Start();
+
+    Dialog* dialog = new Dialog;  // deletes itself after closing
+    dialog->Open();
+    clickOkWhenShown(dialog);
+    if (sheet) {
+      dialog->ShowModalWithin(host);
+    } else {
+      dialog->ShowModal();
+    }
+    // Back only once the user closed it; meanwhile the others ran.
+    EXPECT_TRUE(dialog->IsClosed()) << "sheet " << sheet;
+    EXPECT_GT(ticks, 2) << "sheet " << sheet;
+    EXPECT_GT(steps, 2) << "sheet " << sheet;
+    running = false;
+    timer.setRunMode(fw::Timer::RunModes::Off);
+    worker.Stop();
+    dialog = nullptr;
+    desktop::settle(50);
+  }
+  host.Close();
+}
+
+TEST_F(RealModal, AThreadThatOpensAModalWindowLetsTheOthersRunAndSeesItClose) {
+  Host host;
+  host.Open();
+  ASSERT_TRUE(desktop::showActive(host.widget()));
+  int steps = 0;
+  bool done = false;
+  fw::Thread* seenInHandler = reinterpret_cast<fw::Thread*>(1);
+  Dialog* dialog = new Dialog;
+  dialog->Open();
+  dialog->ok.Action = [&] {
+    seenInHandler = fw::Thread::Current();
+    dialog->Close();
+  };
+  fw::Thread asker;
+  asker.RunFn = [&] {
+    dialog->ShowModal();
+    done = true;
+  };
+  fw::Thread other;
+  other.RunFn = [&] {
+    while (!done) {
+      ++steps;
+      other.Sleep(5);
+    }
+  };
+  clickOkWhenShown(dialog);
+  asker.Start();
+  other.Start();
+  ASSERT_TRUE(desktop::waitUntil([&] { return done; }, 10000));
+  EXPECT_EQ(seenInHandler, nullptr);
+  EXPECT_GT(steps, 2);
+  other.Stop();
+  host.Close();
+}
+
+// A focusable control that serves the Edit menu's Copy itself.
+class Editor : public fw::Canvas {
+ public:
+  explicit Editor(fw::Window& w) : fw::Canvas(w) {
+    setAcceptFocus(true);
+    AddMenuHandler("EditCopy", [this] {
+      ++copies;
+      return true;
+    });
+  }
+  int copies = 0;
+};
+
+class MenuHost : public fw::Window {
+ public:
+  MenuHost() {
+    setTitle(QStringLiteral("Menus"));
+    setBounds(100, 100, 360, 220);
+    fw::MenuItem* file = bar.Append(std::make_unique<fw::MenuItem>("FileMenu", "File"));
+    fw::MenuItem* open = file->Append(std::make_unique<fw::MenuItem>("FileOpen", "Add to Playlist..."));
+    open->setKeyboardShortcut("Cmd+O");
+    fw::MenuItem* edit = bar.Append(std::make_unique<fw::MenuItem>("EditMenu", "Edit"));
+    edit->Append(std::make_unique<fw::MenuItem>("EditCopy", "&Copy"))->setKeyboardShortcut("Cmd+C");
+    setMenuBar(&bar);
+    editor.setBounds(20, 20, 100, 60);
+  }
+  Editor editor{*this};
+  void Event_AddMenuHandlers() override {
+    AddMenuHandler("fileopen", [this] {
+      trace << "FileOpen";
+      return true;
+    });
+  }
+  void Event_EnableMenuItems() override { trace << "refresh"; }
+  fw::MenuBar bar;
+  QStringList trace;
+};
+
+TEST(DesktopFramework, AShortcutRunsItsHandlerAfterTheRefreshAndNothingWithTheBarOff) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  MenuHost w;
+  w.Open();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  desktop::key("ctrl+o");
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.trace.size() >= 2; }));
+  EXPECT_EQ(w.trace, (QStringList{"refresh", "FileOpen"}));
+  desktop::screenshot(w.widget(), QStringLiteral("framework-menu-bar"));
+
+  w.bar.setEnabled(false);
+  w.trace.clear();
+  desktop::key("ctrl+o");
+  desktop::settle(300);
+  EXPECT_TRUE(w.trace.isEmpty());
+  w.bar.setEnabled(true);
+  desktop::key("ctrl+o");
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.trace.contains("FileOpen"); }));
+
+  // Copy has no handler on the window: the focused control serves it.
+  w.editor.SetFocus();
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.editor.HasFocus(); }));
+  desktop::key("ctrl+c");
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.editor.copies == 1; }));
+  w.Close();
+}
+
+class ContextPad : public fw::Canvas {
+ public:
+  using fw::Canvas::Canvas;
+  void Paint(fw::Graphics& g, const QRegion&) override {
+    g.setForeColor(QColor(220, 220, 200));
+    g.FillRect(0, 0, g.Width(), g.Height());
+  }
+  bool ConstructContextualMenu(fw::MenuItem& base, int, int) override {
+    base.AddItem(QStringLiteral("Copy"), 1);
+    base.AddItem(QStringLiteral("Paste"), 2);
+    return true;
+  }
+  bool ContextualMenuAction(fw::MenuItem& hit) override {
+    chosen = hit.Text();
+    return true;
+  }
+  QString chosen;
+};
+
+class PadHost : public fw::Window {
+ public:
+  PadHost() {
+    setTitle(QStringLiteral("Pad"));
+    setBounds(120, 120, 320, 200);
+    pad.setBounds(20, 20, 200, 120);
+  }
+  ContextPad pad{*this};
+};
+
+TEST(DesktopFramework, AContextualMenuIsChosenWithThePointer) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  PadHost w;
+  w.Open();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  // The menu's loop runs inside the press: choose from a timer.
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || menu->actions().size() < 2) return;
+    poll->deleteLater();
+    desktop::settle(200);
+    const QRect r = menu->actionGeometry(menu->actions().at(1));
+    desktop::screenshot(menu, QStringLiteral("framework-contextual-menu"));
+    desktop::click(menu->mapToGlobal(r.center()));
+  });
+  poll->start(50);
+  desktop::click(desktop::globalPos(w.pad.widget(), QPoint(50, 50)), 3);
+  ASSERT_TRUE(desktop::waitUntil([&] { return !w.pad.chosen.isEmpty(); }));
+  EXPECT_EQ(w.pad.chosen, QStringLiteral("Paste"));
+  w.Close();
+}
+
+class Form : public fw::Window {
+ public:
+  Form() {
+    setTitle(QStringLiteral("Form"));
+    setBounds(60, 60, 400, 200);
+    // Made in one order, tabbed in another.
+    const char* captions[] = {"Third", "First", "Second"};
+    const int order[] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+      buttons[i].setCaption(QString::fromLatin1(captions[i]));
+      buttons[i].setBounds(20 + 110 * i, 20, 100, 28);
+      buttons[i].setTabIndex(order[i]);
+    }
+    buttons[1].setHelpTag(QStringLiteral("Starts here"));
+    ok.setCaption(QStringLiteral("OK"));
+    ok.setBounds(300, 150, 80, 28);
+    ok.setLockLeft(false);
+    ok.setLockTop(false);
+    ok.setLockRight(true);
+    ok.setLockBottom(true);
+    ok.setTabStop(false);
+    wide.setBounds(20, 100, 360, 20);
+    wide.setLockRight(true);
+    wide.setText(QStringLiteral("stretches with the window"));
+  }
+  fw::PushButton buttons[3] = {fw::PushButton(*this), fw::PushButton(*this), fw::PushButton(*this)};
+  fw::PushButton ok{*this};
+  fw::Label wide{*this};
+};
+
+TEST(DesktopFramework, TabFollowsTabIndexTooltipsShowAndAnchorsHoldThroughAResize) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Form w;
+  w.Open();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  w.buttons[1].SetFocus();
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.buttons[1].HasFocus(); }));
+  desktop::key("Tab");
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.buttons[2].HasFocus(); }));
+  desktop::key("Tab");
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.buttons[0].HasFocus(); }));
+
+  desktop::moveTo(desktop::centreOf(w.buttons[1].widget()));
+  ASSERT_TRUE(desktop::waitUntil([] { return QToolTip::isVisible(); }, 8000));
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Starts here"));
+
+  // The window manager's (here X's) resize of the real window.
+  desktop::xdo({"windowsize", QString::number(w.widget()->winId()), "500", "260"});
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.Width() == 500 && w.Height() == 260; }));
+  EXPECT_EQ(w.ok.Left(), 400);
+  EXPECT_EQ(w.ok.Top(), 210);
+  EXPECT_EQ(w.wide.Width(), 460);
+  EXPECT_EQ(w.buttons[0].Left(), 20);
+  desktop::screenshot(w.widget(), QStringLiteral("framework-anchors-after-resize"));
+  w.Close();
+}
+
+class ButtonHost : public fw::Window {
+ public:
+  ButtonHost() {
+    setTitle(QStringLiteral("Buttons"));
+    setBounds(140, 140, 300, 160);
+    button.setBounds(40, 40, 120, 30);
+    button.setCaption(QStringLiteral("Press"));
+    button.Click = [this] { ++clicks; };
+  }
+  flatButtonText button{*this};
+  int clicks = 0;
+};
+
+TEST(DesktopFramework, ACustomButtonReleasedOutsideDoesNotClickAndSpaceClicksItWhenFocused) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  ButtonHost w;
+  w.Open();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  const QPoint inside = desktop::centreOf(w.button.widget());
+  const QPoint outside = desktop::globalPos(w.button.widget(), QPoint(200, 80));
+
+  desktop::click(inside);
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.clicks == 1; }));
+
+  desktop::moveTo(inside);
+  desktop::press();
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.button.boolMouseDown(); }));
+  desktop::moveTo(outside);
+  desktop::settle(150);
+  desktop::release();
+  ASSERT_TRUE(desktop::waitUntil([&] { return !w.button.boolMouseDown(); }));
+  desktop::settle(200);
+  EXPECT_EQ(w.clicks, 1);
+  EXPECT_FALSE(w.button.boolMouseOver());
+
+  w.button.canFocus().SetFocus();
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.button.canFocus().HasFocus(); }));
+  desktop::screenshot(w.widget(), QStringLiteral("framework-button-focus-ring"));
+  desktop::key("space");
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.clicks == 2; }));
+  w.Close();
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Anchors, shortened text and the screens: geometry the windows rely on.
+#include "platform/framework/Canvas.h"
+#include "platform/framework/Control.h"
+#include "platform/framework/Graphics.h"
+#include "platform/framework/Picture.h"
+#include "platform/framework/Screen.h"
+#include "platform/framework/Window.h"
+
+#include "platform/framework/FolderItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AnchorCase {
+  const char* name;
+  fw::Anchors locks;
+  QRect expected;  // for (10, 20, 100, 30) when the host goes from 400×300 to 500×350
+};
+
+TEST(Anchors, LockedEdgesKeepTheirDistanceToTheHostsEdges) {
+  const QRect start(10, 20, 100, 30);
+  const std::vector<AnchorCase> cases = {
+      {"left top", {true, true, false, false}, QRect(10, 20, 100, 30)},
+      {"right", {false, true, true, false}, QRect(110, 20, 100, 30)},
+      {"left right", {true, true, true, false}, QRect(10, 20, 200, 30)},
+      {"bottom", {true, false, false, true}, QRect(10, 70, 100, 30)},
+      {"top bottom", {true, true, false, true}, QRect(10, 20, 100, 80)},
+      {"all", {true, true, true, true}, QRect(10, 20, 200, 80)},
+      {"none", {false, false, false, false}, QRect(10, 20, 100, 30)},
+  };
+  for (const AnchorCase& c : cases) {
+    EXPECT_EQ(fw::anchoredBounds(start, c.locks, QSize(400, 300), QSize(500, 350)), c.expected) << c.name;
+  }
+  // Shrinking past the control's width leaves it empty, never negative.
+  EXPECT_EQ(fw::anchoredBounds(start, {true, true, true, true}, QSize(400, 300), QSize(250, 300)).width(), 0);
+}
+
+class Box : public fw::Canvas {
+ public:
+  using fw::Canvas::Canvas;
+};
+
+TEST(Anchors, AWindowPlacesItsControlsOnlyAfterItOpens) {
+  fw::Window w;
+  w.setBounds(0, 0, 400, 300);
+  Box stretch(w);
+  stretch.setBounds(10, 10, 380, 20);
+  stretch.setLockRight(true);
+  Box corner(w);
+  corner.setBounds(300, 250, 90, 40);
+  corner.setLockLeft(false);
+  corner.setLockTop(false);
+  corner.setLockRight(true);
+  corner.setLockBottom(true);
+  w.setBounds(0, 0, 420, 300);  // before Open: the design size changes, nothing moves
+  EXPECT_EQ(stretch.Width(), 380);
+  w.Open();
+  w.setBounds(0, 0, 520, 400);
+  EXPECT_EQ(stretch.Width(), 480);
+  EXPECT_EQ(QRect(corner.Left(), corner.Top(), corner.Width(), corner.Height()), QRect(400, 350, 90, 40));
+}
+
+class Recorded : public fw::Canvas {
+ public:
+  Recorded(fw::Window& host, QStringList& log, QString name) : fw::Canvas(host), mLog(log), mName(std::move(name)) {}
+  Recorded(fw::Control& host, QStringList& log, QString name) : fw::Canvas(host), mLog(log), mName(std::move(name)) {}
+  void Event_Open() override { mLog << mName; }
+
+ private:
+  QStringList& mLog;
+  QString mName;
+};
+
+class OpenWindow : public fw::Window {
+ public:
+  void Event_Open() override { log << "window"; }
+  QStringList log;
+  Recorded outer{*this, log, "outer"};
+  Recorded inner{outer, log, "inner"};
+  Recorded second{*this, log, "second"};
+  fw::ControlArray<Recorded> radios;
+};
+
+TEST(Controls, EveryControlOpensChildrenFirstThenItsWindowAndArraysKnowTheirIndex) {
+  OpenWindow w;
+  w.radios.Append(w, w.log, "radio0");
+  w.radios.Append(w, w.log, "radio1");
+  w.Open();
+  w.Open();
+  EXPECT_EQ(w.log, (QStringList{"inner", "outer", "second", "radio0", "radio1", "window"}));
+  EXPECT_EQ(w.radios.Count(), 2);
+  EXPECT_EQ(w.radios(1).Index(), 1);
+  EXPECT_EQ(w.outer.Index(), -1);
+  // A control made after its window opened is opened by its host.
+  Recorded late(w, w.log, "late");
+  EXPECT_FALSE(late.IsOpen());
+  late.Open();
+  EXPECT_EQ(w.log.last(), "late");
+}
+
+TEST(Graphics, TextIsCutShortToFitAWidth) {
+  fw::Picture p(10, 10);
+  fw::Graphics& g = p.Graphics();
+  const QString text = QStringLiteral("A rather long track title");
+  const double whole = g.StringWidth(text);
+  EXPECT_EQ(g.ShortenedText(text, whole + 1), text);
+  EXPECT_EQ(g.ShortenedText(text, whole), text);
+  for (double width : {whole - 1, whole / 2, 30.0}) {
+    const QString cut = g.ShortenedText(text, width);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << width << " " << cut.toStdString();
+    EXPECT_LE(g.StringWidth(cut), width);
+    EXPECT_TRUE(text.startsWith(cut.chopped(1))) << cut.toStdString();
+  }
+  EXPECT_LE(g.StringWidth(g.ShortenedText(text, 0)), 0.0);
+}
+
+TEST(Picture, PixelsAndPngRoundTrip) {
+  fw::Picture p(4, 3);
+  p.setPixel(1, 2, QColor(10, 200, 30));
+  EXPECT_EQ(p.Pixel(1, 2), QColor(10, 200, 30));
+  EXPECT_EQ(p.Pixel(9, 9).alpha(), 0);  // outside
+  const QString path = QDir::temp().filePath(QStringLiteral("fw-picture-%1.png").arg(QCoreApplication::applicationPid()));
+  ASSERT_TRUE(p.SavePNG(fw::FolderItem(path)));
+  auto back = fw::Picture::Open(fw::FolderItem(path));
+  QFile::remove(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Pixel(1, 2), QColor(10, 200, 30));
+  EXPECT_EQ(back->Width(), 4);
+}
+
+TEST(Screens, EveryPointHasAScreen) {
+  ASSERT_GE(fw::ScreenCount(), 1);
+  const fw::Screen first = fw::ScreenAt(0);
+  EXPECT_GT(first.Width(), 0);
+  EXPECT_EQ(fw::ScreenContaining(first.bounds.center()).bounds, first.bounds);
+  // Far outside every screen: the nearest.
+  EXPECT_EQ(fw::ScreenContaining(QPoint(-100000, -100000)).bounds, first.bounds);
+}
+
+}  // namespace
