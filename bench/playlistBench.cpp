@@ -156,7 +156,10 @@ int main(int argc, char** argv) {
   general::fileLibrary = fw::FolderItem(lib);
 
   Figures openBase, saveBase;
-  for (const int tracks : {5000, 50000}) {
+  // CANTAVO_BENCH_TRACKS=N runs one size alone (for a profiler).
+  std::vector<int> sizes = {5000, 50000};
+  if (const int only = qEnvironmentVariableIntValue("CANTAVO_BENCH_TRACKS"); only > 0) sizes = {only};
+  for (const int tracks : sizes) {
     const QByteArray size = QByteArray::number(tracks);
     const QString folder = QStringLiteral("bench%1.cvpp").arg(tracks);
     QDir().mkpath(lib + "/" + folder);
@@ -167,7 +170,7 @@ int main(int argc, char** argv) {
       f.write(playlistOf(tracks));
     }
     const int runs = tracks <= 5000 ? 15 : 9;
-    const bool larger = tracks > 5000;
+    const bool larger = tracks > 5000 && openBase.ours > 0;
     const double sizeRatio = tracks / 5000.0;
 
     bool opened = false;
