@@ -2,9 +2,13 @@
 
 #include <QRandomGenerator>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/OutOfBoundsException.h"
@@ -44,7 +48,37 @@ size_t slotCountFor(size_t entries) {
   return n;
 }
 
+// From this size on, arrays go into 2 MiB pages.
+constexpr size_t kLargeBytes = size_t{4} << 20;
+constexpr size_t kLargePage = size_t{2} << 20;
+
 }  // namespace
+
+namespace detail {
+
+void* allocateLarge(size_t bytes) {
+  if (bytes < kLargeBytes) {
+    return ::operator new(bytes);
+  }
+  const size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* p = std::aligned_alloc(kLargePage, size);
+  if (!p) {
+    throw std::bad_alloc();
+  }
+  // Advice only: where the system has no large pages, nothing changes.
+  ::madvise(p, size, MADV_HUGEPAGE);
+  return p;
+}
+
+void releaseLarge(void* p, size_t bytes) {
+  if (bytes < kLargeBytes) {
+    ::operator delete(p);
+  } else {
+    std::free(p);
+  }
+}
+
+}  // namespace detail
 
 Dictionary::Dictionary() = default;
 Dictionary::~Dictionary() = default;
@@ -403,7 +437,7 @@ void Dictionary::compact() const {
   if (mDead == 0) {
     return;
   }
-  std::vector<Entry> kept;
+  Entries kept;
   kept.reserve(mLive);
   std::deque<QVariant> values;
   std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
