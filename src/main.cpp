@@ -3,16 +3,14 @@
 #include "app/Startup.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
+#include "platform/shownReport.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <csignal>
-#include <cstdio>
-#include <ctime>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,40 +50,6 @@ void installSignalHandlers(QObject* parent) {
   sigaction(SIGINT, &action, nullptr);
 }
 
-// Start-up benchmark only (bench/startup.cpp): with CANTAVO_BENCH_SHOWN_FD
-// set, the program writes "shown <monotonic ns> <width> <height>" to that
-// descriptor once the main window has first been exposed and painted.
-class ShownReporter : public QObject {
- public:
-  ShownReporter(int fd, QObject* parent) : QObject(parent), mFd(fd) {}
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose && !mSeen) {
-      frmNewMain* main = frmNewMain::existing();
-      auto* window = qobject_cast<QWindow*>(watched);
-      if (main && window && window == main->widget()->windowHandle() && window->isExposed()) {
-        mSeen = true;
-        // Queued, so that it runs once the expose event has painted the window.
-        QTimer::singleShot(0, this, [this, window] {
-          timespec now = {};
-          clock_gettime(CLOCK_MONOTONIC, &now);
-          char line[96];
-          const int n = std::snprintf(line, sizeof line, "shown %lld %d %d\n",
-                                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-                                      window->width(), window->height());
-          [[maybe_unused]] const ssize_t written = ::write(mFd, line, static_cast<size_t>(n));
-          qApp->removeEventFilter(this);
-        });
-      }
-    }
-    return false;
-  }
-
- private:
-  int mFd;
-  bool mSeen = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,9 +59,10 @@ int main(int argc, char** argv) {
   // window's close handler quits instead.
   QApplication::setQuitOnLastWindowClosed(false);
   installSignalHandlers(&qapp);
-  if (const int fd = qEnvironmentVariableIntValue("CANTAVO_BENCH_SHOWN_FD"); fd > 2) {
-    qapp.installEventFilter(new ShownReporter(fd, &qapp));
-  }
+  platform::reportShownWindow([](const QWindow* window) {
+    const frmNewMain* main = frmNewMain::existing();
+    return main && window == main->widget()->windowHandle();
+  });
 
   std::unique_ptr<App> application = startProgram();
   return QApplication::exec();
