@@ -56,11 +56,48 @@ constexpr size_t kLargePage = size_t{2} << 20;
 
 namespace detail {
 
+namespace {
+
+// Large arrays released on this thread, kept for the next dictionary of the
+// same size: opening a playlist builds the new dictionary while the old one
+// still lives and then drops the old one, so that the next opening finds the
+// old arrays here instead of mapping fresh memory and faulting it in page by
+// page. At most two are kept (a table and its entries).
+struct KeptArrays {
+  struct Block {
+    void* p;
+    size_t size;
+  };
+  std::vector<Block> blocks;
+  ~KeptArrays() {
+    for (const Block& b : blocks) {
+      std::free(b.p);
+    }
+  }
+};
+
+KeptArrays& keptArrays() {
+  thread_local KeptArrays kept;
+  return kept;
+}
+
+size_t largeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+
+}  // namespace
+
 void* allocateLarge(size_t bytes) {
   if (bytes < kLargeBytes) {
     return ::operator new(bytes);
   }
-  const size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  const size_t size = largeSize(bytes);
+  std::vector<KeptArrays::Block>& kept = keptArrays().blocks;
+  for (auto b = kept.begin(); b != kept.end(); ++b) {
+    if (b->size == size) {
+      void* p = b->p;
+      kept.erase(b);
+      return p;
+    }
+  }
   void* p = std::aligned_alloc(kLargePage, size);
   if (!p) {
     throw std::bad_alloc();
@@ -73,8 +110,13 @@ void* allocateLarge(size_t bytes) {
 void releaseLarge(void* p, size_t bytes) {
   if (bytes < kLargeBytes) {
     ::operator delete(p);
-  } else {
-    std::free(p);
+    return;
+  }
+  std::vector<KeptArrays::Block>& kept = keptArrays().blocks;
+  kept.push_back({p, largeSize(bytes)});
+  if (kept.size() > 2) {
+    std::free(kept.front().p);
+    kept.erase(kept.begin());
   }
 }
 

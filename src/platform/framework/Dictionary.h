@@ -15,7 +15,8 @@ namespace fw {
 
 namespace detail {
 // Memory for an array of `bytes`; from a few megabytes on, aligned to and
-// asked for 2 MiB pages (see LargePageAllocator).
+// asked for 2 MiB pages, and on release kept for reuse by the next array of
+// that size (see LargePageAllocator).
 void* allocateLarge(size_t bytes);
 void releaseLarge(void* p, size_t bytes);
 
@@ -23,7 +24,11 @@ void releaseLarge(void* p, size_t bytes);
 // entries. A playlist of tens of thousands of tracks makes them tens of
 // megabytes, each lookup landing at random in them: in 4 KiB pages nearly
 // every lookup then also misses the address-translation cache, and filling
-// them takes a page fault per 4 KiB. In 2 MiB pages neither happens.
+// them takes a page fault per 4 KiB. In 2 MiB pages neither happens; and
+// since the allocator unmaps arrays this large when they are freed, the
+// last two are kept for the next dictionary of the same size (an opened
+// playlist replaces the one before it), so that it need not fault them in
+// again.
 template <class T>
 struct LargePageAllocator {
   using value_type = T;
