@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <new>
 
 #include "platform/framework/KeyNotFoundException.h"
@@ -58,27 +59,25 @@ namespace detail {
 
 namespace {
 
-// Large arrays released on this thread, kept for the next dictionary of the
-// same size: opening a playlist builds the new dictionary while the old one
-// still lives and then drops the old one, so that the next opening finds the
-// old arrays here instead of mapping fresh memory and faulting it in page by
-// page. At most two are kept (a table and its entries).
+// Large arrays released, kept for the next dictionary of the same size:
+// opening a playlist builds the new dictionary while the old one still lives
+// and then drops the old one, so that the next opening finds the old arrays
+// here instead of mapping fresh memory and faulting it in page by page. At
+// most two are kept (a table and its entries). Never destroyed: a dictionary
+// held in a static may be released during exit, after any other store is
+// gone; the system takes the memory back then.
 struct KeptArrays {
   struct Block {
     void* p;
     size_t size;
   };
+  std::mutex mutex;
   std::vector<Block> blocks;
-  ~KeptArrays() {
-    for (const Block& b : blocks) {
-      std::free(b.p);
-    }
-  }
 };
 
 KeptArrays& keptArrays() {
-  thread_local KeptArrays kept;
-  return kept;
+  static KeptArrays* const kept = new KeptArrays;
+  return *kept;
 }
 
 size_t largeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
@@ -90,12 +89,15 @@ void* allocateLarge(size_t bytes) {
     return ::operator new(bytes);
   }
   const size_t size = largeSize(bytes);
-  std::vector<KeptArrays::Block>& kept = keptArrays().blocks;
-  for (auto b = kept.begin(); b != kept.end(); ++b) {
-    if (b->size == size) {
-      void* p = b->p;
-      kept.erase(b);
-      return p;
+  {
+    KeptArrays& kept = keptArrays();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    for (auto b = kept.blocks.begin(); b != kept.blocks.end(); ++b) {
+      if (b->size == size) {
+        void* p = b->p;
+        kept.blocks.erase(b);
+        return p;
+      }
     }
   }
   void* p = std::aligned_alloc(kLargePage, size);
@@ -112,12 +114,17 @@ void releaseLarge(void* p, size_t bytes) {
     ::operator delete(p);
     return;
   }
-  std::vector<KeptArrays::Block>& kept = keptArrays().blocks;
-  kept.push_back({p, largeSize(bytes)});
-  if (kept.size() > 2) {
-    std::free(kept.front().p);
-    kept.erase(kept.begin());
+  void* dropped = nullptr;
+  {
+    KeptArrays& kept = keptArrays();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.blocks.push_back({p, largeSize(bytes)});
+    if (kept.blocks.size() > 2) {
+      dropped = kept.blocks.front().p;
+      kept.blocks.erase(kept.blocks.begin());
+    }
   }
+  std::free(dropped);
 }
 
 }  // namespace detail

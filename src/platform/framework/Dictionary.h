@@ -26,7 +26,7 @@ void releaseLarge(void* p, size_t bytes);
 // every lookup then also misses the address-translation cache, and filling
 // them takes a page fault per 4 KiB. In 2 MiB pages neither happens; and
 // since the allocator unmaps arrays this large when they are freed, the
-// last two are kept for the next dictionary of the same size (an opened
+// last two released are kept (process-wide) for the next dictionary of the same size (an opened
 // playlist replaces the one before it), so that it need not fault them in
 // again.
 template <class T>
