@@ -1,18 +1,29 @@
-// Opening and saving a playlist of 5,000 tracks, against pugixml alone:
-//   playlist_open ratio = (document -> dictionary -> track list, sheet shown)
-//                         / (pugixml parsing the same file)
-//   playlist_save ratio = (track list + dictionary -> index.xml, sheet shown)
-//                         / (pugixml writing the same document to a file)
+// Opening and saving a playlist of 5,000 and of 50,000 tracks, against
+// pugixml alone, in the same process:
+//   playlist_open_N ratio = (document -> dictionary -> track list, sheet shown)
+//                           / (pugixml parsing the same file)
+//   playlist_save_N ratio = (track list + dictionary -> index.xml through the
+//                           safe write: temporary file, fsync, rename; sheet shown)
+//                           / (pugixml writing the same document the same safe
+//                           way: temporary file, fsync, rename)
+// Runs alternate (ours, reference, ours, ...); each line gives the medians of
+// the runs after the first, the first (cold) run beside them, and for 50,000
+// tracks how our cost per track compares with that at 5,000.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <functional>
 #include <vector>
 
@@ -37,19 +48,70 @@ double median(std::vector<double> t) {
   return t[t.size() / 2];
 }
 
+long minorFaults() {
+  rusage u = {};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+struct Figures {
+  double ours = 0;  // median, ms
+  double reference = 0;
+};
+
 // Runs ours and the reference alternately, so that load on a shared machine
-// falls on both alike, and reports the medians.
-void compare(const char* name, int runs, const std::function<void()>& ours,
-             const std::function<void()>& reference) {
+// falls on both alike. The first run of each is reported apart (cold caches,
+// first allocations) and left out of the medians.
+Figures compare(const QByteArray& name, int runs, const std::function<void()>& ours,
+                const std::function<void()>& reference, const Figures* perTrackBase = nullptr,
+                double sizeRatio = 1) {
+  const double coldOurs = ms(ours);
+  const double coldReference = ms(reference);
   std::vector<double> o;
   std::vector<double> r;
+  std::vector<double> faults;  // our page faults per run
   for (int i = 0; i < runs; ++i) {
-    r.push_back(ms(reference));
+    const long before = minorFaults();
     o.push_back(ms(ours));
+    faults.push_back(static_cast<double>(minorFaults() - before));
+    r.push_back(ms(reference));
   }
-  const double om = median(o);
-  const double rm = median(r);
-  std::printf("%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f\n", name, om / rm, om, rm);
+  const Figures f{median(o), median(r)};
+  std::printf("%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f ours_page_faults=%.0f", name.constData(),
+              f.ours / f.reference, f.ours, f.reference, median(faults));
+  if (perTrackBase) {
+    std::printf(" per_track_vs_smaller=%.2f", f.ours / (perTrackBase->ours * sizeRatio));
+  }
+  std::printf(" cold: ours_ms=%.2f pugixml_ms=%.2f (%d runs)\n", coldOurs, coldReference, runs);
+  std::fflush(stdout);
+  return f;
+}
+
+// What the safe write does, for the reference: the document into a
+// temporary file beside the target, fsync, then rename over the target.
+bool safeSave(const pugi::xml_document& doc, const QByteArray& target) {
+  struct FdWriter : pugi::xml_writer {
+    int fd = -1;
+    bool ok = true;
+    void write(const void* data, size_t size) override {
+      const char* p = static_cast<const char*>(data);
+      while (ok && size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        p += n;
+        size -= static_cast<size_t>(n);
+      }
+    }
+  };
+  const QByteArray tmp = target + ".tmp";
+  FdWriter w;
+  w.fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (w.fd < 0) return false;
+  doc.save(w, "\t");
+  w.ok = w.ok && ::fsync(w.fd) == 0;
+  w.ok = ::close(w.fd) == 0 && w.ok;
+  return w.ok && ::rename(tmp.constData(), target.constData()) == 0;
 }
 
 QByteArray playlistOf(int tracks) {
@@ -81,13 +143,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   const QString lib = home.path() + "/Library";
-  QDir().mkpath(lib + "/bench.cvpp");
-  const QString file = lib + "/bench.cvpp/index.xml";
-  {
-    QFile f(file);
-    f.open(QIODevice::WriteOnly);
-    f.write(playlistOf(5000));
-  }
   // The progress sheet lives in the main window, whose opening sets up the
   // default library: open it first, then point the library at the bench's.
   // Its first-start notices (default library, unset shortcut keys) are not
@@ -99,27 +154,58 @@ int main(int argc, char** argv) {
     return fw::DialogAnswer{};
   });
   general::fileLibrary = fw::FolderItem(lib);
-  const QByteArray path = file.toUtf8();
-  const int runs = 15;
 
-  general::loadPlaylistNew("bench.cvpp");
-  if (MainLists::instance().lstNewPlaylist.RowCount() != 5000) {
-    std::fprintf(stderr, "playlist_open: the bench playlist did not open\n");
-    return 1;
+  Figures openBase, saveBase;
+  // CANTAVO_BENCH_TRACKS=N runs one size alone (for a profiler).
+  std::vector<int> sizes = {5000, 50000};
+  if (const int only = qEnvironmentVariableIntValue("CANTAVO_BENCH_TRACKS"); only > 0) sizes = {only};
+  for (const int tracks : sizes) {
+    const QByteArray size = QByteArray::number(tracks);
+    const QString folder = QStringLiteral("bench%1.cvpp").arg(tracks);
+    QDir().mkpath(lib + "/" + folder);
+    const QByteArray path = (lib + "/" + folder + "/index.xml").toUtf8();
+    {
+      QFile f(QString::fromUtf8(path));
+      f.open(QIODevice::WriteOnly);
+      f.write(playlistOf(tracks));
+    }
+    const int runs = tracks <= 5000 ? 15 : 9;
+    const bool larger = tracks > 5000 && openBase.ours > 0;
+    const double sizeRatio = tracks / 5000.0;
+
+    bool opened = false;
+    const Figures open = compare(
+        "playlist_open_" + size, runs,
+        [&] {
+          general::loadPlaylistNew(folder);
+          opened = MainLists::instance().lstNewPlaylist.RowCount() == tracks;
+        },
+        [&] {
+          pugi::xml_document d;
+          d.load_file(path.constData());
+        },
+        larger ? &openBase : nullptr, sizeRatio);
+    if (!opened) {
+      std::fprintf(stderr, "playlist_open_%d: the bench playlist did not open\n", tracks);
+      return 1;
+    }
+
+    const QByteArray out = (home.path() + "/ref" + QString::number(tracks) + ".xml").toUtf8();
+    pugi::xml_document refDoc;
+    refDoc.load_file(path.constData());
+    bool saved = true;
+    const Figures save = compare(
+        "playlist_save_" + size, runs, [&] { general::savePlaylist(); },
+        [&] { saved = safeSave(refDoc, out) && saved; }, larger ? &saveBase : nullptr, sizeRatio);
+    if (!saved || QFileInfo(QString::fromUtf8(path)).size() < QFileInfo(QString::fromUtf8(out)).size() / 2) {
+      std::fprintf(stderr, "playlist_save_%d: a save did not write its file\n", tracks);
+      return 1;
+    }
+    if (!larger) {
+      openBase = open;
+      saveBase = save;
+    }
   }
-  compare("playlist_open", runs, [&] { general::loadPlaylistNew("bench.cvpp"); },
-          [&] {
-            pugi::xml_document d;
-            d.load_file(path.constData());
-          });
-
-  // The save goes through the safe write (temporary file, fsync, swap); the
-  // reference writes the same document straight to a file.
-  const QByteArray out = (home.path() + "/ref.xml").toUtf8();
-  pugi::xml_document refDoc;
-  refDoc.load_file(path.constData());
-  compare("playlist_save", runs, [&] { general::savePlaylist(); },
-          [&] { refDoc.save_file(out.constData(), "\t"); });
   fw::DialogGateway::setResponder({});
   return 0;
 }

@@ -3,9 +3,14 @@
 #include "app/Startup.h"
 #include "app/general.h"
 #include "platform/system/SystemLog.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/Invoke.h"
+#include "platform/shownReport.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdio>
@@ -68,6 +73,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariable("CANTAVO_LOG") == QLatin1String("stderr")) {
     sys::SystemLog::setSink(&logToStandardError);
   }
+  platform::reportShownWindow([](const QWindow* window) {
+    const frmNewMain* main = frmNewMain::existing();
+    return main && window == main->widget()->windowHandle();
+  });
 
   std::unique_ptr<App> application = startProgram();
   applyTestHooks();

@@ -110,19 +110,25 @@ std::vector<SavedTag> modelValues() {
   };
 }
 
-// Saves the model; true when every write was committed.
+// Saves the model in one transaction (one set of disk syncs, not one per
+// tag); true when it was committed, else nothing of it was stored.
 bool saveModel() {
   checkCreateFolders();
-  const fw::FolderItem store = prefsFile();
-  bool all = true;
-  for (const SavedTag& t : modelValues()) {
-    if (!modPrefs::prefsWrite(QString::fromLatin1(t.tag), t.value, store, kNoKey)) {
-      modReusableMethods::debug(QStringLiteral("Error writing ") + QString::fromLatin1(t.failureName) +
-                                QStringLiteral(" to prefs"));
-      all = false;
-    }
+  const std::vector<SavedTag> tags = modelValues();
+  std::vector<std::pair<QString, QString>> values;
+  values.reserve(tags.size());
+  for (const SavedTag& t : tags) {
+    values.emplace_back(QString::fromLatin1(t.tag), t.value);
   }
-  return all;
+  int failedAt = -1;
+  if (modPrefs::prefsWriteAll(values, prefsFile(), kNoKey, &failedAt)) {
+    return true;
+  }
+  modReusableMethods::debug(failedAt >= 0 ? QStringLiteral("Error writing ") +
+                                                QString::fromLatin1(tags[static_cast<size_t>(failedAt)].failureName) +
+                                                QStringLiteral(" to prefs")
+                                          : QStringLiteral("Error saving the preferences"));
+  return false;
 }
 
 }  // namespace

@@ -126,29 +126,52 @@ QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString&
 }
 
 bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file, const QString& key) {
-  const QString lower = tag.toLower();
+  return prefsWriteAll({{tag, value}}, file, key);
+}
+
+bool prefsWriteAll(const std::vector<std::pair<QString, QString>>& values, const fw::FolderItem& file,
+                   const QString& key, int* failedAt) {
+  if (failedAt) {
+    *failedAt = -1;
+  }
   if (!connectPrefsDB(file, key)) {
     closePrefsDB();
     return false;
   }
-  const fw::RecordSet rs = dbPrefs->SQLSelect(kSelect, {lower});
+  dbPrefs->SQLExecute(QStringLiteral("BEGIN TRANSACTION"));
   if (dbPrefs->Error()) {
     closePrefsDB();
     return false;
   }
-  dbPrefs->SQLExecute(QStringLiteral("BEGIN TRANSACTION"));
-  if (!rs.empty()) {
-    dbPrefs->SQLExecute(QStringLiteral("UPDATE Prefs SET Tag=?, Value=? WHERE ID=?;"),
-                        {lower, value, rs.field(0, QStringLiteral("ID"))});
-  } else {
-    dbPrefs->InsertRecord(QStringLiteral("Prefs"), {QStringLiteral("Tag"), QStringLiteral("Value")}, {lower, value});
-  }
-  if (dbPrefs->Error()) {
+  auto fail = [&](int at) {
+    if (failedAt) {
+      *failedAt = at;
+    }
     dbPrefs->Rollback();
     closePrefsDB();
     return false;
+  };
+  for (size_t i = 0; i < values.size(); ++i) {
+    const QString lower = values[i].first.toLower();
+    const fw::RecordSet rs = dbPrefs->SQLSelect(kSelect, {lower});
+    if (!dbPrefs->Error()) {
+      if (!rs.empty()) {
+        dbPrefs->SQLExecute(QStringLiteral("UPDATE Prefs SET Tag=?, Value=? WHERE ID=?;"),
+                            {lower, values[i].second, rs.field(0, QStringLiteral("ID"))});
+      } else {
+        dbPrefs->InsertRecord(QStringLiteral("Prefs"), {QStringLiteral("Tag"), QStringLiteral("Value")},
+                              {lower, values[i].second});
+      }
+    }
+    if (dbPrefs->Error()) {
+      return fail(static_cast<int>(i));
+    }
   }
+  // A commit that fails (a full disk, a locked file) leaves nothing written.
   dbPrefs->Commit();
+  if (dbPrefs->Error()) {
+    return fail(-1);
+  }
   return true;
 }
 

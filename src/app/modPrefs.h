@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/Database.h"
 #include "platform/framework/FolderItem.h"
@@ -34,5 +36,12 @@ QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString&
 // Stores the value under the tag in a transaction of its own; True when it
 // was committed.
 bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file, const QString& key);
+
+// Stores every (tag, value) pair, in order, in one transaction: all of them
+// are committed or none is. True when committed; otherwise *failedAt (when
+// given) is the index of the pair whose write failed, or -1 when connecting,
+// beginning or committing failed.
+bool prefsWriteAll(const std::vector<std::pair<QString, QString>>& values, const fw::FolderItem& file,
+                   const QString& key, int* failedAt = nullptr);
 
 }  // namespace modPrefs

@@ -306,7 +306,26 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
 // that neither is converted from the other.
 class DocumentText {
  public:
-  explicit DocumentText(qsizetype expected) { grow(expected); }
+  // Starts in the buffers of the last text made, when their Text has been
+  // let go of (see Scratch); otherwise in new ones.
+  explicit DocumentText(qsizetype expected) {
+    Scratch& kept = scratch();
+    if (kept.utf8.isDetached() && kept.text.isDetached() && kept.utf8.capacity() >= expected &&
+        kept.utf8.capacity() <= 4 * expected + kSmall) {
+      mUtf8 = std::move(kept.utf8);
+      mText = std::move(kept.text);
+    }
+    kept = Scratch{};
+    grow(expected);
+  }
+  // Hands the buffers on for the next text once this one's Text is gone.
+  ~DocumentText() {
+    Scratch& kept = scratch();
+    kept.utf8 = std::move(mUtf8);
+    kept.text = std::move(mText);
+  }
+  DocumentText(const DocumentText&) = delete;
+  DocumentText& operator=(const DocumentText&) = delete;
 
   void raw(const char* text) {
     const qsizetype n = static_cast<qsizetype>(std::strlen(text));
@@ -392,6 +411,23 @@ class DocumentText {
   }
 
  private:
+  // The text of a large playlist runs to tens of megabytes: above the size
+  // from which the allocator maps fresh memory for each request and unmaps
+  // it on release, so that making it anew for every save costs one page
+  // fault for every 4 KiB written. The buffers of the last text are kept
+  // (on each thread) and written over by the next, as long as nothing else
+  // still holds them (a Text shares them, it does not copy) and they are not
+  // far larger than needed. kSmall: below it, size never decides.
+  struct Scratch {
+    QByteArray utf8;
+    QString text;
+  };
+  static constexpr qsizetype kSmall = 1 << 20;
+  static Scratch& scratch() {
+    thread_local Scratch kept;
+    return kept;
+  }
+
   static void put(char*& p, char16_t*& q, const char* escape) {
     for (; *escape; ++escape) {
       *p++ = *escape;

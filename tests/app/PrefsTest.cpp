@@ -234,6 +234,40 @@ TEST_F(Prefs, OlderSettingsStayWhenTheStoreCannotTakeThem) {
   EXPECT_TRUE(QFile::exists(older)) << "kept for the next start to import";
 }
 
+TEST_F(Prefs, ASaveThatFailsPartWayStoresNothingAndSaysSo) {
+  general::checkCreateFolders();
+  store("x", "y");
+  {
+    // The store refuses one tag near the end of the model.
+    fw::Database db;
+    db.setDatabaseFile(general::prefsFile().NativePath());
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute("CREATE TRIGGER refuse BEFORE INSERT ON Prefs WHEN NEW.Tag = 'theme' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_FALSE(db.Error()) << db.ErrorMessage().toStdString();
+  }
+  const QString older = general::olderSettingsFile().NativePath();
+  {
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[keyPlay]\n65\n");
+  }
+  startUp();
+  EXPECT_EQ(table(), (std::map<QString, QString>{{"x", "y"}})) << "the tags before the refused one are rolled back";
+  EXPECT_TRUE(QFile::exists(older)) << "the failed save is reported, so the older file stays";
+
+  {
+    fw::Database db;
+    db.setDatabaseFile(general::prefsFile().NativePath());
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute("DROP TRIGGER refuse;");
+  }
+  startUp();
+  EXPECT_EQ(table().size(), 46u);
+  EXPECT_EQ(table().at("keyplay"), "65");
+  EXPECT_FALSE(QFile::exists(older));
+}
+
 TEST_F(Prefs, EqualiserPresetsStoredForm) {
   general::checkCreateFolders();
   general::populateEQPrefs();

@@ -2,9 +2,14 @@
 
 #include <QRandomGenerator>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <new>
 
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/OutOfBoundsException.h"
@@ -44,7 +49,85 @@ size_t slotCountFor(size_t entries) {
   return n;
 }
 
+// From this size on, arrays go into 2 MiB pages.
+constexpr size_t kLargeBytes = size_t{4} << 20;
+constexpr size_t kLargePage = size_t{2} << 20;
+
 }  // namespace
+
+namespace detail {
+
+namespace {
+
+// Large arrays released, kept for the next dictionary of the same size:
+// opening a playlist builds the new dictionary while the old one still lives
+// and then drops the old one, so that the next opening finds the old arrays
+// here instead of mapping fresh memory and faulting it in page by page. At
+// most two are kept (a table and its entries). Never destroyed: a dictionary
+// held in a static may be released during exit, after any other store is
+// gone; the system takes the memory back then.
+struct KeptArrays {
+  struct Block {
+    void* p;
+    size_t size;
+  };
+  std::mutex mutex;
+  std::vector<Block> blocks;
+};
+
+KeptArrays& keptArrays() {
+  static KeptArrays* const kept = new KeptArrays;
+  return *kept;
+}
+
+size_t largeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+
+}  // namespace
+
+void* allocateLarge(size_t bytes) {
+  if (bytes < kLargeBytes) {
+    return ::operator new(bytes);
+  }
+  const size_t size = largeSize(bytes);
+  {
+    KeptArrays& kept = keptArrays();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    for (auto b = kept.blocks.begin(); b != kept.blocks.end(); ++b) {
+      if (b->size == size) {
+        void* p = b->p;
+        kept.blocks.erase(b);
+        return p;
+      }
+    }
+  }
+  void* p = std::aligned_alloc(kLargePage, size);
+  if (!p) {
+    throw std::bad_alloc();
+  }
+  // Advice only: where the system has no large pages, nothing changes.
+  ::madvise(p, size, MADV_HUGEPAGE);
+  return p;
+}
+
+void releaseLarge(void* p, size_t bytes) {
+  if (bytes < kLargeBytes) {
+    ::operator delete(p);
+    return;
+  }
+  void* dropped = nullptr;
+  {
+    KeptArrays& kept = keptArrays();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.blocks.push_back({p, largeSize(bytes)});
+    if (kept.blocks.size() > 2) {
+      dropped = kept.blocks.front().p;
+      kept.blocks.erase(kept.blocks.begin());
+    }
+  }
+  std::free(dropped);
+}
+
+}  // namespace detail
 
 Dictionary::Dictionary() = default;
 Dictionary::~Dictionary() = default;
@@ -403,7 +486,7 @@ void Dictionary::compact() const {
   if (mDead == 0) {
     return;
   }
-  std::vector<Entry> kept;
+  Entries kept;
   kept.reserve(mLive);
   std::deque<QVariant> values;
   std::vector<std::unique_ptr<char16_t[]>> oldBlocks;

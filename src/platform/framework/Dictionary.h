@@ -13,6 +13,37 @@
 
 namespace fw {
 
+namespace detail {
+// Memory for an array of `bytes`; from a few megabytes on, aligned to and
+// asked for 2 MiB pages, and on release kept for reuse by the next array of
+// that size (see LargePageAllocator).
+void* allocateLarge(size_t bytes);
+void releaseLarge(void* p, size_t bytes);
+
+// The allocator of the dictionary's two large arrays, the table and the
+// entries. A playlist of tens of thousands of tracks makes them tens of
+// megabytes, each lookup landing at random in them: in 4 KiB pages nearly
+// every lookup then also misses the address-translation cache, and filling
+// them takes a page fault per 4 KiB. In 2 MiB pages neither happens; and
+// since the allocator unmaps arrays this large when they are freed, the
+// last two released are kept (process-wide) for the next dictionary of the same size (an opened
+// playlist replaces the one before it), so that it need not fault them in
+// again.
+template <class T>
+struct LargePageAllocator {
+  using value_type = T;
+  LargePageAllocator() = default;
+  template <class U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { releaseLarge(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const LargePageAllocator<U>&) const {
+    return true;
+  }
+};
+}  // namespace detail
+
 // The framework's ordered dictionary: text keys compared case-sensitively,
 // QVariant values, keys kept in insertion order (setting an existing key keeps
 // its place). Built for the playlist dictionary (thousands of tracks times 33
@@ -127,11 +158,13 @@ class Dictionary {
   void checkIndex(int index) const;
   void copyFrom(const Dictionary& other);
 
-  mutable std::vector<Entry> mEntries;
+  using Entries = std::vector<Entry, detail::LargePageAllocator<Entry>>;
+  mutable Entries mEntries;
   // The values made so far; a deque, so that making one keeps the others in
   // place (find's pointers stay valid).
   mutable std::deque<QVariant> mValues;
-  mutable std::vector<Slot> mSlots;  // a power of two in size, at most half full
+  // A power of two in size, at most half full.
+  mutable std::vector<Slot, detail::LargePageAllocator<Slot>> mSlots;
   mutable std::vector<std::unique_ptr<char16_t[]>> mBlocks;
   mutable char16_t* mFree = nullptr;  // unused tail of the last block
   mutable size_t mFreeLeft = 0;

@@ -56,6 +56,29 @@ TEST(Dictionary, APlaylistSizedRebuildKeepsEveryEntry) {
   EXPECT_EQ(d.Keys(), (QStringList{"name", "x"}));
 }
 
+TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
+  // Large enough for the table and entries to be kept for reuse when dropped.
+  const int count = 200000;
+  {
+    fw::Dictionary old;
+    old.reserve(count);
+    for (int i = 0; i < count; ++i) old.setValue(QStringLiteral("old.%1").arg(i), i);
+  }
+  fw::Dictionary d;
+  d.reserve(count);
+  for (int i = 0; i < count; ++i) d.setValue(QStringLiteral("new.%1").arg(i), -i);
+  EXPECT_EQ(d.Count(), count);
+  EXPECT_FALSE(d.HasKey("old.0"));
+  EXPECT_FALSE(d.HasKey(QStringLiteral("old.%1").arg(count - 1)));
+  EXPECT_EQ(d.Value(QStringLiteral("new.%1").arg(count - 1)).toInt(), 1 - count);
+  EXPECT_EQ(d.Key(0), "new.0");
+  fw::Dictionary copy = d;  // a second pair of arrays alongside
+  d.Remove("new.0");
+  EXPECT_EQ(copy.Count(), count);
+  EXPECT_EQ(copy.Key(0), "new.0");
+  EXPECT_EQ(d.Key(0), "new.1");
+}
+
 TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
   // Random inserts, replacements and removals (deterministic), with a reserve
   // part-way and batches mixed in, checked against a plain ordered model.

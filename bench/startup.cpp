@@ -1,0 +1,261 @@
+// Start-up to the main window, against a bare Qt program that shows one
+// window of the same size (startup_window, built beside this program):
+//   startup_first = the program on a fresh profile / the reference on a fresh profile
+//   startup       = the program again on the profile its first start left
+//                   (second start) / the reference again
+// Both run as separate processes on a private Xvfb server (xcb platform), with
+// the same environment. A run's time is from just before its process is
+// forked to the moment its window has first been exposed and painted: each
+// writes "shown <monotonic ns> <width> <height>" to descriptor 3
+// (CANTAVO_BENCH_SHOWN_FD), and the monotonic clock is shared by all
+// processes. Each process is then asked to close (SIGTERM; the program closes
+// its main window the normal way, saving what it saves) and waited for.
+// Rounds alternate (ours, reference, ...); medians are reported, and the
+// first round's figures beside them (the coldest caches).
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long nowNs() {
+  timespec t = {};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Reads one line from fd within timeoutMs; empty when none came (the writer
+// closed or time ran out).
+std::string readLine(int fd, int timeoutMs) {
+  std::string line;
+  const long long end = nowNs() + static_cast<long long>(timeoutMs) * 1000000LL;
+  while (line.find('\n') == std::string::npos) {
+    const long long left = (end - nowNs()) / 1000000LL;
+    if (left <= 0) {
+      return {};
+    }
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      return {};
+    }
+    line.append(buffer, static_cast<size_t>(n));
+  }
+  return line.substr(0, line.find('\n'));
+}
+
+// Waits up to timeoutMs for pid to end, then kills it.
+void reap(pid_t pid, int timeoutMs) {
+  const long long end = nowNs() + static_cast<long long>(timeoutMs) * 1000000LL;
+  while (nowNs() < end) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return;
+    }
+    ::usleep(5000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// Forks and runs argv with env; the child's descriptor `childFd` is writeEnd
+// and its output goes to logPath.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int writeEnd,
+            int childFd, const std::string& logPath) {
+  std::vector<char*> a;
+  for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  std::vector<char*> e;
+  for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log >= 0) {
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+    }
+    const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devnull >= 0) ::dup2(devnull, 0);
+    if (writeEnd != childFd) {
+      ::dup2(writeEnd, childFd);
+      ::close(writeEnd);
+    } else {
+      ::fcntl(childFd, F_SETFD, 0);
+    }
+    ::execve(a[0], a.data(), e.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The calling process's environment without the variables that say where a
+// profile is, plus `extra`.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
+  static const char* const kDropped[] = {"HOME=",          "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                                         "XDG_CACHE_HOME=", "XDG_STATE_HOME=",  "XDG_RUNTIME_DIR=",
+                                         "DISPLAY=",        "QT_QPA_PLATFORM=", "CANTAVO_BENCH_SHOWN_FD="};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    bool dropped = false;
+    for (const char* d : kDropped) {
+      dropped = dropped || std::strncmp(*e, d, std::strlen(d)) == 0;
+    }
+    if (!dropped) env.emplace_back(*e);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+struct Shown {
+  double ms = -1;
+  int width = 0;
+  int height = 0;
+};
+
+// One start of argv with `home` as its profile, on `display`.
+Shown start(const std::vector<std::string>& argv, const QString& home, const std::string& display) {
+  const std::string h = home.toStdString();
+  QDir().mkpath(home + QStringLiteral("/run"));
+  ::chmod((h + "/run").c_str(), 0700);
+  const std::vector<std::string> env = environmentWith(
+      {"HOME=" + h, "XDG_RUNTIME_DIR=" + h + "/run", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+       "CANTAVO_BENCH_SHOWN_FD=3"});
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  const long long t0 = nowNs();
+  const pid_t pid = spawn(argv, env, fds[1], 3, h + "/output.log");
+  ::close(fds[1]);
+  const std::string line = readLine(fds[0], 60000);
+  ::close(fds[0]);
+  Shown shown;
+  long long at = 0;
+  if (std::sscanf(line.c_str(), "shown %lld %d %d", &at, &shown.width, &shown.height) == 3) {
+    shown.ms = static_cast<double>(at - t0) / 1e6;
+  }
+  ::kill(pid, SIGTERM);
+  reap(pid, 30000);
+  if (shown.ms < 0) {
+    std::fprintf(stderr, "startup: %s showed no window; its output is in %s/output.log\n", argv[0].c_str(),
+                 h.c_str());
+  }
+  return shown;
+}
+
+// A private X server; DISPLAY in `display`.
+pid_t startXvfb(std::string* display) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten",
+                           "tcp", "-noreset"},
+                          environmentWith({}), fds[1], 3, "/dev/null");
+  ::close(fds[1]);
+  const std::string number = readLine(fds[0], 20000);
+  ::close(fds[0]);
+  if (number.empty()) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  *display = ":" + number;
+  return pid;
+}
+
+void print(const char* name, const std::vector<double>& ours, const std::vector<double>& reference) {
+  const double o = median(ours);
+  const double r = median(reference);
+  std::printf("%s ratio=%.2f ours_ms=%.1f bare_qt_ms=%.1f first_round: ours_ms=%.1f bare_qt_ms=%.1f (%zu rounds)\n",
+              name, o / r, o, r, ours.front(), reference.front(), ours.size());
+}
+
+}  // namespace
+
+int main() {
+  char self[4096] = {};
+  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
+  const QString dir = QFileInfo(QString::fromLocal8Bit(self)).absolutePath();
+  // Either may be named in the environment instead, to compare other builds.
+  const std::string program = qEnvironmentVariableIsSet("CANTAVO_BENCH_PROGRAM")
+                                  ? qgetenv("CANTAVO_BENCH_PROGRAM").toStdString()
+                                  : QDir::cleanPath(dir + QStringLiteral("/../cantavo")).toStdString();
+  const std::string reference = qEnvironmentVariableIsSet("CANTAVO_BENCH_REFERENCE")
+                                    ? qgetenv("CANTAVO_BENCH_REFERENCE").toStdString()
+                                    : (dir + QStringLiteral("/startup_window")).toStdString();
+  for (const std::string& p : {program, reference}) {
+    if (::access(p.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "startup: %s is missing\n", p.c_str());
+      return 1;
+    }
+  }
+  std::string display;
+  const pid_t server = startXvfb(&display);
+  if (server < 0) {
+    std::fprintf(stderr, "startup: Xvfb did not start\n");
+    return 1;
+  }
+  const int rounds = std::max(3, qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS") > 0
+                                     ? qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS")
+                                     : 9);
+  std::vector<double> oursFirst, refFirst, oursSecond, refSecond;
+  std::string width = "1100", height = "700";
+  bool ok = true;
+  for (int i = 0; i < rounds && ok; ++i) {
+    QTemporaryDir ours;
+    QTemporaryDir ref;
+    // Ours first: its window's size is what the reference shows.
+    const Shown a = start({program}, ours.path(), display);
+    if (a.ms >= 0) {
+      width = std::to_string(a.width);
+      height = std::to_string(a.height);
+    }
+    const std::vector<std::string> refArgv = {reference, width, height};
+    const Shown b = start(refArgv, ref.path(), display);
+    const Shown c = start({program}, ours.path(), display);
+    const Shown d = start(refArgv, ref.path(), display);
+    ok = a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0;
+    if (!ok) {
+      ours.setAutoRemove(false);
+      ref.setAutoRemove(false);
+      break;
+    }
+    oursFirst.push_back(a.ms);
+    refFirst.push_back(b.ms);
+    oursSecond.push_back(c.ms);
+    refSecond.push_back(d.ms);
+  }
+  ::kill(server, SIGTERM);
+  reap(server, 5000);
+  if (!ok) return 1;
+  print("startup_first", oursFirst, refFirst);
+  print("startup", oursSecond, refSecond);
+  return 0;
+}

@@ -1,0 +1,24 @@
+// The reference of the start-up benchmark (bench/startup.cpp): a bare Qt
+// program that shows one window of the given size, nothing else. It reports
+// the moment its window is first exposed and painted exactly as the program
+// does, through the same src/platform/shownReport.h.
+// Built against Qt Widgets alone. Usage: startup_window WIDTH HEIGHT
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdlib>
+
+#include "platform/shownReport.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const int width = argc > 2 ? std::atoi(argv[1]) : 1100;
+  const int height = argc > 2 ? std::atoi(argv[2]) : 700;
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Start-up reference"));
+  window.resize(width, height);
+  platform::reportShownWindow([&window](const QWindow* w) { return w == window.windowHandle(); });
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,159 @@
+// FFmpeg and PortAudio, opened the first time the program calls them (a
+// track is decoded or sound is played) rather than at start: together they
+// bring well over a hundred shared libraries of codecs, network and sound
+// servers. Each function the program uses is defined here under its own
+// name and forwards to the real one; the compiler checks every signature
+// against the library's header. A function missing from this list is not an
+// error: the executable then links that library directly again (--as-needed),
+// and only its start-up cost comes back.
+//
+// When a library cannot be opened each function answers as the library does
+// for a failure (an error code, a null pointer, no device), so the program
+// reports that the track cannot be played instead of refusing to start.
+#include "platform/libraries/mediaLibraries.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <portaudio.h>
+}
+
+#include <cerrno>
+
+#define CANTAVO_SONAME(name, major) #name ".so." CANTAVO_STRINGIFY(major)
+#define CANTAVO_STRINGIFY(x) CANTAVO_STRINGIFY2(x)
+#define CANTAVO_STRINGIFY2(x) #x
+
+namespace platform {
+
+LazyLibrary& ffmpegLibraries() {
+  static LazyLibrary libraries{CANTAVO_SONAME(libavutil, LIBAVUTIL_VERSION_MAJOR),
+                               CANTAVO_SONAME(libswresample, LIBSWRESAMPLE_VERSION_MAJOR),
+                               CANTAVO_SONAME(libavcodec, LIBAVCODEC_VERSION_MAJOR),
+                               CANTAVO_SONAME(libavformat, LIBAVFORMAT_VERSION_MAJOR)};
+  return libraries;
+}
+
+LazyLibrary& portAudioLibrary() {
+  // Version 19's file name has kept its major number 2 since 2007.
+  static LazyLibrary library{"libportaudio.so.2"};
+  return library;
+}
+
+}  // namespace platform
+
+// The body of a forwarding function: the real function, looked up once, or
+// `fallback` when it cannot be had. `return void();` is allowed in a void
+// function, so the one form serves every function.
+#define CANTAVO_FORWARD(libraries, name, fallback, ...)                                          \
+  static const auto real = reinterpret_cast<decltype(&::name)>(libraries().symbol(#name)); \
+  if (!real) {                                                                                 \
+    return fallback;                                                                           \
+  }                                                                                            \
+  return real(__VA_ARGS__)
+
+#define CANTAVO_FFMPEG(name, fallback, ...) \
+  CANTAVO_FORWARD(platform::ffmpegLibraries, name, fallback, __VA_ARGS__)
+#define CANTAVO_PORTAUDIO(name, fallback, ...) \
+  CANTAVO_FORWARD(platform::portAudioLibrary, name, fallback, __VA_ARGS__)
+
+namespace {
+const int kNoLibrary = AVERROR(ENOSYS);
+}
+
+extern "C" {
+
+// libavutil
+int av_channel_layout_compare(const AVChannelLayout* a, const AVChannelLayout* b) {
+  CANTAVO_FFMPEG(av_channel_layout_compare, kNoLibrary, a, b);
+}
+int av_channel_layout_copy(AVChannelLayout* dst, const AVChannelLayout* src) {
+  CANTAVO_FFMPEG(av_channel_layout_copy, kNoLibrary, dst, src);
+}
+void av_channel_layout_default(AVChannelLayout* layout, int channels) {
+  CANTAVO_FFMPEG(av_channel_layout_default, void(), layout, channels);
+}
+void av_channel_layout_uninit(AVChannelLayout* layout) {
+  CANTAVO_FFMPEG(av_channel_layout_uninit, void(), layout);
+}
+void av_dict_free(AVDictionary** m) { CANTAVO_FFMPEG(av_dict_free, void(), m); }
+int av_dict_set(AVDictionary** pm, const char* key, const char* value, int flags) {
+  CANTAVO_FFMPEG(av_dict_set, kNoLibrary, pm, key, value, flags);
+}
+AVFrame* av_frame_alloc(void) { CANTAVO_FFMPEG(av_frame_alloc, nullptr); }
+void av_frame_free(AVFrame** frame) { CANTAVO_FFMPEG(av_frame_free, void(), frame); }
+void av_frame_unref(AVFrame* frame) { CANTAVO_FFMPEG(av_frame_unref, void(), frame); }
+void av_log_set_level(int level) { CANTAVO_FFMPEG(av_log_set_level, void(), level); }
+
+// libavcodec
+AVPacket* av_packet_alloc(void) { CANTAVO_FFMPEG(av_packet_alloc, nullptr); }
+void av_packet_free(AVPacket** packet) { CANTAVO_FFMPEG(av_packet_free, void(), packet); }
+void av_packet_unref(AVPacket* packet) { CANTAVO_FFMPEG(av_packet_unref, void(), packet); }
+AVCodecContext* avcodec_alloc_context3(const AVCodec* codec) {
+  CANTAVO_FFMPEG(avcodec_alloc_context3, nullptr, codec);
+}
+void avcodec_free_context(AVCodecContext** context) { CANTAVO_FFMPEG(avcodec_free_context, void(), context); }
+int avcodec_open2(AVCodecContext* context, const AVCodec* codec, AVDictionary** options) {
+  CANTAVO_FFMPEG(avcodec_open2, kNoLibrary, context, codec, options);
+}
+int avcodec_parameters_to_context(AVCodecContext* context, const AVCodecParameters* parameters) {
+  CANTAVO_FFMPEG(avcodec_parameters_to_context, kNoLibrary, context, parameters);
+}
+int avcodec_receive_frame(AVCodecContext* context, AVFrame* frame) {
+  CANTAVO_FFMPEG(avcodec_receive_frame, kNoLibrary, context, frame);
+}
+int avcodec_send_packet(AVCodecContext* context, const AVPacket* packet) {
+  CANTAVO_FFMPEG(avcodec_send_packet, kNoLibrary, context, packet);
+}
+
+// libavformat
+int av_find_best_stream(AVFormatContext* ic, enum AVMediaType type, int wanted, int related,
+                        const AVCodec** decoder, int flags) {
+  CANTAVO_FFMPEG(av_find_best_stream, kNoLibrary, ic, type, wanted, related, decoder, flags);
+}
+int av_read_frame(AVFormatContext* s, AVPacket* packet) { CANTAVO_FFMPEG(av_read_frame, kNoLibrary, s, packet); }
+void avformat_close_input(AVFormatContext** s) { CANTAVO_FFMPEG(avformat_close_input, void(), s); }
+int avformat_find_stream_info(AVFormatContext* ic, AVDictionary** options) {
+  CANTAVO_FFMPEG(avformat_find_stream_info, kNoLibrary, ic, options);
+}
+int avformat_open_input(AVFormatContext** ps, const char* url, const AVInputFormat* format, AVDictionary** options) {
+  CANTAVO_FFMPEG(avformat_open_input, kNoLibrary, ps, url, format, options);
+}
+
+// libswresample
+int swr_alloc_set_opts2(SwrContext** ps, AVChannelLayout* outLayout, enum AVSampleFormat outFormat, int outRate,
+                        AVChannelLayout* inLayout, enum AVSampleFormat inFormat, int inRate, int logOffset,
+                        void* logContext) {
+  CANTAVO_FFMPEG(swr_alloc_set_opts2, kNoLibrary, ps, outLayout, outFormat, outRate, inLayout, inFormat, inRate,
+                 logOffset, logContext);
+}
+int swr_convert(SwrContext* s, uint8_t** out, int outCount, const uint8_t** in, int inCount) {
+  CANTAVO_FFMPEG(swr_convert, kNoLibrary, s, out, outCount, in, inCount);
+}
+void swr_free(SwrContext** s) { CANTAVO_FFMPEG(swr_free, void(), s); }
+int swr_get_out_samples(SwrContext* s, int inSamples) {
+  CANTAVO_FFMPEG(swr_get_out_samples, kNoLibrary, s, inSamples);
+}
+int swr_init(SwrContext* s) { CANTAVO_FFMPEG(swr_init, kNoLibrary, s); }
+
+// PortAudio
+PaError Pa_Initialize(void) { CANTAVO_PORTAUDIO(Pa_Initialize, paNotInitialized); }
+PaDeviceIndex Pa_GetDefaultOutputDevice(void) { CANTAVO_PORTAUDIO(Pa_GetDefaultOutputDevice, paNoDevice); }
+const PaDeviceInfo* Pa_GetDeviceInfo(PaDeviceIndex device) {
+  CANTAVO_PORTAUDIO(Pa_GetDeviceInfo, nullptr, device);
+}
+PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
+                      double sampleRate, unsigned long framesPerBuffer, PaStreamFlags flags,
+                      PaStreamCallback* callback, void* userData) {
+  CANTAVO_PORTAUDIO(Pa_OpenStream, paNotInitialized, stream, input, output, sampleRate, framesPerBuffer, flags,
+                    callback, userData);
+}
+PaError Pa_StartStream(PaStream* stream) { CANTAVO_PORTAUDIO(Pa_StartStream, paNotInitialized, stream); }
+PaError Pa_AbortStream(PaStream* stream) { CANTAVO_PORTAUDIO(Pa_AbortStream, paNotInitialized, stream); }
+PaError Pa_CloseStream(PaStream* stream) { CANTAVO_PORTAUDIO(Pa_CloseStream, paNotInitialized, stream); }
+
+}  // extern "C"
