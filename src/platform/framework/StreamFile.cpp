@@ -2,6 +2,10 @@
 
 #include "platform/framework/IOException.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fw::StreamFile {
 
 namespace {
@@ -17,8 +21,23 @@ std::unique_ptr<QFile> openForReading(const FolderItem& file) {
   if (!file.Exists()) {
     throw IOException(QStringLiteral("File not found"), FolderItem::NotFound);
   }
-  auto f = std::make_unique<QFile>(file.NativePath());
-  if (file.IsFolder() || !f->open(QIODevice::ReadOnly)) {
+  // Streams read regular files only: a FIFO would wait for a writer for ever,
+  // a device would never end. Opened without blocking, checked on the open
+  // descriptor (no race with a rename), then switched back to blocking reads.
+  const int fd = ::open(QFile::encodeName(file.NativePath()).constData(),
+                        O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw IOException(QStringLiteral("Cannot open file for reading"), FolderItem::AccessDenied);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    throw IOException(QStringLiteral("Cannot open file for reading"), FolderItem::AccessDenied);
+  }
+  auto f = std::make_unique<QFile>();
+  if (!f->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     throw IOException(QStringLiteral("Cannot open file for reading"), FolderItem::AccessDenied);
   }
   return f;

@@ -5,7 +5,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "platform/framework/TextInputStream.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +102,11 @@ TEST(BinaryStream, FilesThatCannotBeOpenedRaiseWithTheirErrorCode) {
   EXPECT_EQ(openCode([&] { fw::BinaryInputStream::Open(folder.Child("missing")); }), 101);
   EXPECT_EQ(openCode([&] { fw::BinaryInputStream::Open(folder.Child("..")); }), 105);
   EXPECT_EQ(openCode([&] { fw::BinaryInputStream::Open(folder); }), 102);
+  // A FIFO or a device is refused at once instead of waiting for a writer or never ending.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/fifo").constData(), 0600), 0);
+  EXPECT_EQ(openCode([&] { fw::BinaryInputStream::Open(folder.Child("fifo")); }), 102);
+  EXPECT_EQ(openCode([&] { fw::TextInputStream::Open(folder.Child("fifo")); }), 102);
+  EXPECT_EQ(openCode([&] { fw::TextInputStream::Open(fw::FolderItem(QStringLiteral("/dev/zero"))); }), 102);
   EXPECT_EQ(openCode([&] { fw::BinaryOutputStream::Create(folder.Child("no").Child("x")); }), 101);
   EXPECT_EQ(openCode([&] { fw::BinaryOutputStream::Create(folder); }), 102);
 }
