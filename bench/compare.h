@@ -2,8 +2,8 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -43,8 +43,8 @@ inline Timing interleavedRuns(int runs, const std::function<double()>& ours,
 
 inline Timing interleaved(int runs, const std::function<void()>& ours,
                           const std::function<void()>& reference) {
-  return interleavedRuns(runs, [&] { return secondsOf(ours); },
-                         [&] { return secondsOf(reference); });
+  return interleavedRuns(
+      runs, [&] { return secondsOf(ours); }, [&] { return secondsOf(reference); });
 }
 
 // "NAME ratio=R ours_s=… REFNAME_s=…", and the cold figures when they differ by more than

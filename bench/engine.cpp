@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
   player.setPitchRate(200);
   std::vector<float> slice(kSlice * 2);
   const auto stretch = [&] { bench::referenceStretch(decoded, rate, 0.75, 2.0, kSlice); };
-  const bench::Timing render =
-      bench::interleaved(kRuns, [&] { renderWhole(player, slice); }, stretch);
+  const bench::Timing render = bench::interleaved(
+      kRuns, [&] { renderWhole(player, slice); }, stretch);
   bench::print("engine_render", render, "soundtouch");
 
   media::EqualiserGains gains{};
@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     gains[i] = (i % 2 ? 3.0 : -4.0) + static_cast<double>(i) * 0.1;
   }
   player.updateEQ(gains);
-  const bench::Timing renderEq =
-      bench::interleaved(kRuns, [&] { renderWhole(player, slice); }, stretch);
+  const bench::Timing renderEq = bench::interleaved(
+      kRuns, [&] { renderWhole(player, slice); }, stretch);
   bench::print("engine_render_eq", renderEq, "soundtouch");
 
   // Context: the whole-process tools, which also start up and read or write WAV files.
@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
   const QString stretched = dir + "/soundstretch-out.wav";
   const bench::Timing soundstretch = bench::interleaved(
       3, [&] { renderWhole(player, slice); },
-      [&] { runProgram("soundstretch", {wav, stretched, "-tempo=-25", "-pitch=2"}); });
+      [&] {
+        runProgram("soundstretch", {wav, stretched, "-tempo=-25", "-pitch=2"});
+      });
   bench::print("context_soundstretch_process", soundstretch, "soundstretch");
   return 0;
 }

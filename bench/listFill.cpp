@@ -58,17 +58,18 @@ int main(int argc, char** argv) {
   // adjustments, as the track list shows them.
   std::vector<QStringList> texts(kRows);
   for (int r = 0; r < kRows; ++r) {
-    texts[static_cast<size_t>(r)] = QStringList{QString(),
-                                                QStringLiteral("Track title number %1").arg(r),
-                                                QStringLiteral("00:03:%1.120").arg(r % 60, 2, 10, QLatin1Char('0')),
-                                                QStringLiteral("Artist %1").arg(r % 97),
-                                                QStringLiteral("Album %1").arg(r % 31),
-                                                QStringLiteral("MP3"),
-                                                QStringLiteral("50%"),
-                                                QStringLiteral("100%"),
-                                                QStringLiteral("0"),
-                                                QStringLiteral("0"),
-                                                QStringLiteral("0")};
+    texts[static_cast<size_t>(r)] =
+        QStringList{QString(),
+                    QStringLiteral("Track title number %1").arg(r),
+                    QStringLiteral("00:03:%1.120").arg(r % 60, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("Artist %1").arg(r % 97),
+                    QStringLiteral("Album %1").arg(r % 31),
+                    QStringLiteral("MP3"),
+                    QStringLiteral("50%"),
+                    QStringLiteral("100%"),
+                    QStringLiteral("0"),
+                    QStringLiteral("0"),
+                    QStringLiteral("0")};
   }
 
   ListWindow ours;
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
 
   const double o = median(oursTimes);
   const double ref = median(referenceTimes);
-  std::printf("list_fill ratio=%.3f ours_ms=%.1f qtreeview_ms=%.1f rows=%d select_all_ms=%.1f\n", o / ref, o * 1000,
-              ref * 1000, kRows, selectAll * 1000);
+  std::printf("list_fill ratio=%.3f ours_ms=%.1f qtreeview_ms=%.1f rows=%d select_all_ms=%.1f\n",
+              o / ref, o * 1000, ref * 1000, kRows, selectAll * 1000);
   return 0;
 }

@@ -18,12 +18,12 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -115,8 +115,9 @@ bool safeSave(const pugi::xml_document& doc, const QByteArray& target) {
 }
 
 QByteArray playlistOf(int tracks) {
-  QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"b\" name=\"Bench\" "
-                 "columns=\"18,200,100,200,200,0,60,60,80,60,80\">\n";
+  QByteArray x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"b\" name=\"Bench\" "
+      "columns=\"18,200,100,200,200,0,60,60,80,60,80\">\n";
   for (int i = 0; i < tracks; ++i) {
     const QByteArray id = QByteArray::number(20240101120000LL) + QByteArray::number(i);
     x += "\t<track id=\"" + id + "\" path=\"" + id + ".mp3\" name=\"Song number " +
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
   Figures openBase, saveBase;
   // CANTAVO_BENCH_TRACKS=N runs one size alone (for a profiler).
   std::vector<int> sizes = {5000, 50000};
-  if (const int only = qEnvironmentVariableIntValue("CANTAVO_BENCH_TRACKS"); only > 0) sizes = {only};
+  if (const int only = qEnvironmentVariableIntValue("CANTAVO_BENCH_TRACKS"); only > 0)
+    sizes = {only};
   for (const int tracks : sizes) {
     const QByteArray size = QByteArray::number(tracks);
     const QString folder = QStringLiteral("bench%1.cvpp").arg(tracks);
@@ -197,7 +199,8 @@ int main(int argc, char** argv) {
     const Figures save = compare(
         "playlist_save_" + size, runs, [&] { general::savePlaylist(); },
         [&] { saved = safeSave(refDoc, out) && saved; }, larger ? &saveBase : nullptr, sizeRatio);
-    if (!saved || QFileInfo(QString::fromUtf8(path)).size() < QFileInfo(QString::fromUtf8(out)).size() / 2) {
+    if (!saved ||
+        QFileInfo(QString::fromUtf8(path)).size() < QFileInfo(QString::fromUtf8(out)).size() / 2) {
       std::fprintf(stderr, "playlist_save_%d: a save did not write its file\n", tracks);
       return 1;
     }

@@ -18,6 +18,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -25,12 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -121,9 +121,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 // The calling process's environment without the variables that say where a
 // profile is, plus `extra`.
 std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
-  static const char* const kDropped[] = {"HOME=",          "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                                         "XDG_CACHE_HOME=", "XDG_STATE_HOME=",  "XDG_RUNTIME_DIR=",
-                                         "DISPLAY=",        "QT_QPA_PLATFORM=", "CANTAVO_BENCH_SHOWN_FD="};
+  static const char* const kDropped[] = {
+      "HOME=",           "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+      "XDG_CACHE_HOME=", "XDG_STATE_HOME=",  "XDG_RUNTIME_DIR=",
+      "DISPLAY=",        "QT_QPA_PLATFORM=", "CANTAVO_BENCH_SHOWN_FD="};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     bool dropped = false;
@@ -147,9 +148,9 @@ Shown start(const std::vector<std::string>& argv, const QString& home, const std
   const std::string h = home.toStdString();
   QDir().mkpath(home + QStringLiteral("/run"));
   ::chmod((h + "/run").c_str(), 0700);
-  const std::vector<std::string> env = environmentWith(
-      {"HOME=" + h, "XDG_RUNTIME_DIR=" + h + "/run", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
-       "CANTAVO_BENCH_SHOWN_FD=3"});
+  const std::vector<std::string> env =
+      environmentWith({"HOME=" + h, "XDG_RUNTIME_DIR=" + h + "/run", "DISPLAY=" + display,
+                       "QT_QPA_PLATFORM=xcb", "CANTAVO_BENCH_SHOWN_FD=3"});
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {};
   const long long t0 = nowNs();
@@ -165,8 +166,8 @@ Shown start(const std::vector<std::string>& argv, const QString& home, const std
   ::kill(pid, SIGTERM);
   reap(pid, 30000);
   if (shown.ms < 0) {
-    std::fprintf(stderr, "startup: %s showed no window; its output is in %s/output.log\n", argv[0].c_str(),
-                 h.c_str());
+    std::fprintf(stderr, "startup: %s showed no window; its output is in %s/output.log\n",
+                 argv[0].c_str(), h.c_str());
   }
   return shown;
 }
@@ -175,8 +176,8 @@ Shown start(const std::vector<std::string>& argv, const QString& home, const std
 pid_t startXvfb(std::string* display) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten",
-                           "tcp", "-noreset"},
+  const pid_t pid = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24",
+                           "-nolisten", "tcp", "-noreset"},
                           environmentWith({}), fds[1], 3, "/dev/null");
   ::close(fds[1]);
   const std::string number = readLine(fds[0], 20000);
@@ -190,11 +191,14 @@ pid_t startXvfb(std::string* display) {
   return pid;
 }
 
-void print(const char* name, const std::vector<double>& ours, const std::vector<double>& reference) {
+void print(const char* name, const std::vector<double>& ours,
+           const std::vector<double>& reference) {
   const double o = median(ours);
   const double r = median(reference);
-  std::printf("%s ratio=%.2f ours_ms=%.1f bare_qt_ms=%.1f first_round: ours_ms=%.1f bare_qt_ms=%.1f (%zu rounds)\n",
-              name, o / r, o, r, ours.front(), reference.front(), ours.size());
+  std::printf(
+      "%s ratio=%.2f ours_ms=%.1f bare_qt_ms=%.1f first_round: ours_ms=%.1f bare_qt_ms=%.1f (%zu "
+      "rounds)\n",
+      name, o / r, o, r, ours.front(), reference.front(), ours.size());
 }
 
 }  // namespace
@@ -204,9 +208,10 @@ int main() {
   if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
   const QString dir = QFileInfo(QString::fromLocal8Bit(self)).absolutePath();
   // Either may be named in the environment instead, to compare other builds.
-  const std::string program = qEnvironmentVariableIsSet("CANTAVO_BENCH_PROGRAM")
-                                  ? qgetenv("CANTAVO_BENCH_PROGRAM").toStdString()
-                                  : QDir::cleanPath(dir + QStringLiteral("/../cantavo")).toStdString();
+  const std::string program =
+      qEnvironmentVariableIsSet("CANTAVO_BENCH_PROGRAM")
+          ? qgetenv("CANTAVO_BENCH_PROGRAM").toStdString()
+          : QDir::cleanPath(dir + QStringLiteral("/../cantavo")).toStdString();
   const std::string reference = qEnvironmentVariableIsSet("CANTAVO_BENCH_REFERENCE")
                                     ? qgetenv("CANTAVO_BENCH_REFERENCE").toStdString()
                                     : (dir + QStringLiteral("/startup_window")).toStdString();

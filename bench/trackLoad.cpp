@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(root + "/list.cvpp/Media");
   qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
   qputenv("CANTAVO_AUDIO", "null");
-  if (!QFile::copy(QString::fromLocal8Bit(mp3), root + "/list.cvpp/Media/track.mp3")) fail("cannot copy the track");
+  if (!QFile::copy(QString::fromLocal8Bit(mp3), root + "/list.cvpp/Media/track.mp3"))
+    fail("cannot copy the track");
 
   QApplication app(argc, argv);
   // The main window opens on a fresh data folder: it falls back to the default

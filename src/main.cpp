@@ -2,25 +2,26 @@
 #include "app/App.h"
 #include "app/Startup.h"
 #include "app/general.h"
-#include "platform/system/SystemLog.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
 #include "platform/shownReport.h"
+#include "platform/system/SystemLog.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
 // SIGTERM and SIGINT end the program the normal way (requestShutdown). The
-// handler only writes to a socket; the event loop reads it, so nothing but an async-signal-safe write runs in the signal context.
+// handler only writes to a socket; the event loop reads it, so nothing but an async-signal-safe
+// write runs in the signal context.
 int gSignalFds[2] = {-1, -1};
 
 void onSignal(int) {
@@ -56,7 +57,8 @@ void logToStandardError(const QString& message) {
 // playlist as changed once start-up is over (no user action can be sent to
 // the program for that yet), so a test can see the closing save it.
 void applyTestHooks() {
-  if (qEnvironmentVariable("CANTAVO_TEST_DIRTY") == QLatin1String("1") && general::currentPlaylistDic) {
+  if (qEnvironmentVariable("CANTAVO_TEST_DIRTY") == QLatin1String("1") &&
+      general::currentPlaylistDic) {
     general::boolDirty = true;
   }
 }

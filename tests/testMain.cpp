@@ -4,13 +4,13 @@
 #include "testDialogs.h"
 
 #include "platform/framework/DialogGateway.h"
-#include "platform/system/ShowURL.h"
 #include "platform/framework/Window.h"
+#include "platform/system/ShowURL.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
   setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
   QDir().mkpath(home.path() + "/runtime");
-  QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(home.path() + "/runtime",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   QApplication app(argc, argv);
   testDialogs::installDefaultResponder();

@@ -21,13 +21,16 @@ void step(const char* name) {
 
 const QString App::kProblemTitle = QStringLiteral("A Problem Has Occurred");
 const QString App::kProblemText = QStringLiteral(
-    "Sorry, an unknown error has occurred.  You can continue to use Cantavo 2, however we advise you to close the "
+    "Sorry, an unknown error has occurred.  You can continue to use Cantavo 2, however we advise "
+    "you to close the "
     "application and reopen it.");
 
 App::App() = default;
 App::~App() = default;
 
-void App::setStepObserver(std::function<void(const char*)> observer) { gStepObserver = std::move(observer); }
+void App::setStepObserver(std::function<void(const char*)> observer) {
+  gStepObserver = std::move(observer);
+}
 
 void App::Event_Open() {
   step("strVersion");
@@ -49,7 +52,8 @@ void App::Event_Open() {
   step("loadPrefs");
   general::loadPrefs();
   step("populateEQPrefs");
-  general::populateEQPrefs();  // drops the presets loadPrefs appended; upgradePrefs puts them back behind
+  general::populateEQPrefs();  // drops the presets loadPrefs appended; upgradePrefs puts them back
+                               // behind
   step("defaultKeys");
   general::keyPlay = 32;       // Space
   general::keyForward = 46;    // "."
@@ -74,7 +78,8 @@ void App::Event_Open() {
 }
 
 void App::chkNewInstall() {
-  const fw::FolderItem data = fw::StandardFolder::ApplicationData().Child(QStringLiteral("Cantavo 2"));
+  const fw::FolderItem data =
+      fw::StandardFolder::ApplicationData().Child(QStringLiteral("Cantavo 2"));
   if (!data.Exists()) {
     general::boolFirstRun = true;
     return;
@@ -117,7 +122,8 @@ bool App::Event_UnhandledException(fw::RuntimeException* error) {
   }
   // Straight to the system log, whatever the debug switch says.
   sys::SystemLog::write(QStringLiteral("Uncaught error"));
-  sys::SystemLog::write(error->className() + QStringLiteral("\n\n") + error->Stack().join(QLatin1Char('\n')));
+  sys::SystemLog::write(error->className() + QStringLiteral("\n\n") +
+                        error->Stack().join(QLatin1Char('\n')));
   fw::MessageBox(kProblemTitle + QStringLiteral("\n\n") + kProblemText);
   return true;
 }

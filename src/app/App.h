@@ -11,8 +11,9 @@
 //
 // Event_Open brings the shared state into its working shape before any window
 // opens. The deactivate and appearance handlers touch the main window only
-// while it is open (frmNewMain::existing()): never after it has closed. Event_UnhandledException is the last resort for any
-// exception no handler caught: it logs and tells the user, and the program goes on.
+// while it is open (frmNewMain::existing()): never after it has closed. Event_UnhandledException is
+// the last resort for any exception no handler caught: it logs and tells the user, and the program
+// goes on.
 class App : public fw::Application {
  public:
   App();

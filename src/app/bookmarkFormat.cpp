@@ -50,7 +50,8 @@ ParsedBookmark parseBookmarkString(const QString& text) {
 }
 
 QString composeBookmarkString(const QString& urlPath, int kind, const QByteArray& data) {
-  return urlPath + QString::fromLatin1(kMarker) + QStringLiteral("%1").arg(kind, 2, 16, QLatin1Char('0')).toUpper() +
+  return urlPath + QString::fromLatin1(kMarker) +
+         QStringLiteral("%1").arg(kind, 2, 16, QLatin1Char('0')).toUpper() +
          QString::fromLatin1(data.toBase64());
 }
 

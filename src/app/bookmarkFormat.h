@@ -19,10 +19,10 @@ namespace securityScopedBookmarks {
 inline constexpr char kMarker[] = "_bookmark:";
 
 struct ParsedBookmark {
-  QString urlPath;        // the text before the first marker (the whole text without one)
+  QString urlPath;  // the text before the first marker (the whole text without one)
   bool hasMarker = false;
-  int kind = 0;           // 0 when the two kind characters are no hex number
-  QByteArray data;        // Base64-decoded data after the kind digits
+  int kind = 0;     // 0 when the two kind characters are no hex number
+  QByteArray data;  // Base64-decoded data after the kind digits
 };
 
 ParsedBookmark parseBookmarkString(const QString& text);

@@ -21,8 +21,9 @@ QString tempFileName(qint64 number) {
 }
 
 QString uniqueFileName(const QDate& date, qint64 number, const QString& extension) {
-  return QString::number(date.year()) + QString::number(date.month()) + QString::number(date.day()) +
-         QStringLiteral("%1").arg(number, 7, 10, QLatin1Char('0')) + QLatin1Char('.') + extension;
+  return QString::number(date.year()) + QString::number(date.month()) +
+         QString::number(date.day()) + QStringLiteral("%1").arg(number, 7, 10, QLatin1Char('0')) +
+         QLatin1Char('.') + extension;
 }
 
 }  // namespace modReusableMethods

@@ -71,11 +71,13 @@ bool boolIntroWindow = false;
 bool boolManualShow = false;
 bool boolShowIntro = true;
 
-int64_t keyPlay = 0, keyForward = 0, keyBackward = 0, keyPrev = 0, keyNext = 0, keySemiPlus = 0, keySemiMin = 0,
-        keyCentPlus = 0, keyCentMin = 0, keyTempoPlus = 0, keyTempoMin = 0, keyPlayStart = 0;
-int64_t keyNudgeForward = 0, keyNudgeBackward = 0, keyRepeat = 0, keyShuffle = 0, keyZoomIn = 0, keyZoomOut = 0;
-int64_t keyMarker = 0, keyMarkerNext = 0, keyMarkerPrev = 0, keySelForward = 0, keySelBackward = 0, keyCountdown = 0,
-        keyCountdownTrack = 0, keyCountdownPlay = 0;
+int64_t keyPlay = 0, keyForward = 0, keyBackward = 0, keyPrev = 0, keyNext = 0, keySemiPlus = 0,
+        keySemiMin = 0, keyCentPlus = 0, keyCentMin = 0, keyTempoPlus = 0, keyTempoMin = 0,
+        keyPlayStart = 0;
+int64_t keyNudgeForward = 0, keyNudgeBackward = 0, keyRepeat = 0, keyShuffle = 0, keyZoomIn = 0,
+        keyZoomOut = 0;
+int64_t keyMarker = 0, keyMarkerNext = 0, keyMarkerPrev = 0, keySelForward = 0, keySelBackward = 0,
+        keyCountdown = 0, keyCountdownTrack = 0, keyCountdownPlay = 0;
 QStringList arrayKeys = QStringList(256, QString());
 int64_t intLastSetKey = 0;
 

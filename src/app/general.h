@@ -99,8 +99,8 @@ extern bool boolManualShow;
 extern bool boolShowIntro;
 
 // Shortcut keys: character codes, 0 for none.
-extern int64_t keyPlay, keyForward, keyBackward, keyPrev, keyNext, keySemiPlus, keySemiMin, keyCentPlus, keyCentMin,
-    keyTempoPlus, keyTempoMin, keyPlayStart;
+extern int64_t keyPlay, keyForward, keyBackward, keyPrev, keyNext, keySemiPlus, keySemiMin,
+    keyCentPlus, keyCentMin, keyTempoPlus, keyTempoMin, keyPlayStart;
 extern int64_t keyNudgeForward, keyNudgeBackward, keyRepeat, keyShuffle, keyZoomIn, keyZoomOut;
 extern int64_t keyMarker, keyMarkerNext, keyMarkerPrev, keySelForward, keySelBackward, keyCountdown,
     keyCountdownTrack, keyCountdownPlay;

@@ -47,13 +47,15 @@ constexpr BuiltIn kBuiltIn[kBuiltInRows] = {
 void populateEQPrefs() {
   arrayEQPresets.resize(kBuiltInRows);
   for (size_t i = 0; i < kBuiltInRows; ++i) {
-    arrayEQPresets[i] = {QString::fromLatin1(kBuiltIn[i].name), QString::fromLatin1(kBuiltIn[i].values)};
+    arrayEQPresets[i] = {QString::fromLatin1(kBuiltIn[i].name),
+                         QString::fromLatin1(kBuiltIn[i].values)};
   }
 }
 
 void loadEQPresets() {
   checkCreateFolders();
-  const QString stored = modPrefs::prefsRead(QStringLiteral("EQPresets"), prefsFile(), QString(), QString());
+  const QString stored =
+      modPrefs::prefsRead(QStringLiteral("EQPresets"), prefsFile(), QString(), QString());
   if (stored.isEmpty()) {
     return;
   }

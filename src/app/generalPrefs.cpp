@@ -12,9 +12,9 @@
 #include "app/modPrefs.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "audio/core/playerModule.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/timecode.h"
+#include "audio/core/playerModule.h"
 #include "library/dataFolders.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
@@ -124,10 +124,11 @@ bool saveModel() {
   if (modPrefs::prefsWriteAll(values, prefsFile(), kNoKey, &failedAt)) {
     return true;
   }
-  modReusableMethods::debug(failedAt >= 0 ? QStringLiteral("Error writing ") +
-                                                QString::fromLatin1(tags[static_cast<size_t>(failedAt)].failureName) +
-                                                QStringLiteral(" to prefs")
-                                          : QStringLiteral("Error saving the preferences"));
+  modReusableMethods::debug(
+      failedAt >= 0 ? QStringLiteral("Error writing ") +
+                          QString::fromLatin1(tags[static_cast<size_t>(failedAt)].failureName) +
+                          QStringLiteral(" to prefs")
+                    : QStringLiteral("Error saving the preferences"));
   return false;
 }
 
@@ -221,8 +222,10 @@ void loadPrefs() {
       fileLibrary.CreateAsFolder();
     }
     strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fileLibrary);
-    fw::MessageBox(QStringLiteral("Your Cantavo library can not be found. Reverting to the default library location.") +
-                   QStringLiteral("\n\nExpected to find the library here: \n") + path);
+    fw::MessageBox(
+        QStringLiteral(
+            "Your Cantavo library can not be found. Reverting to the default library location.") +
+        QStringLiteral("\n\nExpected to find the library here: \n") + path);
   }
 
   loadEQPresets();
@@ -258,14 +261,40 @@ void upgradePrefs() {
   modReusableMethods::debug(QStringLiteral("Preferences file found"));
   // The older file is read once for all of its keys, whatever its size.
   static const std::pair<const char*, const char*> kOlderKeys[] = {
-      {"debug", "0"}, {"quality", "4"}, {"remote", "1"}, {"ConfirmLibrary", "1"}, {"ConfirmList", "1"},
-      {"jump", "5"}, {"countdown", "3"}, {"countdownPlay", "3"}, {"countdownTrack", "3"}, {"keyPlay", "32"},
-      {"keyForward", "46"}, {"keyBackward", "44"}, {"keyPrev", "28"}, {"keyNext", "29"},
-      {"keySemiPlus", "61"}, {"keySemiMin", "45"}, {"keyCentPlus", "48"}, {"keyCentMin", "57"},
-      {"keyTempoPlus", "93"}, {"keyTempoMin", "91"}, {"keyPlayStart", "13"}, {"keyMarker", "77"},
-      {"keyMarkerNext", "78"}, {"keyMarkerPrev", "66"}, {"keySelForward", "88"}, {"keySelBackward", "90"},
-      {"keyNudgeForward", "76"}, {"keyNudgeBackward", "75"}, {"keyRepeat", "82"}, {"keyShuffle", "83"},
-      {"keyCountdown", "67"}, {"keyCountdownTrack", "84"}, {"keyCountdownPlay", "80"}, {"keyZoomIn", "73"},
+      {"debug", "0"},
+      {"quality", "4"},
+      {"remote", "1"},
+      {"ConfirmLibrary", "1"},
+      {"ConfirmList", "1"},
+      {"jump", "5"},
+      {"countdown", "3"},
+      {"countdownPlay", "3"},
+      {"countdownTrack", "3"},
+      {"keyPlay", "32"},
+      {"keyForward", "46"},
+      {"keyBackward", "44"},
+      {"keyPrev", "28"},
+      {"keyNext", "29"},
+      {"keySemiPlus", "61"},
+      {"keySemiMin", "45"},
+      {"keyCentPlus", "48"},
+      {"keyCentMin", "57"},
+      {"keyTempoPlus", "93"},
+      {"keyTempoMin", "91"},
+      {"keyPlayStart", "13"},
+      {"keyMarker", "77"},
+      {"keyMarkerNext", "78"},
+      {"keyMarkerPrev", "66"},
+      {"keySelForward", "88"},
+      {"keySelBackward", "90"},
+      {"keyNudgeForward", "76"},
+      {"keyNudgeBackward", "75"},
+      {"keyRepeat", "82"},
+      {"keyShuffle", "83"},
+      {"keyCountdown", "67"},
+      {"keyCountdownTrack", "84"},
+      {"keyCountdownPlay", "80"},
+      {"keyZoomIn", "73"},
       {"keyZoomOut", "79"},
   };
   QList<std::pair<QString, QString>> asked;
@@ -323,7 +352,8 @@ void upgradePrefs() {
   if (saveModel()) {
     older.Delete();
   } else {
-    modReusableMethods::debug(QStringLiteral("Keeping settings.txt: the preferences could not be saved"));
+    modReusableMethods::debug(
+        QStringLiteral("Keeping settings.txt: the preferences could not be saved"));
   }
 }
 

@@ -41,10 +41,13 @@ bool setDamagedStoreAside(const fw::FolderItem& file) {
     }
     // QFile::rename never replaces an existing file.
     if (QFile::rename(file.NativePath(), aside.NativePath())) {
-      modReusableMethods::debug(QStringLiteral("Damaged preferences kept as: ") + aside.NativePath());
-      fw::MessageBox(QStringLiteral("The preferences file is damaged and could not be read. Cantavo starts with "
-                                    "the default preferences; the damaged file has been kept as:\n") +
-                     aside.NativePath());
+      modReusableMethods::debug(QStringLiteral("Damaged preferences kept as: ") +
+                                aside.NativePath());
+      fw::MessageBox(
+          QStringLiteral(
+              "The preferences file is damaged and could not be read. Cantavo starts with "
+              "the default preferences; the damaged file has been kept as:\n") +
+          aside.NativePath());
       return true;
     }
     if (QFile::exists(aside.NativePath())) {
@@ -52,7 +55,8 @@ bool setDamagedStoreAside(const fw::FolderItem& file) {
     }
     break;
   }
-  modReusableMethods::debug(QStringLiteral("Could not set the damaged preferences aside: ") + file.NativePath());
+  modReusableMethods::debug(QStringLiteral("Could not set the damaged preferences aside: ") +
+                            file.NativePath());
   return false;
 }
 
@@ -93,7 +97,8 @@ bool createPrefsDB() {
   if (!boolPrefsConnected) {
     return false;
   }
-  dbPrefs->SQLExecute(QStringLiteral("CREATE TABLE Prefs (ID INTEGER NOT NULL, Tag TEXT, Value TEXT, PRIMARY KEY(ID));"));
+  dbPrefs->SQLExecute(QStringLiteral(
+      "CREATE TABLE Prefs (ID INTEGER NOT NULL, Tag TEXT, Value TEXT, PRIMARY KEY(ID));"));
   return !dbPrefs->Error();
 }
 
@@ -104,7 +109,8 @@ void closePrefsDB() {
   }
 }
 
-QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue, const QString& key) {
+QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue,
+                  const QString& key) {
   if (!connectPrefsDB(file, key)) {
     closePrefsDB();
     reportReadFailure(QStringLiteral("Error connecting to DB"));
@@ -125,12 +131,13 @@ QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString&
   return value.isEmpty() ? defaultValue : value;
 }
 
-bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file, const QString& key) {
+bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file,
+                const QString& key) {
   return prefsWriteAll({{tag, value}}, file, key);
 }
 
-bool prefsWriteAll(const std::vector<std::pair<QString, QString>>& values, const fw::FolderItem& file,
-                   const QString& key, int* failedAt) {
+bool prefsWriteAll(const std::vector<std::pair<QString, QString>>& values,
+                   const fw::FolderItem& file, const QString& key, int* failedAt) {
   if (failedAt) {
     *failedAt = -1;
   }
@@ -159,7 +166,8 @@ bool prefsWriteAll(const std::vector<std::pair<QString, QString>>& values, const
         dbPrefs->SQLExecute(QStringLiteral("UPDATE Prefs SET Tag=?, Value=? WHERE ID=?;"),
                             {lower, values[i].second, rs.field(0, QStringLiteral("ID"))});
       } else {
-        dbPrefs->InsertRecord(QStringLiteral("Prefs"), {QStringLiteral("Tag"), QStringLiteral("Value")},
+        dbPrefs->InsertRecord(QStringLiteral("Prefs"),
+                              {QStringLiteral("Tag"), QStringLiteral("Value")},
                               {lower, values[i].second});
       }
     }

@@ -31,17 +31,19 @@ void closePrefsDB();
 // cannot be read. A store that cannot be read shows one message box for the
 // whole run of failing reads (not one per tag); a read that works again
 // re-arms it.
-QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue, const QString& key);
+QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue,
+                  const QString& key);
 
 // Stores the value under the tag in a transaction of its own; True when it
 // was committed.
-bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file, const QString& key);
+bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file,
+                const QString& key);
 
 // Stores every (tag, value) pair, in order, in one transaction: all of them
 // are committed or none is. True when committed; otherwise *failedAt (when
 // given) is the index of the pair whose write failed, or -1 when connecting,
 // beginning or committing failed.
-bool prefsWriteAll(const std::vector<std::pair<QString, QString>>& values, const fw::FolderItem& file,
-                   const QString& key, int* failedAt = nullptr);
+bool prefsWriteAll(const std::vector<std::pair<QString, QString>>& values,
+                   const fw::FolderItem& file, const QString& key, int* failedAt = nullptr);
 
 }  // namespace modPrefs

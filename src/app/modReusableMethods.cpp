@@ -48,7 +48,8 @@ QString returnExtension(const QString& fileName) {
 int64_t ScreenFromXY(int64_t x, int64_t y, const QList<QRect>& screens) {
   for (qsizetype i = 0; i < screens.size(); ++i) {
     const QRect& r = screens.at(i);
-    if (r.left() <= x && x <= int64_t{r.left()} + r.width() && r.top() <= y && y <= int64_t{r.top()} + r.height()) {
+    if (r.left() <= x && x <= int64_t{r.left()} + r.width() && r.top() <= y &&
+        y <= int64_t{r.top()} + r.height()) {
       return i;
     }
   }

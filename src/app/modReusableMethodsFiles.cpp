@@ -7,12 +7,12 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "app/fileNames.h"
 #include "app/modReusableMethods.h"
@@ -101,8 +101,9 @@ class HeldFile {
 // replaced in the meantime, or anything not named by us is never touched.
 void removeStaleTemporaries(const fw::FolderItem& folder) {
   const QDir dir(folder.NativePath());
-  const QStringList names = dir.entryList({kTempPrefix + QLatin1Char('*') + kTempSuffix},
-                                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  const QStringList names =
+      dir.entryList({kTempPrefix + QLatin1Char('*') + kTempSuffix},
+                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
   for (const QString& name : names) {
     if (!isOurTemporaryName(name)) {
       continue;
@@ -117,8 +118,8 @@ void removeStaleTemporaries(const fw::FolderItem& folder) {
     // Unlinked while the lock is held: a writer that locks after us sees a
     // file with no name left and takes another one.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        held.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 && named.st_ino == held.st_ino &&
-        named.st_dev == held.st_dev) {
+        held.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
       if (::unlink(path.constData()) == 0) {
         debug(QStringLiteral("Removed stale temp file: ") + dir.filePath(name));
       }
@@ -132,16 +133,16 @@ void removeStaleTemporaries(const fw::FolderItem& folder) {
 // stays open and locked in `held` until the caller has put it in place. On
 // any failure the partial file is removed and IOException raised; *attempted
 // names the file that was being written, for the caller's log.
-fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& bytes, fw::FolderItem* attempted,
-                            HeldFile& held) {
+fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& bytes,
+                            fw::FolderItem* attempted, HeldFile& held) {
   const fw::FolderItem folder = target.Parent();
   struct stat old {};
   const QByteArray targetPath = QFile::encodeName(target.NativePath());
   const bool keepMode = ::stat(targetPath.constData(), &old) == 0 && S_ISREG(old.st_mode);
   fw::Random random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fw::FolderItem tmp =
-        folder.Child(kTempPrefix + QString::number(random.InRange(0, 999999999999LL)) + kTempSuffix);
+    const fw::FolderItem tmp = folder.Child(
+        kTempPrefix + QString::number(random.InRange(0, 999999999999LL)) + kTempSuffix);
     *attempted = tmp;
     const QByteArray path = QFile::encodeName(tmp.NativePath());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -165,7 +166,8 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& byte
     int err = 0;
     qint64 done = 0;
     while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+      const ssize_t n =
+          ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
       if (n < 0) {
         if (errno == EINTR) continue;
         err = errno;
@@ -202,7 +204,8 @@ void removeLeftover(const fw::FolderItem& tmp) {
 
 int lastErrorOf(const fw::FolderItem& item) {
   struct stat st {};
-  return ::stat(QFile::encodeName(item.NativePath()).constData(), &st) == 0 ? 0 : fileErrorCode(errno);
+  return ::stat(QFile::encodeName(item.NativePath()).constData(), &st) == 0 ? 0
+                                                                            : fileErrorCode(errno);
 }
 
 }  // namespace
@@ -240,10 +243,11 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
     } catch (const fw::RuntimeException& e) {
       removeLeftover(tmp);
       debug(QStringLiteral("Failed to write file: ") + target.NativePath());
-      const QString kind = dynamic_cast<const fw::IOException*>(&e) ? QStringLiteral("IOError: ")
-                                                                     : QStringLiteral("Unknown error: ");
-      debug(kind + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message() + QLatin1Char(' ') +
-            QString::number(lastErrorOf(target)));
+      const QString kind = dynamic_cast<const fw::IOException*>(&e)
+                               ? QStringLiteral("IOError: ")
+                               : QStringLiteral("Unknown error: ");
+      debug(kind + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message() +
+            QLatin1Char(' ') + QString::number(lastErrorOf(target)));
       return false;
     }
   }
@@ -253,8 +257,8 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
     written = writeSibling(target, bytes, &tmp, held);
   } catch (const fw::RuntimeException& e) {
     debug(QStringLiteral("Failed to write temp file: ") + tmp.NativePath());
-    debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message() +
-          QLatin1Char(' ') + QString::number(lastErrorOf(tmp)));
+    debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') +
+          e.Message() + QLatin1Char(' ') + QString::number(lastErrorOf(tmp)));
     return false;
   }
   try {
@@ -296,7 +300,8 @@ fw::FolderItem getUniqueFile(const fw::FolderItem& folder, const QString& extens
   fw::Random random;
   const QDate today = QDate::currentDate();
   for (;;) {
-    const fw::FolderItem item = folder.Child(uniqueFileName(today, random.InRange(0, 9999999), extension));
+    const fw::FolderItem item =
+        folder.Child(uniqueFileName(today, random.InRange(0, 9999999), extension));
     if (!item.Exists()) {
       return item;
     }
@@ -326,7 +331,8 @@ void cleanTemp() {
     } catch (const fw::RuntimeException& e) {
       debug(QStringLiteral("Error deleting temp file: ") + item.NativePath() + QLatin1Char(' ') +
             QString::number(item.LastErrorCode()));
-      debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') + e.Message());
+      debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') +
+            e.Message());
       failed = true;
     }
   }
@@ -350,18 +356,21 @@ QString getMD5FileHash(const fw::FolderItem& file) {
   return ConvertToHex(hash.result());
 }
 
-QString loadFromIniDefault(const fw::FolderItem& file, const QString& key, const QString& defaultValue) {
+QString loadFromIniDefault(const fw::FolderItem& file, const QString& key,
+                           const QString& defaultValue) {
   return loadFromIniDefaults(file, {{key, defaultValue}}).front();
 }
 
-QStringList loadFromIniDefaults(const fw::FolderItem& file, const QList<std::pair<QString, QString>>& keys) {
+QStringList loadFromIniDefaults(const fw::FolderItem& file,
+                                const QList<std::pair<QString, QString>>& keys) {
   QStringList results(keys.size());
   const auto takeDefaults = [&](const char* head, const char* tail, bool onlyEmpty) {
     for (qsizetype i = 0; i < keys.size(); ++i) {
       if (onlyEmpty && !results[i].isEmpty()) {
         continue;
       }
-      debug(QLatin1String(head) + keys[i].first + QLatin1String(tail) + keys[i].second + QLatin1Char('\''));
+      debug(QLatin1String(head) + keys[i].first + QLatin1String(tail) + keys[i].second +
+            QLatin1Char('\''));
       results[i] = keys[i].second;
     }
   };

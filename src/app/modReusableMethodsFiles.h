@@ -50,11 +50,13 @@ QString getMD5FileHash(const fw::FolderItem& file);
 
 // The value line after the line "[key]" (case-insensitive) of the older
 // settings file; the default when there is none or it is empty.
-QString loadFromIniDefault(const fw::FolderItem& file, const QString& key, const QString& defaultValue);
+QString loadFromIniDefault(const fw::FolderItem& file, const QString& key,
+                           const QString& defaultValue);
 
 // loadFromIniDefault for several keys (key, default) at once, in one pass over
 // the file: each result is what loadFromIniDefault gives for its key, in the
 // order asked, with the same debug lines.
-QStringList loadFromIniDefaults(const fw::FolderItem& file, const QList<std::pair<QString, QString>>& keys);
+QStringList loadFromIniDefaults(const fw::FolderItem& file,
+                                const QList<std::pair<QString, QString>>& keys);
 
 }  // namespace modReusableMethods

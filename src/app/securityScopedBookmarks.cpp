@@ -50,7 +50,8 @@ void CFURLSecurityAccess::stopAccessing() {
   if (!entry) {
     return;
   }
-  modReusableMethods::debug(QStringLiteral("Access closed \"") + QString::number(entry->Id) + QLatin1Char('"'));
+  modReusableMethods::debug(QStringLiteral("Access closed \"") + QString::number(entry->Id) +
+                            QLatin1Char('"'));
   Ref.reset();
 }
 
@@ -72,7 +73,8 @@ QString createBookmarkData(const fw::FolderItem& item, const fw::FolderItem& rel
   QByteArray data;
   if (useSecutiryScopedBookmarks()) {
     if (!item.IsValid()) {
-      lastError = QStringLiteral("Unable to get a CFURLRef for the file \"") + item.Name() + QLatin1Char('"');
+      lastError = QStringLiteral("Unable to get a CFURLRef for the file \"") + item.Name() +
+                  QLatin1Char('"');
     } else {
       data = encodePathRecord(item.NativePath());
       kind = 1;
@@ -80,22 +82,25 @@ QString createBookmarkData(const fw::FolderItem& item, const fw::FolderItem& rel
   }
   if (kind == 0) {
     // The framework's save data: the path, relative to the folder when given.
-    const QString path = relativeFolder.IsValid() ? QDir(relativeFolder.NativePath()).relativeFilePath(item.NativePath())
-                                                  : item.NativePath();
+    const QString path = relativeFolder.IsValid()
+                             ? QDir(relativeFolder.NativePath()).relativeFilePath(item.NativePath())
+                             : item.NativePath();
     data = path.toUtf8();
     kind = 2;
   }
   return composeBookmarkString(item.URLPath(), kind, data);
 }
 
-fw::FolderItem restoreFileFromBookmarkData(const QString& text, const fw::FolderItem& relativeFolder) {
+fw::FolderItem restoreFileFromBookmarkData(const QString& text,
+                                           const fw::FolderItem& relativeFolder) {
   const ParsedBookmark parsed = parseBookmarkString(text);
   fw::FolderItem item;
   if (parsed.hasMarker && parsed.kind == 2) {
     const QString saved = QString::fromUtf8(parsed.data);
     QString path;
     if (!saved.isEmpty() && !saved.contains(QChar(0))) {
-      const QString base = relativeFolder.IsValid() ? relativeFolder.NativePath() : QDir::currentPath();
+      const QString base =
+          relativeFolder.IsValid() ? relativeFolder.NativePath() : QDir::currentPath();
       path = QDir(base).absoluteFilePath(saved);
     }
     if (!path.isEmpty() && QFileInfo::exists(path)) {
@@ -113,7 +118,8 @@ fw::FolderItem restoreFileFromBookmarkData(const QString& text, const fw::Folder
       const QString key = registryKey(item);
       auto& entries = registry();
       if (entries.find(key) == entries.end()) {
-        entries.emplace(key, std::make_shared<simpleCFURLRef>(item.URLPath(), item.NativePath(), nextId()));
+        entries.emplace(
+            key, std::make_shared<simpleCFURLRef>(item.URLPath(), item.NativePath(), nextId()));
       }
     }
   }

@@ -64,7 +64,8 @@ bool useSecutiryScopedBookmarks();
 
 // The bookmark string of the item, never empty. Raises fw::NilObjectException
 // for a Nil item.
-QString createBookmarkData(const fw::FolderItem& item, const fw::FolderItem& relativeFolder = fw::FolderItem());
+QString createBookmarkData(const fw::FolderItem& item,
+                           const fw::FolderItem& relativeFolder = fw::FolderItem());
 
 // The item a bookmark string or plain URL path names; a Nil item when the text
 // names no local item. Kind-01 data we cannot read (made on another system)

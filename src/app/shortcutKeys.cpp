@@ -61,10 +61,10 @@ void setupKeys() {
 void checkDupeKeys() {
   // The 18 keys the check covers, in its order; the hidden marker, selection
   // and count-in keys stay out of it.
-  int64_t* const keys[18] = {&keyPlay,      &keyForward,      &keyBackward,     &keyPrev,      &keyNext,
-                             &keySemiPlus,  &keySemiMin,      &keyCentPlus,     &keyCentMin,   &keyTempoPlus,
-                             &keyTempoMin,  &keyPlayStart,    &keyNudgeBackward, &keyNudgeForward, &keyRepeat,
-                             &keyShuffle,   &keyZoomIn,       &keyZoomOut};
+  int64_t* const keys[18] = {
+      &keyPlay,          &keyForward,      &keyBackward, &keyPrev,      &keyNext,     &keySemiPlus,
+      &keySemiMin,       &keyCentPlus,     &keyCentMin,  &keyTempoPlus, &keyTempoMin, &keyPlayStart,
+      &keyNudgeBackward, &keyNudgeForward, &keyRepeat,   &keyShuffle,   &keyZoomIn,   &keyZoomOut};
   std::array<qint64, 18> codes{};
   for (size_t i = 0; i < codes.size(); ++i) {
     codes[i] = *keys[i];
@@ -74,12 +74,14 @@ void checkDupeKeys() {
       for (size_t i = 0; i < codes.size(); ++i) {
         *keys[i] = codes[i];
       }
-      fw::MessageBox(QStringLiteral("Some of your shortcut keys were duplicates. These keys have been blanked.\n\n"
-                                    "Please edit your shortcut keys in the preferences."));
+      fw::MessageBox(QStringLiteral(
+          "Some of your shortcut keys were duplicates. These keys have been blanked.\n\n"
+          "Please edit your shortcut keys in the preferences."));
       break;
     case KeyCheckResult::Undefined:
-      fw::MessageBox(QStringLiteral("Some of your shortcut keys are undefined.\n\n"
-                                    "Please edit your shortcut keys in the preferences."));
+      fw::MessageBox(
+          QStringLiteral("Some of your shortcut keys are undefined.\n\n"
+                         "Please edit your shortcut keys in the preferences."));
       break;
     case KeyCheckResult::Ok:
       break;

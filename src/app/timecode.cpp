@@ -24,8 +24,9 @@ QString getTimecode(double seconds) {
   const double rest = whole - h * 3600.0;
   const double m = std::floor(rest / 60.0);
   const double s = rest - m * 60.0;
-  return lastChars(QStringLiteral("0"), h, 2) + QLatin1Char(':') + lastChars(QStringLiteral("0"), m, 2) +
-         QLatin1Char(':') + lastChars(QStringLiteral("0"), s, 2) + QLatin1Char('.') +
+  return lastChars(QStringLiteral("0"), h, 2) + QLatin1Char(':') +
+         lastChars(QStringLiteral("0"), m, 2) + QLatin1Char(':') +
+         lastChars(QStringLiteral("0"), s, 2) + QLatin1Char('.') +
          lastChars(QStringLiteral("000"), ms, 3);
 }
 

@@ -10,8 +10,10 @@ const QString kCaption = QStringLiteral("\"Caption\"");
 const QString kFontName = QStringLiteral("\"System\"");
 }  // namespace
 
-borderlessButton::borderlessButton(fw::Window& host) : captionButtonBase(host, kCaption, kFontName) {}
-borderlessButton::borderlessButton(fw::Control& host) : captionButtonBase(host, kCaption, kFontName) {}
+borderlessButton::borderlessButton(fw::Window& host)
+    : captionButtonBase(host, kCaption, kFontName) {}
+borderlessButton::borderlessButton(fw::Control& host)
+    : captionButtonBase(host, kCaption, kFontName) {}
 
 void borderlessButton::setImage(std::shared_ptr<fw::Picture> picture) {
   mimage = std::move(picture);

@@ -3,7 +3,6 @@
 #include "app/pictures.h"
 #include "platform/framework/Graphics.h"
 
-
 customCheckBox::customCheckBox(fw::Window& host)
     : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
   CreateControls();
@@ -80,7 +79,8 @@ void customCheckBox::canBox_Paint(fw::Graphics& g) {
   const int w = single ? g.Width() : g.Width() * 2;
   const int h = single ? g.Height() : g.Height() * 2;
   const double a = single ? 5 : 10;
-  drawingKit::PicturePtr p = drawingKit::bgGradient(w, h, {{0.0, mGradientStart}, {1.0, mGradientEnd}}, true);
+  drawingKit::PicturePtr p =
+      drawingKit::bgGradient(w, h, {{0.0, mGradientStart}, {1.0, mGradientEnd}}, true);
   fw::Graphics& pg = p->Graphics();
   pg.setForeColor(mBorderColour);
   pg.DrawRoundRect(0, 0, w, h, a, a);
@@ -98,7 +98,8 @@ void customCheckBox::canBox_Paint(fw::Graphics& g) {
 
 void customCheckBox::canTick_Paint(fw::Graphics& g) {
   if (!mchecked) return;
-  std::shared_ptr<fw::Picture> t = mKit.ScalingFactor() == 1.0f ? pictures::tick() : pictures::tickX2();
+  std::shared_ptr<fw::Picture> t =
+      mKit.ScalingFactor() == 1.0f ? pictures::tick() : pictures::tickX2();
   if (!t) return;
   drawingKit::tintIcon(*t, mTickColour);
   g.DrawPicture(*t, 0, 0, g.Width(), g.Height(), 0, 0, t->Width(), t->Height());

@@ -38,7 +38,9 @@ class customCheckBox : public fw::ContainerControl {
   QColor TickColour() const { return mTickColour; }
   void setTickColour(const QColor& c) { mTickColour = c; }
 
-  void setScalingFactorOverride(std::optional<float> factor) { mKit.setScalingFactorOverride(factor); }
+  void setScalingFactorOverride(std::optional<float> factor) {
+    mKit.setScalingFactorOverride(factor);
+  }
 
   childCanvas& canBox() { return *mcanBox; }
   childCanvas& canTick() { return *mcanTick; }

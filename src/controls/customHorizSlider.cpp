@@ -2,9 +2,13 @@
 
 #include "platform/framework/Graphics.h"
 
-customHorizSlider::customHorizSlider(fw::Window& host) : sliderControl(host, Axis::Horizontal) { CreateControls(); }
+customHorizSlider::customHorizSlider(fw::Window& host) : sliderControl(host, Axis::Horizontal) {
+  CreateControls();
+}
 
-customHorizSlider::customHorizSlider(fw::Control& host) : sliderControl(host, Axis::Horizontal) { CreateControls(); }
+customHorizSlider::customHorizSlider(fw::Control& host) : sliderControl(host, Axis::Horizontal) {
+  CreateControls();
+}
 
 void customHorizSlider::CreateControls() {
   setBounds(Left(), Top(), 342, 17);
@@ -36,8 +40,9 @@ void customHorizSlider::Paint(fw::Graphics& g, const QRegion&) {
   paintTrack(g, FillProgressColour, [this](double pw, double ph, int m, double t) {
     const double top = ph / 2.0 - t / 2.0;
     const double hw = static_cast<double>(mModel.handleSize);
-    return TrackRects{QRectF(3, top, pw - 5, t),
-                      QRectF(4, top, (hw / 2.0 + static_cast<double>(mModel.handleLeft)) * m - 1, t)};
+    return TrackRects{
+        QRectF(3, top, pw - 5, t),
+        QRectF(4, top, (hw / 2.0 + static_cast<double>(mModel.handleLeft)) * m - 1, t)};
   });
 }
 

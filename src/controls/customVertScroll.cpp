@@ -2,9 +2,13 @@
 
 #include "platform/framework/Graphics.h"
 
-customVertScroll::customVertScroll(fw::Window& host) : handleControl(host, Axis::Vertical) { CreateControls(); }
+customVertScroll::customVertScroll(fw::Window& host) : handleControl(host, Axis::Vertical) {
+  CreateControls();
+}
 
-customVertScroll::customVertScroll(fw::Control& host) : handleControl(host, Axis::Vertical) { CreateControls(); }
+customVertScroll::customVertScroll(fw::Control& host) : handleControl(host, Axis::Vertical) {
+  CreateControls();
+}
 
 void customVertScroll::CreateControls() {
   setBounds(Left(), Top(), 12, 300);
@@ -20,7 +24,8 @@ void customVertScroll::CreateControls() {
   mModel.handleMoved = [this] {
     childCanvas& handle = *mcanHandle;
     handle.placeTop(static_cast<int>(mModel.handleTop));
-    if (handle.Height() != mModel.handleHeight) handle.setHeight(static_cast<int>(mModel.handleHeight));
+    if (handle.Height() != mModel.handleHeight)
+      handle.setHeight(static_cast<int>(mModel.handleHeight));
     if (handle.Visible() != mModel.handleVisible) handle.setVisible(mModel.handleVisible);
     handle.Invalidate();
   };

@@ -2,9 +2,13 @@
 
 #include "platform/framework/Graphics.h"
 
-customVertSlider::customVertSlider(fw::Window& host) : sliderControl(host, Axis::Vertical) { CreateControls(); }
+customVertSlider::customVertSlider(fw::Window& host) : sliderControl(host, Axis::Vertical) {
+  CreateControls();
+}
 
-customVertSlider::customVertSlider(fw::Control& host) : sliderControl(host, Axis::Vertical) { CreateControls(); }
+customVertSlider::customVertSlider(fw::Control& host) : sliderControl(host, Axis::Vertical) {
+  CreateControls();
+}
 
 void customVertSlider::CreateControls() {
   setBounds(Left(), Top(), 17, 300);
@@ -25,7 +29,8 @@ void customVertSlider::Paint(fw::Graphics& g, const QRegion&) {
   // A track down the middle; the fill runs from the handle's centre to its bottom end.
   paintTrack(g, mFillProgressColour, [this](double pw, double ph, int k, double t) {
     const double left = pw / 2.0 - t / 2.0;
-    const double centre = (static_cast<double>(mModel.handleSize) / 2.0 + static_cast<double>(mModel.handleTop)) * k;
+    const double centre =
+        (static_cast<double>(mModel.handleSize) / 2.0 + static_cast<double>(mModel.handleTop)) * k;
     return TrackRects{QRectF(left, 2, t, ph - 4), QRectF(left, centre, t, ph - centre - 2)};
   });
 }

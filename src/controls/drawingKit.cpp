@@ -15,9 +15,11 @@ constexpr const char* kKeys[drawingKit::kSlotCount] = {
 
 }  // namespace
 
-drawingKit::drawingKit(std::function<double()> scaleSource) : mScaleSource(std::move(scaleSource)) {}
+drawingKit::drawingKit(std::function<double()> scaleSource)
+    : mScaleSource(std::move(scaleSource)) {}
 
-drawingKit::PicturePtr drawingKit::bgGradient(int width, int height, const std::vector<gradientStop>& stops,
+drawingKit::PicturePtr drawingKit::bgGradient(int width, int height,
+                                              const std::vector<gradientStop>& stops,
                                               bool vertical) {
   auto picture = std::make_shared<fw::Picture>(width, height);
   if (width <= 0 || height <= 0) {
@@ -38,8 +40,11 @@ drawingKit::PicturePtr drawingKit::bgGradient(int width, int height, const std::
       // A segment of n = 0 draws one line in its start colour; the next
       // segment (or the previous one's end) covers it with the same colour.
       const double ratio = n == 0 ? 0.0 : static_cast<double>(j) / n;
-      auto mix = [ratio](int a, int b) { return static_cast<int>(std::trunc(a * (1.0 - ratio) + b * ratio)); };
-      g.setForeColor(QColor(mix(c1.red(), c2.red()), mix(c1.green(), c2.green()), mix(c1.blue(), c2.blue())));
+      auto mix = [ratio](int a, int b) {
+        return static_cast<int>(std::trunc(a * (1.0 - ratio) + b * ratio));
+      };
+      g.setForeColor(
+          QColor(mix(c1.red(), c2.red()), mix(c1.green(), c2.green()), mix(c1.blue(), c2.blue())));
       const int at = sum + j;
       if (vertical) {
         g.DrawLine(-1, at, pictureWidth + 1, at);
@@ -122,7 +127,8 @@ void drawingKit::tintIcon(fw::Picture& icon, const QColor& colour) {
 }
 
 void paintIconLook(fw::Graphics& g, drawingKit& kit, const std::shared_ptr<fw::Picture>& image,
-                   const std::shared_ptr<fw::Picture>& retinaImage, const QColor& colour, const QString& state) {
+                   const std::shared_ptr<fw::Picture>& retinaImage, const QColor& colour,
+                   const QString& state) {
   g.setAntiAlias(false);
   const int width = g.Width();
   const int height = g.Height();
@@ -140,7 +146,8 @@ void paintIconLook(fw::Graphics& g, drawingKit& kit, const std::shared_ptr<fw::P
   lg.setAntiAlias(false);
   icon->Graphics().setAntiAlias(false);
   drawingKit::tintIcon(*icon, colour);
-  lg.DrawPicture(*icon, look->Width() / 2.0 - icon->Width() / 2.0, look->Height() / 2.0 - icon->Height() / 2.0);
+  lg.DrawPicture(*icon, look->Width() / 2.0 - icon->Width() / 2.0,
+                 look->Height() / 2.0 - icon->Height() / 2.0);
   lg.end();
   kit.saveImage(look, state);
   g.DrawPicture(*look, 0, 0, width, height, 0, 0, look->Width(), look->Height());

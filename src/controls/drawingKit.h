@@ -61,7 +61,8 @@ class drawingKit {
   // then row 0 has the start colour and the end colour is reached at row
   // `extent`, one past the picture. Fewer than two stops draw nothing. A
   // width or height of 0 or less gives a 1 × 1 transparent picture.
-  static PicturePtr bgGradient(int width, int height, const std::vector<gradientStop>& stops, bool vertical);
+  static PicturePtr bgGradient(int width, int height, const std::vector<gradientStop>& stops,
+                               bool vertical);
 
   // The look stored under the current key for the state letter ("n" normal,
   // "h" highlight), or nullptr.
@@ -111,4 +112,5 @@ class drawingKit {
 // A missing icon for the scale draws nothing and stores nothing.
 // Anti-aliasing is switched off on g first and stays off.
 void paintIconLook(fw::Graphics& g, drawingKit& kit, const std::shared_ptr<fw::Picture>& image,
-                   const std::shared_ptr<fw::Picture>& retinaImage, const QColor& colour, const QString& state);
+                   const std::shared_ptr<fw::Picture>& retinaImage, const QColor& colour,
+                   const QString& state);

@@ -31,7 +31,8 @@ fw::Graphics& flatButtonText::paintStandardButton(fw::Graphics& g) {
 
 fw::Graphics& flatButtonText::paintHighlightButton(fw::Graphics& g) {
   const QColor icon = (mLatching && mvalue) ? mlatchedImageColour : mimageColorHighlight;
-  paintLook(g, {mgradientStartHighlight, mgradientEndHighlight, mimageColorHighlight, icon, QStringLiteral("h")});
+  paintLook(g, {mgradientStartHighlight, mgradientEndHighlight, mimageColorHighlight, icon,
+                QStringLiteral("h")});
   return g;
 }
 
@@ -110,8 +111,8 @@ void flatButtonText::paintLook(fw::Graphics& g, const Look& look) {
 // Squares one end of a body drawn with both ends rounded: an R-wide patch of
 // the same gradient whose lines continue the body's border, shadow and
 // doubled lines, ending in a straight edge line.
-void flatButtonText::pasteSquareEnd(fw::Picture& body, fw::Picture& mask, const std::vector<gradientStop>& stops,
-                                    int s, bool rightEnd) {
+void flatButtonText::pasteSquareEnd(fw::Picture& body, fw::Picture& mask,
+                                    const std::vector<gradientStop>& stops, int s, bool rightEnd) {
   const int W = body.Width();
   const int H = body.Height();
   const int R = mborderRadius * s;

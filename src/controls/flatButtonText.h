@@ -21,7 +21,9 @@ class flatButtonText : public captionButtonBase {
   void setValue(bool v) override;
   // Store only: the cache keeps looks rendered with the old picture.
   void setImage(std::shared_ptr<fw::Picture> picture) override { mimage = std::move(picture); }
-  void setRetinaImage(std::shared_ptr<fw::Picture> picture) override { mretinaImage = std::move(picture); }
+  void setRetinaImage(std::shared_ptr<fw::Picture> picture) override {
+    mretinaImage = std::move(picture);
+  }
 
   QColor gradientStart() const { return mgradientStart; }
   void setGradientStart(const QColor& c) { mgradientStart = c; }
@@ -60,8 +62,8 @@ class flatButtonText : public captionButtonBase {
   fw::Graphics& paintStandardButton(fw::Graphics& g);
   fw::Graphics& paintHighlightButton(fw::Graphics& g);
   void paintLook(fw::Graphics& g, const Look& look);
-  void pasteSquareEnd(fw::Picture& body, fw::Picture& mask, const std::vector<gradientStop>& stops, int scale,
-                      bool rightEnd);
+  void pasteSquareEnd(fw::Picture& body, fw::Picture& mask, const std::vector<gradientStop>& stops,
+                      int scale, bool rightEnd);
 
   QColor mgradientStart = QColor(0x51, 0x5B, 0x61);
   QColor mgradientEnd = QColor(0x37, 0x3F, 0x43);

@@ -49,7 +49,9 @@ class handleControl : public fw::ContainerControl {
   void setHandleBorder(const QColor& c) { mLook.handleBorder = c; }
 
   // Fixes the display scale that painting assumes (tests and off-screen renders).
-  void setScalingFactorOverride(std::optional<float> factor) { mKit.setScalingFactorOverride(factor); }
+  void setScalingFactorOverride(std::optional<float> factor) {
+    mKit.setScalingFactorOverride(factor);
+  }
 
   childCanvas& canHandle() { return *mcanHandle; }
   const Model& model() const { return mModel; }
@@ -122,8 +124,9 @@ class handleControl : public fw::ContainerControl {
   Model mModel;
   drawingKit mKit;
   handleLooks mLooks;
-  handleLooks::Colours mLook{QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43), QColor(0x37, 0x3F, 0x43),
-                             QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43)};
+  handleLooks::Colours mLook{QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43),
+                             QColor(0x37, 0x3F, 0x43), QColor(0x51, 0x5B, 0x61),
+                             QColor(0x37, 0x3F, 0x43)};
   QColor mfillColor{0x55, 0x55, 0x55};
   QColor mborderColor{0x33, 0x33, 0x33};
   QColor mborderShadowColor{0x55, 0x55, 0x55};

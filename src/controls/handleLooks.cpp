@@ -3,9 +3,8 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Picture.h"
 
-
-void handleLooks::paint(fw::Graphics& g, drawingKit& kit, const Colours& colours, bool pressed, int arc,
-                        bool vertical) {
+void handleLooks::paint(fw::Graphics& g, drawingKit& kit, const Colours& colours, bool pressed,
+                        int arc, bool vertical) {
   const Source source{colours, g.Width(), g.Height(), arc};
   if (source != mRendered) {
     kit.resetCache();

@@ -28,7 +28,8 @@ class handleLooks {
   // Draws the pressed look (pressed) or the normal look into g, scaled to it. arc is
   // the corner arc in points (the canvas's height on the sliders, the bar's width less
   // two on the scroll bar); vertical runs the gradient top to bottom, else left to right.
-  void paint(fw::Graphics& g, drawingKit& kit, const Colours& colours, bool pressed, int arc, bool vertical);
+  void paint(fw::Graphics& g, drawingKit& kit, const Colours& colours, bool pressed, int arc,
+             bool vertical);
 
  private:
   struct Source {

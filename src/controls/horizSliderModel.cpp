@@ -85,7 +85,9 @@ bool horizSliderModel::MouseDown(Integer x) {
 
 void horizSliderModel::MouseDrag(Integer x) { positionHandle(centredOn(x), true); }
 
-void horizSliderModel::canHandle_MouseDrag(Integer x) { positionHandle(centredOn(handleLeft + x), true); }
+void horizSliderModel::canHandle_MouseDrag(Integer x) {
+  positionHandle(centredOn(handleLeft + x), true);
+}
 
 bool horizSliderModel::canHandle_KeyDown(int code) {
   if (!boolFocus) {

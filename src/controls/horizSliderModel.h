@@ -7,7 +7,7 @@
 #include "controls/sliderModelBase.h"
 
 class horizSliderModel : public sliderModelBase {
-public:
+ public:
   horizSliderModel() : sliderModelBase(342, 17) {}
 
   Integer value() const { return mvalue; }
@@ -29,7 +29,7 @@ public:
   bool canHandle_KeyDown(int code);
   void Open();
 
-private:
+ private:
   Integer travel() const { return width - handleSize - 1; }
   // The bound that the value may not pass: max, or min when the bounds are crossed
   // (the zoom slider's min follows the overview's width and may pass its max).

@@ -64,11 +64,11 @@ KeyRule keyRule(int code) {
       return KeyRule::StepDown;
     case 27:
       return KeyRule::Escape;
-    case 8:    // Backspace
-    case 9:    // Tab
-    case 28:   // Left
-    case 29:   // Right
-    case 45:   // "-"
+    case 8:   // Backspace
+    case 9:   // Tab
+    case 28:  // Left
+    case 29:  // Right
+    case 45:  // "-"
       return KeyRule::PassOn;
     default:
       return (code >= '0' && code <= '9') ? KeyRule::PassOn : KeyRule::Swallow;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 const QString kSpace = QStringLiteral(" ");
@@ -68,7 +67,8 @@ void pushButtonBase::raiseClick() {
 void pushButtonBase::Paint(fw::Graphics& g, const QRegion&) {
   paintLooks(g, highlightLook());
   if (PaintEvent) PaintEvent(g);
-  if (mboolFocus && UseFocusRing()) g.DrawFocusRing(0, 0, g.Width(), g.Height(), std::min(g.Width(), g.Height()) / 2.0);
+  if (mboolFocus && UseFocusRing())
+    g.DrawFocusRing(0, 0, g.Width(), g.Height(), std::min(g.Width(), g.Height()) / 2.0);
 }
 
 bool pushButtonBase::MouseDown(int x, int y) {

@@ -3,14 +3,15 @@
 #include "controls/numberText.h"
 #include "platform/framework/Graphics.h"
 
-
 std::function<void()> selectText::focusTrackList;
 
-selectText::selectText(fw::Window& host) : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
+selectText::selectText(fw::Window& host)
+    : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
   CreateControls();
 }
 
-selectText::selectText(fw::Control& host) : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
+selectText::selectText(fw::Control& host)
+    : fw::ContainerControl(host), mKit([this] { return ScaleFactor(); }) {
   CreateControls();
 }
 
@@ -54,8 +55,7 @@ void selectText::CreateControls() {
   mTextField1->MouseEnter = [this] { MouseMove(-1, -1); };
 }
 
-selectText::~selectText() {
-}
+selectText::~selectText() {}
 
 void selectText::setBackgroundColour(const QColor& c) {
   mBackgroundColour = c;
@@ -150,22 +150,25 @@ QColor selectText::arrowColour(bool enabled) const {
   // appearances: in the text's colour under the pointer, half-way to the background
   // otherwise (the dimmed, disabled look).
   if (enabled) return mTextColour;
-  return QColor((mTextColour.red() + mBackgroundColour.red()) / 2, (mTextColour.green() + mBackgroundColour.green()) / 2,
+  return QColor((mTextColour.red() + mBackgroundColour.red()) / 2,
+                (mTextColour.green() + mBackgroundColour.green()) / 2,
                 (mTextColour.blue() + mBackgroundColour.blue()) / 2);
 }
 
 void selectText::paintArrow(fw::Graphics& g, bool right, bool enabled) {
   g.setForeColor(arrowColour(enabled));
   const double w = g.Width(), h = g.Height();
-  const std::vector<QPointF> tri = right ? std::vector<QPointF>{{2, 1}, {w - 2, h / 2}, {2, h - 1}}
-                                         : std::vector<QPointF>{{w - 2, 1}, {2, h / 2}, {w - 2, h - 1}};
+  const std::vector<QPointF> tri =
+      right ? std::vector<QPointF>{{2, 1}, {w - 2, h / 2}, {2, h - 1}}
+            : std::vector<QPointF>{{w - 2, 1}, {2, h / 2}, {w - 2, h - 1}};
   g.FillPolygon(tri);
   g.DrawPolygon(tri);
 }
 
 childCanvas* selectText::arrowAt(int x, int y) const {
   for (childCanvas* a : {mPopupArrow1.get(), mPopupArrow2.get()}) {
-    if (x >= a->Left() && x < a->Left() + a->Width() && y >= a->Top() && y < a->Top() + a->Height()) return a;
+    if (x >= a->Left() && x < a->Left() + a->Width() && y >= a->Top() && y < a->Top() + a->Height())
+      return a;
   }
   return nullptr;
 }

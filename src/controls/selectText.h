@@ -58,7 +58,9 @@ class selectText : public fw::ContainerControl {
   void setValue(Integer v);
   void updatetext();
 
-  void setScalingFactorOverride(std::optional<float> factor) { mKit.setScalingFactorOverride(factor); }
+  void setScalingFactorOverride(std::optional<float> factor) {
+    mKit.setScalingFactorOverride(factor);
+  }
 
   fw::TextField& TextField1() { return *mTextField1; }
   childCanvas& PopupArrow1() { return *mPopupArrow1; }
@@ -84,7 +86,8 @@ class selectText : public fw::ContainerControl {
   Integer mvalue = 0, mminvalue = 0, mmaxvalue = 100, mmaxchars = 3;
   bool mPercentage = false;
   bool updating = false;
-  QColor mBackgroundColour{Qt::black}, mBorderColour{Qt::black}, mBorderShadow{Qt::black}, mTextColour{Qt::black};
+  QColor mBackgroundColour{Qt::black}, mBorderColour{Qt::black}, mBorderShadow{Qt::black},
+      mTextColour{Qt::black};
   std::unique_ptr<childCanvas> mPopupArrow2;
   std::unique_ptr<fw::TextField> mTextField1;
   std::unique_ptr<childCanvas> mPopupArrow1;

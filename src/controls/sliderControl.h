@@ -71,7 +71,8 @@ class sliderControl : public handleControl<Model> {
     pg.FillRoundRect(r.track.x(), r.track.y(), r.track.width(), r.track.height(), t, t);
     if (this->mModel.FillProgress()) {
       pg.setForeColor(progressColour);
-      pg.FillRoundRect(r.progress.x(), r.progress.y(), r.progress.width(), r.progress.height(), t, t);
+      pg.FillRoundRect(r.progress.x(), r.progress.y(), r.progress.width(), r.progress.height(), t,
+                       t);
     }
     pg.setForeColor(this->mborderColor);
     pg.DrawRoundRect(r.track.x(), r.track.y(), r.track.width(), r.track.height(), t, t);

@@ -11,7 +11,7 @@
 #include <functional>
 
 class sliderModelBase {
-public:
+ public:
   using Integer = std::int64_t;
 
   // Raised synchronously at the end of every handle placement; the host reads value().
@@ -44,8 +44,9 @@ public:
   void canHandle_GotFocus() { boolFocus = true; }
   void canHandle_LostFocus() { boolFocus = false; }
 
-protected:
-  sliderModelBase(Integer initialWidth, Integer initialHeight) : width(initialWidth), height(initialHeight) {}
+ protected:
+  sliderModelBase(Integer initialWidth, Integer initialHeight)
+      : width(initialWidth), height(initialHeight) {}
 
   // The handle's leading edge for a press at pos along the track: the handle centred
   // on the pointer.
@@ -65,7 +66,7 @@ protected:
   bool mSmallHandle = false;
   bool mFillProgress = false;
 
-private:
+ private:
   void release() {
     boolMouseDown = false;
     if (handleMoved) {

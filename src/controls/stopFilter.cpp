@@ -2,7 +2,6 @@
 
 #include "platform/framework/Graphics.h"
 
-
 stopFilter::stopFilter(fw::Window& host) : fw::ContainerControl(host) { CreateControls(); }
 stopFilter::stopFilter(fw::Control& host) : fw::ContainerControl(host) { CreateControls(); }
 

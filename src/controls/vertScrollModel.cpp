@@ -141,9 +141,9 @@ void vertScrollModel::trackPress(Integer y) {
   if (XOffset != -1) {
     positionHandle(y - XOffset, true);
   } else {
-    positionHandle(handleTravel::trunc(static_cast<double>(y) -
-                                       static_cast<double>(handleHeight) / 2.0),
-                   true);
+    positionHandle(
+        handleTravel::trunc(static_cast<double>(y) - static_cast<double>(handleHeight) / 2.0),
+        true);
   }
 }
 
@@ -153,9 +153,7 @@ bool vertScrollModel::MouseDown(Integer y) {
   return true;
 }
 
-void vertScrollModel::MouseDrag(Integer y) {
-  trackPress(y);
-}
+void vertScrollModel::MouseDrag(Integer y) { trackPress(y); }
 
 void vertScrollModel::MouseUp() {
   boolMouseDown = false;
@@ -225,7 +223,8 @@ handleTravel::Integer vertScrollModel::handleTransparency() const {
     return 100;
   }
   const Integer t = mtransparency;
-  return t + handleTravel::trunc(static_cast<double>(100 - t) / 10.0 * static_cast<double>(intFade));
+  return t +
+         handleTravel::trunc(static_cast<double>(100 - t) / 10.0 * static_cast<double>(intFade));
 }
 
 void vertScrollModel::Open() {

@@ -7,7 +7,7 @@
 #include <functional>
 
 class vertScrollModel {
-public:
+ public:
   using Integer = std::int64_t;
 
   // Raised synchronously at the end of every handle placement; the host reads value().
@@ -63,7 +63,7 @@ public:
   void tmrHideBar_Action();
   void Open();
 
-private:
+ private:
   Integer travel() const { return height - 1 - handleHeight; }
   void setHandleWidth();
   void setPositionFromValue();

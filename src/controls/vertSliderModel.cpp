@@ -55,7 +55,9 @@ bool vertSliderModel::MouseDown(Integer y) {
 
 void vertSliderModel::MouseDrag(Integer y) { positionHandle(centredOn(y), true); }
 
-void vertSliderModel::canHandle_MouseDrag(Integer y) { positionHandle(centredOn(y + handleTop), true); }
+void vertSliderModel::canHandle_MouseDrag(Integer y) {
+  positionHandle(centredOn(y + handleTop), true);
+}
 
 bool vertSliderModel::canHandle_KeyDown(int code) {
   if (!boolFocus) {

@@ -6,7 +6,7 @@
 #include "controls/sliderModelBase.h"
 
 class vertSliderModel : public sliderModelBase {
-public:
+ public:
   vertSliderModel() : sliderModelBase(17, 300) {}
 
   Integer value() const { return mmax - mvalue; }
@@ -24,7 +24,7 @@ public:
   bool canHandle_KeyDown(int code);
   void Open();
 
-private:
+ private:
   Integer travel() const { return height - handleSize - 1; }
   void positionHandle(Integer pos, bool byUser);
   void calculateValue();

@@ -1,16 +1,16 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "library/dataFolders.h"
 #include "audio/playerModule_unload.h"
+#include "library/dataFolders.h"
 #include "library/playlistDocument.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "mainwindow/trackList.h"
+#include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
-#include "platform/framework/DialogGateway.h"
 #include "platform/framework/XmlDocument.h"
 
 namespace playlistPackages {
@@ -40,7 +40,8 @@ void createNewPlaylistNew(const QString& name) {
     // Only a package that reads is replaced: one that cannot be read (it may
     // be all that is left of the user's playlist) is kept beside it.
     const bool unreadable = pkg.Count() > 0 && !playlistStorage::packageReadable(pkg);
-    if (unreadable ? playlistStorage::keepAside(pkg).isEmpty() : general::DeleteEntireFolder(pkg, false) > 0) {
+    if (unreadable ? playlistStorage::keepAside(pkg).isEmpty()
+                   : general::DeleteEntireFolder(pkg, false) > 0) {
       // The old playlist stays open and listed: nothing was cleared yet, so
       // the next save cannot write an empty list over what is left of it.
       fw::MessageBox(QStringLiteral("Error removing existing playlist file"));
@@ -67,7 +68,8 @@ void createNewPlaylistNew(const QString& name) {
   general::currentPlaylistFile = indexXml;
   lists.lstLibrary.AddRow(name);
   lists.lstLibrary.setCellTag(lists.lstLibrary.LastIndex(), 0, folderName);
-  general::currentPlaylistItem = lists.lstLibrary.CellTag(lists.lstLibrary.LastIndex(), 0).toString();
+  general::currentPlaylistItem =
+      lists.lstLibrary.CellTag(lists.lstLibrary.LastIndex(), 0).toString();
   auto dic = std::make_shared<fw::Dictionary>();
   dic->setValue(QStringLiteral("name"), name);
   dic->setValue(QStringLiteral("id"), general::currentPlaylistItem);

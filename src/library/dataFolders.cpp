@@ -10,7 +10,9 @@
 
 namespace general {
 
-fw::FolderItem appDataFolder() { return fw::StandardFolder::ApplicationData().Child(QStringLiteral("Cantavo 2")); }
+fw::FolderItem appDataFolder() {
+  return fw::StandardFolder::ApplicationData().Child(QStringLiteral("Cantavo 2"));
+}
 fw::FolderItem tempFolder() { return appDataFolder().Child(QStringLiteral("Temp")); }
 fw::FolderItem cacheFolder() { return appDataFolder().Child(QStringLiteral("Cache")); }
 fw::FolderItem defaultLibraryFolder() { return appDataFolder().Child(QStringLiteral("Library")); }
@@ -43,7 +45,8 @@ void checkCreateFolders() {
       general::fileLibrary = defaultLibraryFolder();
       ensureFolder(general::fileLibrary);
       try {
-        general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
+        general::strLibraryBookmark =
+            securityScopedBookmarks::createBookmarkData(general::fileLibrary);
       } catch (...) {
         general::strLibraryBookmark.clear();
       }

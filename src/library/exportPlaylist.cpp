@@ -6,18 +6,18 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "library/dataFolders.h"
 #include "app/securityScopedBookmarks.h"
 #include "audio/playerModule_unload.h"
+#include "library/dataFolders.h"
 #include "library/frmProgress.h"
 #include "library/packageCopy.h"
 #include "library/playlistDocument.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "mainwindow/trackList.h"
+#include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
-#include "platform/framework/DialogGateway.h"
 #include "platform/framework/XmlDocument.h"
 
 namespace {
@@ -54,7 +54,8 @@ bool targetIsUnsafe(const fw::FolderItem& target) {
     if (!parent.IsValid()) {
       break;
     }
-    if (packageCopy::isSameOrInside(parent.NativePath(), lib) && packageCopy::isSameOrInside(lib, parent.NativePath())) {
+    if (packageCopy::isSameOrInside(parent.NativePath(), lib) &&
+        packageCopy::isSameOrInside(lib, parent.NativePath())) {
       // The library migration writes its packages into the library folder.
       if (f == target) {
         return !general::boolLibUpdate;
@@ -97,7 +98,8 @@ bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
     return false;
   }
   if (old.IsValid() && general::DeleteEntireFolder(old, true) != 0) {
-    modReusableMethods::debug(QStringLiteral("Could not remove the replaced package ") + old.NativePath());
+    modReusableMethods::debug(QStringLiteral("Could not remove the replaced package ") +
+                              old.NativePath());
   }
   return true;
 }
@@ -129,8 +131,9 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
   if ((target.Exists() || QFileInfo(target.NativePath()).isSymLink()) &&
       (QFileInfo(target.NativePath()).isSymLink() || !target.IsFolder() ||
        !target.Child(QStringLiteral("index.xml")).Exists())) {
-    fw::MessageBox(QStringLiteral(
-        "There is already a file or folder with this name that is not a playlist. Please choose another location."));
+    fw::MessageBox(
+        QStringLiteral("There is already a file or folder with this name that is not a playlist. "
+                       "Please choose another location."));
     return;
   }
   // The export covers the whole playlist, not the rows a search shows.
@@ -162,8 +165,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     bool good = true;
     sheet.step(i + 1);
     const QString tid = list.CellTag(i, 0).toString();
-    const QString pathValue =
-        dic.Lookup(tid + QStringLiteral(".path"), QString()).toString();
+    const QString pathValue = dic.Lookup(tid + QStringLiteral(".path"), QString()).toString();
     QString bookmark;
     if (dic.HasKey(tid + QStringLiteral(".bookmark"))) {
       stopTrackAccess();
@@ -205,7 +207,9 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     if (good) {
       modReusableMethods::debug(QStringLiteral("Copying audio file to new playlist: ") + pathValue);
       // Two rows naming one Media file share one copy.
-      const int code = copiedNames.contains(destName) ? 0 : packageCopy::copyFile(source.NativePath(), dest.NativePath());
+      const int code = copiedNames.contains(destName)
+                           ? 0
+                           : packageCopy::copyFile(source.NativePath(), dest.NativePath());
       copied = code == 0;
       if (copied) {
         copiedNames.insert(destName);
@@ -224,7 +228,8 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
 
   const fw::FolderItem indexXml = pkg.Child(QStringLiteral("index.xml"));
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + indexXml.URLPath());
-  if (!failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) && swapIn(pkg, target)) {
+  if (!failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) &&
+      swapIn(pkg, target)) {
     if (!report.isEmpty()) {
       if (general::boolLibUpdate) {
         general::strUpdateErrors += report + nl;

@@ -4,14 +4,14 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "library/dataFolders.h"
 #include "audio/playerModule_unload.h"
+#include "library/dataFolders.h"
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "mainwindow/trackList.h"
-#include "platform/framework/FolderItem.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/FolderItem.h"
 #include "platform/framework/XmlDocument.h"
 
 namespace {
@@ -43,8 +43,11 @@ void clearBookmarks(const fw::FolderItem& indexXml) {
 // A free sibling name in the library for a folder on its way in or out.
 fw::FolderItem siblingFolder(const QString& purpose) {
   for (int n = 0;; ++n) {
-    const fw::FolderItem f = general::fileLibrary.Child(
-        QStringLiteral(".%1-%2-%3-%4").arg(kWorking, purpose).arg(QDateTime::currentMSecsSinceEpoch()).arg(n));
+    const fw::FolderItem f =
+        general::fileLibrary.Child(QStringLiteral(".%1-%2-%3-%4")
+                                       .arg(kWorking, purpose)
+                                       .arg(QDateTime::currentMSecsSinceEpoch())
+                                       .arg(n));
     if (!f.Exists()) {
       return f;
     }
@@ -116,8 +119,10 @@ void importPackage(const fw::FolderItem& chosen) {
   }
 
   if (!skipped.isEmpty()) {
-    fw::MessageBox(QStringLiteral("These items of the playlist are not regular files and were not imported:\n") +
-                   skipped.join(QLatin1Char('\n')));
+    fw::MessageBox(
+        QStringLiteral(
+            "These items of the playlist are not regular files and were not imported:\n") +
+        skipped.join(QLatin1Char('\n')));
   }
   libListbox& lib = MainLists::instance().lstLibrary;
   lib.DeleteAllRows();
@@ -140,7 +145,8 @@ void importPackage(const fw::FolderItem& chosen) {
 namespace general {
 
 void importPlaylist() {
-  const fw::FolderItem chosen = fw::selectFolder(QStringLiteral("Choose a playlist package (.cvpp)"));
+  const fw::FolderItem chosen =
+      fw::selectFolder(QStringLiteral("Choose a playlist package (.cvpp)"));
   playlistPackages::importPackage(chosen);
 }
 

@@ -19,8 +19,7 @@ namespace general {
 void libraryUpdate() {
   const QString nl = QStringLiteral("\n");
   general::strUpdateErrors.clear();
-  const fw::FolderItem appData =
-      general::appDataFolder();
+  const fw::FolderItem appData = general::appDataFolder();
   const fw::FolderItem old = appData.Child(QStringLiteral("Playlists"));
 
   auto packageFor = [](const QString& fileName) {
@@ -88,8 +87,8 @@ void libraryUpdate() {
       modReusableMethods::debug(QStringLiteral("Error reading playlist index"));
     }
   }
-  if (!text.isEmpty() &&
-      !modReusableMethods::stringToFile(general::fileLibrary.Child(QStringLiteral("index")), text)) {
+  if (!text.isEmpty() && !modReusableMethods::stringToFile(
+                             general::fileLibrary.Child(QStringLiteral("index")), text)) {
     modReusableMethods::debug(QStringLiteral("Error creating new playlist index"));
     general::strUpdateErrors += QStringLiteral("Error creating new playlist index") + nl;
   }

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <sys/stat.h>
+#include <cerrno>
 
 namespace packageCopy {
 
@@ -126,14 +126,14 @@ int copyFolderAt(const QString& source, const QString& destination, const QStrin
     return QFileInfo::exists(destination) ? 1 : codeFromErrno(errno == 0 ? EACCES : errno);
   }
   QDir dir(source);
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDir::Name);
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   if (!dir.exists()) {
     return 101;
   }
   for (const QFileInfo& e : entries) {
-    const QString name = relative.isEmpty() ? e.fileName() : relative + QLatin1Char('/') + e.fileName();
+    const QString name =
+        relative.isEmpty() ? e.fileName() : relative + QLatin1Char('/') + e.fileName();
     const QString target = destination + QLatin1Char('/') + e.fileName();
     int code = 0;
     if (e.isSymLink()) {

@@ -63,7 +63,8 @@ bool writable(const QString& v) {
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t u = v.at(i).unicode();
     if (u >= 0xD800 && u < 0xE000) {
-      if (u >= 0xDC00 || i + 1 >= n || v.at(i + 1).unicode() < 0xDC00 || v.at(i + 1).unicode() >= 0xE000) {
+      if (u >= 0xDC00 || i + 1 >= n || v.at(i + 1).unicode() < 0xDC00 ||
+          v.at(i + 1).unicode() >= 0xE000) {
         return false;
       }
       ++i;
@@ -107,8 +108,8 @@ class Converted {
     const size_t n = std::strlen(raw);
     if (!(mValid && mRaw.size() == n && std::memcmp(mRaw.data(), raw, n) == 0)) {
       mRaw.assign(raw, n);
-      mUtf8 = mConvert(n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n)))
-                  .toUtf8();
+      mUtf8 =
+          mConvert(n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n))).toUtf8();
       mValid = true;
     }
     return mUtf8;
@@ -122,9 +123,8 @@ class Converted {
 };
 
 XmlException missing(const char* name, int position) {
-  return XmlException(QStringLiteral("Track %1 has no attribute %2")
-                          .arg(position)
-                          .arg(QLatin1String(name)));
+  return XmlException(
+      QStringLiteral("Track %1 has no attribute %2").arg(position).arg(QLatin1String(name)));
 }
 
 // The attributes of a track element in the order the writer puts them, and
@@ -132,15 +132,15 @@ XmlException missing(const char* name, int position) {
 struct TrackLayout {
   static constexpr int kCount = 32;
   const char* const attributes[kCount] = {
-      "id",        "path",      "name",     "time",      "artist",    "album",    "type",
-      "volume",    "tempo",     "semi",     "cent",      "balance",   "bass",     "treble",
-      "loop1name", "loop1in",   "loop1out", "loop2name", "loop2in",   "loop2out", "loop3name",
-      "loop3in",   "loop3out",  "loop4name", "loop4in",  "loop4out",  "loop5name", "loop5in",
-      "loop5out",  "bookmark",  "markerlabels", "markerlocs"};
+      "id",        "path",     "name",         "time",      "artist",   "album",     "type",
+      "volume",    "tempo",    "semi",         "cent",      "balance",  "bass",      "treble",
+      "loop1name", "loop1in",  "loop1out",     "loop2name", "loop2in",  "loop2out",  "loop3name",
+      "loop3in",   "loop3out", "loop4name",    "loop4in",   "loop4out", "loop5name", "loop5in",
+      "loop5out",  "bookmark", "markerlabels", "markerlocs"};
   int id = 0, name = 0, path = 0, time = 0, bass = 0, treble = 0, balance = 0, bookmark = 0,
       markerlabels = 0, markerlocs = 0;
-  int required[24] = {};    // attribute of each of playlistKeys::kRequiredFields
-  QString suffix[kCount];   // "." + attribute name
+  int required[24] = {};   // attribute of each of playlistKeys::kRequiredFields
+  QString suffix[kCount];  // "." + attribute name
   size_t longestSuffix = 0;
   // Where the reader puts each of general::kTrackListFields among a track's
   // values: 0 is the track key, then the required fields, bass, treble,
@@ -229,15 +229,15 @@ QString valueText(const QVariant& v, bool ownConversion) {
 // the chosen layout: emit(name, text). One batch of dictionary lookups per
 // track. Raises KeyNotFoundException when dic lacks ".bass" or ".treble".
 template <class Emit>
-void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row,
-                     bool exportLayout, const QString& exportPath, Emit&& emit) {
-  static const char* const kCellAttributes[10] = {"name", "time",  "artist", "album", "type",
-                                                  "volume", "tempo", "semi", "cent", "balance"};
+void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row, bool exportLayout,
+                     const QString& exportPath, Emit&& emit) {
+  static const char* const kCellAttributes[10] = {"name",   "time",  "artist", "album", "type",
+                                                  "volume", "tempo", "semi",   "cent",  "balance"};
   // Dictionary fields: bass, treble, the five loops, bookmark, markers.
   static const char* const kFields[20] = {
-      "bass",      "treble",   "loop1name", "loop1in",  "loop1out",  "loop2name", "loop2in",
-      "loop2out",  "loop3name", "loop3in",  "loop3out", "loop4name", "loop4in",   "loop4out",
-      "loop5name", "loop5in",  "loop5out",  "bookmark", "markerlabels", "markerlocs"};
+      "bass",      "treble",    "loop1name", "loop1in",  "loop1out",     "loop2name", "loop2in",
+      "loop2out",  "loop3name", "loop3in",   "loop3out", "loop4name",    "loop4in",   "loop4out",
+      "loop5name", "loop5in",   "loop5out",  "bookmark", "markerlabels", "markerlocs"};
   static const QString kLoopCaptions[5] = {QStringLiteral("Loop 1"), QStringLiteral("Loop 2"),
                                            QStringLiteral("Loop 3"), QStringLiteral("Loop 4"),
                                            QStringLiteral("Loop 5")};
@@ -357,9 +357,15 @@ class DocumentText {
       const char16_t u = *s++;
       if (u >= 0x20 && u < 0x80) {
         switch (u) {
-          case '&': put(p, q, "&amp;"); break;
-          case '<': put(p, q, "&lt;"); break;
-          case '"': put(p, q, "&quot;"); break;
+          case '&':
+            put(p, q, "&amp;");
+            break;
+          case '<':
+            put(p, q, "&lt;");
+            break;
+          case '"':
+            put(p, q, "&quot;");
+            break;
           default:
             *p++ = static_cast<char>(u);
             *q++ = u;
@@ -547,7 +553,8 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       const QString& suffix = lay.suffix[a];
       const size_t size = idSize + static_cast<size_t>(suffix.size());
       std::memcpy(k, tid.utf16(), idSize * sizeof(char16_t));
-      std::memcpy(k + idSize, suffix.utf16(), static_cast<size_t>(suffix.size()) * sizeof(char16_t));
+      std::memcpy(k + idSize, suffix.utf16(),
+                  static_cast<size_t>(suffix.size()) * sizeof(char16_t));
       views[n] = QStringView(k, static_cast<qsizetype>(size));
       texts[n++] = text;
       k += size;
@@ -616,8 +623,9 @@ Text text(const fw::Dictionary& dic, const fw::ListBox& list, ProgressSheetGuard
       progress->step(r + 1);
     }
     out.raw("\t<track");
-    trackAttributes(dic, list, r, false, QString(),
-                    [&](const char* attribute, const QString& value) { out.attribute(attribute, value); });
+    trackAttributes(
+        dic, list, r, false, QString(),
+        [&](const char* attribute, const QString& value) { out.attribute(attribute, value); });
     out.raw(" />\n");
   }
   out.raw("</playlist>\n");

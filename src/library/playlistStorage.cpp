@@ -7,10 +7,10 @@
 #include "library/frmProgress.h"
 #include "library/playlistDocument.h"
 #include "mainwindow/trackList.h"
+#include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/NilObjectException.h"
-#include "platform/framework/DialogGateway.h"
 #include "platform/framework/XmlDocument.h"
 
 #include <QDir>
@@ -18,7 +18,8 @@
 
 namespace playlistStorage {
 
-const QString kLoadError = QStringLiteral("There was an error loading the playlist. Please try again.");
+const QString kLoadError =
+    QStringLiteral("There was an error loading the playlist. Please try again.");
 
 bool packageReadable(const fw::FolderItem& package) {
   const fw::FolderItem indexXml = package.Child(QStringLiteral("index.xml"));
@@ -92,9 +93,8 @@ bool loadPlaylist(const QString& name) {
   if (!general::boolLibUpdate) {
     return loadPlaylistNew(name);
   }
-  const fw::FolderItem old = general::appDataFolder()
-                                 .Child(QStringLiteral("Playlists"))
-                                 .Child(name);
+  const fw::FolderItem old =
+      general::appDataFolder().Child(QStringLiteral("Playlists")).Child(name);
   return playlistStorage::openDocument(old);
 }
 
@@ -120,9 +120,9 @@ void savePlaylistNew(const fw::FolderItem& target) {
   }
   // Built whole before anything is written: a failure here leaves the file.
   // The text is made directly; the document object holds what was written.
-  const playlistDocument::Text saved = playlistDocument::text(*general::currentPlaylistDic,
-                                                 MainLists::instance().lstNewPlaylist,
-                                                 sheet.active() ? &sheet : nullptr);
+  const playlistDocument::Text saved =
+      playlistDocument::text(*general::currentPlaylistDic, MainLists::instance().lstNewPlaylist,
+                             sheet.active() ? &sheet : nullptr);
   doc->LoadXml(saved.utf8);
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
   const bool written = modReusableMethods::stringToFile(target, saved.text);

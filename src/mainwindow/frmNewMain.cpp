@@ -60,7 +60,9 @@ frmNewMain::~frmNewMain() {
   if (gInstance == this) gInstance = nullptr;
 }
 
-frmNewMain* frmNewMain::existing() { return gInstance != nullptr && !gInstance->IsClosed() ? gInstance : nullptr; }
+frmNewMain* frmNewMain::existing() {
+  return gInstance != nullptr && !gInstance->IsClosed() ? gInstance : nullptr;
+}
 
 // --- palettes ---------------------------------------------------------------
 
@@ -76,7 +78,8 @@ void frmNewMain::setTheme(int64_t) {
   general::boolThemeSet = false;
   general::intFocus = 1;
   resetImageCaches();
-  general::libListboxColor = general::boolIsDarkMode ? QColor(0xE4, 0xE8, 0xED) : QColor(0xF2, 0xF1, 0xF3);
+  general::libListboxColor =
+      general::boolIsDarkMode ? QColor(0xE4, 0xE8, 0xED) : QColor(0xF2, 0xF1, 0xF3);
   general::boolThemeSet = true;
 }
 
@@ -123,8 +126,8 @@ void frmNewMain::openLibraryFolder() {
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Library bookmark not restored: ") + e.Message());
   }
-  fw::MessageBox(
-      QStringLiteral("Unable to access the selected library folder, reverting to the default library location"));
+  fw::MessageBox(QStringLiteral(
+      "Unable to access the selected library folder, reverting to the default library location"));
   general::fileLibrary = general::defaultLibraryFolder();
   general::checkCreateFolders();  // the bookmark is of the folder, as every other one of it
   general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
@@ -157,8 +160,9 @@ void frmNewMain::Event_Open() {
   lastClickedColumn = -1;
   general::loopFill = {QColor(0xC3, 0x00, 0x00), QColor(0x20, 0x51, 0xB6), QColor(0x3A, 0xA2, 0x24),
                        QColor(0xF6, 0xCF, 0x2E), QColor(0xEC, 0x78, 0x24)};
-  general::loopBorder = {QColor(0x87, 0x01, 0x0B), QColor(0x0F, 0x29, 0x60), QColor(0x28, 0x7A, 0x1A),
-                         QColor(0x92, 0x7B, 0x1C), QColor(0xB2, 0x5A, 0x1C)};
+  general::loopBorder = {QColor(0x87, 0x01, 0x0B), QColor(0x0F, 0x29, 0x60),
+                         QColor(0x28, 0x7A, 0x1A), QColor(0x92, 0x7B, 0x1C),
+                         QColor(0xB2, 0x5A, 0x1C)};
 
   disableSettings();  // no track is loaded yet
   tmrInit.setRunMode(fw::Timer::RunModes::Multiple);
@@ -171,8 +175,8 @@ void frmNewMain::Event_Open() {
 void frmNewMain::tmrInit_Action() {
   tmrInit.setRunMode(fw::Timer::RunModes::Off);  // once
   general::checkCreateFolders();
-  QString library =
-      modPrefs::prefsRead(QStringLiteral("library"), general::prefsFile(), QStringLiteral("old"), QString());
+  QString library = modPrefs::prefsRead(QStringLiteral("library"), general::prefsFile(),
+                                        QStringLiteral("old"), QString());
   if (library.isEmpty()) {
     library = QStringLiteral("old");
   }
@@ -229,7 +233,9 @@ void frmNewMain::createDefaultPlaylist() {
   }
 }
 
-void frmNewMain::lstLibrary_SelectedChanged() { openListedPlaylist(MainLists::instance().lstLibrary.ListIndex()); }
+void frmNewMain::lstLibrary_SelectedChanged() {
+  openListedPlaylist(MainLists::instance().lstLibrary.ListIndex());
+}
 
 bool frmNewMain::openListedPlaylist(int row) {
   libListbox& lib = MainLists::instance().lstLibrary;

@@ -64,7 +64,9 @@ class frmNewMain : public fw::Window, public frmNewMainPlayer {
   // Files of this type may be dropped on the window (what a drop does is the
   // track list's business).
   void AcceptFileDrop(const std::shared_ptr<fw::FileType>& type);
-  const std::vector<std::shared_ptr<fw::FileType>>& acceptedFileTypes() const { return mAcceptedTypes; }
+  const std::vector<std::shared_ptr<fw::FileType>>& acceptedFileTypes() const {
+    return mAcceptedTypes;
+  }
 
   // The deferred start-up timer: 500 ms, off until the opening.
   fw::Timer tmrInit;

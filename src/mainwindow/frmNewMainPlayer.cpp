@@ -5,7 +5,6 @@
 #include "audio/core/playerModule.h"
 #include "sidebar/SettingsPane.h"
 
-
 frmNewMainPlayer::frmNewMainPlayer() : mSettingsSidebar(std::make_unique<SettingsPane>()) {
   labTrack.setText(QStringLiteral("No track"));
   labTrackShadow.setText(QStringLiteral("No track"));
@@ -23,7 +22,9 @@ void frmNewMainPlayer::setPlayhead(double time) {
 }
 
 void frmNewMainPlayer::updatePlayheadDetails(bool) {
-  detailPlayhead = (playerModule::playerReady && playerModule::player) ? playerModule::player->CurrentTime() : 0.0;
+  detailPlayhead = (playerModule::playerReady && playerModule::player)
+                       ? playerModule::player->CurrentTime()
+                       : 0.0;
 }
 
 void frmNewMainPlayer::blankCurrentPlayIcon() { playingRow = -1; }

@@ -45,5 +45,4 @@ void moveNext() {
   if (wasPlaying) playerModule::playTrack();
 }
 
-
 }  // namespace general

@@ -64,19 +64,22 @@ void populateSettings(const QString& id) {
   // Ten band positions, or a flat equaliser when the text does not hold
   // exactly ten; the stored text itself is kept either way.
   const QString flat = QStringLiteral("1200,1200,1200,1200,1200");
-  const QString eqText = stored(QStringLiteral("bass"), flat) + QLatin1Char(',') + stored(QStringLiteral("treble"), flat);
+  const QString eqText = stored(QStringLiteral("bass"), flat) + QLatin1Char(',') +
+                         stored(QStringLiteral("treble"), flat);
   const QStringList parts = eqText.split(QLatin1Char(','));
   std::array<int, 10> eq;
   eq.fill(1200);
   if (parts.size() == 10) {
-    for (size_t i = 0; i < eq.size(); ++i) eq[i] = static_cast<int>(storedNumber(parts[static_cast<qsizetype>(i)]));
+    for (size_t i = 0; i < eq.size(); ++i)
+      eq[i] = static_cast<int>(storedNumber(parts[static_cast<qsizetype>(i)]));
   }
   pane.setEQ(eq);
   playerModule::strEQ = eqText;
 
   // Loop edges in seconds, "-1" for an edge that is not set.
   const auto edgeText = [](const QString& text) {
-    return text == QLatin1String("-1") ? QStringLiteral("--:--:--.---") : getTimecode(leadingNumber(text));
+    return text == QLatin1String("-1") ? QStringLiteral("--:--:--.---")
+                                       : getTimecode(leadingNumber(text));
   };
   for (int n = 1; n <= 5; ++n) {
     const QString loop = QStringLiteral("loop") + QString::number(n);
@@ -90,10 +93,12 @@ void populateSettings(const QString& id) {
   arrayMarkerLocs.clear();
   arrayMarkers.clear();
   if (dic.HasKey(dot + QStringLiteral("markerlabels"))) {
-    arrayMarkerLabels = dic.Value(dot + QStringLiteral("markerlabels")).toString().split(QLatin1Char('~'));
+    arrayMarkerLabels =
+        dic.Value(dot + QStringLiteral("markerlabels")).toString().split(QLatin1Char('~'));
   }
   if (dic.HasKey(dot + QStringLiteral("markerlocs"))) {
-    arrayMarkerLocs = dic.Value(dot + QStringLiteral("markerlocs")).toString().split(QLatin1Char('~'));
+    arrayMarkerLocs =
+        dic.Value(dot + QStringLiteral("markerlocs")).toString().split(QLatin1Char('~'));
   }
   for (qsizetype n = arrayMarkerLocs.size() - 1; n >= 0; --n) {
     if (leadingNumber(arrayMarkerLocs[n]) < 0.001) {

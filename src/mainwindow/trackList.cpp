@@ -7,10 +7,10 @@
 #include "app/modReusableMethodsFiles.h"
 #include "library/dataFolders.h"
 #include "library/playlistKeys.h"
-#include "platform/framework/Dictionary.h"
-#include "platform/framework/KeyNotFoundException.h"
-#include "platform/framework/FolderItem.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/XmlDocument.h"
 
 void libListbox::AddHeading(const QString& caption) {
@@ -43,8 +43,8 @@ MainLists& MainLists::instance() {
 
 namespace general {
 
-const char* const kTrackListFields[10] = {"time", "artist", "album", "type",    "volume",
-                                         "tempo", "semi",   "cent",  "balance", "path"};
+const char* const kTrackListFields[10] = {"time",  "artist", "album", "type",    "volume",
+                                          "tempo", "semi",   "cent",  "balance", "path"};
 
 fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
   fw::ListBox::Row row;
@@ -199,7 +199,8 @@ void savePlaylistIndexNew() {
     text += tag + QLatin1Char('\n');
   }
   general::checkCreateFolders();
-  if (!modReusableMethods::stringToFile(general::fileLibrary.Child(QStringLiteral("index")), text)) {
+  if (!modReusableMethods::stringToFile(general::fileLibrary.Child(QStringLiteral("index")),
+                                        text)) {
     fw::MessageBox(QStringLiteral(
         "There was a problem saving the changes to your playlists, please try again."));
   }

@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <unistd.h>
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <unistd.h>
 
 namespace platform {
 

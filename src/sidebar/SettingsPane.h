@@ -37,7 +37,10 @@ class SettingsPane {
   // and the stop band, first and last band.
   int filterLevel() const { return mFilterLevel; }
   void setFilterLevel(int level) { mFilterLevel = level; }
-  void setStopBand(int first, int last) { mStopLeft = first; mStopRight = last; }
+  void setStopBand(int first, int last) {
+    mStopLeft = first;
+    mStopRight = last;
+  }
 
   // Loop n (0 … 4) shows the restart look; any other index changes nothing.
   void markLoopPlaying(int index);

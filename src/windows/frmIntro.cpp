@@ -3,7 +3,6 @@
 #include "app/general.h"
 #include "mainwindow/frmNewMain.h"
 
-
 namespace {
 frmIntro* gInstance = nullptr;
 }

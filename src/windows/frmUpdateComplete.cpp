@@ -37,8 +37,9 @@ frmUpdateComplete::frmUpdateComplete() {
 
 void frmUpdateComplete::ShowWithin(fw::Window& parent) {
   if (!general::strUpdateErrors.isEmpty()) {
-    mErrors.setText(QStringLiteral("The following errors were encountered whilst updating the library:\n\n") +
-                    general::strUpdateErrors);
+    mErrors.setText(
+        QStringLiteral("The following errors were encountered whilst updating the library:\n\n") +
+        general::strUpdateErrors);
     mErrors.setVisible(true);
     setBounds(Left(), Top(), 450, 400);
     mOK.setTop(360);

@@ -54,8 +54,9 @@ TEST(BookmarkFormat, ForeignRecordsAreRefused) {
   QString err;
   // Mac bookmark data starts "book"; arbitrary bytes, a truncated record and
   // a relative path are not ours either.
-  for (const QByteArray& bytes : {QByteArray("book\0\0\0\0", 8), QByteArray("\x01\x02\x03"), QByteArray("CVBK\x01", 5),
-                                  encodePathRecord("relative/path"), QByteArray("CVBK\x02/abs", 8)}) {
+  for (const QByteArray& bytes :
+       {QByteArray("book\0\0\0\0", 8), QByteArray("\x01\x02\x03"), QByteArray("CVBK\x01", 5),
+        encodePathRecord("relative/path"), QByteArray("CVBK\x02/abs", 8)}) {
     err.clear();
     EXPECT_FALSE(decodePathRecord(bytes, &err).has_value());
     EXPECT_FALSE(err.isEmpty());

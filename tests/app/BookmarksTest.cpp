@@ -68,12 +68,14 @@ TEST_F(Bookmarks, FallbacksToTheUrlPath) {
   // Unknown kinds: the URL path, lastError unchanged.
   ssb::lastError.clear();
   for (const char* kind : {"03", "zz"}) {
-    EXPECT_EQ(ssb::restoreFileFromBookmarkData(url + "_bookmark:" + kind + "QUJD").NativePath(), file.NativePath());
+    EXPECT_EQ(ssb::restoreFileFromBookmarkData(url + "_bookmark:" + kind + "QUJD").NativePath(),
+              file.NativePath());
   }
   EXPECT_TRUE(ssb::lastError.isEmpty());
 
   // Kind 02 (the framework's save data) of a missing item.
-  ssb::restoreFileFromBookmarkData(ssb::composeBookmarkString(url, 2, dir.filePath("gone").toUtf8()));
+  ssb::restoreFileFromBookmarkData(
+      ssb::composeBookmarkString(url, 2, dir.filePath("gone").toUtf8()));
   EXPECT_EQ(ssb::lastError, "Failed to restore bookmark from FW Save Data.");
 
   EXPECT_TRUE(ssb::restoreFileFromBookmarkData("no url at all").IsNull());

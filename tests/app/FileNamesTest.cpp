@@ -31,8 +31,10 @@ TEST(ConvertToHex, FirstByteKeepsNoLeadingZero) {
 TEST(WorkFileNames, TempAndUniqueForms) {
   EXPECT_EQ(modReusableMethods::tempFileName(0), QStringLiteral("Temp000000000000"));
   EXPECT_EQ(modReusableMethods::tempFileName(99999999999LL), QStringLiteral("Temp099999999999"));
-  EXPECT_EQ(modReusableMethods::uniqueFileName(QDate(2026, 12, 5), 42, "wav"), QStringLiteral("20261250000042.wav"));
-  EXPECT_EQ(modReusableMethods::uniqueFileName(QDate(2026, 11, 15), 9999999, ""), QStringLiteral("202611159999999."));
+  EXPECT_EQ(modReusableMethods::uniqueFileName(QDate(2026, 12, 5), 42, "wav"),
+            QStringLiteral("20261250000042.wav"));
+  EXPECT_EQ(modReusableMethods::uniqueFileName(QDate(2026, 11, 15), 9999999, ""),
+            QStringLiteral("202611159999999."));
 }
 
 }  // namespace

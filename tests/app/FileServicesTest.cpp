@@ -29,7 +29,8 @@ TEST(FileHash, TextFormAndMissingItems) {
             "D41D8CD98F00B204E9800998ECF8427E");
   // md5("a") = 0CC175B9C0F1B6A831C399E269772661: first byte 0x0C gives one digit.
   put(dir.filePath("a"), "a");
-  EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.filePath("a"))), "CC175B9C0F1B6A831C399E269772661");
+  EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.filePath("a"))),
+            "CC175B9C0F1B6A831C399E269772661");
   EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem()), "");
   EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.filePath("missing"))), "");
   EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.path())), "");
@@ -47,10 +48,13 @@ TEST(WorkFiles, TempAndUniqueNames) {
 
   QTemporaryDir dir;
   const QDate d = QDate::currentDate();
-  const QString stem = QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day());
+  const QString stem =
+      QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day());
   const fw::FolderItem u = modReusableMethods::getUniqueFile(fw::FolderItem(dir.path()), "wav");
-  EXPECT_TRUE(QRegularExpression("^" + stem + "\\d{7}\\.wav$").match(u.Name()).hasMatch()) << u.Name().toStdString();
-  EXPECT_TRUE(modReusableMethods::getUniqueFile(fw::FolderItem(dir.path()), "").Name().endsWith('.'));
+  EXPECT_TRUE(QRegularExpression("^" + stem + "\\d{7}\\.wav$").match(u.Name()).hasMatch())
+      << u.Name().toStdString();
+  EXPECT_TRUE(
+      modReusableMethods::getUniqueFile(fw::FolderItem(dir.path()), "").Name().endsWith('.'));
 }
 
 TEST(WorkFiles, CleanTempDeletesFilesAndKeepsFullFolders) {
@@ -66,9 +70,10 @@ TEST(WorkFiles, CleanTempDeletesFilesAndKeepsFullFolders) {
   modReusableMethods::doDebug = 0;
   sys::SystemLog::setSink(nullptr);
   EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"full"});
-  EXPECT_EQ(gLog, (QStringList{"Cleaning temp folder", "Error deleting temp file: " + temp + "/full",
-                               "Error: " + QString::number(fw::FolderItem::InUse),
-                               "Couldn't clean all temp files, I'll try again on next launch"}));
+  EXPECT_EQ(gLog,
+            (QStringList{"Cleaning temp folder", "Error deleting temp file: " + temp + "/full",
+                         "Error: " + QString::number(fw::FolderItem::InUse),
+                         "Couldn't clean all temp files, I'll try again on next launch"}));
   QDir(temp + "/full").removeRecursively();
 
   // A missing Temp folder is made again.
@@ -80,24 +85,27 @@ TEST(WorkFiles, CleanTempDeletesFilesAndKeepsFullFolders) {
 TEST(OlderSettingsFile, KeyLookup) {
   QTemporaryDir dir;
   const fw::FolderItem file(dir.filePath("settings.txt"));
-  put(file.NativePath(), "[KEYPLAY]\r65\r\n[jump]\n3\n [remote]\n0\n[jump]\n9\n[debug]\n\n[quality]");
+  put(file.NativePath(),
+      "[KEYPLAY]\r65\r\n[jump]\n3\n [remote]\n0\n[jump]\n9\n[debug]\n\n[quality]");
   struct Case {
     const char* key;
     const char* def;
     const char* want;
   };
   const Case cases[] = {
-      {"keyPlay", "32", "65"},   // case does not matter; CR and CRLF end lines
-      {"jump", "5", "9"},        // the last occurrence counts
-      {"remote", "1", "1"},      // a leading space does not match
-      {"debug", "0", "0"},       // an empty value gives the default
-      {"quality", "4", "4"},     // a key on the last line has no value
-      {"keyNext", "29", "29"},   // missing key
+      {"keyPlay", "32", "65"},  // case does not matter; CR and CRLF end lines
+      {"jump", "5", "9"},       // the last occurrence counts
+      {"remote", "1", "1"},     // a leading space does not match
+      {"debug", "0", "0"},      // an empty value gives the default
+      {"quality", "4", "4"},    // a key on the last line has no value
+      {"keyNext", "29", "29"},  // missing key
   };
   for (const Case& c : cases) {
     EXPECT_EQ(modReusableMethods::loadFromIniDefault(file, c.key, c.def), QString(c.want)) << c.key;
   }
-  EXPECT_EQ(modReusableMethods::loadFromIniDefault(fw::FolderItem(dir.filePath("none")), "jump", "5"), "5");
+  EXPECT_EQ(
+      modReusableMethods::loadFromIniDefault(fw::FolderItem(dir.filePath("none")), "jump", "5"),
+      "5");
 }
 
 // A large older file with many lines is read in one pass for all keys, each
@@ -105,15 +113,17 @@ TEST(OlderSettingsFile, KeyLookup) {
 TEST(OlderSettingsFile, ManyKeysFromALargeFileInOnePass) {
   QTemporaryDir dir;
   const fw::FolderItem file(dir.filePath("settings.txt"));
-  QByteArray text = "[KEYPLAY]\r\n65\r\n[remote]\n[ConfirmList]\n0\n[ConfirmList]\n[ConfirmList]\n7\n";
+  QByteArray text =
+      "[KEYPLAY]\r\n65\r\n[remote]\n[ConfirmList]\n0\n[ConfirmList]\n[ConfirmList]\n7\n";
   for (int i = 0; i < 50000; ++i) {
-    text += "[filler" + QByteArray::number(i) + "]\nsome value " + QByteArray::number(i) + (i % 3 ? "\n" : "\r");
+    text += "[filler" + QByteArray::number(i) + "]\nsome value " + QByteArray::number(i) +
+            (i % 3 ? "\n" : "\r");
   }
   text += "[keyplay]\n66\n[quality]\n2\n[jump]";
   put(file.NativePath(), text);
 
   const QList<std::pair<QString, QString>> keys = {
-      {"keyPlay", "32"}, {"remote", "1"}, {"ConfirmList", "1"}, {"quality", "4"},
+      {"keyPlay", "32"}, {"remote", "1"},   {"ConfirmList", "1"}, {"quality", "4"},
       {"jump", "5"},     {"keyNext", "29"}, {"filler49999", "x"}, {"KeyPlay", "0"},
   };
   gLog.clear();
@@ -124,13 +134,16 @@ TEST(OlderSettingsFile, ManyKeysFromALargeFileInOnePass) {
   sys::SystemLog::setSink(nullptr);
   // "[remote]" takes the key line after it as its value; for "ConfirmList"
   // that line is still a key line, whose own value line is not.
-  EXPECT_EQ(all, (QStringList{"66", "[ConfirmList]", "[ConfirmList]", "2", "5", "29", "some value 49999", "66"}));
+  EXPECT_EQ(all, (QStringList{"66", "[ConfirmList]", "[ConfirmList]", "2", "5", "29",
+                              "some value 49999", "66"}));
   EXPECT_EQ(gLog, (QStringList{"Preference 'jump' not found - returning default: '5'",
                                "Preference 'keyNext' not found - returning default: '29'"}));
   for (qsizetype i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(modReusableMethods::loadFromIniDefault(file, keys[i].first, keys[i].second), all[i]);
   }
-  EXPECT_EQ(modReusableMethods::loadFromIniDefaults(fw::FolderItem(dir.filePath("none")), keys).front(), "32");
+  EXPECT_EQ(
+      modReusableMethods::loadFromIniDefaults(fw::FolderItem(dir.filePath("none")), keys).front(),
+      "32");
 }
 
 }  // namespace

@@ -29,16 +29,19 @@ TEST(GeneralInitialValues, AreInPlaceBeforeStartUp) {
   EXPECT_FALSE(boolUseRemote);
   EXPECT_TRUE(boolMediaKeys);
   ASSERT_EQ(arrayKeys.size(), 256);
-  EXPECT_TRUE(std::all_of(arrayKeys.begin(), arrayKeys.end(), [](const QString& s) { return s.isEmpty(); }));
+  EXPECT_TRUE(std::all_of(arrayKeys.begin(), arrayKeys.end(),
+                          [](const QString& s) { return s.isEmpty(); }));
   EXPECT_TRUE(arrayEQPresets.empty());
   EXPECT_EQ(keyPlay, 0);
   EXPECT_EQ(keyPlayStart, 0);
   EXPECT_EQ(keyCountdownPlay, 0);
   // The zero values.
-  EXPECT_FALSE(boolDirty || intQuietSave || boolPlaying || boolInit || boolHasFocus || boolThemeSet ||
-               boolIntroWindow || boolManualShow || boolFirstRun || boolIsDarkMode || boolAppStore || boolCancelling);
+  EXPECT_FALSE(boolDirty || intQuietSave || boolPlaying || boolInit || boolHasFocus ||
+               boolThemeSet || boolIntroWindow || boolManualShow || boolFirstRun ||
+               boolIsDarkMode || boolAppStore || boolCancelling);
   EXPECT_TRUE(strVersion.isEmpty());
-  EXPECT_TRUE(currentPlaylistDic == nullptr && currentPlaylist == nullptr && picCurrentWave == nullptr);
+  EXPECT_TRUE(currentPlaylistDic == nullptr && currentPlaylist == nullptr &&
+              picCurrentWave == nullptr);
   EXPECT_TRUE(fileLibrary.IsNull());
   EXPECT_EQ(intActiveTheme, 0);
   EXPECT_EQ(modReusableMethods::doDebug, 0);

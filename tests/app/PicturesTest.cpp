@@ -13,12 +13,18 @@ TEST(Pictures, AccessorsShareOneObjectAndPairsDoubleInSize) {
   EXPECT_EQ(pictures::pause(), a) << "the same object on every call";
 
   const std::pair<pictures::PicturePtr (*)(), pictures::PicturePtr (*)()> pairs[] = {
-      {pictures::playNew, pictures::playX2},       {pictures::ff, pictures::ffx2},
-      {pictures::rew, pictures::rewx2},            {pictures::loopNew, pictures::loopX2},
-      {pictures::tick, pictures::tickX2},          {pictures::settings, pictures::settingsX2},
-      {pictures::icon_128x128, pictures::icon_128x128x2}, {pictures::loopplay1, pictures::loopplayX21},
-      {pictures::export1, pictures::exportX21},    {pictures::export_, pictures::exportX2},
-      {pictures::blanksettings, pictures::blanksettingsX2}, {pictures::playheadNew, pictures::playheadNewX2},
+      {pictures::playNew, pictures::playX2},
+      {pictures::ff, pictures::ffx2},
+      {pictures::rew, pictures::rewx2},
+      {pictures::loopNew, pictures::loopX2},
+      {pictures::tick, pictures::tickX2},
+      {pictures::settings, pictures::settingsX2},
+      {pictures::icon_128x128, pictures::icon_128x128x2},
+      {pictures::loopplay1, pictures::loopplayX21},
+      {pictures::export1, pictures::exportX21},
+      {pictures::export_, pictures::exportX2},
+      {pictures::blanksettings, pictures::blanksettingsX2},
+      {pictures::playheadNew, pictures::playheadNewX2},
   };
   for (const auto& [one, two] : pairs) {
     const auto p1 = one();

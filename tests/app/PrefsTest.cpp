@@ -73,7 +73,8 @@ TEST_F(Prefs, StoreKeepsOneLowerCaseRowPerTag) {
   EXPECT_EQ(modPrefs::prefsRead("o'tag", file, "x", ""), "v");
   EXPECT_TRUE(modPrefs::prefsWrite("empty", "", file, ""));
   EXPECT_EQ(modPrefs::prefsRead("empty", file, "dflt", ""), "dflt");
-  EXPECT_EQ(table(), (std::map<QString, QString>{{"confirmlist", tricky}, {"o'tag", "v"}, {"empty", ""}}));
+  EXPECT_EQ(table(),
+            (std::map<QString, QString>{{"confirmlist", tricky}, {"o'tag", "v"}, {"empty", ""}}));
   EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -104,10 +105,12 @@ TEST_F(Prefs, ADamagedStoreIsKeptAsideAndAFreshOneStarts) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
   };
-  const QString told = "The preferences file is damaged and could not be read. Cantavo starts with the default "
-                       "preferences; the damaged file has been kept as:\n";
+  const QString told =
+      "The preferences file is damaged and could not be read. Cantavo starts with the default "
+      "preferences; the damaged file has been kept as:\n";
 
-  damage(QByteArray("not a database at all, just some text that is long enough to hold a header").repeated(20));
+  damage(QByteArray("not a database at all, just some text that is long enough to hold a header")
+             .repeated(20));
   startUp();
   EXPECT_EQ(messages, QStringList{told + path + ".damaged"});
   EXPECT_EQ(contents(path + ".damaged").left(14), "not a database");
@@ -143,21 +146,53 @@ TEST_F(Prefs, FirstStartSeedsEveryTagAndASecondStartReadsThemBack) {
   EXPECT_EQ(rows.size(), 45u);
   for (const auto& [tag, value] : rows) EXPECT_EQ(tag, tag.toLower());
   const std::map<QString, QString> expected = {
-      {"quality", "4"},        {"buffer", "1500"},       {"remote", "1"},          {"intro", "1"},
-      {"mediakeys", "1"},      {"confirmlibrary", "1"},  {"confirmlist", "1"},     {"jump", "5"},
-      {"countdown", "3"},      {"debug", "0"},           {"keyplay", "32"},        {"keyforward", "46"},
-      {"keybackward", "44"},   {"keyprev", "28"},        {"keynext", "29"},        {"keysemiplus", "61"},
-      {"keysemimin", "45"},    {"keycentplus", "48"},    {"keycentmin", "57"},     {"keytempoplus", "93"},
-      {"keytempomin", "91"},   {"keyplaystart", "13"},   {"keymarker", "0"},       {"keymarkernext", "0"},
-      {"keymarkerprev", "0"},  {"keyselforward", "0"},   {"keyselbackward", "0"},  {"keynudgeforward", "76"},
-      {"keynudgebackward", "75"}, {"keyrepeat", "82"},   {"keyshuffle", "83"},     {"keycountdown", "0"},
-      {"keyzoomin", "73"},     {"keyzoomout", "79"},     {"countdownplay", "3"},   {"countdowntrack", "3"},
-      {"keycountdowntrack", "0"}, {"keycountdownplay", "0"}, {"theme", "0"},       {"libssb", ""},
-      {"externallib", "0"},    {"renderer", "0"},
+      {"quality", "4"},
+      {"buffer", "1500"},
+      {"remote", "1"},
+      {"intro", "1"},
+      {"mediakeys", "1"},
+      {"confirmlibrary", "1"},
+      {"confirmlist", "1"},
+      {"jump", "5"},
+      {"countdown", "3"},
+      {"debug", "0"},
+      {"keyplay", "32"},
+      {"keyforward", "46"},
+      {"keybackward", "44"},
+      {"keyprev", "28"},
+      {"keynext", "29"},
+      {"keysemiplus", "61"},
+      {"keysemimin", "45"},
+      {"keycentplus", "48"},
+      {"keycentmin", "57"},
+      {"keytempoplus", "93"},
+      {"keytempomin", "91"},
+      {"keyplaystart", "13"},
+      {"keymarker", "0"},
+      {"keymarkernext", "0"},
+      {"keymarkerprev", "0"},
+      {"keyselforward", "0"},
+      {"keyselbackward", "0"},
+      {"keynudgeforward", "76"},
+      {"keynudgebackward", "75"},
+      {"keyrepeat", "82"},
+      {"keyshuffle", "83"},
+      {"keycountdown", "0"},
+      {"keyzoomin", "73"},
+      {"keyzoomout", "79"},
+      {"countdownplay", "3"},
+      {"countdowntrack", "3"},
+      {"keycountdowntrack", "0"},
+      {"keycountdownplay", "0"},
+      {"theme", "0"},
+      {"libssb", ""},
+      {"externallib", "0"},
+      {"renderer", "0"},
   };
   for (const auto& [tag, value] : expected) EXPECT_EQ(rows.at(tag), value) << tag.toStdString();
   EXPECT_EQ(rows.at("librarypath"), general::defaultLibraryFolder().NativePath());
-  EXPECT_TRUE(rows.at("librarybookmark").startsWith(general::defaultLibraryFolder().URLPath() + "_bookmark:01"));
+  EXPECT_TRUE(rows.at("librarybookmark")
+                  .startsWith(general::defaultLibraryFolder().URLPath() + "_bookmark:01"));
   EXPECT_TRUE(rows.at("liblocation").endsWith("/soundstretch"));
 
   // A second start reads the stored values back; hidden keys stay 0 and the
@@ -186,10 +221,12 @@ TEST_F(Prefs, AStoredLibraryThatNamesNoFolderFallsBackToTheDefault) {
   store("librarypath", "Music/Library");  // not a whole path
   startUp();
   EXPECT_EQ(general::fileLibrary.NativePath(), general::defaultLibraryFolder().NativePath());
-  EXPECT_TRUE(general::strLibraryBookmark.startsWith(general::defaultLibraryFolder().URLPath() + "_bookmark:"));
+  EXPECT_TRUE(general::strLibraryBookmark.startsWith(general::defaultLibraryFolder().URLPath() +
+                                                     "_bookmark:"));
   // Each of the two loads of a start tells it.
-  const QString text = "Your Cantavo library can not be found. Reverting to the default library location.\n\n"
-                       "Expected to find the library here: \nMusic/Library";
+  const QString text =
+      "Your Cantavo library can not be found. Reverting to the default library location.\n\n"
+      "Expected to find the library here: \nMusic/Library";
   EXPECT_EQ(messages, (QStringList{text, text}));
   EXPECT_FALSE(QDir("Music").exists());
   EXPECT_EQ(table().at("librarypath"), "Music/Library") << "the store keeps it until the next save";
@@ -242,8 +279,9 @@ TEST_F(Prefs, ASaveThatFailsPartWayStoresNothingAndSaysSo) {
     fw::Database db;
     db.setDatabaseFile(general::prefsFile().NativePath());
     ASSERT_TRUE(db.Connect());
-    db.SQLExecute("CREATE TRIGGER refuse BEFORE INSERT ON Prefs WHEN NEW.Tag = 'theme' "
-                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    db.SQLExecute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Prefs WHEN NEW.Tag = 'theme' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     ASSERT_FALSE(db.Error()) << db.ErrorMessage().toStdString();
   }
   const QString older = general::olderSettingsFile().NativePath();
@@ -253,7 +291,8 @@ TEST_F(Prefs, ASaveThatFailsPartWayStoresNothingAndSaysSo) {
     f.write("[keyPlay]\n65\n");
   }
   startUp();
-  EXPECT_EQ(table(), (std::map<QString, QString>{{"x", "y"}})) << "the tags before the refused one are rolled back";
+  EXPECT_EQ(table(), (std::map<QString, QString>{{"x", "y"}}))
+      << "the tags before the refused one are rolled back";
   EXPECT_TRUE(QFile::exists(older)) << "the failed save is reported, so the older file stays";
 
   {
@@ -272,7 +311,8 @@ TEST_F(Prefs, EqualiserPresetsStoredForm) {
   general::checkCreateFolders();
   general::populateEQPrefs();
   general::saveEQPresets();
-  EXPECT_EQ(modPrefs::prefsRead("eqpresets", general::prefsFile(), "<none>", ""), "<none>") << "empty text stored";
+  EXPECT_EQ(modPrefs::prefsRead("eqpresets", general::prefsFile(), "<none>", ""), "<none>")
+      << "empty text stored";
   EXPECT_EQ(table().at("eqpresets"), "");
 
   general::arrayEQPresets.push_back({"Rock, live-ish", "1,2,3,4,5,6,7,8,9,10"});

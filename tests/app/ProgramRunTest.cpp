@@ -1,9 +1,9 @@
 // Starts the built program headless and ends it by signal: it must hand over
 // to the main window, keep running, and exit with status 0.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <csignal>
 

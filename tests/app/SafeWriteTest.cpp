@@ -7,12 +7,12 @@
 
 #include <QRegularExpression>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "app/modReusableMethodsFiles.h"
 #include "library/dataFolders.h"
@@ -33,7 +33,8 @@ void put(const QString& path, const QByteArray& bytes) {
 
 // Everything in the folder but the named file: a safe write leaves nothing.
 QStringList othersIn(const QString& folder, const QString& keep) {
-  QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  QStringList names =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   names.removeAll(keep);
   return names;
 }
@@ -70,7 +71,9 @@ TEST(SafeWrite, FirstWriteAndReplaceKeepTextByteForByte) {
   QFile::setPermissions(target.NativePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   ASSERT_TRUE(modReusableMethods::stringToFile(target, "second"));
   EXPECT_EQ(contents(target.NativePath()), QByteArray("second"));
-  EXPECT_EQ(QFile::permissions(target.NativePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+  EXPECT_EQ(QFile::permissions(target.NativePath()),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                QFileDevice::WriteUser)
       << "a replaced file keeps its permissions";
   EXPECT_TRUE(othersIn(dir.path(), "index.xml").isEmpty());
 }
@@ -120,13 +123,16 @@ TEST(SafeWrite, TheNextWriteRemovesWhatACrashedWriteLeft) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write did not crash";
   const QStringList left = othersIn(dir.path(), "index");
   ASSERT_EQ(left.size(), 1);
-  EXPECT_TRUE(QRegularExpression("^\\.cantavo-\\d+\\.tmp$").match(left[0]).hasMatch()) << left[0].toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\.cantavo-\\d+\\.tmp$").match(left[0]).hasMatch())
+      << left[0].toStdString();
   EXPECT_EQ(contents(target.NativePath()), QByteArray("old content"));
 
-  const QStringList foreign = {".cantavo-12.tmp.keep", ".cantavo-abc.tmp", "notes.tmp", ".cantavo-1234567890123.tmp"};
+  const QStringList foreign = {".cantavo-12.tmp.keep", ".cantavo-abc.tmp", "notes.tmp",
+                               ".cantavo-1234567890123.tmp"};
   for (const QString& name : foreign) put(dir.filePath(name), "theirs");
   put(dir.filePath(".cantavo-77.tmp"), "being written");
-  const int inUse = ::open(QFile::encodeName(dir.filePath(".cantavo-77.tmp")).constData(), O_RDONLY);
+  const int inUse =
+      ::open(QFile::encodeName(dir.filePath(".cantavo-77.tmp")).constData(), O_RDONLY);
   ASSERT_GE(inUse, 0);
   ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
 
@@ -171,7 +177,8 @@ TEST(SafeWrite, RefusedFolderAndNilTarget) {
   QTemporaryDir dir;
   put(dir.filePath("plain"), "x");
   // The target's folder is a regular file: nothing can be written there.
-  EXPECT_FALSE(modReusableMethods::stringToFile(fw::FolderItem(dir.filePath("plain/index")), "text"));
+  EXPECT_FALSE(
+      modReusableMethods::stringToFile(fw::FolderItem(dir.filePath("plain/index")), "text"));
   // A folder in the target's place is not replaced.
   QDir(dir.path()).mkdir("sub");
   EXPECT_FALSE(modReusableMethods::stringToFile(fw::FolderItem(dir.filePath("sub")), "text"));

@@ -11,10 +11,10 @@ using general::KeyCheckResult;
 TEST(ShortcutKeys, NameTable) {
   const auto names = general::keyNameTable();
   const std::pair<int, const char*> cases[] = {
-      {0, "Undefined"}, {8, "Backspace"}, {9, ""},   {10, "Enter"}, {13, "Return"}, {27, ""},
-      {28, "Left"},     {29, "Right"},    {30, ""},  {31, ""},      {32, "Space"},  {33, "!"},
-      {49, ""},         {50, ""},         {53, ""},  {54, "6"},     {65, "A"},      {91, "["},
-      {97, "a"},
+      {0, "Undefined"}, {8, "Backspace"}, {9, ""},       {10, "Enter"}, {13, "Return"},
+      {27, ""},         {28, "Left"},     {29, "Right"}, {30, ""},      {31, ""},
+      {32, "Space"},    {33, "!"},        {49, ""},      {50, ""},      {53, ""},
+      {54, "6"},        {65, "A"},        {91, "["},     {97, "a"},
   };
   for (const auto& [code, name] : cases) {
     EXPECT_EQ(names[static_cast<size_t>(code)], QString::fromLatin1(name)) << code;
@@ -61,21 +61,24 @@ TEST(ShortcutKeys, CheckDupeKeysBlanksTheStoredKeysAndWarnsOnce) {
     shown << r.text;
     return fw::DialogAnswer{};
   });
-  int64_t* const checked[] = {&general::keyPlay,      &general::keyForward,      &general::keyBackward,
-                              &general::keyPrev,      &general::keyNext,         &general::keySemiPlus,
-                              &general::keySemiMin,   &general::keyCentPlus,     &general::keyCentMin,
-                              &general::keyTempoPlus, &general::keyTempoMin,     &general::keyPlayStart,
-                              &general::keyNudgeBackward, &general::keyNudgeForward, &general::keyRepeat,
-                              &general::keyShuffle,   &general::keyZoomIn,       &general::keyZoomOut};
+  int64_t* const checked[] = {
+      &general::keyPlay,          &general::keyForward,      &general::keyBackward,
+      &general::keyPrev,          &general::keyNext,         &general::keySemiPlus,
+      &general::keySemiMin,       &general::keyCentPlus,     &general::keyCentMin,
+      &general::keyTempoPlus,     &general::keyTempoMin,     &general::keyPlayStart,
+      &general::keyNudgeBackward, &general::keyNudgeForward, &general::keyRepeat,
+      &general::keyShuffle,       &general::keyZoomIn,       &general::keyZoomOut};
   auto reset = [&] {
     int64_t code = 100;
     for (int64_t* k : checked) *k = code++;
   };
   const QString duplicates = QStringLiteral(
-      "Some of your shortcut keys were duplicates. These keys have been blanked.\n\nPlease edit your shortcut keys "
+      "Some of your shortcut keys were duplicates. These keys have been blanked.\n\nPlease edit "
+      "your shortcut keys "
       "in the preferences.");
-  const QString undefined =
-      QStringLiteral("Some of your shortcut keys are undefined.\n\nPlease edit your shortcut keys in the preferences.");
+  const QString undefined = QStringLiteral(
+      "Some of your shortcut keys are undefined.\n\nPlease edit your shortcut keys in the "
+      "preferences.");
 
   reset();
   general::keyMarker = 100;  // a hidden key is never compared

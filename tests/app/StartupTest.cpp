@@ -13,9 +13,9 @@
 #include "platform/system/SystemLog.h"
 #include "windows/frmIntro.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -53,7 +53,8 @@ class Startup : public ::testing::Test {
       gSteps.push_back({QString::fromLatin1(step), dataFolderExists(), general::boolFirstRun,
                         modReusableMethods::doDebug, false, general::arrayEQPresets.size(),
                         general::keyPlay, general::boolInit});
-      if (auto* a = dynamic_cast<App*>(fw::Application::registered())) gSteps.back().haveRandomizer = a->Randomizer != nullptr;
+      if (auto* a = dynamic_cast<App*>(fw::Application::registered()))
+        gSteps.back().haveRandomizer = a->Randomizer != nullptr;
     });
     gApp = startProgram();
     App::setStepObserver(nullptr);
@@ -70,9 +71,10 @@ class Startup : public ::testing::Test {
 TEST_F(Startup, OpenRunsItsStepsInOrder) {
   QStringList names;
   for (const Snapshot& s : gSteps) names << s.step;
-  EXPECT_EQ(names, (QStringList{"strVersion", "boolIsDarkMode", "chkNewInstall", "boolInit", "checkCreateFolders",
-                                "doDebug", "Randomizer", "loadPrefs", "populateEQPrefs", "defaultKeys", "switches",
-                                "upgradePrefs", "copyLibrary"}));
+  EXPECT_EQ(names, (QStringList{"strVersion", "boolIsDarkMode", "chkNewInstall", "boolInit",
+                                "checkCreateFolders", "doDebug", "Randomizer", "loadPrefs",
+                                "populateEQPrefs", "defaultKeys", "switches", "upgradePrefs",
+                                "copyLibrary"}));
   ASSERT_EQ(gSteps.size(), 13u);
   // The first-run check looks before the folders are made: a fresh machine is a first run.
   EXPECT_FALSE(gSteps[2].dataFolderExists);
@@ -95,9 +97,10 @@ TEST_F(Startup, TheOpenHandlerLeavesTheStateTheMainWindowNeeds) {
   EXPECT_EQ(&app(), gApp.get());
   EXPECT_EQ(general::strVersion, "2.0");
   const std::pair<int64_t, int64_t> keys[] = {
-      {general::keyPlay, 32},     {general::keyForward, 46},  {general::keyBackward, 44},  {general::keyPrev, 28},
-      {general::keyNext, 29},     {general::keySemiPlus, 61}, {general::keySemiMin, 45},   {general::keyCentPlus, 48},
-      {general::keyCentMin, 57},  {general::keyTempoPlus, 93}, {general::keyTempoMin, 91}, {general::keyPlayStart, 13},
+      {general::keyPlay, 32},      {general::keyForward, 46},  {general::keyBackward, 44},
+      {general::keyPrev, 28},      {general::keyNext, 29},     {general::keySemiPlus, 61},
+      {general::keySemiMin, 45},   {general::keyCentPlus, 48}, {general::keyCentMin, 57},
+      {general::keyTempoPlus, 93}, {general::keyTempoMin, 91}, {general::keyPlayStart, 13},
   };
   for (const auto& [value, expected] : keys) EXPECT_EQ(value, expected);
   EXPECT_EQ(general::keyZoomIn, 73);  // the preference default
@@ -185,9 +188,11 @@ TEST_F(Startup, AnExceptionInAHandlerIsReportedAndTheProgramGoesOn) {
   ASSERT_EQ(gLog.size(), 2);
   EXPECT_EQ(gLog[0], "Uncaught error");
   EXPECT_TRUE(gLog[1].startsWith("IOException\n\n"));
-  EXPECT_EQ(gDialogs,
-            QStringList{"A Problem Has Occurred\n\nSorry, an unknown error has occurred.  You can continue to use "
-                        "Cantavo 2, however we advise you to close the application and reopen it."});
+  EXPECT_EQ(
+      gDialogs,
+      QStringList{"A Problem Has Occurred\n\nSorry, an unknown error has occurred.  You can "
+                  "continue to use "
+                  "Cantavo 2, however we advise you to close the application and reopen it."});
   bool ranAfter = false;
   EXPECT_TRUE(fw::invoke([&] { ranAfter = true; }));
   EXPECT_TRUE(ranAfter);

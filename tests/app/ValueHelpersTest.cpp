@@ -25,14 +25,16 @@ TEST(ModReusableMethods, ValueHelpers) {
   using namespace modReusableMethods;
   EXPECT_EQ(boolToInt(true), 1);
   EXPECT_EQ(boolToInt(false), 0);
-  for (int64_t v : {int64_t{-1}, int64_t{256}, int64_t{1}, int64_t{1} << 40}) EXPECT_TRUE(intToBool(v)) << v;
+  for (int64_t v : {int64_t{-1}, int64_t{256}, int64_t{1}, int64_t{1} << 40})
+    EXPECT_TRUE(intToBool(v)) << v;
   EXPECT_FALSE(intToBool(0));
 
   const struct {
     const char* name;
     const char* extension;
   } extensions[] = {
-      {"Song.Live.MP3", "mp3"}, {".wav", "wav"}, {"ends.", ""}, {"noextension", ""}, {"Über.FLAC", "flac"},
+      {"Song.Live.MP3", "mp3"}, {".wav", "wav"},       {"ends.", ""},
+      {"noextension", ""},      {"Über.FLAC", "flac"},
   };
   for (const auto& c : extensions) {
     EXPECT_EQ(returnExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.extension)) << c.name;
@@ -40,7 +42,8 @@ TEST(ModReusableMethods, ValueHelpers) {
   EXPECT_EQ(reverseString(""), "");
   EXPECT_EQ(reverseString(QString::fromUtf8("Café")), QString::fromUtf8("éfaC"));
   // A letter with a combining accent and a character outside the BMP stay whole.
-  EXPECT_EQ(reverseString(QString::fromUtf8("ae\u0301\U0001D11E")), QString::fromUtf8("\U0001D11Ee\u0301a"));
+  EXPECT_EQ(reverseString(QString::fromUtf8("ae\u0301\U0001D11E")),
+            QString::fromUtf8("\U0001D11Ee\u0301a"));
 }
 
 TEST(ModReusableMethods, ScreenLookupIncludesRightAndBottomEdges) {

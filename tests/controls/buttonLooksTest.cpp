@@ -10,9 +10,9 @@
 #include "platform/framework/Window.h"
 #include "renderTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -249,7 +249,8 @@ TEST_F(Looks, FlatButtonDrawsGradientBorderShadowAndEnds) {
     for (int s : {1, 2}) {
       for (bool highlight : {false, true}) {
         if (highlight) b.MouseDown(1, 1);
-        const QString name = QStringLiteral("flat-%1-%2x-%3").arg(p.name).arg(s).arg(highlight ? "h" : "n");
+        const QString name =
+            QStringLiteral("flat-%1-%2x-%3").arg(p.name).arg(s).arg(highlight ? "h" : "n");
         const QImage image = render(b, s, name);
         if (highlight) b.MouseUp(1, 1);
         SCOPED_TRACE(name.toStdString());

@@ -8,7 +8,9 @@
 
 namespace {
 
-QRgb pixel(const drawingKit::PicturePtr& picture, int x, int y) { return picture->image().pixel(x, y); }
+QRgb pixel(const drawingKit::PicturePtr& picture, int x, int y) {
+  return picture->image().pixel(x, y);
+}
 
 // Keeps the shared theme state the kit reads, starting in the light theme.
 class ThemeState : public ThemeStateTest {
@@ -33,7 +35,8 @@ TEST(bgGradient, TwoStopsRunFromStartToJustBeforeEndColour) {
 }
 
 TEST(bgGradient, HorizontalRunsLeftToRight) {
-  auto picture = drawingKit::bgGradient(4, 2, {{0.0, QColor(0, 0, 0)}, {1.0, QColor(200, 100, 40)}}, false);
+  auto picture =
+      drawingKit::bgGradient(4, 2, {{0.0, QColor(0, 0, 0)}, {1.0, QColor(200, 100, 40)}}, false);
   EXPECT_EQ(pixel(picture, 0, 1), qRgb(0, 0, 0));
   EXPECT_EQ(pixel(picture, 2, 0), qRgb(100, 50, 20));
   EXPECT_EQ(pixel(picture, 3, 1), qRgb(150, 75, 30));
@@ -82,7 +85,9 @@ TEST(bgGradient, StopBehindThePreviousOneStartsTheNextSegmentEarlier) {
   // 0.8 then 0.5: the middle segment runs backwards (n = -3) and draws nothing; the
   // last one starts at row 5 and draws over rows the first one had drawn.
   auto picture = drawingKit::bgGradient(
-      1, 10, {{0.0, Qt::black}, {0.8, Qt::white}, {0.5, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}}, true);
+      1, 10,
+      {{0.0, Qt::black}, {0.8, Qt::white}, {0.5, QColor(255, 0, 0)}, {1.0, QColor(0, 0, 255)}},
+      true);
   EXPECT_EQ(pixel(picture, 0, 4), qRgb(127, 127, 127));
   EXPECT_EQ(pixel(picture, 0, 5), qRgb(255, 0, 0));
   EXPECT_EQ(pixel(picture, 0, 8), qRgb(102, 0, 153));
@@ -93,8 +98,10 @@ TEST(drawingKitKeys, SixteenKeysMapToTheirSlots) {
     for (int focus = 0; focus <= 1; ++focus) {
       for (int scale = 1; scale <= 2; ++scale) {
         for (const char* state : {"n", "h"}) {
-          const QString key = drawingKit::cacheKey(float(scale), theme, focus, QString::fromLatin1(state));
-          const int slot = 8 * theme + 4 * (1 - focus) + 2 * (scale - 1) + (state[0] == 'h' ? 1 : 0);
+          const QString key =
+              drawingKit::cacheKey(float(scale), theme, focus, QString::fromLatin1(state));
+          const int slot =
+              8 * theme + 4 * (1 - focus) + 2 * (scale - 1) + (state[0] == 'h' ? 1 : 0);
           EXPECT_EQ(drawingKit::slotOfKey(key), slot) << key.toStdString();
         }
       }

@@ -4,15 +4,15 @@
 // waiting.
 #include "app/general.h"
 #include "app/modReusableMethods.h"
-#include "platform/system/SystemLog.h"
 #include "controls/borderlessButton.h"
 #include "controls/flatButtonText.h"
 #include "controls/imageButton.h"
 #include "platform/framework/Window.h"
+#include "platform/system/SystemLog.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -124,19 +124,29 @@ TEST_P(PushButtonPress, RaisesItsEventsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Configurations, PushButtonPress,
     ::testing::Values(
-        PressCase{"plainOver", Kind::Borderless, false, false, true, 200, list({"MouseDown@0", "Click@200", "MouseUp@200"}), false},
-        PressCase{"plainOutside", Kind::Flat, false, false, false, 200, list({"MouseDown@0", "MouseUp@200"}), false},
-        PressCase{"latchingOutside", Kind::Image, true, false, false, 200, list({"MouseDown@0", "Click@200", "MouseUp@200"}), true},
-        PressCase{"borderlessShortRepeat", Kind::Borderless, false, true, false, 700, list({"MouseDown@0", "Click@700", "MouseUp@700"}), false},
+        PressCase{"plainOver", Kind::Borderless, false, false, true, 200,
+                  list({"MouseDown@0", "Click@200", "MouseUp@200"}), false},
+        PressCase{"plainOutside", Kind::Flat, false, false, false, 200,
+                  list({"MouseDown@0", "MouseUp@200"}), false},
+        PressCase{"latchingOutside", Kind::Image, true, false, false, 200,
+                  list({"MouseDown@0", "Click@200", "MouseUp@200"}), true},
+        PressCase{"borderlessShortRepeat", Kind::Borderless, false, true, false, 700,
+                  list({"MouseDown@0", "Click@700", "MouseUp@700"}), false},
         PressCase{"borderlessHeldRepeat", Kind::Borderless, false, true, true, 1000,
-                  list({"MouseDown@0", "RepeatingClick@750", "RepeatingClick@850", "RepeatingClick@950", "MouseUp@1000"}), false},
-        PressCase{"imageHeldRepeat", Kind::Image, false, true, true, 1000,
-                  list({"Click@0", "MouseDown@0", "Click@750", "Click@850", "Click@950", "MouseUp@1000"}), false},
-        PressCase{"flatShortRepeat", Kind::Flat, false, true, true, 700, list({"Click@0", "MouseDown@0", "MouseUp@700"}), false},
+                  list({"MouseDown@0", "RepeatingClick@750", "RepeatingClick@850",
+                        "RepeatingClick@950", "MouseUp@1000"}),
+                  false},
+        PressCase{
+            "imageHeldRepeat", Kind::Image, false, true, true, 1000,
+            list({"Click@0", "MouseDown@0", "Click@750", "Click@850", "Click@950", "MouseUp@1000"}),
+            false},
+        PressCase{"flatShortRepeat", Kind::Flat, false, true, true, 700,
+                  list({"Click@0", "MouseDown@0", "MouseUp@700"}), false},
         PressCase{"flatLatchingRepeat", Kind::Flat, true, true, true, 800,
                   list({"Click@0", "MouseDown@0", "Click@750", "MouseUp@800"}), true},
         PressCase{"borderlessLatchingRepeat", Kind::Borderless, true, true, false, 900,
-                  list({"MouseDown@0", "RepeatingClick@750", "RepeatingClick@850", "MouseUp@900"}), true}),
+                  list({"MouseDown@0", "RepeatingClick@750", "RepeatingClick@850", "MouseUp@900"}),
+                  true}),
     [](const ::testing::TestParamInfo<PressCase>& param) { return std::string(param.param.name); });
 
 TEST(PushButton, HostSeesTheButtonsOwnHandlingDone) {
@@ -232,7 +242,8 @@ TEST_P(SpaceKey, FocusLostWhileHeldGivesNoClickAndKeepsTheHighlight) {
   EXPECT_TRUE(r.events.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllButtons, SpaceKey, ::testing::Values(Kind::Borderless, Kind::Image, Kind::Flat));
+INSTANTIATE_TEST_SUITE_P(AllButtons, SpaceKey,
+                         ::testing::Values(Kind::Borderless, Kind::Image, Kind::Flat));
 
 TEST(PushButton, FocusCanvasFollowsTheButtonsSize) {
   fw::Window host;
@@ -255,7 +266,9 @@ TEST(PushButton, PictureSettersEmptyTheCacheOfIconButtonsOnly) {
   for (pushButtonBase* b : std::initializer_list<pushButtonBase*>{&borderless, &image, &flat}) {
     b->kit().setScalingFactorOverride(1.0f);
   }
-  auto fill = [](pushButtonBase& b) { b.kit().saveImage(std::make_shared<fw::Picture>(2, 2), "n"); };
+  auto fill = [](pushButtonBase& b) {
+    b.kit().saveImage(std::make_shared<fw::Picture>(2, 2), "n");
+  };
   auto cached = [](pushButtonBase& b) { return b.kit().loadImage("n") != nullptr; };
 
   static QStringList logged;

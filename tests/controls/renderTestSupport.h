@@ -3,9 +3,9 @@
 // state the drawing kit reads, and reading a rendered pixel as a colour.
 #include "app/general.h"
 
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QImage>
-#include <gtest/gtest.h>
 
 // Saves the shared theme state (theme set, active theme, focus, dark mode), marks the
 // theme as set with the focus on, and restores all four after the test, so a test
@@ -14,7 +14,8 @@
 class ThemeStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = {general::boolThemeSet, general::intActiveTheme, general::intFocus, general::boolIsDarkMode};
+    saved = {general::boolThemeSet, general::intActiveTheme, general::intFocus,
+             general::boolIsDarkMode};
     general::boolThemeSet = true;
     general::intFocus = 1;
   }

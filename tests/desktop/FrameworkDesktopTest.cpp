@@ -13,12 +13,12 @@
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PushButton.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,7 +29,9 @@ class RealModal : public ::testing::Test {
     if (!desktop::available()) GTEST_SKIP() << "needs an X display";
     fw::Window::setModalResponder(nullptr);
   }
-  void TearDown() override { fw::Window::setModalResponder([](fw::Window&) {}); }
+  void TearDown() override {
+    fw::Window::setModalResponder([](fw::Window&) {});
+  }
 };
 
 class Dialog : public fw::Window {
@@ -165,7 +167,8 @@ class MenuHost : public fw::Window {
     setTitle(QStringLiteral("Menus"));
     setBounds(100, 100, 360, 220);
     fw::MenuItem* file = bar.Append(std::make_unique<fw::MenuItem>("FileMenu", "File"));
-    fw::MenuItem* open = file->Append(std::make_unique<fw::MenuItem>("FileOpen", "Add to Playlist..."));
+    fw::MenuItem* open =
+        file->Append(std::make_unique<fw::MenuItem>("FileOpen", "Add to Playlist..."));
     open->setKeyboardShortcut("Cmd+O");
     fw::MenuItem* edit = bar.Append(std::make_unique<fw::MenuItem>("EditMenu", "Edit"));
     edit->Append(std::make_unique<fw::MenuItem>("EditCopy", "&Copy"))->setKeyboardShortcut("Cmd+C");

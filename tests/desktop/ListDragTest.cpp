@@ -6,9 +6,9 @@
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
 
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QTableView>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,7 +26,8 @@ class ListWindow : public fw::Window {
     list.setSelectionType(fw::ListBox::SelectionType::Multiple);
     list.setEnableDrag(true);
     list.setEnableDragReorder(true);
-    for (const char* t : {"One", "Two", "Three", "Four", "Five"}) list.AddRow(QStringList{t, "00:03:00"});
+    for (const char* t : {"One", "Two", "Three", "Four", "Five"})
+      list.AddRow(QStringList{t, "00:03:00"});
   }
   fw::ListBox list;
 };
@@ -110,9 +111,14 @@ TEST(DesktopList, RowsDraggedOutOfTheListCarryTheItemsTheDragRowHandlerGaveThem)
   QStringList gesture{"mousedown", "1"};
   for (int i = 1; i <= 20; ++i) {
     const QPoint p = from + (to - from) * i / 20;
-    gesture << "sleep" << "0.05" << "mousemove" << QString::number(p.x()) << QString::number(p.y());
+    gesture << "sleep"
+            << "0.05"
+            << "mousemove" << QString::number(p.x()) << QString::number(p.y());
   }
-  gesture << "sleep" << "0.3" << "mouseup" << "1";
+  gesture << "sleep"
+          << "0.3"
+          << "mouseup"
+          << "1";
   ASSERT_TRUE(QProcess::startDetached("xdotool", gesture));
   ASSERT_TRUE(desktop::waitUntil([&] { return !target.texts.isEmpty(); }));
   EXPECT_EQ(target.texts, QStringList{"Two"});

@@ -8,22 +8,22 @@
 #include "app/securityScopedBookmarks.h"
 #include "platform/framework/FolderItem.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/stat.h>
+#include <csignal>
 
 namespace {
 
 // The visible windows of the program's process.
 QStringList windowsOf(desktop::Program& program) {
   QProcess p;
-  p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.process().processId()),
-                      "--name", "."});
+  p.start("xdotool", {"search", "--onlyvisible", "--pid",
+                      QString::number(program.process().processId()), "--name", "."});
   p.waitForFinished(5000);
   return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
@@ -46,7 +46,8 @@ QString track(const QString& id) {
               ".mp3\" name=\"Song\" time=\"00:03:10.500\" artist=\"A\" album=\"B\" type=\"MP3\" "
               "volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
               "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
-  for (int l = 1; l <= 5; ++l) s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
+  for (int l = 1; l <= 5; ++l)
+    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
   return s + " markerlabels=\"\" markerlocs=\"\" />";
 }
 
@@ -71,7 +72,8 @@ struct DataHome {
   }
   void writeWorking() {
     writeFile(working(), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-                          "name=\"Rehearsal\" columns=\"18,200\">\n  " + track("t1") + "\n</playlist>\n")
+                          "name=\"Rehearsal\" columns=\"18,200\">\n  " +
+                          track("t1") + "\n</playlist>\n")
                              .toUtf8());
     writeFile(library() + "/playlist.cvpp/Media/t1.mp3", "audio");
     writeFile(library() + "/index", "playlist.cvpp\n");
@@ -161,7 +163,10 @@ TEST(ProgramLifecycle, SigtermWhileTheStartUpBoxWaitsEndsNormallyAndSavesTheDirt
   // The duplicate-keys box is up: the main window is still opening behind it
   // (its playlist is open).
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program.output().contains("Opening playlist") && windowsOf(program).size() == 1; }, 30000))
+      [&] {
+        return program.output().contains("Opening playlist") && windowsOf(program).size() == 1;
+      },
+      30000))
       << qPrintable(program.output());
   desktop::settle(300);
   EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
@@ -173,7 +178,8 @@ TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {
   DataHome home;
   home.writeWorking();
   QDir().mkpath(home.library() + "/Other.cvpp/Media");
-  ASSERT_EQ(::mkfifo(QFile::encodeName(home.library() + "/Other.cvpp/index.xml").constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(home.library() + "/Other.cvpp/index.xml").constData(), 0600),
+            0);
   home.writePrefs(false);
   desktop::Program program(home.data());
   ASSERT_TRUE(start(program, false));
@@ -190,20 +196,22 @@ TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefault
     SCOPED_TRACE(what);
     DataHome home;
     home.writePrefs(false);
-    const QString chosen = home.dir.path() + (QString(what) == "file" ? "/Elsewhere" : "/Drive/Library");
+    const QString chosen =
+        home.dir.path() + (QString(what) == "file" ? "/Elsewhere" : "/Drive/Library");
     if (QString(what) == "file") writeFile(chosen, "not a folder");
     const fw::FolderItem file(home.prefs());
     ASSERT_TRUE(modPrefs::prefsWrite("librarypath", chosen, file, QString()));
-    ASSERT_TRUE(modPrefs::prefsWrite("librarybookmark",
-                                     securityScopedBookmarks::createBookmarkData(fw::FolderItem(chosen)), file,
-                                     QString()));
+    ASSERT_TRUE(modPrefs::prefsWrite(
+        "librarybookmark", securityScopedBookmarks::createBookmarkData(fw::FolderItem(chosen)),
+        file, QString()));
     modPrefs::closePrefsDB();
     desktop::Program program(home.data());
     ASSERT_TRUE(start(program, false));
     int boxes = 0;
     const qulonglong main = answerStartUpBoxes(program, &boxes);
     ASSERT_NE(main, 0u) << qPrintable(program.output());
-    EXPECT_EQ(boxes, 1) << qPrintable(program.output());  // "Unable to access the selected library folder, ..."
+    EXPECT_EQ(boxes, 1) << qPrintable(
+        program.output());  // "Unable to access the selected library folder, ..."
     EXPECT_TRUE(QFileInfo::exists(home.library() + "/playlist.cvpp/index.xml"));
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
   }

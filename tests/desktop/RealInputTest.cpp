@@ -6,9 +6,9 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Window.h"
 
+#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <csignal>
 
@@ -74,6 +74,7 @@ TEST(DesktopTier, TheBuiltProgramShowsItsMainWindowAndEndsNormallyOnSigterm) {
   ASSERT_TRUE(home.isValid());
   desktop::Program program(home.path() + QStringLiteral("/data"));
   ASSERT_TRUE(program.start());
-  EXPECT_NE(program.waitForWindow(QStringLiteral("^Cantavo 2$")), 0u) << qPrintable(program.output());
+  EXPECT_NE(program.waitForWindow(QStringLiteral("^Cantavo 2$")), 0u)
+      << qPrintable(program.output());
   EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
 }

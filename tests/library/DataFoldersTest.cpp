@@ -23,7 +23,8 @@ TEST(DataFolders, CreatesWhatIsMissingAndSetsTheDefaultLibraryOnce) {
   EXPECT_TRUE(general::cacheFolder().IsFolder());
   EXPECT_TRUE(general::tempFolder().IsFolder());
   EXPECT_EQ(general::fileLibrary.NativePath(), general::defaultLibraryFolder().NativePath());
-  EXPECT_TRUE(general::strLibraryBookmark.startsWith(general::fileLibrary.URLPath() + "_bookmark:"));
+  EXPECT_TRUE(
+      general::strLibraryBookmark.startsWith(general::fileLibrary.URLPath() + "_bookmark:"));
 
   // A library elsewhere that went missing is made again; the bookmark stays.
   QTemporaryDir dir;
@@ -80,13 +81,15 @@ TEST(DataFolders, DeleteEntireFolderStopsAtTheFirstFailureOrGoesOn) {
     Immutable stuck(pkg + "/b");
     if (!stuck.ok()) GTEST_SKIP() << "chattr is not available here";
 
-    EXPECT_EQ(general::DeleteEntireFolder(fw::FolderItem(pkg), continueOnError), fw::FolderItem::AccessDenied)
+    EXPECT_EQ(general::DeleteEntireFolder(fw::FolderItem(pkg), continueOnError),
+              fw::FolderItem::AccessDenied)
         << continueOnError;
     QStringList left = QDir(pkg).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
     // Files before the failure are gone either way; with the flag every other
     // item goes too, and the folder itself stays.
-    EXPECT_EQ(left, continueOnError ? QStringList{"b"} : (QStringList{"Media", "b", "c"})) << continueOnError;
+    EXPECT_EQ(left, continueOnError ? QStringList{"b"} : (QStringList{"Media", "b", "c"}))
+        << continueOnError;
   }
 }
 

@@ -15,13 +15,13 @@
 #include "platform/framework/Dictionary.h"
 #include "windows/frmLibUpdate.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -32,7 +32,8 @@ namespace ssb = securityScopedBookmarks;
 const QString kFallback =
     "Unable to access the selected library folder, reverting to the default library location";
 const QString kUndefinedKeys =
-    "Some of your shortcut keys are undefined.\n\nPlease edit your shortcut keys in the preferences.";
+    "Some of your shortcut keys are undefined.\n\nPlease edit your shortcut keys in the "
+    "preferences.";
 
 // The playlist documents and files of the playlist tests.
 struct Files : PlaylistFixture {
@@ -65,7 +66,8 @@ class MainWindow : public ::testing::Test {
     MainLists::instance().txtSearch.setText(QString());
     shown.clear();
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
-      shown.push_back({r.text, general::boolInit, general::currentPlaylistItem, general::fileLibrary.NativePath()});
+      shown.push_back({r.text, general::boolInit, general::currentPlaylistItem,
+                       general::fileLibrary.NativePath()});
       return fw::DialogAnswer{};
     });
   }
@@ -90,8 +92,7 @@ class MainWindow : public ::testing::Test {
       QDir().mkpath(path + "/" + folder + "/Media");
       QStringList xml;
       for (const QString& t : tracks) xml << Files::track(t);
-      Files::writeFile(path + "/" + folder + "/index.xml",
-                                 Files::playlistXml(name, xml).toUtf8());
+      Files::writeFile(path + "/" + folder + "/index.xml", Files::playlistXml(name, xml).toUtf8());
     }
     Files::writeFile(path + "/index", index.toUtf8());
   }
@@ -219,28 +220,46 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
   const QString kLoadError = "There was an error loading the playlist. Please try again.";
   const QString good = Files::playlistXml("Band", {Files::track("t1")});
   const QString missing = Files::playlistXml("Mine", {Files::track("t1", {}, {"artist"})});
-  const QString hostile = Files::playlistXml("Mine", {Files::track("t1", {{"path", "../../../prefs"}})});
+  const QString hostile =
+      Files::playlistXml("Mine", {Files::track("t1", {{"path", "../../../prefs"}})});
   struct Case {
     const char* what;
     std::vector<std::pair<QString, QString>> packages;  // folder, index.xml ("FIFO": a FIFO)
     QString open;                                       // name of the open playlist
     QStringList messages;
-    QStringList onDisk;                                 // the library's folders afterwards
+    QStringList onDisk;  // the library's folders afterwards
   };
   const std::vector<Case> cases = {
-      {"damaged working package alone", {{"playlist.cvpp", "<playlist name=\"Mine\""}}, "My Playlist",
-       {kLoadError, kUndefinedKeys}, {"playlist.cvpp", "playlist.cvpp.damaged"}},
+      {"damaged working package alone",
+       {{"playlist.cvpp", "<playlist name=\"Mine\""}},
+       "My Playlist",
+       {kLoadError, kUndefinedKeys},
+       {"playlist.cvpp", "playlist.cvpp.damaged"}},
       {"damaged working package and another",
-       {{"playlist.cvpp", "<playlist name=\"Mine\""}, {"band.cvpp", good}}, "Band",
-       {kLoadError, kUndefinedKeys}, {"band.cvpp", "playlist.cvpp.damaged"}},
-      {"working package missing an attribute", {{"playlist.cvpp", missing}}, "My Playlist",
-       {kLoadError, kUndefinedKeys}, {"playlist.cvpp", "playlist.cvpp.damaged"}},
-      {"another package with a hostile path", {{"band.cvpp", hostile}}, "My Playlist",
-       {kLoadError, kUndefinedKeys}, {"band.cvpp", "playlist.cvpp"}},
-      {"hostile package first, a good one after", {{"a.cvpp", hostile}, {"band.cvpp", good}}, "Band",
-       {kLoadError, kUndefinedKeys}, {"a.cvpp", "band.cvpp"}},
-      {"FIFO as the working package's document", {{"playlist.cvpp", "FIFO"}, {"band.cvpp", good}}, "Band",
-       {kLoadError, kUndefinedKeys}, {"band.cvpp", "playlist.cvpp.damaged"}},
+       {{"playlist.cvpp", "<playlist name=\"Mine\""}, {"band.cvpp", good}},
+       "Band",
+       {kLoadError, kUndefinedKeys},
+       {"band.cvpp", "playlist.cvpp.damaged"}},
+      {"working package missing an attribute",
+       {{"playlist.cvpp", missing}},
+       "My Playlist",
+       {kLoadError, kUndefinedKeys},
+       {"playlist.cvpp", "playlist.cvpp.damaged"}},
+      {"another package with a hostile path",
+       {{"band.cvpp", hostile}},
+       "My Playlist",
+       {kLoadError, kUndefinedKeys},
+       {"band.cvpp", "playlist.cvpp"}},
+      {"hostile package first, a good one after",
+       {{"a.cvpp", hostile}, {"band.cvpp", good}},
+       "Band",
+       {kLoadError, kUndefinedKeys},
+       {"a.cvpp", "band.cvpp"}},
+      {"FIFO as the working package's document",
+       {{"playlist.cvpp", "FIFO"}, {"band.cvpp", good}},
+       "Band",
+       {kLoadError, kUndefinedKeys},
+       {"band.cvpp", "playlist.cvpp.damaged"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,7 +273,9 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
       QDir().mkpath(library + "/" + folder + "/Media");
       Files::writeFile(library + "/" + folder + "/Media/take.mp3", "audio");
       if (xml == "FIFO") {
-        ASSERT_EQ(::mkfifo(QFile::encodeName(library + "/" + folder + "/index.xml").constData(), 0600), 0);
+        ASSERT_EQ(
+            ::mkfifo(QFile::encodeName(library + "/" + folder + "/index.xml").constData(), 0600),
+            0);
       } else {
         Files::writeFile(library + "/" + folder + "/index.xml", xml.toUtf8());
       }
@@ -271,7 +292,8 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
     // "playlist.cvpp" still there is the new one).
     for (const QString& folder : c.onDisk) {
       if (folder != "playlist.cvpp") {
-        EXPECT_EQ(Files::readFile(library + "/" + folder + "/Media/take.mp3"), "audio") << folder.toStdString();
+        EXPECT_EQ(Files::readFile(library + "/" + folder + "/Media/take.mp3"), "audio")
+            << folder.toStdString();
       }
     }
     // A new playlist now replaces only what reads: nothing kept aside goes.
@@ -298,7 +320,7 @@ TEST_F(MainWindow, TheDeferredStepOpensTheUpgradeWizardOnlyForTheOlderLibrary) {
     bool wizard;
   };
   const Case cases[] = {
-      {nullptr, false, true}, {nullptr, true, false}, {"", false, true},   {"old", false, true},
+      {nullptr, false, true}, {nullptr, true, false}, {"", false, true},     {"old", false, true},
       {"OLD", false, true},   {"old", true, false},   {"new", false, false}, {"new", true, false},
   };
   for (const Case& c : cases) {
@@ -359,8 +381,9 @@ TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {
 TEST_F(MainWindow, ClosingWhilePlayingStopsThePlayerAndReleasesIt) {
   qputenv("CANTAVO_AUDIO", "null");
   makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
-  Files::writeFile(lib() + "/A.cvpp/index.xml",
-                   Files::playlistXml("Alpha", {Files::track("t1", {{"path", "t1.wav"}})}).toUtf8());
+  Files::writeFile(
+      lib() + "/A.cvpp/index.xml",
+      Files::playlistXml("Alpha", {Files::track("t1", {{"path", "t1.wav"}})}).toUtf8());
   QProcess ffmpeg;
   ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                           "sine=frequency=440:duration=1:sample_rate=44100", "-ac", "2",

@@ -111,7 +111,10 @@ void drawGear(QPainter& p, double w, double h) {
     const double a1 = (i + 0.5) * M_PI / teeth;
     const QPointF p0(c.x() + r * std::cos(a0), c.y() + r * std::sin(a0));
     const QPointF p1(c.x() + r * std::cos(a1), c.y() + r * std::sin(a1));
-    if (i == 0) gear.moveTo(p0); else gear.lineTo(p0);
+    if (i == 0)
+      gear.moveTo(p0);
+    else
+      gear.lineTo(p0);
     gear.lineTo(p1);
   }
   gear.closeSubpath();
@@ -149,7 +152,8 @@ void drawRestart(QPainter& p, double w, double h) {
   const QRectF r(w * 0.15, h * 0.15, w * 0.7, h * 0.7);
   p.drawArc(r, 100 * 16, 300 * 16);
   const double a = 100 * M_PI / 180.0;
-  const QPointF end(r.center().x() + r.width() / 2 * std::cos(a), r.center().y() - r.height() / 2 * std::sin(a));
+  const QPointF end(r.center().x() + r.width() / 2 * std::cos(a),
+                    r.center().y() - r.height() / 2 * std::sin(a));
   fill(p, arrowHead(end.x() + lw * 1.2, end.y(), lw * 2.2, 0));
 }
 
@@ -236,7 +240,9 @@ void drawAppIcon(QPainter& p, double w, double h) {
 
 std::vector<Picture> pictures() {
   std::vector<Picture> list;
-  auto add = [&](QString f1, QString f2, int w, int h, Draw d) { list.push_back({f1, f2, w, h, std::move(d)}); };
+  auto add = [&](QString f1, QString f2, int w, int h, Draw d) {
+    list.push_back({f1, f2, w, h, std::move(d)});
+  };
 
   add("play.png", "playX2.png", 24, 24, [](QPainter& p, double w, double h) {
     fill(p, triangleRight(w * 0.25, h * 0.15, w * 0.6, h * 0.7));
@@ -253,7 +259,8 @@ std::vector<Picture> pictures() {
     fill(p, triangleLeft(w * 0.1, h * 0.25, w * 0.4, h * 0.5));
     fill(p, triangleLeft(w * 0.5, h * 0.25, w * 0.4, h * 0.5));
   });
-  add("loop.png", "loopX2.png", 20, 20, [](QPainter& p, double w, double h) { drawLoop(p, w, h, false); });
+  add("loop.png", "loopX2.png", 20, 20,
+      [](QPainter& p, double w, double h) { drawLoop(p, w, h, false); });
   add("loopSingle.png", "loopSingleX2.png", 20, 20,
       [](QPainter& p, double w, double h) { drawLoop(p, w, h, true); });
   add("shuffle.png", "shuffleX2.png", 20, 20, [](QPainter& p, double w, double h) {
@@ -271,8 +278,10 @@ std::vector<Picture> pictures() {
     fill(p, arrowHead(w * 0.95, h * 0.3, lw * 2.2, 0));
     fill(p, arrowHead(w * 0.95, h * 0.7, lw * 2.2, 0));
   });
-  add("zoomin.png", "zoominX2.png", 16, 16, [](QPainter& p, double w, double h) { drawMagnifier(p, w, h, true); });
-  add("zoomout.png", "zoomoutX2.png", 16, 16, [](QPainter& p, double w, double h) { drawMagnifier(p, w, h, false); });
+  add("zoomin.png", "zoominX2.png", 16, 16,
+      [](QPainter& p, double w, double h) { drawMagnifier(p, w, h, true); });
+  add("zoomout.png", "zoomoutX2.png", 16, 16,
+      [](QPainter& p, double w, double h) { drawMagnifier(p, w, h, false); });
   add("playing.png", "playingX2.png", 14, 12, [](QPainter& p, double w, double h) {
     // A speaker with one sound wave.
     QPainterPath s;
@@ -289,7 +298,8 @@ std::vector<Picture> pictures() {
     p.drawArc(QRectF(w * 0.35, h * 0.2, w * 0.45, h * 0.6), -60 * 16, 120 * 16);
   });
   add("playlist.png", "playlistX2.png", 16, 16, [](QPainter& p, double w, double h) {
-    for (int i = 0; i < 3; ++i) p.fillRect(QRectF(w * 0.08, h * (0.18 + 0.25 * i), w * 0.5, h * 0.1), kInk);
+    for (int i = 0; i < 3; ++i)
+      p.fillRect(QRectF(w * 0.08, h * (0.18 + 0.25 * i), w * 0.5, h * 0.1), kInk);
     p.fillRect(QRectF(w * 0.8, h * 0.35, w * 0.08, h * 0.45), kInk);
     p.setBrush(kInk);
     p.setPen(Qt::NoPen);
@@ -322,8 +332,10 @@ std::vector<Picture> pictures() {
       p.fillRect(QRectF(w * xs[i] - w * 0.08, h * knobs[i] - h * 0.04, w * 0.16, h * 0.08), kInk);
     }
   });
-  add("loopplay.png", "loopplayX2.png", 16, 16, [](QPainter& p, double w, double h) { drawPlayInLoop(p, w, h); });
-  add("looprestart.png", "looprestartX2.png", 16, 16, [](QPainter& p, double w, double h) { drawRestart(p, w, h); });
+  add("loopplay.png", "loopplayX2.png", 16, 16,
+      [](QPainter& p, double w, double h) { drawPlayInLoop(p, w, h); });
+  add("looprestart.png", "looprestartX2.png", 16, 16,
+      [](QPainter& p, double w, double h) { drawRestart(p, w, h); });
   add("tick.png", "tickX2.png", 10, 8, [](QPainter& p, double w, double h) {
     p.setPen(pen(w * 0.16));
     p.setBrush(Qt::NoBrush);
@@ -333,24 +345,31 @@ std::vector<Picture> pictures() {
     t.lineTo(w * 0.9, h * 0.12);
     p.drawPath(t);
   });
-  add("settings.png", "settingsX2.png", 12, 12, [](QPainter& p, double w, double h) { drawGear(p, w, h); });
+  add("settings.png", "settingsX2.png", 12, 12,
+      [](QPainter& p, double w, double h) { drawGear(p, w, h); });
   add("icon_128x128.png", "icon_128x128@2x.png", 128, 128,
       [](QPainter& p, double w, double h) { drawAppIcon(p, w, h); });
   add("eq.png", "eqX2.png", 42, 42, [](QPainter& p, double w, double h) { drawEq(p, w, h); });
-  add("retina.png", "retinaX2.png", 42, 42, [](QPainter& p, double w, double h) { drawMonitor(p, w, h); });
+  add("retina.png", "retinaX2.png", 42, 42,
+      [](QPainter& p, double w, double h) { drawMonitor(p, w, h); });
   add("drop.png", "dropX2.png", 42, 42, [](QPainter& p, double w, double h) { drawDrop(p, w, h); });
   add("hd.png", "hdX2.png", 42, 42, [](QPainter& p, double w, double h) { drawDrive(p, w, h); });
-  add("loopplay1.png", "loopplayX21.png", 42, 42, [](QPainter& p, double w, double h) { drawPlayInLoop(p, w, h); });
-  add("loopac.png", "loopacX2.png", 42, 42, [](QPainter& p, double w, double h) { drawLoopAB(p, w, h); });
-  add("export.png", "exportX2.png", 42, 42, [](QPainter& p, double w, double h) { drawExport(p, w, h, false); });
-  add("export1.png", "exportX21.png", 42, 42, [](QPainter& p, double w, double h) { drawExport(p, w, h, true); });
+  add("loopplay1.png", "loopplayX21.png", 42, 42,
+      [](QPainter& p, double w, double h) { drawPlayInLoop(p, w, h); });
+  add("loopac.png", "loopacX2.png", 42, 42,
+      [](QPainter& p, double w, double h) { drawLoopAB(p, w, h); });
+  add("export.png", "exportX2.png", 42, 42,
+      [](QPainter& p, double w, double h) { drawExport(p, w, h, false); });
+  add("export1.png", "exportX21.png", 42, 42,
+      [](QPainter& p, double w, double h) { drawExport(p, w, h, true); });
   add("markerlableft.png", "", 6, 18, [](QPainter& p, double w, double h) {
     QPainterPath s;
     s.addRoundedRect(QRectF(0, 0, w * 2, h), w * 0.8, w * 0.8);
     p.setClipRect(QRectF(0, 0, w, h));
     fill(p, s);
   });
-  add("markerlabmid.png", "", 1, 18, [](QPainter& p, double w, double h) { p.fillRect(QRectF(0, 0, w, h), kInk); });
+  add("markerlabmid.png", "", 1, 18,
+      [](QPainter& p, double w, double h) { p.fillRect(QRectF(0, 0, w, h), kInk); });
   add("markerlabright.png", "", 6, 18, [](QPainter& p, double w, double h) {
     QPainterPath s;
     s.addRoundedRect(QRectF(-w, 0, w * 2, h), w * 0.8, w * 0.8);
@@ -422,7 +441,8 @@ int main(int argc, char** argv) {
   if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
   QTextStream ts(&qrc);
   ts << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/pictures\">\n";
-  for (const QString& f : files) ts << "  <file alias=\"" << f << "\">pictures/" << f << "</file>\n";
+  for (const QString& f : files)
+    ts << "  <file alias=\"" << f << "\">pictures/" << f << "</file>\n";
   ts << "</qresource>\n</RCC>\n";
   QTextStream(stdout) << files.size() << " pictures\n";
   return files.size() == 59 ? 0 : 1;

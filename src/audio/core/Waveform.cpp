@@ -3,13 +3,13 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "platform/framework/RuntimeException.h"
 #include "audio/core/WaveformPictures.h"
-#include "mainwindow/generalTransport.h"
 #include "audio/core/playerModule.h"
 #include "library/dataFolders.h"
 #include "mainwindow/frmNewMain.h"
+#include "mainwindow/generalTransport.h"
 #include "platform/framework/IOException.h"
+#include "platform/framework/RuntimeException.h"
 
 namespace Waveform {
 
@@ -19,15 +19,19 @@ bool runningThread = false;
 
 namespace {
 
-std::shared_ptr<fw::Picture> wrap(const QImage& image) { return std::make_shared<fw::Picture>(image); }
+std::shared_ptr<fw::Picture> wrap(const QImage& image) {
+  return std::make_shared<fw::Picture>(image);
+}
 
 // Both cache pictures, or nothing: a pair with a damaged or wrongly sized
 // member is deleted, so the caller renders it afresh and writes it again.
 bool readCachedPair(fw::FolderItem& overviewFile, fw::FolderItem& detailFile) {
   if (!overviewFile.Exists() || !detailFile.Exists()) return false;
-  const QImage overview = readCachePicture(overviewFile.NativePath(), QSize(kOverviewWidth, kOverviewHeight));
-  const QImage detail =
-      overview.isNull() ? QImage() : readCachePicture(detailFile.NativePath(), QSize(kDetailWidth, kDetailHeight));
+  const QImage overview =
+      readCachePicture(overviewFile.NativePath(), QSize(kOverviewWidth, kOverviewHeight));
+  const QImage detail = overview.isNull() ? QImage()
+                                          : readCachePicture(detailFile.NativePath(),
+                                                             QSize(kDetailWidth, kDetailHeight));
   if (overview.isNull() || detail.isNull()) {
     overviewFile.Delete();
     detailFile.Delete();

@@ -94,9 +94,9 @@ QImage renderOverview(const float* samples, qint64 sampleCount, bool dark) {
 
 QImage renderDetail(const float* samples, qint64 sampleCount, bool dark) {
   const quint32 back = dark ? kDarkBack : kLightBack;
-  QImage picture = media::PictureGlobalsMBS::RenderSamplesMBS(
-      samples, sampleCount, 1, kDetailWidth, kDetailHeight, 0, back, kDetailColour, kDetailColour,
-      -32, true);
+  QImage picture = media::PictureGlobalsMBS::RenderSamplesMBS(samples, sampleCount, 1, kDetailWidth,
+                                                              kDetailHeight, 0, back, kDetailColour,
+                                                              kDetailColour, -32, true);
   drawCentreLine(picture, kDetailCentre, kDetailColour);
   return picture;
 }
@@ -104,7 +104,8 @@ QImage renderDetail(const float* samples, qint64 sampleCount, bool dark) {
 bool writeCachePicture(const QImage& picture, const QString& path) {
   if (picture.isNull()) return false;
   const QImage::Format f = picture.format();
-  const bool packable = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  const bool packable = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                        f == QImage::Format_ARGB32_Premultiplied;
   QImage stored = packable ? packTwoColours(picture) : QImage();
   if (stored.isNull()) stored = picture;
   QSaveFile file(path);
@@ -125,7 +126,8 @@ QImage readCachePicture(const QString& path, const QSize& expected) {
   if (reader.size() != expected) return {};
   QImage picture = reader.read();
   if (picture.isNull() || picture.size() != expected) return {};
-  if (picture.format() == QImage::Format_Mono) return media::PictureGlobalsMBS::ExpandMonoMBS(picture);
+  if (picture.format() == QImage::Format_Mono)
+    return media::PictureGlobalsMBS::ExpandMonoMBS(picture);
   return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -1,9 +1,9 @@
 #include "audio/core/frmPlayer.h"
 
 #include "app/general.h"
-#include "mainwindow/generalTransport.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
+#include "mainwindow/generalTransport.h"
 
 frmPlayer& frmPlayer::instance() {
   static frmPlayer* clock = new frmPlayer();  // lives to the end of the program
@@ -49,7 +49,8 @@ void frmPlayer::tick() {
   window.updatePlayheadDetails(true);
 
   if (playerModule::boolIsLooping && playerModule::boolCountdown) {
-    if (player->CurrentTime() == playerModule::intLoopOut || player->CurrentTime() > playerModule::intLoopOut) {
+    if (player->CurrentTime() == playerModule::intLoopOut ||
+        player->CurrentTime() > playerModule::intLoopOut) {
       player->setCurrentTime(playerModule::intLoopIn);
       player->Pause();
       window.showCountdown(QStringLiteral("L"));

@@ -3,13 +3,13 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/securityScopedBookmarks.h"
-#include "library/dataFolders.h"
-#include "mainwindow/generalTransport.h"
 #include "audio/core/frmPlayer.h"
+#include "library/dataFolders.h"
+#include "mainwindow/frmNewMain.h"
+#include "mainwindow/generalTransport.h"
+#include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
-#include "mainwindow/frmNewMain.h"
-#include "platform/framework/DialogGateway.h"
 
 #include <QFileInfo>
 
@@ -80,7 +80,8 @@ void fail(const QString& message) {
 
 bool loadTrack(const QString& id) {
   frmNewMain& window = frmNewMain::instance();
-  if (!general::currentPlaylistDic) throw fw::NilObjectException(QStringLiteral("No playlist is open"));
+  if (!general::currentPlaylistDic)
+    throw fw::NilObjectException(QStringLiteral("No playlist is open"));
   const fw::Dictionary& dic = *general::currentPlaylistDic;
 
   playerReady = false;
@@ -103,31 +104,39 @@ bool loadTrack(const QString& id) {
   fw::FolderItem file;
   bool outsideMedia = false;
   if (bookmark.isEmpty()) {
-    debug(QStringLiteral("We don't have a bookmark so playlist should be self contained with audio in Media folder"));
-    const fw::FolderItem media = general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
+    debug(
+        QStringLiteral("We don't have a bookmark so playlist should be self contained with audio "
+                       "in Media folder"));
+    const fw::FolderItem media =
+        general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
     file = media.Child(dic.Value(id + QStringLiteral(".path")).toString());
-    if (!file.IsValid()) file = fw::FolderItem();
-    else outsideMedia = !staysInsideFolder(file, media);
+    if (!file.IsValid())
+      file = fw::FolderItem();
+    else
+      outsideMedia = !staysInsideFolder(file, media);
   } else {
     debug(QStringLiteral("We have a bookmark so use it"));
     file = securityScopedBookmarks::restoreFileFromBookmarkData(bookmark);
   }
 
   if (file.IsNull()) {
-    fail(QStringLiteral("There was an error loading the track. The file was not found or cannot be read. "
-                        "Expected to find the file here:\n\n") +
+    fail(QStringLiteral(
+             "There was an error loading the track. The file was not found or cannot be read. "
+             "Expected to find the file here:\n\n") +
          bookmarkPathText(bookmark));
     return false;
   }
   if (outsideMedia || !isRegularFile(file)) {
-    fail(QStringLiteral("The track could not be loaded. The file was not found. Expected to find the file here:\n\n") +
+    fail(QStringLiteral("The track could not be loaded. The file was not found. Expected to find "
+                        "the file here:\n\n") +
          file.NativePath());
     return false;
   }
 
   general::accesstoken = securityScopedBookmarks::startAccessing(file);
   if (!general::accesstoken) {
-    fail(QStringLiteral("Sorry unable to access the file \"") + file.NativePath() + QStringLiteral("\""));
+    fail(QStringLiteral("Sorry unable to access the file \"") + file.NativePath() +
+         QStringLiteral("\""));
     return false;
   }
 
@@ -135,7 +144,8 @@ bool loadTrack(const QString& id) {
   player = std::make_unique<media::AUPlayerMBS>();
   player->setMaximumFramesPerSlice(static_cast<int>(general::intBuffer));
   if (!player->LoadFile(file.NativePath(), 2, 2)) {
-    fail(QStringLiteral("Cantavo is unable to play the file \"") + file.NativePath() + QStringLiteral("\""));
+    fail(QStringLiteral("Cantavo is unable to play the file \"") + file.NativePath() +
+         QStringLiteral("\""));
     return false;
   }
 

@@ -27,7 +27,7 @@ extern int64_t intPan;     // 0 … 100, 50 = centre
 extern int64_t intSemi;    // −24 … +24
 extern int64_t intCent;    // −99 … +99
 extern int64_t intTempo;   // percent, 25 … 200
-extern QString strEQ;     // ten values 0 … 2400 joined by ","
+extern QString strEQ;      // ten values 0 … 2400 joined by ","
 // What the player was last given: pitch in cents (−2400 … +2400) and time rate.
 extern int64_t intPitch;
 extern double intSpeed;

@@ -1,10 +1,10 @@
 #include "audio/core/playerModule.h"
 
 #include "app/general.h"
-#include "mainwindow/generalTransport.h"
-#include "audio/core/frmPlayer.h"
 #include "app/pictures.h"
+#include "audio/core/frmPlayer.h"
 #include "mainwindow/frmNewMain.h"
+#include "mainwindow/generalTransport.h"
 #include "platform/framework/DialogGateway.h"
 #include "sidebar/SettingsPane.h"
 
@@ -39,7 +39,8 @@ void playTrack() {
   static bool toldNoDevice = false;
   if (!toldNoDevice && player->OutputUnavailable()) {
     toldNoDevice = true;
-    fw::MessageBox("No sound device could be opened, so nothing can be heard. Playback goes on silently.");
+    fw::MessageBox(
+        "No sound device could be opened, so nothing can be heard. Playback goes on silently.");
   }
   frmPlayer::instance().startTimer();
   general::resetButtons();

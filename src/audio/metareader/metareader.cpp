@@ -105,9 +105,7 @@ QByteArray resynchronise(const QByteArray& bytes) {
   return out;
 }
 
-QString field(const QByteArray& utf8) {
-  return QString::fromUtf8(utf8).trimmed();
-}
+QString field(const QByteArray& utf8) { return QString::fromUtf8(utf8).trimmed(); }
 
 bool hasAnyField(const TagRecord& record) {
   return !record[kTitle].isEmpty() || !record[kArtist].isEmpty() || !record[kAlbum].isEmpty();
@@ -174,7 +172,8 @@ QByteArray utf16ValuesToUtf8(const QByteArray& bytes, bool firstOrder) {
     if (end - start >= 2 && byteAt(bytes, start) == 0xFF && byteAt(bytes, start + 1) == 0xFE) {
       bigEndianOrder = false;
       from += 2;
-    } else if (end - start >= 2 && byteAt(bytes, start) == 0xFE && byteAt(bytes, start + 1) == 0xFF) {
+    } else if (end - start >= 2 && byteAt(bytes, start) == 0xFE &&
+               byteAt(bytes, start + 1) == 0xFF) {
       bigEndianOrder = true;
       from += 2;
     }
@@ -287,7 +286,8 @@ QByteArray convertTextEncoding(const QByteArray& text, int code) {
       decoded.reserve(text.size());
       for (const char byte : text) {
         const quint8 value = static_cast<quint8>(byte);
-        decoded.append(QChar(value < 0x80 ? static_cast<char16_t>(value) : kMacRomanHigh[value - 0x80]));
+        decoded.append(
+            QChar(value < 0x80 ? static_cast<char16_t>(value) : kMacRomanHigh[value - 0x80]));
       }
       return decoded.toUtf8();
     }
@@ -334,7 +334,8 @@ TagRecord readTag(const fw::FolderItem& file) {
 
 TagRecord checkAVFoundation(const fw::FolderItem& file) {
   try {
-    const std::shared_ptr<media::AVAssetMBS> asset = media::AVAssetMBS::assetWithFile(file.NativePath());
+    const std::shared_ptr<media::AVAssetMBS> asset =
+        media::AVAssetMBS::assetWithFile(file.NativePath());
     if (!asset) {
       return TagRecord{};
     }
@@ -510,10 +511,16 @@ TagRecord checkAtom(QIODevice& stream) {
 
       const QByteArray meta = readAt(stream, current.offset, current.size);
       title = itemValue(meta, "\xA9nam");
-      album = itemValue(meta, "\xA9" "alb");
-      artist = itemValue(meta, "\xA9" "ART");
+      album = itemValue(meta,
+                        "\xA9"
+                        "alb");
+      artist = itemValue(meta,
+                         "\xA9"
+                         "ART");
       if (artist.isEmpty()) {
-        artist = itemValue(meta, "\xA9" "art");
+        artist = itemValue(meta,
+                           "\xA9"
+                           "art");
       }
     }
 

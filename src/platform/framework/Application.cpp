@@ -41,7 +41,8 @@ class Application::Bridge : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == QCoreApplication::instance() &&
-        (event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationPaletteChange)) {
+        (event->type() == QEvent::ThemeChange ||
+         event->type() == QEvent::ApplicationPaletteChange)) {
       appearanceMaybeChanged();
     }
     return false;

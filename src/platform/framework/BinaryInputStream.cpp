@@ -28,7 +28,8 @@ T BinaryInputStream::readInteger() {
   if (bytes.size() != static_cast<qsizetype>(sizeof(T))) {
     throw IOException(QStringLiteral("Read past the end of the file"), FolderItem::NotFound);
   }
-  return mLittleEndian ? qFromLittleEndian<T>(bytes.constData()) : qFromBigEndian<T>(bytes.constData());
+  return mLittleEndian ? qFromLittleEndian<T>(bytes.constData())
+                       : qFromBigEndian<T>(bytes.constData());
 }
 
 uint8_t BinaryInputStream::ReadUInt8() { return readInteger<uint8_t>(); }

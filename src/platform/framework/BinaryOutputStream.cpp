@@ -14,9 +14,7 @@ BinaryOutputStream BinaryOutputStream::Create(const FolderItem& file) {
   return stream;
 }
 
-void BinaryOutputStream::Write(const QByteArray& bytes) {
-  StreamFile::write(mFile, bytes);
-}
+void BinaryOutputStream::Write(const QByteArray& bytes) { StreamFile::write(mFile, bytes); }
 
 template <class T>
 void BinaryOutputStream::writeInteger(T value) {

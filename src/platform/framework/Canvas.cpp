@@ -127,13 +127,16 @@ Canvas::Canvas(fw::Window& host) : Control(host, new Widget(this)) {}
 Canvas::Canvas(Control& host) : Control(host, new Widget(this)) {}
 Canvas::~Canvas() = default;
 
-bool Canvas::AcceptFocus() const { return widget() != nullptr && widget()->focusPolicy() != Qt::NoFocus; }
+bool Canvas::AcceptFocus() const {
+  return widget() != nullptr && widget()->focusPolicy() != Qt::NoFocus;
+}
 void Canvas::setAcceptFocus(bool accept) {
   if (widget()) widget()->setFocusPolicy(accept ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 bool Canvas::IsContextualClick() const {
-  return mButton == Qt::RightButton || (mButton == Qt::LeftButton && mModifiers.testFlag(Qt::MetaModifier));
+  return mButton == Qt::RightButton ||
+         (mButton == Qt::LeftButton && mModifiers.testFlag(Qt::MetaModifier));
 }
 
 void Canvas::Paint(Graphics&, const QRegion&) {}

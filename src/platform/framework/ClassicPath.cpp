@@ -11,7 +11,8 @@ namespace {
 QString nativeName(const QString& classicName) {
   QString name = classicName;
   name.replace(QLatin1Char('/'), QLatin1Char(':'));
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0))) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+      name.contains(QChar(0))) {
     return QString();
   }
   return name;

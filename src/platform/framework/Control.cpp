@@ -61,7 +61,8 @@ Control::Control(fw::Window& host, QWidget* widget) : mWidget(widget), mWindow(&
   host.addControl(this);
 }
 
-Control::Control(Control& host, QWidget* widget) : mWidget(widget), mWindow(host.mWindow), mParent(&host) {
+Control::Control(Control& host, QWidget* widget)
+    : mWidget(widget), mWindow(host.mWindow), mParent(&host) {
   attach(host.widget());
   host.mChildren.push_back(this);
 }
@@ -153,7 +154,9 @@ void Control::setMouseCursor(fw::MouseCursor cursor) {
   }
 }
 
-bool Control::MouseTransparent() const { return mWidget && mWidget->testAttribute(Qt::WA_TransparentForMouseEvents); }
+bool Control::MouseTransparent() const {
+  return mWidget && mWidget->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
 void Control::setMouseTransparent(bool transparent) {
   if (mWidget) mWidget->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
 }
@@ -214,7 +217,8 @@ bool Control::ShowContextualMenu(int x, int y) {
 void applyAnchors(const std::vector<Control*>& controls, QSize oldSize, QSize newSize) {
   if (!oldSize.isValid() || oldSize == newSize) return;
   for (Control* c : controls) {
-    const QRect r = anchoredBounds(QRect(c->Left(), c->Top(), c->Width(), c->Height()), c->anchors(), oldSize, newSize);
+    const QRect r = anchoredBounds(QRect(c->Left(), c->Top(), c->Width(), c->Height()),
+                                   c->anchors(), oldSize, newSize);
     c->setBounds(r.x(), r.y(), r.width(), r.height());
   }
 }
@@ -224,8 +228,9 @@ void applyTabOrder(const std::vector<Control*>& controls) {
   for (Control* c : controls) {
     if (c->widget() && c->widget()->focusPolicy() != Qt::NoFocus) order.push_back(c);
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+  std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+    return a->TabIndex() < b->TabIndex();
+  });
   for (size_t i = 1; i < order.size(); ++i) {
     QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
   }

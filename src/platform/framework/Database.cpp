@@ -40,7 +40,8 @@ bool Database::open(int flags) {
   const QByteArray path = QFile::encodeName(mPath);
   const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    setError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+    setError(rc,
+             db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
     sqlite3_close(db);
     return false;
   }
@@ -114,8 +115,8 @@ bool Database::run(const QString& sql, const QVariantList& params, RecordSet* ou
       rc = sqlite3_bind_double(stmt, index, v.toDouble());
     } else if (v.typeId() == QMetaType::QByteArray) {
       const QByteArray bytes = v.toByteArray();
-      rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                               SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob64(stmt, index, bytes.constData(),
+                               static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
     } else {
       const QByteArray s = v.toString().toUtf8();
       rc = sqlite3_bind_text64(stmt, index, s.constData(), static_cast<sqlite3_uint64>(s.size()),
@@ -177,7 +178,9 @@ bool Database::run(const QString& sql, const QVariantList& params, RecordSet* ou
   return true;
 }
 
-void Database::SQLExecute(const QString& sql, const QVariantList& params) { run(sql, params, nullptr); }
+void Database::SQLExecute(const QString& sql, const QVariantList& params) {
+  run(sql, params, nullptr);
+}
 
 RecordSet Database::SQLSelect(const QString& sql, const QVariantList& params) {
   RecordSet rs;
@@ -187,7 +190,8 @@ RecordSet Database::SQLSelect(const QString& sql, const QVariantList& params) {
   return rs;
 }
 
-void Database::InsertRecord(const QString& table, const QStringList& columns, const QVariantList& values) {
+void Database::InsertRecord(const QString& table, const QStringList& columns,
+                            const QVariantList& values) {
   QStringList marks;
   for (qsizetype i = 0; i < columns.size(); ++i) {
     marks << QStringLiteral("?");

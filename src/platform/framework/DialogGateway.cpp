@@ -27,7 +27,9 @@ struct OpenDialog {
   OpenDialog& operator=(const OpenDialog&) = delete;
 };
 
-QWidget* defaultParent(QWidget* parent) { return parent != nullptr ? parent : QApplication::activeWindow(); }
+QWidget* defaultParent(QWidget* parent) {
+  return parent != nullptr ? parent : QApplication::activeWindow();
+}
 
 DialogAnswer showReal(const DialogRequest& request) {
   const OpenDialog open;
@@ -38,10 +40,12 @@ DialogAnswer showReal(const DialogRequest& request) {
       if (request.parent != nullptr) box.setWindowModality(Qt::WindowModal);
       box.setWindowTitle(request.title);
       box.setText(request.text);
-      const QStringList buttons = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+      const QStringList buttons =
+          request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
       QList<QAbstractButton*> made;
       for (const QString& caption : buttons) {
-        made << box.addButton(caption, made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        made << box.addButton(caption,
+                              made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
       }
       box.setDefaultButton(qobject_cast<QPushButton*>(made.first()));
       box.exec();
@@ -50,17 +54,17 @@ DialogAnswer showReal(const DialogRequest& request) {
     }
     case DialogRequest::Kind::OpenFile:
       if (request.multipleSelection) {
-        answer.paths =
-            QFileDialog::getOpenFileNames(defaultParent(request.parent), request.title, QString(), request.filter);
+        answer.paths = QFileDialog::getOpenFileNames(defaultParent(request.parent), request.title,
+                                                     QString(), request.filter);
         answer.path = answer.paths.value(0);
       } else {
-        answer.path =
-            QFileDialog::getOpenFileName(defaultParent(request.parent), request.title, QString(), request.filter);
+        answer.path = QFileDialog::getOpenFileName(defaultParent(request.parent), request.title,
+                                                   QString(), request.filter);
       }
       break;
     case DialogRequest::Kind::SaveFile:
-      answer.path = QFileDialog::getSaveFileName(defaultParent(request.parent), request.title, request.defaultName,
-                                                 request.filter);
+      answer.path = QFileDialog::getSaveFileName(defaultParent(request.parent), request.title,
+                                                 request.defaultName, request.filter);
       break;
     case DialogRequest::Kind::SelectFolder:
       answer.path = QFileDialog::getExistingDirectory(defaultParent(request.parent), request.text);
@@ -110,7 +114,8 @@ void MessageBox(const QString& text) {
   DialogGateway::ask(request);
 }
 
-int MessageBox(const QString& title, const QString& text, const QStringList& buttons, QWidget* parent) {
+int MessageBox(const QString& title, const QString& text, const QStringList& buttons,
+               QWidget* parent) {
   DialogRequest request;
   request.title = title;
   request.text = text;
@@ -127,7 +132,8 @@ FolderItem showOpenFileDialog(const QString& filter, const QString& title) {
   return itemFor(DialogGateway::ask(request));
 }
 
-FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName, const QString& title) {
+FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName,
+                              const QString& title) {
   DialogRequest request;
   request.kind = DialogRequest::Kind::SaveFile;
   request.filter = filter;
@@ -154,7 +160,8 @@ QString fileTypeFilter(const std::vector<FileType>& types) {
     for (const QString& extension : type.Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
       patterns << QStringLiteral("*.") + extension.trimmed();
     }
-    entries << QStringLiteral("%1 (%2)").arg(type.Name, patterns.isEmpty() ? QStringLiteral("*") : patterns.join(QLatin1Char(' ')));
+    entries << QStringLiteral("%1 (%2)").arg(
+        type.Name, patterns.isEmpty() ? QStringLiteral("*") : patterns.join(QLatin1Char(' ')));
   }
   return entries.join(QStringLiteral(";;"));
 }
@@ -163,14 +170,16 @@ FolderItem showOpenFileDialog(const std::vector<FileType>& types, const QString&
   return showOpenFileDialog(fileTypeFilter(types), title);
 }
 
-std::vector<FolderItem> showOpenFilesDialog(const std::vector<FileType>& types, const QString& title) {
+std::vector<FolderItem> showOpenFilesDialog(const std::vector<FileType>& types,
+                                            const QString& title) {
   DialogRequest request;
   request.kind = DialogRequest::Kind::OpenFile;
   request.filter = fileTypeFilter(types);
   request.title = title;
   request.multipleSelection = true;
   const DialogAnswer answer = DialogGateway::ask(request);
-  const QStringList paths = answer.paths.isEmpty() && !answer.path.isEmpty() ? QStringList{answer.path} : answer.paths;
+  const QStringList paths =
+      answer.paths.isEmpty() && !answer.path.isEmpty() ? QStringList{answer.path} : answer.paths;
   std::vector<FolderItem> items;
   for (const QString& path : paths) {
     if (!path.isEmpty()) items.emplace_back(path);

@@ -18,17 +18,17 @@ struct DialogRequest {
   enum class Kind { Message, OpenFile, SaveFile, SelectFolder };
   Kind kind = Kind::Message;
   QString title;
-  QString text;          // the message, or the dialog's prompt
-  QStringList buttons;   // message boxes; empty = one "OK"
-  QString filter;        // file dialogs, Qt filter syntax ("Playlists (*.cvpp)")
-  QString defaultName;   // save dialogs
+  QString text;                    // the message, or the dialog's prompt
+  QStringList buttons;             // message boxes; empty = one "OK"
+  QString filter;                  // file dialogs, Qt filter syntax ("Playlists (*.cvpp)")
+  QString defaultName;             // save dialogs
   bool multipleSelection = false;  // open dialogs: several files may be chosen
-  QWidget* parent = nullptr;  // window-modal over this window (a sheet) when set
+  QWidget* parent = nullptr;       // window-modal over this window (a sheet) when set
 };
 
 struct DialogAnswer {
-  int button = 0;  // index into the buttons; -1 when dismissed
-  QString path;    // file dialogs; empty when cancelled
+  int button = 0;     // index into the buttons; -1 when dismissed
+  QString path;       // file dialogs; empty when cancelled
   QStringList paths;  // an open dialog with multipleSelection: every chosen file,
                       // in order (when empty, `path` alone counts)
 };
@@ -55,10 +55,12 @@ class DialogGateway {
 void MessageBox(const QString& text);
 // A message box with the given buttons; returns the index of the chosen one
 // (-1 when dismissed).
-int MessageBox(const QString& title, const QString& text, const QStringList& buttons, QWidget* parent = nullptr);
+int MessageBox(const QString& title, const QString& text, const QStringList& buttons,
+               QWidget* parent = nullptr);
 // File dialogs: a Nil FolderItem when cancelled.
 FolderItem showOpenFileDialog(const QString& filter = QString(), const QString& title = QString());
-FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName, const QString& title = QString());
+FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName,
+                              const QString& title = QString());
 FolderItem selectFolder(const QString& prompt = QString());
 
 // The dialog filter for these file types: one entry per type ("Name (*.a *.b)"),
@@ -68,6 +70,7 @@ QString fileTypeFilter(const std::vector<FileType>& types);
 FolderItem showOpenFileDialog(const std::vector<FileType>& types, const QString& title = QString());
 // An open dialog in which several files can be chosen: the chosen files in the
 // dialog's order, none when cancelled.
-std::vector<FolderItem> showOpenFilesDialog(const std::vector<FileType>& types = {}, const QString& title = QString());
+std::vector<FolderItem> showOpenFilesDialog(const std::vector<FileType>& types = {},
+                                            const QString& title = QString());
 
 }  // namespace fw

@@ -219,8 +219,7 @@ qsizetype Dictionary::probe(QStringView key, uint32_t hash, bool* found) const {
     }
     if (static_cast<uint32_t>(s >> 32) == hash) {
       const Entry& e = mEntries[static_cast<uint32_t>(s) - 1];
-      if (e.size == size &&
-          std::memcmp(e.key, key.utf16(), size * sizeof(char16_t)) == 0) {
+      if (e.size == size && std::memcmp(e.key, key.utf16(), size * sizeof(char16_t)) == 0) {
         *found = true;
         return static_cast<qsizetype>(i);
       }
@@ -355,7 +354,8 @@ void Dictionary::insert(QStringView key, uint32_t hash, QVariant&& value) {
   mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()), kNoText,
                            static_cast<uint32_t>(mValues.size())});
   mValues.push_back(std::move(value));
-  mSlots[static_cast<size_t>(i)] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
+  mSlots[static_cast<size_t>(i)] =
+      (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
   ++mLive;
 }
 
@@ -372,9 +372,10 @@ void Dictionary::insertText(QStringView key, uint32_t hash, QByteArrayView text)
   }
   const char16_t* stored = storeKey(key, text);
   const size_t position = mEntries.size();
-  mEntries.push_back(
-      Entry{stored, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(text.size()), kNoValue});
-  mSlots[static_cast<size_t>(i)] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
+  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()),
+                           static_cast<uint32_t>(text.size()), kNoValue});
+  mSlots[static_cast<size_t>(i)] =
+      (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
   ++mLive;
 }
 
@@ -430,7 +431,8 @@ void Dictionary::insertBatched(const QStringView* keys, int count, Place&& place
 }
 
 void Dictionary::setValues(const QStringView* keys, QVariant* values, int count) {
-  insertBatched(keys, count, [&](int i, uint32_t hash) { insert(keys[i], hash, std::move(values[i])); });
+  insertBatched(keys, count,
+                [&](int i, uint32_t hash) { insert(keys[i], hash, std::move(values[i])); });
 }
 
 void Dictionary::setTexts(const QStringView* keys, const QByteArrayView* texts, int count) {
@@ -495,7 +497,8 @@ void Dictionary::compact() const {
   mFreeLeft = 0;
   for (Entry& e : mEntries) {
     if (e.key) {
-      e.key = storeKey(QStringView(e.key, e.size), e.text != kNoText ? textOf(e) : QByteArrayView());
+      e.key =
+          storeKey(QStringView(e.key, e.size), e.text != kNoText ? textOf(e) : QByteArrayView());
       if (e.value != kNoValue) {
         values.push_back(std::move(mValues[e.value]));
         e.value = static_cast<uint32_t>(values.size() - 1);

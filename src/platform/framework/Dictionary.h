@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <QByteArrayView>
 #include <QStringView>
 #include <QVariant>
 

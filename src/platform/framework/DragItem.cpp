@@ -24,7 +24,9 @@ bool DragItem::NextItem() {
 }
 
 bool DragItem::FolderItemAvailable() const { return current().hasFile; }
-fw::FolderItem DragItem::FolderItem() const { return current().hasFile ? current().file : fw::FolderItem(); }
+fw::FolderItem DragItem::FolderItem() const {
+  return current().hasFile ? current().file : fw::FolderItem();
+}
 bool DragItem::TextAvailable() const { return current().hasText; }
 QString DragItem::Text() const { return current().text; }
 
@@ -61,8 +63,8 @@ QRect DragItem::Bounds() const { return current().bounds; }
 void DragItem::AddItem(int left, int top, int width, int height) {
   // A drag being built starts with one empty item: the first AddItem fills it.
   const Item& first = mItems.front();
-  const bool firstUnused = mItems.size() == 1 && first.bounds.isNull() && !first.hasText && !first.hasFile &&
-                           first.raw.empty();
+  const bool firstUnused = mItems.size() == 1 && first.bounds.isNull() && !first.hasText &&
+                           !first.hasFile && first.raw.empty();
   if (!firstUnused) mItems.emplace_back();
   mCurrent = mItems.size() - 1;
   mItems.back().bounds = QRect(left, top, width, height);
@@ -130,8 +132,9 @@ bool DropAcceptance::accepts(const QMimeData& data) const {
   }
   if (!fileTypes.empty() && data.hasUrls()) {
     const QList<QUrl> urls = data.urls();
-    return std::any_of(urls.begin(), urls.end(),
-                       [&](const QUrl& u) { return u.isLocalFile() && acceptsFile(u.toLocalFile()); });
+    return std::any_of(urls.begin(), urls.end(), [&](const QUrl& u) {
+      return u.isLocalFile() && acceptsFile(u.toLocalFile());
+    });
   }
   return false;
 }
@@ -140,16 +143,21 @@ namespace {
 
 int actionCode(Qt::DropAction action) {
   switch (action) {
-    case Qt::CopyAction: return DragAction::Copy;
-    case Qt::MoveAction: return DragAction::Move;
-    case Qt::LinkAction: return DragAction::Link;
-    default: return DragAction::Default;
+    case Qt::CopyAction:
+      return DragAction::Copy;
+    case Qt::MoveAction:
+      return DragAction::Move;
+    case Qt::LinkAction:
+      return DragAction::Link;
+    default:
+      return DragAction::Default;
   }
 }
 
 }  // namespace
 
-DropTarget::DropTarget(QWidget* widget, Handler drop) : QObject(widget), mWidget(widget), mDrop(std::move(drop)) {
+DropTarget::DropTarget(QWidget* widget, Handler drop)
+    : QObject(widget), mWidget(widget), mDrop(std::move(drop)) {
   widget->setAcceptDrops(true);
   widget->installEventFilter(this);
 }

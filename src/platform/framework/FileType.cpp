@@ -16,8 +16,9 @@ bool FileType::Matches(const QString& fileName) const {
   }
   const QString extension = fileName.mid(dot + 1);
   const QStringList listed = Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-  return std::any_of(listed.begin(), listed.end(),
-                     [&](const QString& e) { return e.compare(extension, Qt::CaseInsensitive) == 0; });
+  return std::any_of(listed.begin(), listed.end(), [&](const QString& e) {
+    return e.compare(extension, Qt::CaseInsensitive) == 0;
+  });
 }
 
 }  // namespace fw

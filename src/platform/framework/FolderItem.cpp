@@ -7,12 +7,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace fw {
 
@@ -89,9 +89,13 @@ bool FolderItem::Exists() const { return IsValid() && QFileInfo::exists(mPath); 
 
 bool FolderItem::IsFolder() const { return IsValid() && QFileInfo(mPath).isDir(); }
 
-bool FolderItem::IsReadable() const { return IsValid() && ::access(QFile::encodeName(mPath).constData(), R_OK) == 0; }
+bool FolderItem::IsReadable() const {
+  return IsValid() && ::access(QFile::encodeName(mPath).constData(), R_OK) == 0;
+}
 
-bool FolderItem::IsWriteable() const { return IsValid() && ::access(QFile::encodeName(mPath).constData(), W_OK) == 0; }
+bool FolderItem::IsWriteable() const {
+  return IsValid() && ::access(QFile::encodeName(mPath).constData(), W_OK) == 0;
+}
 
 QString FolderItem::Name() const { return IsValid() ? QFileInfo(mPath).fileName() : QString(); }
 
@@ -183,7 +187,8 @@ bool FolderItem::Delete() {
     mLastError = NotFound;
     return false;
   }
-  const int rc = info.isDir() && !info.isSymLink() ? ::rmdir(native.constData()) : ::unlink(native.constData());
+  const int rc = info.isDir() && !info.isSymLink() ? ::rmdir(native.constData())
+                                                   : ::unlink(native.constData());
   mLastError = rc == 0 ? NoError : errnoToCode(errno);
   return rc == 0;
 }

@@ -20,7 +20,14 @@ namespace fw {
 // GUI thread or any single thread; no shared state.
 class FolderItem {
  public:
-  enum Error { NoError = 0, NotFound = 101, AccessDenied = 102, OutOfMemory = 103, InUse = 104, InvalidName = 105 };
+  enum Error {
+    NoError = 0,
+    NotFound = 101,
+    AccessDenied = 102,
+    OutOfMemory = 103,
+    InUse = 104,
+    InvalidName = 105
+  };
 
   FolderItem() = default;
   // An absolute path (a relative one is taken against the current folder).
@@ -83,7 +90,9 @@ class FolderItem {
   // the package, 101 when it or the package does not exist (a broken link).
   FolderItem ResolvedWithin(const FolderItem& package) const;
 
-  bool operator==(const FolderItem& other) const { return mPath == other.mPath && mInvalid == other.mInvalid; }
+  bool operator==(const FolderItem& other) const {
+    return mPath == other.mPath && mInvalid == other.mInvalid;
+  }
 
  private:
   static FolderItem invalidItem();

@@ -32,7 +32,8 @@ QString systemFamily() {
 Graphics::Graphics(QPainter* painter, int width, int height)
     : mPainter(painter), mWidth(width), mHeight(height) {}
 
-Graphics::Graphics(QPaintDevice* device, int width, int height) : mDevice(device), mWidth(width), mHeight(height) {}
+Graphics::Graphics(QPaintDevice* device, int width, int height)
+    : mDevice(device), mWidth(width), mHeight(height) {}
 
 Graphics::~Graphics() { end(); }
 
@@ -46,8 +47,9 @@ void Graphics::end() {
 }
 
 QFont Graphics::font() const {
-  static const QStringList systemNames = {QString(), QStringLiteral("System"), QStringLiteral("SmallSystem"),
-                                          QStringLiteral("Lucida Grande"), QStringLiteral("Helvetica Neue")};
+  static const QStringList systemNames = {
+      QString(), QStringLiteral("System"), QStringLiteral("SmallSystem"),
+      QStringLiteral("Lucida Grande"), QStringLiteral("Helvetica Neue")};
   QFont f(systemNames.contains(mTextFont) ? systemFamily() : mTextFont);
   f.setPixelSize(mTextSize > 0 ? qMax(1, qRound(mTextSize)) : 13);
   f.setBold(mBold);
@@ -114,21 +116,23 @@ void Graphics::DrawLine(double x1, double y1, double x2, double y2) {
   p.drawLine(QPointF(x1 + half, y1 + half), QPointF(x2 + half, y2 + half));
 }
 
-void Graphics::FillRoundRect(double x, double y, double w, double h, double arcWidth, double arcHeight) {
+void Graphics::FillRoundRect(double x, double y, double w, double h, double arcWidth,
+                             double arcHeight) {
   if (w <= 0 || h <= 0) return;
   QPainter& p = prepare(true);
   p.setBrush(mForeColor);
   p.drawRoundedRect(QRectF(x, y, w, h), arcWidth / 2.0, arcHeight / 2.0, Qt::AbsoluteSize);
 }
 
-void Graphics::DrawRoundRect(double x, double y, double w, double h, double arcWidth, double arcHeight) {
+void Graphics::DrawRoundRect(double x, double y, double w, double h, double arcWidth,
+                             double arcHeight) {
   if (w <= 0 || h <= 0) return;
   QPainter& p = prepare(true);
   const double pen = qMax(1.0, mPenSize);
   p.setPen(QPen(mForeColor, pen));
   // The stroke is centred on the path: inset by half a pen to stay inside.
-  p.drawRoundedRect(QRectF(x + pen / 2, y + pen / 2, w - pen, h - pen), arcWidth / 2.0, arcHeight / 2.0,
-                    Qt::AbsoluteSize);
+  p.drawRoundedRect(QRectF(x + pen / 2, y + pen / 2, w - pen, h - pen), arcWidth / 2.0,
+                    arcHeight / 2.0, Qt::AbsoluteSize);
 }
 
 void Graphics::FillOval(double x, double y, double w, double h) {
@@ -183,7 +187,9 @@ void Graphics::ClipToRect(double x, double y, double w, double h) {
 
 void Graphics::ResetClip() { prepare(false).setClipping(false); }
 
-QColor Graphics::FocusRingColor() { return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight); }
+QColor Graphics::FocusRingColor() {
+  return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
 
 void Graphics::DrawFocusRing(double x, double y, double w, double h, double arc) {
   QPainter& p = prepare(true);
@@ -200,25 +206,29 @@ void Graphics::DrawFocusRing(double x, double y, double w, double h, double arc)
   }
 }
 
-double Graphics::StringWidth(const QString& text) { return QFontMetricsF(font()).horizontalAdvance(text); }
+double Graphics::StringWidth(const QString& text) {
+  return QFontMetricsF(font()).horizontalAdvance(text);
+}
 
 double Graphics::TextHeight() { return QFontMetricsF(font()).height(); }
 
 double Graphics::StringHeight(const QString& text, double wrapWidth) {
   const QFontMetricsF metrics(font());
   const QRectF bounds =
-      metrics.boundingRect(QRectF(0, 0, qMax(1.0, wrapWidth), 1e6), Qt::TextWordWrap, text.isEmpty() ? QStringLiteral(" ") : text);
+      metrics.boundingRect(QRectF(0, 0, qMax(1.0, wrapWidth), 1e6), Qt::TextWordWrap,
+                           text.isEmpty() ? QStringLiteral(" ") : text);
   return bounds.height();
 }
 
 double Graphics::TextAscent() { return QFontMetricsF(font()).ascent(); }
 
 void Graphics::DrawPicture(const Picture& picture, double x, double y) {
-  DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(), picture.Height());
+  DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(),
+              picture.Height());
 }
 
-void Graphics::DrawPicture(const Picture& picture, double x, double y, double w, double h, double sx, double sy,
-                           double sw, double sh) {
+void Graphics::DrawPicture(const Picture& picture, double x, double y, double w, double h,
+                           double sx, double sy, double sw, double sh) {
   const QImage& image = picture.image();
   QPainter& p = prepare(true);
   p.drawImage(QRectF(x, y, w, h), image, QRectF(sx, sy, sw, sh));

@@ -98,8 +98,8 @@ class Graphics {
   double TextAscent();
   void DrawPicture(const Picture& picture, double x, double y);
   // Draws the source area (sx, sy, sw, sh) of the picture into (x, y, w, h).
-  void DrawPicture(const Picture& picture, double x, double y, double w, double h, double sx, double sy, double sw,
-                   double sh);
+  void DrawPicture(const Picture& picture, double x, double y, double w, double h, double sx,
+                   double sy, double sw, double sh);
 
   // The font that the text state describes.
   QFont font() const;

@@ -35,10 +35,12 @@ HTTPSocket::~HTTPSocket() = default;
 
 HTTPSocket::Response HTTPSocket::SendRequest(const QString& address, int timeoutMs) {
   Response response;
-  const QString withScheme = address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address;
+  const QString withScheme =
+      address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address;
   const QUrl url(withScheme, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     response.error = InvalidAddress;
     response.errorMessage = QStringLiteral("Not an http or https address: \"%1\"").arg(address);
     mLast = response;
@@ -48,7 +50,8 @@ HTTPSocket::Response HTTPSocket::SendRequest(const QString& address, int timeout
     mManager = std::make_unique<QNetworkAccessManager>();
   }
   QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setMaximumRedirectsAllowed(5);
   QPointer<QNetworkReply> reply = mManager->get(request);
 
@@ -63,17 +66,20 @@ HTTPSocket::Response HTTPSocket::SendRequest(const QString& address, int timeout
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid()) overLimit(length.toLongLong());
   });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { overLimit(reply->bytesAvailable()); });
+  QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                   [&] { overLimit(reply->bytesAvailable()); });
 
-  const bool finished = waitUntil([&] { return reply->isFinished(); }, QDeadlineTimer(std::max(0, timeoutMs)),
-                                  mYield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  const bool finished =
+      waitUntil([&] { return reply->isFinished(); }, QDeadlineTimer(std::max(0, timeoutMs)),
+                mYield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   if (!finished) {
     reply->abort();
   }
   response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (tooLarge) {
     response.error = BodyTooLarge;
-    response.errorMessage = QStringLiteral("The answer is larger than %1 bytes").arg(mMaximumBodySize);
+    response.errorMessage =
+        QStringLiteral("The answer is larger than %1 bytes").arg(mMaximumBodySize);
   } else if (!finished) {
     response.error = TimedOut;
     response.errorMessage = QStringLiteral("No answer within %1 ms").arg(timeoutMs);
@@ -87,8 +93,11 @@ HTTPSocket::Response HTTPSocket::SendRequest(const QString& address, int timeout
   } else {
     response.body = reply->readAll();
     if (response.body.size() > mMaximumBodySize) {
-      response = Response{BodyTooLarge, response.statusCode, {},
-                          QStringLiteral("The answer is larger than %1 bytes").arg(mMaximumBodySize)};
+      response =
+          Response{BodyTooLarge,
+                   response.statusCode,
+                   {},
+                   QStringLiteral("The answer is larger than %1 bytes").arg(mMaximumBodySize)};
     }
   }
   reply->disconnect();

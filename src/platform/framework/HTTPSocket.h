@@ -23,18 +23,18 @@ class HTTPSocket {
   // Error codes: 0 none; the rest say why no usable answer came.
   enum ErrorCodes {
     NoError = 0,
-    InvalidAddress = 1,     // not an http or https address
-    ConnectionFailed = 2,   // no connection (refused, host unknown, TLS failure)
-    ProtocolError = 3,      // the server's answer was not HTTP
-    TimedOut = 4,           // no complete answer within the time-out
-    BodyTooLarge = 5,       // the body is longer than MaximumBodySize
-    HTTPStatusError = 6,    // an answer, but not a 2xx status
+    InvalidAddress = 1,    // not an http or https address
+    ConnectionFailed = 2,  // no connection (refused, host unknown, TLS failure)
+    ProtocolError = 3,     // the server's answer was not HTTP
+    TimedOut = 4,          // no complete answer within the time-out
+    BodyTooLarge = 5,      // the body is longer than MaximumBodySize
+    HTTPStatusError = 6,   // an answer, but not a 2xx status
   };
 
   struct Response {
     int error = NoError;
-    int statusCode = 0;   // the HTTP status, 0 when none arrived
-    QByteArray body;      // empty unless the body arrived whole
+    int statusCode = 0;  // the HTTP status, 0 when none arrived
+    QByteArray body;     // empty unless the body arrived whole
     QString errorMessage;
     bool ok() const { return error == NoError; }
   };

@@ -8,22 +8,37 @@ namespace fw {
 
 int keyCodeForQtKey(int qtKey, bool /*keypad*/) {
   switch (qtKey) {
-    case Qt::Key_Left: return KeyCode::Left;
-    case Qt::Key_Right: return KeyCode::Right;
-    case Qt::Key_Up: return KeyCode::Up;
-    case Qt::Key_Down: return KeyCode::Down;
-    case Qt::Key_Return: return KeyCode::Return;
-    case Qt::Key_Enter: return KeyCode::Enter;  // Qt names only the keypad's key so
-    case Qt::Key_Escape: return KeyCode::Escape;
-    case Qt::Key_Backspace: return KeyCode::Backspace;
+    case Qt::Key_Left:
+      return KeyCode::Left;
+    case Qt::Key_Right:
+      return KeyCode::Right;
+    case Qt::Key_Up:
+      return KeyCode::Up;
+    case Qt::Key_Down:
+      return KeyCode::Down;
+    case Qt::Key_Return:
+      return KeyCode::Return;
+    case Qt::Key_Enter:
+      return KeyCode::Enter;  // Qt names only the keypad's key so
+    case Qt::Key_Escape:
+      return KeyCode::Escape;
+    case Qt::Key_Backspace:
+      return KeyCode::Backspace;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return KeyCode::Tab;
-    case Qt::Key_Delete: return KeyCode::Delete;
-    case Qt::Key_Home: return KeyCode::Home;
-    case Qt::Key_End: return KeyCode::End;
-    case Qt::Key_PageUp: return KeyCode::PageUp;
-    case Qt::Key_PageDown: return KeyCode::PageDown;
-    default: return 0;
+    case Qt::Key_Backtab:
+      return KeyCode::Tab;
+    case Qt::Key_Delete:
+      return KeyCode::Delete;
+    case Qt::Key_Home:
+      return KeyCode::Home;
+    case Qt::Key_End:
+      return KeyCode::End;
+    case Qt::Key_PageUp:
+      return KeyCode::PageUp;
+    case Qt::Key_PageDown:
+      return KeyCode::PageDown;
+    default:
+      return 0;
   }
 }
 
@@ -43,7 +58,9 @@ QString keyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text)
   return text;
 }
 
-QString keyText(const QKeyEvent* event) { return keyText(event->key(), event->modifiers(), event->text()); }
+QString keyText(const QKeyEvent* event) {
+  return keyText(event->key(), event->modifiers(), event->text());
+}
 
 namespace {
 
@@ -53,19 +70,32 @@ constexpr Qt::KeyboardModifiers kShortcutModifiers =
 // What Shift makes of the digits and of "-" and "=" on the US layout.
 int unshifted(int qtKey) {
   switch (qtKey) {
-    case Qt::Key_Exclam: return Qt::Key_1;
-    case Qt::Key_At: return Qt::Key_2;
-    case Qt::Key_NumberSign: return Qt::Key_3;
-    case Qt::Key_Dollar: return Qt::Key_4;
-    case Qt::Key_Percent: return Qt::Key_5;
-    case Qt::Key_AsciiCircum: return Qt::Key_6;
-    case Qt::Key_Ampersand: return Qt::Key_7;
-    case Qt::Key_Asterisk: return Qt::Key_8;
-    case Qt::Key_ParenLeft: return Qt::Key_9;
-    case Qt::Key_ParenRight: return Qt::Key_0;
-    case Qt::Key_Underscore: return Qt::Key_Minus;
-    case Qt::Key_Plus: return Qt::Key_Equal;
-    default: return qtKey;
+    case Qt::Key_Exclam:
+      return Qt::Key_1;
+    case Qt::Key_At:
+      return Qt::Key_2;
+    case Qt::Key_NumberSign:
+      return Qt::Key_3;
+    case Qt::Key_Dollar:
+      return Qt::Key_4;
+    case Qt::Key_Percent:
+      return Qt::Key_5;
+    case Qt::Key_AsciiCircum:
+      return Qt::Key_6;
+    case Qt::Key_Ampersand:
+      return Qt::Key_7;
+    case Qt::Key_Asterisk:
+      return Qt::Key_8;
+    case Qt::Key_ParenLeft:
+      return Qt::Key_9;
+    case Qt::Key_ParenRight:
+      return Qt::Key_0;
+    case Qt::Key_Underscore:
+      return Qt::Key_Minus;
+    case Qt::Key_Plus:
+      return Qt::Key_Equal;
+    default:
+      return qtKey;
   }
 }
 
@@ -83,11 +113,16 @@ Shortcut parseShortcut(const QString& text) {
     if (!words.endsWith(QLatin1Char('+'))) return s;
     const QStringList parts = words.left(words.size() - 1).split(QLatin1Char('+'));
     for (const QString& w : parts) {
-      if (w == QLatin1String("Cmd")) mods |= Qt::ControlModifier;
-      else if (w == QLatin1String("Shift")) mods |= Qt::ShiftModifier;
-      else if (w == QLatin1String("Option")) mods |= Qt::AltModifier;
-      else if (w == QLatin1String("Control")) mods |= Qt::MetaModifier;
-      else return s;
+      if (w == QLatin1String("Cmd"))
+        mods |= Qt::ControlModifier;
+      else if (w == QLatin1String("Shift"))
+        mods |= Qt::ShiftModifier;
+      else if (w == QLatin1String("Option"))
+        mods |= Qt::AltModifier;
+      else if (w == QLatin1String("Control"))
+        mods |= Qt::MetaModifier;
+      else
+        return s;
     }
   }
   if (key.isLetter() && key.unicode() < 128) {

@@ -31,8 +31,12 @@ namespace fw {
 class ListBox::Model : public QAbstractTableModel {
  public:
   explicit Model(ListBox& owner) : mOwner(owner) {}
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : mOwner.RowCount(); }
-  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : mOwner.mColumnCount; }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : mOwner.RowCount();
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : mOwner.mColumnCount;
+  }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
     return mOwner.row(index.row()).cells.value(index.column());
@@ -82,7 +86,8 @@ class ListBox::Delegate : public QStyledItemDelegate {
     });
   }
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
     ListBox& o = mOwner;
     const int r = index.row();
     const int c = index.column();
@@ -98,7 +103,8 @@ class ListBox::Delegate : public QStyledItemDelegate {
     if (o.CellBackgroundPaint) fw::invoke([&] { background = o.CellBackgroundPaint(g, r, c); });
     const bool selected = r < o.RowCount() && o.row(r).selected;
     const QPalette& pal = o.widget()->palette();
-    const QPalette::ColorGroup group = o.widget()->hasFocus() ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group =
+        o.widget()->hasFocus() ? QPalette::Active : QPalette::Inactive;
     g.setTransparency(0);
     g.setPenSize(1);
     if (selected && !background) {
@@ -124,7 +130,8 @@ class ListBox::Delegate : public QStyledItemDelegate {
     g.setTextSize(o.mTextSize);
     g.setBold(false);
     g.setItalic(false);
-    g.setForeColor(pal.color(group, selected && !background ? QPalette::HighlightedText : QPalette::Text));
+    g.setForeColor(
+        pal.color(group, selected && !background ? QPalette::HighlightedText : QPalette::Text));
     const QFontMetricsF metrics(g.font());
     const int y = qRound((h - metrics.height()) / 2 + metrics.ascent());
     bool textDone = false;
@@ -132,13 +139,15 @@ class ListBox::Delegate : public QStyledItemDelegate {
     if (!textDone && r < o.RowCount()) {
       const QString text = o.row(r).cells.value(c);
       if (!text.isEmpty()) {
-        g.DrawString(QFontMetricsF(g.font()).elidedText(text, Qt::ElideRight, qMax(0, w - x - 2)), x, y);
+        g.DrawString(QFontMetricsF(g.font()).elidedText(text, Qt::ElideRight, qMax(0, w - x - 2)),
+                     x, y);
       }
     }
     painter->restore();
   }
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
     mEditRow = index.row();
     mEditColumn = index.column();
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -178,7 +187,8 @@ class ListBox::View : public QTableView {
     }
     const QRect cell = visualRect(o.mModel->index(r, c));
     bool consumed = false;
-    if (o.CellClick) fw::invoke([&] { consumed = o.CellClick(r, c, p.x() - cell.x(), p.y() - cell.y()); });
+    if (o.CellClick)
+      fw::invoke([&] { consumed = o.CellClick(r, c, p.x() - cell.x(), p.y() - cell.y()); });
     if (consumed || r >= o.RowCount() || !o.row(r).selectable) return;
     const bool multiple = o.mSelectionType == SelectionType::Multiple;
     const Qt::KeyboardModifiers m = e->modifiers();
@@ -186,7 +196,8 @@ class ListBox::View : public QTableView {
     if (multiple && m.testFlag(Qt::ControlModifier)) {
       changed = o.setRowSelected(r, !o.row(r).selected);
       mAnchor = r;
-    } else if (multiple && m.testFlag(Qt::ShiftModifier) && mAnchor >= 0 && mAnchor < o.RowCount()) {
+    } else if (multiple && m.testFlag(Qt::ShiftModifier) && mAnchor >= 0 &&
+               mAnchor < o.RowCount()) {
       changed = o.selectRange(mAnchor, r);
     } else if (o.row(r).selected) {
       // Keeps a selection of several rows for a drag or a context menu; a
@@ -216,7 +227,8 @@ class ListBox::View : public QTableView {
       return;
     }
     if (o.MouseDrag) fw::invoke([&] { o.MouseDrag(lp.x(), lp.y()); });
-    if (mArmed && !mDragging && (p - mPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+    if (mArmed && !mDragging &&
+        (p - mPressPos).manhattanLength() >= QApplication::startDragDistance()) {
       beginDrag();
     }
     if (!mDragging) return;
@@ -275,7 +287,8 @@ class ListBox::View : public QTableView {
     QString key = keyText(e);
     // With Ctrl held X gives control characters as text: a command key
     // reaches the handler as its letter.
-    if (e->modifiers().testFlag(Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) {
+    if (e->modifiers().testFlag(Qt::ControlModifier) && e->key() >= Qt::Key_A &&
+        e->key() <= Qt::Key_Z) {
       key = QString(QChar(u'a' + (e->key() - Qt::Key_A)));
     }
     bool handled = false;
@@ -284,7 +297,8 @@ class ListBox::View : public QTableView {
       e->accept();
       return;
     }
-    const int target = keyTarget(keyCodeForQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier)));
+    const int target =
+        keyTarget(keyCodeForQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier)));
     if (target == kNoMove) {
       e->ignore();
       return;
@@ -329,7 +343,8 @@ class ListBox::View : public QTableView {
     const int y = mDropPosition < n ? rowViewportPosition(mDropPosition)
                                     : rowViewportPosition(n - 1) + rowHeight(n - 1) - 1;
     QPainter painter(viewport());
-    painter.fillRect(QRect(0, qMax(0, y - 1), viewport()->width(), 2), palette().color(QPalette::Highlight));
+    painter.fillRect(QRect(0, qMax(0, y - 1), viewport()->width(), 2),
+                     palette().color(QPalette::Highlight));
   }
 
  private:
@@ -356,13 +371,20 @@ class ListBox::View : public QTableView {
     }
     const int page = qMax(1, viewport()->height() / qMax(1, o.RowHeight()) - 1);
     switch (code) {
-      case KeyCode::Up: return first < 0 ? selectable(n - 1, -1) : selectable(first - 1, -1);
-      case KeyCode::Down: return selectable(last + 1, 1);
-      case KeyCode::Home: return selectable(0, 1);
-      case KeyCode::End: return selectable(n - 1, -1);
-      case KeyCode::PageUp: return selectable(qMax(0, (first < 0 ? 0 : first) - page), 1);
-      case KeyCode::PageDown: return selectable(qMin(n - 1, last + page), -1);
-      default: return kNoMove;
+      case KeyCode::Up:
+        return first < 0 ? selectable(n - 1, -1) : selectable(first - 1, -1);
+      case KeyCode::Down:
+        return selectable(last + 1, 1);
+      case KeyCode::Home:
+        return selectable(0, 1);
+      case KeyCode::End:
+        return selectable(n - 1, -1);
+      case KeyCode::PageUp:
+        return selectable(qMax(0, (first < 0 ? 0 : first) - page), 1);
+      case KeyCode::PageDown:
+        return selectable(qMin(n - 1, last + page), -1);
+      default:
+        return kNoMove;
     }
   }
 
@@ -427,11 +449,13 @@ class ListBox::View : public QTableView {
   DragItem mOutgoing;
 };
 
-ListBox::ListBox(fw::Window& host, int columnCount) : Control(host, new View(this)), mColumnCount(columnCount) {
+ListBox::ListBox(fw::Window& host, int columnCount)
+    : Control(host, new View(this)), mColumnCount(columnCount) {
   setUp();
 }
 
-ListBox::ListBox(Control& host, int columnCount) : Control(host, new View(this)), mColumnCount(columnCount) {
+ListBox::ListBox(Control& host, int columnCount)
+    : Control(host, new View(this)), mColumnCount(columnCount) {
   setUp();
 }
 
@@ -556,7 +580,8 @@ void ListBox::AddRows(std::vector<Row> rows) {
   if (mRows.empty()) {
     mRows = std::move(rows);
   } else {
-    mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
   }
   endUpdate();
   mLastIndex = RowCount() - 1;
@@ -769,7 +794,8 @@ void ListBox::setHeading(int column, const QString& caption) {
   mModel->headingChanged(column);
 }
 
-std::vector<int> ListBox::columnPixelWidths(const QString& widths, int columnCount, int totalWidth) {
+std::vector<int> ListBox::columnPixelWidths(const QString& widths, int columnCount,
+                                            int totalWidth) {
   const size_t n = static_cast<size_t>(qMax(0, columnCount));
   std::vector<int> result(n, 0);
   std::vector<double> shares(n, 0);
@@ -777,7 +803,9 @@ std::vector<int> ListBox::columnPixelWidths(const QString& widths, int columnCou
   int fixed = 0;
   double shareSum = 0;
   for (size_t c = 0; c < n; ++c) {
-    const QString e = c < static_cast<size_t>(entries.size()) ? entries[static_cast<qsizetype>(c)].trimmed() : QString();
+    const QString e = c < static_cast<size_t>(entries.size())
+                          ? entries[static_cast<qsizetype>(c)].trimmed()
+                          : QString();
     bool ok = false;
     if (e.endsWith(QLatin1Char('%'))) {
       const double percent = e.chopped(1).trimmed().toDouble(&ok);
@@ -793,7 +821,8 @@ std::vector<int> ListBox::columnPixelWidths(const QString& widths, int columnCou
     if (ok) {
       fixed += result[c];
     } else {
-      if (shares[c] == 0 && !e.endsWith(QLatin1Char('*'))) shares[c] = 1.0;  // missing or unreadable
+      if (shares[c] == 0 && !e.endsWith(QLatin1Char('*')))
+        shares[c] = 1.0;  // missing or unreadable
       shareSum += shares[c];
     }
   }
@@ -818,9 +847,11 @@ void ListBox::setColumnWidths(const QString& widths) {
 }
 
 void ListBox::applyColumnWidths() {
-  const std::vector<int> widths = columnPixelWidths(mColumnWidths, mColumnCount, mView->viewport()->width());
+  const std::vector<int> widths =
+      columnPixelWidths(mColumnWidths, mColumnCount, mView->viewport()->width());
   QHeaderView* header = mView->horizontalHeader();
-  for (int c = 0; c < mColumnCount; ++c) header->resizeSection(c, clampedWidth(c, widths[static_cast<size_t>(c)]));
+  for (int c = 0; c < mColumnCount; ++c)
+    header->resizeSection(c, clampedWidth(c, widths[static_cast<size_t>(c)]));
 }
 
 int ListBox::clampedWidth(int column, int width) const {
@@ -828,7 +859,9 @@ int ListBox::clampedWidth(int column, int width) const {
   return qBound(low, width, qMax(low, mMaxWidths[static_cast<size_t>(column)]));
 }
 
-int ListBox::ColumnWidth(int column) const { return mView->horizontalHeader()->sectionSize(column); }
+int ListBox::ColumnWidth(int column) const {
+  return mView->horizontalHeader()->sectionSize(column);
+}
 
 void ListBox::setColumnMinWidth(int column, int width) {
   if (column < 0 || column >= mColumnCount) return;
@@ -844,7 +877,8 @@ void ListBox::setColumnMaxWidth(int column, int width) {
 
 void ListBox::setColumnsResizable(bool on) {
   mColumnsResizable = on;
-  mView->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+  mView->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive
+                                                     : QHeaderView::Fixed);
 }
 
 // ---- sorting ----
@@ -852,7 +886,8 @@ void ListBox::setColumnsResizable(bool on) {
 void ListBox::setSortedColumn(int column) {
   mSortedColumn = column >= 0 && column < mColumnCount ? column : -1;
   mView->horizontalHeader()->setSortIndicator(
-      mSortedColumn, mSortDirection == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+      mSortedColumn,
+      mSortDirection == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void ListBox::setColumnSortDirection(SortDirection direction) {
@@ -942,7 +977,8 @@ void ListBox::setAutoHideScrollbars(bool on) {
 
 void ListBox::applyScrollBars() {
   auto policy = [this](bool on) {
-    return !on ? Qt::ScrollBarAlwaysOff : (mAutoHide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+    return !on ? Qt::ScrollBarAlwaysOff
+               : (mAutoHide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
   };
   mView->setVerticalScrollBarPolicy(policy(mScrollBarVertical));
   mView->setHorizontalScrollBarPolicy(policy(mScrollBarHorizontal));
@@ -958,9 +994,11 @@ void ListBox::InvalidateCell(int row, int column) {
   if (row >= 0 && column >= 0) {
     area = mView->visualRect(mModel->index(row, column));
   } else if (row >= 0) {
-    area = QRect(0, mView->rowViewportPosition(row), mView->viewport()->width(), mView->rowHeight(row));
+    area = QRect(0, mView->rowViewportPosition(row), mView->viewport()->width(),
+                 mView->rowHeight(row));
   } else {
-    area = QRect(mView->columnViewportPosition(column), 0, mView->columnWidth(column), mView->viewport()->height());
+    area = QRect(mView->columnViewportPosition(column), 0, mView->columnWidth(column),
+                 mView->viewport()->height());
   }
   if (area.intersects(mView->viewport()->rect())) mView->viewport()->update(area);
 }
@@ -978,7 +1016,9 @@ DropAcceptance& ListBox::dropAcceptance() {
   });
 }
 
-void ListBox::AcceptFileDrop(std::shared_ptr<FileType> type) { dropAcceptance().fileTypes.push_back(std::move(type)); }
+void ListBox::AcceptFileDrop(std::shared_ptr<FileType> type) {
+  dropAcceptance().fileTypes.push_back(std::move(type));
+}
 void ListBox::AcceptRawDataDrop(const QString& type) { dropAcceptance().rawTypes << type; }
 void ListBox::AcceptTextDrop() { dropAcceptance().text = true; }
 

@@ -43,7 +43,8 @@ MenuItem* findShortcut(const MenuItem& parent, int qtKey, Qt::KeyboardModifiers 
     if (!c->Visible()) continue;  // a hidden item hides everything under it
     if (c->Count() > 0) {
       if (MenuItem* found = findShortcut(*c, qtKey, modifiers)) return found;
-    } else if (!c->IsSeparator() && shortcutMatches(parseShortcut(c->KeyboardShortcut()), qtKey, modifiers)) {
+    } else if (!c->IsSeparator() &&
+               shortcutMatches(parseShortcut(c->KeyboardShortcut()), qtKey, modifiers)) {
       return c;
     }
   }

@@ -6,7 +6,7 @@ namespace fw {
 
 // The framework's pointer shapes, for controls and windows.
 enum class MouseCursor {
-  Standard,      // the host's (or the system's) arrow
+  Standard,  // the host's (or the system's) arrow
   Arrow,
   PointingHand,
   IBeam,

@@ -11,7 +11,8 @@ Picture::Picture(int width, int height)
   mImage.fill(Qt::transparent);
 }
 
-Picture::Picture(const QImage& image) : mImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {}
+Picture::Picture(const QImage& image)
+    : mImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {}
 
 Picture::~Picture() { mGraphics.reset(); }
 
@@ -97,6 +98,8 @@ void Picture::setPixel(int x, int y, const QColor& c) {
   if (img.valid(x, y)) img.setPixelColor(x, y, c);
 }
 
-bool Picture::SavePNG(const FolderItem& file) const { return image().save(file.NativePath(), "PNG"); }
+bool Picture::SavePNG(const FolderItem& file) const {
+  return image().save(file.NativePath(), "PNG");
+}
 
 }  // namespace fw

@@ -7,7 +7,8 @@ namespace fw {
 std::mt19937_64& Random::engine() {
   static std::mt19937_64 engine = [] {
     std::random_device device;
-    std::seed_seq seq{device(), device(), device(), device(), device(), device(), device(), device()};
+    std::seed_seq seq{device(), device(), device(), device(),
+                      device(), device(), device(), device()};
     return std::mt19937_64(seq);
   }();
   return engine;

@@ -38,8 +38,10 @@ Screen ScreenContaining(QPoint global) {
   long best = LONG_MAX;
   for (const QScreen* s : QGuiApplication::screens()) {
     const QRect g = s->geometry();
-    const long dx = global.x() < g.left() ? g.left() - global.x() : (global.x() > g.right() ? global.x() - g.right() : 0);
-    const long dy = global.y() < g.top() ? g.top() - global.y() : (global.y() > g.bottom() ? global.y() - g.bottom() : 0);
+    const long dx = global.x() < g.left() ? g.left() - global.x()
+                                          : (global.x() > g.right() ? global.x() - g.right() : 0);
+    const long dy = global.y() < g.top() ? g.top() - global.y()
+                                         : (global.y() > g.bottom() ? global.y() - g.bottom() : 0);
     if (dx * dx + dy * dy < best) {
       best = dx * dx + dy * dy;
       nearest = s;

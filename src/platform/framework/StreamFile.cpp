@@ -10,7 +10,9 @@ namespace fw::StreamFile {
 
 namespace {
 
-[[noreturn]] void writeFailed() { throw IOException(QStringLiteral("Write failed"), FolderItem::OutOfMemory); }
+[[noreturn]] void writeFailed() {
+  throw IOException(QStringLiteral("Write failed"), FolderItem::OutOfMemory);
+}
 
 }  // namespace
 
@@ -24,8 +26,8 @@ std::unique_ptr<QFile> openForReading(const FolderItem& file) {
   // Streams read regular files only: a FIFO would wait for a writer for ever,
   // a device would never end. Opened without blocking, checked on the open
   // descriptor (no race with a rename), then switched back to blocking reads.
-  const int fd = ::open(QFile::encodeName(file.NativePath()).constData(),
-                        O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd =
+      ::open(QFile::encodeName(file.NativePath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     throw IOException(QStringLiteral("Cannot open file for reading"), FolderItem::AccessDenied);
   }

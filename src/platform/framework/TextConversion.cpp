@@ -27,7 +27,8 @@ double radixPrefix(const QString& text, qsizetype pos, int radix) {
 
 double Val(const QString& text) {
   qsizetype pos = 0;
-  while (pos < text.size() && (text.at(pos) == QLatin1Char(' ') || text.at(pos) == QLatin1Char('\t'))) {
+  while (pos < text.size() &&
+         (text.at(pos) == QLatin1Char(' ') || text.at(pos) == QLatin1Char('\t'))) {
     ++pos;
   }
   if (pos + 1 < text.size() && text.at(pos) == QLatin1Char('&')) {
@@ -97,7 +98,9 @@ QString VariantText(const QVariant& value) {
   }
 }
 
-QString SQLDateTime(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString SQLDateTime(const QDateTime& when) {
+  return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 QString SQLDate(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd")); }
 

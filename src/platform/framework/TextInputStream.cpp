@@ -19,13 +19,15 @@ QString TextInputStream::ReadAll() {
 QString TextInputStream::ReadLine() {
   const qsizetype start = mPos;
   qsizetype end = start;
-  while (end < mText.size() && mText.at(end) != QLatin1Char('\n') && mText.at(end) != QLatin1Char('\r')) {
+  while (end < mText.size() && mText.at(end) != QLatin1Char('\n') &&
+         mText.at(end) != QLatin1Char('\r')) {
     ++end;
   }
   QString line = mText.mid(start, end - start);
   mPos = end;
   if (mPos < mText.size()) {
-    if (mText.at(mPos) == QLatin1Char('\r') && mPos + 1 < mText.size() && mText.at(mPos + 1) == QLatin1Char('\n')) {
+    if (mText.at(mPos) == QLatin1Char('\r') && mPos + 1 < mText.size() &&
+        mText.at(mPos + 1) == QLatin1Char('\n')) {
       mPos += 2;
     } else {
       mPos += 1;

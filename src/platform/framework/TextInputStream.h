@@ -13,8 +13,8 @@ class TextInputStream {
   // Raises IOException (with the file's error code) when the file cannot be read.
   static TextInputStream Open(const FolderItem& file);
 
-  QString ReadAll();       // the rest of the text, unchanged
-  QString ReadLine();      // the next line without its line ending
+  QString ReadAll();   // the rest of the text, unchanged
+  QString ReadLine();  // the next line without its line ending
   // True when nothing is left to read (EOF is a C macro, hence the name).
   bool EndOfFile() const { return mPos >= mText.size(); }
   void Close() {}

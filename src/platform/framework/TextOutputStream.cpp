@@ -18,9 +18,7 @@ TextOutputStream TextOutputStream::Append(const FolderItem& file) {
   return open(file, QIODevice::WriteOnly | QIODevice::Append);
 }
 
-void TextOutputStream::Write(const QString& text) {
-  StreamFile::write(mFile, text.toUtf8());
-}
+void TextOutputStream::Write(const QString& text) { StreamFile::write(mFile, text.toUtf8()); }
 
 void TextOutputStream::WriteLine(const QString& text) { Write(text + QLatin1Char('\n')); }
 

@@ -75,7 +75,8 @@ struct ThreadScheduler {
         earliest = now;
         break;
       }
-      if (th->mState == Thread::Sleeping && (earliest < 0 || th->mWakeAt < earliest)) earliest = th->mWakeAt;
+      if (th->mState == Thread::Sleeping && (earliest < 0 || th->mWakeAt < earliest))
+        earliest = th->mWakeAt;
     }
     if (earliest < 0) {
       t->stop();

@@ -14,12 +14,14 @@ namespace {
 constexpr int kThreadPollMs = 5;
 }  // namespace
 
-bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline, QEventLoop::ProcessEventsFlags flags) {
+bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline,
+               QEventLoop::ProcessEventsFlags flags) {
   if (Thread* thread = Thread::Current()) {
     while (!done()) {
       if (deadline.hasExpired()) return false;
       const qint64 left = deadline.remainingTime();
-      thread->Sleep(left < 0 ? kThreadPollMs : static_cast<int>(std::min<qint64>(kThreadPollMs, left)));
+      thread->Sleep(left < 0 ? kThreadPollMs
+                             : static_cast<int>(std::min<qint64>(kThreadPollMs, left)));
     }
     return true;
   }

@@ -1,8 +1,8 @@
 #include "platform/framework/Window.h"
 
+#include "platform/framework/Control.h"
 #include "platform/framework/DragItem.h"
 #include "platform/framework/FileType.h"
-#include "platform/framework/Control.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
 #include "platform/framework/MenuBar.h"
@@ -102,7 +102,9 @@ Window::~Window() {
   }
 }
 
-void Window::setModalResponder(std::function<void(Window&)> responder) { gModalResponder = std::move(responder); }
+void Window::setModalResponder(std::function<void(Window&)> responder) {
+  gModalResponder = std::move(responder);
+}
 bool Window::hasModalResponder() { return static_cast<bool>(gModalResponder); }
 
 void Window::Open() {
@@ -187,7 +189,8 @@ void Window::placeWithin(Window& parent) {
   mWidget->setWindowModality(Qt::WindowModal);
   // Centred over the parent (window managers that place windows themselves may move it).
   const QRect p = parent.widget()->geometry();
-  mWidget->move(p.x() + (p.width() - mWidget->width()) / 2, p.y() + std::max(0, (p.height() - mWidget->height()) / 3));
+  mWidget->move(p.x() + (p.width() - mWidget->width()) / 2,
+                p.y() + std::max(0, (p.height() - mWidget->height()) / 3));
 }
 
 void Window::ShowWithin(Window& parent) {
@@ -201,7 +204,8 @@ void Window::ShowModalWithin(Window& parent) {
 }
 
 int Window::menuBarHeight() const {
-  if (!mMenuBar || !mMenuBar->qtMenuBar() || mMenuBar->qtMenuBar()->parentWidget() != mWidget.get()) return 0;
+  if (!mMenuBar || !mMenuBar->qtMenuBar() || mMenuBar->qtMenuBar()->parentWidget() != mWidget.get())
+    return 0;
   return mMenuBar->qtMenuBar()->sizeHint().height();
 }
 
@@ -253,12 +257,24 @@ void Window::setFrame(Frame frame) {
   mFrame = frame;
   Qt::WindowFlags flags;
   switch (frame) {
-    case Frame::Document: flags = Qt::Window; break;
-    case Frame::MovableModal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
-    case Frame::Modal: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
-    case Frame::Sheet: flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
-    case Frame::Floating: flags = Qt::Tool; break;
-    case Frame::PlainBox: flags = Qt::Dialog | Qt::FramelessWindowHint; break;
+    case Frame::Document:
+      flags = Qt::Window;
+      break;
+    case Frame::MovableModal:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      break;
+    case Frame::Modal:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      break;
+    case Frame::Sheet:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      break;
+    case Frame::Floating:
+      flags = Qt::Tool;
+      break;
+    case Frame::PlainBox:
+      flags = Qt::Dialog | Qt::FramelessWindowHint;
+      break;
   }
   mWidget->setWindowFlags(flags);
 }
@@ -288,10 +304,14 @@ DropAcceptance& Window::dropAcceptance() {
                             [this](DragItem& item, int action) { Event_DropObject(item, action); });
 }
 
-void Window::AcceptFileDrop(std::shared_ptr<FileType> type) { dropAcceptance().fileTypes.push_back(std::move(type)); }
+void Window::AcceptFileDrop(std::shared_ptr<FileType> type) {
+  dropAcceptance().fileTypes.push_back(std::move(type));
+}
 void Window::AcceptRawDataDrop(const QString& type) { dropAcceptance().rawTypes << type; }
 void Window::AcceptTextDrop() { dropAcceptance().text = true; }
-void Window::removeControl(Control* c) { mControls.erase(std::remove(mControls.begin(), mControls.end(), c), mControls.end()); }
+void Window::removeControl(Control* c) {
+  mControls.erase(std::remove(mControls.begin(), mControls.end(), c), mControls.end());
+}
 
 bool Window::Event_KeyDown(const QString&) { return false; }
 

@@ -4,10 +4,9 @@
 
 #include <pugixml.hpp>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
-
 
 namespace fw {
 
@@ -52,9 +51,7 @@ QByteArray xmlSafeUtf8(const QString& text) {
 
 }  // namespace
 
-QString XmlNode::Name() const {
-  return mNode ? QString::fromUtf8(wrap(mNode).name()) : QString();
-}
+QString XmlNode::Name() const { return mNode ? QString::fromUtf8(wrap(mNode).name()) : QString(); }
 
 int XmlNode::AttributeCount() const {
   int n = 0;
@@ -209,7 +206,8 @@ void XmlDocument::LoadFile(const QString& path) {
   // Only a regular file is read: opening a FIFO would wait for a writer
   // forever, a device would never end.
   struct stat info = {};
-  const bool regular = ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+  const bool regular =
+      ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
   if (!regular) {
     mDoc->reset();
     mBuffer.clear();
@@ -229,9 +227,7 @@ void XmlDocument::LoadFile(const QString& path) {
   load(std::move(data), path);
 }
 
-void XmlDocument::LoadXml(const QByteArray& utf8) {
-  load(utf8, QStringLiteral("XML text"));
-}
+void XmlDocument::LoadXml(const QByteArray& utf8) { load(utf8, QStringLiteral("XML text")); }
 
 void XmlDocument::LoadXml(const QString& text) { LoadXml(text.toUtf8()); }
 

@@ -49,11 +49,11 @@ LazyLibrary& portAudioLibrary() {
 // The body of a forwarding function: the real function, looked up once, or
 // `fallback` when it cannot be had. `return void();` is allowed in a void
 // function, so the one form serves every function.
-#define CANTAVO_FORWARD(libraries, name, fallback, ...)                                          \
+#define CANTAVO_FORWARD(libraries, name, fallback, ...)                                    \
   static const auto real = reinterpret_cast<decltype(&::name)>(libraries().symbol(#name)); \
-  if (!real) {                                                                                 \
-    return fallback;                                                                           \
-  }                                                                                            \
+  if (!real) {                                                                             \
+    return fallback;                                                                       \
+  }                                                                                        \
   return real(__VA_ARGS__)
 
 #define CANTAVO_FFMPEG(name, fallback, ...) \
@@ -96,7 +96,9 @@ void av_packet_unref(AVPacket* packet) { CANTAVO_FFMPEG(av_packet_unref, void(),
 AVCodecContext* avcodec_alloc_context3(const AVCodec* codec) {
   CANTAVO_FFMPEG(avcodec_alloc_context3, nullptr, codec);
 }
-void avcodec_free_context(AVCodecContext** context) { CANTAVO_FFMPEG(avcodec_free_context, void(), context); }
+void avcodec_free_context(AVCodecContext** context) {
+  CANTAVO_FFMPEG(avcodec_free_context, void(), context);
+}
 int avcodec_open2(AVCodecContext* context, const AVCodec* codec, AVDictionary** options) {
   CANTAVO_FFMPEG(avcodec_open2, kNoLibrary, context, codec, options);
 }
@@ -115,21 +117,24 @@ int av_find_best_stream(AVFormatContext* ic, enum AVMediaType type, int wanted, 
                         const AVCodec** decoder, int flags) {
   CANTAVO_FFMPEG(av_find_best_stream, kNoLibrary, ic, type, wanted, related, decoder, flags);
 }
-int av_read_frame(AVFormatContext* s, AVPacket* packet) { CANTAVO_FFMPEG(av_read_frame, kNoLibrary, s, packet); }
+int av_read_frame(AVFormatContext* s, AVPacket* packet) {
+  CANTAVO_FFMPEG(av_read_frame, kNoLibrary, s, packet);
+}
 void avformat_close_input(AVFormatContext** s) { CANTAVO_FFMPEG(avformat_close_input, void(), s); }
 int avformat_find_stream_info(AVFormatContext* ic, AVDictionary** options) {
   CANTAVO_FFMPEG(avformat_find_stream_info, kNoLibrary, ic, options);
 }
-int avformat_open_input(AVFormatContext** ps, const char* url, const AVInputFormat* format, AVDictionary** options) {
+int avformat_open_input(AVFormatContext** ps, const char* url, const AVInputFormat* format,
+                        AVDictionary** options) {
   CANTAVO_FFMPEG(avformat_open_input, kNoLibrary, ps, url, format, options);
 }
 
 // libswresample
-int swr_alloc_set_opts2(SwrContext** ps, AVChannelLayout* outLayout, enum AVSampleFormat outFormat, int outRate,
-                        AVChannelLayout* inLayout, enum AVSampleFormat inFormat, int inRate, int logOffset,
-                        void* logContext) {
-  CANTAVO_FFMPEG(swr_alloc_set_opts2, kNoLibrary, ps, outLayout, outFormat, outRate, inLayout, inFormat, inRate,
-                 logOffset, logContext);
+int swr_alloc_set_opts2(SwrContext** ps, AVChannelLayout* outLayout, enum AVSampleFormat outFormat,
+                        int outRate, AVChannelLayout* inLayout, enum AVSampleFormat inFormat,
+                        int inRate, int logOffset, void* logContext) {
+  CANTAVO_FFMPEG(swr_alloc_set_opts2, kNoLibrary, ps, outLayout, outFormat, outRate, inLayout,
+                 inFormat, inRate, logOffset, logContext);
 }
 int swr_convert(SwrContext* s, uint8_t** out, int outCount, const uint8_t** in, int inCount) {
   CANTAVO_FFMPEG(swr_convert, kNoLibrary, s, out, outCount, in, inCount);
@@ -142,18 +147,27 @@ int swr_init(SwrContext* s) { CANTAVO_FFMPEG(swr_init, kNoLibrary, s); }
 
 // PortAudio
 PaError Pa_Initialize(void) { CANTAVO_PORTAUDIO(Pa_Initialize, paNotInitialized); }
-PaDeviceIndex Pa_GetDefaultOutputDevice(void) { CANTAVO_PORTAUDIO(Pa_GetDefaultOutputDevice, paNoDevice); }
+PaDeviceIndex Pa_GetDefaultOutputDevice(void) {
+  CANTAVO_PORTAUDIO(Pa_GetDefaultOutputDevice, paNoDevice);
+}
 const PaDeviceInfo* Pa_GetDeviceInfo(PaDeviceIndex device) {
   CANTAVO_PORTAUDIO(Pa_GetDeviceInfo, nullptr, device);
 }
-PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
-                      double sampleRate, unsigned long framesPerBuffer, PaStreamFlags flags,
+PaError Pa_OpenStream(PaStream** stream, const PaStreamParameters* input,
+                      const PaStreamParameters* output, double sampleRate,
+                      unsigned long framesPerBuffer, PaStreamFlags flags,
                       PaStreamCallback* callback, void* userData) {
-  CANTAVO_PORTAUDIO(Pa_OpenStream, paNotInitialized, stream, input, output, sampleRate, framesPerBuffer, flags,
-                    callback, userData);
+  CANTAVO_PORTAUDIO(Pa_OpenStream, paNotInitialized, stream, input, output, sampleRate,
+                    framesPerBuffer, flags, callback, userData);
 }
-PaError Pa_StartStream(PaStream* stream) { CANTAVO_PORTAUDIO(Pa_StartStream, paNotInitialized, stream); }
-PaError Pa_AbortStream(PaStream* stream) { CANTAVO_PORTAUDIO(Pa_AbortStream, paNotInitialized, stream); }
-PaError Pa_CloseStream(PaStream* stream) { CANTAVO_PORTAUDIO(Pa_CloseStream, paNotInitialized, stream); }
+PaError Pa_StartStream(PaStream* stream) {
+  CANTAVO_PORTAUDIO(Pa_StartStream, paNotInitialized, stream);
+}
+PaError Pa_AbortStream(PaStream* stream) {
+  CANTAVO_PORTAUDIO(Pa_AbortStream, paNotInitialized, stream);
+}
+PaError Pa_CloseStream(PaStream* stream) {
+  CANTAVO_PORTAUDIO(Pa_CloseStream, paNotInitialized, stream);
+}
 
 }  // extern "C"

@@ -34,8 +34,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
   }
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
   mengine = std::make_unique<PlayerEngine>(mdecoded.samples.data(), mdecoded.samples.frames(),
-                                           mdecoded.sampleRate, mmaxFramesPerSlice,
-                                           output.rate);
+                                           mdecoded.sampleRate, mmaxFramesPerSlice, output.rate);
   mengine->setTimeRate(mtimeRate);
   mengine->setPitchCents(mpitchCents);
   mengine->setInputGain(minputVolume);

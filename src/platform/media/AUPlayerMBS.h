@@ -34,7 +34,7 @@ struct SampleData {
 // here reach it without locks and take effect from the next slice. Destroying the player
 // stops its sound at once.
 class AUPlayerMBS {
-public:
+ public:
   AUPlayerMBS();
   ~AUPlayerMBS();
   AUPlayerMBS(const AUPlayerMBS&) = delete;
@@ -110,7 +110,7 @@ public:
   // when the player is empty or an output is running.
   void renderOffline(float* out, int frames);
 
-private:
+ private:
   void applyLoop();
 
   int mmaxFramesPerSlice = 1024;

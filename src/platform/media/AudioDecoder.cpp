@@ -40,7 +40,7 @@ struct SwrFreer {
 // two channels (what the MP3, AAC, Vorbis and Opus decoders give) are copied directly;
 // every other layout or format, and any change of sample rate, goes through libswresample.
 class StereoConverter {
-public:
+ public:
   explicit StereoConverter(DecodedAudio& out) : mout(out) {}
   ~StereoConverter() { av_channel_layout_uninit(&minLayout); }
   StereoConverter(const StereoConverter&) = delete;
@@ -104,7 +104,7 @@ public:
     return true;
   }
 
-private:
+ private:
   bool convert(const AVFrame* frame, int frames) {
     if (!configure(frame)) {
       return false;
@@ -199,7 +199,7 @@ bool isElementaryStream(const AVFormatContext* format) {
 // There the packets' timestamps are moved on by the frames those bytes held, counted from
 // the mean size of the packets that decoded.
 class GapFiller {
-public:
+ public:
   GapFiller(AVRational timeBase, int64_t expected, bool elementary)
       : mtimeBase(timeBase), mexpected(expected), melementary(elementary) {}
 
@@ -261,7 +261,7 @@ public:
     return true;
   }
 
-private:
+ private:
   // Frames that `bytes` of the stream held, from the mean size of the good packets.
   int64_t framesIn(int64_t bytes) const {
     if (mpackets == 0 || mbytes == 0) {
@@ -326,8 +326,7 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error) {
     return false;
   }
   const AVCodec* codec = nullptr;
-  const int streamIndex =
-      av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   if (streamIndex < 0 || !codec) {
     error = QStringLiteral("The file has no audio that can be decoded.");
     return false;

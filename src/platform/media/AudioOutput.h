@@ -9,7 +9,7 @@ class PlayerEngine;
 // Where the engine's sound goes. The output pulls slices from the engine on its own
 // thread from construction until destruction; destroying it stops the sound at once.
 class AudioOutput {
-public:
+ public:
   virtual ~AudioOutput() = default;
   // True for the stand-in that keeps time without a device.
   virtual bool isNull() const = 0;
@@ -17,7 +17,7 @@ public:
 
 // A sound device: PortAudio's default output, or a test double.
 class OutputDevice {
-public:
+ public:
   virtual ~OutputDevice() = default;
   // The rate to render a file of `fileRate` Hz at: the file's own when the device takes
   // it, otherwise one the device does take (the engine converts); 0 when there is no

@@ -9,9 +9,8 @@ namespace media {
 namespace {
 // The nominal third-octave centres (IEC 61260), 20 Hz to 20 kHz.
 constexpr std::array<double, kEqualiserBands> kCentres = {
-    20,   25,   31.5, 40,   50,   63,   80,    100,   125,   160,   200,
-    250,  315,  400,  500,  630,  800,  1000,  1250,  1600,  2000,  2500,
-    3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
+    20,  25,   31.5, 40,   50,   63,   80,   100,  125,  160,  200,  250,   315,   400,   500,  630,
+    800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
 
 // Quality of a band one third of an octave wide: sqrt(2^(1/3)) / (2^(1/3) - 1).
 const double kQuality = std::sqrt(std::cbrt(2.0)) / (std::cbrt(2.0) - 1.0);
@@ -41,9 +40,15 @@ typedef double Vec2 __attribute__((vector_size(16), may_alias));
 #else
 struct Vec2 {
   double v[2];
-  friend Vec2 operator+(const Vec2& a, const Vec2& b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
-  friend Vec2 operator-(const Vec2& a, const Vec2& b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
-  friend Vec2 operator*(const Vec2& a, const Vec2& b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+  friend Vec2 operator+(const Vec2& a, const Vec2& b) {
+    return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}};
+  }
+  friend Vec2 operator-(const Vec2& a, const Vec2& b) {
+    return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}};
+  }
+  friend Vec2 operator*(const Vec2& a, const Vec2& b) {
+    return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}};
+  }
   double operator[](int i) const { return v[i]; }
 };
 #define CANTAVO_INLINE inline
@@ -84,7 +89,8 @@ CANTAVO_INLINE void runWide(Lanes& lanes, int first, double* latest, double* buf
     // Downwards, so each vector still reads the step before's output of the one below.
 #pragma GCC unroll 8
     for (int p = Group - 1; p >= 0; --p) {
-      const Vec x = p > 0 ? y[p > 0 ? p - 1 : 0] : Vec{buffer[2 * t], buffer[2 * t + 1], top[0], top[1]};
+      const Vec x =
+          p > 0 ? y[p > 0 ? p - 1 : 0] : Vec{buffer[2 * t], buffer[2 * t + 1], top[0], top[1]};
       const Vec u = x - t1[p];
       t1[p] = a1[p] * u + t2[p];
       t2[p] = a2[p] * u + x;
@@ -103,8 +109,7 @@ CANTAVO_INLINE void runWide(Lanes& lanes, int first, double* latest, double* buf
 
 // The same steps a slot at a time, for processors with narrower vectors.
 template <int Group>
-CANTAVO_INLINE void runNarrow(Lanes& lanes, int first, double* latest, double* buffer,
-                              int frames) {
+CANTAVO_INLINE void runNarrow(Lanes& lanes, int first, double* latest, double* buffer, int frames) {
   constexpr int slots = 2 * Group;
   constexpr int lag = slots - 1;
   // Slot s's place in the group, counted in slots.
@@ -217,8 +222,8 @@ void runCascadePortable(Lanes& lanes, int pairs, double* buffer, int frames) {
 constexpr int kAvx2Group = 4;
 // The same kernel for processors with AVX2 and FMA: a vector is one register and each
 // multiply-add one instruction. Chosen at run time, so the build still runs on any x86-64.
-__attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int pairs,
-                                                         double* buffer, int frames) {
+__attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int pairs, double* buffer,
+                                                        int frames) {
   runCascade<kAvx2Group, true>(lanes, pairs, buffer, frames);
 }
 #endif

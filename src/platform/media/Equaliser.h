@@ -40,7 +40,7 @@ struct EqualiserDesign {
 };
 
 class Equaliser {
-public:
+ public:
   // Which kernel filters: the widest the processor runs (chosen at run time), or the
   // portable one that every processor runs (tests compare the two).
   enum class Kernel { Fastest, Portable };
@@ -66,7 +66,7 @@ public:
     double t1[kLanes], t2[kLanes];
   };
 
-private:
+ private:
   // Frames filtered at a time, in double precision.
   static constexpr int kChunk = 1024;
   using KernelFn = void (*)(Lanes& lanes, int pairs, double* buffer, int frames);

@@ -26,7 +26,7 @@ struct LoopPoints {
 // the file (no loop) it gives silence, logged at the end of the file.
 // Render thread only; no allocation.
 class LoopReader {
-public:
+ public:
   void setSource(const float* samples, int64_t frames);
   // Moves the read position and starts a new stream (stream frame 0 = `fileFrame`).
   void seek(int64_t fileFrame);
@@ -42,7 +42,7 @@ public:
   int64_t position() const { return mposition; }
   int64_t length() const { return mlength; }
 
-private:
+ private:
   struct Entry {
     int64_t streamStart;
     int64_t fileStart;

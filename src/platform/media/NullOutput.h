@@ -11,12 +11,12 @@ namespace media {
 // Renders slices on a thread of its own at the pace a sound card would take them, and
 // throws them away: with no device, playback still advances in real time.
 class NullOutput final : public AudioOutput {
-public:
+ public:
   explicit NullOutput(PlayerEngine& engine);
   ~NullOutput() override;
   bool isNull() const override { return true; }
 
-private:
+ private:
   void run();
 
   PlayerEngine& mengine;

@@ -5,8 +5,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -126,15 +126,16 @@ QImage ExpandMonoMBS(const QImage& mono) {
   QImage picture = newUninitialised(width, mono.height());
   const qsizetype stride = picture.bytesPerLine();
   uchar* bits = picture.bits();
-  runSplit(mono.height(), workerCount(static_cast<qint64>(width) * mono.height()), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const uchar* in = mono.constScanLine(y);
-      quint32* row = reinterpret_cast<quint32*>(bits + stride * y);
-      for (int x = 0; x < width; ++x) {
-        row[x] = (in[x >> 3] & (0x80u >> (x & 7))) ? one : zero;
-      }
-    }
-  });
+  runSplit(mono.height(), workerCount(static_cast<qint64>(width) * mono.height()),
+           [&](int y0, int y1) {
+             for (int y = y0; y < y1; ++y) {
+               const uchar* in = mono.constScanLine(y);
+               quint32* row = reinterpret_cast<quint32*>(bits + stride * y);
+               for (int x = 0; x < width; ++x) {
+                 row[x] = (in[x >> 3] & (0x80u >> (x & 7))) ? one : zero;
+               }
+             }
+           });
   return picture;
 }
 
@@ -155,9 +156,8 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/,
 
   const float* data = static_cast<const float*>(samples);
   std::vector<ColumnSpan> spans(static_cast<size_t>(width));
-  runSplit(width, workerCount(sampleCount), [&](int a, int b) {
-    gatherColumns(data, sampleCount, width, spans, a, b);
-  });
+  runSplit(width, workerCount(sampleCount),
+           [&](int a, int b) { gatherColumns(data, sampleCount, width, spans, a, b); });
 
   float peak = 1.0f;
   if (autoScale) {

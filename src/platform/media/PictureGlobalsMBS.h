@@ -29,8 +29,8 @@ namespace PictureGlobalsMBS {
 //
 // The picture is an ordinary QImage: callers may paint on it afterwards.
 // Colours are 0xRRGGBB. A width or height below 1 throws fw::RuntimeException.
-QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int smooth, int width,
-                        int height, int outlineWidth, quint32 backColor, quint32 foreColor,
+QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int smooth, int width, int height,
+                        int outlineWidth, quint32 backColor, quint32 foreColor,
                         quint32 outLineColor, int bits, bool autoScale);
 
 // A new picture of `width` × `height` filled with `colour` (0xRRGGBB).

@@ -30,12 +30,12 @@ constexpr int kFadeFrames = 128;
 // Flushes denormals to zero on the render thread while it renders: decaying filter
 // state would otherwise slow the equaliser and SoundTouch down many times over.
 class DenormalGuard {
-public:
+ public:
 #if defined(__SSE__)
   DenormalGuard() : msaved(_mm_getcsr()) { _mm_setcsr(msaved | 0x8040); }
   ~DenormalGuard() { _mm_setcsr(msaved); }
 
-private:
+ private:
   unsigned msaved;
 #endif
 };
@@ -44,7 +44,7 @@ private:
 // slice size. Engines come and go on the owner thread; the lock only guards against tests
 // that make them on several threads.
 class StretcherPool {
-public:
+ public:
   struct Key {
     int sampleRate = 0, outputRate = 0, maxSlice = 0;
     bool operator==(const Key&) const = default;
@@ -80,7 +80,7 @@ public:
     }
   }
 
-private:
+ private:
   std::mutex mmutex;
   Key mkey;
   std::vector<std::unique_ptr<soundtouch::SoundTouch>> mspare;
@@ -224,7 +224,8 @@ void PlayerEngine::seek(double seconds) {
 }
 
 double PlayerEngine::currentTime() const {
-  if (mseekTaken.load(std::memory_order_acquire) != mseekRequested.load(std::memory_order_acquire)) {
+  if (mseekTaken.load(std::memory_order_acquire) !=
+      mseekRequested.load(std::memory_order_acquire)) {
     return mseekTarget.load(std::memory_order_relaxed);
   }
   return mheard.load(std::memory_order_relaxed);
@@ -293,8 +294,8 @@ void PlayerEngine::produce(float* out, int frames) {
   // Far more feeds than any tempo needs; only a stretcher that stopped answering hits it.
   int feedsLeft = 64 + 4 * frames / kFeedFrames;
   for (;;) {
-    got += static_cast<int>(mstretcher->receiveSamples(out + 2 * got,
-                                                       static_cast<unsigned>(frames - got)));
+    got += static_cast<int>(
+        mstretcher->receiveSamples(out + 2 * got, static_cast<unsigned>(frames - got)));
     if (got >= frames || feedsLeft-- == 0) {
       break;
     }

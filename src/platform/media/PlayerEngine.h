@@ -37,7 +37,7 @@ namespace media {
 //              ── seek target + generation ───────▶ render
 //              ◀── heard position + generation ──── render
 class PlayerEngine {
-public:
+ public:
   // `samples` (interleaved stereo, `frames` frames at `sampleRate`) must outlive the
   // engine. Render gives audio at `outputRate` (0: the file's rate), converted by the
   // stretcher's rate stage; positions stay in file time.
@@ -71,7 +71,7 @@ public:
   // Fills `frames` interleaved stereo frames (any count; worked in slices).
   void render(float* out, int frames);
 
-private:
+ private:
   using Stretcher = std::unique_ptr<soundtouch::SoundTouch>;
 
   struct Params {

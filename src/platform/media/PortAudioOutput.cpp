@@ -45,8 +45,8 @@ bool portAudioReady() {
 }
 
 // Real-time thread: renders straight into PortAudio's buffer.
-int renderCallback(const void*, void* output, unsigned long frames,
-                   const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* engine) {
+int renderCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                   PaStreamCallbackFlags, void* engine) {
   static_cast<PlayerEngine*>(engine)->render(
       static_cast<float*>(output),
       static_cast<int>(std::min<unsigned long>(frames, std::numeric_limits<int>::max())));
@@ -85,8 +85,8 @@ int PortAudioDevice::rateFor(int fileRate) {
       return 0;
     }
     // The file's own rate first; else the device's own, then the common ones.
-    for (const double rate : {static_cast<double>(fileRate), defaultRate, 48000.0, 44100.0,
-                              96000.0}) {
+    for (const double rate :
+         {static_cast<double>(fileRate), defaultRate, 48000.0, 44100.0, 96000.0}) {
       if (rate >= 8000.0 && rate <= 384000.0 &&
           Pa_IsFormatSupported(nullptr, &params, rate) == paFormatIsSupported) {
         return static_cast<int>(rate);

@@ -6,7 +6,7 @@ namespace media {
 
 // PortAudio's default output device.
 class PortAudioDevice final : public OutputDevice {
-public:
+ public:
   int rateFor(int fileRate) override;
   std::unique_ptr<AudioOutput> start(PlayerEngine& engine) override;
 };
@@ -14,11 +14,11 @@ public:
 // The engine's sound through PortAudio's default output device, in slices of the engine's
 // largest slice at the engine's output rate. The callback only calls the engine's render.
 class PortAudioOutput final : public AudioOutput {
-public:
+ public:
   ~PortAudioOutput() override;
   bool isNull() const override { return false; }
 
-private:
+ private:
   friend class PortAudioDevice;
   explicit PortAudioOutput(void* stream) : mstream(stream) {}
 

@@ -12,7 +12,7 @@ namespace media {
 // That keeps the peak memory of a load close to the decoded size. Pages reserved but
 // not yet written are not resident, so a generous first reservation costs nothing.
 class SampleBlock {
-public:
+ public:
   static constexpr int kChannels = 2;
 
   SampleBlock() = default;
@@ -37,7 +37,7 @@ public:
   int64_t frames() const { return mframes; }
   size_t sizeBytes() const { return static_cast<size_t>(mframes) * kChannels * sizeof(float); }
 
-private:
+ private:
   void adviseHugePages();
 
   float* mdata = nullptr;

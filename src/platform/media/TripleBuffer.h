@@ -13,14 +13,13 @@ namespace media {
 // side ever waits, and the reader always sees a whole value, never half of two.
 template <typename T>
 class TripleBuffer {
-public:
+ public:
   // Writer thread: the slot to fill. It holds an older value, so write the whole value.
   T& writeSlot() { return mslots[mback]; }
   // Writer thread: hands the filled slot over.
   void publish() {
-    mback = static_cast<uint8_t>(mmiddle.exchange(static_cast<uint8_t>(mback | kFresh),
-                                                  std::memory_order_acq_rel) &
-                                 kIndex);
+    mback = static_cast<uint8_t>(
+        mmiddle.exchange(static_cast<uint8_t>(mback | kFresh), std::memory_order_acq_rel) & kIndex);
   }
   // Reader thread: true when a value newer than the one read waits to be taken. Once true
   // it stays true until update(): the writer never takes a published value back.
@@ -40,7 +39,7 @@ public:
   // or after it has stopped).
   std::array<T, 3>& slots() { return mslots; }
 
-private:
+ private:
   static constexpr uint8_t kIndex = 0x3;
   static constexpr uint8_t kFresh = 0x4;
   std::array<T, 3> mslots{};

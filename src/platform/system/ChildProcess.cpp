@@ -26,7 +26,8 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::launch() {
   if (mProcess) {
-    throw fw::IOException(QStringLiteral("The process has already been launched"), fw::FolderItem::InUse);
+    throw fw::IOException(QStringLiteral("The process has already been launched"),
+                          fw::FolderItem::InUse);
   }
   if (!QDir::isAbsolutePath(mLaunchPath)) {
     throw fw::IOException(QStringLiteral("Launch path is not absolute: \"%1\"").arg(mLaunchPath),
@@ -34,7 +35,8 @@ void ChildProcess::launch() {
   }
   const QFileInfo program(mLaunchPath);
   if (!program.exists()) {
-    throw fw::IOException(QStringLiteral("No program at \"%1\"").arg(mLaunchPath), fw::FolderItem::NotFound);
+    throw fw::IOException(QStringLiteral("No program at \"%1\"").arg(mLaunchPath),
+                          fw::FolderItem::NotFound);
   }
   if (program.isDir() || !program.isExecutable()) {
     throw fw::IOException(QStringLiteral("\"%1\" is not an executable program").arg(mLaunchPath),
@@ -44,11 +46,12 @@ void ChildProcess::launch() {
   mProcess->setStandardInputFile(QProcess::nullDevice());
   QObject::connect(mProcess.get(), &QProcess::readyReadStandardOutput, [this] { drain(); });
   QObject::connect(mProcess.get(), &QProcess::readyReadStandardError, [this] { drain(); });
-  QObject::connect(mProcess.get(), &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
-    drain();
-    mExitStatus = code;
-    mEndedBySignal = status == QProcess::CrashExit;
-  });
+  QObject::connect(mProcess.get(), &QProcess::finished,
+                   [this](int code, QProcess::ExitStatus status) {
+                     drain();
+                     mExitStatus = code;
+                     mEndedBySignal = status == QProcess::CrashExit;
+                   });
   // QProcess::start takes the program as it is (no shell, no splitting).
   mProcess->start(mLaunchPath, mArguments, QIODevice::ReadOnly);
   if (!mProcess->waitForStarted(-1)) {
@@ -59,10 +62,13 @@ void ChildProcess::launch() {
   }
 }
 
-bool ChildProcess::isRunning() const { return mProcess && mProcess->state() != QProcess::NotRunning; }
+bool ChildProcess::isRunning() const {
+  return mProcess && mProcess->state() != QProcess::NotRunning;
+}
 
 bool ChildProcess::waitUntilExit(int timeoutMs) {
-  const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+  const QDeadlineTimer deadline =
+      timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
   return fw::waitUntil([this] { return !isRunning(); }, deadline);
 }
 

@@ -21,7 +21,8 @@ int portalColorScheme() {
   if (!bus.isConnected()) {
     return -1;
   }
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
   call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
   const QDBusMessage reply = bus.call(call, QDBus::Block, 250);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -70,8 +71,10 @@ DarkAppearance::DarkAppearance() {
   }
 }
 
-void DarkAppearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant&) {
-  if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
+void DarkAppearance::portalSettingChanged(const QString& group, const QString& key,
+                                          const QDBusVariant&) {
+  if (group == QLatin1String("org.freedesktop.appearance") &&
+      key == QLatin1String("color-scheme")) {
     Q_EMIT changed();
   }
 }

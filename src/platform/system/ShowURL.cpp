@@ -23,7 +23,8 @@ void setDesktopOpener(DesktopOpener o) { opener() = std::move(o); }
 bool ShowURL(const QString& address) {
   const QUrl url(address, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+  const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+                   !url.host().isEmpty();
   const bool mail = scheme == QLatin1String("mailto") && !url.path().isEmpty();
   if (!url.isValid() || !(web || mail)) return false;
   return open(url);

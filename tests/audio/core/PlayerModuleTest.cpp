@@ -15,6 +15,7 @@
 #include "platform/framework/KeyNotFoundException.h"
 #include "sidebar/SettingsPane.h"
 
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -36,7 +36,9 @@ void makeTone(const QString& path, double seconds, int frequency = 440) {
   QProcess ffmpeg;
   ffmpeg.start(QStringLiteral("ffmpeg"),
                {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100").arg(frequency).arg(seconds),
+                QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100")
+                    .arg(frequency)
+                    .arg(seconds),
                 "-ac", "2", path});
   ASSERT_TRUE(ffmpeg.waitForFinished(60000));
   ASSERT_EQ(ffmpeg.exitCode(), 0);
@@ -91,7 +93,8 @@ class PlayerModuleTest : public ::testing::Test {
   }
 
   // Adds track `id` of the package; `file` is its Media name (made when `seconds` > 0).
-  void addTrack(const QString& id, const QString& file, double seconds, const QString& bookmark = QString()) {
+  void addTrack(const QString& id, const QString& file, double seconds,
+                const QString& bookmark = QString()) {
     if (seconds > 0) makeTone(package + "/Media/" + file, seconds);
     fw::Dictionary& dic = *general::currentPlaylistDic;
     dic.setValue(id, "Title " + id);
@@ -160,7 +163,8 @@ TEST_F(PlayerModuleTest, DamagedCacheIsRenderedAfresh) {
   // A detail file of the wrong size, and then one that is no picture at all.
   for (const QByteArray& junk : {QByteArray(), QByteArray("not a picture")}) {
     if (junk.isEmpty()) {
-      ASSERT_TRUE(Waveform::writeCachePicture(Waveform::drawEmptyImage(), cachePath(stub + ".details")));
+      ASSERT_TRUE(
+          Waveform::writeCachePicture(Waveform::drawEmptyImage(), cachePath(stub + ".details")));
     } else {
       QFile f(cachePath(stub + ".details"));
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -168,7 +172,8 @@ TEST_F(PlayerModuleTest, DamagedCacheIsRenderedAfresh) {
     }
     ASSERT_TRUE(playerModule::loadTrack("1"));
     EXPECT_EQ(general::picCurrentDetails->image().size(), QSize(10000, 1400));
-    EXPECT_FALSE(Waveform::readCachePicture(cachePath(stub + ".details"), QSize(10000, 1400)).isNull());
+    EXPECT_FALSE(
+        Waveform::readCachePicture(cachePath(stub + ".details"), QSize(10000, 1400)).isNull());
   }
 }
 
@@ -186,16 +191,30 @@ TEST_F(PlayerModuleTest, FailedLoadsShowOneMessageAndUnload) {
   struct Case {
     QString path, bookmark, message;
   } cases[] = {
-      {"gone.wav", "", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n" + package + "/Media/gone.wav"},
-      {"../outside/x.wav", "", "There was an error loading the track. The file was not found or cannot be read. Expected to find the file here:\n\n"},
-      {"link.wav", "", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n" + package + "/Media/link.wav"},
-      {"pipe.wav", "", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n" + package + "/Media/pipe.wav"},
+      {"gone.wav", "",
+       "The track could not be loaded. The file was not found. Expected to find the file "
+       "here:\n\n" +
+           package + "/Media/gone.wav"},
+      {"../outside/x.wav", "",
+       "There was an error loading the track. The file was not found or cannot be read. Expected "
+       "to find the file here:\n\n"},
+      {"link.wav", "",
+       "The track could not be loaded. The file was not found. Expected to find the file "
+       "here:\n\n" +
+           package + "/Media/link.wav"},
+      {"pipe.wav", "",
+       "The track could not be loaded. The file was not found. Expected to find the file "
+       "here:\n\n" +
+           package + "/Media/pipe.wav"},
       {"text.mp3", "", "Cantavo is unable to play the file \"" + package + "/Media/text.mp3\""},
       // A bookmark may only lead to a regular file: a device would never end.
-      {"", "file:///dev/zero", "The track could not be loaded. The file was not found. Expected to find the file here:\n\n/dev/zero"},
+      {"", "file:///dev/zero",
+       "The track could not be loaded. The file was not found. Expected to find the file "
+       "here:\n\n/dev/zero"},
       // A bookmark naming no local file: the message shows its path text.
       {"", "smb:file://localhost/no%20such/dir%2Fx.wav_bookmark:09QUJD",
-       "There was an error loading the track. The file was not found or cannot be read. Expected to find the file here:\n\nsmb:/no such/dir%2Fx.wav"},
+       "There was an error loading the track. The file was not found or cannot be read. Expected "
+       "to find the file here:\n\nsmb:/no such/dir%2Fx.wav"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -256,7 +275,8 @@ TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
     qint64 volume, pan, semi, cent, tempoValue;
     double wantVolume, wantPan, wantPitch, wantRate, wantBand2, wantBand0;
   } cases[] = {
-      // bypass  eq     pitch  tempo  filter  vol pan semi cent tempo | volume pan  pitch  rate  band2 band0
+      // bypass  eq     pitch  tempo  filter  vol pan semi cent tempo | volume pan  pitch  rate
+      // band2 band0
       {true, true, true, true, true, 70, 80, 5, 20, 150, 0.7, 0.0, 0, 1.0, 0.0, 0.0},
       {false, true, true, true, false, 100, 0, 24, 99, 25, 1.0, -1.0, 2400, 0.25, 12.0, 6.0},
       {false, true, true, true, false, 0, 25, -24, -99, 200, 0.0, -0.5, -2400, 2.0, 12.0, 6.0},
@@ -266,7 +286,8 @@ TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
       {false, false, true, true, true, 50, 50, 0, 0, 100, 0.5, 0.0, 0, 1.0, 0.0, -255.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bypass << c.eq << c.pitch << c.tempo << c.filter << " " << c.semi);
+    SCOPED_TRACE(testing::Message()
+                 << c.bypass << c.eq << c.pitch << c.tempo << c.filter << " " << c.semi);
     pane.setBypassAll(c.bypass);
     pane.setEnabledEQ(c.eq);
     pane.setEnabledPitch(c.pitch);
@@ -307,15 +328,54 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
     std::array<int, 10> wantEQ;
     QStringList wantLabels, wantLocs;
   } cases[] = {
-      {"80%", "100%", "+2", "-15", "1200,1300,1400,1500,1600", "1200,1200,1200,1200,1000", "A~B~C", "0~12.5~30",
-       80, 100, 2, -15, {1200, 1300, 1400, 1500, 1600, 1200, 1200, 1200, 1200, 1000}, {"B", "C"}, {"12.5", "30"}},
+      {"80%",
+       "100%",
+       "+2",
+       "-15",
+       "1200,1300,1400,1500,1600",
+       "1200,1200,1200,1200,1000",
+       "A~B~C",
+       "0~12.5~30",
+       80,
+       100,
+       2,
+       -15,
+       {1200, 1300, 1400, 1500, 1600, 1200, 1200, 1200, 1200, 1000},
+       {"B", "C"},
+       {"12.5", "30"}},
       // A number written back by an edit, a fractional tempo, a band group of
       // four values (a flat equaliser, the stored text kept), no markers.
-      {75, "87.9%", "0", "0", "1200,1300,1400,1500", "1200,1200,1200,1200,1000", {}, {},
-       75, 87, 0, 0, flat, {}, {}},
+      {75,
+       "87.9%",
+       "0",
+       "0",
+       "1200,1300,1400,1500",
+       "1200,1200,1200,1200,1000",
+       {},
+       {},
+       75,
+       87,
+       0,
+       0,
+       flat,
+       {},
+       {}},
       // Empty marker entries give no markers.
-      {"50%", "100%", "-3", "50", "1200,1200,1200,1200,1200", "1200,1200,1200,1200,1200", "", "",
-       50, 100, -3, 50, flat, {}, {}},
+      {"50%",
+       "100%",
+       "-3",
+       "50",
+       "1200,1200,1200,1200,1200",
+       "1200,1200,1200,1200,1200",
+       "",
+       "",
+       50,
+       100,
+       -3,
+       50,
+       flat,
+       {},
+       {}},
   };
   fw::Dictionary& dic = *general::currentPlaylistDic;
   SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
@@ -328,10 +388,14 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
     dic.setValue("1.cent", c.cent);
     dic.setValue("1.bass", c.bass);
     dic.setValue("1.treble", c.treble);
-    if (c.labels.isValid()) dic.setValue("1.markerlabels", c.labels);
-    else if (dic.HasKey("1.markerlabels")) dic.Remove("1.markerlabels");
-    if (c.locs.isValid()) dic.setValue("1.markerlocs", c.locs);
-    else if (dic.HasKey("1.markerlocs")) dic.Remove("1.markerlocs");
+    if (c.labels.isValid())
+      dic.setValue("1.markerlabels", c.labels);
+    else if (dic.HasKey("1.markerlabels"))
+      dic.Remove("1.markerlabels");
+    if (c.locs.isValid())
+      dic.setValue("1.markerlocs", c.locs);
+    else if (dic.HasKey("1.markerlocs"))
+      dic.Remove("1.markerlocs");
     // Switches are not kept per track: whatever they were, a load turns them on.
     pane.setBypassAll(true);
     pane.setEnabledEQ(false);
@@ -492,8 +556,12 @@ TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
   EXPECT_FALSE(general::boolPlaying);
   EXPECT_EQ(frmNewMain::instance().SettingsSidebar().loopPlaying(), -1);
 
-  struct Jump { double from; bool forward, fine; double to; } jumps[] = {
-      {3.0, false, false, 0.0}, {5.0, false, false, 0.0}, {12.5, false, false, 7.5},
+  struct Jump {
+    double from;
+    bool forward, fine;
+    double to;
+  } jumps[] = {
+      {3.0, false, false, 0.0},      {5.0, false, false, 0.0},  {12.5, false, false, 7.5},
       {2.0005, false, true, 1.9995}, {18.0, true, false, 19.0}, {14.0, true, false, 19.0},
   };
   for (const Jump& j : jumps) {
@@ -516,7 +584,8 @@ TEST_F(PlayerModuleTest, WaveformWithoutHashOrPlayer) {
   Waveform::waveformHelper(fw::FolderItem());
   EXPECT_EQ(Waveform::filestub, "");
   ASSERT_TRUE(general::picCurrentDetails);
-  EXPECT_EQ(general::picCurrentDetails->image().pixel(5000, 700) & 0xFFFFFF, 0x8495A6u);  // not the placeholder
+  EXPECT_EQ(general::picCurrentDetails->image().pixel(5000, 700) & 0xFFFFFF,
+            0x8495A6u);  // not the placeholder
   EXPECT_EQ(cache.entryList(QDir::Files), before);
   EXPECT_FALSE(QFile::exists(cachePath(".peaks")));
 

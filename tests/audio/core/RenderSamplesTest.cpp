@@ -1,8 +1,8 @@
-#include "platform/media/PictureGlobalsMBS.h"
 #include "platform/framework/RuntimeException.h"
+#include "platform/media/PictureGlobalsMBS.h"
 
-#include <QPainter>
 #include <gtest/gtest.h>
+#include <QPainter>
 
 #include <cmath>
 #include <limits>
@@ -51,8 +51,10 @@ TEST(RenderSamples, ColumnsHoldMinToMaxAutoScaled) {
   // Four columns of 100 samples each: silence, a quiet span, the loudest
   // span (autoscale makes it full height), and a one-sided positive span.
   std::vector<float> s(400, 0.0f);
-  s[150] = 0.1f; s[160] = -0.1f;
-  s[250] = 0.4f; s[260] = -0.4f;
+  s[150] = 0.1f;
+  s[160] = -0.1f;
+  s[250] = 0.4f;
+  s[260] = -0.4f;
   s[350] = 0.2f;
   const QImage img = render(s, 4, 101);  // centre row 50
   EXPECT_EQ(span(img, 0), std::make_pair(50, 50));
@@ -96,7 +98,8 @@ TEST(RenderSamples, LargePictureMatchesSingleColumns) {
   for (int x : {0, 1, 6, 4999, 9998, 9999}) {
     const int k = x % 7;
     const int half = static_cast<int>(std::nearbyint(700.0f * static_cast<float>(k) / 6.0f));
-    EXPECT_EQ(span(img, x), std::make_pair(std::max(700 - half, 0), std::min(700 + half, h - 1))) << x;
+    EXPECT_EQ(span(img, x), std::make_pair(std::max(700 - half, 0), std::min(700 + half, h - 1)))
+        << x;
   }
 }
 
@@ -111,7 +114,10 @@ TEST(RenderSamples, PictureIsDrawableAfterwards) {
 
 TEST(RenderSamples, RejectsBadArguments) {
   const float one = 1.0f;
-  EXPECT_THROW(RenderSamplesMBS(&one, 1, 1, 0, 10, 0, kBack, kFore, kFore, -32, true), fw::RuntimeException);
-  EXPECT_THROW(RenderSamplesMBS(&one, 1, 1, 10, 10, 0, kBack, kFore, kFore, 16, true), fw::RuntimeException);
-  EXPECT_THROW(RenderSamplesMBS(nullptr, 5, 1, 10, 10, 0, kBack, kFore, kFore, -32, true), fw::RuntimeException);
+  EXPECT_THROW(RenderSamplesMBS(&one, 1, 1, 0, 10, 0, kBack, kFore, kFore, -32, true),
+               fw::RuntimeException);
+  EXPECT_THROW(RenderSamplesMBS(&one, 1, 1, 10, 10, 0, kBack, kFore, kFore, 16, true),
+               fw::RuntimeException);
+  EXPECT_THROW(RenderSamplesMBS(nullptr, 5, 1, 10, 10, 0, kBack, kFore, kFore, -32, true),
+               fw::RuntimeException);
 }

@@ -1,9 +1,9 @@
 #include "audio/core/WaveformPictures.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -12,7 +12,8 @@ namespace {
 
 std::vector<float> tone(size_t n) {
   std::vector<float> s(n);
-  for (size_t i = 0; i < n; ++i) s[i] = 0.3f * std::sin(static_cast<float>(i) * 0.01f) * (i % 2 ? 1.0f : -1.0f);
+  for (size_t i = 0; i < n; ++i)
+    s[i] = 0.3f * std::sin(static_cast<float>(i) * 0.01f) * (i % 2 ? 1.0f : -1.0f);
   return s;
 }
 
@@ -38,13 +39,15 @@ TEST(WaveformPictures, PlaceholdersAndRenderedColours) {
   EXPECT_EQ(rgb(emptyDetails, 5000, 699), 0xFFFFFFu);
 
   const std::vector<float> s = tone(200000);
-  struct Case { bool dark; quint32 back, overview; } cases[] = {
-      {false, 0xFFFFFF, 0xC3C3C3}, {true, 0x292A2C, 0x26446C}};
+  struct Case {
+    bool dark;
+    quint32 back, overview;
+  } cases[] = {{false, 0xFFFFFF, 0xC3C3C3}, {true, 0x292A2C, 0x26446C}};
   for (const auto& c : cases) {
     const QImage ov = Waveform::renderOverview(s.data(), static_cast<qint64>(s.size()), c.dark);
     ASSERT_EQ(ov.size(), QSize(3000, 31));
     EXPECT_EQ(rgb(ov, 10, 0), c.back);
-    EXPECT_EQ(rgb(ov, 0, 15), c.overview);   // centre line across the whole width
+    EXPECT_EQ(rgb(ov, 0, 15), c.overview);  // centre line across the whole width
     EXPECT_EQ(rgb(ov, 2999, 15), c.overview);
     const QImage det = Waveform::renderDetail(s.data(), static_cast<qint64>(s.size()), c.dark);
     ASSERT_EQ(det.size(), QSize(10000, 1400));
@@ -99,7 +102,8 @@ TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
 
   // Truncated file: the header promises the right size but the rows are cut off.
   const std::vector<float> s = tone(100000);
-  ASSERT_TRUE(Waveform::writeCachePicture(Waveform::renderOverview(s.data(), 100000, false), dir.filePath("t.peaks")));
+  ASSERT_TRUE(Waveform::writeCachePicture(Waveform::renderOverview(s.data(), 100000, false),
+                                          dir.filePath("t.peaks")));
   QFile t(dir.filePath("t.peaks"));
   ASSERT_TRUE(t.open(QIODevice::ReadWrite));
   t.resize(t.size() / 2);
@@ -107,5 +111,6 @@ TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
   EXPECT_TRUE(Waveform::readCachePicture(t.fileName(), QSize(3000, 31)).isNull());
 
   // Writing into a folder that does not exist fails cleanly.
-  EXPECT_FALSE(Waveform::writeCachePicture(Waveform::drawEmptyImage(), dir.filePath("no/such/x.peaks")));
+  EXPECT_FALSE(
+      Waveform::writeCachePicture(Waveform::drawEmptyImage(), dir.filePath("no/such/x.peaks")));
 }

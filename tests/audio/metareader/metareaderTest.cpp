@@ -3,11 +3,11 @@
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/NilObjectException.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -63,9 +63,7 @@ QByteArray frame22(const char* id, const QByteArray& data) {
   return QByteArray(id) + be24(quint32(data.size())) + data;
 }
 
-QByteArray latin1(const char* text) {
-  return bytes({0}) + QByteArray(text);
-}
+QByteArray latin1(const char* text) { return bytes({0}) + QByteArray(text); }
 
 QByteArray atom(const char* type, const QByteArray& payload) {
   return be32(quint32(8 + payload.size())) + QByteArray(type, 4) + payload;
@@ -77,15 +75,23 @@ QByteArray item(const char* name, const QByteArray& value, quint32 type = 1) {
 }
 
 QByteArray moovWith(const QByteArray& items) {
-  const QByteArray meta = atom("meta", be32(0) + atom("hdlr", QByteArray(25, '\0')) + atom("ilst", items));
+  const QByteArray meta =
+      atom("meta", be32(0) + atom("hdlr", QByteArray(25, '\0')) + atom("ilst", items));
   return atom("moov", atom("mvhd", QByteArray(100, '\0')) + atom("trak", QByteArray(40, '\0')) +
                           atom("udta", meta));
 }
 
 const QByteArray kFtyp = atom("ftyp", "M4A " + be32(0) + "M4A isom");
 const QByteArray kMdat = atom("mdat", QByteArray(64, '\x55'));
-const QByteArray kItems = item("\xA9nam", "Song") + item("\xA9" "ART", "Artist") +
-                          item("\xA9" "alb", "Album");
+const QByteArray kItems = item("\xA9nam", "Song") +
+                          item(
+                              "\xA9"
+                              "ART",
+                              "Artist") +
+                          item(
+                              "\xA9"
+                              "alb",
+                              "Album");
 
 QByteArray id3v1Block(const QByteArray& title, const QByteArray& artist, const QByteArray& album) {
   const auto field = [](QByteArray text) {
@@ -156,11 +162,14 @@ TEST(MetareaderText, ConvertTextEncodingByCode) {
       {bytes({0x00, 0xE9, 0x20, 0xAC}), 2, QString::fromUtf8("é€")},
       // Several values, each with its own mark: every mark goes, each sets
       // the byte order of its value, and a value without one keeps the order.
-      {bytes({0xFF, 0xFE, 'A', 0, 0, 0, 0xFF, 0xFE, 'B', 0, 0, 0}), 1, QString("A") + QChar(0) + "B" + QChar(0)},
+      {bytes({0xFF, 0xFE, 'A', 0, 0, 0, 0xFF, 0xFE, 'B', 0, 0, 0}), 1,
+       QString("A") + QChar(0) + "B" + QChar(0)},
       {bytes({0xFF, 0xFE, 'A', 0, 0, 0, 0xFE, 0xFF, 0, 'B', 0, 0, 0, 'C'}), 1,
        QString("A") + QChar(0) + "B" + QChar(0) + "C"},
-      {bytes({0xFE, 0xFF, 0, 'A', 0, 0, 0, 0xE9}), 1, QString("A") + QChar(0) + QString::fromUtf8("é")},
-      {bytes({0xFF, 0xFE, 'A', 0, 0xFF, 0xFE, 'B', 0, 0xFE, 0xFF}), 1, "AB"},  // marks inside a value
+      {bytes({0xFE, 0xFF, 0, 'A', 0, 0, 0, 0xE9}), 1,
+       QString("A") + QChar(0) + QString::fromUtf8("é")},
+      {bytes({0xFF, 0xFE, 'A', 0, 0xFF, 0xFE, 'B', 0, 0xFE, 0xFF}), 1,
+       "AB"},  // marks inside a value
       {bytes({0, 'A', 0xFE, 0xFF, 0, 'B'}), 2, "AB"},
       {QByteArray("Caf\xC3\xA9"), 3, QString::fromUtf8("Café")},
       {bytes({'C', 'a', 'f', 0x8E, 0xDB, 0xC9, 0xCA}), 4, QString::fromUtf8("Café€…\u00A0")},
@@ -178,8 +187,7 @@ TEST(MetareaderText, ConvertTextEncodingByCode) {
 TEST(MetareaderText, MacRomanUpperHalfIsOneToOne) {
   std::set<QString> seen;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    const QString decoded =
-        QString::fromUtf8(metareader::convertTextEncoding(bytes({byte}), 4));
+    const QString decoded = QString::fromUtf8(metareader::convertTextEncoding(bytes({byte}), 4));
     ASSERT_EQ(decoded.size(), 1) << byte;
     EXPECT_GE(decoded.at(0).unicode(), 0xA0) << byte;
     seen.insert(decoded);
@@ -201,14 +209,16 @@ TEST(MetareaderID3V2, VersionsEncodingsAndLayouts) {
        id3Tag(3, frame23("TIT2", bytes({1, 0xFF, 0xFE, 'S', 0, 'o', 0, 'n', 0, 'g', 0, 0, 0}))),
        record("Song", "", "", v23)},
       {"2.4 UTF-16 frame holding two values, each with its own mark",
-       id3Tag(4, frame24("TPE1", bytes({1, 0xFF, 0xFE, 'A', 0, 'n', 0, 0, 0, 0xFF, 0xFE, '&', 0, 'B', 0, 0, 0}))),
+       id3Tag(4, frame24("TPE1", bytes({1, 0xFF, 0xFE, 'A', 0, 'n', 0, 0, 0, 0xFF, 0xFE, '&', 0,
+                                        'B', 0, 0, 0}))),
        record("", "An&B", "", "ID3V2.4.0")},
       {"2.3 Latin-1 and UTF-16 big-endian, padding after the frames",
        id3Tag(3, frame23("TPE1", bytes({0, 0x42, 0xE9, 0x62, 0xE9})) +
                      frame23("TALB", bytes({2, 0, 'A', 0, 'l', 0, 'b'})) + QByteArray(64, '\0')),
        record("", QString::fromUtf8("Bébé"), "Alb", v23)},
       {"2.3 UTF-8, Mac Roman and UTF-16 without byte-order mark",
-       id3Tag(3, frame23("TIT2", QByteArray("\x03" "Caf\xC3\xA9")) +
+       id3Tag(3, frame23("TIT2", QByteArray("\x03"
+                                            "Caf\xC3\xA9")) +
                      frame23("TPE1", bytes({4, 'C', 'a', 'f', 0x8E})) +
                      frame23("TALB", bytes({1, 'H', 0, 'i', 0}))),
        record(QString::fromUtf8("Café"), QString::fromUtf8("Café"), "Hi", v23)},
@@ -218,13 +228,14 @@ TEST(MetareaderID3V2, VersionsEncodingsAndLayouts) {
        id3Tag(2, frame22("TT2", latin1("Song") + bytes({0})) + frame22("TP1", latin1("Art")) +
                      frame22("TAL", latin1("Alb") + bytes({0}))),
        record("Song", "Art", "Alb", "ID3V2.2.0")},
-      {"2.2 without terminator keeps its last letter",
-       id3Tag(2, frame22("TT2", latin1("Song"))), record("Song", "", "", "ID3V2.2.0")},
+      {"2.2 without terminator keeps its last letter", id3Tag(2, frame22("TT2", latin1("Song"))),
+       record("Song", "", "", "ID3V2.2.0")},
       {"2.2 UTF-16 with two-byte terminator",
        id3Tag(2, frame22("TT2", bytes({1, 0xFF, 0xFE, 'S', 0, 'o', 0, 0, 0}))),
        record("So", "", "", "ID3V2.2.0")},
       {"frames of size 0 and 1 are empty",
-       id3Tag(3, frame23("TIT2", {}) + frame23("TPE1", bytes({0})) + frame23("TALB", latin1("Alb"))),
+       id3Tag(3,
+              frame23("TIT2", {}) + frame23("TPE1", bytes({0})) + frame23("TALB", latin1("Alb"))),
        record("", "", "Alb", v23)},
       {"the tag size bounds the search",
        id3Header(3, 0, 257) + (frame23("TIT2", latin1("T")) + QByteArray(257, '\0')).left(257) +
@@ -242,21 +253,27 @@ TEST(MetareaderID3V2, VersionsEncodingsAndLayouts) {
        id3Tag(4, QByteArray("TIT2") + be32(128) + bytes({0, 0}) + "\x03" + longTitle +
                      frame24("TPE1", latin1("Artist"))),
        record(QString(longTitle), "Artist", "", v24)},
-      {"2.3 unsynchronised tag", id3Tag(3, frame23("TIT2", bytes({0, 'A', 0xFF, 'B'})).left(10) + ffText, 0x80),
+      {"2.3 unsynchronised tag",
+       id3Tag(3, frame23("TIT2", bytes({0, 'A', 0xFF, 'B'})).left(10) + ffText, 0x80),
        record(aYB, "", "", v23)},
       {"2.4 unsynchronised frame with data length indicator",
        id3Tag(4, frame24("TIT2", synchsafe(4) + ffText, 0x03)), record(aYB, "", "", v24)},
-      {"2.4 unsynchronised tag", id3Tag(4, frame24("TIT2", ffText), 0x80), record(aYB, "", "", v24)},
+      {"2.4 unsynchronised tag", id3Tag(4, frame24("TIT2", ffText), 0x80),
+       record(aYB, "", "", v24)},
       {"2.3 extended header is skipped",
        id3Tag(3, be32(6) + bytes({0, 0}) + "TIT2" + frame23("TIT2", latin1("Song")), 0x40),
        record("Song", "", "", v23)},
       {"2.4 extended header is skipped",
-       id3Tag(4, synchsafe(12) + bytes({1, 0x20, 5}) + "TIT2" + bytes({0}) +
-                     frame24("TIT2", latin1("Song")), 0x40),
+       id3Tag(4,
+              synchsafe(12) + bytes({1, 0x20, 5}) + "TIT2" + bytes({0}) +
+                  frame24("TIT2", latin1("Song")),
+              0x40),
        record("Song", "", "", v24)},
       {"2.4 footer stays outside the body",
-       id3Tag(4, frame24("TIT2", latin1("Song")) + QByteArray("TPE1") + synchsafe(50) +
-                     bytes({0, 0}) + latin1("Art"), 0x10) +
+       id3Tag(4,
+              frame24("TIT2", latin1("Song")) + QByteArray("TPE1") + synchsafe(50) + bytes({0, 0}) +
+                  latin1("Art"),
+              0x10) +
            "3DI" + bytes({4, 0, 0x10}) + synchsafe(29),
        record("Song", "Art", "", v24)},
       {"empty file", {}, record("", "", "", "ID3V2.0.0")},
@@ -283,7 +300,8 @@ TEST(MetareaderID3V2, UnreadableFileGivesNoMarker) {
     EXPECT_EQ(show(metareader::checkID3V1(file)), show(TagRecord{}));
     EXPECT_EQ(show(metareader::checkAtom(file)), show(TagRecord{}));
   }
-  EXPECT_EQ(show(metareader::readTag(fw::FolderItem(fifo))), show(TagRecord{"fifo.mp3", "", "", ""}));
+  EXPECT_EQ(show(metareader::readTag(fw::FolderItem(fifo))),
+            show(TagRecord{"fifo.mp3", "", "", ""}));
 }
 
 // ---- ID3v1 ------------------------------------------------------------------
@@ -292,10 +310,14 @@ TEST(MetareaderID3V1, Blocks) {
   const QByteArray audio(300, '\x33');
   const std::vector<Case> cases = {
       {"title, artist and album after audio",
-       audio + id3v1Block("Song", QByteArray("B\xE9" "b\xE9"), "Album"),
+       audio + id3v1Block("Song",
+                          QByteArray("B\xE9"
+                                     "b\xE9"),
+                          "Album"),
        record("Song", QString::fromUtf8("Bébé"), "Album", "ID3V1")},
       {"spaces before the zero padding go too",
-       id3v1Block("Song  ", QByteArray(29, ' '), QByteArray(30, ' ')), record("Song", "", "", "ID3V1")},
+       id3v1Block("Song  ", QByteArray(29, ' '), QByteArray(30, ' ')),
+       record("Song", "", "", "ID3V1")},
       {"block only, nothing else in the file", id3v1Block("", "", ""), record("", "", "", "ID3V1")},
       {"shorter than a block", id3v1Block("Song", "", "").left(127), TagRecord{}},
       {"last 128 bytes are no block", id3v1Block("Song", "", "") + "x", TagRecord{}},
@@ -323,28 +345,41 @@ TEST(MetareaderAtom, Walks) {
       {"ftyp only", kFtyp, TagRecord{}},
       {"ftyp beyond the walk limit", be32(1048584) + "ftypM4A " + moov + kMdat, TagRecord{}},
       {"atom smaller than its header", kFtyp + be32(4) + "free" + moov + kMdat, TagRecord{}},
-      {"64-bit size form", kFtyp + be32(1) + "free" + be32(0) + be32(24) + QByteArray(8, '\0') + moov,
-       TagRecord{}},
+      {"64-bit size form",
+       kFtyp + be32(1) + "free" + be32(0) + be32(24) + QByteArray(8, '\0') + moov, TagRecord{}},
       {"not MPEG-4", id3Tag(3, frame23("TIT2", latin1("Song"))), none},
       {"empty file", {}, none},
-      {"meta larger than the file", kFtyp + moov.left(moov.size() - 20), record("Song", "Artist", "", "Atom")},
+      {"meta larger than the file", kFtyp + moov.left(moov.size() - 20),
+       record("Song", "Artist", "", "Atom")},
   };
   runCases(&metareader::checkAtom, &metareader::checkAtom, cases);
 }
 
 TEST(MetareaderAtom, Items) {
   const auto file = [](const QByteArray& items) { return kFtyp + moovWith(items) + kMdat; };
-  const QByteArray emptyART = atom("\xA9" "ART", atom("data", be32(1)));  // item of 20 bytes
+  const QByteArray emptyART = atom(
+      "\xA9"
+      "ART",
+      atom("data", be32(1)));  // item of 20 bytes
   const QByteArray utf16 = bytes({0, 'S', 0, 'o', 0, 'n', 0, 'g'});
   const std::vector<Case> cases = {
       {"ART wins over art",
-       file(item("\xA9" "art", "second") + item("\xA9" "ART", "first")),
+       file(item("\xA9"
+                 "art",
+                 "second") +
+            item("\xA9"
+                 "ART",
+                 "first")),
        record("", "first", "", "Atom")},
-      {"art when ART is empty", file(emptyART + item("\xA9" "art", "second")),
+      {"art when ART is empty",
+       file(emptyART + item("\xA9"
+                            "art",
+                            "second")),
        record("", "second", "", "Atom")},
       {"UTF-8 text, white space trimmed", file(item("\xA9nam", " Caf\xC3\xA9\n")),
        record(QString::fromUtf8("Café"), "", "", "Atom")},
-      {"UTF-16 value read as bytes", file(item("\xA9nam", utf16, 2)), record("Song", "", "", "Atom")},
+      {"UTF-16 value read as bytes", file(item("\xA9nam", utf16, 2)),
+       record("Song", "", "", "Atom")},
       {"item size beyond the meta atom",
        file(be32(5000) + "\xA9nam" + be32(20) + "data" + be32(1) + be32(0) + "Song"),
        record("Song", "", "", "Atom")},
@@ -369,8 +404,9 @@ class MetareaderChain : public ::testing::Test {
   // A tenth of a second of silence, the container chosen by the extension.
   fw::FolderItem ffmpeg(const QString& name, const QStringList& options) {
     const QString path = mdir.filePath(name);
-    QStringList args = {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                        "anullsrc=r=44100:cl=mono", "-t", "0.1"};
+    QStringList args = {
+        "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono",
+        "-t",           "0.1"};
     args << options << "-y" << path;
     QProcess process;
     process.start("ffmpeg", args);
@@ -383,19 +419,20 @@ class MetareaderChain : public ::testing::Test {
 };
 
 TEST_F(MetareaderChain, ReaderOrderAndFallback) {
-  const QStringList all = {"-metadata", "title=Song", "-metadata", "artist=Artist", "-metadata",
-                           "album=Album"};
+  const QStringList all = {"-metadata",     "title=Song", "-metadata",
+                           "artist=Artist", "-metadata",  "album=Album"};
   const QByteArray noise(600, '\x5A');
   const struct {
     const char* name;
     fw::FolderItem file;
     TagRecord expected;
   } cases[] = {
-      {"common metadata", ffmpeg("all.m4a", all), record("Song", "Artist", "Album", "AV Foundation Meta Reader")},
+      {"common metadata", ffmpeg("all.m4a", all),
+       record("Song", "Artist", "Album", "AV Foundation Meta Reader")},
       {"only an artist ends the chain", ffmpeg("onlyArtist.mp3", {"-metadata", "artist=Artist"}),
        record("onlyArtist.mp3", "Artist", "", "AV Foundation Meta Reader")},
-      {"a blank title lets every reader run",
-       ffmpeg("blank.mp3", {"-metadata", "title=   "}), record("blank.mp3", "", "", "Atom")},
+      {"a blank title lets every reader run", ffmpeg("blank.mp3", {"-metadata", "title=   "}),
+       record("blank.mp3", "", "", "Atom")},
       {"Mac Roman text only the ID3v2 reader knows",
        write("macroman.mp3", id3Tag(3, frame23("TIT2", bytes({4, 'C', 'a', 'f', 0x8E}))) + noise),
        record(QString::fromUtf8("Café"), "", "", "ID3V2.3.0")},
@@ -414,13 +451,14 @@ TEST_F(MetareaderChain, ReaderOrderAndFallback) {
 // No file object means no display name: the failure is the caller's.
 TEST_F(MetareaderChain, NoFileIsTheCallersFailure) {
   EXPECT_THROW(metareader::readTag(fw::FolderItem()), fw::NilObjectException);
-  EXPECT_THROW(metareader::readTag(fw::FolderItem(mdir.path()).Child("..")), fw::NilObjectException);
+  EXPECT_THROW(metareader::readTag(fw::FolderItem(mdir.path()).Child("..")),
+               fw::NilObjectException);
 }
 
 TEST_F(MetareaderChain, FileReadersOnFfmpegFiles) {
   const QString longTitle(200, QChar('t'));
-  const QStringList tags = {"-metadata", "title=" + longTitle, "-metadata", "artist=Ärtist",
-                            "-metadata", "album=Album"};
+  const QStringList tags = {"-metadata",     "title=" + longTitle, "-metadata",
+                            "artist=Ärtist", "-metadata",          "album=Album"};
   const TagRecord expected = {longTitle, QString::fromUtf8("Ärtist"), "Album", ""};
   const auto with = [&expected](const QString& marker) {
     TagRecord r = expected;
@@ -428,9 +466,11 @@ TEST_F(MetareaderChain, FileReadersOnFfmpegFiles) {
     return r;
   };
 
-  EXPECT_EQ(show(metareader::checkID3V2(ffmpeg("v24.mp3", tags + QStringList{"-id3v2_version", "4"}))),
-            show(with("ID3V2.4.0")));
-  const fw::FolderItem v23 = ffmpeg("v23.mp3", tags + QStringList{"-id3v2_version", "3", "-write_id3v1", "1"});
+  EXPECT_EQ(
+      show(metareader::checkID3V2(ffmpeg("v24.mp3", tags + QStringList{"-id3v2_version", "4"}))),
+      show(with("ID3V2.4.0")));
+  const fw::FolderItem v23 =
+      ffmpeg("v23.mp3", tags + QStringList{"-id3v2_version", "3", "-write_id3v1", "1"});
   EXPECT_EQ(show(metareader::checkID3V2(v23)), show(with("ID3V2.3.0")));
   // ffmpeg writes UTF-8 bytes into the Latin-1 block; only ASCII survives as is.
   const TagRecord v1 = metareader::checkID3V1(v23);
@@ -438,7 +478,8 @@ TEST_F(MetareaderChain, FileReadersOnFfmpegFiles) {
   EXPECT_EQ(v1[metareader::kAlbum], "Album");
   EXPECT_EQ(v1[metareader::kSource], "ID3V1");
 
-  const fw::FolderItem faststart = ffmpeg("fast.m4a", tags + QStringList{"-movflags", "+faststart"});
+  const fw::FolderItem faststart =
+      ffmpeg("fast.m4a", tags + QStringList{"-movflags", "+faststart"});
   EXPECT_EQ(show(metareader::checkAtom(faststart)), show(with("Atom")));
   // ffmpeg's default puts mdat first: the walk stops there.
   EXPECT_EQ(show(metareader::checkAtom(ffmpeg("slow.m4a", tags))), show(TagRecord{}));

@@ -7,8 +7,17 @@ namespace {
 
 TEST(NumberText, ReadsTheLeadingNumber) {
   const std::pair<const char*, std::int64_t> cases[] = {
-      {"50%", 50}, {"+3", 3}, {"-3", -3}, {"", 0}, {"-", 0}, {"abc", 0}, {"2.9", 2},
-      {"-2.9", -2}, {"12abc", 12}, {"%5", 0}, {"99999999999999999999999", INT64_MAX},
+      {"50%", 50},
+      {"+3", 3},
+      {"-3", -3},
+      {"", 0},
+      {"-", 0},
+      {"abc", 0},
+      {"2.9", 2},
+      {"-2.9", -2},
+      {"12abc", 12},
+      {"%5", 0},
+      {"99999999999999999999999", INT64_MAX},
   };
   for (const auto& [text, n] : cases) {
     EXPECT_EQ(numberText::read(QString::fromUtf8(text)), n) << text;

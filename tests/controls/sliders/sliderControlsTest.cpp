@@ -10,6 +10,7 @@
 #include "controls/selectText.h"
 #include "platform/framework/Window.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -17,14 +18,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
 void mouse(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButtons buttons = Qt::LeftButton) {
-  QMouseEvent e(type, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::LeftButton, buttons, Qt::NoModifier);
+  QMouseEvent e(type, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::LeftButton, buttons,
+                Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
 void press(QWidget* w, int x, int y) { mouse(w, QEvent::MouseButtonPress, x, y); }

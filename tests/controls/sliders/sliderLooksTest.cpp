@@ -5,6 +5,7 @@
 // left transparent, the check box's gradient and tinted tick, the selector's
 // frame. Every rendering is also written to the build folder
 // (test-output/controls/sliders) for a person to look at.
+#include "../renderTestSupport.h"
 #include "app/general.h"
 #include "app/pictures.h"
 #include "controls/customCheckBox.h"
@@ -13,13 +14,12 @@
 #include "controls/customVertSlider.h"
 #include "controls/selectText.h"
 #include "platform/framework/Window.h"
-#include "../renderTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -37,14 +37,16 @@ struct Palette {
 // What the hosts push into these controls for the two appearances.
 const Palette kPalettes[] = {
     {"light", false, QColor(0xC8, 0xC8, 0xC8), QColor(0x96, 0x96, 0x96), QColor(0x50, 0xB4, 0xE2),
-     QColor(0xFA, 0xFA, 0xFA), QColor(0xD2, 0xD2, 0xD2), QColor(0xD2, 0xD2, 0xD2), QColor(0xFA, 0xFA, 0xFA),
-     QColor(0x80, 0x80, 0x80), QColor(0x90, 0x90, 0x90), QColor(0xFF, 0xFF, 0xFF), QColor(0xDC, 0xDC, 0xDC),
-     QColor(0x1E, 0x6F, 0xD9), QColor(0xF0, 0xF0, 0xF0), QColor(0xA0, 0xA0, 0xA0), QColor(0xFF, 0xFF, 0xFF),
+     QColor(0xFA, 0xFA, 0xFA), QColor(0xD2, 0xD2, 0xD2), QColor(0xD2, 0xD2, 0xD2),
+     QColor(0xFA, 0xFA, 0xFA), QColor(0x80, 0x80, 0x80), QColor(0x90, 0x90, 0x90),
+     QColor(0xFF, 0xFF, 0xFF), QColor(0xDC, 0xDC, 0xDC), QColor(0x1E, 0x6F, 0xD9),
+     QColor(0xF0, 0xF0, 0xF0), QColor(0xA0, 0xA0, 0xA0), QColor(0xFF, 0xFF, 0xFF),
      QColor(0x20, 0x20, 0x20)},
     {"dark", true, QColor(0x55, 0x55, 0x55), QColor(0x33, 0x33, 0x33), QColor(0x7E, 0x7B, 0x7D),
-     QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43), QColor(0x37, 0x3F, 0x43), QColor(0x51, 0x5B, 0x61),
-     QColor(0x20, 0x24, 0x26), QColor(0x20, 0x20, 0x20), QColor(0x60, 0x60, 0x60), QColor(0x40, 0x40, 0x40),
-     QColor(0xFF, 0x9F, 0x0A), QColor(0x2A, 0x2A, 0x2A), QColor(0x11, 0x11, 0x11), QColor(0x44, 0x44, 0x44),
+     QColor(0x51, 0x5B, 0x61), QColor(0x37, 0x3F, 0x43), QColor(0x37, 0x3F, 0x43),
+     QColor(0x51, 0x5B, 0x61), QColor(0x20, 0x24, 0x26), QColor(0x20, 0x20, 0x20),
+     QColor(0x60, 0x60, 0x60), QColor(0x40, 0x40, 0x40), QColor(0xFF, 0x9F, 0x0A),
+     QColor(0x2A, 0x2A, 0x2A), QColor(0x11, 0x11, 0x11), QColor(0x44, 0x44, 0x44),
      QColor(0xE3, 0xE3, 0xE3)},
 };
 
@@ -76,16 +78,16 @@ class SliderLooks : public ThemeStateTest {
   }
 };
 
-
 // Within `tolerance` per channel, opaque (anti-aliased edges and gradient rows
 // may round a step either way).
 ::testing::AssertionResult near(const QColor& got, const QColor& want, int tolerance = 2) {
   if (got.alpha() == 255 && std::abs(got.red() - want.red()) <= tolerance &&
-      std::abs(got.green() - want.green()) <= tolerance && std::abs(got.blue() - want.blue()) <= tolerance) {
+      std::abs(got.green() - want.green()) <= tolerance &&
+      std::abs(got.blue() - want.blue()) <= tolerance) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "got " << got.name(QColor::HexArgb).toStdString() << " want "
-                                       << want.name().toStdString();
+  return ::testing::AssertionFailure() << "got " << got.name(QColor::HexArgb).toStdString()
+                                       << " want " << want.name().toStdString();
 }
 
 // An anti-aliased edge pixel: mostly opaque, its colour near `want`.
@@ -93,8 +95,8 @@ class SliderLooks : public ThemeStateTest {
   QColor solid = got;
   solid.setAlpha(255);
   if (got.alpha() >= 192 && near(solid, want, tolerance)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << got.name(QColor::HexArgb).toStdString() << " want "
-                                       << want.name().toStdString();
+  return ::testing::AssertionFailure() << "got " << got.name(QColor::HexArgb).toStdString()
+                                       << " want " << want.name().toStdString();
 }
 
 QColor mix(const QColor& a, const QColor& b, double f) {
@@ -130,7 +132,8 @@ TEST_F(SliderLooks, HorizontalSliderTrackFillAndHandle) {
         s.setScalingFactorOverride(static_cast<float>(scale));
         s.Open();
         if (pressed) s.canHandle().MouseDown(7, 7);  // press on the handle: it stays
-        const QString name = QStringLiteral("horiz-%1-%2x-%3").arg(p.name).arg(scale).arg(pressed ? "h" : "n");
+        const QString name =
+            QStringLiteral("horiz-%1-%2x-%3").arg(p.name).arg(scale).arg(pressed ? "h" : "n");
         const QImage img = render(s, scale, name);
         SCOPED_TRACE(name.toStdString());
         // 150 wide with the 15-point handle: travel 134, value 50 puts Left at 68;
@@ -295,14 +298,15 @@ TEST_F(SliderLooks, CheckBoxGradientOutlineAndTintedTick) {
         cb.setTickColour(p.tick);
         cb.setChecked(checked);
         cb.setScalingFactorOverride(static_cast<float>(scale));
-        const QString name = QStringLiteral("check-%1-%2x-%3").arg(p.name).arg(scale).arg(checked ? "on" : "off");
+        const QString name =
+            QStringLiteral("check-%1-%2x-%3").arg(p.name).arg(scale).arg(checked ? "on" : "off");
         const QImage img = render(cb, scale, name);
         SCOPED_TRACE(name.toStdString());
         const int k = scale;
         // The 14-point box at (2, 2): gradient inside, outline on its edge, corners
         // cut away by the arcs.
-        EXPECT_TRUE(near(at(img, 9 * k, 2 * k + 1 + (k - 1)), mix(p.checkStart, p.checkEnd, (1.0 + k) / (14.0 * k)),
-                         4));
+        EXPECT_TRUE(near(at(img, 9 * k, 2 * k + 1 + (k - 1)),
+                         mix(p.checkStart, p.checkEnd, (1.0 + k) / (14.0 * k)), 4));
         EXPECT_TRUE(nearEdge(at(img, 2 * k, 9 * k), p.checkBorder));
         if (k == 2) {
           EXPECT_TRUE(nearEdge(at(img, 5, 18), p.checkBorder));  // the second outline
@@ -378,7 +382,8 @@ TEST_F(SliderLooks, SelectorFrameAtBothScales) {
       // edged by the border outline (two device pixels at 2x).
       EXPECT_EQ(sel.TextField1().SelText(), QStringLiteral("100%"));
       EXPECT_TRUE(near(at(img, 30 * k, 2 * k), p.selectBack, 0));
-      const QColor highlight = QApplication::palette(sel.TextField1().widget()).color(QPalette::Highlight);
+      const QColor highlight =
+          QApplication::palette(sel.TextField1().widget()).color(QPalette::Highlight);
       int highlighted = 0;
       for (int y = 2 * k; y < 16 * k; ++y) {
         for (int x = 14 * k; x < 48 * k; ++x) highlighted += at(img, x, y) == highlight ? 1 : 0;

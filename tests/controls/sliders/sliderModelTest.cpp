@@ -36,8 +36,8 @@ TEST(HorizSlider, ValueToPositionAndBack) {
     Integer width, min, max, value, left;
   };
   const Case cases[] = {
-      {131, 0, 10000, 5000, 58},  {131, 0, 10000, 4999, 57}, {131, 0, 10000, 10000, 115},
-      {131, 0, 10000, 0, 1},      {150, 25, 200, 100, 57},   {150, 0, 100, 50, 68},
+      {131, 0, 10000, 5000, 58}, {131, 0, 10000, 4999, 57}, {131, 0, 10000, 10000, 115},
+      {131, 0, 10000, 0, 1},     {150, 25, 200, 100, 57},   {150, 0, 100, 50, 68},
       {150, 25, 200, 25, 1},
   };
   for (const Case& c : cases) {
@@ -220,12 +220,14 @@ struct Vert {
 
 TEST(VertSlider, ValueToPositionAndBack) {
   Vert s;
-  for (const auto& [value, top] : {std::pair<Integer, Integer>{2400, 1}, {1200, 33}, {24, 64}, {0, 65}}) {
+  for (const auto& [value, top] :
+       {std::pair<Integer, Integer>{2400, 1}, {1200, 33}, {24, 64}, {0, 65}}) {
     s.m.setValue(value);
     EXPECT_EQ(s.m.handleTop, top) << value;
     EXPECT_EQ(s.m.value(), value);
   }
-  for (const auto& [top, value] : {std::pair<Integer, Integer>{1, 2376}, {32, 1200}, {33, 1176}, {64, 0}, {65, 0}}) {
+  for (const auto& [top, value] :
+       {std::pair<Integer, Integer>{1, 2376}, {32, 1200}, {33, 1176}, {64, 0}, {65, 0}}) {
     s.dragTopTo(top);
     EXPECT_EQ(s.m.handleTop, top);
     EXPECT_EQ(s.m.value(), value) << "top " << top;

@@ -68,13 +68,22 @@ class PlaylistFixture : public ::testing::Test {
 
   static QString track(const QString& id, std::map<QString, QString> over = {},
                        const QStringList& drop = {}) {
-    std::map<QString, QString> a = {
-        {"path", id + ".mp3"}, {"name", "Song " + id}, {"time", "00:03:10.500"},
-        {"artist", "Artist"},  {"album", "Album"},      {"type", "MP3"},
-        {"volume", "50%"},     {"tempo", "100%"},       {"semi", "+2"},
-        {"cent", "0"},         {"balance", "50%"},      {"bass", "1200,1200,1200,1200,1200"},
-        {"treble", "1200,1200,1200,1200,1200"},         {"bookmark", ""},
-        {"markerlabels", ""},  {"markerlocs", ""}};
+    std::map<QString, QString> a = {{"path", id + ".mp3"},
+                                    {"name", "Song " + id},
+                                    {"time", "00:03:10.500"},
+                                    {"artist", "Artist"},
+                                    {"album", "Album"},
+                                    {"type", "MP3"},
+                                    {"volume", "50%"},
+                                    {"tempo", "100%"},
+                                    {"semi", "+2"},
+                                    {"cent", "0"},
+                                    {"balance", "50%"},
+                                    {"bass", "1200,1200,1200,1200,1200"},
+                                    {"treble", "1200,1200,1200,1200,1200"},
+                                    {"bookmark", ""},
+                                    {"markerlabels", ""},
+                                    {"markerlocs", ""}};
     for (int l = 1; l <= 5; ++l) {
       a[QString("loop%1name").arg(l)] = QString("Loop %1").arg(l);
       a[QString("loop%1in").arg(l)] = "-1";
@@ -91,13 +100,12 @@ class PlaylistFixture : public ::testing::Test {
   static QString playlistXml(const QString& name, const QStringList& tracks,
                              const QString& id = "pl1") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"" + id + "\" name=\"" +
-           name + "\" columns=\"18,200,100,200,200,0,60,60,80,60,80\">\n  " +
-           tracks.join("\n  ") + "\n</playlist>\n";
+           name + "\" columns=\"18,200,100,200,200,0,60,60,80,60,80\">\n  " + tracks.join("\n  ") +
+           "\n</playlist>\n";
   }
 
   // A package in the library with the document and the Media files named.
-  QString writePackage(const QString& folder, const QString& xml,
-                       const QStringList& media = {}) {
+  QString writePackage(const QString& folder, const QString& xml, const QStringList& media = {}) {
     const QString p = libPath() + "/" + folder;
     QDir().mkpath(p + "/Media");
     writeFile(p + "/index.xml", xml.toUtf8());

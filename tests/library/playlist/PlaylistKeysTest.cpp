@@ -26,9 +26,14 @@ TEST(PlaylistKeys, TrackKeyTest) {
   const struct {
     const char* key;
     bool track;
-  } cases[] = {{"2024010112000042", true}, {"name", false},  {"id", false},
-               {"columns", false},         {"path", false},  {"2024.bass", false},
-               {"Name", true},             {"x.y", false}};
+  } cases[] = {{"2024010112000042", true},
+               {"name", false},
+               {"id", false},
+               {"columns", false},
+               {"path", false},
+               {"2024.bass", false},
+               {"Name", true},
+               {"x.y", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(general::isTrackKey(c.key), c.track) << c.key;
   }

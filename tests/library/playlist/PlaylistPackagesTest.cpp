@@ -13,10 +13,10 @@
 namespace {
 
 const char* const kExportOrder[32] = {
-    "id",        "name",      "time",     "artist",    "album",     "type",      "volume",
-    "tempo",     "semi",      "cent",     "balance",   "bass",      "treble",    "bookmark",
-    "path",      "loop1name", "loop1in",  "loop1out",  "loop2name", "loop2in",   "loop2out",
-    "loop3name", "loop3in",   "loop3out", "loop4name", "loop4in",   "loop4out",  "loop5name",
+    "id",        "name",      "time",         "artist",    "album",     "type",     "volume",
+    "tempo",     "semi",      "cent",         "balance",   "bass",      "treble",   "bookmark",
+    "path",      "loop1name", "loop1in",      "loop1out",  "loop2name", "loop2in",  "loop2out",
+    "loop3name", "loop3in",   "loop3out",     "loop4name", "loop4in",   "loop4out", "loop5name",
     "loop5in",   "loop5out",  "markerlabels", "markerlocs"};
 
 }  // namespace
@@ -113,9 +113,10 @@ TEST_F(PlaylistPackages, ExportRefusesTargetsThatWouldDestroyTheLibraryAndAllows
   openWorking();
   writePackage("band.cvpp", playlistXml("Band", {track("1")}), {"1.mp3"});
   const QByteArray before = readFile(libPath() + "/playlist.cvpp/index.xml");
-  for (const QString& t : {libPath() + "/playlist.cvpp", libPath() + "/playlist.cvpp/Media",
-                           libPath() + "/playlist.cvpp/Media/Deep.cvpp", libPath(), libPath() + "/other.cvpp",
-                           libPath() + "/band.cvpp/Inside.cvpp", root()}) {
+  for (const QString& t :
+       {libPath() + "/playlist.cvpp", libPath() + "/playlist.cvpp/Media",
+        libPath() + "/playlist.cvpp/Media/Deep.cvpp", libPath(), libPath() + "/other.cvpp",
+        libPath() + "/band.cvpp/Inside.cvpp", root()}) {
     SCOPED_TRACE(t.toStdString());
     messages.clear();
     general::exportCurrentPlaylist(fw::FolderItem(t));
@@ -160,7 +161,8 @@ TEST_F(PlaylistPackages, ExportReplacesOnlyAPackageAndOnlyWhenComplete) {
   messages.clear();
   packageCopy::setCopyObserverForTest([&](const QString& file) {
     if (!file.endsWith("2.mp3")) return;
-    for (const QString& staging : QDir(root()).entryList({".Out.cvpp-export-*"}, QDir::Dirs | QDir::Hidden)) {
+    for (const QString& staging :
+         QDir(root()).entryList({".Out.cvpp-export-*"}, QDir::Dirs | QDir::Hidden)) {
       QDir(root() + "/" + staging + "/Media").removeRecursively();
     }
   });
@@ -236,7 +238,8 @@ TEST_F(PlaylistPackages, ImportKeepsTheWorkingPackageOnEveryFailure) {
 TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesNothing) {
   openWorking();
   const QByteArray before = readFile(libPath() + "/playlist.cvpp/index.xml");
-  const QStringList libraryBefore = QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  const QStringList libraryBefore =
+      QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   struct Case {
     const char* name;
     QByteArray xml;
@@ -250,7 +253,8 @@ TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesN
       {"not XML", "ID3\x03\x00 an audio file, not a playlist", failed},
       {"no name or id", "<playlist><track/></playlist>", failed},
       {"missing attribute", playlistXml("Missing", {missingTime}).toUtf8(), failed},
-      {"hostile path", playlistXml("Hostile", {track("7", {{"path", "../../x.mp3"}})}).toUtf8(), failed},
+      {"hostile path", playlistXml("Hostile", {track("7", {{"path", "../../x.mp3"}})}).toUtf8(),
+       failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +268,8 @@ TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesN
     EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
     EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/2.mp3"), "audio:2.mp3");
     EXPECT_EQ(dic().Value("name").toString(), "Working");
-    EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), libraryBefore);
+    EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              libraryBefore);
   }
   // A folder that holds a playlist document but is no ".cvpp" package.
   messages.clear();
@@ -283,7 +288,10 @@ TEST_F(PlaylistPackages, ImportSkipsAFifoInMediaAndRefusesAFifoAsItsDocument) {
   writeFile(src + "/Media/9.mp3", "nine");
   ASSERT_EQ(::mkfifo(QFile::encodeName(src + "/Media/pipe").constData(), 0600), 0);
   playlistPackages::importPackage(fw::FolderItem(src));  // returns: nothing waits on the FIFO
-  EXPECT_EQ(messages, QStringList{"These items of the playlist are not regular files and were not imported:\nMedia/pipe"});
+  EXPECT_EQ(
+      messages,
+      QStringList{
+          "These items of the playlist are not regular files and were not imported:\nMedia/pipe"});
   EXPECT_EQ(dic().Value("name").toString(), "Piped");
   EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/9.mp3"), "nine");
   EXPECT_FALSE(QFileInfo::exists(libPath() + "/playlist.cvpp/Media/pipe"));
@@ -306,9 +314,11 @@ class LibraryMigration : public PlaylistFixture {
   QString oldFolder() const { return general::appDataFolder().NativePath() + "/Playlists"; }
   void writeOld() {
     QDir().mkpath(oldFolder());
-    writeFile(oldFolder() + "/100.xml", playlistXml("First", {track("1", {{"path", ""}})}).toUtf8());
+    writeFile(oldFolder() + "/100.xml",
+              playlistXml("First", {track("1", {{"path", ""}})}).toUtf8());
     writeFile(oldFolder() + "/200.XML", playlistXml("Second", {track("2")}).toUtf8());
-    writeFile(oldFolder() + "/300.xml", playlistXml("Broken", {track("3", {}, {"artist"})}).toUtf8());
+    writeFile(oldFolder() + "/300.xml",
+              playlistXml("Broken", {track("3", {}, {"artist"})}).toUtf8());
     // Older builds end lines with CR.
     writeFile(oldFolder() + "/index", "100\r\r200\r../evil\r\n300\r");
   }

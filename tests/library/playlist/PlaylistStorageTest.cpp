@@ -9,10 +9,10 @@ namespace {
 const QString kLoadError = "There was an error loading the playlist. Please try again.";
 
 const char* const kSavedOrder[32] = {
-    "id",        "path",     "name",      "time",      "artist",   "album",   "type",
-    "volume",    "tempo",    "semi",      "cent",      "balance",  "bass",    "treble",
-    "loop1name", "loop1in",  "loop1out",  "loop2name", "loop2in",  "loop2out", "loop3name",
-    "loop3in",   "loop3out", "loop4name", "loop4in",   "loop4out", "loop5name", "loop5in",
+    "id",        "path",     "name",         "time",      "artist",   "album",     "type",
+    "volume",    "tempo",    "semi",         "cent",      "balance",  "bass",      "treble",
+    "loop1name", "loop1in",  "loop1out",     "loop2name", "loop2in",  "loop2out",  "loop3name",
+    "loop3in",   "loop3out", "loop4name",    "loop4in",   "loop4out", "loop5name", "loop5in",
     "loop5out",  "bookmark", "markerlabels", "markerlocs"};
 
 }  // namespace
@@ -20,14 +20,16 @@ const char* const kSavedOrder[32] = {
 class PlaylistStorage : public PlaylistFixture {};
 
 TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
-  writePackage("a.cvpp",
-               playlistXml("Rehearsal & <Friends>",
-                           {track("111", {{"loop2name", "Chorus"}, {"loop2in", "12.5"},
-                                          {"loop2out", "20.25"}, {"markerlabels", "A~B"},
-                                          {"markerlocs", "1.5~3"}, {"bookmark", "bm-data"},
-                                          {"name", "Fish &amp; &quot;Chips&quot;"}}),
-                            track("222", {{"bass", "100"}, {"balance", ""}},
-                                  {"bookmark", "markerlabels", "markerlocs"})}));
+  writePackage("a.cvpp", playlistXml("Rehearsal & <Friends>",
+                                     {track("111", {{"loop2name", "Chorus"},
+                                                    {"loop2in", "12.5"},
+                                                    {"loop2out", "20.25"},
+                                                    {"markerlabels", "A~B"},
+                                                    {"markerlocs", "1.5~3"},
+                                                    {"bookmark", "bm-data"},
+                                                    {"name", "Fish &amp; &quot;Chips&quot;"}}),
+                                      track("222", {{"bass", "100"}, {"balance", ""}},
+                                            {"bookmark", "markerlabels", "markerlocs"})}));
   general::loadPlaylistNew("a.cvpp");
   ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
   ASSERT_EQ(list().RowCount(), 2);
@@ -87,17 +89,22 @@ TEST_F(PlaylistStorage, OpenedListMatchesTheListRebuiltFromTheDictionary) {
   QStringList tracks;
   for (int i = 0; i < 5; ++i) {
     const QString n = QString::number(i);
-    tracks << track("t" + n, {{"name", "Title " + n}, {"time", "00:0" + n + ":01.5"},
-                              {"artist", "Artist " + n}, {"album", "Album " + n},
-                              {"type", i % 2 ? "MP3" : "WAV"}, {"volume", n + "0%"},
-                              {"tempo", "10" + n + "%"}, {"semi", "-" + n},
-                              {"cent", n + "5"}, {"balance", i == 3 ? "" : n + "1%"},
+    tracks << track("t" + n, {{"name", "Title " + n},
+                              {"time", "00:0" + n + ":01.5"},
+                              {"artist", "Artist " + n},
+                              {"album", "Album " + n},
+                              {"type", i % 2 ? "MP3" : "WAV"},
+                              {"volume", n + "0%"},
+                              {"tempo", "10" + n + "%"},
+                              {"semi", "-" + n},
+                              {"cent", n + "5"},
+                              {"balance", i == 3 ? "" : n + "1%"},
                               {"path", i == 4 ? "" : "media" + n + ".mp3"}});
   }
   writePackage("rows.cvpp", playlistXml("Rows", tracks));
   // Rows of a playlist open before must not survive either.
-  writePackage("old.cvpp", playlistXml("Old", {track("x1"), track("x2"), track("x3"),
-                                               track("x4"), track("x5"), track("x6")}));
+  writePackage("old.cvpp", playlistXml("Old", {track("x1"), track("x2"), track("x3"), track("x4"),
+                                               track("x5"), track("x6")}));
   general::loadPlaylistNew("old.cvpp");
   general::loadPlaylistNew("rows.cvpp");
   ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
@@ -118,8 +125,9 @@ TEST_F(PlaylistStorage, OpenedListMatchesTheListRebuiltFromTheDictionary) {
   const QStringList opened = snapshot();
   ASSERT_EQ(opened.size(), 5);
   EXPECT_EQ(list().LastIndex(), 4);
-  EXPECT_EQ(opened.at(3), "|Title 3|00:03:01.5|Artist 3|Album 3|MP3|30%|103%|-3|35|50%|"
-                          "tag:t3|tag:media3.mp3|none|none|none|none|none|none|none|none|none");
+  EXPECT_EQ(opened.at(3),
+            "|Title 3|00:03:01.5|Artist 3|Album 3|MP3|30%|103%|-3|35|50%|"
+            "tag:t3|tag:media3.mp3|none|none|none|none|none|none|none|none|none");
   general::populateListFromDic();
   EXPECT_EQ(snapshot(), opened);
 }
@@ -251,7 +259,8 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
   }
   fw::XmlDocument built;
   fw::XmlNode root = playlistDocument::appendRoot(built, awkward, "P");
-  for (int r = 0; r < list.RowCount(); ++r) playlistDocument::appendTrack(root, dic, list, r, false);
+  for (int r = 0; r < list.RowCount(); ++r)
+    playlistDocument::appendTrack(root, dic, list, r, false);
   const playlistDocument::Text text = playlistDocument::text(dic, list, nullptr);
   EXPECT_EQ(text.utf8, built.ToUtf8());
   EXPECT_EQ(text.text, built.ToString());

@@ -37,15 +37,14 @@ TEST(BinaryStream, IntegersAreWrittenAndReadInTheChosenByteOrder) {
   out.Close();
 
   // The bytes themselves, as a reader of the format expects them.
-  EXPECT_EQ(fileBytes(file.NativePath()),
-            QByteArray("\x34\x12"
-                       "\xfe\xff\xff\xff"
-                       "\x01\x02\x03\x04"
-                       "\xfe\xd4"
-                       "\x01\x02\x03\x04\x05\x06\x07\x08"
-                       "\xab"
-                       "ID3",
-                       24));
+  EXPECT_EQ(fileBytes(file.NativePath()), QByteArray("\x34\x12"
+                                                     "\xfe\xff\xff\xff"
+                                                     "\x01\x02\x03\x04"
+                                                     "\xfe\xd4"
+                                                     "\x01\x02\x03\x04\x05\x06\x07\x08"
+                                                     "\xab"
+                                                     "ID3",
+                                                     24));
 
   fw::BinaryInputStream in = fw::BinaryInputStream::Open(file);
   EXPECT_EQ(in.Length(), 24);
@@ -106,7 +105,9 @@ TEST(BinaryStream, FilesThatCannotBeOpenedRaiseWithTheirErrorCode) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/fifo").constData(), 0600), 0);
   EXPECT_EQ(openCode([&] { fw::BinaryInputStream::Open(folder.Child("fifo")); }), 102);
   EXPECT_EQ(openCode([&] { fw::TextInputStream::Open(folder.Child("fifo")); }), 102);
-  EXPECT_EQ(openCode([&] { fw::TextInputStream::Open(fw::FolderItem(QStringLiteral("/dev/zero"))); }), 102);
+  EXPECT_EQ(
+      openCode([&] { fw::TextInputStream::Open(fw::FolderItem(QStringLiteral("/dev/zero"))); }),
+      102);
   EXPECT_EQ(openCode([&] { fw::BinaryOutputStream::Create(folder.Child("no").Child("x")); }), 101);
   EXPECT_EQ(openCode([&] { fw::BinaryOutputStream::Create(folder); }), 102);
 }

@@ -1,10 +1,10 @@
 #include "platform/framework/ClassicPath.h"
 #include "platform/framework/FolderItem.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 TEST(ClassicPath, ColonPathsMapToNativePathsByTheVolumeAndNameRules) {
   // "Backup" is mounted at /mnt/backup; every other volume is the start-up volume.
@@ -35,7 +35,8 @@ TEST(ClassicPath, ColonPathsMapToNativePathsByTheVolumeAndNameRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.classic);
-    EXPECT_EQ(fw::ClassicPath::toNative(QString::fromUtf8(c.classic), volumes), QString::fromUtf8(c.native));
+    EXPECT_EQ(fw::ClassicPath::toNative(QString::fromUtf8(c.classic), volumes),
+              QString::fromUtf8(c.native));
   }
   EXPECT_EQ(fw::ClassicPath::toNative(QStringLiteral("Disk:a\u0000b"), volumes), QString());
 }
@@ -69,13 +70,15 @@ TEST(FolderItemLinks, ResolutionNeverLeadsOutOfThePackage) {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  const auto link = [](const QString& target, const QString& at) { ASSERT_TRUE(QFile::link(target, at)); };
-  link("a.mp3", pkg + "/Media/inside.mp3");                      // relative, stays in
-  link(pkg + "/Media", pkg + "/MediaLink");                      // a folder link inside
-  link("../../outside/secret.mp3", pkg + "/Media/escape.mp3");   // relative, leads out
-  link(dir.filePath("outside"), pkg + "/Media/out");             // folder link out
+  const auto link = [](const QString& target, const QString& at) {
+    ASSERT_TRUE(QFile::link(target, at));
+  };
+  link("a.mp3", pkg + "/Media/inside.mp3");                     // relative, stays in
+  link(pkg + "/Media", pkg + "/MediaLink");                     // a folder link inside
+  link("../../outside/secret.mp3", pkg + "/Media/escape.mp3");  // relative, leads out
+  link(dir.filePath("outside"), pkg + "/Media/out");            // folder link out
   link("nowhere.mp3", pkg + "/Media/broken.mp3");
-  link(pkg, dir.filePath("pkglink"));                            // the package reached by a link
+  link(pkg, dir.filePath("pkglink"));  // the package reached by a link
 
   struct Case {
     QString item;
@@ -101,7 +104,9 @@ TEST(FolderItemLinks, ResolutionNeverLeadsOutOfThePackage) {
     EXPECT_EQ(r.LastErrorCode(), c.code);
   }
   // A package named through a link of its own still holds its files.
-  EXPECT_EQ(fw::FolderItem(pkg + "/Media/a.mp3").ResolvedWithin(fw::FolderItem(dir.filePath("pkglink"))).NativePath(),
+  EXPECT_EQ(fw::FolderItem(pkg + "/Media/a.mp3")
+                .ResolvedWithin(fw::FolderItem(dir.filePath("pkglink")))
+                .NativePath(),
             pkg + "/Media/a.mp3");
   EXPECT_TRUE(fw::FolderItem(pkg + "/Media/inside.mp3").IsAlias());
   EXPECT_FALSE(fw::FolderItem(pkg + "/Media/a.mp3").IsAlias());

@@ -96,7 +96,10 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
     if (op < 6) {
       d.setValue(key, step);
       auto it = modelFind(key);
-      if (it == model.end()) model.emplace_back(key, step); else it->second = step;
+      if (it == model.end())
+        model.emplace_back(key, step);
+      else
+        it->second = step;
     } else if (op < 9) {
       auto it = modelFind(key);
       if (it == model.end()) {
@@ -119,7 +122,10 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
       }
       for (int i = 0; i < 3; ++i) {
         auto it = modelFind(keys[i]);
-        if (it == model.end()) model.emplace_back(keys[i], step + i); else it->second = step + i;
+        if (it == model.end())
+          model.emplace_back(keys[i], step + i);
+        else
+          it->second = step + i;
       }
     }
   }

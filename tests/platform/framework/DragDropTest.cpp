@@ -3,12 +3,12 @@
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTableView>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -44,10 +44,12 @@ class DropWindow : public fw::Window {
 // A drag entering the widget and dropped on it, as the platform delivers them;
 // true when the widget took the drop.
 bool drop(QWidget* target, const QMimeData& data, Qt::DropAction action = Qt::CopyAction) {
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
   QApplication::sendEvent(target, &enter);
   if (!enter.isAccepted()) return false;
-  QDropEvent e(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QDropEvent e(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+               Qt::NoModifier);
   e.setDropAction(action);
   QApplication::sendEvent(target, &e);
   return e.isAccepted();
@@ -73,7 +75,8 @@ TEST(DragAndDrop, DroppedFilesOfTheAcceptedTypesArriveAsItemsInTheDragsOrder) {
 
   DropWindow mp3;
   mp3.AcceptFileDrop(fileType("audio/mpeg", "mp3;mp2"));
-  EXPECT_TRUE(drop(mp3.widget(), *files({"/m/x.txt", "/m/one.MP3", "http://host/two.mp3", "/m/three.mp2"}),
+  EXPECT_TRUE(drop(mp3.widget(),
+                   *files({"/m/x.txt", "/m/one.MP3", "http://host/two.mp3", "/m/three.mp2"}),
                    Qt::MoveAction));
   EXPECT_FALSE(drop(mp3.widget(), *files({"/m/x.txt"})));
   EXPECT_EQ(mp3.drops, (QList<QStringList>{{"one.MP3", "three.mp2"}}));
@@ -90,7 +93,8 @@ TEST(DragAndDrop, RawDataOfANamedTypeAndTextTravelOnTheFirstItem) {
   QMimeData other;
   other.setData(fw::rawDataMimeType("other"), "x");
   EXPECT_FALSE(drop(w.widget(), other));
-  EXPECT_EQ(w.drops, (QList<QStringList>{{"- itun:<key>Location</key><string>file:///a.mp3</string>"}}));
+  EXPECT_EQ(w.drops,
+            (QList<QStringList>{{"- itun:<key>Location</key><string>file:///a.mp3</string>"}}));
 
   fw::Window host;
   fw::ListBox list(host);

@@ -48,7 +48,8 @@ TEST_F(FileDialogTest, AnOpenDialogForSeveralFilesGivesThemAllInOrder) {
   fw::DialogAnswer answer;
   answer.paths = QStringList{"/music/b.mp3", "/music/a.mp3", "/music/c d.wav"};
   answerWith(answer);
-  const std::vector<fw::FolderItem> chosen = fw::showOpenFilesDialog({type("Audio", "mp3;wav")}, "Add");
+  const std::vector<fw::FolderItem> chosen =
+      fw::showOpenFilesDialog({type("Audio", "mp3;wav")}, "Add");
   ASSERT_EQ(chosen.size(), 3u);
   EXPECT_EQ(chosen[0].NativePath(), "/music/b.mp3");
   EXPECT_EQ(chosen[2].NativePath(), "/music/c d.wav");
@@ -71,7 +72,8 @@ TEST_F(FileDialogTest, AnOpenDialogForOneFileOfATypeAndTheFolderDialogAreAnswere
   fw::DialogAnswer answer;
   answer.path = "/old/list.cvplaylist";
   answerWith(answer);
-  EXPECT_EQ(fw::showOpenFileDialog({type("Cantavo Old Playlist", "cvplaylist")}).NativePath(), "/old/list.cvplaylist");
+  EXPECT_EQ(fw::showOpenFileDialog({type("Cantavo Old Playlist", "cvplaylist")}).NativePath(),
+            "/old/list.cvplaylist");
   EXPECT_EQ(fw::selectFolder("Choose the library").NativePath(), "/old/list.cvplaylist");
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_FALSE(requests[0].multipleSelection);

@@ -4,9 +4,9 @@
 #include "platform/framework/TextInputStream.h"
 #include "platform/framework/TextOutputStream.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,7 +21,8 @@ void writeBytes(const fw::FolderItem& f, const QByteArray& bytes) {
 TEST(FolderItem, ChildTakesOneNameComponentOnly) {
   QTemporaryDir dir;
   const fw::FolderItem root(dir.path());
-  for (const QString& bad : QStringList{"", ".", "..", "../escape", "a/b", "/etc", QString("a") + QChar(0)}) {
+  for (const QString& bad :
+       QStringList{"", ".", "..", "../escape", "a/b", "/etc", QString("a") + QChar(0)}) {
     const fw::FolderItem child = root.Child(bad);
     EXPECT_FALSE(child.IsValid()) << bad.toStdString();
     EXPECT_EQ(child.LastErrorCode(), fw::FolderItem::InvalidName);
@@ -74,7 +75,8 @@ TEST(FolderItem, FileOperationsReportTheFrameworkCodes) {
 }
 
 TEST(FolderItem, ApplicationDataIsTheXdgDataFolder) {
-  EXPECT_EQ(fw::StandardFolder::ApplicationData().NativePath(), QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+  EXPECT_EQ(fw::StandardFolder::ApplicationData().NativePath(),
+            QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
 }
 
 TEST(TextStreams, ReadCrLfAndCrlfLinesAndWriteLf) {

@@ -1,10 +1,10 @@
 #include "platform/framework/HTTPSocket.h"
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -30,12 +30,15 @@ class LoopbackServer {
     });
   }
   QString url(const char* path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(mServer.serverPort()).arg(QString::fromLatin1(path));
+    return QStringLiteral("http://127.0.0.1:%1%2")
+        .arg(mServer.serverPort())
+        .arg(QString::fromLatin1(path));
   }
   bool listening() const { return mServer.isListening(); }
 
  private:
-  static QByteArray reply(const QByteArray& status, const QByteArray& body, bool withLength = true) {
+  static QByteArray reply(const QByteArray& status, const QByteArray& body,
+                          bool withLength = true) {
     QByteArray r = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nConnection: close\r\n";
     if (withLength) r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return r + "\r\n" + body;

@@ -23,7 +23,9 @@ TEST(Invoke, AHandlerThatThrowsItselfDoesNotEscape) {
   class Throwing : public fw::Application {
    public:
     Throwing() { Register(); }
-    bool Event_UnhandledException(fw::RuntimeException*) override { throw std::runtime_error("again"); }
+    bool Event_UnhandledException(fw::RuntimeException*) override {
+      throw std::runtime_error("again");
+    }
   } app;
   EXPECT_FALSE(fw::invoke([] { throw std::runtime_error("first"); }));
 }

@@ -5,9 +5,9 @@
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Window.h"
 
+#include <gtest/gtest.h>
 #include <QKeyEvent>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -82,8 +82,8 @@ TEST(Keys, ShortcutTextsMatchKeyPresses) {
 class TestBar : public fw::MenuBar {
  public:
   TestBar() {
-    auto add = [](fw::MenuItem* parent, const QString& name, const QString& text, const QString& keys = {},
-                  bool visible = true) {
+    auto add = [](fw::MenuItem* parent, const QString& name, const QString& text,
+                  const QString& keys = {}, bool visible = true) {
       auto* item = parent->Append(std::make_unique<fw::MenuItem>(name, text));
       item->setKeyboardShortcut(keys);
       item->setVisible(visible);
@@ -94,7 +94,8 @@ class TestBar : public fw::MenuBar {
     add(fileNew, "NewPlaylist", "Playlist", "Cmd+N");
     add(file, "FileOpen", "Add to Playlist...", "Cmd+O");
     add(file, "UntitledSeparator20", "-");
-    file->Append(std::make_unique<fw::AppleMenuItem>("FileCheckforUpdates", QStringLiteral("Check for Updates…")));
+    file->Append(std::make_unique<fw::AppleMenuItem>("FileCheckforUpdates",
+                                                     QStringLiteral("Check for Updates…")));
     fw::MenuItem* play = add(this, "PlayMenu", "Control");
     fw::MenuItem* markIn = add(play, "PlayMarkIn", "Mark In");
     add(markIn, "MarkInLoop1", "Loop 1", "Cmd+1");

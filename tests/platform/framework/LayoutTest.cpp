@@ -8,10 +8,10 @@
 
 #include "platform/framework/FolderItem.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,10 +33,13 @@ TEST(Anchors, LockedEdgesKeepTheirDistanceToTheHostsEdges) {
       {"none", {false, false, false, false}, QRect(10, 20, 100, 30)},
   };
   for (const AnchorCase& c : cases) {
-    EXPECT_EQ(fw::anchoredBounds(start, c.locks, QSize(400, 300), QSize(500, 350)), c.expected) << c.name;
+    EXPECT_EQ(fw::anchoredBounds(start, c.locks, QSize(400, 300), QSize(500, 350)), c.expected)
+        << c.name;
   }
   // Shrinking past the control's width leaves it empty, never negative.
-  EXPECT_EQ(fw::anchoredBounds(start, {true, true, true, true}, QSize(400, 300), QSize(250, 300)).width(), 0);
+  EXPECT_EQ(
+      fw::anchoredBounds(start, {true, true, true, true}, QSize(400, 300), QSize(250, 300)).width(),
+      0);
 }
 
 class Box : public fw::Canvas {
@@ -61,13 +64,16 @@ TEST(Anchors, AWindowPlacesItsControlsOnlyAfterItOpens) {
   w.Open();
   w.setBounds(0, 0, 520, 400);
   EXPECT_EQ(stretch.Width(), 480);
-  EXPECT_EQ(QRect(corner.Left(), corner.Top(), corner.Width(), corner.Height()), QRect(400, 350, 90, 40));
+  EXPECT_EQ(QRect(corner.Left(), corner.Top(), corner.Width(), corner.Height()),
+            QRect(400, 350, 90, 40));
 }
 
 class Recorded : public fw::Canvas {
  public:
-  Recorded(fw::Window& host, QStringList& log, QString name) : fw::Canvas(host), mLog(log), mName(std::move(name)) {}
-  Recorded(fw::Control& host, QStringList& log, QString name) : fw::Canvas(host), mLog(log), mName(std::move(name)) {}
+  Recorded(fw::Window& host, QStringList& log, QString name)
+      : fw::Canvas(host), mLog(log), mName(std::move(name)) {}
+  Recorded(fw::Control& host, QStringList& log, QString name)
+      : fw::Canvas(host), mLog(log), mName(std::move(name)) {}
   void Event_Open() override { mLog << mName; }
 
  private:
@@ -123,7 +129,8 @@ TEST(Picture, PixelsAndPngRoundTrip) {
   p.setPixel(1, 2, QColor(10, 200, 30));
   EXPECT_EQ(p.Pixel(1, 2), QColor(10, 200, 30));
   EXPECT_EQ(p.Pixel(9, 9).alpha(), 0);  // outside
-  const QString path = QDir::temp().filePath(QStringLiteral("fw-picture-%1.png").arg(QCoreApplication::applicationPid()));
+  const QString path = QDir::temp().filePath(
+      QStringLiteral("fw-picture-%1.png").arg(QCoreApplication::applicationPid()));
   ASSERT_TRUE(p.SavePNG(fw::FolderItem(path)));
   auto back = fw::Picture::Open(fw::FolderItem(path));
   QFile::remove(path);

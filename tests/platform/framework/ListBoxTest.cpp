@@ -6,13 +6,13 @@
 #include "platform/framework/Picture.h"
 #include "platform/framework/Window.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
-#include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
@@ -25,8 +25,8 @@ QTableView* view(fw::ListBox& list) { return static_cast<QTableView*>(list.widge
 void mouse(fw::ListBox& list, QEvent::Type type, QPoint p, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QWidget* vp = view(list)->viewport();
-  QMouseEvent e(type, QPointF(p), vp->mapToGlobal(QPointF(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                buttons, mods);
+  QMouseEvent e(type, QPointF(p), vp->mapToGlobal(QPointF(p)),
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, mods);
   QApplication::sendEvent(vp, &e);
 }
 
@@ -39,7 +39,8 @@ QPoint rowPoint(fw::ListBox& list, int row, int x = 5) {
   return QPoint(x, row * list.RowHeight() + list.RowHeight() / 2);
 }
 
-void key(fw::ListBox& list, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+void key(fw::ListBox& list, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier,
+         const QString& text = {}) {
   QKeyEvent e(QEvent::KeyPress, qtKey, mods, text);
   QApplication::sendEvent(list.widget(), &e);
 }
@@ -116,7 +117,12 @@ TEST(ListBox, MouseSelectsWithCtrlAndShiftAndAPressOnASelectedRowKeepsTheSelecti
   w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
   QStringList trace;
   w.list.CellClick = [&](int r, int c, int x, int y) {
-    trace << QStringLiteral("cell %1,%2 at %3,%4 first %5").arg(r).arg(c).arg(x).arg(y).arg(w.list.ListIndex());
+    trace << QStringLiteral("cell %1,%2 at %3,%4 first %5")
+                 .arg(r)
+                 .arg(c)
+                 .arg(x)
+                 .arg(y)
+                 .arg(w.list.ListIndex());
     if (r == 4) throw fw::NilObjectException(QStringLiteral("handler"));
     return r == 3;  // consumed: no selection change
   };
@@ -184,7 +190,11 @@ TEST(ListBox, HeadingClicksSortByTheColumnAndReverseAndTheHandlerCanRefuse) {
     int sorted;
     Qt::SortOrder indicator;
   } cases[] = {
-      {0, false, {"A", "a", "b", "c"}, 0, Qt::AscendingOrder},  // letter case ignored, ties keep their order
+      {0,
+       false,
+       {"A", "a", "b", "c"},
+       0,
+       Qt::AscendingOrder},  // letter case ignored, ties keep their order
       {0, false, {"c", "b", "A", "a"}, 0, Qt::DescendingOrder},
       {1, false, {"c", "b", "a", "A"}, 1, Qt::AscendingOrder},
       {0, true, {"c", "b", "a", "A"}, 1, Qt::AscendingOrder},
@@ -298,10 +308,8 @@ TEST(ListBox, MovingTheSelectedRowsPutsThemBeforeThePositionInTheirOrder) {
     int position;
     QStringList order;
   } cases[] = {
-      {{1, 3}, 5, {"a", "c", "e", "b", "d", "f"}},
-      {{1, 3}, 0, {"b", "d", "a", "c", "e", "f"}},
-      {{1, 3}, 2, {"a", "b", "d", "c", "e", "f"}},
-      {{5}, 6, {"a", "b", "c", "d", "e", "f"}},
+      {{1, 3}, 5, {"a", "c", "e", "b", "d", "f"}}, {{1, 3}, 0, {"b", "d", "a", "c", "e", "f"}},
+      {{1, 3}, 2, {"a", "b", "d", "c", "e", "f"}}, {{5}, 6, {"a", "b", "c", "d", "e", "f"}},
       {{0}, 99, {"b", "c", "d", "e", "f", "a"}},  // past the end: the end
   };
   for (const auto& c : cases) {
@@ -364,7 +372,9 @@ TEST(ListBox, FillingManyRowsKeepsThemAsDataAndEditingCommitsThroughCellAction) 
 
   QStringList events;
   w.list.CellAction = [&](int r, int c) { events << QStringLiteral("action %1,%2").arg(r).arg(c); };
-  w.list.CellLostFocus = [&](int r, int c) { events << QStringLiteral("lost %1,%2").arg(r).arg(c); };
+  w.list.CellLostFocus = [&](int r, int c) {
+    events << QStringLiteral("lost %1,%2").arg(r).arg(c);
+  };
   w.Show();
   w.list.EditCell(3, 0);
   auto* editor = view(w.list)->viewport()->findChild<QLineEdit*>();

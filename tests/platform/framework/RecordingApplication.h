@@ -10,7 +10,8 @@ class RecordingApplication : public fw::Application {
  public:
   RecordingApplication() { Register(); }
   bool Event_UnhandledException(fw::RuntimeException* error) override {
-    caught << (error != nullptr ? error->className() + QStringLiteral(": ") + error->Message() : QStringLiteral("nil"));
+    caught << (error != nullptr ? error->className() + QStringLiteral(": ") + error->Message()
+                                : QStringLiteral("nil"));
     return true;
   }
   QStringList caught;

@@ -28,7 +28,8 @@ TEST(RuntimeException, SubclassesReportTheirClassNameThroughTheBase) {
   cases.emplace_back(std::make_unique<fw::IOException>(), "IOException");
   cases.emplace_back(std::make_unique<fw::FileReplaceException>(), "FileReplaceException");
   cases.emplace_back(std::make_unique<fw::TypeMismatchException>(), "TypeMismatchException");
-  cases.emplace_back(std::make_unique<fw::UnsupportedOperationException>(), "UnsupportedOperationException");
+  cases.emplace_back(std::make_unique<fw::UnsupportedOperationException>(),
+                     "UnsupportedOperationException");
   for (const auto& [error, name] : cases) {
     EXPECT_EQ(error->className(), name);
   }

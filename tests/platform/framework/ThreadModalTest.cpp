@@ -6,9 +6,9 @@
 #include "platform/framework/Thread.h"
 #include "platform/framework/Timer.h"
 
+#include <gtest/gtest.h>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 

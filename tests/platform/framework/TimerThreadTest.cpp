@@ -69,7 +69,8 @@ TEST(Thread, ThreadsTakeTurnsOnlyAtYieldPoints) {
   EXPECT_TRUE(trace.isEmpty());  // nothing runs until the loop or a yield
   fw::Thread::YieldToNext();     // from the GUI stack: one turn each
   EXPECT_EQ(trace, (QStringList{"a1", "b1"}));
-  ASSERT_TRUE(waitFor([&] { return a.State() == fw::Thread::NotRunning && b.State() == fw::Thread::NotRunning; }));
+  ASSERT_TRUE(waitFor(
+      [&] { return a.State() == fw::Thread::NotRunning && b.State() == fw::Thread::NotRunning; }));
   EXPECT_EQ(trace, (QStringList{"a1", "b1", "a2", "b2"}));
   EXPECT_EQ(fw::Thread::Current(), nullptr);
 }

@@ -8,12 +8,12 @@
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/Window.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ class Pad : public fw::Canvas {
 };
 
 void mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-  QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons, Qt::NoModifier);
+  QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, buttons,
+                Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
 
@@ -96,14 +97,14 @@ TEST(Canvas, KeysArriveAsTheFrameworksCharacterCodes) {
     QString text;
     int code;
   } cases[] = {
-      {Qt::Key_Left, Qt::NoModifier, "", 28},         {Qt::Key_Right, Qt::NoModifier, "", 29},
-      {Qt::Key_Up, Qt::NoModifier, "", 30},           {Qt::Key_Down, Qt::NoModifier, "", 31},
-      {Qt::Key_Return, Qt::NoModifier, "\r", 13},     {Qt::Key_Enter, Qt::KeypadModifier, "\r", 3},
-      {Qt::Key_Escape, Qt::NoModifier, "\x1b", 27},   {Qt::Key_Backspace, Qt::NoModifier, "\b", 8},
-      {Qt::Key_Tab, Qt::NoModifier, "\t", 9},         {Qt::Key_Delete, Qt::NoModifier, "\x7f", 127},
-      {Qt::Key_Home, Qt::NoModifier, "", 1},          {Qt::Key_End, Qt::NoModifier, "", 4},
-      {Qt::Key_PageUp, Qt::NoModifier, "", 11},       {Qt::Key_PageDown, Qt::NoModifier, "", 12},
-      {Qt::Key_Space, Qt::NoModifier, " ", 32},       {Qt::Key_A, Qt::NoModifier, "a", 'a'},
+      {Qt::Key_Left, Qt::NoModifier, "", 28},       {Qt::Key_Right, Qt::NoModifier, "", 29},
+      {Qt::Key_Up, Qt::NoModifier, "", 30},         {Qt::Key_Down, Qt::NoModifier, "", 31},
+      {Qt::Key_Return, Qt::NoModifier, "\r", 13},   {Qt::Key_Enter, Qt::KeypadModifier, "\r", 3},
+      {Qt::Key_Escape, Qt::NoModifier, "\x1b", 27}, {Qt::Key_Backspace, Qt::NoModifier, "\b", 8},
+      {Qt::Key_Tab, Qt::NoModifier, "\t", 9},       {Qt::Key_Delete, Qt::NoModifier, "\x7f", 127},
+      {Qt::Key_Home, Qt::NoModifier, "", 1},        {Qt::Key_End, Qt::NoModifier, "", 4},
+      {Qt::Key_PageUp, Qt::NoModifier, "", 11},     {Qt::Key_PageDown, Qt::NoModifier, "", 12},
+      {Qt::Key_Space, Qt::NoModifier, " ", 32},     {Qt::Key_A, Qt::NoModifier, "a", 'a'},
       {Qt::Key_5, Qt::KeypadModifier, "5", '5'},
   };
   for (const auto& c : cases) {

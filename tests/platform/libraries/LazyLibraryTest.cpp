@@ -34,7 +34,8 @@ TEST(LazyLibrary, MediaLibrariesOpenOnFirstUse) {
   EXPECT_EQ(frame, nullptr);
   EXPECT_TRUE(loaded(avcodec));
   EXPECT_EQ(platform::ffmpegLibraries().error(), "");
-  EXPECT_NE(platform::ffmpegLibraries().symbol("av_frame_alloc"), reinterpret_cast<void*>(&av_frame_alloc))
+  EXPECT_NE(platform::ffmpegLibraries().symbol("av_frame_alloc"),
+            reinterpret_cast<void*>(&av_frame_alloc))
       << "the real function, not the forwarding one";
   EXPECT_FALSE(loaded("libportaudio.so.2")) << "each library on its own first use";
 }

@@ -3,13 +3,13 @@
 #include "platform/media/AudioOutput.h"
 #include "platform/media/PlayerEngine.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -26,7 +26,7 @@ constexpr int kSlice = 1024;
 
 // Test files are made here once per run with the ffmpeg program.
 class MediaFiles : public ::testing::Environment {
-public:
+ public:
   void SetUp() override {
     // Tests drive the render path themselves and never open a sound device.
     setenv("CANTAVO_AUDIO", "offline", 1);
@@ -51,9 +51,9 @@ QString makeFile(const QString& name, const QStringList& arguments) {
   return path;
 }
 
-QString tone(double frequency, double seconds, const QString& extension = "wav",
-             int channels = 2) {
-  const QString name = QString("tone-%1-%2-%3.%4").arg(frequency).arg(seconds).arg(channels).arg(extension);
+QString tone(double frequency, double seconds, const QString& extension = "wav", int channels = 2) {
+  const QString name =
+      QString("tone-%1-%2-%3.%4").arg(frequency).arg(seconds).arg(channels).arg(extension);
   return makeFile(name, {"-f", "lavfi", "-i",
                          QString("sine=frequency=%1:duration=%2:sample_rate=%3")
                              .arg(frequency)
@@ -109,14 +109,15 @@ TEST(AUPlayerMBSTest, LoadsEveryCommonFormatAsFloatStereo) {
     const char* extension;
     QStringList codec;
   };
-  for (const Case& c : {Case{"wav", {}}, Case{"mp3", {"-c:a", "libmp3lame"}},
-                        Case{"m4a", {"-c:a", "aac"}}, Case{"flac", {}}, Case{"aiff", {}},
-                        Case{"ogg", {"-c:a", "libvorbis"}}}) {
+  for (const Case& c :
+       {Case{"wav", {}}, Case{"mp3", {"-c:a", "libmp3lame"}}, Case{"m4a", {"-c:a", "aac"}},
+        Case{"flac", {}}, Case{"aiff", {}}, Case{"ogg", {"-c:a", "libvorbis"}}}) {
     SCOPED_TRACE(c.extension);
-    const QString path = makeFile(QString("format.%1").arg(c.extension),
-                                  QStringList{"-f", "lavfi", "-i",
-                                              "sine=frequency=440:duration=2:sample_rate=44100",
-                                              "-ac", "2"} + c.codec);
+    const QString path =
+        makeFile(QString("format.%1").arg(c.extension),
+                 QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100",
+                             "-ac", "2"} +
+                     c.codec);
     auto player = load(path);
     EXPECT_NEAR(player->TrackLength(), 2.0, 0.03);
     const media::SampleData data = player->Data();
@@ -165,9 +166,9 @@ TEST(AUPlayerMBSTest, FilesThatCannotBePlayedGiveFalse) {
   const QString picture =
       makeFile("picture.png", {"-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v", "1"});
 
-  for (const QString& path : {dir.filePath("missing.wav"), empty, text, fifo, truncated,
-                              picture, QString("/dev/zero"), QString("/dev/null"), dir.path(),
-                              QString("pipe:0"), QString()}) {
+  for (const QString& path :
+       {dir.filePath("missing.wav"), empty, text, fifo, truncated, picture, QString("/dev/zero"),
+        QString("/dev/null"), dir.path(), QString("pipe:0"), QString()}) {
     SCOPED_TRACE(path.toStdString());
     media::AUPlayerMBS player;
     EXPECT_FALSE(player.LoadFile(path, 2, 2));
@@ -183,9 +184,9 @@ TEST(AUPlayerMBSTest, FilesThatCannotBePlayedGiveFalse) {
 TEST(AUPlayerMBSTest, ATruncatedFileGivesTheAudioUpToTheCut) {
   const QString truncated = MediaFiles::dir->filePath("half.mp3");
   {
-    QFile whole(makeFile("whole.mp3", {"-f", "lavfi", "-i",
-                                       "sine=frequency=440:duration=4:sample_rate=44100",
-                                       "-c:a", "libmp3lame"}));
+    QFile whole(makeFile("whole.mp3",
+                         {"-f", "lavfi", "-i", "sine=frequency=440:duration=4:sample_rate=44100",
+                          "-c:a", "libmp3lame"}));
     whole.open(QIODevice::ReadOnly);
     QFile cut(truncated);
     cut.open(QIODevice::WriteOnly);
@@ -209,11 +210,22 @@ double onset(const media::SampleData& data, double from, float level) {
 TEST(AUPlayerMBSTest, DamageInTheMiddleKeepsTheFileTiming) {
   // 3 s of tone, 1 s of silence, then a second tone from 4 s on; the damage lies in the
   // first tone, well before the silence.
-  const QStringList sequence = {
-      "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100",
-      "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono:d=1",
-      "-f", "lavfi", "-i", "sine=frequency=880:duration=2:sample_rate=44100",
-      "-filter_complex", "[0][1][2]concat=n=3:v=0:a=1", "-ac", "2"};
+  const QStringList sequence = {"-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=440:duration=3:sample_rate=44100",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "anullsrc=r=44100:cl=mono:d=1",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=880:duration=2:sample_rate=44100",
+                                "-filter_complex",
+                                "[0][1][2]concat=n=3:v=0:a=1",
+                                "-ac",
+                                "2"};
   const double frame = 1152.0 / kRate;
   // Garbage that the demuxer skips, and garbage that it hands on as one packet the decoder
   // refuses (the same bytes fall either way depending on where frame headers lie).
@@ -247,7 +259,7 @@ TEST(AUPlayerMBSTest, DamageInTheMiddleKeepsTheFileTiming) {
 
 // A sound device that takes one rate only; the test pulls the sound itself.
 class OneRateDevice final : public media::OutputDevice {
-public:
+ public:
   explicit OneRateDevice(int rate) : mrate(rate) {}
   int rateFor(int) override { return mrate; }
   std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& started) override {
@@ -259,14 +271,14 @@ public:
   }
   media::PlayerEngine* engine = nullptr;
 
-private:
+ private:
   int mrate;
 };
 
 TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
   // One second of silence, then a 440 Hz tone, at 44.1 kHz; the device takes 48 kHz only.
-  const QString file = makeFile("late-tone.wav",
-                                {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono:d=1", "-f", "lavfi",
+  const QString file =
+      makeFile("late-tone.wav", {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono:d=1", "-f", "lavfi",
                                  "-i", "sine=frequency=440:duration=2:sample_rate=44100",
                                  "-filter_complex", "[0][1]concat=n=2:v=0:a=1", "-ac", "2"});
   constexpr int kDeviceRate = 48000;
@@ -381,10 +393,10 @@ TEST(AUPlayerMBSTest, PanToOneSideSilencesTheOther) {
 
 TEST(AUPlayerMBSTest, LoopRepeatsItsStretchAtAnyTempo) {
   // 440 Hz up to 2.0 s, 1000 Hz after: a loop from 1.0 s to 2.0 s never plays the second tone.
-  const QString path =
-      makeFile("two-tones.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100",
-                                 "-f", "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
-                                 "-filter_complex", "[0][1]concat=n=2:v=0:a=1", "-ac", "2"});
+  const QString path = makeFile(
+      "two-tones.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100",
+                        "-f", "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
+                        "-filter_complex", "[0][1]concat=n=2:v=0:a=1", "-ac", "2"});
   for (double tempo : {1.0, 0.75, 1.5}) {
     SCOPED_TRACE(tempo);
     auto player = load(path);
@@ -420,8 +432,13 @@ TEST(AUPlayerMBSTest, LoopEditsAndNonsensePointsNeverStopPlayback) {
   player->Play();
   render(*player, 0.5);
   const double nan = std::nan("");
-  for (auto [in, out] : {std::pair{2.0, 1.0}, {5.0, 9.0}, {-3.0, -1.0}, {nan, 1.0}, {0.5, 0.5},
-                         {1.0, 1.0 + 1.0 / kRate}, {0.0, 99.0}}) {
+  for (auto [in, out] : {std::pair{2.0, 1.0},
+                         {5.0, 9.0},
+                         {-3.0, -1.0},
+                         {nan, 1.0},
+                         {0.5, 0.5},
+                         {1.0, 1.0 + 1.0 / kRate},
+                         {0.0, 99.0}}) {
     player->setLoopIn(in);
     player->setLoopOut(out);
     player->setLooping(true);

@@ -83,7 +83,8 @@ std::vector<float> sine(double hz, double seconds) {
   const auto frames = static_cast<size_t>(seconds * kRate);
   std::vector<float> s(frames * 2);
   for (size_t f = 0; f < frames; ++f) {
-    const auto v = static_cast<float>(kAmplitude * std::sin(2 * M_PI * hz * static_cast<double>(f) / kRate));
+    const auto v =
+        static_cast<float>(kAmplitude * std::sin(2 * M_PI * hz * static_cast<double>(f) / kRate));
     s[2 * f] = v;
     s[2 * f + 1] = v;
   }
@@ -219,10 +220,10 @@ TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
     render(e.engine, 1.0, out);
 
     const size_t change = kRate;
-    EXPECT_NEAR(frequency(out, change - kRate / 2, change),
-                440.0 * centsToRatio(c.fromCents), 440.0 * centsToRatio(c.fromCents) * 0.01);
-    EXPECT_NEAR(frequency(out, change + kRate / 5, 2 * change),
-                440.0 * centsToRatio(c.toCents), 440.0 * centsToRatio(c.toCents) * 0.01);
+    EXPECT_NEAR(frequency(out, change - kRate / 2, change), 440.0 * centsToRatio(c.fromCents),
+                440.0 * centsToRatio(c.fromCents) * 0.01);
+    EXPECT_NEAR(frequency(out, change + kRate / 5, 2 * change), 440.0 * centsToRatio(c.toCents),
+                440.0 * centsToRatio(c.toCents) * 0.01);
     // The play position runs on through the change at the tempo.
     EXPECT_NEAR(e.engine.currentTime(), before + c.tempo, 2.0 * kSlice / kRate * c.tempo);
 

@@ -2,13 +2,13 @@
 #include "platform/framework/Thread.h"
 #include "platform/system/ChildProcess.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -74,9 +74,9 @@ TEST(ChildProcess, AProgramThatCannotStartIsAnIOExceptionWithItsReason) {
   };
   const Case cases[] = {
       {dir.filePath("missing"), 101},
-      {plain, 102},  // not executable
+      {plain, 102},       // not executable
       {dir.path(), 102},  // a folder
-      {"sh", 105},  // relative: never looked up on PATH
+      {"sh", 105},        // relative: never looked up on PATH
       {"", 105},
   };
   for (const Case& c : cases) {

@@ -7,8 +7,12 @@
 
 namespace fw {
 
-ToggleButton::ToggleButton(fw::Window& host, QAbstractButton* b) : Control(host, b) { connectButton(); }
-ToggleButton::ToggleButton(Control& host, QAbstractButton* b) : Control(host, b) { connectButton(); }
+ToggleButton::ToggleButton(fw::Window& host, QAbstractButton* b) : Control(host, b) {
+  connectButton();
+}
+ToggleButton::ToggleButton(Control& host, QAbstractButton* b) : Control(host, b) {
+  connectButton();
+}
 
 void ToggleButton::connectButton() {
   QAbstractButton* b = button();

@@ -58,7 +58,8 @@ void Label::setMultiline(bool m) {
   mMultiline = m;
   if (label()) {
     label()->setWordWrap(m);
-    label()->setAlignment((label()->alignment() & Qt::AlignHorizontal_Mask) | (m ? Qt::AlignTop : Qt::AlignVCenter));
+    label()->setAlignment((label()->alignment() & Qt::AlignHorizontal_Mask) |
+                          (m ? Qt::AlignTop : Qt::AlignVCenter));
   }
 }
 

@@ -9,7 +9,9 @@ namespace fw {
 
 PanelPage::PanelPage(Control& panel) : Control(panel, new QWidget) {}
 
-PagePanel::PagePanel(fw::Window& host, int pages) : Control(host, new QStackedWidget) { init(pages); }
+PagePanel::PagePanel(fw::Window& host, int pages) : Control(host, new QStackedWidget) {
+  init(pages);
+}
 PagePanel::PagePanel(Control& host, int pages) : Control(host, new QStackedWidget) { init(pages); }
 
 QStackedWidget* PagePanel::stack() const { return static_cast<QStackedWidget*>(widget()); }
@@ -32,10 +34,12 @@ void PagePanel::setValue(int page) {
   if (stack()) stack()->setCurrentIndex(page);
 }
 
-TabPanel::TabPanel(fw::Window& host, const std::vector<QString>& captions) : Control(host, new QTabWidget) {
+TabPanel::TabPanel(fw::Window& host, const std::vector<QString>& captions)
+    : Control(host, new QTabWidget) {
   init(captions);
 }
-TabPanel::TabPanel(Control& host, const std::vector<QString>& captions) : Control(host, new QTabWidget) {
+TabPanel::TabPanel(Control& host, const std::vector<QString>& captions)
+    : Control(host, new QTabWidget) {
   init(captions);
 }
 

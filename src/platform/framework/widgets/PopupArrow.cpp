@@ -26,10 +26,18 @@ void PopupArrow::Paint(Graphics& g, const QRegion&) {
   g.setForeColor(c);
   const double w = g.Width(), h = g.Height();
   switch (mFacing) {
-    case Facing::North: g.FillPolygon({{0, h}, {w / 2, 0}, {w, h}}); break;
-    case Facing::South: g.FillPolygon({{0, 0}, {w, 0}, {w / 2, h}}); break;
-    case Facing::East: g.FillPolygon({{0, 0}, {w, h / 2}, {0, h}}); break;
-    case Facing::West: g.FillPolygon({{w, 0}, {0, h / 2}, {w, h}}); break;
+    case Facing::North:
+      g.FillPolygon({{0, h}, {w / 2, 0}, {w, h}});
+      break;
+    case Facing::South:
+      g.FillPolygon({{0, 0}, {w, 0}, {w / 2, h}});
+      break;
+    case Facing::East:
+      g.FillPolygon({{0, 0}, {w, h / 2}, {0, h}});
+      break;
+    case Facing::West:
+      g.FillPolygon({{w, 0}, {0, h / 2}, {w, h}});
+      break;
   }
 }
 

@@ -34,8 +34,12 @@ void PopupMenu::RemoveAllRows() {
   if (widget()) combo(widget())->clear();
 }
 int PopupMenu::ListCount() const { return widget() ? combo(widget())->count() : 0; }
-QString PopupMenu::List(int row) const { return widget() ? combo(widget())->itemText(row) : QString(); }
-QVariant PopupMenu::RowTag(int row) const { return widget() ? combo(widget())->itemData(row) : QVariant(); }
+QString PopupMenu::List(int row) const {
+  return widget() ? combo(widget())->itemText(row) : QString();
+}
+QVariant PopupMenu::RowTag(int row) const {
+  return widget() ? combo(widget())->itemData(row) : QVariant();
+}
 int PopupMenu::ListIndex() const { return widget() ? combo(widget())->currentIndex() : -1; }
 void PopupMenu::setListIndex(int row) {
   if (widget()) combo(widget())->setCurrentIndex(row);

@@ -43,7 +43,9 @@ class PushButton::Button : public QPushButton {
 PushButton::PushButton(fw::Window& host) : Control(host, new Button(this)) {}
 PushButton::PushButton(Control& host) : Control(host, new Button(this)) {}
 
-QString PushButton::Caption() const { return widget() ? static_cast<QPushButton*>(widget())->text() : QString(); }
+QString PushButton::Caption() const {
+  return widget() ? static_cast<QPushButton*>(widget())->text() : QString();
+}
 void PushButton::setCaption(const QString& caption) {
   if (widget()) static_cast<QPushButton*>(widget())->setText(caption);
 }

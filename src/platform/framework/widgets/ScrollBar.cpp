@@ -7,8 +7,12 @@
 
 namespace fw {
 
-RangeControl::RangeControl(fw::Window& host, QAbstractSlider* s) : Control(host, s) { connectSlider(); }
-RangeControl::RangeControl(Control& host, QAbstractSlider* s) : Control(host, s) { connectSlider(); }
+RangeControl::RangeControl(fw::Window& host, QAbstractSlider* s) : Control(host, s) {
+  connectSlider();
+}
+RangeControl::RangeControl(Control& host, QAbstractSlider* s) : Control(host, s) {
+  connectSlider();
+}
 
 void RangeControl::connectSlider() {
   QAbstractSlider* s = slider();
@@ -45,9 +49,13 @@ ScrollBar::ScrollBar(fw::Window& host, bool vertical)
 ScrollBar::ScrollBar(Control& host, bool vertical)
     : RangeControl(host, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal)) {}
 
-Slider::Slider(fw::Window& host, bool vertical) : RangeControl(host, new QSlider(vertical ? Qt::Vertical : Qt::Horizontal)) {}
-Slider::Slider(Control& host, bool vertical) : RangeControl(host, new QSlider(vertical ? Qt::Vertical : Qt::Horizontal)) {}
-bool Slider::LiveScroll() const { return widget() && static_cast<QSlider*>(widget())->hasTracking(); }
+Slider::Slider(fw::Window& host, bool vertical)
+    : RangeControl(host, new QSlider(vertical ? Qt::Vertical : Qt::Horizontal)) {}
+Slider::Slider(Control& host, bool vertical)
+    : RangeControl(host, new QSlider(vertical ? Qt::Vertical : Qt::Horizontal)) {}
+bool Slider::LiveScroll() const {
+  return widget() && static_cast<QSlider*>(widget())->hasTracking();
+}
 void Slider::setLiveScroll(bool live) {
   if (widget()) static_cast<QSlider*>(widget())->setTracking(live);
 }

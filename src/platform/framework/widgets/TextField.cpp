@@ -67,12 +67,15 @@ void TextField::setLimitText(int n) {
   mLimit = n;
   // QLineEdit cuts text longer than its maximum; the framework's limit only stops
   // typing, so text set by code keeps its length.
-  if (lineEdit()) lineEdit()->setMaxLength(n > 0 ? qMax(n, static_cast<int>(lineEdit()->text().size())) : 32767);
+  if (lineEdit())
+    lineEdit()->setMaxLength(n > 0 ? qMax(n, static_cast<int>(lineEdit()->text().size())) : 32767);
 }
 void TextField::SelectAll() {
   if (lineEdit()) lineEdit()->selectAll();
 }
-QString TextField::CueText() const { return lineEdit() ? lineEdit()->placeholderText() : QString(); }
+QString TextField::CueText() const {
+  return lineEdit() ? lineEdit()->placeholderText() : QString();
+}
 void TextField::setCueText(const QString& text) {
   if (lineEdit()) lineEdit()->setPlaceholderText(text);
 }
@@ -86,7 +89,8 @@ void TextField::setHasBorder(bool border) {
 }
 int TextField::SelStart() const {
   if (!lineEdit()) return 0;
-  return lineEdit()->hasSelectedText() ? lineEdit()->selectionStart() : lineEdit()->cursorPosition();
+  return lineEdit()->hasSelectedText() ? lineEdit()->selectionStart()
+                                       : lineEdit()->cursorPosition();
 }
 void TextField::setSelStart(int start) {
   if (lineEdit()) lineEdit()->setCursorPosition(start);
@@ -126,7 +130,8 @@ void TextField::applyStyle() {
   const QPalette system = QApplication::palette(lineEdit());
   const bool focused = lineEdit()->hasFocus();
   pal.setColor(QPalette::Highlight, focused ? system.color(QPalette::Highlight) : mBackColor);
-  pal.setColor(QPalette::HighlightedText, focused ? system.color(QPalette::HighlightedText) : mTextColor);
+  pal.setColor(QPalette::HighlightedText,
+               focused ? system.color(QPalette::HighlightedText) : mTextColor);
   lineEdit()->setPalette(pal);
 }
 

@@ -87,7 +87,8 @@ TEST(XmlDocument, DoctypeAndEntitiesAreNotExpanded) {
   secret.close();
   const QByteArray text =
       "<?xml version=\"1.0\"?>\n"
-      "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" + dir.filePath("secret.txt").toUtf8() +
+      "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" +
+      dir.filePath("secret.txt").toUtf8() +
       "\"><!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
       "<r v=\"&ext;\" w=\"&b;\"/>";
   XmlDocument d;

@@ -1,13 +1,13 @@
 #include "platform/media/metadata/AVAssetMBS.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <thread>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -18,8 +18,9 @@ namespace {
 // A tenth of a second of silence in the container the file name's extension
 // selects, with the given tags.
 bool makeAudio(const QString& path, const QStringList& tags) {
-  QStringList args = {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                      "anullsrc=r=44100:cl=mono", "-t", "0.1"};
+  QStringList args = {
+      "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono",
+      "-t",           "0.1"};
   for (const QString& tag : tags) {
     args << "-metadata" << tag;
   }
@@ -118,8 +119,13 @@ TEST(AVAssetMBSTest, ReadingDamagedFilesPrintsNothing) {
     return dir.filePath(name);
   };
   // An MPEG-4 file type atom and then no movie atom.
-  const QString noMovie = write("broken.m4a", QByteArray("\0\0\0\x14" "ftypM4A \0\0\0\0M4A ", 20) +
-                                                  QByteArray("\0\0\0\x10" "free", 8) + QByteArray(200, 'x'));
+  const QString noMovie = write("broken.m4a", QByteArray("\0\0\0\x14"
+                                                         "ftypM4A \0\0\0\0M4A ",
+                                                         20) +
+                                                  QByteArray("\0\0\0\x10"
+                                                             "free",
+                                                             8) +
+                                                  QByteArray(200, 'x'));
   // A whole file cut to its first part.
   const QString whole = dir.filePath("whole.flac");
   ASSERT_TRUE(makeAudio(whole, {"title=T"}));
