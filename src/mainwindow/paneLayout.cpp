@@ -1,0 +1,130 @@
+#include "mainwindow/paneLayout.h"
+
+#include "mainwindow/mainWindowLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace paneLayout {
+namespace {
+
+// Design geometry of the controls that move with the window's bottom edge.
+const mainWindowLayout::ControlDesign& design(const char* name) {
+  return *mainWindowLayout::find(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+int canWaveformTop(int height) {
+  const auto& overview = design("canWaveform");
+  return overview.Top + (height - mainWindowLayout::designHeight);
+}
+
+int splitterLimits(int left, int width) {
+  if (left < splitterMinLeft) left = splitterMinLeft;
+  if (width - splitterRightGap < left + txtBarWidth) left = width - txtBarWidth - splitterRightGap;
+  return left;
+}
+
+PaneLayout arrangePane(const PaneInput& in) {
+  PaneLayout out;
+  if (in.boolInit) return out;
+  out.arranged = true;
+  const int dh = in.height - mainWindowLayout::designHeight;
+
+  // Top bands.
+  const int panelTop = CanvasBarHeight - 1;
+  const int listHeight = in.height - 24 - lstNewPlaylistTop;
+  const int overviewTop = canWaveformTop(in.height);
+  const int overviewHeight = design("canWaveform").Height;
+  const int panelHeight = overviewTop - panelTop;
+
+  // Splitter.
+  const int barLeft = splitterLimits(in.txtBarLeft, in.width);
+  out.txtBar = QRect(barLeft, lstNewPlaylistTop, txtBarWidth, design("txtBar").Height + dh);
+
+  // Waveform area.
+  const int holderLeft = in.settingsHolderLeft;
+  const int holderRight = holderLeft + settingsHolderWidth;
+  const int panelWidth = barLeft - holderRight;
+  const int panelLeft = holderRight - 1;
+  out.PagePanel1 = QRect(panelLeft, panelTop, panelWidth, panelHeight);
+  out.canWaveform = QRect(panelLeft + 1, overviewTop, panelWidth, overviewHeight);
+
+  // Track list.
+  out.lstNewPlaylist = QRect(barLeft, lstNewPlaylistTop, in.width - barLeft, listHeight);
+
+  // Sidebar.
+  out.settingsHolder = QRect(holderLeft, settingsHolderTop, settingsHolderWidth, listHeight);
+  if (holderLeft < 0) {
+    out.settingsScrollerVisible = false;
+    out.lineSidebarVisible = false;
+  } else {
+    out.sidebarArranged = true;
+    out.settingsScroller = QRect(settingsHolderWidth - settingsScrollerWidth, settingsHolderTop,
+                                 settingsScrollerWidth, listHeight);
+    out.scroller = sidebarScrollerRange(listHeight);
+    out.SettingsSidebarTop = sidebarTop(out.scroller.value);
+    out.settingsScrollerVisible = in.SettingsSidebarVisible;
+    out.lineSidebar =
+        QLine(holderRight, settingsHolderTop + 2, holderRight, settingsHolderTop + listHeight - 2);
+    out.lineSidebarVisible = true;
+  }
+
+  // Zoom controls in the bottom bar (their tops follow the bottom edge).
+  const auto& slider = design("sliderZoom");
+  const auto& zoomIn = design("butZoomIn");
+  const auto& zoomOut = design("butZoomOut");
+  const int sliderLeft = panelLeft + 30;
+  out.sliderZoom = QRect(sliderLeft, slider.Top + dh, slider.Width, slider.Height);
+  out.butZoomIn = QRect(sliderLeft + slider.Width, zoomIn.Top + dh, zoomIn.Width, zoomIn.Height);
+  out.butZoomOut =
+      QRect(sliderLeft - zoomOut.Width, zoomOut.Top + dh, zoomOut.Width, zoomOut.Height);
+
+  // Detail view: the slider's new minimum raises its value to the overview's width, and its
+  // change handler sizes the detail canvas and the scroll bar from the raised value.
+  out.sliderZoomMin = panelWidth;
+  out.sliderZoomValue = std::max(in.sliderZoomValue, out.sliderZoomMin);
+  out.scrWaveMaximum = out.sliderZoomValue - panelWidth;
+  const auto& details = design("canWaveformDetails");
+  const auto& scroll = design("scrWave");
+  const int panelBottom = panelTop + panelHeight;
+  const int designPanelBottom = design("PagePanel1").Top + design("PagePanel1").Height;
+  out.canWaveformDetails = QRect(panelLeft + 1, details.Top, out.sliderZoomValue,
+                                 panelHeight - (design("PagePanel1").Height - details.Height));
+  out.scrWave =
+      QRect(panelLeft, panelBottom - (designPanelBottom - scroll.Top), panelWidth, scroll.Height);
+
+  // Track list columns: 18, the title filling the rest less 25, nine empty ones.
+  out.ColumnWidths = QStringLiteral("18,") + QString::number(out.lstNewPlaylist.width() - 25) +
+                     QStringLiteral(",0,0,0,0,0,0,0,0,0");
+  return out;
+}
+
+int resizedSplitterLeft(int width, int intKeepBar) { return width - intKeepBar; }
+
+SplitterDrag dragSplitter(int txtBarLeft, int x, int width) {
+  const double centred = (txtBarLeft + x) - txtBarWidth / 2.0;
+  const int left = static_cast<int>(std::trunc(centred));
+  return {left, width - left};
+}
+
+ScrollerRange sidebarScrollerRange(int holderHeight) {
+  ScrollerRange r;
+  r.max = SettingsSidebarHeight - holderHeight;
+  r.min = std::min(0, r.max);
+  r.value = std::clamp(0, r.min, r.max);
+  r.contentHeight = SettingsSidebarHeight;
+  return r;
+}
+
+int scrolledValue(const ScrollerRange& range, int delta) {
+  return std::clamp(range.value + delta, range.min, range.max);
+}
+
+int sidebarTop(int value) {
+  const int top = CanvasBarHeight - value - 2;
+  return std::min(top, CanvasBarHeight - 2);
+}
+
+}  // namespace paneLayout
