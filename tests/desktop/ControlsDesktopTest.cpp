@@ -10,10 +10,7 @@
 #include "platform/framework/widgets/Label.h"
 
 #include <gtest/gtest.h>
-#include <QApplication>
-#include <QMenu>
 #include <QTableView>
-#include <QTimer>
 
 namespace {
 
@@ -111,16 +108,7 @@ TEST(DesktopControls, ARightClickOnAListRowRaisesItsContextualMenu) {
   ListHost w;
   w.Open();
   ASSERT_TRUE(desktop::showActive(w.widget()));
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr || menu->actions().size() < 2) return;
-    poll->deleteLater();
-    desktop::settle(200);
-    desktop::screenshot(menu, QStringLiteral("controls-list-contextual-menu"));
-    desktop::click(menu->mapToGlobal(menu->actionGeometry(menu->actions().at(1)).center()));
-  });
-  poll->start(50);
+  desktop::chooseFromNextPopup(1, QStringLiteral("controls-list-contextual-menu"));
   auto* view = qobject_cast<QTableView*>(w.list.widget());
   QWidget* viewport = view->viewport();
   const QPoint inRow(40, view->rowViewportPosition(1) + view->rowHeight(1) / 2);
