@@ -14,5 +14,8 @@ namespace testDialogs {
 QStringList& defaultAnswered();
 // Puts the default responder in place.
 void installDefaultResponder();
+// Puts the test main's desktop opener back: it prints the address and opens
+// nothing. A test that installs an opener of its own restores this one.
+void installDefaultOpener();
 
 }  // namespace testDialogs

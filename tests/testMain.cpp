@@ -33,6 +33,13 @@ void installDefaultResponder() {
   });
 }
 
+void installDefaultOpener() {
+  sys::setDesktopOpener([](const QUrl& url) {
+    std::fprintf(stderr, "[not opened by the test main] %s\n", qPrintable(url.toString()));
+    return true;
+  });
+}
+
 }  // namespace testDialogs
 
 namespace {
@@ -75,10 +82,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   testDialogs::installDefaultResponder();
   // No test ever starts a browser or another application.
-  sys::setDesktopOpener([](const QUrl& url) {
-    std::fprintf(stderr, "[not opened by the test main] %s\n", qPrintable(url.toString()));
-    return true;
-  });
+  testDialogs::installDefaultOpener();
   // Modal windows and sheets show and return at once: no test blocks in a modal loop.
   fw::Window::setModalResponder([](fw::Window&) {});
   ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultResponderListener);

@@ -29,7 +29,7 @@ void customCheckBox::CreateControls() {
     mcanBox->Invalidate();
   };
   mcanTick = std::make_unique<childCanvas>(static_cast<fw::Control&>(*mcanBox));
-  mcanTick->setBounds(2, 3, 10, 8);  // 4, 5 in the control's coordinates
+  mcanTick->setBounds(4, 5, 10, 8);  // 2, 3 inside the box
   mcanTick->onPaint = [this](fw::Graphics& g) { canTick_Paint(g); };
   mlabCaption = std::make_unique<fw::Label>(*this);
   mlabCaption->setBounds(24, -1, Width() - 29, 18);

@@ -12,6 +12,7 @@ bool gMenusEnabled = true;
 // Visible and Checked states for when it comes back on.
 void switchBar(bool enabled) {
   gMenusEnabled = enabled;
+  fw::MenuBar::setApplicationEnabled(enabled);
   frmNewMain* main = frmNewMain::existing();
   if (main != nullptr && main->MenuBar() != nullptr) {
     main->MenuBar()->setEnabled(enabled);

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QMenu>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
@@ -248,18 +247,7 @@ TEST(DesktopFramework, AContextualMenuIsChosenWithThePointer) {
   PadHost w;
   w.Open();
   ASSERT_TRUE(desktop::showActive(w.widget()));
-  // The menu's loop runs inside the press: choose from a timer.
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr || menu->actions().size() < 2) return;
-    poll->deleteLater();
-    desktop::settle(200);
-    const QRect r = menu->actionGeometry(menu->actions().at(1));
-    desktop::screenshot(menu, QStringLiteral("framework-contextual-menu"));
-    desktop::click(menu->mapToGlobal(r.center()));
-  });
-  poll->start(50);
+  desktop::chooseFromNextPopup(1, QStringLiteral("framework-contextual-menu"));
   desktop::click(desktop::globalPos(w.pad.widget(), QPoint(50, 50)), 3);
   ASSERT_TRUE(desktop::waitUntil([&] { return !w.pad.chosen.isEmpty(); }));
   EXPECT_EQ(w.pad.chosen, QStringLiteral("Paste"));

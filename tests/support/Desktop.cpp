@@ -1,11 +1,14 @@
 #include "Desktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -200,6 +203,20 @@ int Program::waitForExit(int timeoutMs) {
   mOutput += QString::fromUtf8(mProcess.readAll());
   if (mProcess.exitStatus() != QProcess::NormalExit) return -1;
   return mProcess.exitCode();
+}
+
+void chooseFromNextPopup(int item, const QString& screenName) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, item, screenName] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || menu->actions().size() <= item) return;
+    poll->deleteLater();
+    settle(200);
+    const QRect r = menu->actionGeometry(menu->actions().at(item));
+    screenshot(menu, screenName);
+    click(menu->mapToGlobal(r.center()));
+  });
+  poll->start(50);
 }
 
 }  // namespace desktop

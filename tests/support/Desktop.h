@@ -47,6 +47,11 @@ void keyDown(const QString& keys);
 void keyUp(const QString& keys);
 void type(const QString& text);
 
+// Once a popup menu with more than `item` entries shows (its loop runs inside
+// the press that opens it), screenshots it as `screenName` and clicks its
+// entry `item` with the pointer. Call before the press.
+void chooseFromNextPopup(int item, const QString& screenName);
+
 // Asks the X window `window` to close as its close button would: the window
 // system's WM_DELETE_WINDOW (the test server runs no window manager).
 bool requestClose(qulonglong window);

@@ -4,6 +4,7 @@
 #include "platform/framework/MenuItem.h"
 #include "platform/framework/Window.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QEvent>
 
@@ -13,7 +14,12 @@ namespace fw {
 
 namespace {
 const char* const kControlProperty = "fwControl";
+
+QWidget* viewportOf(QWidget* w) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(w);
+  return area != nullptr ? area->viewport() : nullptr;
 }
+}  // namespace
 
 QRect anchoredBounds(const QRect& bounds, const Anchors& locks, QSize oldSize, QSize newSize) {
   const int dw = newSize.width() - oldSize.width();
@@ -43,8 +49,12 @@ class Control::Hooks : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == mOwner.widget() && event->type() == QEvent::ContextMenu) {
-      const QPoint p = static_cast<QContextMenuEvent*>(event)->pos();
+    // A scrolling control (a list, a text area) gets the right click at its
+    // viewport inside: the point is turned into the control's coordinates.
+    if (event->type() == QEvent::ContextMenu && mOwner.widget() != nullptr &&
+        (watched == mOwner.widget() || watched == viewportOf(mOwner.widget()))) {
+      const QPoint p = static_cast<QWidget*>(watched)->mapTo(
+          mOwner.widget(), static_cast<QContextMenuEvent*>(event)->pos());
       if (mOwner.ShowContextualMenu(p.x(), p.y())) {
         return true;
       }
@@ -73,6 +83,7 @@ void Control::attach(QWidget* hostWidget) {
   mWidget->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
   mHooks = std::make_unique<Hooks>(*this);
   mWidget->installEventFilter(mHooks.get());
+  if (QWidget* viewport = viewportOf(mWidget)) viewport->installEventFilter(mHooks.get());
 }
 
 Control::~Control() {
@@ -82,7 +93,10 @@ Control::~Control() {
   } else if (mWindow) {
     mWindow->removeControl(this);
   }
-  if (mWidget) mWidget->removeEventFilter(mHooks.get());
+  if (mWidget) {
+    mWidget->removeEventFilter(mHooks.get());
+    if (QWidget* viewport = viewportOf(mWidget)) viewport->removeEventFilter(mHooks.get());
+  }
   delete mWidget.data();
 }
 
@@ -95,8 +109,41 @@ Control* Control::fromWidget(const QWidget* w) {
   return nullptr;
 }
 
-int Control::Left() const { return mWidget ? mWidget->x() : 0; }
-int Control::Top() const { return mWidget ? mWidget->y() : 0; }
+namespace {
+// The position of `w` within `root` (one of its ancestors), summing the
+// positions on the way up; stops at a top-level widget.
+QPoint offsetWithin(const QWidget* w, const QWidget* root) {
+  QPoint p;
+  for (; w != nullptr && w != root && !w->isWindow(); w = w->parentWidget()) p += w->pos();
+  return p;
+}
+}  // namespace
+
+QPoint Control::OffsetInHost() const {
+  if (!mWidget) return {};
+  const QWidget* hostWidget = mParent ? mParent->widget() : mWindow->contentWidget();
+  return offsetWithin(mWidget, hostWidget);
+}
+
+QPoint Control::HostOrigin() const {
+  QPoint origin;
+  for (const Control* h = mParent; h != nullptr && !h->MeasuresMembers(); h = h->mParent) {
+    const_cast<Control*>(h)->KeepMembersPlaced();
+    origin += h->OffsetInHost();
+  }
+  return origin;
+}
+
+int Control::Left() const {
+  if (!mWidget) return 0;
+  const QPoint origin = HostOrigin();  // may move the widget first
+  return origin.x() + mWidget->x();
+}
+int Control::Top() const {
+  if (!mWidget) return 0;
+  const QPoint origin = HostOrigin();
+  return origin.y() + mWidget->y();
+}
 int Control::Width() const { return mWidget ? mWidget->width() : 0; }
 int Control::Height() const { return mWidget ? mWidget->height() : 0; }
 void Control::setLeft(int x) { setBounds(x, Top(), Width(), Height()); }
@@ -107,7 +154,8 @@ void Control::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
 void Control::setBounds(int x, int y, int w, int h) {
   if (mWidget) {
     const QSize old = mWidget->size();
-    mWidget->setGeometry(x, y, qMax(0, w), qMax(0, h));
+    const QPoint origin = HostOrigin();
+    mWidget->setGeometry(x - origin.x(), y - origin.y(), qMax(0, w), qMax(0, h));
     // An open control's members keep their places by their anchors.
     if (mOpened) applyAnchors(mChildren, old, mWidget->size());
   }

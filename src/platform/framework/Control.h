@@ -66,6 +66,9 @@ class Control {
   // The control whose widget is `w` or holds it, or nullptr.
   static Control* fromWidget(const QWidget* w);
 
+  // Left and Top are window coordinates (the content area's), also for a
+  // control that lies on a panel's page, in a canvas or in any other control;
+  // only the members of a container control measure from the container.
   int Left() const;
   int Top() const;
   int Width() const;
@@ -148,9 +151,21 @@ class Control {
   Control(fw::Window& host, QWidget* widget);
   Control(Control& host, QWidget* widget);
 
+  // Whether this control's members measure Left and Top from it (a container
+  // control) rather than from the window.
+  virtual bool MeasuresMembers() const { return false; }
+  // Run before the window coordinates of this host's members are read or set:
+  // a host whose widget Qt places by itself (a panel's page) keeps its members
+  // where they are in the window.
+  virtual void KeepMembersPlaced() {}
+  // Where this control's widget lies within its host control's widget.
+  QPoint OffsetInHost() const;
+
  private:
   class Hooks;
   void attach(QWidget* hostWidget);
+  // Where the host's widget lies in the coordinates Left and Top measure from.
+  QPoint HostOrigin() const;
   QPointer<QWidget> mWidget;
   fw::Window* mWindow = nullptr;
   Control* mParent = nullptr;

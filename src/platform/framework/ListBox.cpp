@@ -195,18 +195,19 @@ class ListBox::View : public QTableView {
     bool changed = false;
     if (multiple && m.testFlag(Qt::ControlModifier)) {
       changed = o.setRowSelected(r, !o.row(r).selected);
-      mAnchor = r;
+      mAnchor = mEnd = r;
     } else if (multiple && m.testFlag(Qt::ShiftModifier) && mAnchor >= 0 &&
                mAnchor < o.RowCount()) {
       changed = o.selectRange(mAnchor, r);
+      mEnd = r;
     } else if (o.row(r).selected) {
       // Keeps a selection of several rows for a drag or a context menu; a
       // plain click selects the row alone when the button goes up.
       if (e->button() == Qt::LeftButton) mPendingSingle = r;
-      mAnchor = r;
+      mAnchor = mEnd = r;
     } else {
       changed = o.selectOnly(r);
-      mAnchor = r;
+      mAnchor = mEnd = r;
     }
     if (changed) o.raiseChange();
     if (e->button() == Qt::LeftButton && r < o.RowCount() && o.row(r).selected &&
@@ -297,13 +298,21 @@ class ListBox::View : public QTableView {
       e->accept();
       return;
     }
-    const int target =
-        keyTarget(keyCodeForQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier)));
+    const int code = keyCodeForQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier));
+    if ((code == KeyCode::Up || code == KeyCode::Down) &&
+        e->modifiers().testFlag(Qt::ShiftModifier) && o.mSelectionType == SelectionType::Multiple &&
+        o.ListIndex() >= 0) {
+      extendSelection(code == KeyCode::Down ? 1 : -1);
+      e->accept();
+      return;
+    }
+    const int target = keyTarget(code);
     if (target == kNoMove) {
       e->ignore();
       return;
     }
     if (target >= 0) {
+      mAnchor = mEnd = target;
       if (o.selectOnly(target)) o.raiseChange();
       scrollTo(o.mModel->index(target, 0));
     }
@@ -349,6 +358,28 @@ class ListBox::View : public QTableView {
 
  private:
   static constexpr int kNoMove = -2;
+
+  // Shift+Up/Down: the selection runs from the anchor (where it started) to
+  // an end that moves one selectable row; moving back shrinks it.
+  void extendSelection(int step) {
+    ListBox& o = *mOwner;
+    const int n = o.RowCount();
+    int first = -1, last = -1;
+    for (int r = 0; r < n; ++r) {
+      if (!o.row(r).selected) continue;
+      if (first < 0) first = r;
+      last = r;
+    }
+    auto held = [&](int r) { return r >= 0 && r < n && o.row(r).selected; };
+    if (!held(mAnchor)) mAnchor = step > 0 ? first : last;
+    if (!held(mEnd)) mEnd = step > 0 ? last : first;
+    int next = mEnd + step;
+    while (next >= 0 && next < n && !o.row(next).selectable) next += step;
+    if (next < 0 || next >= n) return;
+    mEnd = next;
+    if (o.selectRange(mAnchor, mEnd)) o.raiseChange();
+    scrollTo(o.mModel->index(mEnd, 0));
+  }
 
   // The row a navigation key selects: -1 for none (the key is still the
   // list's), kNoMove when the key is not a navigation key.
@@ -445,6 +476,7 @@ class ListBox::View : public QTableView {
   QPoint mPressPos;
   int mPendingSingle = -1;
   int mAnchor = -1;
+  int mEnd = -1;  // the moving end of a Shift selection
   int mDropPosition = -1;
   DragItem mOutgoing;
 };

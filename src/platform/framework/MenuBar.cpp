@@ -5,11 +5,27 @@
 #include <QAction>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <vector>
+
 namespace fw {
 
-MenuBar::MenuBar() : mBar(new QMenuBar) { mBar->hide(); }
+namespace {
+bool gApplicationEnabled = true;
+std::vector<MenuBar*>& liveBars() {
+  static std::vector<MenuBar*> bars;
+  return bars;
+}
+}  // namespace
+
+MenuBar::MenuBar() : mBar(new QMenuBar) {
+  mBar->hide();
+  liveBars().push_back(this);
+}
 
 MenuBar::~MenuBar() {
+  auto& bars = liveBars();
+  bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
   // The children go first (their actions leave the bar), then the bar widget.
   RemoveAll();
   if (mWindow != nullptr) mWindow->menuBarDestroyed();
@@ -19,6 +35,15 @@ MenuBar::~MenuBar() {
 void MenuBar::setEnabled(bool enabled) {
   MenuItem::setEnabled(enabled);
   if (mBar) mBar->setEnabled(enabled);
+}
+
+bool MenuBar::ApplicationEnabled() { return gApplicationEnabled; }
+
+void MenuBar::setApplicationEnabled(bool enabled) {
+  gApplicationEnabled = enabled;
+  for (MenuBar* bar : liveBars()) {
+    if (bar->window() != nullptr) bar->setEnabled(enabled);
+  }
 }
 
 void MenuBar::addChildAction(QAction* action) {

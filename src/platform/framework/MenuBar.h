@@ -12,7 +12,9 @@ class Window;
 // The root of a window's menus: its children are the top-level menus. Its
 // Enabled flag is the whole-bar switch: while false no item can be chosen, by
 // menu or by shortcut, and the items keep their own states for when it comes
-// back on. A window shows the bar after Window::setMenuBar.
+// back on. A window shows the bar after Window::setMenuBar. The application
+// keeps one state of that switch for all its windows (ApplicationEnabled): a
+// bar installed on a window takes it.
 // GUI thread only.
 class MenuBar : public MenuItem {
  public:
@@ -20,6 +22,11 @@ class MenuBar : public MenuItem {
   ~MenuBar() override;
 
   void setEnabled(bool enabled) override;
+
+  // The application-wide whole-bar switch: setting it switches every bar
+  // installed on a window; a bar installed later takes it.
+  static bool ApplicationEnabled();
+  static void setApplicationEnabled(bool enabled);
 
   // Whether `item` (of this bar) can be chosen now: the bar on; the item a
   // visible, enabled command (no separator, no submenu) under visible,

@@ -101,11 +101,26 @@ struct ThreadScheduler {
   }
 };
 
+// A call of RunOnMainStack: what runs on the GUI stack and how it ended.
+struct Thread::MainCall {
+  std::function<void()> fn;
+  std::exception_ptr error;
+  bool running = false;
+  bool done = false;
+  // The stack of a thread destroyed while `fn` ran, kept until `fn` returns.
+  std::unique_ptr<char[]> orphanStack;
+};
+
 Thread::Thread() : mId(gNextId++) {}
 
 Thread::~Thread() {
   if (mStarted && !mFinished && gCurrent != this) {
     Stop();
+  }
+  // Still waiting on a call that runs now (this is a handler inside it): its
+  // references into this thread's stack stay valid until it returns.
+  if (mMainCall && mMainCall->running && !mMainCall->done) {
+    mMainCall->orphanStack = std::move(mStack);
   }
   gThreads.erase(std::remove(gThreads.begin(), gThreads.end(), this), gThreads.end());
 }
@@ -215,36 +230,41 @@ void Thread::RunOnMainStack(const std::function<void()>& fn) {
     fn();
     return;
   }
-  struct Call {
-    std::exception_ptr error;
-    bool done = false;
-  };
-  auto call = std::make_shared<Call>();
+  auto call = std::make_shared<MainCall>();
+  call->fn = fn;  // a copy: the caller's may live on the thread's stack
+  self->mMainCall = call;
+  // The fiber keeps no reference of its own: a thread destroyed while it
+  // waits is never resumed, and its stack is released without unwinding.
+  MainCall* const waiting = call.get();
   const int id = self->mId;
   self->mState = Waiting;
-  QTimer::singleShot(0, QCoreApplication::instance(), [call, self, id, &fn] {
+  QTimer::singleShot(0, QCoreApplication::instance(), [call, self, id] {
     const auto alive = [&] {
       return std::find(gThreads.begin(), gThreads.end(), self) != gThreads.end() && self->mId == id;
     };
-    if (!alive()) return;  // destroyed before its turn: `fn` lived on its stack
+    if (!alive()) return;  // destroyed before its turn: nothing to ask for
+    call->running = true;
     try {
-      fn();
+      call->fn();
     } catch (...) {
       call->error = std::current_exception();
     }
     call->done = true;
-    // The thread waits (its stack, `fn` included, is intact) unless it was
-    // destroyed meanwhile.
+    call->orphanStack.reset();
+    // The thread waits (its stack intact) unless it was destroyed meanwhile.
     if (alive()) {
       self->mState = Running;
       ThreadScheduler::rearm();
     }
   });
+  call.reset();
   ThreadScheduler::rearm();
-  while (!call->done) {
+  while (!waiting->done) {
     self->suspend();  // throws Stopped once resumed after a Stop
   }
-  if (call->error) std::rethrow_exception(call->error);
+  const std::exception_ptr error = waiting->error;
+  self->mMainCall.reset();
+  if (error) std::rethrow_exception(error);
 }
 
 void Thread::Sleep(int milliseconds) {

@@ -61,8 +61,11 @@ class Thread {
   // `fn` (a dialog, a popup menu) leaves the other threads running, and the
   // handlers that run meanwhile see no current thread. An exception from `fn`
   // is thrown again in the waiting thread. A thread stopped while it waits
-  // unwinds as soon as `fn` has returned (`fn` may refer to its stack). On the
-  // GUI stack `fn` simply runs.
+  // unwinds as soon as `fn` has returned (`fn` may refer to its stack). A
+  // thread object destroyed while `fn` runs (a handler of the dialog deletes
+  // it) leaves its stack to the call until `fn` has returned, so `fn` may
+  // still write to it; that thread never resumes and its stack is released
+  // without unwinding. On the GUI stack `fn` simply runs.
   static void RunOnMainStack(const std::function<void()>& fn);
 
   // Stack of each thread's fiber.
@@ -74,6 +77,8 @@ class Thread {
   void resume();
   void suspend();
   void finish();
+  struct MainCall;
+  std::shared_ptr<MainCall> mMainCall;  // the RunOnMainStack call it waits on
 
   ucontext_t mContext;
   std::unique_ptr<char[]> mStack;

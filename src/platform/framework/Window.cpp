@@ -327,6 +327,7 @@ void Window::setMenuBar(fw::MenuBar* bar) {
   mMenuBar = bar;
   if (bar) {
     bar->setWindow(this);
+    bar->setEnabled(fw::MenuBar::ApplicationEnabled());
     bar->qtMenuBar()->setParent(mWidget.get());
     bar->qtMenuBar()->show();
   }

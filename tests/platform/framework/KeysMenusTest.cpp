@@ -191,6 +191,22 @@ TEST(Menus, TheBarSwitchBlocksEveryCommandAndKeepsTheItemsOwnStates) {
   EXPECT_TRUE(w.trace.isEmpty());
 }
 
+TEST(Menus, TheApplicationWideSwitchReachesInstalledBarsAndABarInstalledLater) {
+  MenuWindow first;
+  first.Open();
+  fw::MenuBar::setApplicationEnabled(false);
+  EXPECT_FALSE(first.bar.Enabled());
+  MenuWindow later;  // installs its bar while the switch is off
+  later.Open();
+  EXPECT_FALSE(later.bar.Enabled());
+  EXPECT_FALSE(later.DispatchShortcut(Qt::Key_O, Qt::ControlModifier));
+  fw::MenuBar::setApplicationEnabled(true);
+  EXPECT_TRUE(first.bar.Enabled());
+  EXPECT_TRUE(later.DispatchShortcut(Qt::Key_O, Qt::ControlModifier));
+  MenuWindow third;
+  EXPECT_TRUE(third.bar.Enabled());
+}
+
 class OwnAction : public fw::MenuItem {
  public:
   using fw::MenuItem::MenuItem;

@@ -1,10 +1,12 @@
 // Anchors, shortened text and the screens: geometry the windows rely on.
 #include "platform/framework/Canvas.h"
+#include "platform/framework/ContainerControl.h"
 #include "platform/framework/Control.h"
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/Screen.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/widgets/PagePanel.h"
 
 #include "platform/framework/FolderItem.h"
 
@@ -66,6 +68,80 @@ TEST(Anchors, AWindowPlacesItsControlsOnlyAfterItOpens) {
   EXPECT_EQ(stretch.Width(), 480);
   EXPECT_EQ(QRect(corner.Left(), corner.Top(), corner.Width(), corner.Height()),
             QRect(400, 350, 90, 40));
+}
+
+class Holder : public fw::ContainerControl {
+ public:
+  using fw::ContainerControl::ContainerControl;
+};
+
+// Left and Top are window coordinates wherever a control lies; only a
+// container's members measure from the container.
+TEST(Controls, LeftAndTopAreWindowCoordinatesInsideCanvasesPanelsAndPages) {
+  fw::Window w;
+  w.setBounds(0, 0, 600, 400);
+  Box canvas(w);
+  canvas.setBounds(100, 50, 200, 150);
+  Box inCanvas(static_cast<fw::Control&>(canvas));
+  inCanvas.setBounds(120, 70, 30, 20);
+  Box nested(static_cast<fw::Control&>(inCanvas));
+  nested.setBounds(125, 75, 10, 10);
+  fw::TabPanel tabs(w, {"One", "Two"});
+  tabs.setBounds(300, 40, 250, 200);
+  Box onTab(tabs.Page(1));
+  onTab.setBounds(320, 120, 40, 20);
+  fw::PagePanel pages(w, 2);
+  pages.setBounds(20, 250, 200, 100);
+  Box onPage(pages.Page(0));
+  onPage.setBounds(30, 260, 40, 20);
+  Holder holder(w);
+  holder.setBounds(400, 300, 150, 80);
+  Box member(holder);
+  member.setBounds(5, 6, 20, 10);
+  Box inMember(static_cast<fw::Control&>(member));
+  inMember.setBounds(8, 9, 5, 5);
+
+  struct Case {
+    const char* name;
+    fw::Control& control;
+    QWidget* measuredFrom;
+    QPoint expected;
+  };
+  QWidget* content = w.contentWidget();
+  const std::vector<Case> cases = {
+      {"canvas", canvas, content, {100, 50}},
+      {"in a canvas", inCanvas, content, {120, 70}},
+      {"in a canvas in a canvas", nested, content, {125, 75}},
+      {"on a tab panel's page", onTab, content, {320, 120}},
+      {"on a page panel's page", onPage, content, {30, 260}},
+      {"container member", member, holder.widget(), {5, 6}},
+      {"in a container member", inMember, holder.widget(), {8, 9}},
+  };
+  auto check = [&](const char* when) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(QPoint(c.control.Left(), c.control.Top()), c.expected) << c.name << when;
+      EXPECT_EQ(c.control.widget()->mapTo(c.measuredFrom, QPoint(0, 0)), c.expected)
+          << c.name << when;
+    }
+  };
+  check(" (placed)");
+  // Showing lays the tab panel out (its page moves below the tabs): the
+  // members stay where they are in the window.
+  tabs.setValue(1);
+  w.Show();
+  QCoreApplication::processEvents();
+  ASSERT_GT(tabs.Page(1).widget()->mapTo(tabs.widget(), QPoint(0, 0)).y(), 0);
+  check(" (shown)");
+  // Moving a host moves what lies in it.
+  canvas.setLeft(110);
+  tabs.setTop(50);
+  EXPECT_EQ(inCanvas.Left(), 130);
+  EXPECT_EQ(nested.Left(), 135);
+  EXPECT_EQ(onTab.Top(), 130);
+  EXPECT_EQ(onTab.widget()->mapTo(content, QPoint(0, 0)), QPoint(320, 130));
+  onTab.setTop(140);
+  EXPECT_EQ(onTab.widget()->mapTo(content, QPoint(0, 0)), QPoint(320, 140));
+  w.Close();
 }
 
 class Recorded : public fw::Canvas {

@@ -168,6 +168,34 @@ TEST(ListBox, KeysReachTheHandlerFirstThenArrowsMoveTheSelectionPastUnselectable
   EXPECT_EQ(keys, (QStringList{"31", "4", "30", "30", "a"}));
 }
 
+TEST(ListBox, ShiftArrowsGrowAndShrinkTheSelectionFromItsAnchorInMultipleSelectionLists) {
+  ListWindow w;
+  w.fill({"a", "b", "h", "c", "d"});
+  w.list.setRowSelectable(2, false);
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  int changes = 0;
+  w.list.Change = [&] { ++changes; };
+  click(w.list, rowPoint(w.list, 1));
+  changes = 0;
+  key(w.list, Qt::Key_Down, Qt::ShiftModifier);  // past the heading row
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1, 3}));
+  key(w.list, Qt::Key_Down, Qt::ShiftModifier);
+  key(w.list, Qt::Key_Down, Qt::ShiftModifier);  // at the end: nothing more
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(changes, 2);
+  key(w.list, Qt::Key_Up, Qt::ShiftModifier);  // back toward the anchor
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1, 3}));
+  key(w.list, Qt::Key_Up, Qt::ShiftModifier);
+  key(w.list, Qt::Key_Up, Qt::ShiftModifier);  // past the anchor: grows upward
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{0, 1}));
+  // A plain arrow selects one row again; a single-selection list just moves.
+  key(w.list, Qt::Key_Down);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{3}));
+  w.list.setSelectionType(fw::ListBox::SelectionType::Single);
+  key(w.list, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{4}));
+}
+
 TEST(ListBox, HeadingClicksSortByTheColumnAndReverseAndTheHandlerCanRefuse) {
   ListWindow w(2);
   w.list.setHasHeading(true);

@@ -89,6 +89,31 @@ TEST(ThreadModal, StoppingAWaitingThreadEndsItOnceTheDialogHasClosed) {
   EXPECT_FALSE(after);
 }
 
+TEST(ThreadModal, AThreadDestroyedWhileItsDialogIsOpenLetsTheDialogFinishSafely) {
+  bool after = false;
+  bool answered = false;
+  auto* t = new fw::Thread;
+  t->RunFn = [&] {
+    int answer = 0;  // on the thread's stack, written by the dialog
+    fw::Thread::RunOnMainStack([&] {
+      // A handler of the dialog deletes the thread object.
+      modalLoop(50, [&] { delete t; });
+      answer = 1;  // still valid memory: the stack outlives the object
+      answered = true;
+    });
+    after = answer == 1;
+  };
+  t->Start();
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  // The destroyed thread never resumes; others still run.
+  bool ran = false;
+  fw::Thread next;
+  next.RunFn = [&] { ran = true; };
+  next.Start();
+  ASSERT_TRUE(waitFor([&] { return ran; }));
+  EXPECT_FALSE(after);
+}
+
 TEST(ThreadModal, AnErrorOnTheGuiStackReachesTheWaitingThread) {
   bool caught = false;
   fw::Thread t;

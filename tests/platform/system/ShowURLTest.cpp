@@ -1,5 +1,7 @@
 #include "platform/system/ShowURL.h"
 
+#include "testDialogs.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +16,7 @@ class ShowURLTest : public ::testing::Test {
       return true;
     });
   }
-  void TearDown() override { sys::setDesktopOpener(nullptr); }
+  void TearDown() override { testDialogs::installDefaultOpener(); }
   QStringList opened;
 };
 

@@ -1,20 +1,62 @@
 #include "platform/framework/widgets/Label.h"
 
+#include "platform/framework/Invoke.h"
+
+#include <QEnterEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace fw {
 
-namespace {
-QLabel* makeLabel() {
-  auto* l = new QLabel;
-  l->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  l->setTextFormat(Qt::PlainText);
-  return l;
-}
-}  // namespace
+class Label::Widget : public QLabel {
+ public:
+  explicit Widget(Label* owner) : mOwner(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setTextFormat(Qt::PlainText);
+  }
 
-Label::Label(fw::Window& host) : Control(host, makeLabel()) { applyStyle(); }
-Label::Label(Control& host) : Control(host, makeLabel()) { applyStyle(); }
+ protected:
+  void showEvent(QShowEvent* event) override {
+    setAttribute(Qt::WA_TransparentForMouseEvents, !mOwner->TakesMouse());
+    QLabel::showEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    bool track = false;
+    if (mOwner->MouseDown) fw::invoke([&] { track = mOwner->MouseDown(p.x(), p.y()); });
+    mOwner->mTracking = track;
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    if (mOwner->mTracking && mOwner->MouseDrag) {
+      fw::invoke([&] { mOwner->MouseDrag(p.x(), p.y()); });
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    if (!mOwner->mTracking) return;
+    mOwner->mTracking = false;
+    if (mOwner->MouseUp) fw::invoke([&] { mOwner->MouseUp(p.x(), p.y()); });
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+  void enterEvent(QEnterEvent*) override {
+    if (mOwner->MouseEnter) fw::invoke([&] { mOwner->MouseEnter(); });
+  }
+  void leaveEvent(QEvent*) override {
+    if (mOwner->MouseExit) fw::invoke([&] { mOwner->MouseExit(); });
+  }
+
+ private:
+  Label* mOwner;
+};
+
+Label::Label(fw::Window& host) : Control(host, new Widget(this)) { applyStyle(); }
+Label::Label(Control& host) : Control(host, new Widget(this)) { applyStyle(); }
+
+bool Label::TakesMouse() const {
+  return MouseDown || MouseDrag || MouseUp || MouseEnter || MouseExit ||
+         MouseCursor() != fw::MouseCursor::Standard;
+}
 
 QLabel* Label::label() const { return static_cast<QLabel*>(widget()); }
 

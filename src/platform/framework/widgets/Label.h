@@ -1,11 +1,14 @@
 #pragma once
 // The framework's text label: one line of text in a font and colour, over a
-// transparent or filled background. Mouse presses pass through to the control
-// beneath (the framework's labels take none). GUI thread only.
+// transparent or filled background. A label takes the mouse when it shows with
+// a mouse handler or a mouse cursor of its own (a link, a splitter); any other
+// label lets presses pass through to the control beneath. GUI thread only.
 #include "platform/framework/Control.h"
 
 #include <QColor>
 #include <QString>
+
+#include <functional>
 
 class QLabel;
 
@@ -15,6 +18,17 @@ class Label : public Control {
  public:
   explicit Label(fw::Window& host);
   explicit Label(Control& host);
+
+  // Mouse events, coordinates local to the label, each run through fw::invoke.
+  // MouseDown returns true to receive MouseDrag and MouseUp for the press (the
+  // release wherever the pointer is). Set them before the label shows.
+  std::function<bool(int x, int y)> MouseDown;
+  std::function<void(int x, int y)> MouseDrag;
+  std::function<void(int x, int y)> MouseUp;
+  std::function<void()> MouseEnter;
+  std::function<void()> MouseExit;
+  // Whether the label takes mouse events (decided when it shows).
+  bool TakesMouse() const;
 
   QString Text() const;
   void setText(const QString& text);
@@ -41,6 +55,8 @@ class Label : public Control {
   void setMultiline(bool m);
 
  private:
+  class Widget;
+  friend class Widget;
   QLabel* label() const;
   void applyStyle();
   QColor mTextColor = Qt::black;
@@ -51,6 +67,7 @@ class Label : public Control {
   bool mItalic = false;
   bool mUnderline = false;
   bool mMultiline = false;
+  bool mTracking = false;
 };
 
 }  // namespace fw

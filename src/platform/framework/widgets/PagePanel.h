@@ -1,8 +1,8 @@
 #pragma once
 // The framework's page panel and tab panel: a stack of pages, one shown.
-// Controls go on a page by taking Page(i) as their host (coordinates are the
-// page's own). Change runs when the shown page changes, also by code.
-// GUI thread only.
+// Controls go on a page by taking Page(i) as their host; their Left and Top
+// are window coordinates like everywhere (see fw::Control). Change runs when the shown page
+// changes, also by code. GUI thread only.
 #include "platform/framework/Control.h"
 
 #include <QString>
@@ -16,10 +16,23 @@ class QTabWidget;
 
 namespace fw {
 
-// One page of a panel: a host for controls.
+// One page of a panel: a host for controls. Qt places the page inside its
+// panel (below the tabs) when it lays the panel out; the members stay where
+// they are in the window.
 class PanelPage : public Control {
  public:
   explicit PanelPage(Control& panel);
+  ~PanelPage() override;
+  // Called once the panel holds the page's widget.
+  void watchPlacement();
+
+ protected:
+  void KeepMembersPlaced() override;
+
+ private:
+  class Watcher;
+  std::unique_ptr<Watcher> mWatcher;
+  QPoint mPlacedAt;
 };
 
 class PagePanel : public Control {

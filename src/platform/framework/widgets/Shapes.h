@@ -30,7 +30,7 @@ class Line : public Canvas {
  public:
   explicit Line(fw::Window& host);
   explicit Line(Control& host);
-  // End points in the host's coordinates.
+  // End points in window coordinates (a container member's: the container's).
   void setPoints(int x1, int y1, int x2, int y2);
   int X1() const { return mX1; }
   int Y1() const { return mY1; }

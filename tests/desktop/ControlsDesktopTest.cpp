@@ -1,0 +1,123 @@
+// Controls under real X input: a label's mouse events (a link pressed and
+// released elsewhere; a plain label lets the press through to what lies
+// beneath) and a list's contextual menu from a right click on a row.
+#include "Desktop.h"
+
+#include "platform/framework/Canvas.h"
+#include "platform/framework/ListBox.h"
+#include "platform/framework/MenuItem.h"
+#include "platform/framework/Window.h"
+#include "platform/framework/widgets/Label.h"
+
+#include <gtest/gtest.h>
+#include <QTableView>
+
+namespace {
+
+class Backdrop : public fw::Canvas {
+ public:
+  using fw::Canvas::Canvas;
+  bool MouseDown(int, int) override {
+    ++presses;
+    return false;
+  }
+  int presses = 0;
+};
+
+class LabelHost : public fw::Window {
+ public:
+  LabelHost() {
+    setTitle(QStringLiteral("Labels"));
+    setBounds(100, 100, 360, 200);
+    backdrop.setBounds(0, 0, 360, 200);
+    plain.setBounds(20, 20, 150, 20);
+    plain.setText(QStringLiteral("Plain"));
+    link.setBounds(20, 80, 150, 20);
+    link.setText(QStringLiteral("A link"));
+    link.setTextColor(Qt::blue);
+    link.setMouseCursor(fw::MouseCursor::PointingHand);
+    link.MouseDown = [this](int, int) {
+      trace << "down";
+      return true;
+    };
+    link.MouseUp = [this](int x, int y) {
+      trace << QStringLiteral("up %1").arg(x > 150 || y > 20);
+    };
+    link.MouseEnter = [this] { trace << "enter"; };
+    link.MouseExit = [this] { trace << "exit"; };
+  }
+  Backdrop backdrop{*this};
+  fw::Label plain{*this};
+  fw::Label link{*this};
+  QStringList trace;
+};
+
+TEST(DesktopControls, ALinkLabelSeesItsPressAndTheReleaseElsewhereAPlainLabelLetsPressesThrough) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  LabelHost w;
+  w.Open();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  EXPECT_FALSE(w.plain.TakesMouse());
+  EXPECT_TRUE(w.link.TakesMouse());
+  desktop::click(desktop::centreOf(w.plain.widget()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.backdrop.presses == 1; }));
+
+  desktop::moveTo(desktop::centreOf(w.link.widget()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.trace.contains("enter"); }));
+  EXPECT_EQ(w.link.widget()->cursor().shape(), Qt::PointingHandCursor);
+  desktop::drag(desktop::centreOf(w.link.widget()),
+                desktop::globalPos(w.link.widget(), QPoint(250, 60)));
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.trace.contains("up 1"); }));
+  desktop::settle(100);
+  EXPECT_EQ(w.trace.first(), "enter");
+  EXPECT_EQ(w.trace.mid(1, 2), (QStringList{"down", "up 1"}));
+  EXPECT_EQ(w.backdrop.presses, 1);  // the link kept its press
+  w.Close();
+}
+
+class MenuList : public fw::ListBox {
+ public:
+  using fw::ListBox::ListBox;
+  bool ConstructContextualMenu(fw::MenuItem& base, int x, int y) override {
+    asked = QPoint(x, y);
+    base.AddItem(QStringLiteral("Show in Folder"), 1);
+    base.AddItem(QStringLiteral("Remove"), 2);
+    return true;
+  }
+  bool ContextualMenuAction(fw::MenuItem& hit) override {
+    chosen = hit.Text();
+    return true;
+  }
+  QPoint asked{-1, -1};
+  QString chosen;
+};
+
+class ListHost : public fw::Window {
+ public:
+  ListHost() {
+    setTitle(QStringLiteral("List"));
+    setBounds(120, 120, 320, 240);
+    list.setBounds(20, 20, 260, 180);
+    for (const char* t : {"One", "Two", "Three"}) list.AddRow(QString::fromLatin1(t));
+  }
+  MenuList list{*this};
+};
+
+TEST(DesktopControls, ARightClickOnAListRowRaisesItsContextualMenu) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  ListHost w;
+  w.Open();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  desktop::chooseFromNextPopup(1, QStringLiteral("controls-list-contextual-menu"));
+  auto* view = qobject_cast<QTableView*>(w.list.widget());
+  QWidget* viewport = view->viewport();
+  const QPoint inRow(40, view->rowViewportPosition(1) + view->rowHeight(1) / 2);
+  desktop::click(desktop::globalPos(viewport, inRow), 3);
+  ASSERT_TRUE(desktop::waitUntil([&] { return !w.list.chosen.isEmpty(); }));
+  EXPECT_EQ(w.list.chosen, QStringLiteral("Remove"));
+  // The point is the list's own, not the viewport's.
+  EXPECT_EQ(w.list.asked, viewport->mapTo(w.list.widget(), inRow));
+  w.Close();
+}
+
+}  // namespace
