@@ -2,12 +2,25 @@
 
 #include <QCoreApplication>
 
-#include "mainwindow/frmNewMain.h"
 #include "platform/framework/Thread.h"
+
+ProgressHost::~ProgressHost() = default;
+
+namespace {
+
+ProgressHost* gHost = nullptr;
+
+}  // namespace
 
 namespace progressHost {
 
-fw::Window& mainWindow() { return frmNewMain::instance(); }
+void install(ProgressHost* host) { gHost = host; }
+
+void uninstall(ProgressHost* host) {
+  if (gHost == host) gHost = nullptr;
+}
+
+fw::Window* mainWindow() { return gHost != nullptr ? &gHost->sheetParent() : nullptr; }
 
 void yieldOnce() {
   QCoreApplication::processEvents();

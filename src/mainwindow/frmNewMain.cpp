@@ -1,6 +1,7 @@
 #include "mainwindow/frmNewMain.h"
 
 #include "app/FileTypes.h"
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
@@ -10,17 +11,15 @@
 #include "app/shortcutKeys.h"
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
-#include "library/dataFolders.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/MenuBar.h"
 #include "platform/framework/RuntimeException.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "windows/frmLibUpdate.h"
-
-#include <QWidget>
 
 namespace {
 
@@ -57,6 +56,9 @@ frmNewMain& frmNewMain::instance() {
 // runs between the close and the quit (a deactivation, a timer) may open a
 // second one.
 frmNewMain::~frmNewMain() {
+  playerView::uninstall(this);
+  progressHost::uninstall(this);
+  menuState::uninstall(this);
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -97,11 +99,17 @@ void frmNewMain::Event_Activate() {
   Invalidate();
 }
 
+void frmNewMain::setMenuBarEnabled(bool enabled) {
+  if (MenuBar() != nullptr) {
+    MenuBar()->setEnabled(enabled);
+  }
+}
+
 // --- opening ----------------------------------------------------------------
 
 void frmNewMain::AcceptFileDrop(const std::shared_ptr<fw::FileType>& type) {
   mAcceptedTypes.push_back(type);
-  widget()->setAcceptDrops(true);
+  fw::Window::AcceptFileDrop(type);
 }
 
 void frmNewMain::openLibraryFolder() {
@@ -134,6 +142,10 @@ void frmNewMain::openLibraryFolder() {
 }
 
 void frmNewMain::Event_Open() {
+  // The audio core and the playlist storage show in this window from here on.
+  playerView::install(this);
+  progressHost::install(this);
+  menuState::install(this);
   openLibraryFolder();
   AcceptFileDrop(FileTypes::Any());
   setTheme(general::intActiveTheme);
@@ -166,8 +178,7 @@ void frmNewMain::Event_Open() {
 
   disableSettings();  // no track is loaded yet
   tmrInit.setRunMode(fw::Timer::RunModes::Multiple);
-  MarkersMenu.setVisible(false);
-  SelectionMenu.setVisible(false);
+  hideMarkerMenus();
   general::checkDupeKeys();
   general::boolInit = false;
 }
@@ -271,6 +282,15 @@ void frmNewMain::Event_Close() {
       }
     }
   } quitAtEnd;
+  // Nothing that runs after the close shows in this window.
+  struct UninstallAtEnd {
+    frmNewMain* window;
+    ~UninstallAtEnd() {
+      playerView::uninstall(window);
+      progressHost::uninstall(window);
+      menuState::uninstall(window);
+    }
+  } uninstallAtEnd{this};
 
   if (general::boolDirty) {
     general::clearSearch();  // a search lists only some tracks; the save writes the rows

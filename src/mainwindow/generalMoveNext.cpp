@@ -1,18 +1,17 @@
 #include "mainwindow/generalTransport.h"
 
 #include "app/general.h"
+#include "audio/core/PlayerView.h"
 #include "audio/core/playerModule.h"
-#include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/Random.h"
 
 namespace general {
 
-void moveNext() {
-  frmNewMain& window = frmNewMain::instance();
+void moveNext(PlayerView& view) {
   libPlaylist& list = MainLists::instance().lstNewPlaylist;
   const bool wasPlaying = boolPlaying;
-  window.blankCurrentPlayIcon();
+  view.blankCurrentPlayIcon();
   const int rows = list.RowCount();
   int next = -1;
   if (intCurrentPlay < 0 && list.ListIndex() < 0) {
@@ -41,7 +40,7 @@ void moveNext() {
     playerModule::unloadTrack();
     return;
   }
-  window.markPlaying(next);
+  view.markPlaying(next);
   if (wasPlaying) playerModule::playTrack();
 }
 

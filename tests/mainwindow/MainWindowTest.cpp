@@ -1,12 +1,12 @@
 // The main window's life cycle: what its opening restores and sets, the
 // deferred start-up step, activation, and what its closing saves and ends.
 #include "app/FileTypes.h"
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
 #include "app/securityScopedBookmarks.h"
 #include "audio/core/playerModule.h"
-#include "library/dataFolders.h"
 #include "library/playlist/PlaylistFixture.h"
 #include "library/playlistPackages.h"
 #include "mainwindow/frmNewMain.h"
@@ -159,8 +159,8 @@ TEST_F(MainWindow, OpeningRestoresTheLibraryOpensTheFirstIndexedPlaylistAndSetsT
   EXPECT_EQ(general::loopBorder[4], QColor(0xB2, 0x5A, 0x1C));
   EXPECT_EQ(w.lastClickedRow, -1);
   EXPECT_EQ(w.lastClickedColumn, -1);
-  EXPECT_FALSE(w.MarkersMenu.Visible());
-  EXPECT_FALSE(w.SelectionMenu.Visible());
+  EXPECT_FALSE(w.markersMenuVisible());
+  EXPECT_FALSE(w.selectionMenuVisible());
   EXPECT_TRUE(w.tmrInit.IsRunning());
   EXPECT_EQ(w.tmrInit.Period(), 500);
   ASSERT_EQ(w.acceptedFileTypes().size(), 1u);

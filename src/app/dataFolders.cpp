@@ -1,4 +1,4 @@
-#include "library/dataFolders.h"
+#include "app/dataFolders.h"
 
 #include <QFileInfo>
 #include <vector>
