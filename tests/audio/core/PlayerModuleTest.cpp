@@ -9,6 +9,7 @@
 #include "audio/core/WaveformPictures.h"
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
+#include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
@@ -489,6 +490,25 @@ TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   EXPECT_EQ(playerModule::player, nullptr);
   EXPECT_FALSE(general::boolPlaying);
   EXPECT_EQ(clock.tmrPlay.RunMode(), fw::Timer::RunModes::Off);
+}
+
+TEST_F(PlayerModuleTest, WithoutAViewTheTrackPlaysAndNothingIsShown) {
+  addTrack("1", "a.wav", 1.0);
+  playerView::uninstall(&view);
+  ASSERT_FALSE(playerView::installed());
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  playerModule::playTrack();
+  EXPECT_TRUE(general::boolPlaying);
+  playerModule::player->setCurrentTime(0.5);
+  frmPlayer::instance().tmrPlay.Fire();
+  EXPECT_DOUBLE_EQ(general::intCurrentPlayPosition, 0.5);
+  playerModule::unloadTrack();
+  EXPECT_FALSE(general::boolPlaying);
+  // Nothing reached the stand-in, and no main window came into being.
+  EXPECT_EQ(view.canWaveform.invalidateCount, 0);
+  EXPECT_DOUBLE_EQ(view.overviewPlayhead, 0.0);
+  EXPECT_EQ(frmNewMain::existing(), nullptr);
+  playerView::install(&view);
 }
 
 TEST_F(PlayerModuleTest, TickErrorStopsTheSoundToo) {
