@@ -1,26 +1,26 @@
 #include "library/menuState.h"
 
+#include "app/installedView.h"
+
 MenuBarSwitch::~MenuBarSwitch() = default;
 
 namespace {
 
 bool gMenusEnabled = true;
-MenuBarSwitch* gBar = nullptr;
+InstalledView<MenuBarSwitch> gBar;
 
 void switchBar(bool enabled) {
   gMenusEnabled = enabled;
-  if (gBar != nullptr) gBar->setMenuBarEnabled(enabled);
+  if (MenuBarSwitch* bar = gBar.get()) bar->setMenuBarEnabled(enabled);
 }
 
 }  // namespace
 
 namespace menuState {
 
-void install(MenuBarSwitch* bar) { gBar = bar; }
+void install(MenuBarSwitch* bar) { gBar.install(bar); }
 
-void uninstall(MenuBarSwitch* bar) {
-  if (gBar == bar) gBar = nullptr;
-}
+void uninstall(MenuBarSwitch* bar) { gBar.uninstall(bar); }
 
 }  // namespace menuState
 

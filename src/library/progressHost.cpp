@@ -2,25 +2,27 @@
 
 #include <QCoreApplication>
 
+#include "app/installedView.h"
 #include "platform/framework/Thread.h"
 
 ProgressHost::~ProgressHost() = default;
 
 namespace {
 
-ProgressHost* gHost = nullptr;
+InstalledView<ProgressHost> gHost;
 
 }  // namespace
 
 namespace progressHost {
 
-void install(ProgressHost* host) { gHost = host; }
+void install(ProgressHost* host) { gHost.install(host); }
 
-void uninstall(ProgressHost* host) {
-  if (gHost == host) gHost = nullptr;
+void uninstall(ProgressHost* host) { gHost.uninstall(host); }
+
+fw::Window* mainWindow() {
+  ProgressHost* host = gHost.get();
+  return host != nullptr ? &host->sheetParent() : nullptr;
 }
-
-fw::Window* mainWindow() { return gHost != nullptr ? &gHost->sheetParent() : nullptr; }
 
 void yieldOnce() {
   QCoreApplication::processEvents();

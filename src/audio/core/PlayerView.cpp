@@ -1,5 +1,6 @@
 #include "audio/core/PlayerView.h"
 
+#include "app/installedView.h"
 #include "sidebar/SettingsPane.h"
 
 PlayerView::~PlayerView() = default;
@@ -38,24 +39,22 @@ class NoView final : public PlayerView {
   SettingsPane mPane;
 };
 
-PlayerView* gView = nullptr;
+InstalledView<PlayerView> gView;
 
 }  // namespace
 
 namespace playerView {
 
-void install(PlayerView* view) { gView = view; }
+void install(PlayerView* view) { gView.install(view); }
 
-void uninstall(PlayerView* view) {
-  if (gView == view) gView = nullptr;
-}
+void uninstall(PlayerView* view) { gView.uninstall(view); }
 
 PlayerView& current() {
-  if (gView != nullptr) return *gView;
+  if (PlayerView* view = gView.get()) return *view;
   static NoView none;
   return none;
 }
 
-bool installed() { return gView != nullptr; }
+bool installed() { return gView.get() != nullptr; }
 
 }  // namespace playerView
