@@ -156,7 +156,7 @@ void frmNewMain::Event_Open() {
   general::intCurrentPlay = -1;
 
   // The playback clock comes into being with the main window; it is never shown.
-  frmPlayer& clock = frmPlayer::instance();
+  frmPlayer::instance();
   general::intQualityList = {0, 32, 64, 96, 127};
   general::intQuality = 4;
   general::boolPopulating = false;
@@ -165,7 +165,6 @@ void frmNewMain::Event_Open() {
   setPlayhead(0.0);
   general::boolPlaying = false;
   general::intLastWidth = 0;
-  clock.setVisible(false);
 
   general::intRepeat = 0;
   lastClickedRow = -1;

@@ -6,9 +6,11 @@
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
 #include "app/securityScopedBookmarks.h"
+#include "audio/core/PlayerView.h"
 #include "audio/core/playerModule.h"
 #include "library/playlist/PlaylistFixture.h"
 #include "library/playlistPackages.h"
+#include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
@@ -343,8 +345,11 @@ TEST_F(MainWindow, TheDeferredStepOpensTheUpgradeWizardOnlyForTheOlderLibrary) {
 TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAccess) {
   makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n", {"t1", "t2", "t3"});
   general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
-  frmNewMain::instance();
+  frmNewMain& main = frmNewMain::instance();
   ASSERT_EQ(general::currentPlaylistItem, "A.cvpp");
+  // While open, the window is what the audio core and the sheets show in.
+  EXPECT_EQ(&playerView::current(), static_cast<PlayerView*>(&main));
+  EXPECT_EQ(progressHost::mainWindow(), &main);
   const ssb::AccessToken token = general::libaccesstoken;
   ASSERT_TRUE(token && token->isOpen());
   Files::writeFile(general::tempFolder().NativePath() + "/leftover.wav", "x");
@@ -366,6 +371,9 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   EXPECT_FALSE(QFile::exists(general::tempFolder().NativePath() + "/leftover.wav"));
   EXPECT_FALSE(token->isOpen());
   EXPECT_EQ(frmNewMain::existing(), nullptr);
+  // Closed, it is no longer installed: nothing shows in it any more.
+  EXPECT_FALSE(playerView::installed());
+  EXPECT_EQ(progressHost::mainWindow(), nullptr);
 }
 
 TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {

@@ -190,7 +190,6 @@ void unloadTrack() {
   general::strCurrentPlayID.clear();
   window.resetButtons();
   playerReady = false;
-  frmPlayer::instance().setVisible(false);
   window.setTrackTitle(QStringLiteral("No track"));
   general::picCurrentWave.reset();
   general::picCurrentDetails.reset();
