@@ -1,6 +1,6 @@
 // Deleting a playlist package: the library's folder delete against `rm -rf`
 // of the same tree (5,000 media files and an index), run in turns, medians.
-#include "library/dataFolders.h"
+#include "app/dataFolders.h"
 #include "platform/framework/FolderItem.h"
 
 #include <QCoreApplication>

@@ -11,9 +11,9 @@
 #include "compare.h"
 #include "reference.h"
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "audio/core/playerModule.h"
-#include "library/dataFolders.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"

@@ -2,11 +2,11 @@
 
 #include <QStringList>
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
 #include "app/modReusableMethods.h"
-#include "library/dataFolders.h"
 
 namespace general {
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalEQPresets.h"
 #include "app/modPrefs.h"
@@ -15,7 +16,6 @@
 #include "app/securityScopedBookmarks.h"
 #include "app/timecode.h"
 #include "audio/core/playerModule.h"
-#include "library/dataFolders.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/NilObjectException.h"

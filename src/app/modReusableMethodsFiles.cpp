@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/dataFolders.h"
 #include "app/fileNames.h"
 #include "app/modReusableMethods.h"
-#include "library/dataFolders.h"
 #include "platform/framework/FileReplaceException.h"
 #include "platform/framework/IOException.h"
 #include "platform/framework/NilObjectException.h"

@@ -3,12 +3,12 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/securityScopedBookmarks.h"
-#include "audio/playerModule_unload.h"
-#include "library/dataFolders.h"
+#include "audio/core/playerModule.h"
 #include "library/frmProgress.h"
 #include "library/packageCopy.h"
 #include "library/playlistDocument.h"

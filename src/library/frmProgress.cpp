@@ -1,8 +1,8 @@
 #include "library/frmProgress.h"
 
 #include "app/general.h"
+#include "library/menuState.h"
 #include "library/progressHost.h"
-#include "mainwindow/menuState.h"
 
 namespace {
 frmProgress* gInstance = nullptr;
@@ -78,8 +78,12 @@ ProgressSheetGuard::ProgressSheetGuard(const QString& message, bool quiet) {
   if (quiet) {
     return;
   }
+  fw::Window* parent = progressHost::mainWindow();
+  if (parent == nullptr) {
+    return;  // no window to show it in
+  }
   general::strProgressMessage = message;
-  frmProgress::instance()->ShowWithin(progressHost::mainWindow());
+  frmProgress::instance()->ShowWithin(*parent);
   mActive = true;
 }
 

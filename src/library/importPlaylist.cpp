@@ -1,11 +1,11 @@
 #include <QDateTime>
 #include <QDir>
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "audio/playerModule_unload.h"
-#include "library/dataFolders.h"
+#include "audio/core/playerModule.h"
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"

@@ -1,8 +1,8 @@
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modPrefs.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "library/dataFolders.h"
 #include "library/frmProgress.h"
 #include "library/packageCopy.h"
 #include "library/playlistKeys.h"
@@ -96,7 +96,9 @@ void libraryUpdate() {
                             appData.Child(QStringLiteral("prefs")), QString())) {
     modReusableMethods::debug(QStringLiteral("Error writing library to prefs"));
   }
-  frmUpdateComplete::instance()->ShowWithin(progressHost::mainWindow());
+  if (fw::Window* parent = progressHost::mainWindow()) {
+    frmUpdateComplete::instance()->ShowWithin(*parent);
+  }
 }
 
 }  // namespace general

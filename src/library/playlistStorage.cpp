@@ -1,9 +1,9 @@
 #include "library/playlistStorage.h"
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "library/dataFolders.h"
 #include "library/frmProgress.h"
 #include "library/playlistDocument.h"
 #include "mainwindow/trackList.h"

@@ -2,12 +2,27 @@
 
 #include <QCoreApplication>
 
-#include "mainwindow/frmNewMain.h"
+#include "app/installedView.h"
 #include "platform/framework/Thread.h"
+
+ProgressHost::~ProgressHost() = default;
+
+namespace {
+
+InstalledView<ProgressHost> gHost;
+
+}  // namespace
 
 namespace progressHost {
 
-fw::Window& mainWindow() { return frmNewMain::instance(); }
+void install(ProgressHost* host) { gHost.install(host); }
+
+void uninstall(ProgressHost* host) { gHost.uninstall(host); }
+
+fw::Window* mainWindow() {
+  ProgressHost* host = gHost.get();
+  return host != nullptr ? &host->sheetParent() : nullptr;
+}
 
 void yieldOnce() {
   QCoreApplication::processEvents();

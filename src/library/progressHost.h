@@ -4,12 +4,25 @@ namespace fw {
 class Window;
 }
 
-// What the playlist storage needs of its host: the main window to show sheets
-// within, and a turn for the event loop and the cooperative threads.
+// What the playlist storage needs of the main window: the window to show its
+// sheets within. The main window implements it and installs itself while it
+// is open; with none installed no sheet is shown.
+class ProgressHost {
+ public:
+  virtual ~ProgressHost();
+  // The parent of every progress sheet and notice.
+  virtual fw::Window& sheetParent() = 0;
+};
+
 namespace progressHost {
 
-// The main window (created on first use), the parent of every sheet.
-fw::Window& mainWindow();
+// Makes `host` the installed one (replacing any other) / removes it when it
+// is the installed one.
+void install(ProgressHost* host);
+void uninstall(ProgressHost* host);
+
+// The installed host's window; nullptr with none (nothing is shown then).
+fw::Window* mainWindow();
 
 // Lets the event loop and the other cooperative threads run once.
 void yieldOnce();

@@ -1,6 +1,7 @@
 #include "mainwindow/frmNewMain.h"
 
 #include "app/FileTypes.h"
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
@@ -10,17 +11,15 @@
 #include "app/shortcutKeys.h"
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
-#include "library/dataFolders.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/MenuBar.h"
 #include "platform/framework/RuntimeException.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "windows/frmLibUpdate.h"
-
-#include <QWidget>
 
 namespace {
 
@@ -57,6 +56,8 @@ frmNewMain& frmNewMain::instance() {
 // runs between the close and the quit (a deactivation, a timer) may open a
 // second one.
 frmNewMain::~frmNewMain() {
+  playerView::uninstall(this);
+  progressHost::uninstall(this);
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -101,7 +102,7 @@ void frmNewMain::Event_Activate() {
 
 void frmNewMain::AcceptFileDrop(const std::shared_ptr<fw::FileType>& type) {
   mAcceptedTypes.push_back(type);
-  widget()->setAcceptDrops(true);
+  fw::Window::AcceptFileDrop(type);
 }
 
 void frmNewMain::openLibraryFolder() {
@@ -134,6 +135,9 @@ void frmNewMain::openLibraryFolder() {
 }
 
 void frmNewMain::Event_Open() {
+  // The audio core and the playlist storage show in this window from here on.
+  playerView::install(this);
+  progressHost::install(this);
   openLibraryFolder();
   AcceptFileDrop(FileTypes::Any());
   setTheme(general::intActiveTheme);
@@ -144,7 +148,7 @@ void frmNewMain::Event_Open() {
   general::intCurrentPlay = -1;
 
   // The playback clock comes into being with the main window; it is never shown.
-  frmPlayer& clock = frmPlayer::instance();
+  frmPlayer::instance();
   general::intQualityList = {0, 32, 64, 96, 127};
   general::intQuality = 4;
   general::boolPopulating = false;
@@ -153,7 +157,6 @@ void frmNewMain::Event_Open() {
   setPlayhead(0.0);
   general::boolPlaying = false;
   general::intLastWidth = 0;
-  clock.setVisible(false);
 
   general::intRepeat = 0;
   lastClickedRow = -1;
@@ -166,8 +169,7 @@ void frmNewMain::Event_Open() {
 
   disableSettings();  // no track is loaded yet
   tmrInit.setRunMode(fw::Timer::RunModes::Multiple);
-  MarkersMenu.setVisible(false);
-  SelectionMenu.setVisible(false);
+  hideMarkerMenus();
   general::checkDupeKeys();
   general::boolInit = false;
 }
@@ -271,6 +273,14 @@ void frmNewMain::Event_Close() {
       }
     }
   } quitAtEnd;
+  // Nothing that runs after the close shows in this window.
+  struct UninstallAtEnd {
+    frmNewMain* window;
+    ~UninstallAtEnd() {
+      playerView::uninstall(window);
+      progressHost::uninstall(window);
+    }
+  } uninstallAtEnd{this};
 
   if (general::boolDirty) {
     general::clearSearch();  // a search lists only some tracks; the save writes the rows

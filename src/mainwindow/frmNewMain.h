@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/progressHost.h"
 #include "mainwindow/frmNewMainPlayer.h"
 #include "platform/framework/FileType.h"
 #include "platform/framework/Timer.h"
@@ -24,7 +25,10 @@
 //                  released, the library's access ended, the application quit
 //
 // GUI thread only; every handler runs through fw::invoke.
-class frmNewMain : public fw::Window, public frmNewMainPlayer {
+//
+// While open it is the audio core's view (frmNewMainPlayer), the playlist
+// storage's progress host.
+class frmNewMain : public fw::Window, public frmNewMainPlayer, public ProgressHost {
  public:
   // The one main window, created and opened on first use. While the window
   // is opening, the accessor already yields it; once it has closed, it yields
@@ -41,6 +45,8 @@ class frmNewMain : public fw::Window, public frmNewMainPlayer {
   // Empties the picture caches of the window's custom buttons; only the two
   // palette pushes call it.
   void resetImageCaches();
+
+  fw::Window& sheetParent() override { return *this; }
 
   void Event_Open() override;
   void Event_Close() override;
@@ -62,7 +68,7 @@ class frmNewMain : public fw::Window, public frmNewMainPlayer {
   bool openListedPlaylist(int row);
 
   // Files of this type may be dropped on the window (what a drop does is the
-  // track list's business).
+  // track list's business); the types are kept in the order given.
   void AcceptFileDrop(const std::shared_ptr<fw::FileType>& type);
   const std::vector<std::shared_ptr<fw::FileType>>& acceptedFileTypes() const {
     return mAcceptedTypes;

@@ -3,38 +3,51 @@
 #include "app/general.h"
 #include "app/timecode.h"
 #include "audio/core/playerModule.h"
+#include "mainwindow/generalTransport.h"
 #include "sidebar/SettingsPane.h"
 
-frmNewMainPlayer::frmNewMainPlayer() : mSettingsSidebar(std::make_unique<SettingsPane>()) {
-  labTrack.setText(QStringLiteral("No track"));
-  labTrackShadow.setText(QStringLiteral("No track"));
-  labGenerate.setText(QStringLiteral("Generating waveform..."));
-  labGenerate.setVisible(false);
-}
+frmNewMainPlayer::frmNewMainPlayer()
+    : mTrackTitle(QStringLiteral("No track")), mSettingsSidebar(std::make_unique<SettingsPane>()) {}
 
 frmNewMainPlayer::~frmNewMainPlayer() = default;
 
+void frmNewMainPlayer::showPlayPictures(std::shared_ptr<fw::Picture> picture,
+                                        std::shared_ptr<fw::Picture> retina) {
+  mPlayPicture = std::move(picture);
+  mPlayRetina = std::move(retina);
+}
+
+void frmNewMainPlayer::hideMarkerMenus() {
+  mMarkersMenuVisible = false;
+  mSelectionMenuVisible = false;
+}
+
+void frmNewMainPlayer::clearQuickSelection() {
+  mQuickIn = -1;
+  mQuickOut = -1;
+}
+
 void frmNewMainPlayer::setPlayhead(double time) {
-  overviewPlayhead = time;
+  mOverviewPlayhead = time;
   if (playerModule::playerReady && playerModule::player) {
-    timeLabel = general::getTimecode(playerModule::player->CurrentTime());
+    mTimeLabel = general::getTimecode(playerModule::player->CurrentTime());
   }
 }
 
 void frmNewMainPlayer::updatePlayheadDetails(bool) {
-  detailPlayhead = (playerModule::playerReady && playerModule::player)
-                       ? playerModule::player->CurrentTime()
-                       : 0.0;
+  mDetailPlayhead = (playerModule::playerReady && playerModule::player)
+                        ? playerModule::player->CurrentTime()
+                        : 0.0;
 }
-
-void frmNewMainPlayer::blankCurrentPlayIcon() { playingRow = -1; }
-
-void frmNewMainPlayer::markPlaying(int row) { playingRow = row; }
-
-void frmNewMainPlayer::disableSettings() { settingsVisible = false; }
-
-void frmNewMainPlayer::enableSettings() { settingsVisible = true; }
 
 void frmNewMainPlayer::cleanMarkers() { general::arrayMarkers.clear(); }
 
-void frmNewMainPlayer::showCountdown(const QString&) {}
+void frmNewMainPlayer::startWaveform(const fw::FolderItem& file) {
+  general::startWaveform(*this, file);
+}
+
+void frmNewMainPlayer::populateSettings(const QString& id) { general::populateSettings(*this, id); }
+
+void frmNewMainPlayer::resetButtons() { general::resetButtons(*this); }
+
+void frmNewMainPlayer::moveNext() { general::moveNext(*this); }

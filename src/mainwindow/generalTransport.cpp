@@ -3,10 +3,12 @@
 #include "app/general.h"
 #include "app/pictures.h"
 #include "app/timecode.h"
+#include "audio/core/PlayerView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
-#include "mainwindow/frmNewMain.h"
+#include "mainwindow/trackList.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/Random.h"
 #include "sidebar/SettingsPane.h"
 
 namespace general {
@@ -18,20 +20,18 @@ int64_t storedNumber(const QString& text) { return static_cast<int64_t>(leadingN
 
 }  // namespace
 
-void startWaveform(const fw::FolderItem& file) {
-  frmNewMain& window = frmNewMain::instance();
+void startWaveform(PlayerView& view, const fw::FolderItem& file) {
   picCurrentWave = Waveform::drawEmpty();
-  window.canWaveform.Invalidate();
-  window.labGenerate.setVisible(true);
+  view.invalidateOverview();
+  view.setGeneratingShown(true);
   fileCurrent = file;
   waveCount = 0;
   Waveform::waveformHelper(file);
-  window.canWaveform.Refresh();
+  view.refreshOverview();
 }
 
-void populateSettings(const QString& id) {
-  frmNewMain& window = frmNewMain::instance();
-  SettingsPane& pane = window.SettingsSidebar();
+void populateSettings(PlayerView& view, const QString& id) {
+  SettingsPane& pane = view.settingsSidebar();
   const fw::Dictionary& dic = *currentPlaylistDic;
   const QString dot = id + QLatin1Char('.');
   // A stored entry as text. Tracks from any writer of the playlist carry
@@ -40,7 +40,7 @@ void populateSettings(const QString& id) {
     return dic.Lookup(dot + suffix, fallback).toString();
   };
 
-  window.enableSettings();
+  view.enableSettings();
   // Raised while the sidebar is filled, so that its change events reach the
   // player without writing the values back into the playlist.
   boolPopulating = true;
@@ -107,17 +107,50 @@ void populateSettings(const QString& id) {
       if (n < arrayMarkerLabels.size()) arrayMarkerLabels.removeAt(n);
     }
   }
-  window.populateMarkers();
+  view.populateMarkers();
 
   playerModule::setSettings();
 }
 
-void resetButtons() {
-  frmNewMain& window = frmNewMain::instance();
-  window.butPlay().setImage(pictures::playNew());
-  window.butPlay().setRetinaImage(pictures::playX2());
-  window.butPlay().Invalidate();
-  window.SettingsSidebar().markLoopsStopped();
+void resetButtons(PlayerView& view) {
+  view.showPlayPictures(pictures::playNew(), pictures::playX2());
+  view.settingsSidebar().markLoopsStopped();
+}
+
+void moveNext(PlayerView& view) {
+  libPlaylist& list = MainLists::instance().lstNewPlaylist;
+  const bool wasPlaying = boolPlaying;
+  view.blankCurrentPlayIcon();
+  const int rows = list.RowCount();
+  int next = -1;
+  if (intCurrentPlay < 0 && list.ListIndex() < 0) {
+    next = 0;
+  } else if (boolRandom && rows > 0) {
+    next = static_cast<int>(fw::Random().InRange(0, rows - 1));
+  } else {
+    next = static_cast<int>(intCurrentPlay) + 1;
+    if (next >= rows) {
+      if (intRepeat == 1 && rows > 0) {
+        next = 0;
+      } else {
+        playerModule::unloadTrack();
+        return;
+      }
+    }
+  }
+  if (next >= rows) {
+    playerModule::unloadTrack();
+    return;
+  }
+  intCurrentPlay = next;
+  strCurrentPlayID = list.CellTag(next, 0).toString();
+  playerModule::playerReady = false;
+  if (!playerModule::loadTrack(strCurrentPlayID)) {
+    playerModule::unloadTrack();
+    return;
+  }
+  view.markPlaying(next);
+  if (wasPlaying) playerModule::playTrack();
 }
 
 }  // namespace general

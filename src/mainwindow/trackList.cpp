@@ -2,10 +2,10 @@
 
 #include <QSet>
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "library/dataFolders.h"
 #include "library/playlistKeys.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"

@@ -1,9 +1,9 @@
 #include "windows/frmLibUpdate.h"
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/securityScopedBookmarks.h"
-#include "library/dataFolders.h"
 #include "library/playlistPackages.h"
 #include "platform/framework/Application.h"
 

@@ -5,9 +5,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/dataFolders.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
-#include "library/dataFolders.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/system/SystemLog.h"
 

@@ -4,11 +4,11 @@
 #include <QFile>
 #include <map>
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalEQPresets.h"
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
-#include "library/dataFolders.h"
 #include "platform/framework/Database.h"
 #include "platform/framework/DialogGateway.h"
 

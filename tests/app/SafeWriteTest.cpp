@@ -14,8 +14,8 @@
 #include <unistd.h>
 #include <csignal>
 
+#include "app/dataFolders.h"
 #include "app/modReusableMethodsFiles.h"
-#include "library/dataFolders.h"
 #include "platform/framework/NilObjectException.h"
 
 namespace {

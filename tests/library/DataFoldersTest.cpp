@@ -5,8 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "app/dataFolders.h"
 #include "app/general.h"
-#include "library/dataFolders.h"
 
 namespace {
 

@@ -1,14 +1,16 @@
 // The main window's life cycle: what its opening restores and sets, the
 // deferred start-up step, activation, and what its closing saves and ends.
 #include "app/FileTypes.h"
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
 #include "app/securityScopedBookmarks.h"
+#include "audio/core/PlayerView.h"
 #include "audio/core/playerModule.h"
-#include "library/dataFolders.h"
 #include "library/playlist/PlaylistFixture.h"
 #include "library/playlistPackages.h"
+#include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
@@ -159,8 +161,8 @@ TEST_F(MainWindow, OpeningRestoresTheLibraryOpensTheFirstIndexedPlaylistAndSetsT
   EXPECT_EQ(general::loopBorder[4], QColor(0xB2, 0x5A, 0x1C));
   EXPECT_EQ(w.lastClickedRow, -1);
   EXPECT_EQ(w.lastClickedColumn, -1);
-  EXPECT_FALSE(w.MarkersMenu.Visible());
-  EXPECT_FALSE(w.SelectionMenu.Visible());
+  EXPECT_FALSE(w.markersMenuVisible());
+  EXPECT_FALSE(w.selectionMenuVisible());
   EXPECT_TRUE(w.tmrInit.IsRunning());
   EXPECT_EQ(w.tmrInit.Period(), 500);
   ASSERT_EQ(w.acceptedFileTypes().size(), 1u);
@@ -343,8 +345,11 @@ TEST_F(MainWindow, TheDeferredStepOpensTheUpgradeWizardOnlyForTheOlderLibrary) {
 TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAccess) {
   makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n", {"t1", "t2", "t3"});
   general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
-  frmNewMain::instance();
+  frmNewMain& main = frmNewMain::instance();
   ASSERT_EQ(general::currentPlaylistItem, "A.cvpp");
+  // While open, the window is what the audio core and the sheets show in.
+  EXPECT_EQ(&playerView::current(), static_cast<PlayerView*>(&main));
+  EXPECT_EQ(progressHost::mainWindow(), &main);
   const ssb::AccessToken token = general::libaccesstoken;
   ASSERT_TRUE(token && token->isOpen());
   Files::writeFile(general::tempFolder().NativePath() + "/leftover.wav", "x");
@@ -366,6 +371,9 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   EXPECT_FALSE(QFile::exists(general::tempFolder().NativePath() + "/leftover.wav"));
   EXPECT_FALSE(token->isOpen());
   EXPECT_EQ(frmNewMain::existing(), nullptr);
+  // Closed, it is no longer installed: nothing shows in it any more.
+  EXPECT_FALSE(playerView::installed());
+  EXPECT_EQ(progressHost::mainWindow(), nullptr);
 }
 
 TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {

@@ -1,13 +1,12 @@
 #include "audio/core/Waveform.h"
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
+#include "audio/core/PlayerView.h"
 #include "audio/core/WaveformPictures.h"
 #include "audio/core/playerModule.h"
-#include "library/dataFolders.h"
-#include "mainwindow/frmNewMain.h"
-#include "mainwindow/generalTransport.h"
 #include "platform/framework/IOException.h"
 #include "platform/framework/RuntimeException.h"
 
@@ -43,7 +42,7 @@ bool readCachedPair(fw::FolderItem& overviewFile, fw::FolderItem& detailFile) {
 }
 
 void request(const fw::FolderItem& file) {
-  frmNewMain& window = frmNewMain::instance();
+  PlayerView& window = playerView::current();
   const bool dark = general::boolIsDarkMode;
   filestub = modReusableMethods::getMD5FileHash(file);
   general::checkCreateFolders();
@@ -58,14 +57,14 @@ void request(const fw::FolderItem& file) {
     detailFile = cache.Child(detailCacheName(filestub, dark));
   }
 
-  window.labGenerate.Refresh();
-  window.canWaveform.Refresh();
+  window.refreshGenerating();
+  window.refreshOverview();
   fileWave = file;
 
   if (useCache && readCachedPair(overviewFile, detailFile)) {
-    window.labGenerate.setVisible(false);
-    window.canWaveform.Invalidate();
-    window.canWaveformDetails.Invalidate();
+    window.setGeneratingShown(false);
+    window.invalidateOverview();
+    window.invalidateDetails();
     modReusableMethods::debug(QStringLiteral("Waveform from cache"));
     return;
   }
@@ -75,7 +74,7 @@ void request(const fw::FolderItem& file) {
   if (!(player->DataIsFloat() && player->DataSampleWordSize() == 4)) {
     general::picCurrentWave = drawEmpty();
     general::picCurrentDetails = drawEmptyDetails();
-    window.labGenerate.setVisible(false);
+    window.setGeneratingShown(false);
     modReusableMethods::debug(QStringLiteral("Waveform not generated - Incorrect data format"));
     return;
   }
@@ -98,9 +97,9 @@ void request(const fw::FolderItem& file) {
     }
   }
 
-  window.labGenerate.setVisible(false);
+  window.setGeneratingShown(false);
   modReusableMethods::debug(QStringLiteral("Waveform created"));
-  window.canWaveform.Refresh();
+  window.refreshOverview();
 }
 
 }  // namespace
@@ -115,9 +114,9 @@ void waveformHelper(const fw::FolderItem& file) {
   } catch (...) {
     general::picCurrentWave = drawEmpty();
     general::picCurrentDetails = drawEmptyDetails();
-    frmNewMain& window = frmNewMain::instance();
-    window.labGenerate.setVisible(false);
-    window.canWaveform.Refresh();
+    PlayerView& window = playerView::current();
+    window.setGeneratingShown(false);
+    window.refreshOverview();
   }
   runningThread = false;
 }

@@ -1,10 +1,10 @@
 #include "audio/core/WaveformPictures.h"
 
+#include "platform/framework/Graphics.h"
 #include "platform/media/PictureGlobalsMBS.h"
 
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
 #include <QSaveFile>
 
 namespace Waveform {
@@ -18,18 +18,17 @@ constexpr quint32 kOverviewDark = 0x26446C;
 constexpr quint32 kDetailColour = 0x8495A6;
 constexpr quint32 kPlaceholderLine = 0xC3C3C3;
 
-QImage placeholder(int width, int height, int centre) {
-  QImage picture = media::PictureGlobalsMBS::NewPictureMBS(width, height, kLightBack);
-  QPainter painter(&picture);
-  painter.setPen(QColor::fromRgb(kPlaceholderLine));
-  painter.drawLine(0, centre, width, centre);
-  return picture;
+// A one-pixel line across the picture at row `centre`.
+void drawCentreLine(QImage& picture, int centre, quint32 colour) {
+  fw::Graphics g(&picture, picture.width(), picture.height());
+  g.setForeColor(QColor::fromRgb(colour));
+  g.DrawLine(0, centre, picture.width(), centre);
 }
 
-void drawCentreLine(QImage& picture, int centre, quint32 colour) {
-  QPainter painter(&picture);
-  painter.setPen(QColor::fromRgb(colour));
-  painter.drawLine(0, centre, picture.width(), centre);
+QImage placeholder(int width, int height, int centre) {
+  QImage picture = media::PictureGlobalsMBS::NewPictureMBS(width, height, kLightBack);
+  drawCentreLine(picture, centre, kPlaceholderLine);
+  return picture;
 }
 
 // Packs a 32-bit picture of at most two colours into a 1-bit picture with

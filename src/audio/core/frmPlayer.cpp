@@ -1,9 +1,8 @@
 #include "audio/core/frmPlayer.h"
 
 #include "app/general.h"
+#include "audio/core/PlayerView.h"
 #include "audio/core/playerModule.h"
-#include "mainwindow/frmNewMain.h"
-#include "mainwindow/generalTransport.h"
 
 frmPlayer& frmPlayer::instance() {
   static frmPlayer* clock = new frmPlayer();  // lives to the end of the program
@@ -44,7 +43,7 @@ void frmPlayer::tick() {
   }
   media::AUPlayerMBS* player = playerModule::player.get();
   general::intCurrentPlayPosition = player->CurrentTime();
-  frmNewMain& window = frmNewMain::instance();
+  PlayerView& window = playerView::current();
   window.setPlayhead(general::intCurrentPlayPosition);
   window.updatePlayheadDetails(true);
 
@@ -64,7 +63,7 @@ void frmPlayer::tick() {
     if (general::intRepeat == 2) {
       player->setCurrentTime(0.0);
     } else {
-      general::moveNext();
+      window.moveNext();
     }
   }
 }

@@ -27,10 +27,6 @@ class frmPlayer {
   // of the track. Catches everything: an error stops the whole transport.
   void tmrPlay_Action();
 
-  // The clock is never shown; hiding is all the unload asks of it.
-  bool Visible() const { return false; }
-  void setVisible(bool) {}
-
  private:
   frmPlayer();
   void tick();

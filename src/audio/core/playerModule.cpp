@@ -1,12 +1,11 @@
 #include "audio/core/playerModule.h"
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/securityScopedBookmarks.h"
+#include "audio/core/PlayerView.h"
 #include "audio/core/frmPlayer.h"
-#include "library/dataFolders.h"
-#include "mainwindow/frmNewMain.h"
-#include "mainwindow/generalTransport.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
@@ -79,7 +78,7 @@ void fail(const QString& message) {
 }  // namespace
 
 bool loadTrack(const QString& id) {
-  frmNewMain& window = frmNewMain::instance();
+  PlayerView& window = playerView::current();
   if (!general::currentPlaylistDic)
     throw fw::NilObjectException(QStringLiteral("No playlist is open"));
   const fw::Dictionary& dic = *general::currentPlaylistDic;
@@ -89,8 +88,7 @@ bool loadTrack(const QString& id) {
   general::arrayMarkerLocs.clear();
   window.cleanMarkers();
   general::picCurrentDetails.reset();
-  window.intQuickIn = -1;
-  window.intQuickOut = -1;
+  window.clearQuickSelection();
 
   if (general::accesstoken) {
     general::accesstoken->stopAccessing();
@@ -152,8 +150,8 @@ bool loadTrack(const QString& id) {
   debug(QStringLiteral("Track loaded successfully"));
   general::intCurrentTime = player->TrackLength();
   general::intLastWidth = 0;
-  window.canWaveform.Invalidate();
-  window.canWaveformDetails.Invalidate();
+  window.invalidateOverview();
+  window.invalidateDetails();
   debug(QStringLiteral("Refreshed player"));
 
   window.setPlayhead(0);
@@ -165,26 +163,24 @@ bool loadTrack(const QString& id) {
   const QString album = dic.Value(id + QStringLiteral(".album")).toString();
   if (!artist.isEmpty()) title += QStringLiteral(" - ") + artist;
   if (!album.isEmpty()) title += QStringLiteral(" - ") + album;
-  window.labTrack.setText(title);
-  window.labTrackShadow.setText(title);
+  window.setTrackTitle(title);
 
   playerReady = true;
   debug(QStringLiteral("About to create Waveform"));
-  general::startWaveform(file);
+  window.startWaveform(file);
 
-  window.MarkersMenu.setVisible(false);
-  window.SelectionMenu.setVisible(false);
+  window.hideMarkerMenus();
 
   general::strCurrentPlaylistID = id;
   debug(QStringLiteral("Populating settings"));
-  general::populateSettings(id);
+  window.populateSettings(id);
 
-  window.canWaveform.Refresh();
+  window.refreshOverview();
   return true;
 }
 
 void unloadTrack() {
-  frmNewMain& window = frmNewMain::instance();
+  PlayerView& window = playerView::current();
   stopTrack();
   // The clock must stop even when no track was ready (a failed load while
   // playing): a tick without a player has nothing to follow.
@@ -192,30 +188,26 @@ void unloadTrack() {
   window.blankCurrentPlayIcon();
   general::intCurrentPlay = -1;
   general::strCurrentPlayID.clear();
-  general::resetButtons();
+  window.resetButtons();
   playerReady = false;
-  frmPlayer::instance().setVisible(false);
-  window.labTrack.setText(QStringLiteral("No track"));
-  window.labTrackShadow.setText(QStringLiteral("No track"));
+  window.setTrackTitle(QStringLiteral("No track"));
   general::picCurrentWave.reset();
   general::picCurrentDetails.reset();
   general::boolPlaying = false;
   boolIsLooping = false;
   player.reset();
-  window.intQuickIn = -1;
-  window.intQuickOut = -1;
+  window.clearQuickSelection();
   general::arrayMarkerLabels.clear();
   general::arrayMarkerLocs.clear();
   window.cleanMarkers();
-  window.canWaveform.Invalidate();
-  window.canWaveformDetails.Invalidate();
+  window.invalidateOverview();
+  window.invalidateDetails();
   window.disableSettings();
   if (general::accesstoken) {
     general::accesstoken->stopAccessing();
     debug(QStringLiteral("Access to security bookmark closed"));
   }
-  window.MarkersMenu.setVisible(false);
-  window.SelectionMenu.setVisible(false);
+  window.hideMarkerMenus();
 }
 
 }  // namespace playerModule

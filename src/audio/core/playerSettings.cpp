@@ -1,6 +1,6 @@
 #include "audio/core/playerModule.h"
 
-#include "mainwindow/frmNewMain.h"
+#include "audio/core/PlayerView.h"
 #include "platform/media/PlayerRanges.h"
 #include "sidebar/SettingsPane.h"
 
@@ -58,7 +58,7 @@ void setSpeed(int64_t tempo) {
 
 void setSettings() {
   if (!playerReady) return;
-  SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
+  SettingsPane& pane = playerView::current().settingsSidebar();
   player->setOutputVolume(1.0);
   if (pane.BypassAll()) {
     setPan(50);

@@ -2,9 +2,8 @@
 
 #include "app/general.h"
 #include "app/pictures.h"
+#include "audio/core/PlayerView.h"
 #include "audio/core/frmPlayer.h"
-#include "mainwindow/frmNewMain.h"
-#include "mainwindow/generalTransport.h"
 #include "platform/framework/DialogGateway.h"
 #include "sidebar/SettingsPane.h"
 
@@ -13,14 +12,11 @@ namespace playerModule {
 namespace {
 
 void showPauseOnPlayButton() {
-  auto& button = frmNewMain::instance().butPlay();
-  button.setImage(pictures::pause());
-  button.setRetinaImage(pictures::pauseX2());
-  button.Invalidate();
+  playerView::current().showPlayPictures(pictures::pause(), pictures::pauseX2());
 }
 
 void placePlayheadsAfterJump() {
-  frmNewMain& window = frmNewMain::instance();
+  PlayerView& window = playerView::current();
   window.setPlayhead(player->CurrentTime());
   general::boolDrag = true;
   window.updatePlayheadDetails(true);
@@ -43,7 +39,7 @@ void playTrack() {
         "No sound device could be opened, so nothing can be heard. Playback goes on silently.");
   }
   frmPlayer::instance().startTimer();
-  general::resetButtons();
+  playerView::current().resetButtons();
   showPauseOnPlayButton();
 }
 
@@ -53,7 +49,7 @@ void stopTrack() {
   frmPlayer::instance().stopTimer();
   boolIsLooping = false;
   player->setLooping(false);
-  general::resetButtons();
+  playerView::current().resetButtons();
 }
 
 void playLoop(double loopIn, double loopOut, int64_t index) {
@@ -65,9 +61,9 @@ void playLoop(double loopIn, double loopOut, int64_t index) {
   player->setCurrentTime(loopIn);
   player->setLoopIn(loopIn);
   player->setLoopOut(loopOut);
-  general::resetButtons();
+  playerView::current().resetButtons();
   showPauseOnPlayButton();
-  frmNewMain::instance().SettingsSidebar().markLoopPlaying(static_cast<int>(index));
+  playerView::current().settingsSidebar().markLoopPlaying(static_cast<int>(index));
   player->setLooping(true);
   player->Play();
   frmPlayer::instance().startTimer();

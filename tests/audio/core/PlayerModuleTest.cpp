@@ -2,12 +2,13 @@
 // the player component (null or offline output), the waveform pictures and
 // their cache, the adjustments and the playback clock. The clock is driven by
 // calling its tick; nothing here waits for time to pass.
+#include "FakePlayerView.h"
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/WaveformPictures.h"
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
-#include "library/dataFolders.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
@@ -59,10 +60,6 @@ QString md5(const QString& path) {
 class PlayerModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The main window's first opening opens the library's first playlist:
-    // open it before the test's playlist is put in place. Its deferred
-    // start-up step is no part of these tests.
-    frmNewMain::instance().tmrInit.setRunMode(fw::Timer::RunModes::Off);
     qputenv("CANTAVO_AUDIO", "offline");
     ASSERT_TRUE(dir.isValid());
     package = dir.filePath("list.cvpp");
@@ -79,7 +76,7 @@ class PlayerModuleTest : public ::testing::Test {
       messages << r.text;
       return fw::DialogAnswer{};
     });
-    SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
+    SettingsPane& pane = view.SettingsSidebar();
     pane.setBypassAll(false);
     pane.setEnabledEQ(true);
     pane.setEnabledPitch(true);
@@ -109,6 +106,8 @@ class PlayerModuleTest : public ::testing::Test {
 
   QString cachePath(const QString& name) { return general::cacheFolder().Child(name).NativePath(); }
 
+  // What the main window would show.
+  FakePlayerView view;
   QTemporaryDir dir;
   QString package;
   QStringList messages;
@@ -125,12 +124,12 @@ TEST_F(PlayerModuleTest, LoadMakesPicturesAndCacheAndSecondLoadReadsIt) {
   EXPECT_TRUE(messages.isEmpty());
   EXPECT_TRUE(playerModule::playerReady);
   EXPECT_NEAR(general::intCurrentTime, 2.0, 0.01);
-  EXPECT_EQ(frmNewMain::instance().labTrack.Text(), "Title 1 - Art - Alb");
+  EXPECT_EQ(view.labTrack.Text(), "Title 1 - Art - Alb");
   EXPECT_EQ(general::strCurrentPlaylistID, "1");
   ASSERT_TRUE(general::picCurrentWave && general::picCurrentDetails);
   EXPECT_EQ(general::picCurrentWave->image().size(), QSize(3000, 31));
   EXPECT_EQ(general::picCurrentDetails->image().size(), QSize(10000, 1400));
-  EXPECT_FALSE(frmNewMain::instance().labGenerate.Visible());
+  EXPECT_FALSE(view.labGenerate.Visible());
 
   const QString stub = md5(package + "/Media/a.wav");
   EXPECT_EQ(Waveform::filestub, stub);
@@ -230,12 +229,12 @@ TEST_F(PlayerModuleTest, FailedLoadsShowOneMessageAndUnload) {
     EXPECT_EQ(messages[0].toStdString(), c.message.toStdString());
     EXPECT_FALSE(playerModule::playerReady);
     EXPECT_EQ(playerModule::player, nullptr);
-    EXPECT_EQ(frmNewMain::instance().labTrack.Text(), "No track");
-    EXPECT_EQ(frmNewMain::instance().labTrackShadow.Text(), "No track");
+    EXPECT_EQ(view.labTrack.Text(), "No track");
+    EXPECT_EQ(view.labTrackShadow.Text(), "No track");
     // The clock stops with the unload, so no tick can meet a missing player.
     EXPECT_FALSE(general::boolPlaying);
     EXPECT_EQ(frmPlayer::instance().tmrPlay.RunMode(), fw::Timer::RunModes::Off);
-    EXPECT_FALSE(frmNewMain::instance().MarkersMenu.Visible());
+    EXPECT_FALSE(view.MarkersMenu.Visible());
   }
 
   // A bookmark to a regular file outside the package loads it.
@@ -267,7 +266,7 @@ TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
     EXPECT_DOUBLE_EQ(p.EQ()[2], 6.0);
     EXPECT_EQ(playerModule::strEQ, "1800,1200,1200,1200,1200,1200,1200,1200,1200,1200");
   }
-  SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
+  SettingsPane& pane = view.SettingsSidebar();
   pane.setEQ({2400, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 0});
 
   struct Case {
@@ -378,7 +377,7 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
        {}},
   };
   fw::Dictionary& dic = *general::currentPlaylistDic;
-  SettingsPane& pane = frmNewMain::instance().SettingsSidebar();
+  SettingsPane& pane = view.SettingsSidebar();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bass.toStdString());
     dic.setValue("1.volume", c.volume);
@@ -405,7 +404,7 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
 
     ASSERT_TRUE(playerModule::loadTrack("1"));
     EXPECT_FALSE(general::boolPopulating);
-    EXPECT_TRUE(frmNewMain::instance().settingsVisible);
+    EXPECT_TRUE(view.settingsVisible);
     EXPECT_FALSE(pane.BypassAll());
     EXPECT_TRUE(pane.enabledEQ() && pane.EnabledPitch() && pane.EnabledTempo());
     EXPECT_EQ(playerModule::intVolume, c.wantVolume);
@@ -434,7 +433,7 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
   EXPECT_EQ(pane.outLabel(1), "00:00:12.500");
   EXPECT_EQ(pane.inLabel(2), "00:01:01.250");
   EXPECT_EQ(pane.outLabel(2), "--:--:--.---");
-  EXPECT_EQ(frmNewMain::instance().labTrack.Text(), "Title 1 - Alb");
+  EXPECT_EQ(view.labTrack.Text(), "Title 1 - Alb");
 }
 
 TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
@@ -453,8 +452,8 @@ TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   playerModule::player->setCurrentTime(1.25);
   clock.tmrPlay.Fire();
   EXPECT_DOUBLE_EQ(general::intCurrentPlayPosition, 1.25);
-  EXPECT_DOUBLE_EQ(frmNewMain::instance().overviewPlayhead, 1.25);
-  EXPECT_DOUBLE_EQ(frmNewMain::instance().detailPlayhead, 1.25);
+  EXPECT_DOUBLE_EQ(view.overviewPlayhead, 1.25);
+  EXPECT_DOUBLE_EQ(view.detailPlayhead, 1.25);
 
   // The end lies 0.02 s before the length (strictly), or at it exactly.
   general::intCurrentTime = 2.0;
@@ -491,6 +490,25 @@ TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   EXPECT_EQ(playerModule::player, nullptr);
   EXPECT_FALSE(general::boolPlaying);
   EXPECT_EQ(clock.tmrPlay.RunMode(), fw::Timer::RunModes::Off);
+}
+
+TEST_F(PlayerModuleTest, WithoutAViewTheTrackPlaysAndNothingIsShown) {
+  addTrack("1", "a.wav", 1.0);
+  playerView::uninstall(&view);
+  ASSERT_FALSE(playerView::installed());
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  playerModule::playTrack();
+  EXPECT_TRUE(general::boolPlaying);
+  playerModule::player->setCurrentTime(0.5);
+  frmPlayer::instance().tmrPlay.Fire();
+  EXPECT_DOUBLE_EQ(general::intCurrentPlayPosition, 0.5);
+  playerModule::unloadTrack();
+  EXPECT_FALSE(general::boolPlaying);
+  // Nothing reached the stand-in, and no main window came into being.
+  EXPECT_EQ(view.canWaveform.invalidateCount, 0);
+  EXPECT_DOUBLE_EQ(view.overviewPlayhead, 0.0);
+  EXPECT_EQ(frmNewMain::existing(), nullptr);
+  playerView::install(&view);
 }
 
 TEST_F(PlayerModuleTest, TickErrorStopsTheSoundToo) {
@@ -541,7 +559,7 @@ TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
   EXPECT_EQ(playerModule::intCurrentLoop, 2);
   EXPECT_DOUBLE_EQ(p.LoopIn(), 4.0);
   EXPECT_DOUBLE_EQ(p.CurrentTime(), 4.0);
-  EXPECT_EQ(frmNewMain::instance().SettingsSidebar().loopPlaying(), 2);
+  EXPECT_EQ(view.SettingsSidebar().loopPlaying(), 2);
   EXPECT_TRUE(general::boolPlaying);
 
   // An edit of another loop stays away from the player; one of the playing loop goes in.
@@ -554,7 +572,7 @@ TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
   playerModule::stopTrack();
   EXPECT_FALSE(p.Looping());
   EXPECT_FALSE(general::boolPlaying);
-  EXPECT_EQ(frmNewMain::instance().SettingsSidebar().loopPlaying(), -1);
+  EXPECT_EQ(view.SettingsSidebar().loopPlaying(), -1);
 
   struct Jump {
     double from;
@@ -597,5 +615,5 @@ TEST_F(PlayerModuleTest, WaveformWithoutHashOrPlayer) {
   EXPECT_EQ(general::picCurrentWave->image().size(), QSize(3000, 31));
   EXPECT_EQ(general::picCurrentDetails->image().pixel(10, 700) & 0xFFFFFF, 0xC3C3C3u);
   EXPECT_EQ(general::picCurrentDetails->image().pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_FALSE(frmNewMain::instance().labGenerate.Visible());
+  EXPECT_FALSE(view.labGenerate.Visible());
 }

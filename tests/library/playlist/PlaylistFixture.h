@@ -11,8 +11,8 @@
 
 #include "app/general.h"
 #include "library/frmProgress.h"
+#include "library/menuState.h"
 #include "mainwindow/frmNewMain.h"
-#include "mainwindow/menuState.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"

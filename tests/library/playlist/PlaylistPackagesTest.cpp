@@ -1,7 +1,7 @@
 #include "PlaylistFixture.h"
 
+#include "app/dataFolders.h"
 #include "app/securityScopedBookmarks.h"
-#include "library/dataFolders.h"
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"

@@ -1,5 +1,7 @@
 #include "PlaylistFixture.h"
 
+#include "library/progressHost.h"
+
 #include <stdexcept>
 
 class ProgressSheet : public PlaylistFixture {};
@@ -36,4 +38,17 @@ TEST_F(ProgressSheet, OpenTurnsTheMenuBarOffAndEveryWayOutTurnsItOn) {
     EXPECT_FALSE(frmProgress::exists());
     EXPECT_TRUE(general::menusEnabled());
   }
+}
+
+TEST_F(ProgressSheet, WithoutAHostNoSheetIsShown) {
+  frmNewMain& main = frmNewMain::instance();
+  progressHost::uninstall(&main);
+  {
+    ProgressSheetGuard sheet("Saving playlist...");
+    sheet.setMaximum(3);
+    sheet.step(1);
+    EXPECT_FALSE(frmProgress::exists());
+    EXPECT_TRUE(general::menusEnabled());
+  }
+  progressHost::install(&main);
 }

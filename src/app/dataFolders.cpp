@@ -1,4 +1,4 @@
-#include "library/dataFolders.h"
+#include "app/dataFolders.h"
 
 #include <QFileInfo>
 #include <vector>
@@ -76,29 +76,25 @@ int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError) {
     fw::Thread::YieldToNext();
   }
   int recorded = 0;
+  // Keeps the first error; true when the walk stops at it.
+  const auto stopsAt = [&](int code) {
+    if (code == 0) return false;
+    if (recorded == 0) recorded = code;
+    return !continueOnError;
+  };
   for (fw::FolderItem& file : files) {
     file.Delete();
     const int code = file.LastErrorCode();
-    if (code != 0) {
-      if (!continueOnError) {
-        return code;
-      }
-      if (recorded == 0) {
-        recorded = code;
-      }
+    if (stopsAt(code)) {
+      return code;
     }
     fw::Thread::YieldToNext();
   }
   files.clear();
   for (const fw::FolderItem& sub : subfolders) {
     const int code = DeleteEntireFolder(sub, continueOnError);
-    if (code != 0) {
-      if (!continueOnError) {
-        return code;
-      }
-      if (recorded == 0) {
-        recorded = code;
-      }
+    if (stopsAt(code)) {
+      return code;
     }
     fw::Thread::YieldToNext();
   }
