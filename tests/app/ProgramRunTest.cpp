@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "../platform/framework/WaitFor.h"
+#include "WaitFor.h"
 
 namespace {
 

@@ -18,12 +18,13 @@
 #include "windows/frmLibUpdate.h"
 
 #include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include "Fixtures.h"
 
 #include <sys/stat.h>
 
@@ -392,12 +393,7 @@ TEST_F(MainWindow, ClosingWhilePlayingStopsThePlayerAndReleasesIt) {
   Files::writeFile(
       lib() + "/A.cvpp/index.xml",
       Files::playlistXml("Alpha", {Files::track("t1", {{"path", "t1.wav"}})}).toUtf8());
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          "sine=frequency=440:duration=1:sample_rate=44100", "-ac", "2",
-                          lib() + "/A.cvpp/Media/t1.wav"});
-  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-  ASSERT_EQ(ffmpeg.exitCode(), 0);
+  ASSERT_EQ(fixtures::makeTone(lib() + "/A.cvpp/Media/t1.wav", 1), QString());
   general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
   frmNewMain::instance();
   ASSERT_TRUE(playerModule::loadTrack("t1"));

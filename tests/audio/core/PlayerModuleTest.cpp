@@ -17,13 +17,14 @@
 #include "sidebar/SettingsPane.h"
 
 #include <gtest/gtest.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include "Fixtures.h"
 
 #include <sys/stat.h>
 
@@ -34,15 +35,7 @@ namespace {
 
 // A tone of `seconds` seconds made by the ffmpeg program.
 void makeTone(const QString& path, double seconds, int frequency = 440) {
-  QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"),
-               {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100")
-                    .arg(frequency)
-                    .arg(seconds),
-                "-ac", "2", path});
-  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
-  ASSERT_EQ(ffmpeg.exitCode(), 0);
+  ASSERT_EQ(fixtures::makeTone(path, seconds, frequency), QString());
 }
 
 QString md5(const QString& path) {

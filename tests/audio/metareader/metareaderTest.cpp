@@ -4,10 +4,11 @@
 #include "platform/framework/NilObjectException.h"
 
 #include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+#include "Fixtures.h"
 
 #include <sys/stat.h>
 
@@ -404,14 +405,9 @@ class MetareaderChain : public ::testing::Test {
   // A tenth of a second of silence, the container chosen by the extension.
   fw::FolderItem ffmpeg(const QString& name, const QStringList& options) {
     const QString path = mdir.filePath(name);
-    QStringList args = {
-        "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono",
-        "-t",           "0.1"};
-    args << options << "-y" << path;
-    QProcess process;
-    process.start("ffmpeg", args);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QStringList args = {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0.1"};
+    args << options << path;
+    EXPECT_EQ(fixtures::ffmpeg(args), QString());
     return fw::FolderItem(path);
   }
 
