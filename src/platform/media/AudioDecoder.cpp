@@ -10,6 +10,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -435,6 +436,9 @@ int warmUpPackets(const AVCodecParameters* codec) {
   }
 }
 
+// Packets freed between giving their memory back to the system.
+constexpr size_t kTrimEvery = 1024;
+
 // A run needs enough packets that its warm-up costs little.
 constexpr int kMinPacketsPerRun = 256;
 
@@ -529,6 +533,10 @@ bool decodeRun(const OpenedFile& file, std::vector<Packet>& packets, size_t from
     const bool sent = avcodec_send_packet(decoder.get(), packets[i].get()) >= 0;
     if (own && i < keepFrom) {
       packets[i].reset();
+      // Small blocks freed in the middle of the heap stay with the process until trimmed.
+      if ((i - from) % kTrimEvery == kTrimEvery - 1) {
+        malloc_trim(0);
+      }
     }
     if (!sent) {
       ok = !own;
