@@ -5,16 +5,20 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace media {
 
@@ -39,9 +43,13 @@ struct SwrFreer {
 // Turns decoded frames into interleaved float stereo. Planar and packed float with one or
 // two channels (what the MP3, AAC, Vorbis and Opus decoders give) are copied directly;
 // every other layout or format, and any change of sample rate, goes through libswresample.
+//
+// `Sink` takes the samples: a SampleBlock, or a Region of one.
+template <typename Sink>
 class StereoConverter {
  public:
-  explicit StereoConverter(DecodedAudio& out) : mout(out) {}
+  // `rate` is the sink's sample rate: the first frame's when 0.
+  StereoConverter(Sink& sink, int& rate) : msink(sink), mrate(rate) {}
   ~StereoConverter() { av_channel_layout_uninit(&minLayout); }
   StereoConverter(const StereoConverter&) = delete;
   StereoConverter& operator=(const StereoConverter&) = delete;
@@ -53,16 +61,16 @@ class StereoConverter {
     if (frames <= 0 || channels <= 0 || frame->sample_rate <= 0) {
       return true;
     }
-    if (mout.sampleRate == 0) {
-      mout.sampleRate = frame->sample_rate;
+    if (mrate == 0) {
+      mrate = frame->sample_rate;
     }
     const auto format = static_cast<AVSampleFormat>(frame->format);
-    const bool direct = !mswr && frame->sample_rate == mout.sampleRate && channels <= 2 &&
+    const bool direct = !mswr && frame->sample_rate == mrate && channels <= 2 &&
                         (format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT);
     if (!direct) {
       return convert(frame, frames);
     }
-    float* dst = mout.samples.appendFrames(frames);
+    float* dst = msink.appendFrames(frames);
     if (!dst) {
       return false;
     }
@@ -89,14 +97,17 @@ class StereoConverter {
   // Drains what the resampler still holds at the end of the stream.
   bool finish() {
     while (mswr) {
-      constexpr int room = 4096;
-      float* dst = mout.samples.appendFrames(room);
+      const int room = swr_get_out_samples(mswr.get(), 0);
+      if (room <= 0) {
+        break;
+      }
+      float* dst = msink.appendFrames(room);
       if (!dst) {
         return false;
       }
       uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(dst)};
       const int got = swr_convert(mswr.get(), planes, room, nullptr, 0);
-      mout.samples.dropLastFrames(room - std::max(got, 0));
+      msink.dropLastFrames(room - std::max(got, 0));
       if (got <= 0) {
         break;
       }
@@ -109,18 +120,19 @@ class StereoConverter {
     if (!configure(frame)) {
       return false;
     }
-    const int room = swr_get_out_samples(mswr.get(), frames);
+    // Without a change of rate nothing is held back: exactly the frame comes out.
+    const int room = frame->sample_rate == mrate ? frames : swr_get_out_samples(mswr.get(), frames);
     if (room <= 0) {
       return room == 0;
     }
-    float* dst = mout.samples.appendFrames(room);
+    float* dst = msink.appendFrames(room);
     if (!dst) {
       return false;
     }
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(dst)};
     const int got = swr_convert(mswr.get(), planes, room,
                                 const_cast<const uint8_t**>(frame->extended_data), frames);
-    mout.samples.dropLastFrames(room - std::max(got, 0));
+    msink.dropLastFrames(room - std::max(got, 0));
     return got >= 0;
   }
 
@@ -139,9 +151,10 @@ class StereoConverter {
     } else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0) {
       return false;
     }
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout stereo{};
+    av_channel_layout_default(&stereo, 2);
     SwrContext* raw = nullptr;
-    const int rc = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, mout.sampleRate, &in,
+    const int rc = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, mrate, &in,
                                        static_cast<AVSampleFormat>(frame->format),
                                        frame->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
@@ -159,7 +172,8 @@ class StereoConverter {
     return true;
   }
 
-  DecodedAudio& mout;
+  Sink& msink;
+  int& mrate;
   std::unique_ptr<SwrContext, SwrFreer> mswr;
   AVChannelLayout minLayout{};
   int minFormat = -1;
@@ -281,9 +295,346 @@ class GapFiller {
   int64_t mshift = 0;
 };
 
+// An audio file opened for decoding: its demuxer, the audio stream chosen, its codec.
+struct OpenedFile {
+  std::unique_ptr<AVFormatContext, FormatCloser> format;
+  AVStream* stream = nullptr;
+  const AVCodec* codec = nullptr;
+};
+
+bool openFile(const QByteArray& local, OpenedFile& file, QString& error) {
+  // The "file:" prefix keeps FFmpeg from reading the path as a URL or protocol
+  // ("http:", "pipe:", "concat:"), and the whitelist keeps playlist formats found
+  // inside the file from reaching beyond local files.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* rawFormat = nullptr;
+  const QByteArray url = "file:" + local;
+  const int opened = avformat_open_input(&rawFormat, url.constData(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
+    error = QStringLiteral("The file is not in a format that can be read.");
+    return false;
+  }
+  file.format.reset(rawFormat);
+  if (avformat_find_stream_info(file.format.get(), nullptr) < 0) {
+    error = QStringLiteral("The file's streams cannot be read.");
+    return false;
+  }
+  const int streamIndex =
+      av_find_best_stream(file.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &file.codec, 0);
+  if (streamIndex < 0 || !file.codec) {
+    error = QStringLiteral("The file has no audio that can be decoded.");
+    return false;
+  }
+  file.stream = file.format->streams[streamIndex];
+  for (unsigned i = 0; i < file.format->nb_streams; ++i) {
+    if (static_cast<int>(i) != streamIndex) {
+      file.format->streams[i]->discard = AVDISCARD_ALL;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<AVCodecContext, CodecFreer> openDecoder(const OpenedFile& file) {
+  std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(file.codec));
+  if (!decoder || avcodec_parameters_to_context(decoder.get(), file.stream->codecpar) < 0) {
+    return nullptr;
+  }
+  decoder->thread_count = 1;
+  decoder->pkt_timebase = file.stream->time_base;
+  if (avcodec_open2(decoder.get(), file.codec, nullptr) < 0) {
+    return nullptr;
+  }
+  return decoder;
+}
+
+// The whole file on this thread, placing every frame by its timestamp (see GapFiller).
+bool decodeInOrder(OpenedFile& file, DecodedAudio& out, QString& error) {
+  auto decoder = openDecoder(file);
+  if (!decoder) {
+    error = QStringLiteral("The audio decoder cannot be opened.");
+    return false;
+  }
+  AVStream* stream = file.stream;
+  const int64_t expected = expectedFrames(file.format.get(), stream, decoder->sample_rate);
+  if (expected > 0) {
+    // Only room: pages are not touched until written.
+    out.samples.reserveFrames(expected);
+  }
+
+  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  if (!packet || !frame) {
+    error = QStringLiteral("Out of memory.");
+    return false;
+  }
+  StereoConverter<SampleBlock> converter(out.samples, out.sampleRate);
+  GapFiller gaps(stream->time_base, expected, isElementaryStream(file.format.get()));
+  bool ok = true;
+  // Takes the decoded frames; true when the decoder refused damaged data.
+  auto drainFrames = [&]() {
+    while (ok) {
+      const int rc = avcodec_receive_frame(decoder.get(), frame.get());
+      if (rc < 0) {
+        // EAGAIN, end of stream, or a damaged frame: go on with the next packet
+        return rc != AVERROR(EAGAIN) && rc != AVERROR_EOF;
+      }
+      ok = gaps.place(frame.get(), out) && converter.append(frame.get());
+      av_frame_unref(frame.get());
+    }
+    return false;
+  };
+  while (ok && av_read_frame(file.format.get(), packet.get()) >= 0) {
+    if (packet->stream_index == stream->index) {
+      gaps.stampPacket(packet.get());
+      // A damaged packet is refused and skipped; the rest of the file still plays, in its
+      // own time (see GapFiller).
+      const bool refused = avcodec_send_packet(decoder.get(), packet.get()) < 0;
+      const bool damaged = refused || drainFrames();
+      gaps.packetDone(packet.get(), damaged);
+    }
+    av_packet_unref(packet.get());
+  }
+  if (ok) {
+    avcodec_send_packet(decoder.get(), nullptr);
+    drainFrames();
+  }
+  ok = ok && converter.finish();
+  if (!ok) {
+    out = DecodedAudio{};
+    error = QStringLiteral("Out of memory while decoding the file.");
+    return false;
+  }
+  return true;
+}
+
+// ---- decoding in segments on several threads ----
+//
+// The packets are read first (a small part of the work), then cut into as many runs as
+// there are threads, each decoded by a decoder of its own. A decoder that starts in the
+// middle of a file lacks what the packets before would have left in it (the MP3 bit
+// reservoir, the overlap of the transforms), so each run but the first starts a few
+// packets early and throws away what those give. The codecs allowed here forget all
+// older state within those packets, so the runs join at frame boundaries to the sample
+// (a test compares them with a decode in order). Anything out of the ordinary - a
+// timestamp out of step, a byte gap, a packet that fails, a run that gives other than
+// its packets' length - leaves the file to the decode in order, which handles damage.
+
+// Packets a run decodes before its own and throws away; -1 where a decoder keeps state
+// for longer, so that a run cannot start in the middle and match to the sample. AAC is
+// one of those: its noise substitution draws from a generator that runs through the
+// whole file (and HE-AAC's envelopes and AAC Main's prediction reach back further still).
+int warmUpPackets(const AVCodecParameters* codec) {
+  switch (codec->codec_id) {
+    case AV_CODEC_ID_FLAC:
+      return 0;  // every frame stands alone
+    case AV_CODEC_ID_MP3:
+      return 16;  // the bit reservoir reaches back 511 bytes: many packets at low rates
+    default:
+      return -1;
+  }
+}
+
+// Packets freed between giving their memory back to the system.
+constexpr size_t kTrimEvery = 1024;
+
+// A run needs enough packets that its warm-up costs little.
+constexpr int kMinPacketsPerRun = 256;
+
+using Packet = std::unique_ptr<AVPacket, PacketFreer>;
+
+// Reads every packet of the stream; false (leave it to the decode in order) when the
+// stream is not one unbroken sequence: missing or uneven timestamps, or bytes between
+// packets of an elementary stream.
+bool readPackets(OpenedFile& file, std::vector<Packet>& packets) {
+  const bool elementary = isElementaryStream(file.format.get());
+  for (;;) {
+    Packet packet(av_packet_alloc());
+    if (!packet) {
+      return false;
+    }
+    if (av_read_frame(file.format.get(), packet.get()) < 0) {
+      return true;
+    }
+    if (packet->stream_index != file.stream->index) {
+      continue;
+    }
+    if (packet->pts == AV_NOPTS_VALUE || packet->duration <= 0 || packet->size <= 0) {
+      return false;
+    }
+    if (!packets.empty()) {
+      const AVPacket& last = *packets.back();
+      if (packet->pts != last.pts + last.duration ||
+          (elementary && packet->pos != last.pos + last.size)) {
+        return false;
+      }
+    }
+    packets.push_back(std::move(packet));
+  }
+}
+
+// A stretch of frames reserved in a block, filled by one run without touching the rest.
+class Region {
+ public:
+  Region(float* base, int64_t capacity) : mbase(base), mcapacity(capacity) {}
+  float* appendFrames(int64_t frames) {
+    if (frames < 0 || frames > mcapacity - mframes) {
+      return nullptr;
+    }
+    float* at = mbase + mframes * SampleBlock::kChannels;
+    mframes += frames;
+    return at;
+  }
+  void dropLastFrames(int64_t frames) { mframes -= std::clamp<int64_t>(frames, 0, mframes); }
+  int64_t frames() const { return mframes; }
+
+ private:
+  float* mbase;
+  int64_t mcapacity;
+  int64_t mframes = 0;
+};
+
+// Decodes packets [from, to) into `out`, first warming up on the `warmUp` packets before
+// `from` (the next run warms up on the last `warmUp` of them); flushes at the end when
+// `last`. False when any packet of its own fails, or
+// memory runs out.
+bool decodeRun(const OpenedFile& file, std::vector<Packet>& packets, size_t from, size_t to,
+               size_t warmUp, bool last, Region& out, int& rate) {
+  // Packets are freed once decoded, so that they and the samples together stay within the
+  // samples' size; the last few stay for the next run to warm up on.
+  const size_t keepFrom = last ? to : to - std::min(warmUp, to - from);
+  auto decoder = openDecoder(file);
+  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  if (!decoder || !frame) {
+    return false;
+  }
+  StereoConverter<Region> converter(out, rate);
+  bool ok = true;
+  // Takes the frames decoded so far, keeping them when `keep`.
+  auto drain = [&](bool keep) {
+    for (;;) {
+      const int rc = avcodec_receive_frame(decoder.get(), frame.get());
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+        return;
+      }
+      if (rc < 0) {
+        ok = ok && !keep;
+        return;
+      }
+      if (keep) {
+        ok = ok && converter.append(frame.get());
+      }
+      av_frame_unref(frame.get());
+    }
+  };
+  for (size_t i = from - std::min(warmUp, from); ok && i < to; ++i) {
+    const bool own = i >= from;
+    const bool sent = avcodec_send_packet(decoder.get(), packets[i].get()) >= 0;
+    if (own && i < keepFrom) {
+      packets[i].reset();
+      // Small blocks freed in the middle of the heap stay with the process until trimmed.
+      if ((i - from) % kTrimEvery == kTrimEvery - 1) {
+        malloc_trim(0);
+      }
+    }
+    if (!sent) {
+      ok = !own;
+      continue;
+    }
+    drain(own);
+  }
+  if (ok && last) {
+    avcodec_send_packet(decoder.get(), nullptr);
+    drain(true);
+  }
+  return ok && converter.finish();
+}
+
+// Decodes `file`, of a codec that warmUpPackets allows, in runs on up to `threads`
+// threads. False when the file is not one for it (see above); the caller then decodes it
+// in order.
+bool decodeInRuns(OpenedFile& file, int threads, DecodedAudio& out) {
+  const int warmUp = warmUpPackets(file.stream->codecpar);
+  std::vector<Packet> packets;
+  if (!readPackets(file, packets)) {
+    return false;
+  }
+  const auto runs = static_cast<size_t>(
+      std::min<int64_t>(threads, static_cast<int64_t>(packets.size()) / kMinPacketsPerRun));
+  if (runs < 2) {
+    return false;
+  }
+  auto bound = [&](size_t run) { return packets.size() * run / runs; };
+  // Every run's length is known from its packets, less the encoder delay the decoder drops
+  // at the start: each run decodes straight into its own stretch of the block, so the
+  // samples are written once and no page is touched twice. The last run may give a little
+  // more or less (padding dropped at the end, a last frame cut short).
+  const int rate = file.stream->codecpar->sample_rate;
+  if (rate <= 0) {
+    return false;
+  }
+  std::vector<int64_t> lengths(runs, 0);
+  for (size_t run = 0; run < runs; ++run) {
+    for (size_t i = bound(run); i < bound(run + 1); ++i) {
+      lengths[run] +=
+          av_rescale_q(packets[i]->duration, file.stream->time_base, AVRational{1, rate});
+    }
+  }
+  const AVPacket& first = *packets.front();
+  for (int i = 0; i < first.side_data_elems; ++i) {
+    const AVPacketSideData& side = first.side_data[i];
+    if (side.type == AV_PKT_DATA_SKIP_SAMPLES && side.size >= 4) {
+      lengths[0] -= AV_RL32(side.data);
+    }
+  }
+  std::vector<int64_t> offsets(runs, 0);
+  for (size_t run = 1; run < runs; ++run) {
+    offsets[run] = offsets[run - 1] + lengths[run - 1];
+  }
+  // Room for a last run a second longer than its packets say.
+  const int64_t capacity = offsets.back() + lengths.back() + rate;
+  if (lengths[0] < 0 || !out.samples.reserveFrames(capacity)) {
+    return false;
+  }
+  float* const base = out.samples.appendFrames(capacity);
+  std::vector<Region> regions;
+  for (size_t run = 0; run < runs; ++run) {
+    regions.emplace_back(base + offsets[run] * SampleBlock::kChannels,
+                         run + 1 < runs ? lengths[run] : capacity - offsets[run]);
+  }
+  std::vector<int> rates(runs, 0);
+  std::vector<char> good(runs, 0);
+  {
+    std::vector<std::thread> workers;
+    for (size_t run = 1; run < runs; ++run) {
+      workers.emplace_back([&, run] {
+        good[run] =
+            decodeRun(file, packets, bound(run), bound(run + 1), static_cast<size_t>(warmUp),
+                      run + 1 == runs, regions[run], rates[run]);
+      });
+    }
+    good[0] = decodeRun(file, packets, 0, bound(1), static_cast<size_t>(warmUp), false, regions[0],
+                        rates[0]);
+    for (std::thread& worker : workers) {
+      worker.join();
+    }
+  }
+  for (size_t run = 0; run < runs; ++run) {
+    if (!good[run] || rates[run] != rate ||
+        (run + 1 < runs && regions[run].frames() != lengths[run])) {
+      return false;
+    }
+  }
+  out.sampleRate = rate;
+  out.runs = static_cast<int>(runs);
+  out.samples.dropLastFrames(capacity - offsets.back() - regions.back().frames());
+  return true;
+}
+
 }  // namespace
 
-bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error) {
+bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads) {
   out = DecodedAudio{};
   // FFmpeg's warnings about odd files would fill the terminal; the caller reports failures.
   static const bool quiet = [] {
@@ -307,95 +658,27 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error) {
     return false;
   }
 
-  // The "file:" prefix keeps FFmpeg from reading the path as a URL or protocol
-  // ("http:", "pipe:", "concat:"), and the whitelist keeps playlist formats found
-  // inside the file from reaching beyond local files.
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* rawFormat = nullptr;
-  const QByteArray url = "file:" + local;
-  const int opened = avformat_open_input(&rawFormat, url.constData(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) {
-    error = QStringLiteral("The file is not in a format that can be read.");
+  OpenedFile file;
+  if (!openFile(local, file, error)) {
     return false;
   }
-  std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
-  if (avformat_find_stream_info(format.get(), nullptr) < 0) {
-    error = QStringLiteral("The file's streams cannot be read.");
-    return false;
+  if (threads <= 0) {
+    threads = static_cast<int>(std::thread::hardware_concurrency());
   }
-  const AVCodec* codec = nullptr;
-  const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-  if (streamIndex < 0 || !codec) {
-    error = QStringLiteral("The file has no audio that can be decoded.");
-    return false;
-  }
-  AVStream* stream = format->streams[streamIndex];
-  for (unsigned i = 0; i < format->nb_streams; ++i) {
-    if (static_cast<int>(i) != streamIndex) {
-      format->streams[i]->discard = AVDISCARD_ALL;
-    }
-  }
-  std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
-    error = QStringLiteral("The audio decoder cannot be set up.");
-    return false;
-  }
-  decoder->thread_count = 1;
-  decoder->pkt_timebase = stream->time_base;
-  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-    error = QStringLiteral("The audio decoder cannot be opened.");
-    return false;
-  }
-
-  const int64_t expected = expectedFrames(format.get(), stream, decoder->sample_rate);
-  if (expected > 0) {
-    // Only room: pages are not touched until written.
-    out.samples.reserveFrames(expected);
-  }
-
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-  if (!packet || !frame) {
-    error = QStringLiteral("Out of memory.");
-    return false;
-  }
-  StereoConverter converter(out);
-  GapFiller gaps(stream->time_base, expected, isElementaryStream(format.get()));
-  bool ok = true;
-  // Takes the decoded frames; true when the decoder refused damaged data.
-  auto drainFrames = [&]() {
-    while (ok) {
-      const int rc = avcodec_receive_frame(decoder.get(), frame.get());
-      if (rc < 0) {
-        // EAGAIN, end of stream, or a damaged frame: go on with the next packet
-        return rc != AVERROR(EAGAIN) && rc != AVERROR_EOF;
+  bool decoded = false;
+  if (threads > 1 && warmUpPackets(file.stream->codecpar) >= 0) {
+    decoded = decodeInRuns(file, threads, out);
+    if (!decoded) {
+      // The packets have been read: start again from the top, in order.
+      out = DecodedAudio{};
+      file = OpenedFile{};
+      if (!openFile(local, file, error)) {
+        return false;
       }
-      ok = gaps.place(frame.get(), out) && converter.append(frame.get());
-      av_frame_unref(frame.get());
     }
-    return false;
-  };
-  while (ok && av_read_frame(format.get(), packet.get()) >= 0) {
-    if (packet->stream_index == streamIndex) {
-      gaps.stampPacket(packet.get());
-      // A damaged packet is refused and skipped; the rest of the file still plays, in its
-      // own time (see GapFiller).
-      const bool refused = avcodec_send_packet(decoder.get(), packet.get()) < 0;
-      const bool damaged = refused || drainFrames();
-      gaps.packetDone(packet.get(), damaged);
-    }
-    av_packet_unref(packet.get());
   }
-  if (ok) {
-    avcodec_send_packet(decoder.get(), nullptr);
-    drainFrames();
-  }
-  ok = ok && converter.finish();
-  if (!ok) {
+  if (!decoded && !decodeInOrder(file, out, error)) {
     out = DecodedAudio{};
-    error = QStringLiteral("Out of memory while decoding the file.");
     return false;
   }
   if (out.samples.frames() == 0 || out.sampleRate <= 0) {

@@ -10,6 +10,8 @@ namespace media {
 struct DecodedAudio {
   SampleBlock samples;
   int sampleRate = 0;
+  // Runs the file was decoded in side by side (1: in order on one thread).
+  int runs = 1;
 };
 
 // Decodes every audio format FFmpeg reads into `out`. Mono becomes two equal channels,
@@ -19,7 +21,11 @@ struct DecodedAudio {
 // a device node would block or never end), is empty, has no audio stream, or yields no
 // audio at all. Damaged packets inside an otherwise readable file are skipped, and a
 // truncated file gives the audio up to where it breaks off.
+// Decodes on up to `threads` threads (0: one per core; 1: in order on this one). MP3
+// and FLAC are cut into runs decoded side by side and joined to the sample; other codecs
+// (AAC among them: its decoder's state reaches back through the whole file), and files
+// whose packets are not one unbroken sequence (damage), are decoded in order.
 // Blocking; call from any one thread at a time per `out`.
-bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error);
+bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads = 0);
 
 }  // namespace media

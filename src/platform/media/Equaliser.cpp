@@ -226,6 +226,14 @@ __attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int pairs,
                                                         int frames) {
   runCascade<kAvx2Group, true>(lanes, pairs, buffer, frames);
 }
+// AVX-512 doubles the vector registers to thirty-two, enough for the state of eight
+// vectors: the cascade of 31 bands then takes two passes over the chunk instead of four,
+// and fills and drains its wavefront half as often. The vectors stay four doubles wide.
+constexpr int kAvx512Group = 8;
+__attribute__((target("avx512f,avx512vl,fma"))) void runCascadeAvx512(Lanes& lanes, int pairs,
+                                                                      double* buffer, int frames) {
+  runCascade<kAvx512Group, true>(lanes, pairs, buffer, frames);
+}
 #endif
 
 // The lane of channel 0 of slot `slot` when `pairs` vectors run in groups of `group`.
@@ -278,23 +286,43 @@ EqualiserDesign EqualiserDesign::make(const EqualiserGains& gains, int sampleRat
   return design;
 }
 
-bool Equaliser::hasVectorKernel() {
+bool Equaliser::runs(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::Fastest:
+    case Kernel::Portable:
+      return true;
+    case Kernel::Avx2:
+    case Kernel::Avx512:
 #if defined(__GNUC__) && defined(__x86_64__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+      __builtin_cpu_init();
+      if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+        return false;
+      }
+      return kernel == Kernel::Avx2 ||
+             (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"));
 #else
-  return false;
+      return false;
 #endif
+  }
+  return false;
 }
 
 Equaliser::Equaliser(Kernel kernel) : mkernel(runCascadePortable), mgroup(kPortableGroup) {
+  if (kernel == Kernel::Fastest) {
+    kernel = runs(Kernel::Avx512) ? Kernel::Avx512
+                                  : (runs(Kernel::Avx2) ? Kernel::Avx2 : Kernel::Portable);
+  }
+  if (!runs(kernel)) {
+    return;  // the portable kernel stands in
+  }
 #if defined(__GNUC__) && defined(__x86_64__)
-  if (kernel == Kernel::Fastest && hasVectorKernel()) {
+  if (kernel == Kernel::Avx2) {
     mkernel = runCascadeAvx2;
     mgroup = kAvx2Group;
+  } else if (kernel == Kernel::Avx512) {
+    mkernel = runCascadeAvx512;
+    mgroup = kAvx512Group;
   }
-#else
-  (void)kernel;
 #endif
 }
 

@@ -41,12 +41,13 @@ struct EqualiserDesign {
 
 class Equaliser {
  public:
-  // Which kernel filters: the widest the processor runs (chosen at run time), or the
-  // portable one that every processor runs (tests compare the two).
-  enum class Kernel { Fastest, Portable };
+  // Which kernel filters: the widest the processor runs (chosen at run time: AVX-512,
+  // else AVX2 with FMA, else the portable one), or a given one (tests compare them all).
+  // A kernel the processor cannot run is replaced by the portable one.
+  enum class Kernel { Fastest, Portable, Avx2, Avx512 };
   explicit Equaliser(Kernel kernel = Kernel::Fastest);
-  // True when the fastest kernel is not the portable one on this processor.
-  static bool hasVectorKernel();
+  // True when this processor runs `kernel`.
+  static bool runs(Kernel kernel);
   // Takes a new design. Bands that stay active keep their state, so a gain change does
   // not click; bands that come in start from silence. Render thread.
   void setDesign(const EqualiserDesign& design);

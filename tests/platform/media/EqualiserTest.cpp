@@ -11,10 +11,18 @@
 namespace {
 
 constexpr int kRate = 44100;
-// The fastest kernel is the vector one where the processor has it; the portable one must
-// be right on such machines too.
-constexpr media::Equaliser::Kernel kKernels[] = {media::Equaliser::Kernel::Fastest,
-                                                 media::Equaliser::Kernel::Portable};
+// Every kernel this processor runs: each must be right, whichever is the fastest here.
+std::vector<media::Equaliser::Kernel> kernels() {
+  using Kernel = media::Equaliser::Kernel;
+  std::vector<Kernel> found;
+  for (const Kernel kernel : {Kernel::Portable, Kernel::Avx2, Kernel::Avx512}) {
+    if (media::Equaliser::runs(kernel)) {
+      found.push_back(kernel);
+    }
+  }
+  return found;
+}
+const std::vector<media::Equaliser::Kernel> kKernels = kernels();
 
 // Gain in dB at `hz` of the cascade of peaking filters for `gains`, from the cookbook
 // formulas written out independently of the equaliser's own form.
@@ -103,7 +111,7 @@ TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
   for (const media::EqualiserGains& gains : {all, some}) {
     const media::EqualiserDesign design = media::EqualiserDesign::make(gains, kRate);
     // The fastest kernel in one go against each kernel in slices: on a processor with
-    // vectors, the portable kernel is held to the vector one here.
+    // vectors, the narrower kernels are held to the widest one here.
     media::Equaliser whole;
     whole.setDesign(design);
     std::vector<float> expected = input;

@@ -1,0 +1,80 @@
+#include "platform/media/AudioDecoder.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+namespace {
+
+// Makes `name` in `dir` from ffmpeg arguments: 30 s of two different tones with a little
+// noise, so that every band and both channels carry something.
+QString makeFile(const QTemporaryDir& dir, const QString& name, const QStringList& codec) {
+  const QString path = dir.filePath(name);
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg",
+               QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           "sine=frequency=220:duration=30:sample_rate=44100", "-f", "lavfi", "-i",
+                           "anoisesrc=duration=30:sample_rate=44100:amplitude=0.1",
+                           "-filter_complex", "[0][1]join=inputs=2:channel_layout=stereo"} +
+                   codec + QStringList{path});
+  EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+  EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+  return path;
+}
+
+// Garbage over 3000 bytes a third of the way into a copy of `path`.
+QString damage(const QTemporaryDir& dir, const QString& path) {
+  QFile in(path);
+  EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+  QByteArray bytes = in.readAll();
+  const qsizetype from = bytes.size() / 3;
+  for (qsizetype i = from; i < from + 3000; ++i) {
+    bytes[i] = static_cast<char>((i * 37) & 0xff);
+  }
+  const QString damaged = dir.filePath("damaged.mp3");
+  QFile out(damaged);
+  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+  return damaged;
+}
+
+// Decoding side by side gives exactly what one decoder gives going through the file in
+// order: the same frames, bit for bit, with the encoder delay of MP3 trimmed the same way. Damage
+// leaves the file to the decode in order, which fills the gap.
+TEST(AudioDecoderTest, DecodingInRunsMatchesOneDecoderToTheSample) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString mp3 = makeFile(dir, "a.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"});
+  struct Case {
+    QString path;
+    bool inRuns;
+  };
+  const Case cases[] = {
+      {mp3, true},
+      {makeFile(dir, "vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "6"}), true},
+      // AAC's decoder carries state through the whole file: it stays in order.
+      {makeFile(dir, "a.m4a", {"-c:a", "aac", "-b:a", "128k"}), false},
+      {makeFile(dir, "a.aac", {"-c:a", "aac", "-b:a", "96k"}), false},
+      {makeFile(dir, "a.flac", {"-c:a", "flac", "-frame_size", "1024"}), true},
+      {damage(dir, mp3), false},
+      {makeFile(dir, "a.ogg", {"-c:a", "libvorbis"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    media::DecodedAudio inOrder, inRuns;
+    QString error;
+    ASSERT_TRUE(media::decodeAudioFile(c.path, inOrder, error, 1)) << error.toStdString();
+    ASSERT_TRUE(media::decodeAudioFile(c.path, inRuns, error, 4)) << error.toStdString();
+    EXPECT_EQ(inOrder.runs, 1);
+    EXPECT_EQ(inRuns.runs > 1, c.inRuns) << inRuns.runs;
+    EXPECT_EQ(inRuns.sampleRate, inOrder.sampleRate);
+    ASSERT_EQ(inRuns.samples.frames(), inOrder.samples.frames());
+    EXPECT_EQ(
+        std::memcmp(inRuns.samples.data(), inOrder.samples.data(), inOrder.samples.sizeBytes()), 0);
+  }
+}
+
+}  // namespace
