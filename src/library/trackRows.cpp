@@ -1,13 +1,13 @@
 #include "library/trackRows.h"
 
+#include <array>
+
 #include "library/playlistKeys.h"
+#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 
 namespace general {
-
-const char* const kTrackListFields[10] = {"time",  "artist", "album", "type",    "volume",
-                                          "tempo", "semi",   "cent",  "balance", "path"};
 
 fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
   fw::ListBox::Row row;
@@ -23,10 +23,18 @@ fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
 }
 
 std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
-  QString suffixes[10];
-  for (int f = 0; f < 10; ++f) {
-    suffixes[f] = QLatin1Char('.') + QLatin1String(kTrackListFields[f]);
-  }
+  // The key suffix of the field of cells 2 to 10 and of tag 1; cell 1 shows
+  // the value of the track key itself (the title).
+  static const auto suffixes = [] {
+    std::array<QString, 10> out;
+    for (const trackFields::Field& f : trackFields::kFields) {
+      const int at = f.listCell >= 2 ? f.listCell - 2 : f.listTag == 1 ? 9 : -1;
+      if (at >= 0) {
+        out[static_cast<size_t>(at)] = QLatin1Char('.') + QLatin1String(f.attribute);
+      }
+    }
+    return out;
+  }();
   std::vector<fw::ListBox::Row> rows;
   QString keys;  // the track's keys one after the other
   QStringView views[11];
@@ -44,7 +52,7 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
     ends[0] = keys.size();
     for (int f = 0; f < 10; ++f) {
       keys.append(key);
-      keys.append(suffixes[f]);
+      keys.append(suffixes[static_cast<size_t>(f)]);
       ends[f + 1] = keys.size();
     }
     for (int k = 0; k < 11; ++k) {

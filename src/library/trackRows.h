@@ -14,12 +14,9 @@ class Dictionary;
 // to 10 = title, time, artist, album, type, volume, tempo, semitones, cents,
 // balance.
 namespace general {
-// The dictionary fields (key = track id + "." + field) that a track's row
-// shows in cells 2 to 10, then the one kept as tag of column 1. Cell 1 shows
-// the value of the track id key itself (the title).
-extern const char* const kTrackListFields[10];
-// The list row of a track, taking the texts of fields: fields[0] is the value
-// of the track key, fields[1 + f] that of kTrackListFields[f].
+// The list row of a track, taking the texts of fields: fields[c - 1] is the
+// text of the field (trackFields::kFields) shown in cell c, fields[10] that of
+// the one kept as tag of column 1.
 fw::ListBox::Row trackListRow(const QString& key, QString fields[11]);
 // The row of every track key of dic, in dictionary order. A missing field of
 // a listed column raises KeyNotFoundException.
