@@ -197,8 +197,14 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
   if (target.IsNull()) {
     throw fw::NilObjectException();
   }
+  return bytesToFile(target, text.toUtf8());
+}
+
+bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes) {
+  if (target.IsNull()) {
+    throw fw::NilObjectException();
+  }
   debug(QStringLiteral("Writing: ") + target.NativePath());
-  const QByteArray bytes = text.toUtf8();
   const bool replacing = target.Exists();
   fw::FolderItem tmp;
   HeldFile held;
