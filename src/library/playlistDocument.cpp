@@ -1,6 +1,7 @@
 #include "library/playlistDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,7 +99,7 @@ class LastText {
     QString value;
     bool valid = false;
   };
-  Memo mLast[32];
+  Memo mLast[trackFields::kCount];
 };
 
 // The UTF-8 text of raw through convert, remembered for the last raw text.
@@ -142,7 +143,7 @@ struct TrackLayout {
   TrackLayout() {
     using trackFields::kFields;
     for (int i = 0; i < kCount; ++i) {
-      const trackFields::Field& f = kFields[static_cast<size_t>(i)];
+      const trackFields::Field& f = kFields[i];
       attributes[i] = f.attribute;
       suffix[i] = QLatin1Char('.') + QLatin1String(f.attribute);
       longestSuffix = std::max(longestSuffix, static_cast<size_t>(suffix[i].size()));
@@ -220,7 +221,7 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
   static const auto kDefaults = [] {
     std::array<QString, TrackLayout::kCount> d;
     for (int i = 0; i < TrackLayout::kCount; ++i) {
-      if (const char* t = kFields[static_cast<size_t>(i)].defaultText) {
+      if (const char* t = kFields[i].defaultText) {
         d[static_cast<size_t>(i)] = *t ? QString::fromUtf8(t) : QString();
       }
     }
@@ -235,7 +236,7 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
   qsizetype ends[TrackLayout::kCount];
   int n = 0;
   for (int i = 0; i < TrackLayout::kCount; ++i) {
-    const trackFields::Field& f = kFields[static_cast<size_t>(i)];
+    const trackFields::Field& f = kFields[i];
     if (f.listCell >= 0 || f.listTag >= 0) {
       of[i] = -1;
       continue;
@@ -255,7 +256,7 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
   const int* order = exportLayout ? lay.exportOrder : lay.savedOrder;
   for (int p = 0; p < TrackLayout::kCount; ++p) {
     const int i = order[p];
-    const trackFields::Field& f = kFields[static_cast<size_t>(i)];
+    const trackFields::Field& f = kFields[i];
     if (exportLayout && i == lay.path) {
       emit(f.attribute, exportPath);
     } else if (f.listTag >= 0) {
@@ -497,7 +498,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
     }
     for (int a = 0; a < TrackLayout::kCount; ++a) {
-      if (!raw[a] && kFields[static_cast<size_t>(a)].required) {
+      if (!raw[a] && kFields[a].required) {
         throw missing(lay.attributes[a], p);
       }
     }
@@ -522,7 +523,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     const char* readAs[TrackLayout::kCount] = {};  // the text each field reads as
     int n = 0;
     for (int a = 0; a < TrackLayout::kCount; ++a) {
-      const trackFields::Field& f = kFields[static_cast<size_t>(a)];
+      const trackFields::Field& f = kFields[a];
       if (f.convert == Convert::Key) {
         continue;
       }
@@ -550,7 +551,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       QString fields[11];
       for (int c = 0; c < 11; ++c) {
         const int a = lay.listed[c];
-        const Convert convert = kFields[static_cast<size_t>(a)].convert;
+        const Convert convert = kFields[a].convert;
         fields[c] = convert == Convert::Title      ? QString::fromUtf8(readAs[a])
                     : convert == Convert::FileName ? path
                                                    : last.get(a, readAs[a]);
