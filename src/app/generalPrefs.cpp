@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -30,17 +29,6 @@ QString read(const fw::FolderItem& store, const QString& tag, const QString& def
   return modPrefs::prefsRead(tag, store, defaultValue, kNoKey);
 }
 
-qint64 readNumber(const fw::FolderItem& store, const QString& tag, const QString& defaultValue) {
-  return prefsNumber(read(store, tag, defaultValue));
-}
-
-bool readFlag(const fw::FolderItem& store, const QString& tag, const QString& defaultValue) {
-  return modReusableMethods::intToBool(readNumber(store, tag, defaultValue));
-}
-
-QString num(int64_t v) { return QString::number(v); }
-QString flag(bool v) { return QString::number(modReusableMethods::boolToInt(v)); }
-
 // The time-stretch program beside the running executable.
 QString defaultLibLocation() {
   fw::FolderItem exe;
@@ -52,73 +40,137 @@ QString defaultLibLocation() {
   return exe.Parent().Child(QStringLiteral("soundstretch")).NativePath();
 }
 
-// The 45 tags in the order they are written, each with the text of its
-// property.
-struct SavedTag {
-  const char* tag;
-  const char* failureName;  // the name in "Error writing <name> to prefs"
-  QString value;
+// A preference's variable: a number, a flag (stored 0/1) or a text.
+class PrefVar {
+ public:
+  PrefVar(int64_t* number) : mNumber(number) {}
+  PrefVar(bool* flag) : mFlag(flag) {}
+  PrefVar(QString* text) : mText(text) {}
+  PrefVar(fw::FolderItem* path) : mPath(path) {}
+
+  QString text() const {
+    if (mNumber) return QString::number(*mNumber);
+    if (mFlag) return QString::number(modReusableMethods::boolToInt(*mFlag));
+    if (mText) return *mText;
+    return mPath->NativePath();
+  }
+  // Takes the stored text: numbers and flags through prefsNumber.
+  void set(const QString& stored) const {
+    if (mNumber) *mNumber = prefsNumber(stored);
+    if (mFlag) *mFlag = modReusableMethods::intToBool(prefsNumber(stored));
+    if (mText) *mText = stored;
+  }
+  void clear() const {
+    if (mNumber) *mNumber = 0;
+    if (mFlag) *mFlag = false;
+    if (mText) mText->clear();
+  }
+
+ private:
+  int64_t* mNumber = nullptr;
+  bool* mFlag = nullptr;
+  QString* mText = nullptr;
+  fw::FolderItem* mPath = nullptr;
 };
 
-std::vector<SavedTag> modelValues() {
-  return {
-      {"Quality", "Quality", num(intQuality)},
-      {"buffer", "Buffer", num(intBuffer)},
-      {"Remote", "Remote", flag(boolUseRemote)},
-      {"Intro", "Intro", flag(boolShowIntro)},
-      {"MediaKeys", "MediaKeys", flag(boolMediaKeys)},
-      {"ConfirmLibrary", "ConfirmLibrary", flag(boolConfirmLibDel)},
-      {"ConfirmList", "ConfirmList", flag(boolConfirmListDel)},
-      {"Jump", "Jump", num(playerModule::intJump)},
-      {"Countdown", "Countdown", num(intMaxCountdown)},
-      {"Debug", "Debug", num(modReusableMethods::doDebug)},
-      {"keyPlay", "keyPlay", num(keyPlay)},
-      {"keyForward", "keyForward", num(keyForward)},
-      {"keyBackward", "keyBackward", num(keyBackward)},
-      {"keyPrev", "keyPrev", num(keyPrev)},
-      {"keyNext", "keyNext", num(keyNext)},
-      {"keySemiPlus", "keySemiPlus", num(keySemiPlus)},
-      {"keySemiMin", "keySemiMin", num(keySemiMin)},
-      {"keyCentPlus", "keyCentPlus", num(keyCentPlus)},
-      {"keyCentMin", "keyCentMin", num(keyCentMin)},
-      {"keyTempoPlus", "keyTempoPlus", num(keyTempoPlus)},
-      {"keyTempoMin", "keyTempoMin", num(keyTempoMin)},
-      {"keyPlayStart", "keyPlayStart", num(keyPlayStart)},
-      {"keyMarker", "keyMarker", num(keyMarker)},
-      {"keyMarkerNext", "keyMarkerNext", num(keyMarkerNext)},
-      {"keyMarkerPrev", "keyMarkerPrev", num(keyMarkerPrev)},
-      {"keySelForward", "keySelForward", num(keySelForward)},
-      {"keySelBackward", "keySelBackward", num(keySelBackward)},
-      {"keyNudgeForward", "keyNudgeForward", num(keyNudgeForward)},
-      {"keyNudgeBackward", "keyNudgeBackward", num(keyNudgeBackward)},
-      {"keyRepeat", "keyRepeat", num(keyRepeat)},
-      {"keyShuffle", "keyShuffle", num(keyShuffle)},
-      {"keyCountdown", "keyCountdown", num(keyCountdown)},
-      {"keyZoomIn", "keyZoomIn", num(keyZoomIn)},
-      {"keyZoomOut", "keyZoomOut", num(keyZoomOut)},
-      {"countdownPlay", "countdownPlay", num(playerModule::intCountdownPlay)},
-      {"countdownTrack", "countdownTrack", num(playerModule::intCountdownTrack)},
-      {"keyCountdownTrack", "keyCountdownTrack", num(keyCountdownTrack)},
-      {"keyCountdownPlay", "keyCountdownPlay", num(keyCountdownPlay)},
-      {"theme", "Theme", num(intActiveTheme)},
-      {"liblocation", "liblocation", strLibLocation},
-      {"libssb", "libssb", strLibBookmark},
-      {"externallib", "externallib", flag(boolExternalLib)},
-      {"renderer", "renderer", flag(playerModule::boolUseNewRender)},
-      {"librarybookmark", "librarybookmark", strLibraryBookmark},
-      {"librarypath", "librarypath", fileLibrary.NativePath()},
+// How loadPrefs treats a tag.
+enum class Load {
+  Read,    // the stored value, else the default
+  Hidden,  // never read: the variable is cleared
+  Own,     // read by loadPrefs itself after the table
+};
+
+// Every preference, in the order the tags are saved: the tag, the name in
+// "Error writing <name> to prefs", its variable, how it loads and the default
+// then, and its key and default in the older settings.txt (none when the
+// upgrade does not take it over). A default of nullptr with Load::Read is
+// the time-stretch program's default place.
+struct PrefTag {
+  const char* tag;
+  const char* failureName;
+  PrefVar var;
+  Load load;
+  const char* defaultValue;
+  const char* olderKey;
+  const char* olderDefault;
+};
+
+const std::vector<PrefTag>& prefTags() {
+  using modReusableMethods::doDebug;
+  using playerModule::intCountdownPlay;
+  using playerModule::intCountdownTrack;
+  using playerModule::intJump;
+  static const std::vector<PrefTag> kTags = {
+      {"Quality", "Quality", &intQuality, Load::Read, "4", "quality", "4"},
+      {"buffer", "Buffer", &intBuffer, Load::Read, "1500", nullptr, nullptr},
+      {"Remote", "Remote", &boolUseRemote, Load::Read, "1", "remote", "1"},
+      {"Intro", "Intro", &boolShowIntro, Load::Read, "1", nullptr, nullptr},
+      {"MediaKeys", "MediaKeys", &boolMediaKeys, Load::Read, "1", nullptr, nullptr},
+      {"ConfirmLibrary", "ConfirmLibrary", &boolConfirmLibDel, Load::Read, "1", "ConfirmLibrary",
+       "1"},
+      {"ConfirmList", "ConfirmList", &boolConfirmListDel, Load::Read, "1", "ConfirmList", "1"},
+      {"Jump", "Jump", &intJump, Load::Read, "5", "jump", "5"},
+      {"Countdown", "Countdown", &intMaxCountdown, Load::Read, "3", "countdown", "3"},
+      {"Debug", "Debug", &doDebug, Load::Read, "0", "debug", "0"},
+      {"keyPlay", "keyPlay", &keyPlay, Load::Read, "32", "keyPlay", "32"},
+      {"keyForward", "keyForward", &keyForward, Load::Read, "46", "keyForward", "46"},
+      {"keyBackward", "keyBackward", &keyBackward, Load::Read, "44", "keyBackward", "44"},
+      {"keyPrev", "keyPrev", &keyPrev, Load::Read, "28", "keyPrev", "28"},
+      {"keyNext", "keyNext", &keyNext, Load::Read, "29", "keyNext", "29"},
+      {"keySemiPlus", "keySemiPlus", &keySemiPlus, Load::Read, "61", "keySemiPlus", "61"},
+      {"keySemiMin", "keySemiMin", &keySemiMin, Load::Read, "45", "keySemiMin", "45"},
+      {"keyCentPlus", "keyCentPlus", &keyCentPlus, Load::Read, "48", "keyCentPlus", "48"},
+      {"keyCentMin", "keyCentMin", &keyCentMin, Load::Read, "57", "keyCentMin", "57"},
+      {"keyTempoPlus", "keyTempoPlus", &keyTempoPlus, Load::Read, "93", "keyTempoPlus", "93"},
+      {"keyTempoMin", "keyTempoMin", &keyTempoMin, Load::Read, "91", "keyTempoMin", "91"},
+      {"keyPlayStart", "keyPlayStart", &keyPlayStart, Load::Read, "13", "keyPlayStart", "13"},
+      // The marker, selection and count-in shortcuts are hidden: never loaded.
+      {"keyMarker", "keyMarker", &keyMarker, Load::Hidden, nullptr, "keyMarker", "77"},
+      {"keyMarkerNext", "keyMarkerNext", &keyMarkerNext, Load::Hidden, nullptr, "keyMarkerNext",
+       "78"},
+      {"keyMarkerPrev", "keyMarkerPrev", &keyMarkerPrev, Load::Hidden, nullptr, "keyMarkerPrev",
+       "66"},
+      {"keySelForward", "keySelForward", &keySelForward, Load::Hidden, nullptr, "keySelForward",
+       "88"},
+      {"keySelBackward", "keySelBackward", &keySelBackward, Load::Hidden, nullptr, "keySelBackward",
+       "90"},
+      {"keyNudgeForward", "keyNudgeForward", &keyNudgeForward, Load::Read, "76", "keyNudgeForward",
+       "76"},
+      {"keyNudgeBackward", "keyNudgeBackward", &keyNudgeBackward, Load::Read, "75",
+       "keyNudgeBackward", "75"},
+      {"keyRepeat", "keyRepeat", &keyRepeat, Load::Read, "82", "keyRepeat", "82"},
+      {"keyShuffle", "keyShuffle", &keyShuffle, Load::Read, "83", "keyShuffle", "83"},
+      {"keyCountdown", "keyCountdown", &keyCountdown, Load::Hidden, nullptr, "keyCountdown", "67"},
+      {"keyZoomIn", "keyZoomIn", &keyZoomIn, Load::Read, "73", "keyZoomIn", "73"},
+      {"keyZoomOut", "keyZoomOut", &keyZoomOut, Load::Read, "79", "keyZoomOut", "79"},
+      {"countdownPlay", "countdownPlay", &intCountdownPlay, Load::Read, "3", "countdownPlay", "3"},
+      {"countdownTrack", "countdownTrack", &intCountdownTrack, Load::Read, "3", "countdownTrack",
+       "3"},
+      {"keyCountdownTrack", "keyCountdownTrack", &keyCountdownTrack, Load::Hidden, nullptr,
+       "keyCountdownTrack", "84"},
+      {"keyCountdownPlay", "keyCountdownPlay", &keyCountdownPlay, Load::Hidden, nullptr,
+       "keyCountdownPlay", "80"},
+      {"theme", "Theme", &intActiveTheme, Load::Read, "0", nullptr, nullptr},
+      {"liblocation", "liblocation", &strLibLocation, Load::Read, nullptr, nullptr, nullptr},
+      {"libssb", "libssb", &strLibBookmark, Load::Read, "", nullptr, nullptr},
+      {"externallib", "externallib", &boolExternalLib, Load::Read, "0", nullptr, nullptr},
+      {"renderer", "renderer", &playerModule::boolUseNewRender, Load::Read, "0", nullptr, nullptr},
+      {"librarybookmark", "librarybookmark", &strLibraryBookmark, Load::Own, nullptr, nullptr,
+       nullptr},
+      {"librarypath", "librarypath", &fileLibrary, Load::Own, nullptr, nullptr, nullptr},
   };
+  return kTags;
 }
 
 // Saves the model in one transaction (one set of disk syncs, not one per
 // tag); true when it was committed, else nothing of it was stored.
 bool saveModel() {
   checkCreateFolders();
-  const std::vector<SavedTag> tags = modelValues();
+  const std::vector<PrefTag>& tags = prefTags();
   std::vector<std::pair<QString, QString>> values;
   values.reserve(tags.size());
-  for (const SavedTag& t : tags) {
-    values.emplace_back(QString::fromLatin1(t.tag), t.value);
+  for (const PrefTag& t : tags) {
+    values.emplace_back(QString::fromLatin1(t.tag), t.var.text());
   }
   int failedAt = -1;
   if (modPrefs::prefsWriteAll(values, prefsFile(), kNoKey, &failedAt)) {
@@ -154,50 +206,14 @@ void loadPrefs() {
   modReusableMethods::debug(store.Exists() ? QStringLiteral("Preferences file found")
                                            : QStringLiteral("Preferences file not found"));
 
-  modReusableMethods::doDebug = readNumber(store, "debug", "0");
-  intQuality = readNumber(store, "quality", "4");
-  boolUseRemote = readFlag(store, "remote", "1");
-  boolMediaKeys = readFlag(store, "mediakeys", "1");
-  boolShowIntro = readFlag(store, "intro", "1");
-  intBuffer = readNumber(store, "buffer", "1500");
-  boolConfirmLibDel = readFlag(store, "ConfirmLibrary", "1");
-  boolConfirmListDel = readFlag(store, "ConfirmList", "1");
-  playerModule::intJump = readNumber(store, "jump", "5");
-  intMaxCountdown = readNumber(store, "countdown", "3");
-  playerModule::intCountdownPlay = readNumber(store, "countdownPlay", "3");
-  playerModule::intCountdownTrack = readNumber(store, "countdownTrack", "3");
-  keyPlay = readNumber(store, "keyPlay", "32");
-  keyForward = readNumber(store, "keyForward", "46");
-  keyBackward = readNumber(store, "keyBackward", "44");
-  keyPrev = readNumber(store, "keyPrev", "28");
-  keyNext = readNumber(store, "keyNext", "29");
-  keySemiPlus = readNumber(store, "keySemiPlus", "61");
-  keySemiMin = readNumber(store, "keySemiMin", "45");
-  keyCentPlus = readNumber(store, "keyCentPlus", "48");
-  keyCentMin = readNumber(store, "keyCentMin", "57");
-  keyTempoPlus = readNumber(store, "keyTempoPlus", "93");
-  keyTempoMin = readNumber(store, "keyTempoMin", "91");
-  keyPlayStart = readNumber(store, "keyPlayStart", "13");
-  // The marker, selection and count-in shortcuts are hidden: never read.
-  keyMarker = 0;
-  keyMarkerNext = 0;
-  keyMarkerPrev = 0;
-  keySelForward = 0;
-  keySelBackward = 0;
-  keyNudgeForward = readNumber(store, "keyNudgeForward", "76");
-  keyNudgeBackward = readNumber(store, "keyNudgeBackward", "75");
-  keyRepeat = readNumber(store, "keyRepeat", "82");
-  keyShuffle = readNumber(store, "keyShuffle", "83");
-  keyCountdown = 0;
-  keyCountdownTrack = 0;
-  keyCountdownPlay = 0;
-  keyZoomIn = readNumber(store, "keyZoomIn", "73");
-  keyZoomOut = readNumber(store, "keyZoomOut", "79");
-  strLibLocation = read(store, "liblocation", defaultLibLocation());
-  strLibBookmark = read(store, "libssb", QString());
-  boolExternalLib = readFlag(store, "externallib", "0");
-  playerModule::boolUseNewRender = readFlag(store, "renderer", "0");
-  intActiveTheme = readNumber(store, "theme", "0");
+  for (const PrefTag& t : prefTags()) {
+    if (t.load == Load::Hidden) {
+      t.var.clear();
+    } else if (t.load == Load::Read) {
+      t.var.set(read(store, QString::fromLatin1(t.tag),
+                     t.defaultValue ? QString::fromLatin1(t.defaultValue) : defaultLibLocation()));
+    }
+  }
   if (intActiveTheme > 1 || intActiveTheme < 0) {
     intActiveTheme = 0;
   }
@@ -260,92 +276,18 @@ void upgradePrefs() {
   modReusableMethods::debug(QStringLiteral("Loading preferences for upgrade"));
   modReusableMethods::debug(QStringLiteral("Preferences file found"));
   // The older file is read once for all of its keys, whatever its size.
-  static const std::pair<const char*, const char*> kOlderKeys[] = {
-      {"debug", "0"},
-      {"quality", "4"},
-      {"remote", "1"},
-      {"ConfirmLibrary", "1"},
-      {"ConfirmList", "1"},
-      {"jump", "5"},
-      {"countdown", "3"},
-      {"countdownPlay", "3"},
-      {"countdownTrack", "3"},
-      {"keyPlay", "32"},
-      {"keyForward", "46"},
-      {"keyBackward", "44"},
-      {"keyPrev", "28"},
-      {"keyNext", "29"},
-      {"keySemiPlus", "61"},
-      {"keySemiMin", "45"},
-      {"keyCentPlus", "48"},
-      {"keyCentMin", "57"},
-      {"keyTempoPlus", "93"},
-      {"keyTempoMin", "91"},
-      {"keyPlayStart", "13"},
-      {"keyMarker", "77"},
-      {"keyMarkerNext", "78"},
-      {"keyMarkerPrev", "66"},
-      {"keySelForward", "88"},
-      {"keySelBackward", "90"},
-      {"keyNudgeForward", "76"},
-      {"keyNudgeBackward", "75"},
-      {"keyRepeat", "82"},
-      {"keyShuffle", "83"},
-      {"keyCountdown", "67"},
-      {"keyCountdownTrack", "84"},
-      {"keyCountdownPlay", "80"},
-      {"keyZoomIn", "73"},
-      {"keyZoomOut", "79"},
-  };
   QList<std::pair<QString, QString>> asked;
-  for (const auto& [key, def] : kOlderKeys) {
-    asked.append({QString::fromLatin1(key), QString::fromLatin1(def)});
+  std::vector<const PrefTag*> taken;
+  for (const PrefTag& t : prefTags()) {
+    if (t.olderKey) {
+      asked.append({QString::fromLatin1(t.olderKey), QString::fromLatin1(t.olderDefault)});
+      taken.push_back(&t);
+    }
   }
   const QStringList found = modReusableMethods::loadFromIniDefaults(older, asked);
-  QHash<QString, QString> values;
-  for (qsizetype i = 0; i < asked.size(); ++i) {
-    values.insert(asked[i].first, found[i]);
+  for (size_t i = 0; i < taken.size(); ++i) {
+    taken[i]->var.set(found[static_cast<qsizetype>(i)]);
   }
-  auto number = [&](const char* key) {
-    Q_ASSERT(values.contains(QString::fromLatin1(key)));
-    return prefsNumber(values.value(QString::fromLatin1(key)));
-  };
-  auto flag = [&](const char* key) { return modReusableMethods::intToBool(number(key)); };
-  modReusableMethods::doDebug = number("debug");
-  intQuality = number("quality");
-  boolUseRemote = flag("remote");
-  boolConfirmLibDel = flag("ConfirmLibrary");
-  boolConfirmListDel = flag("ConfirmList");
-  playerModule::intJump = number("jump");
-  intMaxCountdown = number("countdown");
-  playerModule::intCountdownPlay = number("countdownPlay");
-  playerModule::intCountdownTrack = number("countdownTrack");
-  keyPlay = number("keyPlay");
-  keyForward = number("keyForward");
-  keyBackward = number("keyBackward");
-  keyPrev = number("keyPrev");
-  keyNext = number("keyNext");
-  keySemiPlus = number("keySemiPlus");
-  keySemiMin = number("keySemiMin");
-  keyCentPlus = number("keyCentPlus");
-  keyCentMin = number("keyCentMin");
-  keyTempoPlus = number("keyTempoPlus");
-  keyTempoMin = number("keyTempoMin");
-  keyPlayStart = number("keyPlayStart");
-  keyMarker = number("keyMarker");
-  keyMarkerNext = number("keyMarkerNext");
-  keyMarkerPrev = number("keyMarkerPrev");
-  keySelForward = number("keySelForward");
-  keySelBackward = number("keySelBackward");
-  keyNudgeForward = number("keyNudgeForward");
-  keyNudgeBackward = number("keyNudgeBackward");
-  keyRepeat = number("keyRepeat");
-  keyShuffle = number("keyShuffle");
-  keyCountdown = number("keyCountdown");
-  keyCountdownTrack = number("keyCountdownTrack");
-  keyCountdownPlay = number("keyCountdownPlay");
-  keyZoomIn = number("keyZoomIn");
-  keyZoomOut = number("keyZoomOut");
   modReusableMethods::debug(QStringLiteral("Preferences loaded for upgrade"));
 
   // The older file goes only once its values are safely in the store.

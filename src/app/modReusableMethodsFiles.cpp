@@ -27,39 +27,9 @@ namespace modReusableMethods {
 
 namespace {
 
-// errno in the framework's file error codes.
-int fileErrorCode(int err) {
-  switch (err) {
-    case 0:
-      return fw::FolderItem::NoError;
-    case ENOENT:
-    case ENOTDIR:
-      return fw::FolderItem::NotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return fw::FolderItem::AccessDenied;
-    case ENOMEM:
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return fw::FolderItem::OutOfMemory;
-    case EBUSY:
-    case ETXTBSY:
-    case EISDIR:
-    case ENOTEMPTY:
-      return fw::FolderItem::InUse;
-    case EEXIST:
-    case ENAMETOOLONG:
-    case EINVAL:
-      return fw::FolderItem::InvalidName;
-    default:
-      return err;
-  }
-}
-
 fw::IOException ioError(int err) {
-  return fw::IOException(QString::fromLocal8Bit(std::strerror(err)), fileErrorCode(err));
+  return fw::IOException(QString::fromLocal8Bit(std::strerror(err)),
+                         fw::FolderItem::CodeOfErrno(err));
 }
 
 // The temporary files of the safe write: ".cantavo-" + up to 12 digits +
@@ -204,8 +174,9 @@ void removeLeftover(const fw::FolderItem& tmp) {
 
 int lastErrorOf(const fw::FolderItem& item) {
   struct stat st {};
-  return ::stat(QFile::encodeName(item.NativePath()).constData(), &st) == 0 ? 0
-                                                                            : fileErrorCode(errno);
+  return ::stat(QFile::encodeName(item.NativePath()).constData(), &st) == 0
+             ? 0
+             : fw::FolderItem::CodeOfErrno(errno);
 }
 
 }  // namespace
@@ -216,7 +187,8 @@ void SimpleSwap(fw::FolderItem& newFile, const fw::FolderItem& target) {
   // moment at which the old content is gone and the new one not yet in place.
   if (::rename(QFile::encodeName(newFile.NativePath()).constData(),
                QFile::encodeName(target.NativePath()).constData()) != 0) {
-    throw fw::FileReplaceException(QStringLiteral("Destination file error"), fileErrorCode(errno));
+    throw fw::FileReplaceException(QStringLiteral("Destination file error"),
+                                   fw::FolderItem::CodeOfErrno(errno));
   }
   newFile = target;
 }
@@ -225,8 +197,14 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
   if (target.IsNull()) {
     throw fw::NilObjectException();
   }
+  return bytesToFile(target, text.toUtf8());
+}
+
+bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes) {
+  if (target.IsNull()) {
+    throw fw::NilObjectException();
+  }
   debug(QStringLiteral("Writing: ") + target.NativePath());
-  const QByteArray bytes = text.toUtf8();
   const bool replacing = target.Exists();
   fw::FolderItem tmp;
   HeldFile held;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ namespace modReusableMethods {
 // crash and are removed first.
 // Raises fw::NilObjectException for a Nil target.
 bool stringToFile(const fw::FolderItem& target, const QString& text);
+// The same for text that is UTF-8 already: the bytes are written as they are.
+bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes);
 
 // Puts the finished file newFile in the target's place (atomic rename within
 // one folder). Raises fw::FileReplaceException("Destination file error",

@@ -1,5 +1,7 @@
 #include "app/timecode.h"
 
+#include "platform/framework/TextConversion.h"
+
 #include <QStringList>
 #include <cmath>
 
@@ -30,35 +32,7 @@ QString getTimecode(double seconds) {
          lastChars(QStringLiteral("000"), ms, 3);
 }
 
-double leadingNumber(const QString& text) {
-  int i = 0;
-  const int n = static_cast<int>(text.size());
-  while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) {
-    ++i;
-  }
-  const int start = i;
-  if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-    ++i;
-  }
-  bool digits = false;
-  while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-    ++i;
-    digits = true;
-  }
-  if (i < n && text[i] == QLatin1Char('.')) {
-    ++i;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-      ++i;
-      digits = true;
-    }
-  }
-  if (!digits) {
-    return 0.0;
-  }
-  bool ok = false;
-  const double v = text.mid(start, i - start).toDouble(&ok);
-  return ok ? v : 0.0;
-}
+double leadingNumber(const QString& text) { return fw::Val(text); }
 
 double timeToSeconds(const QString& text) {
   const QStringList fields = text.split(QLatin1Char(':'));

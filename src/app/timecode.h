@@ -17,7 +17,7 @@ QString getTimecode(double seconds);
 double timeToSeconds(const QString& text);
 
 // The leading decimal number of a text ("." as the decimal point), 0 when the
-// text does not begin with one: the framework's plain number reading.
+// text does not begin with one: the framework's number reading (fw::Val).
 double leadingNumber(const QString& text);
 
 }  // namespace general

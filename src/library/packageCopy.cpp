@@ -1,5 +1,7 @@
 #include "library/packageCopy.h"
 
+#include "platform/framework/FolderItem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,28 +16,6 @@ namespace {
 std::function<void(const QString&)>& copyObserver() {
   static std::function<void(const QString&)> observer;
   return observer;
-}
-
-int codeFromErrno(int err) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-      return 101;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return 102;
-    case ENOMEM:
-      return 103;
-    case EBUSY:
-    case ETXTBSY:
-      return 104;
-    case ENAMETOOLONG:
-    case EINVAL:
-      return 105;
-    default:
-      return 1;
-  }
 }
 
 int codeFromFile(const QFile& f) {
@@ -123,7 +103,12 @@ int copyFolderAt(const QString& source, const QString& destination, const QStrin
   }
   errno = 0;
   if (!QDir().mkdir(destination)) {
-    return QFileInfo::exists(destination) ? 1 : codeFromErrno(errno == 0 ? EACCES : errno);
+    if (QFileInfo::exists(destination)) {
+      return 1;
+    }
+    // A cause without a code of its own fails as 1.
+    const int code = fw::FolderItem::CodeOfErrno(errno == 0 ? EACCES : errno);
+    return code >= fw::FolderItem::NotFound && code <= fw::FolderItem::InvalidName ? code : 1;
   }
   QDir dir(source);
   const QFileInfoList entries = dir.entryInfoList(

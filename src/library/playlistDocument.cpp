@@ -1,6 +1,7 @@
 #include "library/playlistDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,7 +9,8 @@
 #include "app/general.h"
 #include "library/frmProgress.h"
 #include "library/playlistKeys.h"
-#include "mainwindow/trackList.h"
+#include "library/trackFields.h"
+#include "library/trackRows.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/ListBox.h"
@@ -97,7 +99,7 @@ class LastText {
     QString value;
     bool valid = false;
   };
-  Memo mLast[32];
+  Memo mLast[trackFields::kCount];
 };
 
 // The UTF-8 text of raw through convert, remembered for the last raw text.
@@ -127,79 +129,56 @@ XmlException missing(const char* name, int position) {
       QStringLiteral("Track %1 has no attribute %2").arg(position).arg(QLatin1String(name)));
 }
 
-// The attributes of a track element in the order the writer puts them, and
-// the dictionary key suffixes of what the reader stores.
+// What the reader and writer derive from the field table.
 struct TrackLayout {
-  static constexpr int kCount = 32;
-  const char* const attributes[kCount] = {
-      "id",        "path",     "name",         "time",      "artist",   "album",     "type",
-      "volume",    "tempo",    "semi",         "cent",      "balance",  "bass",      "treble",
-      "loop1name", "loop1in",  "loop1out",     "loop2name", "loop2in",  "loop2out",  "loop3name",
-      "loop3in",   "loop3out", "loop4name",    "loop4in",   "loop4out", "loop5name", "loop5in",
-      "loop5out",  "bookmark", "markerlabels", "markerlocs"};
-  int id = 0, name = 0, path = 0, time = 0, bass = 0, treble = 0, balance = 0, bookmark = 0,
-      markerlabels = 0, markerlocs = 0;
-  int required[24] = {};   // attribute of each of playlistKeys::kRequiredFields
-  QString suffix[kCount];  // "." + attribute name
+  static constexpr int kCount = trackFields::kCount;
+  const char* attributes[kCount] = {};  // in table order
+  QString suffix[kCount];               // "." + attribute name
   size_t longestSuffix = 0;
-  // Where the reader puts each of general::kTrackListFields among a track's
-  // values: 0 is the track key, then the required fields, bass, treble,
-  // balance, bookmark, markerlabels, markerlocs.
-  int listed[10] = {};
-  int order[31] = {};  // the attribute at each of those positions (-1 for 0)
-  int pathPosition = 0, balancePosition = 0;
+  int id = 0, path = 0, time = 0, bookmark = 0;
+  int savedOrder[kCount] = {};   // table index at each saved position
+  int exportOrder[kCount] = {};  // the same in the export layout
+  int listed[11] = {};           // table index of cells 1 to 10 and of tag 1
 
-  int indexOf(const char* attribute) const {
-    for (int i = 0; i < kCount; ++i) {
-      if (std::strcmp(attributes[i], attribute) == 0) {
-        return i;
-      }
-    }
-    return -1;
-  }
   TrackLayout() {
+    using trackFields::kFields;
     for (int i = 0; i < kCount; ++i) {
-      suffix[i] = QLatin1Char('.') + QLatin1String(attributes[i]);
+      const trackFields::Field& f = kFields[i];
+      attributes[i] = f.attribute;
+      suffix[i] = QLatin1Char('.') + QLatin1String(f.attribute);
       longestSuffix = std::max(longestSuffix, static_cast<size_t>(suffix[i].size()));
-    }
-    for (int i = 0; i < 24; ++i) {
-      required[i] = indexOf(playlistKeys::kRequiredFields[i]);
-    }
-    id = indexOf("id");
-    name = indexOf("name");
-    path = indexOf("path");
-    time = indexOf("time");
-    bass = indexOf("bass");
-    treble = indexOf("treble");
-    balance = indexOf("balance");
-    bookmark = indexOf("bookmark");
-    markerlabels = indexOf("markerlabels");
-    markerlocs = indexOf("markerlocs");
-    order[0] = -1;
-    for (int i = 0; i < 24; ++i) {
-      order[1 + i] = required[i];
-    }
-    const int rest[6] = {bass, treble, balance, bookmark, markerlabels, markerlocs};
-    for (int i = 0; i < 6; ++i) {
-      order[25 + i] = rest[i];
-    }
-    for (int f = 0; f < 10; ++f) {
-      for (int i = 1; i < 31; ++i) {
-        if (std::strcmp(attributes[order[i]], general::kTrackListFields[f]) == 0) {
-          listed[f] = i;
-        }
+      savedOrder[f.written] = i;
+      if (f.listCell >= 1) {
+        listed[f.listCell - 1] = i;
+      }
+      if (f.listTag == 1) {
+        listed[10] = i;
       }
     }
-    for (int i = 1; i < 31; ++i) {
-      if (order[i] == path) {
-        pathPosition = i;
+    id = trackFields::indexOf("id");
+    path = trackFields::indexOf("path");
+    time = trackFields::indexOf("time");
+    // The export layout: `bookmark` (always empty) and `path` follow `treble`.
+    bookmark = trackFields::indexOf("bookmark");
+    const int treble = trackFields::indexOf("treble");
+    int n = 0;
+    for (const int i : savedOrder) {
+      if (i == path || i == bookmark) {
+        continue;
       }
-      if (order[i] == balance) {
-        balancePosition = i;
+      exportOrder[n++] = i;
+      if (i == treble) {
+        exportOrder[n++] = bookmark;
+        exportOrder[n++] = path;
       }
     }
   }
 };
+
+const TrackLayout& layout() {
+  static const TrackLayout lay;
+  return lay;
+}
 
 // Text of a dictionary value: text unchanged, a number in decimal, through
 // the number-to-text function or (ownConversion) the value's own conversion;
@@ -225,77 +204,80 @@ QString valueText(const QVariant& v, bool ownConversion) {
   }
 }
 
+// The text of a value that has a default: the default when it is absent.
+QString valueOr(const QVariant* v, const QString& fallback, trackFields::Convert convert) {
+  return v && v->isValid() ? valueText(*v, convert == trackFields::Convert::OwnText) : fallback;
+}
+
 // Every attribute of the track element of list row `row`, in the order of
-// the chosen layout: emit(name, text). One batch of dictionary lookups per
-// track. Raises KeyNotFoundException when dic lacks ".bass" or ".treble".
+// the chosen layout: emit(name, text). Values the list shows come from the
+// list, the others from the dictionary in one batch of lookups per track.
+// Raises KeyNotFoundException when dic lacks a value that has no default.
 template <class Emit>
 void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row, bool exportLayout,
                      const QString& exportPath, Emit&& emit) {
-  static const char* const kCellAttributes[10] = {"name",   "time",  "artist", "album", "type",
-                                                  "volume", "tempo", "semi",   "cent",  "balance"};
-  // Dictionary fields: bass, treble, the five loops, bookmark, markers.
-  static const char* const kFields[20] = {
-      "bass",      "treble",    "loop1name", "loop1in",  "loop1out",     "loop2name", "loop2in",
-      "loop2out",  "loop3name", "loop3in",   "loop3out", "loop4name",    "loop4in",   "loop4out",
-      "loop5name", "loop5in",   "loop5out",  "bookmark", "markerlabels", "markerlocs"};
-  static const QString kLoopCaptions[5] = {QStringLiteral("Loop 1"), QStringLiteral("Loop 2"),
-                                           QStringLiteral("Loop 3"), QStringLiteral("Loop 4"),
-                                           QStringLiteral("Loop 5")};
-  static const QString kUnset = QStringLiteral("-1");
+  using trackFields::kFields;
+  const TrackLayout& lay = layout();
+  static const auto kDefaults = [] {
+    std::array<QString, TrackLayout::kCount> d;
+    for (int i = 0; i < TrackLayout::kCount; ++i) {
+      if (const char* t = kFields[i].defaultText) {
+        d[static_cast<size_t>(i)] = *t ? QString::fromUtf8(t) : QString();
+      }
+    }
+    return d;
+  }();
   const QString tid = list.CellTag(row, 0).toString();
 
   QString keys;
-  keys.reserve(20 * (tid.size() + 14));
-  qsizetype ends[20];
-  for (int f = 0; f < 20; ++f) {
-    keys.append(tid);
-    keys.append(QLatin1Char('.'));
-    keys.append(QLatin1String(kFields[f]));
-    ends[f] = keys.size();
-  }
-  QStringView views[20];
-  for (int f = 0; f < 20; ++f) {
-    const qsizetype from = f == 0 ? 0 : ends[f - 1];
-    views[f] = QStringView(keys).sliced(from, ends[f] - from);
-  }
-  const QVariant* v[20];
-  dic.findMany(views, 20, v);
-  auto required = [&](int f) {
-    if (!v[f]) {
-      throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + views[f].toString());
+  keys.reserve(TrackLayout::kCount * (tid.size() + 14));
+  QStringView views[TrackLayout::kCount];
+  int of[TrackLayout::kCount];  // the lookup of each field (-1: from the list)
+  qsizetype ends[TrackLayout::kCount];
+  int n = 0;
+  for (int i = 0; i < TrackLayout::kCount; ++i) {
+    const trackFields::Field& f = kFields[i];
+    if (f.listCell >= 0 || f.listTag >= 0) {
+      of[i] = -1;
+      continue;
     }
-    return valueText(*v[f], false);
-  };
-  auto text = [&](int f, const QString& fallback, bool ownConversion = false) {
-    return v[f] && v[f]->isValid() ? valueText(*v[f], ownConversion) : fallback;
-  };
+    keys.append(tid);
+    keys.append(lay.suffix[i]);
+    ends[n] = keys.size();
+    of[i] = n++;
+  }
+  for (int k = 0; k < n; ++k) {
+    const qsizetype from = k == 0 ? 0 : ends[k - 1];
+    views[k] = QStringView(keys).sliced(from, ends[k] - from);
+  }
+  const QVariant* v[TrackLayout::kCount];
+  dic.findMany(views, n, v);
 
-  emit("id", tid);
-  if (!exportLayout) {
-    emit("path", list.CellTag(row, 1).toString());
+  const int* order = exportLayout ? lay.exportOrder : lay.savedOrder;
+  for (int p = 0; p < TrackLayout::kCount; ++p) {
+    const int i = order[p];
+    const trackFields::Field& f = kFields[i];
+    if (exportLayout && i == lay.path) {
+      emit(f.attribute, exportPath);
+    } else if (f.listTag >= 0) {
+      emit(f.attribute, list.CellTag(row, f.listTag).toString());
+    } else if (f.listCell >= 0) {
+      emit(f.attribute, list.Cell(row, f.listCell));
+    } else if (exportLayout && i == lay.bookmark) {
+      emit(f.attribute, QString());
+    } else {
+      const QVariant* value = v[of[i]];
+      if (!f.defaultText) {
+        if (!value) {
+          throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
+                                         views[of[i]].toString());
+        }
+        emit(f.attribute, valueText(*value, f.convert == trackFields::Convert::OwnText));
+      } else {
+        emit(f.attribute, valueOr(value, kDefaults[static_cast<size_t>(i)], f.convert));
+      }
+    }
   }
-  for (int c = 0; c < 10; ++c) {
-    emit(kCellAttributes[c], list.Cell(row, c + 1));
-  }
-  emit("bass", required(0));
-  emit("treble", required(1));
-  if (exportLayout) {
-    emit("bookmark", QString());
-    emit("path", exportPath);
-  }
-  for (int l = 0; l < 5; ++l) {
-    const int f = 2 + 3 * l;
-    emit(kFields[f], text(f, kLoopCaptions[l]));
-    // The in point of loop 4 goes through the value's own text conversion,
-    // every other loop value through the number-to-text function.
-    emit(kFields[f + 1], text(f + 1, kUnset, l == 3));
-    emit(kFields[f + 2], text(f + 2, kUnset));
-  }
-  if (!exportLayout) {
-    emit("bookmark", text(17, QString()));
-  }
-  emit("markerlabels", text(18, QString()));
-  emit("markerlocs", text(19, QString()));
 }
 
 // The saved document's text, written straight in the form that
@@ -464,7 +446,9 @@ class DocumentText {
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
                                      ProgressSheetGuard* progress,
                                      std::vector<fw::ListBox::Row>* rows) {
-  static const TrackLayout lay;
+  using trackFields::Convert;
+  using trackFields::kFields;
+  const TrackLayout& lay = layout();
   LastText last;
   Converted bass(general::convertBassToEQ);
   Converted treble(general::convertTrebleToEQ);
@@ -513,12 +497,9 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     if (dic->HasKey(tid)) {
       throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
     }
-    if (!raw[lay.name]) {
-      throw missing("name", p);
-    }
-    for (int i = 0; i < 24; ++i) {
-      if (!raw[lay.required[i]]) {
-        throw missing(playlistKeys::kRequiredFields[i], p);
+    for (int a = 0; a < TrackLayout::kCount; ++a) {
+      if (!raw[a] && kFields[a].required) {
+        throw missing(lay.attributes[a], p);
       }
     }
     // The media file name leads into the package's Media folder: only a
@@ -530,54 +511,50 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     if (!isTimecode(raw[lay.time])) {
       throw XmlException(QStringLiteral("Track %1 has an invalid time").arg(p));
     }
-    for (const int a : {lay.bass, lay.treble, lay.balance}) {
-      if (!raw[a]) {
-        throw missing(lay.attributes[a], p);
-      }
-    }
 
-    // The 31 entries of the track go in as one batch, in their fixed order,
-    // as the UTF-8 text read: the dictionary makes each string when it is
-    // first asked for.
+    // The entries of the track go in as one batch, in table order, as the
+    // UTF-8 text read: the dictionary makes each string when it is first
+    // asked for. The track key itself holds the title.
     const size_t idSize = static_cast<size_t>(tid.size());
-    keys.resize(31 * (idSize + lay.longestSuffix));
+    keys.resize(TrackLayout::kCount * (idSize + lay.longestSuffix));
     char16_t* k = keys.data();
-    QStringView views[31];
-    QByteArrayView texts[31];
+    QStringView views[TrackLayout::kCount];
+    QByteArrayView texts[TrackLayout::kCount];
+    const char* readAs[TrackLayout::kCount] = {};  // the text each field reads as
     int n = 0;
-    std::memcpy(k, tid.utf16(), idSize * sizeof(char16_t));
-    views[n] = QStringView(k, static_cast<qsizetype>(idSize));
-    texts[n++] = QByteArrayView(raw[lay.name]);
-    k += idSize;
-    auto put = [&](int a, QByteArrayView text) {
-      const QString& suffix = lay.suffix[a];
-      const size_t size = idSize + static_cast<size_t>(suffix.size());
+    for (int a = 0; a < TrackLayout::kCount; ++a) {
+      const trackFields::Field& f = kFields[a];
+      if (f.convert == Convert::Key) {
+        continue;
+      }
+      readAs[a] = !raw[a]                                     ? f.defaultText
+                  : f.convert == Convert::Balance && !*raw[a] ? f.defaultText
+                                                              : raw[a];
+      QByteArrayView text = f.convert == Convert::BassBands     ? bass.get(readAs[a])
+                            : f.convert == Convert::TrebleBands ? treble.get(readAs[a])
+                            : *readAs[a]                        ? QByteArrayView(readAs[a])
+                            : raw[a]                            ? QByteArrayView(raw[a])
+                                                                : QByteArrayView();
+      size_t size = idSize;
       std::memcpy(k, tid.utf16(), idSize * sizeof(char16_t));
-      std::memcpy(k + idSize, suffix.utf16(),
-                  static_cast<size_t>(suffix.size()) * sizeof(char16_t));
+      if (f.convert != Convert::Title) {
+        const QString& suffix = lay.suffix[a];
+        std::memcpy(k + idSize, suffix.utf16(),
+                    static_cast<size_t>(suffix.size()) * sizeof(char16_t));
+        size += static_cast<size_t>(suffix.size());
+      }
       views[n] = QStringView(k, static_cast<qsizetype>(size));
       texts[n++] = text;
       k += size;
-    };
-    for (int i = 0; i < 24; ++i) {
-      const int a = lay.required[i];
-      put(a, QByteArrayView(raw[a]));
-    }
-    put(lay.bass, bass.get(raw[lay.bass]));
-    put(lay.treble, treble.get(raw[lay.treble]));
-    put(lay.balance, *raw[lay.balance] ? QByteArrayView(raw[lay.balance]) : QByteArrayView("50%"));
-    for (const int a : {lay.bookmark, lay.markerlabels, lay.markerlocs}) {
-      put(a, raw[a] ? QByteArrayView(raw[a]) : QByteArrayView());
     }
     if (rows) {
       QString fields[11];
-      fields[0] = QString::fromUtf8(texts[0]);
-      for (int f = 0; f < 10; ++f) {
-        const int at = lay.listed[f];
-        fields[1 + f] = at == lay.pathPosition ? path
-                        : at == lay.balancePosition && !*raw[lay.balance]
-                            ? QStringLiteral("50%")
-                            : last.get(lay.order[at], raw[lay.order[at]]);
+      for (int c = 0; c < 11; ++c) {
+        const int a = lay.listed[c];
+        const Convert convert = kFields[a].convert;
+        fields[c] = convert == Convert::Title      ? QString::fromUtf8(readAs[a])
+                    : convert == Convert::FileName ? path
+                                                   : last.get(a, readAs[a]);
       }
       rows->push_back(general::trackListRow(tid, fields));
     }

@@ -9,12 +9,6 @@
 
 namespace playlistKeys {
 
-const char* const kRequiredFields[24] = {
-    "artist",    "album",   "semi",     "cent",      "tempo",   "volume",
-    "path",      "type",    "time",     "loop1name", "loop1in", "loop1out",
-    "loop2name", "loop2in", "loop2out", "loop3name", "loop3in", "loop3out",
-    "loop4name", "loop4in", "loop4out", "loop5name", "loop5in", "loop5out"};
-
 bool isPlainFileName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
     return false;

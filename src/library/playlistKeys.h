@@ -32,8 +32,6 @@ QString convertTrebleToEQ(const QString& value);
 
 namespace playlistKeys {
 
-// The 24 text fields that a track element must carry, in reading order.
-extern const char* const kRequiredFields[24];
 // Default dictionary "columns" of a newly created playlist and the value
 // that every written document carries.
 inline constexpr const char* kNewColumns = "18,200,0,0,0,0,0,0,0,0,0";

@@ -125,7 +125,7 @@ void savePlaylistNew(const fw::FolderItem& target) {
                              sheet.active() ? &sheet : nullptr);
   doc->LoadXml(saved.utf8);
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
-  const bool written = modReusableMethods::stringToFile(target, saved.text);
+  const bool written = modReusableMethods::bytesToFile(target, saved.utf8);
   sheet.close();
   if (!written) {
     fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));

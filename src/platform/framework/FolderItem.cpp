@@ -16,36 +16,35 @@
 
 namespace fw {
 
-namespace {
-
-int errnoToCode(int err) {
+int FolderItem::CodeOfErrno(int err) {
   switch (err) {
     case 0:
-      return FolderItem::NoError;
+      return NoError;
     case ENOENT:
     case ENOTDIR:
-      return FolderItem::NotFound;
+      return NotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-      return FolderItem::AccessDenied;
+      return AccessDenied;
     case ENOMEM:
     case ENOSPC:
-      return FolderItem::OutOfMemory;
+    case EDQUOT:
+    case EFBIG:
+      return OutOfMemory;
     case EBUSY:
     case ETXTBSY:
+    case EISDIR:
     case ENOTEMPTY:
-      return FolderItem::InUse;
+      return InUse;
     case EEXIST:
     case ENAMETOOLONG:
     case EINVAL:
-      return FolderItem::InvalidName;
+      return InvalidName;
     default:
       return err;
   }
 }
-
-}  // namespace
 
 FolderItem::FolderItem(const QString& path) {
   if (!path.isEmpty()) {
@@ -173,7 +172,7 @@ bool FolderItem::CreateAsFolder() {
     mLastError = NoError;
     return true;
   }
-  mLastError = errnoToCode(errno);
+  mLastError = CodeOfErrno(errno);
   return false;
 }
 
@@ -189,7 +188,7 @@ bool FolderItem::Delete() {
   }
   const int rc = info.isDir() && !info.isSymLink() ? ::rmdir(native.constData())
                                                    : ::unlink(native.constData());
-  mLastError = rc == 0 ? NoError : errnoToCode(errno);
+  mLastError = rc == 0 ? NoError : CodeOfErrno(errno);
   return rc == 0;
 }
 
@@ -220,7 +219,7 @@ bool FolderItem::MoveFileTo(const FolderItem& dest) {
   }
   const QString& target = *checked;
   if (::rename(QFile::encodeName(mPath).constData(), QFile::encodeName(target).constData()) != 0) {
-    mLastError = errnoToCode(errno);
+    mLastError = CodeOfErrno(errno);
     return false;
   }
   mPath = target;

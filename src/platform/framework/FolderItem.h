@@ -28,6 +28,11 @@ class FolderItem {
     InUse = 104,
     InvalidName = 105
   };
+  // The error code of an errno value: 0 for 0, one of the codes above for the
+  // causes they stand for (a full disk or quota counts as out of memory, a
+  // folder in place of a file as in use); any other value is returned as it
+  // is. Every file operation of the program maps errno through this.
+  static int CodeOfErrno(int err);
 
   FolderItem() = default;
   // An absolute path (a relative one is taken against the current folder).

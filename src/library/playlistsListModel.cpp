@@ -1,0 +1,67 @@
+#include "library/playlistsListModel.h"
+
+#include <QSet>
+
+#include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
+#include "library/playlistKeys.h"
+#include "platform/framework/XmlDocument.h"
+
+namespace playlistsListModel {
+
+std::vector<Entry> packages(const fw::FolderItem& library) {
+  std::vector<Entry> entries;
+  if (!library.IsValid() || !library.IsFolder() || !library.IsReadable()) {
+    modReusableMethods::debug(QStringLiteral("Error loading playlists - Folder unreadable"));
+    return entries;
+  }
+  // Names from the index first, in its order (a name twice counts once), then
+  // every other package; only plain names that are packages of this folder.
+  QStringList order;
+  QSet<QString> seen;
+  const fw::FolderItem indexFile = library.Child(QStringLiteral("index"));
+  if (indexFile.Exists()) {
+    const QString text = modReusableMethods::fileToString(indexFile);
+    for (const QString& name : playlistKeys::splitLines(text)) {
+      if (playlistKeys::isPlainFileName(name) && !seen.contains(name)) {
+        seen.insert(name);
+        order << name;
+      }
+    }
+  }
+  for (int i = 1; i <= library.Count(); ++i) {
+    const QString name = library.Item(i).Name();
+    if (!seen.contains(name)) {
+      seen.insert(name);
+      order << name;
+    }
+  }
+  for (const QString& name : order) {
+    if (!name.toLower().endsWith(QLatin1String(".cvpp"))) {
+      continue;
+    }
+    const fw::FolderItem pkg = library.Child(name);
+    const fw::FolderItem doc = pkg.Child(QStringLiteral("index.xml"));
+    if (!pkg.IsFolder() || !doc.Exists()) {
+      continue;
+    }
+    try {
+      fw::XmlDocument x;
+      x.LoadFile(doc.NativePath());
+      entries.push_back({name, x.DocumentElement().GetAttribute(QStringLiteral("name"))});
+    } catch (const fw::XmlException&) {
+      continue;  // a damaged package gets no row
+    }
+  }
+  return entries;
+}
+
+QString indexText(const QStringList& folders) {
+  QString text;
+  for (const QString& folder : folders) {
+    text += folder + QLatin1Char('\n');
+  }
+  return text;
+}
+
+}  // namespace playlistsListModel

@@ -1,0 +1,77 @@
+#include "library/trackRows.h"
+
+#include <array>
+
+#include "library/playlistKeys.h"
+#include "library/trackFields.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/KeyNotFoundException.h"
+
+namespace general {
+
+fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
+  fw::ListBox::Row row;
+  row.cells.reserve(11);
+  row.cells.emplace_back();
+  for (int k = 0; k < 10; ++k) {
+    row.cells.emplace_back(std::move(fields[k]));
+  }
+  row.tags.reserve(2);
+  row.tags.emplace_back(key);
+  row.tags.emplace_back(std::move(fields[10]));
+  return row;
+}
+
+std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
+  // The key suffix of the field of cells 2 to 10 and of tag 1; cell 1 shows
+  // the value of the track key itself (the title).
+  static const auto suffixes = [] {
+    std::array<QString, 10> out;
+    for (const trackFields::Field& f : trackFields::kFields) {
+      const int at = f.listCell >= 2 ? f.listCell - 2 : f.listTag == 1 ? 9 : -1;
+      if (at >= 0) {
+        out[static_cast<size_t>(at)] = QLatin1Char('.') + QLatin1String(f.attribute);
+      }
+    }
+    return out;
+  }();
+  std::vector<fw::ListBox::Row> rows;
+  QString keys;  // the track's keys one after the other
+  QStringView views[11];
+  const QVariant* values[11];
+  const int count = dic.Count();
+  for (int i = 0; i < count; ++i) {
+    const QStringView key = dic.keyView(i);  // the dictionary does not change here
+    if (!general::isTrackKey(key)) {
+      continue;
+    }
+    keys.truncate(0);
+    keys.reserve(11 * (key.size() + 8));
+    qsizetype ends[11];
+    keys.append(key);
+    ends[0] = keys.size();
+    for (int f = 0; f < 10; ++f) {
+      keys.append(key);
+      keys.append(suffixes[static_cast<size_t>(f)]);
+      ends[f + 1] = keys.size();
+    }
+    for (int k = 0; k < 11; ++k) {
+      const qsizetype from = k == 0 ? 0 : ends[k - 1];
+      views[k] = QStringView(keys).sliced(from, ends[k] - from);
+    }
+    dic.findMany(views, 11, values);
+    for (int k = 0; k < 11; ++k) {
+      if (!values[k]) {
+        throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + views[k].toString());
+      }
+    }
+    QString fields[11];
+    for (int k = 0; k < 11; ++k) {
+      fields[k] = values[k]->toString();
+    }
+    rows.push_back(trackListRow(key.toString(), fields));
+  }
+  return rows;
+}
+
+}  // namespace general

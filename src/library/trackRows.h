@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "platform/framework/ListBox.h"
+
+namespace fw {
+class Dictionary;
+}
+
+// The track list's rows: one row per track of the playlist dictionary. Tag of
+// column 0 = track identifier, tag of column 1 = its Media file name, cells 1
+// to 10 = title, time, artist, album, type, volume, tempo, semitones, cents,
+// balance.
+namespace general {
+// The list row of a track, taking the texts of fields: fields[c - 1] is the
+// text of the field (trackFields::kFields) shown in cell c, fields[10] that of
+// the one kept as tag of column 1.
+fw::ListBox::Row trackListRow(const QString& key, QString fields[11]);
+// The row of every track key of dic, in dictionary order. A missing field of
+// a listed column raises KeyNotFoundException.
+std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic);
+}  // namespace general
