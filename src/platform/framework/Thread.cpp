@@ -15,10 +15,6 @@
 #include <sanitizer/common_interface_defs.h>
 #define CANTAVO_ASAN_FIBERS 1
 #endif
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#define CANTAVO_TSAN_FIBERS 1
-#endif
 
 namespace fw {
 
@@ -45,31 +41,6 @@ inline void finishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] cons
   __sanitizer_finish_switch_fiber(fakeStack, oldBottom, oldSize);
 #endif
 }
-
-// ThreadSanitizer follows each fiber as a thread of its own; a stack switch it
-// is not told about corrupts what it knows of the GUI thread's ordering, and
-// it then reports races that are none.
-#ifdef CANTAVO_TSAN_FIBERS
-void* gMainTsanFiber = nullptr;
-void* tsanCreate() { return __tsan_create_fiber(0); }
-void tsanSwitchTo(void* fiber) {
-  if (fiber != nullptr) __tsan_switch_to_fiber(fiber, 0);
-}
-void tsanSwitchToMain() { tsanSwitchTo(gMainTsanFiber); }
-void tsanRememberMain() {
-  if (gMainTsanFiber == nullptr) gMainTsanFiber = __tsan_get_current_fiber();
-}
-void tsanDestroy(void*& fiber) {
-  if (fiber != nullptr) __tsan_destroy_fiber(fiber);
-  fiber = nullptr;
-}
-#else
-void* tsanCreate() { return nullptr; }
-void tsanSwitchTo(void*) {}
-void tsanSwitchToMain() {}
-void tsanRememberMain() {}
-void tsanDestroy(void*& fiber) { fiber = nullptr; }
-#endif
 
 }  // namespace
 
@@ -152,7 +123,6 @@ Thread::~Thread() {
     mMainCall->orphanStack = std::move(mStack);
   }
   gThreads.erase(std::remove(gThreads.begin(), gThreads.end(), this), gThreads.end());
-  if (gCurrent != this) tsanDestroy(mTsanFiber);
 }
 
 void Thread::Run() {
@@ -168,8 +138,6 @@ void Thread::Start() {
   mStopRequested = false;
   mError = nullptr;
   mStack = std::make_unique<char[]>(kStackSize);
-  tsanDestroy(mTsanFiber);
-  mTsanFiber = tsanCreate();
   getcontext(&mContext);
   mContext.uc_stack.ss_sp = mStack.get();
   mContext.uc_stack.ss_size = kStackSize;
@@ -203,7 +171,6 @@ void Thread::finish() {
   mState = NotRunning;
   // No fake stack to keep: this fiber never runs again.
   startSwitch(nullptr, gMainStackBottom, gMainStackSize);
-  tsanSwitchToMain();
   swapcontext(&mContext, &gMainContext);
 }
 
@@ -212,14 +179,11 @@ void Thread::resume() {
   mState = Running;
   void* fakeStack = nullptr;
   startSwitch(&fakeStack, mStack.get(), kStackSize);
-  tsanRememberMain();
-  tsanSwitchTo(mTsanFiber);
   swapcontext(&gMainContext, &mContext);
   finishSwitch(fakeStack, nullptr, nullptr);
   gCurrent = nullptr;
   if (mFinished) {
     gThreads.erase(std::remove(gThreads.begin(), gThreads.end(), this), gThreads.end());
-    tsanDestroy(mTsanFiber);
     mStack.reset();
     if (mError) {
       std::exception_ptr error = mError;
@@ -232,7 +196,6 @@ void Thread::resume() {
 void Thread::suspend() {
   void* fakeStack = nullptr;
   startSwitch(&fakeStack, gMainStackBottom, gMainStackSize);
-  tsanSwitchToMain();
   swapcontext(&mContext, &gMainContext);
   finishSwitch(fakeStack, &gMainStackBottom, &gMainStackSize);
   if (mStopRequested) {

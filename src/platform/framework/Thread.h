@@ -82,7 +82,6 @@ class Thread {
 
   ucontext_t mContext;
   std::unique_ptr<char[]> mStack;
-  void* mTsanFiber = nullptr;  // ThreadSanitizer's record of this fiber, in TSan builds
   ThreadStates mState = NotRunning;
   bool mStarted = false;
   bool mFinished = false;
