@@ -32,6 +32,7 @@
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/Window.h"
 #include "platform/framework/FolderItem.h"
 
 namespace {
@@ -148,6 +149,9 @@ int main(int argc, char** argv) {
   // default library: open it first, then point the library at the bench's.
   // Its first-start notices (default library, unset shortcut keys) are not
   // part of what is measured, so they are answered quietly.
+  // The deferred start-up step may offer the library upgrade in a modal
+  // window; nobody answers it here, so modal windows return at once.
+  fw::Window::setModalResponder([](fw::Window&) {});
   fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
   frmNewMain::instance();
   fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {

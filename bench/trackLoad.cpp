@@ -16,6 +16,7 @@
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/framework/Window.h"
 #include "platform/framework/Dictionary.h"
 
 #include <QApplication>
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
   // The main window opens on a fresh data folder: it falls back to the default
   // library and warns about the unset shortcut keys. Those notices are part of
   // a first start, not of a track load, so they are answered quietly here.
+  // The deferred start-up step may offer the library upgrade in a modal
+  // window; nobody answers it here, so modal windows return at once.
+  fw::Window::setModalResponder([](fw::Window&) {});
   fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
   frmNewMain::instance();
   fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
