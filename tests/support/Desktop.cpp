@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "WaitFor.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,13 +27,7 @@ namespace desktop {
 bool available() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
+  return waitFor(done, timeoutMs);
 }
 
 void settle(int ms) {
