@@ -84,7 +84,7 @@ TEST_F(PlaylistPackages, ExportCopiesMediaAndWritesItsOwnOrder) {
                                    fw::FolderItem(root() + "/Outside.MP3")));
   QFile::remove(libPath() + "/playlist.cvpp/Media/2.mp3");
   dic().setValue("1.loop3name", "Bridge");
-  MainLists::instance().txtSearch.setText("Song 1");  // a search shows fewer rows
+  frmNewMain::instance().txtSearch.setText("Song 1");  // a search shows fewer rows
   list().RemoveRow(2);
   list().RemoveRow(1);
   general::boolDirty = true;
@@ -390,7 +390,7 @@ TEST_F(PlaylistPackages, PlaylistsListFollowsTheIndexThenTheRestAndWritesItBack)
   QDir().mkpath(libPath() + "/c.cvpp");  // no index.xml: no row
   writePackage("d.folder", playlistXml("Delta", {}));
   writeFile(libPath() + "/index", "b.CVPP\r\nmissing.cvpp\r\n../a.cvpp\r\nb.CVPP\r\n");
-  libListbox& lib = MainLists::instance().lstLibrary;
+  libListbox& lib = frmNewMain::instance().lstLibrary;
   lib.AddHeading("PLAYLISTS");
   trackList::populatePlaylistNew();
   ASSERT_EQ(lib.RowCount(), 3);
