@@ -23,9 +23,7 @@ fw::Dictionary& playlist() {
 }
 
 // The time a mark asks for: -1 is the player's position.
-double markTime(double time) {
-  return time == -1 ? playerModule::player->CurrentTime() : time;
-}
+double markTime(double time) { return time == -1 ? playerModule::player->CurrentTime() : time; }
 
 enum class Edge { In, Out };
 

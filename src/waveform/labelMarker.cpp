@@ -124,8 +124,8 @@ void labelMarker::Paint(fw::Graphics& g, const QRegion&) {
   const Region leftCap{0, 6};
   const Region rightCap{w - 5, 10};
   const Region firstMid{6, w / 2 - 12};
-  const double f = std::floor(leftCap.width) + std::floor(firstMid.width) +
-                   std::floor(pointer.width);
+  const double f =
+      std::floor(leftCap.width) + std::floor(firstMid.width) + std::floor(pointer.width);
   const Region secondMid{f, w - f - 5};
 
   const auto inRegion = [&](const Region& r, const auto& draw) {

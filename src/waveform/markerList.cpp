@@ -47,17 +47,16 @@ Stored readStored(const fw::Dictionary& dic, const QString& id) {
 }
 
 void populateMarkers() {
-  const qsizetype n =
-      std::min(general::arrayMarkerLabels.size(), general::arrayMarkerLocs.size());
+  const qsizetype n = std::min(general::arrayMarkerLabels.size(), general::arrayMarkerLocs.size());
   general::arrayMarkerLabels.resize(n);
   general::arrayMarkerLocs.resize(n);
   general::arrayMarkers.resize(static_cast<size_t>(n));
 }
 
 int count() {
-  return static_cast<int>(std::min({general::arrayMarkerLabels.size(),
-                                    general::arrayMarkerLocs.size(),
-                                    static_cast<qsizetype>(general::arrayMarkers.size())}));
+  return static_cast<int>(
+      std::min({general::arrayMarkerLabels.size(), general::arrayMarkerLocs.size(),
+                static_cast<qsizetype>(general::arrayMarkers.size())}));
 }
 
 double playPosition() {
@@ -118,9 +117,8 @@ void cleanMarkers() {
     tag.reset();
   }
   // Stored markers keep their (empty) entries so that the lists stay in line.
-  general::arrayMarkers.resize(
-      static_cast<size_t>(std::min(general::arrayMarkerLabels.size(),
-                                   general::arrayMarkerLocs.size())));
+  general::arrayMarkers.resize(static_cast<size_t>(
+      std::min(general::arrayMarkerLabels.size(), general::arrayMarkerLocs.size())));
 }
 
 void deleteAllMarkers() {
@@ -157,8 +155,8 @@ std::vector<JumpItem> jumpItems() {
                    [](const Entry& a, const Entry& b) { return a.time < b.time; });
   std::vector<JumpItem> items{{kStartOfTrack, 0}};
   for (size_t j = 0; j < sorted.size(); ++j)
-    items.push_back({QString::number(j + 1) + QStringLiteral(": ") + sorted[j].caption,
-                     sorted[j].time});
+    items.push_back(
+        {QString::number(j + 1) + QStringLiteral(": ") + sorted[j].caption, sorted[j].time});
   return items;
 }
 

@@ -41,8 +41,8 @@ Scene sceneWith(const std::shared_ptr<fw::Picture>& picture, bool withMarkers, d
   if (!s.overlays) return s;
   if (general::currentPlaylistDic) {
     for (int n = 0; n < abLoops::kLoops; ++n) {
-      if (const auto e = abLoops::drawn(*general::currentPlaylistDic, general::strCurrentPlayID,
-                                        n)) {
+      if (const auto e =
+              abLoops::drawn(*general::currentPlaylistDic, general::strCurrentPlayID, n)) {
         s.loops[static_cast<size_t>(n)] = Loop{e->in, e->out};
       }
     }
@@ -141,12 +141,21 @@ void beginPaint(fw::Graphics& g, const QColor& background) {
 Colours colours(bool dark) {
   if (dark) {
     const QColor bg(0x29, 0x2A, 0x2C), grey(0x7E, 0x7B, 0x7D), black(0, 0, 0);
-    return {bg, bg, grey, black, black, QColor(0xB7, 0xB8, 0xBB), black, QColor(0x1E, 0x20, 0x22),
-            grey, grey};
+    return {
+        bg,   bg,  grey, black, black, QColor(0xB7, 0xB8, 0xBB), black, QColor(0x1E, 0x20, 0x22),
+        grey, grey};
   }
   const QColor white(0xFF, 0xFF, 0xFF), line(0xC3, 0xC3, 0xC3);
-  return {white, line, line, QColor(0xFC, 0xFC, 0xFC), QColor(0xE4, 0xE4, 0xE4), line, line,
-          QColor(0xF2, 0xF2, 0xF2), line, QColor(0x55, 0x55, 0x55)};
+  return {white,
+          line,
+          line,
+          QColor(0xFC, 0xFC, 0xFC),
+          QColor(0xE4, 0xE4, 0xE4),
+          line,
+          line,
+          QColor(0xF2, 0xF2, 0xF2),
+          line,
+          QColor(0x55, 0x55, 0x55)};
 }
 
 Scene overviewScene(double scale) { return sceneWith(general::picCurrentWave, true, scale); }
@@ -195,8 +204,7 @@ void paintOverview(fw::Graphics& g, const Scene& scene, ScaledPicture& cache,
   }
 }
 
-void paintDetail(fw::Graphics& g, const Scene& scene, ScaledPicture& cache,
-                 const QRegion& areas) {
+void paintDetail(fw::Graphics& g, const Scene& scene, ScaledPicture& cache, const QRegion& areas) {
   const Colours c = colours(scene.dark);
   const int w = g.Width();
   const QRect bounds = paintBounds(areas, w, g.Height());

@@ -9,6 +9,8 @@
 // changes; a repaint is then a blit of the areas asked for.
 //
 // GUI thread only.
+#include "platform/framework/Picture.h"
+
 #include <QColor>
 #include <QRegion>
 
@@ -16,11 +18,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace fw {
-class Graphics;
-class Picture;
-}  // namespace fw
 
 namespace wavePainter {
 

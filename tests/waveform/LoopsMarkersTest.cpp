@@ -3,9 +3,9 @@
 // lists in general. A recording view stands in for the sidebar labels and the repaints.
 #include "app/general.h"
 #include "audio/core/playerModule.h"
+#include "platform/framework/Canvas.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
-#include "platform/framework/Canvas.h"
 #include "platform/framework/Window.h"
 #include "waveform/abLoops.h"
 #include "waveform/detailSelection.h"
@@ -108,8 +108,11 @@ TEST_F(Loops, MarksThatWouldCrossTheOtherEdgeAreRefused) {
     double time;
     bool accepted;
   };
-  const Case cases[] = {{true, 20, false}, {true, 25, false}, {false, 10, false},
-                        {false, 5, false}, {true, 19.999, true}};
+  const Case cases[] = {{true, 20, false},
+                        {true, 25, false},
+                        {false, 10, false},
+                        {false, 5, false},
+                        {true, 19.999, true}};
   for (const Case& c : cases) {
     general::boolDirty = false;
     const int paints = view.paints;

@@ -65,9 +65,9 @@ TEST(WaveRuler, DetailTicksAlternateLongAndShort) {
 TEST(WaveRuler, NoTicksWithoutAUsableScale) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::pair<double, double> cases[] = {{600, 0},   {600, -5},  {600, nan}, {600, inf},
-                                             {14, 60},   {10, 60},   {nan, 60},  {inf, 60},
-                                             {600, 1e-300}};
+  const std::pair<double, double> cases[] = {{600, 0},   {600, -5}, {600, nan},
+                                             {600, inf}, {14, 60},  {10, 60},
+                                             {nan, 60},  {inf, 60}, {600, 1e-300}};
   for (const auto& [width, length] : cases) {
     const auto ticks = waveRuler::ticks(width, length, View::Overview);
     if (width == 600 && length == 1e-300) {
@@ -105,8 +105,8 @@ TEST(WaveGeometry, TimeAndPixelInBothViews) {
 TEST(WaveGeometry, OverviewHandleStaysOnTheOverview) {
   // Overview at left 200, 614 wide: handle left between 201 and 797; (614 − 14) / T px/s.
   EXPECT_DOUBLE_EQ(waveGeometry::overviewPressHandleLeft(100, 200), 291.5);
-  const std::pair<double, double> clamps[] = {{150, 201}, {201, 201}, {500, 500}, {797, 797},
-                                              {900, 797}};
+  const std::pair<double, double> clamps[] = {
+      {150, 201}, {201, 201}, {500, 500}, {797, 797}, {900, 797}};
   for (const auto& [in, want] : clamps)
     EXPECT_DOUBLE_EQ(waveGeometry::clampOverviewHandleLeft(in, 200, 614), want) << in;
   EXPECT_DOUBLE_EQ(waveGeometry::overviewHandleTime(501, 200, 614, 60), 30);
@@ -141,7 +141,7 @@ TEST(DetailSelection, JumpsMoveByTheSelectionsLengthWithinTheTrack) {
     Selection want;
   };
   const Case cases[] = {
-      {{10, 14}, false, {6, 10}}, {{10, 14}, true, {14, 18}}, {{2, 6}, false, {0, 4}},
+      {{10, 14}, false, {6, 10}},  {{10, 14}, true, {14, 18}}, {{2, 6}, false, {0, 4}},
       {{90, 98}, true, {92, 100}}, {{0, 4}, false, {0, 4}},
   };
   for (const Case& c : cases) {
