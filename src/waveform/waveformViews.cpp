@@ -166,8 +166,7 @@ void waveformViews::scrWave_ValueChanged() {
 }
 
 void waveformViews::doScrollDetails(int delta) {
-  c.scrWave.setValue(
-      waveGeometry::scrolledValue(c.scrWave.Value(), delta, c.scrWave.Maximum()));
+  c.scrWave.setValue(waveGeometry::scrolledValue(c.scrWave.Value(), delta, c.scrWave.Maximum()));
 }
 
 void waveformViews::sliderZoom_Changed(int value) {
@@ -214,8 +213,8 @@ void waveformViews::movePlayhead(double x) {
 void waveformViews::setPlayhead(double t) {
   const int L = c.canWaveform.Left();
   const int T = c.canWaveform.Top();
-  const double a = waveGeometry::overviewHandleLeft(t, L, c.canWaveform.Width(),
-                                                    general::intCurrentTime);
+  const double a =
+      waveGeometry::overviewHandleLeft(t, L, c.canWaveform.Width(), general::intCurrentTime);
   const int lineX = toward0(a + 8);
   c.linePlayhead.setPoints(lineX, T + 10, lineX, T + c.canWaveform.Height() - 1);
   c.canPlayhead.setBounds(toward0(a), T + 1, kHandle, waveGeometry::kHandleHeight);
@@ -241,8 +240,9 @@ void waveformViews::updatePlayheadDetails(bool follow) {
   const int P = toward0(DL + o);
   c.canPlayheadDetails.setBounds(P, DT + 13, kHandle, waveGeometry::kHandleHeight);
   const int lineX = toward0(DL + o + kHandle / 2);
-  c.linePlayheadDetails.setPoints(lineX, c.canPlayheadDetails.Top() + waveGeometry::kHandleHeight - 2, lineX,
-                                  DT + c.canWaveformDetails.Height());
+  c.linePlayheadDetails.setPoints(lineX,
+                                  c.canPlayheadDetails.Top() + waveGeometry::kHandleHeight - 2,
+                                  lineX, DT + c.canWaveformDetails.Height());
   if (!follow) return;
   const int L = c.canWaveform.Left();
   const int W = c.canWaveform.Width();

@@ -6,8 +6,8 @@
 #include "app/pictures.h"
 #include "audio/core/playerModule.h"
 #include "platform/framework/Picture.h"
-#include "waveform/wavePainter.h"
 #include "waveform/waveGeometry.h"
+#include "waveform/wavePainter.h"
 
 #include <gtest/gtest.h>
 
@@ -244,8 +244,7 @@ TEST(WaveViews, ZoomScrollAndTheOverviewStrip) {
   host.views.canWaveform_MouseUp();
   EXPECT_FALSE(general::boolDrag);
   EXPECT_TRUE(host.views.canWaveform_MouseDown(300, 10));
-  EXPECT_NEAR(general::intCurrentPlayPosition,
-              (300 - 8.5 - 1) / ((W - 14) / 100.0), 1e-9);
+  EXPECT_NEAR(general::intCurrentPlayPosition, (300 - 8.5 - 1) / ((W - 14) / 100.0), 1e-9);
   // Dragging the handle past either end leaves it there.
   host.views.canPlayhead_MouseDown(5, 5);
   host.views.canPlayhead_MouseDrag(-5000, 5);
