@@ -34,8 +34,10 @@ fw::FolderItem waveformHelper::helperApplication() {
   } else {
     exe = fw::FolderItem(QCoreApplication::applicationFilePath());
   }
-  return exe.Parent().Parent().Child(QStringLiteral("Resources")).Child(kHelperName +
-                                                                        QStringLiteral(".app"));
+  return exe.Parent()
+      .Parent()
+      .Child(QStringLiteral("Resources"))
+      .Child(kHelperName + QStringLiteral(".app"));
 }
 
 QString waveformHelper::helperArgument(const fw::FolderItem& audio) {

@@ -26,8 +26,8 @@ TEST(WaveformHelper, TimersStartOffAndTheArgumentIsTheQuotedPath) {
   EXPECT_EQ(h.tmrWavePoll.Period(), 1000);
   EXPECT_EQ(waveformHelper::helperArgument(fw::FolderItem("/Music/a b.mp3")),
             QString("\"/Music/a b.mp3\""));
-  EXPECT_TRUE(waveformHelper::helperApplication().NativePath().endsWith(
-      "/Resources/Cantavo 2 Helper.app"));
+  EXPECT_TRUE(
+      waveformHelper::helperApplication().NativePath().endsWith("/Resources/Cantavo 2 Helper.app"));
 }
 
 TEST(WaveformHelper, LaunchTickStopsWithoutAFileWaitsForARunningHelperElseLaunches) {
