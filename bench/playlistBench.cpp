@@ -1,11 +1,17 @@
 // Opening and saving a playlist of 5,000 and of 50,000 tracks, against
-// pugixml alone, in the same process:
-//   playlist_open_N ratio = (document -> dictionary -> track list, sheet shown)
-//                           / (pugixml parsing the same file)
+// pugixml, in the same process:
+//   playlist_open_N ratio = (document -> checked -> dictionary -> track list,
+//                           sheet shown)
+//                           / (pugixml parsing the same file, checking every
+//                           track the same ways and keeping each track's
+//                           fields as records with an index by id)
 //   playlist_save_N ratio = (track list + dictionary -> index.xml through the
 //                           safe write: temporary file, fsync, rename; sheet shown)
 //                           / (pugixml writing the same document the same safe
 //                           way: temporary file, fsync, rename)
+// Both sides of the open do the work of opening: a parse alone does not
+// check a track or keep anything of it. The open line also gives, for
+// context only, the time of the parse alone (parse_ms).
 // Runs alternate (ours, reference, ours, ...); each line gives the medians of
 // the runs after the first, the first (cold) run beside them, and for 50,000
 // tracks how our cost per track compares with that at 5,000.
@@ -24,11 +30,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/general.h"
 #include "library/playlistStorage.h"
+#include "library/trackFields.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
@@ -62,23 +72,29 @@ struct Figures {
 // Runs ours and the reference alternately, so that load on a shared machine
 // falls on both alike. The first run of each is reported apart (cold caches,
 // first allocations) and left out of the medians.
+// context (may be empty) is timed by turns with them and only reported.
 Figures compare(const QByteArray& name, int runs, const std::function<void()>& ours,
                 const std::function<void()>& reference, const Figures* perTrackBase = nullptr,
-                double sizeRatio = 1) {
+                double sizeRatio = 1, const std::function<void()>& context = {}) {
   const double coldOurs = ms(ours);
   const double coldReference = ms(reference);
   std::vector<double> o;
   std::vector<double> r;
+  std::vector<double> c;
   std::vector<double> faults;  // our page faults per run
   for (int i = 0; i < runs; ++i) {
     const long before = minorFaults();
     o.push_back(ms(ours));
     faults.push_back(static_cast<double>(minorFaults() - before));
     r.push_back(ms(reference));
+    if (context) c.push_back(ms(context));
   }
   const Figures f{median(o), median(r)};
   std::printf("%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f ours_page_faults=%.0f", name.constData(),
               f.ours / f.reference, f.ours, f.reference, median(faults));
+  if (context) {
+    std::printf(" parse_ms=%.2f", median(c));
+  }
   if (perTrackBase) {
     std::printf(" per_track_vs_smaller=%.2f", f.ours / (perTrackBase->ours * sizeRatio));
   }
@@ -113,6 +129,101 @@ bool safeSave(const pugi::xml_document& doc, const QByteArray& target) {
   w.ok = ::close(w.fd) == 0 && w.ok;
   return w.ok && ::rename(tmp.constData(), target.constData()) == 0;
 }
+
+// The reference's open: what a program on pugixml alone does to open the
+// playlist. It parses the file, then for each track reads its attributes
+// into a record of the fields (an absent optional one as its default) and
+// checks it as our reader does: every required attribute there, an id that
+// is not empty, holds no full stop and is not repeated (an index by id), a
+// path that is one plain file name (or empty), a time that is timecode text.
+// The records keep their storage (and their strings theirs) from one open to
+// the next, as our dictionary keeps its large arrays.
+class ReferenceOpen {
+ public:
+  bool open(const char* path) {
+    used = 0;
+    byId.clear();
+    pugi::xml_document doc;
+    if (!doc.load_file(path)) return false;
+    const pugi::xml_node root = doc.document_element();
+    if (!root.attribute("id") || !root.attribute("name")) return false;
+    size_t& n = used;
+    for (pugi::xml_node t = root.first_child(); t; t = t.next_sibling()) {
+      if (t.type() != pugi::node_element) continue;
+      if (n == tracks.size()) tracks.emplace_back();
+      Track& track = tracks[n];
+      bool seen[trackFields::kCount] = {};
+      int next = 0;  // the saved position where the next attribute is expected
+      for (pugi::xml_attribute a = t.first_attribute(); a; a = a.next_attribute()) {
+        const int at = savedPositionOf(a.name(), next);
+        if (at < 0) continue;
+        next = at + 1;
+        const int f = bySaved[at];
+        if (seen[f]) continue;
+        seen[f] = true;
+        track.fields[f].assign(a.value());
+      }
+      for (int f = 0; f < trackFields::kCount; ++f) {
+        if (seen[f]) continue;
+        if (trackFields::kFields[f].required) return false;
+        track.fields[f].assign(trackFields::kFields[f].defaultText);
+      }
+      const std::string& id = track.fields[kId];
+      if (id.empty() || id.find('.') != std::string::npos || !byId.emplace(id, n).second) {
+        return false;
+      }
+      const std::string& file = track.fields[kPath];
+      if (!file.empty() &&
+          (file == "." || file == ".." || file.find_first_of("/\\") != std::string::npos)) {
+        return false;
+      }
+      if (!timecode(track.fields[kTime].c_str())) return false;
+      ++n;
+    }
+    return true;
+  }
+  size_t count() const { return used; }
+
+ private:
+  struct Track {
+    std::string fields[trackFields::kCount];
+  };
+  // The saved position of the field named name, looked for from position
+  // from on: a document keeps the saved order, so the first try mostly hits.
+  int savedPositionOf(const char* name, int from) const {
+    for (int k = 0; k < trackFields::kCount; ++k) {
+      const int at = (from + k) % trackFields::kCount;
+      if (std::strcmp(trackFields::kFields[bySaved[at]].attribute, name) == 0) return at;
+    }
+    return -1;
+  }
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+  // hh:mm:ss with an optional fraction, hours of any length.
+  static bool timecode(const char* s) {
+    if (!digit(*s)) return false;
+    while (digit(*s)) ++s;
+    for (int part = 0; part < 2; ++part) {
+      if (s[0] != ':' || !digit(s[1]) || !digit(s[2])) return false;
+      s += 3;
+    }
+    if (*s == '.') {
+      if (!digit(*++s)) return false;
+      while (digit(*s)) ++s;
+    }
+    return *s == '\0';
+  }
+  const std::vector<int> bySaved = [] {  // the field at each saved position
+    std::vector<int> order(trackFields::kCount);
+    for (int f = 0; f < trackFields::kCount; ++f) order[trackFields::kFields[f].written] = f;
+    return order;
+  }();
+  const int kId = trackFields::indexOf("id");
+  const int kPath = trackFields::indexOf("path");
+  const int kTime = trackFields::indexOf("time");
+  std::vector<Track> tracks;  // the first `used` are this open's
+  size_t used = 0;
+  std::unordered_map<std::string, size_t> byId;
+};
 
 QByteArray playlistOf(int tracks) {
   QByteArray x =
@@ -179,6 +290,8 @@ int main(int argc, char** argv) {
     const double sizeRatio = tracks / 5000.0;
 
     bool opened = false;
+    bool referenceOpened = true;
+    ReferenceOpen reference;
     const Figures open = compare(
         "playlist_open_" + size, runs,
         [&] {
@@ -187,11 +300,15 @@ int main(int argc, char** argv) {
                    frmNewMain::existing()->lstNewPlaylist.RowCount() == tracks;
         },
         [&] {
+          referenceOpened = reference.open(path.constData()) &&
+                            reference.count() == static_cast<size_t>(tracks) && referenceOpened;
+        },
+        larger ? &openBase : nullptr, sizeRatio,
+        [&] {
           pugi::xml_document d;
           d.load_file(path.constData());
-        },
-        larger ? &openBase : nullptr, sizeRatio);
-    if (!opened) {
+        });
+    if (!opened || !referenceOpened) {
       std::fprintf(stderr, "playlist_open_%d: the bench playlist did not open\n", tracks);
       return 1;
     }

@@ -10,7 +10,6 @@
 #include "library/frmProgress.h"
 #include "library/playlistKeys.h"
 #include "library/trackFields.h"
-#include "library/trackRows.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/ListBox.h"
@@ -102,27 +101,41 @@ class LastText {
   Memo mLast[trackFields::kCount];
 };
 
-// The UTF-8 text of raw through convert, remembered for the last raw text.
+// The text of raw through convert, remembered for the last raw text.
 class Converted {
  public:
   explicit Converted(QString (*convert)(const QString&)) : mConvert(convert) {}
+  // As UTF-8; text() is then the same as a string.
   QByteArrayView get(const char* raw) {
     const size_t n = std::strlen(raw);
     if (!(mValid && mRaw.size() == n && std::memcmp(mRaw.data(), raw, n) == 0)) {
       mRaw.assign(raw, n);
-      mUtf8 =
-          mConvert(n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n))).toUtf8();
+      mText = mConvert(n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n)));
+      if (mText.isEmpty()) {
+        mText = QString();
+      }
+      mUtf8 = mText.toUtf8();
       mValid = true;
     }
     return mUtf8;
   }
+  const QString& text() const { return mText; }
 
  private:
   QString (*mConvert)(const QString&);
   std::string mRaw;
+  QString mText;
   QByteArray mUtf8;
   bool mValid = false;
 };
+
+// slot = value, skipping the copy when slot already shares value's text
+// (most fields repeat from one track to the next).
+void put(QString& slot, const QString& value) {
+  if (!slot.isSharedWith(value)) {
+    slot = value;
+  }
+}
 
 XmlException missing(const char* name, int position) {
   return XmlException(
@@ -136,9 +149,9 @@ struct TrackLayout {
   QString suffix[kCount];               // "." + attribute name
   size_t longestSuffix = 0;
   int id = 0, path = 0, time = 0, bookmark = 0;
-  int savedOrder[kCount] = {};   // table index at each saved position
-  int exportOrder[kCount] = {};  // the same in the export layout
-  int listed[11] = {};           // table index of cells 1 to 10 and of tag 1
+  int savedOrder[kCount] = {};               // table index at each saved position
+  int exportOrder[kCount] = {};              // the same in the export layout
+  const char* savedAttributes[kCount] = {};  // attribute names in saved order
 
   TrackLayout() {
     using trackFields::kFields;
@@ -148,12 +161,7 @@ struct TrackLayout {
       suffix[i] = QLatin1Char('.') + QLatin1String(f.attribute);
       longestSuffix = std::max(longestSuffix, static_cast<size_t>(suffix[i].size()));
       savedOrder[f.written] = i;
-      if (f.listCell >= 1) {
-        listed[f.listCell - 1] = i;
-      }
-      if (f.listTag == 1) {
-        listed[10] = i;
-      }
+      savedAttributes[f.written] = f.attribute;
     }
     id = trackFields::indexOf("id");
     path = trackFields::indexOf("path");
@@ -444,8 +452,7 @@ class DocumentText {
 }  // namespace
 
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
-                                     ProgressSheetGuard* progress,
-                                     std::vector<fw::ListBox::Row>* rows) {
+                                     ProgressSheetGuard* progress, const TrackSink& onTrack) {
   using trackFields::Convert;
   using trackFields::kFields;
   const TrackLayout& lay = layout();
@@ -474,19 +481,23 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
   if (progress) {
     progress->setMaximum(tracks);
   }
-  if (rows) {
-    rows->clear();
-    rows->reserve(static_cast<size_t>(tracks));
-  }
-  const char* raw[TrackLayout::kCount];
-  std::vector<char16_t> keys;  // every key of a track, one after the other
+  const char* saved[TrackLayout::kCount];  // in saved order
+  const char* raw[TrackLayout::kCount];    // in table order
+  trackFields::Track track;                // one record, written over for every track
+  std::vector<char16_t> keys;              // every key of a track, one after the other
   int p = 0;
   for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
     ++p;
-    if (progress) {
+    // A track takes microseconds: the bar is told every few dozen of them
+    // (and at the last), which is far more often than it is drawn.
+    if (progress && (p % 32 == 1 || p == tracks)) {
       progress->step(p);
     }
-    t.rawAttributes(lay.attributes, TrackLayout::kCount, raw);
+    // A document keeps the saved order, so the names are looked for in it.
+    t.rawAttributes(lay.savedAttributes, TrackLayout::kCount, saved);
+    for (int w = 0; w < TrackLayout::kCount; ++w) {
+      raw[lay.savedOrder[w]] = saved[w];
+    }
     if (!raw[lay.id]) {
       throw missing("id", p);
     }
@@ -547,16 +558,26 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       texts[n++] = text;
       k += size;
     }
-    if (rows) {
-      QString fields[11];
-      for (int c = 0; c < 11; ++c) {
-        const int a = lay.listed[c];
-        const Convert convert = kFields[a].convert;
-        fields[c] = convert == Convert::Title      ? QString::fromUtf8(readAs[a])
-                    : convert == Convert::FileName ? path
-                                                   : last.get(a, readAs[a]);
+    if (onTrack) {
+      for (int a = 0; a < TrackLayout::kCount; ++a) {
+        switch (kFields[a].convert) {
+          case Convert::Key:
+            put(track.text[a], tid);
+            break;
+          case Convert::FileName:
+            put(track.text[a], path);
+            break;
+          case Convert::BassBands:
+            put(track.text[a], bass.text());
+            break;
+          case Convert::TrebleBands:
+            put(track.text[a], treble.text());
+            break;
+          default:
+            put(track.text[a], last.get(a, readAs[a]));
+        }
       }
-      rows->push_back(general::trackListRow(tid, fields));
+      onTrack(track);
     }
     dic->setTexts(views, texts, n);
   }

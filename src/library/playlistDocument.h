@@ -3,10 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
-#include <vector>
 
-#include "platform/framework/ListBox.h"
+#include "library/trackFields.h"
 
 namespace fw {
 class Dictionary;
@@ -31,12 +31,12 @@ namespace playlistDocument {
 // not timecode text. Nothing outside the returned dictionary
 // is touched, so a failed read leaves the open playlist as it was.
 // progress (may be null) gets the number of tracks and one step per track.
-// rows (may be null) gets the track list's row of every track
-// (general::trackListRow), in dictionary order; it is meant for the list only
-// once the read has succeeded.
+// onTrack (may be empty) is given every track once it has been checked, in
+// dictionary order; the record it gets is valid during the call only. What
+// it makes of the tracks is meant for use only once the read has succeeded.
+using TrackSink = std::function<void(const trackFields::Track&)>;
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
-                                     ProgressSheetGuard* progress,
-                                     std::vector<fw::ListBox::Row>* rows = nullptr);
+                                     ProgressSheetGuard* progress, const TrackSink& onTrack = {});
 
 // The saved document of every row of list (in list order) and dic: the text
 // that is written to index.xml, and the same as UTF-8. Raises KeyNotFoundException when

@@ -7,6 +7,7 @@
 #include "library/frmProgress.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
+#include "library/trackRows.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -56,11 +57,12 @@ bool openDocument(const fw::FolderItem& f) {
   try {
     auto doc = std::make_shared<fw::XmlDocument>();
     doc->LoadFile(f.NativePath());
-    // The list rows are made from the values as they are read, rather than
-    // looked up again afterwards.
+    // The list rows are made from the tracks as they are read, rather than
+    // looked up in the dictionary afterwards.
     std::vector<fw::ListBox::Row> rows;
-    std::shared_ptr<fw::Dictionary> dic =
-        playlistDocument::read(*doc, f.NativePath(), sheet.active() ? &sheet : nullptr, &rows);
+    std::shared_ptr<fw::Dictionary> dic = playlistDocument::read(
+        *doc, f.NativePath(), sheet.active() ? &sheet : nullptr,
+        [&rows](const trackFields::Track& track) { rows.push_back(general::trackListRow(track)); });
     // The whole document has been read: only now does it replace the open
     // playlist, so a damaged file never leaves half a playlist behind.
     general::currentPlaylist = doc;

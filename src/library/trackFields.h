@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include <QString>
+
 // The fields of a track: one row each in kFields, from which the playlist
 // document's reader and writer, the dictionary fill and the track list's rows
 // are made. A new track attribute is one row there.
@@ -79,5 +81,12 @@ inline constexpr int kCount = static_cast<int>(std::size(kFields));
 
 // The index in kFields of attribute (-1 when none).
 int indexOf(const char* attribute);
+
+// One track as a playlist document gives it: the text of each field, in
+// table order, as it reads (an absent optional field as its default, the
+// bass and treble as their five bands; empty text is a null QString).
+struct Track {
+  QString text[kCount];
+};
 
 }  // namespace trackFields

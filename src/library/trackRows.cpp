@@ -9,7 +9,30 @@
 
 namespace general {
 
-fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
+namespace {
+
+// The field (index in trackFields::kFields) shown in cell c (1 to 10) at
+// [c - 1], and at [10] the one kept as tag of column 1.
+const std::array<int, 11>& listedFields() {
+  static const auto listed = [] {
+    std::array<int, 11> out{};
+    for (int i = 0; i < trackFields::kCount; ++i) {
+      const trackFields::Field& f = trackFields::kFields[i];
+      if (f.listCell >= 1) {
+        out[static_cast<size_t>(f.listCell - 1)] = i;
+      }
+      if (f.listTag == 1) {
+        out[10] = i;
+      }
+    }
+    return out;
+  }();
+  return listed;
+}
+
+// The row of track key: fields[c - 1] is the text shown in cell c, fields[10]
+// the tag of column 1.
+fw::ListBox::Row rowOf(const QString& key, QString fields[11]) {
   fw::ListBox::Row row;
   row.cells.reserve(11);
   row.cells.emplace_back();
@@ -22,16 +45,26 @@ fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
   return row;
 }
 
+}  // namespace
+
+fw::ListBox::Row trackListRow(const trackFields::Track& track) {
+  static const int key = trackFields::indexOf("id");
+  const std::array<int, 11>& listed = listedFields();
+  QString fields[11];
+  for (size_t c = 0; c < 11; ++c) {
+    fields[c] = track.text[listed[c]];
+  }
+  return rowOf(track.text[key], fields);
+}
+
 std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
   // The key suffix of the field of cells 2 to 10 and of tag 1; cell 1 shows
   // the value of the track key itself (the title).
   static const auto suffixes = [] {
     std::array<QString, 10> out;
-    for (const trackFields::Field& f : trackFields::kFields) {
-      const int at = f.listCell >= 2 ? f.listCell - 2 : f.listTag == 1 ? 9 : -1;
-      if (at >= 0) {
-        out[static_cast<size_t>(at)] = QLatin1Char('.') + QLatin1String(f.attribute);
-      }
+    const std::array<int, 11>& listed = listedFields();
+    for (size_t at = 0; at < 10; ++at) {
+      out[at] = QLatin1Char('.') + QLatin1String(trackFields::kFields[listed[at + 1]].attribute);
     }
     return out;
   }();
@@ -69,7 +102,7 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
     for (int k = 0; k < 11; ++k) {
       fields[k] = values[k]->toString();
     }
-    rows.push_back(trackListRow(key.toString(), fields));
+    rows.push_back(rowOf(key.toString(), fields));
   }
   return rows;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "library/trackFields.h"
 #include "platform/framework/ListBox.h"
 
 namespace fw {
@@ -14,10 +15,8 @@ class Dictionary;
 // to 10 = title, time, artist, album, type, volume, tempo, semitones, cents,
 // balance.
 namespace general {
-// The list row of a track, taking the texts of fields: fields[c - 1] is the
-// text of the field (trackFields::kFields) shown in cell c, fields[10] that of
-// the one kept as tag of column 1.
-fw::ListBox::Row trackListRow(const QString& key, QString fields[11]);
+// The list row of a track record (as the document reader gives it).
+fw::ListBox::Row trackListRow(const trackFields::Track& track);
 // The row of every track key of dic, in dictionary order. A missing field of
 // a listed column raises KeyNotFoundException.
 std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic);

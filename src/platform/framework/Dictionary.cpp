@@ -379,12 +379,6 @@ void Dictionary::insertText(QStringView key, uint32_t hash, QByteArrayView text)
   ++mLive;
 }
 
-void Dictionary::prefetchSlot(uint32_t hash) const {
-  if (!mSlots.empty()) {
-    __builtin_prefetch(&mSlots[hash & (mSlots.size() - 1)]);
-  }
-}
-
 void Dictionary::findMany(const QStringView* keys, int count, const QVariant** values) const {
   constexpr int kBatch = 64;
   uint32_t hashes[kBatch];

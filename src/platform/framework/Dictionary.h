@@ -149,7 +149,11 @@ class Dictionary {
     return QByteArrayView(reinterpret_cast<const char*>(e.key + e.size),
                           static_cast<qsizetype>(e.text));
   }
-  void prefetchSlot(uint32_t hash) const;
+  void prefetchSlot(uint32_t hash) const {
+    if (!mSlots.empty()) {
+      __builtin_prefetch(&mSlots[hash & (mSlots.size() - 1)]);
+    }
+  }
   // Copies the key, followed by text when it is not empty, into the blocks.
   const char16_t* storeKey(QStringView key, QByteArrayView text = {}) const;
   void rehash(size_t slots) const;

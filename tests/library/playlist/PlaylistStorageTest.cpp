@@ -271,3 +271,40 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
   playlistDocument::appendRoot(none, awkward, "P");
   EXPECT_EQ(playlistDocument::text(dic, empty, nullptr).utf8, none.ToUtf8());
 }
+
+TEST_F(PlaylistStorage, EveryTrackRecordReadHoldsWhatTheDictionaryHolds) {
+  // Attributes out of the saved order, an entity, old single-value bass,
+  // an empty balance, optional attributes left out, an empty path.
+  const QString xml = playlistXml(
+      "P",
+      {track("111",
+             {{"name", "Fish &amp; Chips"}, {"bass", "100"}, {"balance", ""}, {"loop4in", "2.5"}},
+             {"bookmark", "markerlabels", "markerlocs"}),
+       track("222", {{"path", ""}, {"markerlocs", "1~2"}}), track("333")});
+  fw::XmlDocument doc;
+  doc.LoadXml(xml);
+  std::vector<trackFields::Track> tracks;
+  const std::unique_ptr<fw::Dictionary> dic =
+      playlistDocument::read(doc, "/p/index.xml", nullptr,
+                             [&tracks](const trackFields::Track& t) { tracks.push_back(t); });
+
+  const int id = trackFields::indexOf("id");
+  ASSERT_EQ(tracks.size(), 3u);
+  EXPECT_EQ(tracks[0].text[id], "111");
+  EXPECT_EQ(tracks[2].text[id], "333");
+  EXPECT_EQ(tracks[0].text[trackFields::indexOf("name")], "Fish & Chips");
+  EXPECT_EQ(tracks[0].text[trackFields::indexOf("bass")], "2400,2400,2400,2000,1600");
+  EXPECT_EQ(tracks[0].text[trackFields::indexOf("balance")], "50%");
+  EXPECT_EQ(tracks[0].text[trackFields::indexOf("markerlocs")], "");
+  EXPECT_EQ(tracks[1].text[trackFields::indexOf("markerlocs")], "1~2");
+  EXPECT_EQ(tracks[1].text[trackFields::indexOf("path")], "");
+  for (const trackFields::Track& t : tracks) {
+    for (int a = 0; a < trackFields::kCount; ++a) {
+      const trackFields::Field& f = trackFields::kFields[a];
+      if (f.convert == trackFields::Convert::Key) continue;
+      const QString key =
+          f.convert == trackFields::Convert::Title ? t.text[id] : t.text[id] + "." + f.attribute;
+      EXPECT_EQ(t.text[a], dic->Value(key).toString()) << key.toStdString();
+    }
+  }
+}
