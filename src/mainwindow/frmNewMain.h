@@ -25,6 +25,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,7 @@ class frmNewMain : public fw::Window,
 
   // ---- life cycle ----
   void Event_Open() override;
+  bool Event_CancelClose() override;
   void Event_Close() override;
   void Event_Activate() override;
   void Event_Resizing() override;
@@ -195,6 +197,10 @@ class frmNewMain : public fw::Window,
   fw::ListBox& playlistsList() override { return lstLibrary; }
   QString searchText() const override { return txtSearch.Text(); }
   void setSearchText(const QString& text) override { txtSearch.setText(text); }
+
+  // The control registered under `name` (every control but the timers and the
+  // thread); nullptr for another name.
+  fw::Control* control(const QString& name) const;
 
   // ---- own properties ----
   QColor backgroundColour{0, 0, 0};
@@ -310,6 +316,7 @@ class frmNewMain : public fw::Window,
   void followWindowDrag(bool flag);
 
   std::vector<std::shared_ptr<fw::FileType>> mAcceptedTypes;
+  std::map<QString, fw::Control*> mControlsByName;
   bool mMarkersMenuVisible = false;
   bool mSelectionMenuVisible = false;
   int mPlayingRow = -1;
