@@ -24,6 +24,7 @@
 
 #include <QColor>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -307,6 +308,8 @@ class frmNewMain : public fw::Window,
   // default library, with one message, when the bookmark names no readable
   // folder (or raises) or the access is refused.
   void openLibraryFolder();
+  // The seven buttons a palette push recolours, in the order their caches empty.
+  std::array<borderlessButton*, 7> paletteButtons();
   // Assigns every target of `palette` (the push's step 4).
   void applyPalette(const windowPalettes::WindowPalette& palette);
   // The repeat button's tint and picture for general::intRepeat.

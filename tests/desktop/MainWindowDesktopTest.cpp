@@ -37,8 +37,7 @@ class MainWindowDesktop : public ::testing::Test {
     for (const char* id : {"t1", "t2", "t3"}) tracks << Files::track(id);
     Files::writeFile(lib + "/A.cvpp/index.xml", Files::playlistXml("Alpha", tracks).toUtf8());
     Files::writeFile(lib + "/index", "A.cvpp\n");
-    general::strLibraryBookmark =
-        securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+    general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
     general::boolFirstRun = true;
     general::boolDirty = false;
   }
@@ -75,14 +74,14 @@ TEST_F(MainWindowDesktop, EveryPaletteShowsItsColoursAtEverySize) {
     const char* name;
     int width, height;
   };
-  for (const Size& size : {Size{"design", 1016, 570}, Size{"minimum", 940, 350},
-                           Size{"large", 1600, 1000}}) {
+  for (const Size& size :
+       {Size{"design", 1016, 570}, Size{"minimum", 940, 350}, Size{"large", 1600, 1000}}) {
     resize(w, size.width, size.height);
     for (const bool dark : {false, true}) {
       for (const bool focused : {true, false}) {
-        const QString name = QString("main-%1-%2-%3")
-                                 .arg(size.name, dark ? "dark" : "light",
-                                      focused ? "focused" : "inactive");
+        const QString name =
+            QString("main-%1-%2-%3")
+                .arg(size.name, dark ? "dark" : "light", focused ? "focused" : "inactive");
         SCOPED_TRACE(name.toStdString());
         general::boolIsDarkMode = dark;
         focused ? w.setTheme(1) : w.setThemeNoFocus(1);
@@ -123,7 +122,8 @@ TEST_F(MainWindowDesktop, DraggingTheSplitterAndTheTopStripMovesPanesAndWindow) 
   EXPECT_EQ(w.PagePanel1.Width(), w.txtBar.Left() - 247);
   EXPECT_EQ(w.intKeepBar, w.Width() - w.txtBar.Left());
   // Past the left limit the splitter stops at 550.
-  desktop::drag(desktop::centreOf(w.txtBar.widget()), desktop::globalPos(w.widget(), QPoint(200, 300)));
+  desktop::drag(desktop::centreOf(w.txtBar.widget()),
+                desktop::globalPos(w.widget(), QPoint(200, 300)));
   desktop::settle(300);
   EXPECT_EQ(w.txtBar.Left(), 550);
 
