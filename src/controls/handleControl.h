@@ -60,6 +60,7 @@ class handleControl : public fw::ContainerControl {
   }
 
   childCanvas& canHandle() { return *mcanHandle; }
+  drawingKit& kit() { return mKit; }
   const Model& model() const { return mModel; }
 
   bool MouseDown(int x, int y) override {

@@ -107,12 +107,12 @@ bool loadPlaylistNew(const QString& name) {
   return playlistStorage::openDocument(f);
 }
 
-void savePlaylist() {
+bool savePlaylist() {
   general::intQuietSave = false;
-  savePlaylistNew(general::currentPlaylistFile);
+  return savePlaylistNew(general::currentPlaylistFile);
 }
 
-void savePlaylistNew(const fw::FolderItem& target) {
+bool savePlaylistNew(const fw::FolderItem& target) {
   auto doc = std::make_shared<fw::XmlDocument>();
   general::currentPlaylist = doc;
   ProgressSheetGuard sheet(QStringLiteral("Saving playlist..."), general::intQuietSave);
@@ -132,6 +132,7 @@ void savePlaylistNew(const fw::FolderItem& target) {
   if (!written) {
     fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));
   }
+  return written;
 }
 
 }  // namespace general

@@ -17,10 +17,12 @@ namespace general {
 bool loadPlaylist(const QString& name);
 // Opens index.xml of package `name` in the library folder.
 bool loadPlaylistNew(const QString& name);
-// Saves the open playlist to general::currentPlaylistFile (sheet shown).
-void savePlaylist();
-// Writes the track list and the dictionary to target as index.xml.
-void savePlaylistNew(const fw::FolderItem& target);
+// Saves the open playlist to general::currentPlaylistFile (sheet shown);
+// false when the file could not be written (the message has been shown).
+bool savePlaylist();
+// Writes the track list and the dictionary to target as index.xml; false
+// when it could not be written.
+bool savePlaylistNew(const fw::FolderItem& target);
 
 }  // namespace general
 

@@ -257,6 +257,29 @@ bool frmNewMain::openListedPlaylist(int row) {
 
 // --- closing ----------------------------------------------------------------
 
+// A dirty playlist is saved before the window may close. When the save fails
+// the edits would be lost with the quit: the user chooses between keeping the
+// window open (the playlist still dirty, nothing released) and quitting
+// without saving.
+bool frmNewMain::Event_CancelClose() {
+  if (!general::boolDirty) {
+    return false;
+  }
+  general::clearSearch();  // a search lists only some tracks; the save writes the rows
+  if (general::savePlaylist()) {
+    general::boolDirty = false;
+    return false;
+  }
+  const int choice = fw::MessageBox(
+      QString(), QStringLiteral("The playlist could not be saved. Quit without saving it?"),
+      {QStringLiteral("Cancel"), QStringLiteral("Quit Without Saving")}, widget());
+  if (choice != 1) {
+    return true;  // stays open, the edits kept in memory
+  }
+  general::boolDirty = false;
+  return false;
+}
+
 void frmNewMain::Event_Close() {
   // The application quits whatever happens on the way: with the window gone,
   // a process left running would have nothing to show and no way to end it.
@@ -278,10 +301,6 @@ void frmNewMain::Event_Close() {
     }
   } uninstallAtEnd{this};
 
-  if (general::boolDirty) {
-    general::clearSearch();  // a search lists only some tracks; the save writes the rows
-    general::savePlaylist();
-  }
   modReusableMethods::cleanTemp();
   if (playerModule::playerReady && playerModule::player && playerModule::player->IsPlaying()) {
     playerModule::player->Pause();

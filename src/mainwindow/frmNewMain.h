@@ -24,7 +24,9 @@
 
 #include <QColor>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -91,6 +93,7 @@ class frmNewMain : public fw::Window,
 
   // ---- life cycle ----
   void Event_Open() override;
+  bool Event_CancelClose() override;
   void Event_Close() override;
   void Event_Activate() override;
   void Event_Resizing() override;
@@ -195,6 +198,10 @@ class frmNewMain : public fw::Window,
   fw::ListBox& playlistsList() override { return lstLibrary; }
   QString searchText() const override { return txtSearch.Text(); }
   void setSearchText(const QString& text) override { txtSearch.setText(text); }
+
+  // The control registered under `name` (every control but the timers and the
+  // thread); nullptr for another name.
+  fw::Control* control(const QString& name) const;
 
   // ---- own properties ----
   QColor backgroundColour{0, 0, 0};
@@ -301,6 +308,8 @@ class frmNewMain : public fw::Window,
   // default library, with one message, when the bookmark names no readable
   // folder (or raises) or the access is refused.
   void openLibraryFolder();
+  // The seven buttons a palette push recolours, in the order their caches empty.
+  std::array<borderlessButton*, 7> paletteButtons();
   // Assigns every target of `palette` (the push's step 4).
   void applyPalette(const windowPalettes::WindowPalette& palette);
   // The repeat button's tint and picture for general::intRepeat.
@@ -310,6 +319,7 @@ class frmNewMain : public fw::Window,
   void followWindowDrag(bool flag);
 
   std::vector<std::shared_ptr<fw::FileType>> mAcceptedTypes;
+  std::map<QString, fw::Control*> mControlsByName;
   bool mMarkersMenuVisible = false;
   bool mSelectionMenuVisible = false;
   int mPlayingRow = -1;

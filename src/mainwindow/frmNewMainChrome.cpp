@@ -53,7 +53,8 @@ void frmNewMain::settingsHolder_Paint(fw::Graphics& g) {
 
   const int x = static_cast<int>(settingsHolder.Width() / 2.0 - 36);
   const int y = static_cast<int>(settingsHolder.Height() / 2.0 - 36.5);
-  const pictures::PicturePtr blank = retina ? pictures::blanksettingsX2() : pictures::blanksettings();
+  const pictures::PicturePtr blank =
+      retina ? pictures::blanksettingsX2() : pictures::blanksettings();
   if (!blank) throw fw::RuntimeException(QStringLiteral("Missing picture blanksettings"));
   // The picture's own shape in the one colour.
   const std::shared_ptr<fw::Picture> shape = blank->Mask();

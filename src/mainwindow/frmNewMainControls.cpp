@@ -245,7 +245,53 @@ void frmNewMain::CreateControls() {
     lstNewPlaylist.setTextSize(11);
   }
   setUpLabel(txtBar, "txtBar");
+  for (const auto& [name, c] : std::initializer_list<std::pair<const char*, fw::Control*>>{
+           {"canWaveform", &canWaveform},
+           {"labGenerate", &labGenerate},
+           {"linePlayhead", &linePlayhead},
+           {"canPlayhead", &canPlayhead},
+           {"PagePanel1", &PagePanel1},
+           {"scrWave", &scrWave},
+           {"canWaveformDetails", &canWaveformDetails},
+           {"Line4", &Line4},
+           {"Line3", &Line3},
+           {"linePlayheadDetails", &linePlayheadDetails},
+           {"canPlayheadDetails", &canPlayheadDetails},
+           {"canCountdown", &canCountdown},
+           {"settingsHolder", &settingsHolder},
+           {"SettingsSidebar", &SettingsSidebar},
+           {"Rectangle2", &Rectangle2},
+           {"sliderZoom", &sliderZoom},
+           {"butZoomIn", &butZoomIn},
+           {"butZoomOut", &butZoomOut},
+           {"labTotalTime", &labTotalTime},
+           {"lineSidebar", &lineSidebar},
+           {"settingsScroller", &settingsScroller},
+           {"CanvasBar", &CanvasBar},
+           {"txtTitleShadow", &txtTitleShadow},
+           {"txtTitle", &txtTitle},
+           {"canToolbarHolder", &canToolbarHolder},
+           {"butFF", &butFF},
+           {"butPlay", &butPlay},
+           {"butRW", &butRW},
+           {"butShuffle", &butShuffle},
+           {"butLoop", &butLoop},
+           {"labTimeShadow", &labTimeShadow},
+           {"labTrackShadow", &labTrackShadow},
+           {"labTrack", &labTrack},
+           {"labTime", &labTime},
+           {"txtSearch", &txtSearch},
+           {"lstLibrary", &lstLibrary},
+           {"lstNewPlaylist", &lstNewPlaylist},
+           {"txtBar", &txtBar}}) {
+    mControlsByName[QString::fromLatin1(name)] = c;
+  }
   bindHandlers();
+}
+
+fw::Control* frmNewMain::control(const QString& name) const {
+  const auto it = mControlsByName.find(name);
+  return it == mControlsByName.end() ? nullptr : it->second;
 }
 
 void frmNewMain::bindHandlers() {

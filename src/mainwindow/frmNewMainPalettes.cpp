@@ -39,9 +39,12 @@ void frmNewMain::setThemeNoFocus(int64_t) {
 // Every custom control of the window keys its cached looks by theme index and
 // focus but not by appearance: all of them start afresh, so a switch between
 // dark and light never shows a look of the other appearance.
+std::array<borderlessButton*, 7> frmNewMain::paletteButtons() {
+  return {&butFF, &butLoop, &butPlay, &butRW, &butShuffle, &butZoomIn, &butZoomOut};
+}
+
 void frmNewMain::resetImageCaches() {
-  for (borderlessButton* b :
-       {&butFF, &butLoop, &butPlay, &butRW, &butShuffle, &butZoomIn, &butZoomOut}) {
+  for (borderlessButton* b : paletteButtons()) {
     b->resetCache();
   }
   sliderZoom.resetCache();
@@ -71,8 +74,7 @@ void frmNewMain::applyPalette(const windowPalettes::WindowPalette& p) {
   linePlayhead.setBorderColor(p.linePlayhead);
   linePlayheadDetails.setBorderColor(p.linePlayheadDetails);
 
-  for (borderlessButton* b :
-       {&butFF, &butLoop, &butPlay, &butRW, &butShuffle, &butZoomIn, &butZoomOut}) {
+  for (borderlessButton* b : paletteButtons()) {
     b->setImageColor(p.imageColor);
     b->setImageColorHighlight(p.imageColorHighlight);
   }

@@ -56,9 +56,9 @@ class SettingsPane : public fw::ContainerControl, public SettingsPaneState {
   std::function<bool(int x, int y)> MouseDownEvent;
   std::function<void(int x, int y)> MouseDragEvent;
   // Value and section events (no payload).
-  std::function<void()> volumeChanged, pitchChanged, centChanged, tempoChanged,
-      ItemEnabledChanged, balanceChanged, eqChanged, FilterChanged, SettingsGenClicked,
-      SettingsEQClicked, SettingsTempoClicked, SettingsPitchClicked;
+  std::function<void()> volumeChanged, pitchChanged, centChanged, tempoChanged, ItemEnabledChanged,
+      balanceChanged, eqChanged, FilterChanged, SettingsGenClicked, SettingsEQClicked,
+      SettingsTempoClicked, SettingsPitchClicked;
   // Loop-panel events, with the loop index 0 … 4.
   std::function<void(int index)> markInClicked, markOutClicked, markInMinusClicked,
       markInPlusClicked, markOutMinusClicked, markOutPlusClicked, playLoopClicked,

@@ -5,13 +5,16 @@
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
+#include "app/pictures.h"
 #include "app/securityScopedBookmarks.h"
 #include "audio/core/PlayerView.h"
 #include "audio/core/playerModule.h"
+#include "controls/drawingKit.h"
 #include "library/playlist/PlaylistFixture.h"
 #include "library/playlistPackages.h"
 #include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
+#include "mainwindow/mainWindowLayout.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "windows/frmLibUpdate.h"
@@ -425,6 +428,210 @@ TEST_F(MainWindow, ActivationAndThePalettesSetTheThemeFlags) {
     EXPECT_TRUE(general::boolThemeSet);
     EXPECT_EQ(general::libListboxColor, QColor(0xEB, 0xEB, 0xEB));
   }
+}
+
+TEST_F(MainWindow, AFailedSaveAtCloseKeepsTheWindowOrQuitsOnlyWhenTheUserSaysSo) {
+  makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  QStringList asked;
+  int answer = 0;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    asked << r.text;
+    return fw::DialogAnswer{r.buttons.isEmpty() ? 0 : answer, {}, {}};
+  });
+  for (const int choice : {0, 1}) {  // Cancel, Quit Without Saving
+    SCOPED_TRACE(choice);
+    answer = choice;
+    frmNewMain& w = frmNewMain::instance();
+    asked.clear();
+    const ssb::AccessToken token = general::libaccesstoken;
+    general::currentPlaylistFile = fw::FolderItem(lib() + "/gone/index.xml");  // cannot be written
+    general::boolDirty = true;
+    w.Close();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], "Failed to save playlist. Please try again.");
+    EXPECT_EQ(asked[1], "The playlist could not be saved. Quit without saving it?");
+    if (answer == 0) {
+      EXPECT_EQ(frmNewMain::existing(), &w);  // still open, nothing released
+      EXPECT_TRUE(general::boolDirty);
+      EXPECT_TRUE(token->isOpen());
+      EXPECT_TRUE(playerView::installed());
+      general::boolDirty = false;
+      closeWindow();
+    } else {
+      EXPECT_EQ(frmNewMain::existing(), nullptr);
+      EXPECT_FALSE(token->isOpen());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The window as created: every control of the design table registered, with its
+// visibility; the texts, tooltips and ranges the controls start with.
+TEST_F(MainWindow, TheControlsStartAsDesigned) {
+  makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  frmNewMain& w = frmNewMain::instance();
+  // Hidden at creation, or by the opening (no track loaded: the sidebar, its
+  // scroller and the playheads).
+  const QSet<QString> hidden{"labGenerate",
+                             "canPlayhead",
+                             "Line4",
+                             "Line3",
+                             "canPlayheadDetails",
+                             "canCountdown",
+                             "txtTitleShadow",
+                             "txtTitle",
+                             "lstLibrary",
+                             "SettingsSidebar",
+                             "settingsScroller",
+                             "linePlayhead",
+                             "linePlayheadDetails"};
+  int registered = 0;
+  for (const mainWindowLayout::ControlDesign& row : mainWindowLayout::controls()) {
+    if (row.kind == mainWindowLayout::ControlKind::Timer ||
+        row.kind == mainWindowLayout::ControlKind::Thread)
+      continue;
+    const fw::Control* c = w.control(row.name);
+    ASSERT_NE(c, nullptr) << row.name;
+    ++registered;
+    EXPECT_EQ(c->Visible(), !hidden.contains(row.name)) << row.name;
+  }
+  EXPECT_EQ(registered, 38);
+  EXPECT_EQ(w.labTime.Text(), "00:00:00.000");
+  EXPECT_EQ(w.labTrack.Text(), "No track");
+  EXPECT_EQ(w.labTrackShadow.Text(), "No track");
+  EXPECT_EQ(w.labGenerate.Text(), "Generating waveform...");
+  EXPECT_EQ(w.txtTitle.Text(), "Cantavo 2");
+  EXPECT_EQ(w.txtBar.Text(), "");  // the opening empties the splitter's "I"
+  EXPECT_EQ(w.txtSearch.CueText(), "Search Playlist");
+  EXPECT_EQ(w.butPlay.HelpTag(), "Play/Pause");
+  EXPECT_EQ(w.butZoomIn.HelpTag(), "");
+  EXPECT_TRUE(w.butShuffle.Latching());
+  EXPECT_TRUE(w.butFF.Repeating() && w.butRW.Repeating() && !w.butPlay.Repeating());
+  EXPECT_EQ(w.scrWave.LineStep(), 100);
+  EXPECT_EQ(w.scrWave.PageStep(), 500);
+  EXPECT_EQ(w.lstLibrary.Left(), -219);
+  EXPECT_EQ(w.MinWidth(), 940);
+  EXPECT_EQ(w.MinHeight(), 350);
+  for (fw::Timer* t : {&w.tmrReorder, &w.tmrAnimate, &w.tmrCountdown, &w.tmrWavePoll}) {
+    EXPECT_FALSE(t->IsRunning());
+  }
+  EXPECT_EQ(w.tmrAnimate.Period(), 10);
+  EXPECT_EQ(w.tmrEditLine.Period(), 750);
+}
+
+// Pane layout against the window's own controls: window size and splitter
+// distance in, rectangles out.
+TEST_F(MainWindow, PaneLayoutPlacesTheControls) {
+  makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  frmNewMain& w = frmNewMain::instance();
+  struct Case {
+    int width, height, keepBar;
+    bool sidebar;
+    int splitter, panelWidth, panelHeight, listWidth, listHeight, scrollerMax;
+  };
+  const Case cases[] = {
+      {1016, 570, 194, false, 822, 575, 454, 194, 503, 525},
+      {940, 350, 194, true, 746, 499, 234, 194, 283, 745},
+      {1600, 1000, 194, true, 1406, 1159, 884, 194, 933, 95},
+      {1016, 570, 900, false, 550, 303, 454, 466, 503, 525},     // left limit
+      {1016, 570, 10, true, 912, 665, 454, 104, 503, 525},       // right limit
+      {1016, 1200, 194, true, 822, 575, 1084, 194, 1133, -105},  // taller than the sidebar
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1x%2 keep %3").arg(c.width).arg(c.height).arg(c.keepBar).toStdString());
+    if (c.sidebar)
+      w.enableSettings();
+    else
+      w.disableSettings();
+    w.intKeepBar = c.keepBar;
+    w.setBounds(w.Left(), w.Top(), c.width, c.height);
+    w.doResized();
+    EXPECT_EQ(w.txtBar.Left(), c.splitter);
+    EXPECT_EQ(w.intKeepBar, c.keepBar);  // the limits leave the kept distance
+    EXPECT_EQ(w.PagePanel1.Left(), 246);
+    EXPECT_EQ(w.PagePanel1.Width(), c.panelWidth);
+    EXPECT_EQ(w.PagePanel1.Height(), c.panelHeight);
+    EXPECT_EQ(w.canWaveform.Left(), 247);
+    EXPECT_EQ(w.canWaveform.Width(), c.panelWidth);
+    EXPECT_EQ(w.canWaveform.Top(), c.height - 74);
+    EXPECT_EQ(w.lstNewPlaylist.Left(), c.splitter);
+    EXPECT_EQ(w.lstNewPlaylist.Width(), c.listWidth);
+    EXPECT_EQ(w.lstNewPlaylist.Height(), c.listHeight);
+    EXPECT_EQ(w.settingsHolder.Height(), c.listHeight);
+    EXPECT_EQ(w.sliderZoom.Left(), 276);
+    EXPECT_EQ(w.butZoomIn.Left(), 407);
+    EXPECT_EQ(w.butZoomOut.Left(), 252);
+    EXPECT_EQ(w.sliderZoom.min(), c.panelWidth);
+    EXPECT_GE(w.sliderZoom.value(), c.panelWidth);
+    EXPECT_EQ(w.scrWave.Maximum(), w.sliderZoom.value() - c.panelWidth);
+    EXPECT_EQ(w.settingsScroller.max(), c.scrollerMax);
+    EXPECT_EQ(w.settingsScroller.value(), std::min(0, c.scrollerMax));
+    EXPECT_EQ(w.SettingsSidebar.Top(), 41);
+    EXPECT_EQ(w.settingsScroller.Visible(), c.sidebar);
+    EXPECT_TRUE(w.lineSidebar.Visible());
+    EXPECT_EQ(w.lineSidebar.X1(), 247);
+    EXPECT_EQ(w.lineSidebar.Y2(), 42 + c.listHeight - 2);
+  }
+  // The wheel scrolls the sidebar by 4 points a step, within its range; a
+  // resize puts it back at its top.
+  w.enableSettings();
+  w.intKeepBar = 194;
+  w.setBounds(w.Left(), w.Top(), 1016, 570);
+  w.doResized();
+  EXPECT_TRUE(w.SettingsSidebar_MouseWheel(0, 0, 0, 10));
+  EXPECT_EQ(w.SettingsSidebar.Top(), 41 - 40);
+  w.SettingsSidebar_MouseWheel(0, 0, 0, 1000);
+  EXPECT_EQ(w.settingsScroller.value(), 525);
+  EXPECT_EQ(w.SettingsSidebar.Top(), 41 - 525);
+  w.doResized();
+  EXPECT_EQ(w.SettingsSidebar.Top(), 41);
+}
+
+// The palettes reach the controls; a push leaves the repeat button showing the
+// repeat mode and no custom control keeping a look of the other appearance.
+TEST_F(MainWindow, PalettePushesRecolourTheControlsAndKeepTheRepeatLook) {
+  makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  frmNewMain& w = frmNewMain::instance();
+  general::boolIsDarkMode = true;
+  w.setTheme(0);
+  EXPECT_EQ(w.labTime.TextColor(), QColor(0xE3, 0xE3, 0xE3));
+  EXPECT_EQ(w.butFF.imageColorHighlight(), QColor(0x15, 0x3F, 0xC5));
+  EXPECT_EQ(w.linePlayhead.BorderColor(), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(w.SettingsSidebar.themeColour("GradStartColour"), QColor(0, 0, 0));
+  EXPECT_EQ(w.sliderZoom.handleBorder(), QColor(0x1F, 0x24, 0x27));
+  general::boolIsDarkMode = false;
+  w.setThemeNoFocus(7);
+  EXPECT_EQ(w.labTime.TextColor(), QColor(0xA3, 0xA3, 0xA3));
+  EXPECT_EQ(w.BackColor, QColor(0xCE, 0xCE, 0xCE));
+  EXPECT_EQ(w.settingsScroller.gradientStart(), QColor(0x17, 0x1B, 0x1F));
+
+  for (const int repeat : {0, 1, 2}) {
+    for (const bool focused : {true, false}) {
+      SCOPED_TRACE(QString("repeat %1 focused %2").arg(repeat).arg(focused).toStdString());
+      general::intRepeat = repeat;
+      focused ? w.setTheme(1) : w.setThemeNoFocus(1);
+      EXPECT_EQ(w.butLoop.imageColor(),
+                repeat == 0 ? w.colButtonImage : w.butPlay.imageColorHighlight());
+      EXPECT_EQ(w.butLoop.image(), repeat == 2 ? pictures::loopSingle() : pictures::loopNew());
+      EXPECT_EQ(w.butShuffle.imageColor(), w.colButtonImage);
+    }
+  }
+
+  // A look cached under the light appearance is gone after the switch to dark.
+  std::vector<drawingKit*> kits{&w.sliderZoom.kit(), &w.settingsScroller.kit()};
+  for (borderlessButton* b :
+       {&w.butFF, &w.butLoop, &w.butPlay, &w.butRW, &w.butShuffle, &w.butZoomIn, &w.butZoomOut}) {
+    kits.push_back(&b->kit());
+  }
+  for (drawingKit* kit : kits) kit->saveImage(std::make_shared<fw::Picture>(2, 2), "n");
+  general::boolIsDarkMode = true;
+  w.setThemeNoFocus(1);
+  for (drawingKit* kit : kits) EXPECT_EQ(kit->loadImage("n"), nullptr);
+  general::intRepeat = 0;
 }
 
 }  // namespace

@@ -178,6 +178,11 @@ void Window::Close() {
   if (mClosed) {
     return;
   }
+  bool cancel = false;
+  fw::invoke([&] { cancel = Event_CancelClose(); });
+  if (cancel) {
+    return;
+  }
   mClosed = true;
   fw::invoke([this] { Event_Close(); });
   mWidget->hide();

@@ -148,6 +148,9 @@ class Window : public QObject {
   void removeControl(Control* c);
 
   virtual void Event_Open() {}
+  // Asked before every close (the close box's and Close()'s): true keeps the
+  // window open and raises no Event_Close.
+  virtual bool Event_CancelClose() { return false; }
   virtual void Event_Close() {}
   virtual void Event_Activate() {}
   virtual void Event_Deactivate() {}

@@ -1,0 +1,140 @@
+// The main window on a real display: screenshots of every palette at the design,
+// the smallest and a large size, with the palette's colours read back from them;
+// the splitter and the top strip dragged with real X input.
+#include "Desktop.h"
+
+#include "app/FileTypes.h"
+#include "app/general.h"
+#include "app/securityScopedBookmarks.h"
+#include "library/playlist/PlaylistFixture.h"
+#include "mainwindow/frmNewMain.h"
+#include "mainwindow/windowPalettes.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+struct Files : PlaylistFixture {
+  using PlaylistFixture::playlistXml;
+  using PlaylistFixture::track;
+  using PlaylistFixture::writeFile;
+};
+
+class MainWindowDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(mDir.isValid());
+    if (!FileTypes::Any()) FileTypes::Initialize();
+    const QString lib = mDir.path() + "/Library";
+    QDir().mkpath(lib + "/A.cvpp/Media");
+    QStringList tracks;
+    for (const char* id : {"t1", "t2", "t3"}) tracks << Files::track(id);
+    Files::writeFile(lib + "/A.cvpp/index.xml", Files::playlistXml("Alpha", tracks).toUtf8());
+    Files::writeFile(lib + "/index", "A.cvpp\n");
+    general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+    general::boolFirstRun = true;
+    general::boolDirty = false;
+  }
+  void TearDown() override {
+    general::boolDirty = false;
+    if (frmNewMain* w = frmNewMain::existing()) w->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  frmNewMain& open() {
+    frmNewMain& w = frmNewMain::instance();
+    w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+    desktop::showActive(w.widget());
+    return w;
+  }
+
+  static void resize(frmNewMain& w, int width, int height) {
+    w.setBounds(w.Left(), w.Top(), width, height);
+    w.doResized();
+    desktop::settle(300);
+  }
+
+ private:
+  QTemporaryDir mDir;
+};
+
+QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
+QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+
+TEST_F(MainWindowDesktop, EveryPaletteShowsItsColoursAtEverySize) {
+  frmNewMain& w = open();
+  ASSERT_EQ(w.lstNewPlaylist.RowCount(), 3);  // the first playlist of the index, listed
+  struct Size {
+    const char* name;
+    int width, height;
+  };
+  for (const Size& size :
+       {Size{"design", 1016, 570}, Size{"minimum", 940, 350}, Size{"large", 1600, 1000}}) {
+    resize(w, size.width, size.height);
+    for (const bool dark : {false, true}) {
+      for (const bool focused : {true, false}) {
+        const QString name =
+            QString("main-%1-%2-%3")
+                .arg(size.name, dark ? "dark" : "light", focused ? "focused" : "inactive");
+        SCOPED_TRACE(name.toStdString());
+        general::boolIsDarkMode = dark;
+        focused ? w.setTheme(1) : w.setThemeNoFocus(1);
+        w.Refresh();
+        desktop::settle(200);
+        const QImage shot = desktop::screenshot(w.widget(), name);
+        ASSERT_EQ(shot.width(), size.width);
+        const windowPalettes::WindowPalette& p = windowPalettes::windowPalette(focused, dark);
+        // The top strip: the window's colour with the toolbar's bottom line.
+        EXPECT_EQ(at(shot, 40, 3), rgb(windowPalettes::desktopWindowColour(dark)));
+        EXPECT_EQ(at(shot, 600, 42), rgb(p.toolbarBorderBottom));
+        // The bottom bar's top line, below the waveform area.
+        EXPECT_EQ(at(shot, 300, size.height - 24), rgb(p.toolbarBorderBottom));
+        // The sidebar line along the holder's right edge.
+        EXPECT_EQ(at(shot, 247, 100), rgb(p.lineSidebar));
+        // The sidebar holder: flat in the dark, the texture in the light.
+        if (p.useSidebarImage) {
+          EXPECT_NE(at(shot, 20, 100), rgb(windowPalettes::desktopWindowColour(dark)));
+        } else {
+          EXPECT_EQ(at(shot, 20, 100), rgb(p.sidebarBackground));
+        }
+        // The splitter lies over the track list's first points, its own width.
+        EXPECT_EQ(w.txtBar.Left(), w.lstNewPlaylist.Left());
+      }
+    }
+  }
+}
+
+TEST_F(MainWindowDesktop, DraggingTheSplitterAndTheTopStripMovesPanesAndWindow) {
+  frmNewMain& w = open();
+  resize(w, 1016, 570);
+  const int splitter = w.txtBar.Left();
+  const QPoint grip = desktop::centreOf(w.txtBar.widget());
+  desktop::drag(grip, grip - QPoint(120, 0));
+  desktop::settle(300);
+  EXPECT_NEAR(w.txtBar.Left(), splitter - 120, 2);
+  EXPECT_EQ(w.lstNewPlaylist.Left(), w.txtBar.Left());
+  EXPECT_EQ(w.PagePanel1.Width(), w.txtBar.Left() - 247);
+  EXPECT_EQ(w.intKeepBar, w.Width() - w.txtBar.Left());
+  // Past the left limit the splitter stops at 550.
+  desktop::drag(desktop::centreOf(w.txtBar.widget()),
+                desktop::globalPos(w.widget(), QPoint(200, 300)));
+  desktop::settle(300);
+  EXPECT_EQ(w.txtBar.Left(), 550);
+
+  // The top strip: without a window manager the system takes no move
+  // request, and the window follows the pointer itself.
+  const QPoint before(w.Left(), w.Top());
+  const QPoint strip = desktop::globalPos(w.widget(), QPoint(500, 20));
+  desktop::drag(strip, strip + QPoint(60, 40));
+  desktop::settle(300);
+  EXPECT_EQ(QPoint(w.Left(), w.Top()), before + QPoint(60, 40));
+  EXPECT_FALSE(w.MoveAreaClickedBar);
+}
+
+}  // namespace
