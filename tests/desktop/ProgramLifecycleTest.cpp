@@ -21,11 +21,9 @@ namespace {
 
 // The visible windows of the program's process.
 QStringList windowsOf(desktop::Program& program) {
-  QProcess p;
-  p.start("xdotool", {"search", "--onlyvisible", "--pid",
-                      QString::number(program.process().processId()), "--name", "."});
-  p.waitForFinished(5000);
-  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  return desktop::xdoOutput({"search", "--onlyvisible", "--pid",
+                             QString::number(program.process().processId()), "--name", "."})
+      .split('\n', Qt::SkipEmptyParts);
 }
 
 QByteArray readFile(const QString& path) {
@@ -91,10 +89,8 @@ bool start(desktop::Program& program, bool dirty) {
 
 // The width of an X window.
 int widthOf(const QString& window) {
-  QProcess p;
-  p.start("xdotool", {"getwindowgeometry", "--shell", window});
-  p.waitForFinished(5000);
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+  for (const QString& line :
+       desktop::xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
     if (line.startsWith("WIDTH=")) return line.mid(6).toInt();
   }
   return 0;

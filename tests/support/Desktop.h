@@ -30,6 +30,8 @@ bool showActive(QWidget* w);
 
 // Runs xdotool with `args` and waits for it; returns its exit code.
 int xdo(const QStringList& args);
+// The same, returning what xdotool printed (empty when it failed or hung).
+QString xdoOutput(const QStringList& args);
 
 // Pointer and keyboard, in global screen coordinates.
 void moveTo(QPoint global);

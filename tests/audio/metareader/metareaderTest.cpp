@@ -405,9 +405,7 @@ class MetareaderChain : public ::testing::Test {
   // A tenth of a second of silence, the container chosen by the extension.
   fw::FolderItem ffmpeg(const QString& name, const QStringList& options) {
     const QString path = mdir.filePath(name);
-    QStringList args = {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0.1"};
-    args << options << path;
-    EXPECT_EQ(fixtures::ffmpeg(args), QString());
+    EXPECT_EQ(fixtures::makeSilence(path, 0.1, options), QString());
     return fw::FolderItem(path);
   }
 

@@ -2,12 +2,11 @@
 #include "platform/framework/Thread.h"
 #include "platform/system/ChildProcess.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -112,11 +111,7 @@ TEST(ChildProcess, ACooperativeThreadWaitsByYielding) {
   };
   thread.Start();
   QTimer::singleShot(0, [&] { guiRanMeanwhile = thread.State() != fw::Thread::NotRunning; });
-  QDeadlineTimer deadline(kLimitMs);
-  while (thread.State() != fw::Thread::NotRunning && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
+  waitFor([&] { return thread.State() == fw::Thread::NotRunning; }, kLimitMs);
   EXPECT_EQ(thread.State(), fw::Thread::NotRunning);
   EXPECT_TRUE(guiRanMeanwhile);
   EXPECT_EQ(out.size(), 1000005);

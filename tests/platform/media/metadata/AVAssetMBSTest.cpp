@@ -1,8 +1,9 @@
 #include "platform/media/metadata/AVAssetMBS.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -18,17 +19,11 @@ namespace {
 // A tenth of a second of silence in the container the file name's extension
 // selects, with the given tags.
 bool makeAudio(const QString& path, const QStringList& tags) {
-  QStringList args = {
-      "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono",
-      "-t",           "0.1"};
+  QStringList options;
   for (const QString& tag : tags) {
-    args << "-metadata" << tag;
+    options << "-metadata" << tag;
   }
-  args << "-y" << path;
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", args);
-  return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-         ffmpeg.exitCode() == 0;
+  return fixtures::makeSilence(path, 0.1, options).isEmpty();
 }
 
 QString valueOf(const media::AVAssetMBS& asset, const QString& key) {
