@@ -8,6 +8,8 @@
 #include "app/securityScopedBookmarks.h"
 #include "platform/framework/FolderItem.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -26,17 +28,8 @@ QStringList windowsOf(desktop::Program& program) {
       .split('\n', Qt::SkipEmptyParts);
 }
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(data);
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // A track element with every attribute the reader asks for.
 QString track(const QString& id) {

@@ -24,8 +24,7 @@ std::vector<float> stereoSine(double hz, double seconds, double amplitude, int r
   return s;
 }
 
-double frequency(const std::vector<float>& samples, int channel, double from, double to,
-                 int rate) {
+double frequency(const std::vector<float>& samples, int channel, double from, double to, int rate) {
   const size_t a = frameAt(from, rate), b = frameAt(to, rate);
   const auto at = [&](size_t f) { return samples[2 * f + static_cast<size_t>(channel)]; };
   double first = -1, last = -1;

@@ -1,5 +1,9 @@
 #include "Fixtures.h"
 
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace fixtures {
@@ -67,6 +71,28 @@ QString makeSequence(const QString& path, const std::vector<Piece>& pieces,
             << inputs + QStringLiteral("concat=n=%1:v=0:a=1").arg(pieces.size()) << "-ac"
             << "2";
   return ffmpeg(arguments + options + QStringList{path});
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+Immutable::Immutable(const QString& path) : mPath(path) {
+  mOk = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
+}
+
+Immutable::~Immutable() {
+  if (mOk) {
+    QProcess::execute(QStringLiteral("chattr"), {"-i", mPath});
+  }
 }
 
 }  // namespace fixtures

@@ -6,6 +6,7 @@
 // instance {"-c:a", "aac", "-b:a", "96k"} or {"-metadata", "title=A"}) go
 // to ffmpeg just before the output path.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -39,5 +40,28 @@ struct Piece {
 // The pieces one after another, 44.1 kHz stereo.
 QString makeSequence(const QString& path, const std::vector<Piece>& pieces,
                      const QStringList& options = {});
+
+// The bytes of the file at `path`; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
+// Writes `bytes` to the file at `path`, replacing it and making its folder;
+// a failure fails the running test.
+void writeFile(const QString& path, const QByteArray& bytes);
+
+// A file or folder that nothing can change, not even root, for as long as
+// the guard lives (chattr +i). ok() is false where the file system cannot do
+// it; the test then skips.
+class Immutable {
+ public:
+  explicit Immutable(const QString& path);
+  ~Immutable();
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool ok() const { return mOk; }
+
+ private:
+  QString mPath;
+  bool mOk = false;
+};
 
 }  // namespace fixtures
