@@ -115,9 +115,7 @@ class PlaylistFixture : public ::testing::Test {
   }
 
   static void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
+    fixtures::writeFile(path, data);
   }
   static QByteArray readFile(const QString& path) { return fixtures::readFile(path); }
 

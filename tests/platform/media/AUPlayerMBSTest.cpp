@@ -195,9 +195,7 @@ TEST(AUPlayerMBSTest, DamageInTheMiddleKeepsTheFileTiming) {
       for (qsizetype i = from; i < from + 3000; ++i) {
         bytes[i] = static_cast<char>((i * 37) & 0xff);
       }
-      QFile out(damaged);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(bytes);
+      fixtures::writeFile(damaged, bytes);
     }
     auto reference = load(whole);
     auto player = load(damaged);

@@ -27,9 +27,7 @@ QString damage(const QTemporaryDir& dir, const QString& path) {
     bytes[i] = static_cast<char>((i * 37) & 0xff);
   }
   const QString damaged = dir.filePath("damaged.mp3");
-  QFile out(damaged);
-  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(bytes);
+  fixtures::writeFile(damaged, bytes);
   return damaged;
 }
 

@@ -4,6 +4,8 @@
 
 #include "WaitFor.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,10 +65,7 @@ TEST(ChildProcess, AProgramThatCannotStartIsAnIOExceptionWithItsReason) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString plain = dir.filePath("not-a-program");
-  QFile f(plain);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("#!/bin/sh\n");
-  f.close();
+  fixtures::writeFile(plain, "#!/bin/sh\n");
   struct Case {
     QString path;
     int code;

@@ -58,10 +58,7 @@ TEST(AVAssetMBSTest, NoAssetForWhatIsNotMedia) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString text = dir.filePath("notes.txt");
-  QFile file(text);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("plain words, no media here\n");
-  file.close();
+  fixtures::writeFile(text, "plain words, no media here\n");
   EXPECT_EQ(media::AVAssetMBS::assetWithFile(text), nullptr);
   EXPECT_EQ(media::AVAssetMBS::assetWithFile(dir.filePath("missing.mp3")), nullptr);
   EXPECT_EQ(media::AVAssetMBS::assetWithFile(dir.path()), nullptr);
@@ -108,9 +105,7 @@ TEST(AVAssetMBSTest, ReadingDamagedFilesPrintsNothing) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    fixtures::writeFile(dir.filePath(name), bytes);
     return dir.filePath(name);
   };
   // An MPEG-4 file type atom and then no movie atom.
