@@ -54,8 +54,7 @@ void populateEQPrefs() {
 
 void loadEQPresets() {
   checkCreateFolders();
-  const QString stored =
-      modPrefs::prefsRead(QStringLiteral("EQPresets"), prefsFile(), QString(), QString());
+  const QString stored = modPrefs::prefsRead(kEQPresetsTag, prefsFile(), QString(), QString());
   if (stored.isEmpty()) {
     return;
   }
@@ -75,7 +74,7 @@ void saveEQPresets() {
     entries << arrayEQPresets[i][0] + kNameSeparator + arrayEQPresets[i][1];
   }
   const QString text = entries.join(kEntrySeparator);
-  if (!modPrefs::prefsWrite(QStringLiteral("EQPresets"), text, prefsFile(), QString())) {
+  if (!modPrefs::prefsWrite(kEQPresetsTag, text, prefsFile(), QString())) {
     modReusableMethods::debug(QStringLiteral("Error writing EQ presets to prefs"));
   }
 }

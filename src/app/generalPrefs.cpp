@@ -25,6 +25,11 @@ namespace {
 
 const QString kNoKey;
 
+// Tags that loadPrefs and upgradePrefs name besides the table.
+constexpr const char* kKeyPlayTag = "keyPlay";
+constexpr const char* kLibraryPathTag = "librarypath";
+constexpr const char* kLibraryBookmarkTag = "librarybookmark";
+
 QString read(const fw::FolderItem& store, const QString& tag, const QString& defaultValue) {
   return modPrefs::prefsRead(tag, store, defaultValue, kNoKey);
 }
@@ -112,7 +117,7 @@ const std::vector<PrefTag>& prefTags() {
       {"Jump", "Jump", &intJump, Load::Read, "5", "jump", "5"},
       {"Countdown", "Countdown", &intMaxCountdown, Load::Read, "3", "countdown", "3"},
       {"Debug", "Debug", &doDebug, Load::Read, "0", "debug", "0"},
-      {"keyPlay", "keyPlay", &keyPlay, Load::Read, "32", "keyPlay", "32"},
+      {kKeyPlayTag, "keyPlay", &keyPlay, Load::Read, "32", "keyPlay", "32"},
       {"keyForward", "keyForward", &keyForward, Load::Read, "46", "keyForward", "46"},
       {"keyBackward", "keyBackward", &keyBackward, Load::Read, "44", "keyBackward", "44"},
       {"keyPrev", "keyPrev", &keyPrev, Load::Read, "28", "keyPrev", "28"},
@@ -155,9 +160,9 @@ const std::vector<PrefTag>& prefTags() {
       {"libssb", "libssb", &strLibBookmark, Load::Read, "", nullptr, nullptr},
       {"externallib", "externallib", &boolExternalLib, Load::Read, "0", nullptr, nullptr},
       {"renderer", "renderer", &playerModule::boolUseNewRender, Load::Read, "0", nullptr, nullptr},
-      {"librarybookmark", "librarybookmark", &strLibraryBookmark, Load::Own, nullptr, nullptr,
+      {kLibraryBookmarkTag, "librarybookmark", &strLibraryBookmark, Load::Own, nullptr, nullptr,
        nullptr},
-      {"librarypath", "librarypath", &fileLibrary, Load::Own, nullptr, nullptr, nullptr},
+      {kLibraryPathTag, "librarypath", &fileLibrary, Load::Own, nullptr, nullptr, nullptr},
   };
   return kTags;
 }
@@ -218,7 +223,7 @@ void loadPrefs() {
     intActiveTheme = 0;
   }
 
-  const QString path = read(store, "librarypath", fileLibrary.NativePath());
+  const QString path = read(store, QString::fromLatin1(kLibraryPathTag), fileLibrary.NativePath());
   try {
     // Only a whole native path names a folder; a relative one would land
     // wherever the program happens to run.
@@ -231,7 +236,7 @@ void loadPrefs() {
     }
     fileLibrary = folder;
     const QString fresh = securityScopedBookmarks::createBookmarkData(fileLibrary);
-    strLibraryBookmark = read(store, "librarybookmark", fresh);
+    strLibraryBookmark = read(store, QString::fromLatin1(kLibraryBookmarkTag), fresh);
   } catch (...) {
     fileLibrary = defaultLibraryFolder();
     if (!fileLibrary.Exists()) {
@@ -255,9 +260,10 @@ void upgradePrefs() {
   const fw::FolderItem store = prefsFile();
   fw::FolderItem older = olderSettingsFile();
 
-  // A store holds a saved model once "keyplay" has a value: every save writes
-  // it. Until then the older file, if any, is what the user last had.
-  const bool storeHasModel = store.Exists() && !read(store, "keyplay", QString()).isEmpty();
+  // A store holds a saved model once the play key has a value: every save
+  // writes it. Until then the older file, if any, is what the user last had.
+  const bool storeHasModel =
+      store.Exists() && !read(store, QString::fromLatin1(kKeyPlayTag), QString()).isEmpty();
   if (storeHasModel) {
     loadPrefs();
     if (older.Exists()) {

@@ -9,6 +9,11 @@
 // and the one-time upgrade from the older settings.txt. GUI thread only.
 namespace general {
 
+// Tags of the store outside the model: the library layout ("old" until the
+// older layout is converted, then "new") and the user's equaliser presets.
+inline const QString kLibraryLayoutTag = QStringLiteral("library");
+inline const QString kEQPresetsTag = QStringLiteral("EQPresets");
+
 // "Cantavo 2"/"prefs" and "Cantavo 2"/"settings.txt".
 fw::FolderItem prefsFile();
 fw::FolderItem olderSettingsFile();

@@ -1,38 +1,11 @@
 #include "controls/numberText.h"
 
 #include "controls/handleTravel.h"
+#include "platform/framework/TextConversion.h"
 
 namespace numberText {
 
-Integer read(const QString& text) {
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  bool negative = false;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  double number = 0.0;
-  bool any = false;
-  while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-    number = number * 10.0 + (text[i].unicode() - u'0');
-    any = true;
-    ++i;
-  }
-  if (i < n && text[i] == u'.') {
-    // The fraction only decides nothing after truncation, but "-.5" still needs a
-    // digit to count as a number at all.
-    ++i;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-      any = true;
-      ++i;
-    }
-  }
-  if (!any) {
-    return 0;
-  }
-  return handleTravel::trunc(negative ? -number : number);
-}
+Integer read(const QString& text) { return handleTravel::trunc(fw::Val(text)); }
 
 Integer clamp(Integer n, Integer minValue, Integer maxValue) {
   if (n > maxValue) {

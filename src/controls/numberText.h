@@ -10,9 +10,9 @@ namespace numberText {
 
 using Integer = std::int64_t;
 
-// The leading decimal number of the text (optional sign, digits, optional fraction),
-// truncated towards zero; whatever follows is ignored ("50%" reads 50, "+3" reads 3).
-// Text that does not begin with a number ("", "-", "abc") reads 0.
+// The leading number of the text (the framework's reading, fw::Val), truncated towards
+// zero; whatever follows is ignored ("50%" reads 50, "+3" reads 3). Text that does not
+// begin with a number ("", "-", "abc") reads 0.
 Integer read(const QString& text);
 
 // n clamped to maxValue first and then to minValue, so minValue wins when the bounds

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <vector>
+
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
@@ -27,24 +29,23 @@ namespace {
 // library folder; one that would sit directly in the library folder or inside
 // one of its packages. Other folders below the library are fine.
 bool targetIsUnsafe(const fw::FolderItem& target) {
-  const QString t = target.NativePath();
-  QStringList packages;
+  std::vector<fw::FolderItem> packages;
   if (general::currentPlaylistFile.IsValid()) {
-    packages << general::currentPlaylistFile.Parent().NativePath();
+    packages.push_back(general::currentPlaylistFile.Parent());
   }
   if (general::fileLibrary.IsValid()) {
-    packages << general::fileLibrary.Child(QStringLiteral("playlist.cvpp")).NativePath();
+    packages.push_back(general::fileLibrary.Child(QStringLiteral("playlist.cvpp")));
   }
-  for (const QString& package : packages) {
-    if (packageCopy::isSameOrInside(t, package) || packageCopy::isSameOrInside(package, t)) {
+  for (const fw::FolderItem& package : packages) {
+    if (target.IsSameOrInside(package) || package.IsSameOrInside(target)) {
       return true;
     }
   }
   if (!general::fileLibrary.IsValid()) {
     return false;
   }
-  const QString lib = general::fileLibrary.NativePath();
-  if (packageCopy::isSameOrInside(lib, t)) {
+  const fw::FolderItem& lib = general::fileLibrary;
+  if (lib.IsSameOrInside(target)) {
     return true;
   }
   // The folders from the target up to the library: the one right below the
@@ -54,8 +55,7 @@ bool targetIsUnsafe(const fw::FolderItem& target) {
     if (!parent.IsValid()) {
       break;
     }
-    if (packageCopy::isSameOrInside(parent.NativePath(), lib) &&
-        packageCopy::isSameOrInside(lib, parent.NativePath())) {
+    if (parent.IsSameOrInside(lib) && lib.IsSameOrInside(parent)) {
       // The library migration writes its packages into the library folder.
       if (f == target) {
         return !general::boolLibUpdate;

@@ -72,8 +72,7 @@ void importPackage(const fw::FolderItem& chosen) {
   fw::FolderItem working = general::fileLibrary.Child(kWorking);
   // Importing the working package (or a folder inside it, or one that holds
   // the library) would delete or swallow what it copies.
-  if (packageCopy::isSameOrInside(chosen.NativePath(), working.NativePath()) ||
-      packageCopy::isSameOrInside(general::fileLibrary.NativePath(), chosen.NativePath())) {
+  if (chosen.IsSameOrInside(working) || general::fileLibrary.IsSameOrInside(chosen)) {
     fw::MessageBox(QStringLiteral("This playlist is already in your library."));
     return;
   }

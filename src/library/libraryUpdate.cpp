@@ -1,5 +1,6 @@
 #include "app/dataFolders.h"
 #include "app/general.h"
+#include "app/generalPrefs.h"
 #include "app/modPrefs.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
@@ -92,8 +93,8 @@ void libraryUpdate() {
     modReusableMethods::debug(QStringLiteral("Error creating new playlist index"));
     general::strUpdateErrors += QStringLiteral("Error creating new playlist index") + nl;
   }
-  if (!modPrefs::prefsWrite(QStringLiteral("library"), QStringLiteral("new"),
-                            appData.Child(QStringLiteral("prefs")), QString())) {
+  if (!modPrefs::prefsWrite(general::kLibraryLayoutTag, QStringLiteral("new"), general::prefsFile(),
+                            QString())) {
     modReusableMethods::debug(QStringLiteral("Error writing library to prefs"));
   }
   if (fw::Window* parent = progressHost::mainWindow()) {

@@ -18,40 +18,6 @@ std::function<void(const QString&)>& copyObserver() {
   return observer;
 }
 
-int codeFromFile(const QFile& f) {
-  switch (f.error()) {
-    case QFileDevice::NoError:
-      return 0;
-    case QFileDevice::PermissionsError:
-      return 102;
-    default:
-      return f.exists() ? 1 : 101;
-  }
-}
-
-// The canonical form of path; for a path that does not exist yet, the
-// canonical form of its nearest existing parent with the rest appended.
-QString resolved(const QString& path) {
-  QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-  QString rest;
-  while (!p.isEmpty()) {
-    const QString c = QFileInfo(p).canonicalFilePath();
-    if (!c.isEmpty()) {
-      return QDir::cleanPath(c + rest);
-    }
-    const int slash = p.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0) {
-      break;
-    }
-    rest = p.mid(slash) + rest;
-    p = p.left(slash);
-    if (p.isEmpty()) {
-      return QDir::cleanPath(QStringLiteral("/") + rest);
-    }
-  }
-  return QDir::cleanPath(path);
-}
-
 }  // namespace
 
 void setCopyObserverForTest(std::function<void(const QString&)> observer) {
@@ -79,13 +45,9 @@ int copyFile(const QString& source, const QString& destination) {
       return 102;
     }
   }
-  QFile in(source);
   if (!QFile::copy(source, destination)) {
-    if (!QFileInfo::exists(source)) {
-      return 101;
-    }
-    const int code = codeFromFile(in);
-    return code == 0 ? 1 : code;
+    // The copy tells no cause apart from a source gone meanwhile.
+    return QFileInfo::exists(source) ? 1 : 101;
   }
   return 0;
 }
@@ -142,16 +104,6 @@ int copyFolderAt(const QString& source, const QString& destination, const QStrin
 
 int copyFolder(const QString& source, const QString& destination, QStringList* skipped) {
   return copyFolderAt(source, destination, QString(), skipped);
-}
-
-bool isSameOrInside(const QString& path, const QString& folder) {
-  const QString p = resolved(path);
-  const QString f = resolved(folder);
-  if (p == f) {
-    return true;
-  }
-  const QString prefix = f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/');
-  return p.startsWith(prefix);
 }
 
 }  // namespace packageCopy

@@ -25,10 +25,6 @@ int copyFile(const QString& source, const QString& destination);
 // True when path is a regular file itself (not a link to one).
 bool isRegularFile(const QString& path);
 
-// True when path is folder itself or lies inside it, after both are made
-// absolute and symbolic links in existing parts are resolved.
-bool isSameOrInside(const QString& path, const QString& folder);
-
 // Test seam: called with each source file just before it is copied.
 void setCopyObserverForTest(std::function<void(const QString& sourceFile)> observer);
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/framework/TextConversion.h"
+
 namespace playlistKeys {
 
 bool isPlainFileName(const QString& name) {
@@ -69,12 +71,8 @@ QString convertSingle(const QString& value, bool bass) {
   if (items.size() != 1) {
     return QStringLiteral("0,0,0,0,0");
   }
-  // A text that is not a plain decimal number counts as 0.
-  bool ok = false;
-  double v = items.first().trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v)) {
-    v = 0;
-  }
+  // The item's leading number; 0 when it has none.
+  const double v = fw::Val(items.first());
   // Clamp far outside any real setting before truncating, so a hostile value
   // cannot overflow the integer conversion.
   const double scaled = std::clamp(24.0 * v, -1e9, 1e9);

@@ -179,7 +179,7 @@ void frmNewMain::txtSearch_TextChange() {
 void frmNewMain::tmrInit_Action() {
   tmrInit.setRunMode(fw::Timer::RunModes::Off);  // once
   general::checkCreateFolders();
-  QString library = modPrefs::prefsRead(QStringLiteral("library"), general::prefsFile(),
+  QString library = modPrefs::prefsRead(general::kLibraryLayoutTag, general::prefsFile(),
                                         QStringLiteral("old"), QString());
   if (library.isEmpty()) {
     library = QStringLiteral("old");

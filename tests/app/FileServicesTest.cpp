@@ -1,3 +1,5 @@
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,19 +18,15 @@ namespace {
 QStringList gLog;
 void logSink(const QString& m) { gLog << m; }
 
-void put(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
+using fixtures::writeFile;
 
 TEST(FileHash, TextFormAndMissingItems) {
   QTemporaryDir dir;
-  put(dir.filePath("empty"), {});
+  writeFile(dir.filePath("empty"), {});
   EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.filePath("empty"))),
             "D41D8CD98F00B204E9800998ECF8427E");
   // md5("a") = 0CC175B9C0F1B6A831C399E269772661: first byte 0x0C gives one digit.
-  put(dir.filePath("a"), "a");
+  writeFile(dir.filePath("a"), "a");
   EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem(dir.filePath("a"))),
             "CC175B9C0F1B6A831C399E269772661");
   EXPECT_EQ(modReusableMethods::getMD5FileHash(fw::FolderItem()), "");
@@ -60,8 +58,8 @@ TEST(WorkFiles, TempAndUniqueNames) {
 TEST(WorkFiles, CleanTempDeletesFilesAndKeepsFullFolders) {
   general::checkCreateFolders();
   const QString temp = general::tempFolder().NativePath();
-  put(temp + "/one", "1");
-  put(temp + "/two", "2");
+  writeFile(temp + "/one", "1");
+  writeFile(temp + "/two", "2");
   QDir(temp).mkpath("full/inner");
   gLog.clear();
   sys::SystemLog::setSink(&logSink);
@@ -85,8 +83,8 @@ TEST(WorkFiles, CleanTempDeletesFilesAndKeepsFullFolders) {
 TEST(OlderSettingsFile, KeyLookup) {
   QTemporaryDir dir;
   const fw::FolderItem file(dir.filePath("settings.txt"));
-  put(file.NativePath(),
-      "[KEYPLAY]\r65\r\n[jump]\n3\n [remote]\n0\n[jump]\n9\n[debug]\n\n[quality]");
+  writeFile(file.NativePath(),
+            "[KEYPLAY]\r65\r\n[jump]\n3\n [remote]\n0\n[jump]\n9\n[debug]\n\n[quality]");
   struct Case {
     const char* key;
     const char* def;
@@ -120,7 +118,7 @@ TEST(OlderSettingsFile, ManyKeysFromALargeFileInOnePass) {
             (i % 3 ? "\n" : "\r");
   }
   text += "[keyplay]\n66\n[quality]\n2\n[jump]";
-  put(file.NativePath(), text);
+  writeFile(file.NativePath(), text);
 
   const QList<std::pair<QString, QString>> keys = {
       {"keyPlay", "32"}, {"remote", "1"},   {"ConfirmList", "1"}, {"quality", "4"},

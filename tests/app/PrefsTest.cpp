@@ -1,3 +1,5 @@
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -97,9 +99,7 @@ TEST_F(Prefs, ADamagedStoreIsKeptAsideAndAFreshOneStarts) {
   const QString path = general::prefsFile().NativePath();
   const auto damage = [&](const QByteArray& bytes) {
     modPrefs::closePrefsDB();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    fixtures::writeFile(path, bytes);
   };
   const auto contents = [](const QString& file) {
     QFile f(file);
@@ -235,11 +235,7 @@ TEST_F(Prefs, AStoredLibraryThatNamesNoFolderFallsBackToTheDefault) {
 TEST_F(Prefs, OlderSettingsAreImportedThenRemoved) {
   general::checkCreateFolders();
   const QString older = general::olderSettingsFile().NativePath();
-  {
-    QFile f(older);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[KEYPLAY]\r65\r[jump]\r7\r[remote]\r0\r");
-  }
+  { fixtures::writeFile(older, "[KEYPLAY]\r65\r[jump]\r7\r[remote]\r0\r"); }
   startUp();
   EXPECT_EQ(general::keyPlay, 65);
   EXPECT_EQ(general::keyMarker, 77) << "the older file's defaults for the hidden keys";
@@ -260,11 +256,7 @@ TEST_F(Prefs, OlderSettingsAreImportedThenRemoved) {
 TEST_F(Prefs, OlderSettingsStayWhenTheStoreCannotTakeThem) {
   general::checkCreateFolders();
   const QString older = general::olderSettingsFile().NativePath();
-  {
-    QFile f(older);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[keyPlay]\n65\n");
-  }
+  { fixtures::writeFile(older, "[keyPlay]\n65\n"); }
   QDir().mkpath(general::prefsFile().NativePath());
   startUp();
   EXPECT_EQ(general::keyPlay, 65);
@@ -285,11 +277,7 @@ TEST_F(Prefs, ASaveThatFailsPartWayStoresNothingAndSaysSo) {
     ASSERT_FALSE(db.Error()) << db.ErrorMessage().toStdString();
   }
   const QString older = general::olderSettingsFile().NativePath();
-  {
-    QFile f(older);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[keyPlay]\n65\n");
-  }
+  { fixtures::writeFile(older, "[keyPlay]\n65\n"); }
   startUp();
   EXPECT_EQ(table(), (std::map<QString, QString>{{"x", "y"}}))
       << "the tags before the refused one are rolled back";

@@ -1,8 +1,9 @@
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QRegularExpression>
@@ -25,11 +26,7 @@ QByteArray contents(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-void put(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
+using fixtures::writeFile;
 
 // Everything in the folder but the named file: a safe write leaves nothing.
 QStringList othersIn(const QString& folder, const QString& keep) {
@@ -81,7 +78,7 @@ TEST(SafeWrite, FirstWriteAndReplaceKeepTextByteForByte) {
 TEST(SafeWrite, AFailedWriteNeverLosesTheOldContent) {
   QTemporaryDir dir;
   const fw::FolderItem target(dir.filePath("index"));
-  put(target.NativePath(), "old content");
+  writeFile(target.NativePath(), "old content");
   const QString big(64 * 1024, QLatin1Char('x'));
   {
     FileSizeLimit limit(4096);  // the new text stops part-way
@@ -106,7 +103,7 @@ TEST(SafeWrite, AFailedWriteNeverLosesTheOldContent) {
 TEST(SafeWrite, TheNextWriteRemovesWhatACrashedWriteLeft) {
   QTemporaryDir dir;
   const fw::FolderItem target(dir.filePath("index"));
-  put(target.NativePath(), "old content");
+  writeFile(target.NativePath(), "old content");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -129,8 +126,8 @@ TEST(SafeWrite, TheNextWriteRemovesWhatACrashedWriteLeft) {
 
   const QStringList foreign = {".cantavo-12.tmp.keep", ".cantavo-abc.tmp", "notes.tmp",
                                ".cantavo-1234567890123.tmp"};
-  for (const QString& name : foreign) put(dir.filePath(name), "theirs");
-  put(dir.filePath(".cantavo-77.tmp"), "being written");
+  for (const QString& name : foreign) writeFile(dir.filePath(name), "theirs");
+  writeFile(dir.filePath(".cantavo-77.tmp"), "being written");
   const int inUse =
       ::open(QFile::encodeName(dir.filePath(".cantavo-77.tmp")).constData(), O_RDONLY);
   ASSERT_GE(inUse, 0);
@@ -161,13 +158,16 @@ TEST(SafeWrite, AFolderThatRefusesNewFilesKeepsTheOldOne) {
   const QString folder = dir.filePath("lib");
   QDir().mkpath(folder);
   const fw::FolderItem target(folder + "/index");
-  put(target.NativePath(), "old content");
+  writeFile(target.NativePath(), "old content");
   // Immutable: nothing can be created, renamed or removed in it, even by root.
-  if (QProcess::execute("chattr", {"+i", folder}) != 0) {
-    GTEST_SKIP() << "chattr is not available here";
+  bool written = false;
+  {
+    const fixtures::Immutable stuck(folder);
+    if (!stuck.ok()) {
+      GTEST_SKIP() << "chattr is not available here";
+    }
+    written = modReusableMethods::stringToFile(target, "new content");
   }
-  const bool written = modReusableMethods::stringToFile(target, "new content");
-  QProcess::execute("chattr", {"-i", folder});
   EXPECT_FALSE(written);
   EXPECT_EQ(contents(target.NativePath()), QByteArray("old content"));
   EXPECT_TRUE(othersIn(folder, "index").isEmpty());
@@ -175,7 +175,7 @@ TEST(SafeWrite, AFolderThatRefusesNewFilesKeepsTheOldOne) {
 
 TEST(SafeWrite, RefusedFolderAndNilTarget) {
   QTemporaryDir dir;
-  put(dir.filePath("plain"), "x");
+  writeFile(dir.filePath("plain"), "x");
   // The target's folder is a regular file: nothing can be written there.
   EXPECT_FALSE(
       modReusableMethods::stringToFile(fw::FolderItem(dir.filePath("plain/index")), "text"));
@@ -195,7 +195,7 @@ TEST(SafeWrite, WorksOnAnotherFilesystemThanTheDataFolder) {
   QTemporaryDir dir(QStringLiteral("/dev/shm/cantavo-test-XXXXXX"));
   ASSERT_TRUE(dir.isValid());
   const fw::FolderItem target(dir.filePath("index.xml"));
-  put(target.NativePath(), "old");
+  writeFile(target.NativePath(), "old");
   ASSERT_TRUE(modReusableMethods::stringToFile(target, "new"));
   EXPECT_EQ(contents(target.NativePath()), QByteArray("new"));
   EXPECT_TRUE(othersIn(dir.path(), "index.xml").isEmpty());

@@ -8,6 +8,8 @@
 #include "app/securityScopedBookmarks.h"
 #include "platform/framework/FolderItem.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -21,24 +23,13 @@ namespace {
 
 // The visible windows of the program's process.
 QStringList windowsOf(desktop::Program& program) {
-  QProcess p;
-  p.start("xdotool", {"search", "--onlyvisible", "--pid",
-                      QString::number(program.process().processId()), "--name", "."});
-  p.waitForFinished(5000);
-  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  return desktop::xdoOutput({"search", "--onlyvisible", "--pid",
+                             QString::number(program.process().processId()), "--name", "."})
+      .split('\n', Qt::SkipEmptyParts);
 }
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(data);
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // A track element with every attribute the reader asks for.
 QString track(const QString& id) {
@@ -91,10 +82,8 @@ bool start(desktop::Program& program, bool dirty) {
 
 // The width of an X window.
 int widthOf(const QString& window) {
-  QProcess p;
-  p.start("xdotool", {"getwindowgeometry", "--shell", window});
-  p.waitForFinished(5000);
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+  for (const QString& line :
+       desktop::xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
     if (line.startsWith("WIDTH=")) return line.mid(6).toInt();
   }
   return 0;

@@ -1,8 +1,9 @@
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/dataFolders.h"
@@ -10,11 +11,7 @@
 
 namespace {
 
-void put(const QString& path) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("x");
-}
+void put(const QString& path) { fixtures::writeFile(path, "x"); }
 
 TEST(DataFolders, CreatesWhatIsMissingAndSetsTheDefaultLibraryOnce) {
   QDir(general::appDataFolder().NativePath()).removeRecursively();
@@ -53,22 +50,6 @@ TEST(DataFolders, DeleteEntireFolderLeavesLinkTargetsAlone) {
   EXPECT_EQ(general::DeleteEntireFolder(fw::FolderItem(dir.filePath("missing")), false), 0);
 }
 
-// A file that even root cannot delete, for as long as the guard lives.
-class Immutable {
- public:
-  explicit Immutable(const QString& path) : mPath(path) {
-    mOk = QProcess::execute("chattr", {"+i", path}) == 0;
-  }
-  ~Immutable() {
-    if (mOk) QProcess::execute("chattr", {"-i", mPath});
-  }
-  bool ok() const { return mOk; }
-
- private:
-  QString mPath;
-  bool mOk = false;
-};
-
 TEST(DataFolders, DeleteEntireFolderStopsAtTheFirstFailureOrGoesOn) {
   for (const bool continueOnError : {false, true}) {
     QTemporaryDir dir;
@@ -78,7 +59,7 @@ TEST(DataFolders, DeleteEntireFolderStopsAtTheFirstFailureOrGoesOn) {
     put(pkg + "/b");
     put(pkg + "/c");
     put(pkg + "/Media/m.mp3");
-    Immutable stuck(pkg + "/b");
+    fixtures::Immutable stuck(pkg + "/b");
     if (!stuck.ok()) GTEST_SKIP() << "chattr is not available here";
 
     EXPECT_EQ(general::DeleteEntireFolder(fw::FolderItem(pkg), continueOnError),

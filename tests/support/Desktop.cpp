@@ -3,13 +3,10 @@
 #include "WaitFor.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -31,11 +28,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void settle(int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
+  waitFor([] { return false; }, ms);
 }
 
 bool showActive(QWidget* w) {
@@ -48,15 +41,29 @@ bool showActive(QWidget* w) {
   return waitUntil([w] { return w->isActiveWindow(); });
 }
 
-int xdo(const QStringList& args) {
-  QProcess p;
+namespace {
+
+// Runs xdotool with `args`; false when it did not finish in time.
+bool runXdo(QProcess& p, const QStringList& args) {
   p.start(QStringLiteral("xdotool"), args);
   if (!p.waitForFinished(10000)) {
     p.kill();
     p.waitForFinished();
-    return -1;
+    return false;
   }
-  return p.exitCode();
+  return true;
+}
+
+}  // namespace
+
+int xdo(const QStringList& args) {
+  QProcess p;
+  return runXdo(p, args) ? p.exitCode() : -1;
+}
+
+QString xdoOutput(const QStringList& args) {
+  QProcess p;
+  return runXdo(p, args) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
 
 void moveTo(QPoint global) {
@@ -176,12 +183,9 @@ qulonglong Program::waitForWindow(const QString& title, int timeoutMs) {
   qulonglong id = 0;
   waitUntil(
       [&] {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"),
-                {"search", "--onlyvisible", "--pid", QString::number(mProcess.processId()),
-                 "--name", title});
-        p.waitForFinished(5000);
-        const QString first = QString::fromUtf8(p.readAllStandardOutput()).section('\n', 0, 0);
+        const QString first = xdoOutput({"search", "--onlyvisible", "--pid",
+                                         QString::number(mProcess.processId()), "--name", title})
+                                  .section('\n', 0, 0);
         id = first.trimmed().toULongLong();
         return id != 0;
       },

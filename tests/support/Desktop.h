@@ -1,8 +1,9 @@
 #pragma once
 
-// Real windows, real X input: helpers for the desktop tests, which run under
-// Xvfb (xvfb-run, started by ctest) on the xcb platform and drive the mouse
-// and keyboard with xdotool, as a user would. Every wait is bounded.
+// Real windows, real X input: helpers for the desktop tests, which run on a
+// private Xvfb server (tests/desktop/runOnXvfb.sh, started by ctest) on the
+// xcb platform and drive the mouse and keyboard with xdotool, as a user
+// would. Every wait is bounded.
 
 #include <QImage>
 #include <QPoint>
@@ -30,6 +31,8 @@ bool showActive(QWidget* w);
 
 // Runs xdotool with `args` and waits for it; returns its exit code.
 int xdo(const QStringList& args);
+// The same, returning what xdotool printed (empty when it failed or hung).
+QString xdoOutput(const QStringList& args);
 
 // Pointer and keyboard, in global screen coordinates.
 void moveTo(QPoint global);

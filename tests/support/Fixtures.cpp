@@ -1,5 +1,9 @@
 #include "Fixtures.h"
 
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace fixtures {
@@ -20,12 +24,75 @@ QString ffmpeg(const QStringList& arguments) {
   return {};
 }
 
-QString makeTone(const QString& path, double seconds, int frequency, int channels) {
-  return ffmpeg({"-f", "lavfi", "-i",
-                 QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100")
-                     .arg(frequency)
-                     .arg(seconds),
-                 "-ac", QString::number(channels), path});
+QString makeTone(const QString& path, double seconds, double frequency, int channels,
+                 const QStringList& options) {
+  return ffmpeg(QStringList{"-f", "lavfi", "-i",
+                            QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100")
+                                .arg(frequency)
+                                .arg(seconds),
+                            "-ac", QString::number(channels)} +
+                options + QStringList{path});
+}
+
+QString makeSilence(const QString& path, double seconds, const QStringList& options) {
+  return ffmpeg(
+      QStringList{"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", QString::number(seconds)} +
+      options + QStringList{path});
+}
+
+QString makeToneAndNoise(const QString& path, double seconds, const QStringList& options) {
+  return ffmpeg(
+      QStringList{
+          "-f", "lavfi", "-i",
+          QStringLiteral("sine=frequency=220:duration=%1:sample_rate=44100").arg(seconds), "-f",
+          "lavfi", "-i",
+          QStringLiteral("anoisesrc=duration=%1:sample_rate=44100:amplitude=0.1").arg(seconds),
+          "-filter_complex", "[0][1]join=inputs=2:channel_layout=stereo"} +
+      options + QStringList{path});
+}
+
+QString makeSequence(const QString& path, const std::vector<Piece>& pieces,
+                     const QStringList& options) {
+  QStringList arguments;
+  QString inputs;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    arguments << "-f"
+              << "lavfi"
+              << "-i"
+              << (p.frequency > 0
+                      ? QStringLiteral("sine=frequency=%1:duration=%2:sample_rate=44100")
+                            .arg(p.frequency)
+                            .arg(p.seconds)
+                      : QStringLiteral("anullsrc=r=44100:cl=mono:d=%1").arg(p.seconds));
+    inputs += QStringLiteral("[%1]").arg(i);
+  }
+  arguments << "-filter_complex"
+            << inputs + QStringLiteral("concat=n=%1:v=0:a=1").arg(pieces.size()) << "-ac"
+            << "2";
+  return ffmpeg(arguments + options + QStringList{path});
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+Immutable::Immutable(const QString& path) : mPath(path) {
+  mOk = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
+}
+
+Immutable::~Immutable() {
+  if (mOk) {
+    QProcess::execute(QStringLiteral("chattr"), {"-i", mPath});
+  }
 }
 
 }  // namespace fixtures

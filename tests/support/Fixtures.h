@@ -1,9 +1,16 @@
 #pragma once
 
-// Audio fixtures made at test time with the ffmpeg program.
+// Audio fixtures made at test time with the ffmpeg program. Every maker
+// returns ffmpeg's complaint, empty on success; the container (and its
+// default codec) follows the extension of `path`, and `options` (for
+// instance {"-c:a", "aac", "-b:a", "96k"} or {"-metadata", "title=A"}) go
+// to ffmpeg just before the output path.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace fixtures {
 
@@ -11,9 +18,50 @@ namespace fixtures {
 // Returns an empty text on success, else what went wrong.
 QString ffmpeg(const QStringList& arguments);
 
-// A sine tone of `seconds` at `frequency` Hz, 44.1 kHz, `channels` channels;
-// the container follows the extension of `path`. Returns ffmpeg's complaint,
-// empty on success.
-QString makeTone(const QString& path, double seconds, int frequency = 440, int channels = 2);
+// A sine tone of `seconds` at `frequency` Hz, 44.1 kHz, `channels` channels.
+QString makeTone(const QString& path, double seconds, double frequency = 440, int channels = 2,
+                 const QStringList& options = {});
+
+// Silence of `seconds`, 44.1 kHz mono.
+QString makeSilence(const QString& path, double seconds, const QStringList& options = {});
+
+// `seconds` of stereo, 44.1 kHz: a 220 Hz tone on the left and white noise
+// (amplitude 0.1) on the right, so that every band and both channels carry
+// something.
+QString makeToneAndNoise(const QString& path, double seconds, const QStringList& options = {});
+
+// One piece of a sequence: `seconds` of a tone at `frequency` Hz, or of
+// silence where `frequency` is 0.
+struct Piece {
+  double frequency;
+  double seconds;
+};
+
+// The pieces one after another, 44.1 kHz stereo.
+QString makeSequence(const QString& path, const std::vector<Piece>& pieces,
+                     const QStringList& options = {});
+
+// The bytes of the file at `path`; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
+// Writes `bytes` to the file at `path`, replacing it and making its folder;
+// a failure fails the running test.
+void writeFile(const QString& path, const QByteArray& bytes);
+
+// A file or folder that nothing can change, not even root, for as long as
+// the guard lives (chattr +i). ok() is false where the file system cannot do
+// it; the test then skips.
+class Immutable {
+ public:
+  explicit Immutable(const QString& path);
+  ~Immutable();
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool ok() const { return mOk; }
+
+ private:
+  QString mPath;
+  bool mOk = false;
+};
 
 }  // namespace fixtures

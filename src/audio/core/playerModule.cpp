@@ -64,10 +64,9 @@ bool isRegularFile(const fw::FolderItem& file) {
 // folder. The name is one path component (FolderItem::Child refuses "..",
 // "/" and the like); a link that leads out of the folder counts as missing.
 bool staysInsideFolder(const fw::FolderItem& file, const fw::FolderItem& folder) {
-  const QString target = QFileInfo(file.NativePath()).canonicalFilePath();
-  const QString root = QFileInfo(folder.NativePath()).canonicalFilePath();
-  if (target.isEmpty() || root.isEmpty()) return true;  // missing: reported as not found
-  return target.startsWith(root + QLatin1Char('/'));
+  const fw::FolderItem resolved = file.ResolvedWithin(folder);
+  // missing: reported as not found
+  return resolved.IsValid() || resolved.LastErrorCode() == fw::FolderItem::NotFound;
 }
 
 void fail(const QString& message) {

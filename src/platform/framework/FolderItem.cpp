@@ -16,6 +16,39 @@
 
 namespace fw {
 
+namespace {
+
+// Whether the canonical path `path` is `root` or lies below it.
+bool isSameOrBelow(const QString& path, const QString& root) {
+  const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+  return path == root || path.startsWith(prefix);
+}
+
+// The canonical form of path; for a path that does not exist yet, the
+// canonical form of its nearest existing parent with the rest appended.
+QString resolvedPath(const QString& path) {
+  QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString rest;
+  while (!p.isEmpty()) {
+    const QString c = QFileInfo(p).canonicalFilePath();
+    if (!c.isEmpty()) {
+      return QDir::cleanPath(c + rest);
+    }
+    const int slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) {
+      break;
+    }
+    rest = p.mid(slash) + rest;
+    p = p.left(slash);
+    if (p.isEmpty()) {
+      return QDir::cleanPath(QStringLiteral("/") + rest);
+    }
+  }
+  return QDir::cleanPath(path);
+}
+
+}  // namespace
+
 int FolderItem::CodeOfErrno(int err) {
   switch (err) {
     case 0:
@@ -281,11 +314,15 @@ FolderItem FolderItem::ResolvedWithin(const FolderItem& package) const {
     refused.mLastError = NotFound;
     return refused;
   }
-  const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-  if (target != root && !target.startsWith(prefix)) {
+  if (!isSameOrBelow(target, root)) {
     return refused;
   }
   return FolderItem(target);
+}
+
+bool FolderItem::IsSameOrInside(const FolderItem& folder) const {
+  return IsValid() && folder.IsValid() &&
+         isSameOrBelow(resolvedPath(mPath), resolvedPath(folder.mPath));
 }
 
 }  // namespace fw

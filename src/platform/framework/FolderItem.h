@@ -94,6 +94,10 @@ class FolderItem {
   // path followed too. Otherwise an invalid item: 105 when it leads outside
   // the package, 101 when it or the package does not exist (a broken link).
   FolderItem ResolvedWithin(const FolderItem& package) const;
+  // Whether this item is `folder` or lies inside it, both made absolute and
+  // the links in their existing parts followed; a part that does not exist
+  // yet is taken as written. False when either item is invalid.
+  bool IsSameOrInside(const FolderItem& folder) const;
 
   bool operator==(const FolderItem& other) const {
     return mPath == other.mPath && mInvalid == other.mInvalid;

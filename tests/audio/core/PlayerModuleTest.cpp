@@ -159,9 +159,7 @@ TEST_F(PlayerModuleTest, DamagedCacheIsRenderedAfresh) {
       ASSERT_TRUE(
           Waveform::writeCachePicture(Waveform::drawEmptyImage(), cachePath(stub + ".details")));
     } else {
-      QFile f(cachePath(stub + ".details"));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(junk);
+      fixtures::writeFile(cachePath(stub + ".details"), junk);
     }
     ASSERT_TRUE(playerModule::loadTrack("1"));
     EXPECT_EQ(general::picCurrentDetails->image().size(), QSize(10000, 1400));
@@ -172,10 +170,7 @@ TEST_F(PlayerModuleTest, DamagedCacheIsRenderedAfresh) {
 
 TEST_F(PlayerModuleTest, FailedLoadsShowOneMessageAndUnload) {
   addTrack("ok", "ok.wav", 1.0);
-  QFile text(package + "/Media/text.mp3");
-  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-  text.write("this is not audio");
-  text.close();
+  fixtures::writeFile(package + "/Media/text.mp3", "this is not audio");
   ASSERT_EQ(mkfifo(QFile::encodeName(package + "/Media/pipe.wav").constData(), 0600), 0);
   QDir().mkpath(dir.filePath("outside"));
   makeTone(dir.filePath("outside/x.wav"), 0.5);

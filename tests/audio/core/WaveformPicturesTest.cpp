@@ -1,5 +1,7 @@
 #include "audio/core/WaveformPictures.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -89,11 +91,8 @@ TEST(WaveformPictures, CacheRoundTripKeepsSizeAndColours) {
 
 TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
   QTemporaryDir dir;
-  QFile junk(dir.filePath("j.peaks"));
-  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-  junk.write("\x89PNG\r\n\x1a\n garbage");
-  junk.close();
-  EXPECT_TRUE(Waveform::readCachePicture(junk.fileName(), QSize(3000, 31)).isNull());
+  fixtures::writeFile(dir.filePath("j.peaks"), "\x89PNG\r\n\x1a\n garbage");
+  EXPECT_TRUE(Waveform::readCachePicture(dir.filePath("j.peaks"), QSize(3000, 31)).isNull());
   EXPECT_TRUE(Waveform::readCachePicture(dir.filePath("missing.peaks"), QSize(3000, 31)).isNull());
 
   ASSERT_TRUE(Waveform::writeCachePicture(Waveform::drawEmptyImage(), dir.filePath("small.peaks")));

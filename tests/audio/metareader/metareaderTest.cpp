@@ -132,10 +132,7 @@ void runCases(TagRecord (*fileReader)(const fw::FolderItem&), TagRecord (*stream
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir.filePath("fixture.bin");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(c.file);
-    file.close();
+    fixtures::writeFile(path, c.file);
     EXPECT_EQ(show(fileReader(fw::FolderItem(path))), show(c.expected));
     EXPECT_EQ(show(overBuffer(streamReader, c.file)), show(c.expected));
   }
@@ -396,18 +393,14 @@ class MetareaderChain : public ::testing::Test {
 
   fw::FolderItem write(const QString& name, const QByteArray& data) {
     const QString path = mdir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
+    fixtures::writeFile(path, data);
     return fw::FolderItem(path);
   }
 
   // A tenth of a second of silence, the container chosen by the extension.
   fw::FolderItem ffmpeg(const QString& name, const QStringList& options) {
     const QString path = mdir.filePath(name);
-    QStringList args = {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0.1"};
-    args << options << path;
-    EXPECT_EQ(fixtures::ffmpeg(args), QString());
+    EXPECT_EQ(fixtures::makeSilence(path, 0.1, options), QString());
     return fw::FolderItem(path);
   }
 

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
+#include <vector>
+
+#include "Fixtures.h"
 
 #include "app/general.h"
 #include "library/frmProgress.h"
@@ -53,9 +56,7 @@ class PlaylistFixture : public ::testing::Test {
   }
   void TearDown() override {
     fw::DialogGateway::setResponder({});
-    for (const QString& p : mImmutable) {
-      QProcess::execute("chattr", {"-i", p});
-    }
+    mImmutable.clear();
     // Nothing may leave the sheet up or the menu bar off.
     EXPECT_FALSE(frmProgress::exists());
     EXPECT_TRUE(general::menusEnabled());
@@ -113,20 +114,16 @@ class PlaylistFixture : public ::testing::Test {
   }
 
   static void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
+    fixtures::writeFile(path, data);
   }
-  static QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
+  static QByteArray readFile(const QString& path) { return fixtures::readFile(path); }
 
   // Makes a file or folder impossible to change, also for root; false when
   // the file system cannot do it (the test then skips).
   bool makeImmutable(const QString& path) {
-    if (QProcess::execute("chattr", {"+i", path}) != 0) return false;
-    mImmutable << path;
+    auto guard = std::make_unique<fixtures::Immutable>(path);
+    if (!guard->ok()) return false;
+    mImmutable.push_back(std::move(guard));
     return true;
   }
 
@@ -138,5 +135,5 @@ class PlaylistFixture : public ::testing::Test {
 
  private:
   QTemporaryDir mDir;
-  QStringList mImmutable;
+  std::vector<std::unique_ptr<fixtures::Immutable>> mImmutable;
 };

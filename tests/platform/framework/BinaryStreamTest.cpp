@@ -7,16 +7,15 @@
 #include <QTemporaryDir>
 #include "platform/framework/TextInputStream.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using fixtures::readFile;
 
 }  // namespace
 
@@ -37,14 +36,14 @@ TEST(BinaryStream, IntegersAreWrittenAndReadInTheChosenByteOrder) {
   out.Close();
 
   // The bytes themselves, as a reader of the format expects them.
-  EXPECT_EQ(fileBytes(file.NativePath()), QByteArray("\x34\x12"
-                                                     "\xfe\xff\xff\xff"
-                                                     "\x01\x02\x03\x04"
-                                                     "\xfe\xd4"
-                                                     "\x01\x02\x03\x04\x05\x06\x07\x08"
-                                                     "\xab"
-                                                     "ID3",
-                                                     24));
+  EXPECT_EQ(readFile(file.NativePath()), QByteArray("\x34\x12"
+                                                    "\xfe\xff\xff\xff"
+                                                    "\x01\x02\x03\x04"
+                                                    "\xfe\xd4"
+                                                    "\x01\x02\x03\x04\x05\x06\x07\x08"
+                                                    "\xab"
+                                                    "ID3",
+                                                    24));
 
   fw::BinaryInputStream in = fw::BinaryInputStream::Open(file);
   EXPECT_EQ(in.Length(), 24);
@@ -70,7 +69,7 @@ TEST(BinaryStream, ReadingNeverGoesPastTheEnd) {
   out.setPosition(5);  // writing past the end extends the file
   out.WriteUInt8(9);
   out.Close();
-  EXPECT_EQ(fileBytes(file.NativePath()), QByteArray("\x01\x02\x03\x00\x00\x09", 6));
+  EXPECT_EQ(readFile(file.NativePath()), QByteArray("\x01\x02\x03\x00\x00\x09", 6));
 
   fw::BinaryInputStream in = fw::BinaryInputStream::Open(file);
   in.setPosition(4);

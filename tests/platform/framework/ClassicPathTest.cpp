@@ -111,3 +111,35 @@ TEST(FolderItemLinks, ResolutionNeverLeadsOutOfThePackage) {
   EXPECT_TRUE(fw::FolderItem(pkg + "/Media/inside.mp3").IsAlias());
   EXPECT_FALSE(fw::FolderItem(pkg + "/Media/a.mp3").IsAlias());
 }
+
+TEST(FolderItemLinks, SameOrInsideFollowsLinksAndTakesMissingPartsAsWritten) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString lib = dir.filePath("lib");
+  ASSERT_TRUE(QDir().mkpath(lib + "/a.cvpp"));
+  ASSERT_TRUE(QFile::link(lib, dir.filePath("liblink")));
+  ASSERT_TRUE(QFile::link(dir.path(), lib + "/up"));
+  const struct {
+    QString path, folder;
+    bool inside;
+  } cases[] = {
+      {lib, lib, true},
+      {lib + "/a.cvpp", lib, true},
+      {lib + "/", lib, true},
+      {lib + "/a.cvpp/../a.cvpp", lib, true},
+      {lib + "/new/deeper", lib, true},  // not there yet
+      {dir.filePath("liblink/a.cvpp"), lib, true},
+      {lib + "/a.cvpp", dir.filePath("liblink"), true},
+      {lib, lib + "/a.cvpp", false},
+      {lib + "2", lib, false},  // a name that merely begins alike
+      {lib + "/../other", lib, false},
+      {lib + "/up/other", lib, false},  // a link out of the folder
+      {dir.filePath("missing/x"), dir.filePath("missing/y"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.path + " in " + c.folder).toStdString());
+    EXPECT_EQ(fw::FolderItem(c.path).IsSameOrInside(fw::FolderItem(c.folder)), c.inside);
+  }
+  EXPECT_FALSE(fw::FolderItem().IsSameOrInside(fw::FolderItem(lib)));
+  EXPECT_FALSE(fw::FolderItem(lib).IsSameOrInside(fw::FolderItem()));
+}

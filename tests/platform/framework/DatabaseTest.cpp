@@ -1,3 +1,5 @@
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -18,12 +20,9 @@ TEST(Database, ConnectNeverCreatesAFile) {
 
 TEST(Database, ConnectRefusesAFileThatIsNoDatabase) {
   QTemporaryDir dir;
-  QFile f(dir.filePath("junk"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray(4096, 'x'));
-  f.close();
+  fixtures::writeFile(dir.filePath("junk"), QByteArray(4096, 'x'));
   fw::Database db;
-  db.setDatabaseFile(f.fileName());
+  db.setDatabaseFile(dir.filePath("junk"));
   EXPECT_FALSE(db.Connect());
   EXPECT_FALSE(db.isConnected());
 }

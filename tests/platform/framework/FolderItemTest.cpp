@@ -4,6 +4,8 @@
 #include "platform/framework/TextInputStream.h"
 #include "platform/framework/TextOutputStream.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,9 +13,7 @@
 namespace {
 
 void writeBytes(const fw::FolderItem& f, const QByteArray& bytes) {
-  QFile file(f.NativePath());
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
+  fixtures::writeFile(f.NativePath(), bytes);
 }
 
 }  // namespace

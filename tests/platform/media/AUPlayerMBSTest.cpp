@@ -3,13 +3,14 @@
 #include "platform/media/AudioOutput.h"
 #include "platform/media/PlayerEngine.h"
 
+#include "AudioMeasure.h"
+#include "Fixtures.h"
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sys/stat.h>
 
@@ -38,28 +39,20 @@ class MediaFiles : public ::testing::Environment {
 std::unique_ptr<QTemporaryDir> MediaFiles::dir;
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MediaFiles);
 
-// Makes (once) a file `name` from ffmpeg input arguments, e.g. a lavfi sine.
-QString makeFile(const QString& name, const QStringList& arguments) {
+// The file `name`, made once per run by `make` (a fixture maker given the path).
+template <class Make>
+QString made(const QString& name, Make make) {
   const QString path = MediaFiles::dir->filePath(name);
   if (!QFile::exists(path)) {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments +
-                               QStringList{path});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000)) << name.toStdString();
-    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    EXPECT_EQ(make(path), QString()) << name.toStdString();
   }
   return path;
 }
 
 QString tone(double frequency, double seconds, const QString& extension = "wav", int channels = 2) {
-  const QString name =
-      QString("tone-%1-%2-%3.%4").arg(frequency).arg(seconds).arg(channels).arg(extension);
-  return makeFile(name, {"-f", "lavfi", "-i",
-                         QString("sine=frequency=%1:duration=%2:sample_rate=%3")
-                             .arg(frequency)
-                             .arg(seconds)
-                             .arg(kRate),
-                         "-ac", QString::number(channels)});
+  return made(
+      QString("tone-%1-%2-%3.%4").arg(frequency).arg(seconds).arg(channels).arg(extension),
+      [&](const QString& path) { return fixtures::makeTone(path, seconds, frequency, channels); });
 }
 
 std::unique_ptr<media::AUPlayerMBS> load(const QString& path) {
@@ -75,34 +68,8 @@ std::vector<float> render(media::AUPlayerMBS& player, double seconds) {
   return out;
 }
 
-// Frequency from the upward zero crossings of one channel, interpolated between samples.
-double frequency(const std::vector<float>& s, int channel, double from, double to,
-                 int rate = kRate) {
-  const auto a = static_cast<size_t>(from * rate), b = static_cast<size_t>(to * rate);
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (size_t f = a + 1; f < b; ++f) {
-    const float prev = s[2 * (f - 1) + channel], cur = s[2 * f + channel];
-    if (prev < 0 && cur >= 0) {
-      const double at = static_cast<double>(f - 1) + prev / (prev - cur);
-      if (first < 0) {
-        first = at;
-      }
-      last = at;
-      ++crossings;
-    }
-  }
-  return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
-}
-
-double rms(const std::vector<float>& s, int channel, double from, double to) {
-  const auto a = static_cast<size_t>(from * kRate), b = static_cast<size_t>(to * kRate);
-  double sum = 0;
-  for (size_t f = a; f < b; ++f) {
-    sum += double(s[2 * f + channel]) * s[2 * f + channel];
-  }
-  return std::sqrt(sum / static_cast<double>(b - a));
-}
+using measure::frequency;
+using measure::rms;
 
 TEST(AUPlayerMBSTest, LoadsEveryCommonFormatAsFloatStereo) {
   struct Case {
@@ -113,11 +80,9 @@ TEST(AUPlayerMBSTest, LoadsEveryCommonFormatAsFloatStereo) {
        {Case{"wav", {}}, Case{"mp3", {"-c:a", "libmp3lame"}}, Case{"m4a", {"-c:a", "aac"}},
         Case{"flac", {}}, Case{"aiff", {}}, Case{"ogg", {"-c:a", "libvorbis"}}}) {
     SCOPED_TRACE(c.extension);
-    const QString path =
-        makeFile(QString("format.%1").arg(c.extension),
-                 QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100",
-                             "-ac", "2"} +
-                     c.codec);
+    const QString path = made(QString("format.%1").arg(c.extension), [&](const QString& p) {
+      return fixtures::makeTone(p, 2, 440, 2, c.codec);
+    });
     auto player = load(path);
     EXPECT_NEAR(player->TrackLength(), 2.0, 0.03);
     const media::SampleData data = player->Data();
@@ -163,8 +128,9 @@ TEST(AUPlayerMBSTest, FilesThatCannotBePlayedGiveFalse) {
     cut.open(QIODevice::WriteOnly);
     cut.write(whole.read(30));
   }
-  const QString picture =
-      makeFile("picture.png", {"-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v", "1"});
+  const QString picture = made("picture.png", [](const QString& p) {
+    return fixtures::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v", "1", p});
+  });
 
   for (const QString& path :
        {dir.filePath("missing.wav"), empty, text, fifo, truncated, picture, QString("/dev/zero"),
@@ -184,9 +150,9 @@ TEST(AUPlayerMBSTest, FilesThatCannotBePlayedGiveFalse) {
 TEST(AUPlayerMBSTest, ATruncatedFileGivesTheAudioUpToTheCut) {
   const QString truncated = MediaFiles::dir->filePath("half.mp3");
   {
-    QFile whole(makeFile("whole.mp3",
-                         {"-f", "lavfi", "-i", "sine=frequency=440:duration=4:sample_rate=44100",
-                          "-c:a", "libmp3lame"}));
+    QFile whole(made("whole.mp3", [](const QString& p) {
+      return fixtures::makeTone(p, 4, 440, 1, {"-c:a", "libmp3lame"});
+    }));
     whole.open(QIODevice::ReadOnly);
     QFile cut(truncated);
     cut.open(QIODevice::WriteOnly);
@@ -210,29 +176,15 @@ double onset(const media::SampleData& data, double from, float level) {
 TEST(AUPlayerMBSTest, DamageInTheMiddleKeepsTheFileTiming) {
   // 3 s of tone, 1 s of silence, then a second tone from 4 s on; the damage lies in the
   // first tone, well before the silence.
-  const QStringList sequence = {"-f",
-                                "lavfi",
-                                "-i",
-                                "sine=frequency=440:duration=3:sample_rate=44100",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "anullsrc=r=44100:cl=mono:d=1",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "sine=frequency=880:duration=2:sample_rate=44100",
-                                "-filter_complex",
-                                "[0][1][2]concat=n=3:v=0:a=1",
-                                "-ac",
-                                "2"};
+  const std::vector<fixtures::Piece> sequence = {{440, 3}, {0, 1}, {880, 2}};
   const double frame = 1152.0 / kRate;
   // Garbage that the demuxer skips, and garbage that it hands on as one packet the decoder
   // refuses (the same bytes fall either way depending on where frame headers lie).
   for (const int offset : {0, 700}) {
     SCOPED_TRACE(offset);
-    const QString whole =
-        makeFile("seq.mp3", sequence + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"});
+    const QString whole = made("seq.mp3", [&](const QString& p) {
+      return fixtures::makeSequence(p, sequence, {"-c:a", "libmp3lame", "-b:a", "128k"});
+    });
     const QString damaged = MediaFiles::dir->filePath(QString("damaged-%1.mp3").arg(offset));
     {
       QFile in(whole);
@@ -243,9 +195,7 @@ TEST(AUPlayerMBSTest, DamageInTheMiddleKeepsTheFileTiming) {
       for (qsizetype i = from; i < from + 3000; ++i) {
         bytes[i] = static_cast<char>((i * 37) & 0xff);
       }
-      QFile out(damaged);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(bytes);
+      fixtures::writeFile(damaged, bytes);
     }
     auto reference = load(whole);
     auto player = load(damaged);
@@ -277,10 +227,9 @@ class OneRateDevice final : public media::OutputDevice {
 
 TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
   // One second of silence, then a 440 Hz tone, at 44.1 kHz; the device takes 48 kHz only.
-  const QString file =
-      makeFile("late-tone.wav", {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono:d=1", "-f", "lavfi",
-                                 "-i", "sine=frequency=440:duration=2:sample_rate=44100",
-                                 "-filter_complex", "[0][1]concat=n=2:v=0:a=1", "-ac", "2"});
+  const QString file = made("late-tone.wav", [](const QString& p) {
+    return fixtures::makeSequence(p, {{0, 1}, {440, 2}});
+  });
   constexpr int kDeviceRate = 48000;
   auto device = std::make_shared<OneRateDevice>(kDeviceRate);
   media::AUPlayerMBS player;
@@ -393,10 +342,9 @@ TEST(AUPlayerMBSTest, PanToOneSideSilencesTheOther) {
 
 TEST(AUPlayerMBSTest, LoopRepeatsItsStretchAtAnyTempo) {
   // 440 Hz up to 2.0 s, 1000 Hz after: a loop from 1.0 s to 2.0 s never plays the second tone.
-  const QString path = makeFile(
-      "two-tones.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100",
-                        "-f", "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
-                        "-filter_complex", "[0][1]concat=n=2:v=0:a=1", "-ac", "2"});
+  const QString path = made("two-tones.wav", [](const QString& p) {
+    return fixtures::makeSequence(p, {{440, 2}, {1000, 2}});
+  });
   for (double tempo : {1.0, 0.75, 1.5}) {
     SCOPED_TRACE(tempo);
     auto player = load(path);
@@ -515,12 +463,7 @@ TEST(AUPlayerMBSTest, NullOutputKeepsTimeAndReleaseStopsIt) {
   setenv("CANTAVO_AUDIO", "offline", 1);
   EXPECT_TRUE(player->HasNullOutput());
   player->Play();
-  QElapsedTimer waited;
-  waited.start();
-  while (player->CurrentTime() < 0.2 && waited.elapsed() < 20000) {
-    QThread::msleep(10);
-  }
-  EXPECT_GE(player->CurrentTime(), 0.2);
+  EXPECT_TRUE(waitFor([&] { return player->CurrentTime() >= 0.2; }, 20000));
   player.reset();  // joins the output thread: the sound has stopped when this returns
 }
 

@@ -1,27 +1,19 @@
 #include "platform/media/AudioDecoder.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstring>
 
 namespace {
 
-// Makes `name` in `dir` from ffmpeg arguments: 30 s of two different tones with a little
-// noise, so that every band and both channels carry something.
+// Makes `name` in `dir` with `codec`: 30 s of a tone on one channel and noise on the other.
 QString makeFile(const QTemporaryDir& dir, const QString& name, const QStringList& codec) {
   const QString path = dir.filePath(name);
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg",
-               QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "sine=frequency=220:duration=30:sample_rate=44100", "-f", "lavfi", "-i",
-                           "anoisesrc=duration=30:sample_rate=44100:amplitude=0.1",
-                           "-filter_complex", "[0][1]join=inputs=2:channel_layout=stereo"} +
-                   codec + QStringList{path});
-  EXPECT_TRUE(ffmpeg.waitForFinished(60000));
-  EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+  EXPECT_EQ(fixtures::makeToneAndNoise(path, 30, codec), QString());
   return path;
 }
 
@@ -35,9 +27,7 @@ QString damage(const QTemporaryDir& dir, const QString& path) {
     bytes[i] = static_cast<char>((i * 37) & 0xff);
   }
   const QString damaged = dir.filePath("damaged.mp3");
-  QFile out(damaged);
-  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(bytes);
+  fixtures::writeFile(damaged, bytes);
   return damaged;
 }
 

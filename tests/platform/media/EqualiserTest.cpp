@@ -1,5 +1,7 @@
 #include "platform/media/Equaliser.h"
 
+#include "AudioMeasure.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,12 +53,7 @@ double expectedDb(const media::EqualiserGains& gains, double hz) {
 // frames, compared by its component at `hz` once the filters have settled.
 double measuredDb(media::Equaliser& eq, double hz, int slice) {
   const int frames = 2 * kRate;
-  std::vector<float> s(2 * static_cast<size_t>(frames));
-  for (int f = 0; f < frames; ++f) {
-    const auto v = static_cast<float>(0.25 * std::sin(2.0 * std::numbers::pi * hz * f / kRate));
-    s[2 * static_cast<size_t>(f)] = v;
-    s[2 * static_cast<size_t>(f) + 1] = v;
-  }
+  std::vector<float> s = measure::stereoSine(hz, 2.0, 0.25, kRate);
   for (int f = 0; f < frames; f += slice) {
     eq.process(s.data() + 2 * f, std::min(slice, frames - f));
   }

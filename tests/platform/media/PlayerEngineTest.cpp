@@ -1,5 +1,7 @@
 #include "platform/media/PlayerEngine.h"
 
+#include "AudioMeasure.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,22 +80,9 @@ constexpr int kRate = 44100;
 constexpr int kSlice = 1024;
 constexpr double kAmplitude = 0.5;
 
-// Interleaved stereo sine, the same on both channels.
-std::vector<float> sine(double hz, double seconds) {
-  const auto frames = static_cast<size_t>(seconds * kRate);
-  std::vector<float> s(frames * 2);
-  for (size_t f = 0; f < frames; ++f) {
-    const auto v =
-        static_cast<float>(kAmplitude * std::sin(2 * M_PI * hz * static_cast<double>(f) / kRate));
-    s[2 * f] = v;
-    s[2 * f + 1] = v;
-  }
-  return s;
-}
-
 struct Engine {
   explicit Engine(int maxSlice = kSlice, double hz = 440.0, double seconds = 20.0)
-      : samples(sine(hz, seconds)),
+      : samples(measure::stereoSine(hz, seconds, kAmplitude)),
         engine(samples.data(), static_cast<int64_t>(samples.size() / 2), kRate, maxSlice) {}
   std::vector<float> samples;
   media::PlayerEngine engine;
@@ -113,24 +102,6 @@ void render(media::PlayerEngine& engine, double seconds, std::vector<float>& out
     done += static_cast<size_t>(n);
   }
   tcounting = false;
-}
-
-// Frequency from the upward zero crossings of the left channel between two frames.
-double frequency(const std::vector<float>& s, size_t from, size_t to) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (size_t f = from + 1; f < to; ++f) {
-    const float prev = s[2 * (f - 1)], cur = s[2 * f];
-    if (prev < 0 && cur >= 0) {
-      const double at = static_cast<double>(f - 1) + prev / (prev - cur);
-      if (first < 0) {
-        first = at;
-      }
-      last = at;
-      ++crossings;
-    }
-  }
-  return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0.0;
 }
 
 double centsToRatio(double cents) { return std::pow(2.0, cents / 1200.0); }
@@ -219,10 +190,10 @@ TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
     e.engine.setPitchCents(c.toCents);
     render(e.engine, 1.0, out);
 
-    const size_t change = kRate;
-    EXPECT_NEAR(frequency(out, change - kRate / 2, change), 440.0 * centsToRatio(c.fromCents),
+    const size_t change = kRate;  // the pitch changed after one second
+    EXPECT_NEAR(measure::frequency(out, 0, 0.5, 1.0), 440.0 * centsToRatio(c.fromCents),
                 440.0 * centsToRatio(c.fromCents) * 0.01);
-    EXPECT_NEAR(frequency(out, change + kRate / 5, 2 * change), 440.0 * centsToRatio(c.toCents),
+    EXPECT_NEAR(measure::frequency(out, 0, 1.2, 2.0), 440.0 * centsToRatio(c.toCents),
                 440.0 * centsToRatio(c.toCents) * 0.01);
     // The play position runs on through the change at the tempo.
     EXPECT_NEAR(e.engine.currentTime(), before + c.tempo, 2.0 * kSlice / kRate * c.tempo);
@@ -263,7 +234,7 @@ TEST(PlayerEngineTest, PitchChangeWhilePausedOrWithASeekKeepsThePlace) {
     e.engine.setPlaying(true);
     out.clear();
     render(e.engine, 1.0, out);
-    EXPECT_NEAR(frequency(out, kRate / 5, kRate), 880.0, 8.8);
+    EXPECT_NEAR(measure::frequency(out, 0, 0.2, 1.0), 880.0, 8.8);
     EXPECT_NEAR(e.engine.currentTime(), expected, 2.0 * kSlice / kRate);
   }
 }

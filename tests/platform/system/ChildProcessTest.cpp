@@ -2,12 +2,13 @@
 #include "platform/framework/Thread.h"
 #include "platform/system/ChildProcess.h"
 
+#include "WaitFor.h"
+
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -64,10 +65,7 @@ TEST(ChildProcess, AProgramThatCannotStartIsAnIOExceptionWithItsReason) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString plain = dir.filePath("not-a-program");
-  QFile f(plain);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("#!/bin/sh\n");
-  f.close();
+  fixtures::writeFile(plain, "#!/bin/sh\n");
   struct Case {
     QString path;
     int code;
@@ -112,11 +110,7 @@ TEST(ChildProcess, ACooperativeThreadWaitsByYielding) {
   };
   thread.Start();
   QTimer::singleShot(0, [&] { guiRanMeanwhile = thread.State() != fw::Thread::NotRunning; });
-  QDeadlineTimer deadline(kLimitMs);
-  while (thread.State() != fw::Thread::NotRunning && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
+  waitFor([&] { return thread.State() == fw::Thread::NotRunning; }, kLimitMs);
   EXPECT_EQ(thread.State(), fw::Thread::NotRunning);
   EXPECT_TRUE(guiRanMeanwhile);
   EXPECT_EQ(out.size(), 1000005);

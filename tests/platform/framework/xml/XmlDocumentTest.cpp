@@ -1,3 +1,5 @@
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -81,10 +83,7 @@ TEST(XmlDocument, DamagedDocumentsRaise) {
 
 TEST(XmlDocument, DoctypeAndEntitiesAreNotExpanded) {
   QTemporaryDir dir;
-  QFile secret(dir.filePath("secret.txt"));
-  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-  secret.write("SECRET");
-  secret.close();
+  fixtures::writeFile(dir.filePath("secret.txt"), "SECRET");
   const QByteArray text =
       "<?xml version=\"1.0\"?>\n"
       "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file://" +

@@ -1,8 +1,9 @@
 #include "platform/media/metadata/AVAssetMBS.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -18,17 +19,11 @@ namespace {
 // A tenth of a second of silence in the container the file name's extension
 // selects, with the given tags.
 bool makeAudio(const QString& path, const QStringList& tags) {
-  QStringList args = {
-      "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono",
-      "-t",           "0.1"};
+  QStringList options;
   for (const QString& tag : tags) {
-    args << "-metadata" << tag;
+    options << "-metadata" << tag;
   }
-  args << "-y" << path;
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", args);
-  return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-         ffmpeg.exitCode() == 0;
+  return fixtures::makeSilence(path, 0.1, options).isEmpty();
 }
 
 QString valueOf(const media::AVAssetMBS& asset, const QString& key) {
@@ -63,10 +58,7 @@ TEST(AVAssetMBSTest, NoAssetForWhatIsNotMedia) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString text = dir.filePath("notes.txt");
-  QFile file(text);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("plain words, no media here\n");
-  file.close();
+  fixtures::writeFile(text, "plain words, no media here\n");
   EXPECT_EQ(media::AVAssetMBS::assetWithFile(text), nullptr);
   EXPECT_EQ(media::AVAssetMBS::assetWithFile(dir.filePath("missing.mp3")), nullptr);
   EXPECT_EQ(media::AVAssetMBS::assetWithFile(dir.path()), nullptr);
@@ -113,9 +105,7 @@ TEST(AVAssetMBSTest, ReadingDamagedFilesPrintsNothing) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    fixtures::writeFile(dir.filePath(name), bytes);
     return dir.filePath(name);
   };
   // An MPEG-4 file type atom and then no movie atom.
