@@ -137,4 +137,48 @@ TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
   }
 }
 
+// A new design moves every band to other lanes when the count of bands changes; the bands
+// that stay must carry their state along, and a band that comes in starts from silence.
+// Adding the highest band and taking it away again is checked against one equaliser that
+// runs the lower bands throughout and a second one that runs the highest band on their
+// output while it is in.
+TEST(EqualiserTest, BandsThatStayKeepTheirStateWhenBandsComeAndGo) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+  std::vector<float> input(2 * 6000);
+  for (float& v : input) {
+    v = noise(random);
+  }
+  media::EqualiserGains lower{};
+  for (int band : {1, 4, 8, 11, 15, 18, 20, 23}) {
+    lower[static_cast<size_t>(band)] = band % 2 ? 7.0 : -5.0;
+  }
+  media::EqualiserGains withTop = lower;
+  withTop[27] = 9.0;
+  media::EqualiserGains topOnly{};
+  topOnly[27] = 9.0;
+  const int in = 2000, out = 4000;  // the highest band plays from `in` up to `out`
+
+  for (const auto kernel : kKernels) {
+    SCOPED_TRACE(static_cast<int>(kernel));
+    media::Equaliser lowerBands(kernel), topBand(kernel), changing(kernel);
+    lowerBands.setDesign(media::EqualiserDesign::make(lower, kRate));
+    topBand.setDesign(media::EqualiserDesign::make(topOnly, kRate));
+    std::vector<float> expected = input;
+    lowerBands.process(expected.data(), 6000);
+    topBand.process(expected.data() + 2 * in, out - in);
+
+    std::vector<float> got = input;
+    changing.setDesign(media::EqualiserDesign::make(lower, kRate));
+    changing.process(got.data(), in);
+    changing.setDesign(media::EqualiserDesign::make(withTop, kRate));
+    changing.process(got.data() + 2 * in, out - in);
+    changing.setDesign(media::EqualiserDesign::make(lower, kRate));
+    changing.process(got.data() + 2 * out, 6000 - out);
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_NEAR(got[i], expected[i], 1e-6) << "sample " << i;
+    }
+  }
+}
+
 }  // namespace
