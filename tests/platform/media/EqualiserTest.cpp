@@ -93,13 +93,19 @@ TEST(EqualiserTest, CascadeMatchesTheCookbookFilters) {
   }
 }
 
-TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-  std::vector<float> input(2 * 20000);
-  for (float& v : input) {
-    v = noise(random);
+// `frames` frames of stereo noise, the same for the same `seed`.
+std::vector<float> noise(int frames, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> value(-0.5f, 0.5f);
+  std::vector<float> samples(2 * static_cast<size_t>(frames));
+  for (float& v : samples) {
+    v = value(random);
   }
+  return samples;
+}
+
+TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
+  const std::vector<float> input = noise(20000, 7);
   media::EqualiserGains all{};
   for (size_t i = 0; i < all.size(); ++i) {
     all[i] = (i % 2 ? 3.0 : -4.0) + static_cast<double>(i) * 0.1;
@@ -143,12 +149,7 @@ TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
 // runs the lower bands throughout and a second one that runs the highest band on their
 // output while it is in.
 TEST(EqualiserTest, BandsThatStayKeepTheirStateWhenBandsComeAndGo) {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-  std::vector<float> input(2 * 6000);
-  for (float& v : input) {
-    v = noise(random);
-  }
+  const std::vector<float> input = noise(6000, 11);
   media::EqualiserGains lower{};
   for (int band : {1, 4, 8, 11, 15, 18, 20, 23}) {
     lower[static_cast<size_t>(band)] = band % 2 ? 7.0 : -5.0;
