@@ -632,9 +632,8 @@ bool decodeInRuns(OpenedFile& file, int threads, DecodedAudio& out) {
   return true;
 }
 
-}  // namespace
-
-bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads) {
+// decodeAudioFile, but for giving the memory of the decoding back.
+bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int threads) {
   out = DecodedAudio{};
   // FFmpeg's warnings about odd files would fill the terminal; the caller reports failures.
   static const bool quiet = [] {
@@ -688,6 +687,16 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int
   }
   out.samples.shrinkToFit();
   return true;
+}
+
+}  // namespace
+
+bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads) {
+  const bool decoded = decodeWholeFile(path, out, error, threads);
+  // The demuxer, the decoders and the packets are gone, but many of their pages stay with
+  // the process, scattered through the heap, until trimmed.
+  malloc_trim(0);
+  return decoded;
 }
 
 }  // namespace media

@@ -1,8 +1,10 @@
 #include "platform/media/Equaliser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace media {
 
@@ -21,22 +23,27 @@ constexpr double kFlatDb = 1e-3;
 // ---- the cascade kernel ----
 //
 // The bands run as a wavefront: at step t, slot s filters frame t - s, so within a step no
-// band waits for another; each takes what the slot below it made in the step before. Two
-// slots with both their channels fill a vector of four doubles.
+// band waits for another; each takes what the slot below it made in the step before. A
+// vector holds `Width` slots with both their channels: two (four doubles) or four (eight).
 //
 // A few vectors at a time (a group) run over the whole chunk with their state in
 // registers; the group above then runs over the group's output. Each group fills its
-// wavefront at the start of the chunk and drains it at the end one sample at a time, so
-// the equaliser adds no delay and a chunk may have any length.
+// wavefront at the start of the chunk and drains it at the end: in those steps the slots
+// whose frame lies before the chunk's first or after its last keep their state, so the
+// equaliser adds no delay and a chunk may have any length.
+//
+// In a group of G vectors, vector p holds slots p, p + G, p + 2G, …: its input is then the
+// whole of vector p - 1's output of the step before, and only vector 0 takes the top
+// vector's output moved up one slot, with the new frame in the slot it frees. No other
+// step waits on a shuffle.
 //
 // Double precision throughout: the bands near 20 Hz have poles so close to the unit
 // circle that single-precision state would add audible noise.
 #if defined(__GNUC__)
-// Four doubles: two slots with both channels, for the AVX2 kernel.
-typedef double Vec __attribute__((vector_size(32), may_alias));
-// Two doubles: one slot with both channels, for SSE2 and the rest.
+// One slot with both channels, for SSE2 and the rest.
 typedef double Vec2 __attribute__((vector_size(16), may_alias));
 #define CANTAVO_INLINE inline __attribute__((always_inline))
+#define CANTAVO_LAMBDA_INLINE __attribute__((always_inline))
 #else
 struct Vec2 {
   double v[2];
@@ -52,27 +59,77 @@ struct Vec2 {
   double operator[](int i) const { return v[i]; }
 };
 #define CANTAVO_INLINE inline
+#define CANTAVO_LAMBDA_INLINE
 #endif
 
 using Lanes = Equaliser::Lanes;
 
-// One band on one sample, as the vectors compute it; `u` is the band-pass input after its
-// feedback (see EqualiserDesign::Band).
-CANTAVO_INLINE double runLane(Lanes& lanes, int lane, double x) {
-  const double u = x - lanes.t1[lane];
-  lanes.t1[lane] = lanes.a1[lane] * u + lanes.t2[lane];
-  lanes.t2[lane] = lanes.a2[lane] * u + x;
-  return lanes.g[lane] * u + x;
+// One band on both channels of a frame, as every kernel computes it; `u` is the band-pass
+// input after its feedback (see EqualiserDesign::Band).
+template <typename V>
+CANTAVO_INLINE void runBand(const V& a1, const V& a2, const V& g, V& t1, V& t2, V& y, const V& x) {
+  const V u = x - t1;
+  t1 = a1 * u + t2;
+  t2 = a2 * u + x;
+  y = g * u + x;
+}
+
+// Runs `step(t, edge)` for every step of a chunk of `frames` frames through a wavefront
+// `lag` slots deep, t = 0 … frames + lag - 1. `edge` (std::true_type) marks the steps where
+// the wavefront fills or drains, std::false_type the full ones in between.
+template <int Lag, typename Step>
+CANTAVO_INLINE void runSteps(const Step& step, int frames) {
+  for (int t = 0; t < std::min(Lag, frames + Lag); ++t) {
+    step(t, std::true_type{});
+  }
+  for (int t = Lag; t < frames; ++t) {
+    step(t, std::false_type{});
+  }
+  for (int t = std::max(Lag, frames); t < frames + Lag; ++t) {
+    step(t, std::true_type{});
+  }
 }
 
 #if defined(__GNUC__)
-// The full steps of a group, a vector at a time: vector p holds slots p and p + Group, so
-// that its input is the whole of vector p - 1's output of the step before and only
-// vector 0 takes half of another. No step then waits on a shuffle. `latest` holds each
-// slot's output of the step before, in the layout of the vectors, and is left so.
-template <int Group>
-CANTAVO_INLINE void runWide(Lanes& lanes, int first, double* latest, double* buffer, int frames) {
-  constexpr int lag = 2 * Group - 1;
+// A vector of `Width` slots: two (four doubles) for the AVX2 kernel, four (eight) for the
+// AVX-512 one, and the lane masks of its size.
+template <int Width>
+struct WideVector;
+template <>
+struct WideVector<2> {
+  typedef double type __attribute__((vector_size(32), may_alias));
+  typedef long long mask __attribute__((vector_size(32)));
+};
+template <>
+struct WideVector<4> {
+  typedef double type __attribute__((vector_size(64), may_alias));
+  typedef long long mask __attribute__((vector_size(64)));
+};
+
+// Sets the lanes of the first `count` slots of a vector `Width` slots wide in `mask`, all
+// bits, and clears the others.
+template <int Width>
+CANTAVO_INLINE void slotPrefix(int count, typename WideVector<Width>::mask& mask) {
+  static constexpr auto kPrefixes = [] {
+    std::array<std::array<long long, 2 * Width>, Width + 1> prefixes{};
+    for (int n = 0; n <= Width; ++n) {
+      for (int lane = 0; lane < 2 * n; ++lane) {
+        prefixes[static_cast<size_t>(n)][static_cast<size_t>(lane)] = -1;
+      }
+    }
+    return prefixes;
+  }();
+  mask =
+      __builtin_bit_cast(typename WideVector<Width>::mask, kPrefixes[static_cast<size_t>(count)]);
+}
+
+// Filters `frames` frames of `buffer` (interleaved stereo) in place through the `Group`
+// vectors from `first` on, a vector at a time.
+template <int Width, int Group>
+CANTAVO_INLINE void runWide(Lanes& lanes, int first, double* buffer, int frames) {
+  using Vec = typename WideVector<Width>::type;
+  using Mask = typename WideVector<Width>::mask;
+  constexpr int lag = Width * Group - 1;
   const Vec* const a1 = reinterpret_cast<const Vec*>(lanes.a1) + first;
   const Vec* const a2 = reinterpret_cast<const Vec*>(lanes.a2) + first;
   const Vec* const g = reinterpret_cast<const Vec*>(lanes.g) + first;
@@ -80,172 +137,178 @@ CANTAVO_INLINE void runWide(Lanes& lanes, int first, double* latest, double* buf
   for (int p = 0; p < Group; ++p) {
     t1[p] = reinterpret_cast<const Vec*>(lanes.t1)[first + p];
     t2[p] = reinterpret_cast<const Vec*>(lanes.t2)[first + p];
-    y[p] = reinterpret_cast<const Vec*>(latest)[p];
+    y[p] = Vec{};
   }
-  for (int t = lag; t < frames; ++t) {
-    // The top vector's output of the step before: its upper half leaves the group, its
-    // lower half goes on into vector 0.
+  // Step t. At the edges (`Edge`: the wavefront filling or draining) only the slots whose
+  // frame lies within the chunk move on.
+  const auto step = [&](int t, auto edge) CANTAVO_LAMBDA_INLINE {
+    constexpr bool Edge = decltype(edge)::value;
+    // The top vector's output of the step before: its last slot leaves the group, the
+    // others go on into vector 0.
     const Vec top = y[Group - 1];
+    const double left = !Edge || t < frames ? buffer[2 * t] : 0.0;
+    const double right = !Edge || t < frames ? buffer[2 * t + 1] : 0.0;
     // Downwards, so each vector still reads the step before's output of the one below.
 #pragma GCC unroll 8
     for (int p = Group - 1; p >= 0; --p) {
-      const Vec x =
-          p > 0 ? y[p > 0 ? p - 1 : 0] : Vec{buffer[2 * t], buffer[2 * t + 1], top[0], top[1]};
-      const Vec u = x - t1[p];
-      t1[p] = a1[p] * u + t2[p];
-      t2[p] = a2[p] * u + x;
-      y[p] = g[p] * u + x;
+      // Vector 0's input: the new frame, then the top vector's slots but its last.
+      Vec x;
+      if (p > 0) {
+        x = y[p > 0 ? p - 1 : 0];
+      } else if constexpr (Width == 2) {
+        x = Vec{left, right, top[0], top[1]};
+      } else {
+        x = Vec{left, right, top[0], top[1], top[2], top[3], top[4], top[5]};
+      }
+      if constexpr (Edge) {
+        // Slot s takes frame t - s, when the chunk has it; the others keep their state, and
+        // their output goes only to slots that keep theirs too. Vector p's slots lie Group
+        // apart: the ones after the chunk's newest frame are at the top, the ones before
+        // its first at the bottom.
+        const int upTo = t < p ? 0 : std::min((t - p) / Group + 1, Width);
+        const int oldest = t - frames + 1;  // the lowest slot whose frame is in the chunk
+        const int below = oldest <= p ? 0 : std::min((oldest - p - 1) / Group + 1, Width);
+        Mask after, before;
+        slotPrefix<Width>(upTo, after);
+        slotPrefix<Width>(below, before);
+        const Mask active = after & ~before;
+        const Mask keep1 = __builtin_bit_cast(Mask, t1[p]);
+        const Mask keep2 = __builtin_bit_cast(Mask, t2[p]);
+        runBand(a1[p], a2[p], g[p], t1[p], t2[p], y[p], x);
+        t1[p] =
+            __builtin_bit_cast(Vec, (__builtin_bit_cast(Mask, t1[p]) & active) | (keep1 & ~active));
+        t2[p] =
+            __builtin_bit_cast(Vec, (__builtin_bit_cast(Mask, t2[p]) & active) | (keep2 & ~active));
+      } else {
+        runBand(a1[p], a2[p], g[p], t1[p], t2[p], y[p], x);
+      }
     }
-    buffer[2 * (t - lag)] = y[Group - 1][2];
-    buffer[2 * (t - lag) + 1] = y[Group - 1][3];
-  }
+    if (!Edge || t >= lag) {
+      buffer[2 * (t - lag)] = y[Group - 1][2 * Width - 2];
+      buffer[2 * (t - lag) + 1] = y[Group - 1][2 * Width - 1];
+    }
+  };
+  runSteps<lag>(step, frames);
   for (int p = 0; p < Group; ++p) {
     reinterpret_cast<Vec*>(lanes.t1)[first + p] = t1[p];
     reinterpret_cast<Vec*>(lanes.t2)[first + p] = t2[p];
-    reinterpret_cast<Vec*>(latest)[p] = y[p];
   }
 }
 #endif
 
-// The same steps a slot at a time, for processors with narrower vectors.
-template <int Group>
-CANTAVO_INLINE void runNarrow(Lanes& lanes, int first, double* latest, double* buffer, int frames) {
-  constexpr int slots = 2 * Group;
+// The same steps a slot at a time, for processors with narrower vectors: slot s of the
+// group lies where a vector `Width` slots wide would keep it.
+template <int Width, int Group>
+CANTAVO_INLINE void runNarrow(Lanes& lanes, int first, double* buffer, int frames) {
+  constexpr int slots = Width * Group;
   constexpr int lag = slots - 1;
   // Slot s's place in the group, counted in slots.
-  auto at = [](int s) { return 2 * (s % Group) + s / Group; };
-  const Vec2* const a1 = reinterpret_cast<const Vec2*>(lanes.a1) + 2 * first;
-  const Vec2* const a2 = reinterpret_cast<const Vec2*>(lanes.a2) + 2 * first;
-  const Vec2* const g = reinterpret_cast<const Vec2*>(lanes.g) + 2 * first;
+  auto at = [](int s) { return Width * (s % Group) + s / Group; };
+  const Vec2* const a1 = reinterpret_cast<const Vec2*>(lanes.a1) + Width * first;
+  const Vec2* const a2 = reinterpret_cast<const Vec2*>(lanes.a2) + Width * first;
+  const Vec2* const g = reinterpret_cast<const Vec2*>(lanes.g) + Width * first;
   Vec2 t1[slots], t2[slots], y[slots];
   for (int s = 0; s < slots; ++s) {
-    t1[s] = reinterpret_cast<const Vec2*>(lanes.t1)[2 * first + at(s)];
-    t2[s] = reinterpret_cast<const Vec2*>(lanes.t2)[2 * first + at(s)];
-    y[s] = reinterpret_cast<const Vec2*>(latest)[at(s)];
+    t1[s] = reinterpret_cast<const Vec2*>(lanes.t1)[Width * first + at(s)];
+    t2[s] = reinterpret_cast<const Vec2*>(lanes.t2)[Width * first + at(s)];
+    y[s] = Vec2{0.0, 0.0};
   }
-  for (int t = lag; t < frames; ++t) {
+  // Step t; at the edges only the slots whose frame lies within the chunk.
+  const auto step = [&](int t, auto edge) CANTAVO_LAMBDA_INLINE {
+    constexpr bool Edge = decltype(edge)::value;
+    // Downwards, so each slot still reads the step before's output of the one below.
 #pragma GCC unroll 16
     for (int s = slots - 1; s >= 0; --s) {
+      if (Edge && (s > t || s <= t - frames)) {
+        continue;
+      }
       const Vec2 x = s > 0 ? y[s > 0 ? s - 1 : 0] : Vec2{buffer[2 * t], buffer[2 * t + 1]};
-      const Vec2 u = x - t1[s];
-      t1[s] = a1[at(s)] * u + t2[s];
-      t2[s] = a2[at(s)] * u + x;
-      y[s] = g[at(s)] * u + x;
+      runBand(a1[at(s)], a2[at(s)], g[at(s)], t1[s], t2[s], y[s], x);
     }
-    buffer[2 * (t - lag)] = y[slots - 1][0];
-    buffer[2 * (t - lag) + 1] = y[slots - 1][1];
-  }
+    if (!Edge || t >= lag) {
+      buffer[2 * (t - lag)] = y[slots - 1][0];
+      buffer[2 * (t - lag) + 1] = y[slots - 1][1];
+    }
+  };
+  runSteps<lag>(step, frames);
   for (int s = 0; s < slots; ++s) {
-    reinterpret_cast<Vec2*>(lanes.t1)[2 * first + at(s)] = t1[s];
-    reinterpret_cast<Vec2*>(lanes.t2)[2 * first + at(s)] = t2[s];
-    reinterpret_cast<Vec2*>(latest)[at(s)] = y[s];
+    reinterpret_cast<Vec2*>(lanes.t1)[Width * first + at(s)] = t1[s];
+    reinterpret_cast<Vec2*>(lanes.t2)[Width * first + at(s)] = t2[s];
   }
 }
 
 // Filters `frames` frames of `buffer` (interleaved stereo) in place through the `Group`
 // vectors from `first` on, `Wide` (a vector at a time) or not (a slot at a time).
-template <int Group, bool Wide>
+template <int Width, int Group, bool Wide>
 CANTAVO_INLINE void runGroup(Lanes& lanes, int first, double* buffer, int frames) {
-  constexpr int slots = 2 * Group;
-  // Where slot s of the group keeps channel c, in a group of vectors.
-  auto local = [](int s, int c) { return 4 * (s % Group) + 2 * (s / Group) + c; };
-  if (frames < slots) {
-    for (int f = 0; f < frames; ++f) {
-      for (int c = 0; c < 2; ++c) {
-        double x = buffer[2 * f + c];
-        for (int s = 0; s < slots; ++s) {
-          x = runLane(lanes, 4 * first + local(s, c), x);
-        }
-        buffer[2 * f + c] = x;
-      }
-    }
-    return;
-  }
-  // Filling: frame f passes the slots below slots - 1 - f, so that at the first full step
-  // each slot s is due to take frame slots - 1 - s.
-  alignas(32) double latest[4 * Group];  // each slot's last output, the next slot's input
-  for (int f = 0; f + 1 < slots; ++f) {
-    for (int c = 0; c < 2; ++c) {
-      double x = buffer[2 * f + c];
-      for (int s = 0; s + 1 < slots - f; ++s) {
-        x = runLane(lanes, 4 * first + local(s, c), x);
-      }
-      latest[local(slots - 2 - f, c)] = x;
-    }
-  }
-
 #if defined(__GNUC__)
   if constexpr (Wide) {
-    runWide<Group>(lanes, first, latest, buffer, frames);
-  } else
-#endif
-  {
-    runNarrow<Group>(lanes, first, latest, buffer, frames);
+    runWide<Width, Group>(lanes, first, buffer, frames);
+    return;
   }
+#endif
+  runNarrow<Width, Group>(lanes, first, buffer, frames);
+}
 
-  // Draining: frame f still has the slots from frames - f upwards to pass.
-  for (int f = frames - slots + 1; f < frames; ++f) {
-    for (int c = 0; c < 2; ++c) {
-      double x = latest[local(frames - f - 1, c)];
-      for (int s = frames - f; s < slots; ++s) {
-        x = runLane(lanes, 4 * first + local(s, c), x);
-      }
-      buffer[2 * f + c] = x;
+// runGroup for a group of `size` vectors, 1 … Group.
+template <int Width, int Group, bool Wide>
+CANTAVO_INLINE void runGroupOf(int size, Lanes& lanes, int first, double* buffer, int frames) {
+  if constexpr (Group > 1) {
+    if (size < Group) {
+      runGroupOf<Width, Group - 1, Wide>(size, lanes, first, buffer, frames);
+      return;
     }
   }
+  runGroup<Width, Group, Wide>(lanes, first, buffer, frames);
 }
 
-// The whole cascade, `Group` vectors at a time (as many as the registers hold), then the
-// rest two and one at a time; cascadeLane must agree.
-template <int Group, bool Wide>
-CANTAVO_INLINE void runCascade(Lanes& lanes, int pairs, double* buffer, int frames) {
-  int first = 0;
-  for (; first + Group <= pairs; first += Group) {
-    runGroup<Group, Wide>(lanes, first, buffer, frames);
-  }
-  for (; first + 2 <= pairs; first += 2) {
-    runGroup<2, Wide>(lanes, first, buffer, frames);
-  }
-  if (first < pairs) {
-    runGroup<1, Wide>(lanes, first, buffer, frames);
+// The whole cascade, `Group` vectors at a time (as many as the registers hold), the rest in
+// one smaller group; cascadeLane must agree.
+template <int Width, int Group, bool Wide>
+CANTAVO_INLINE void runCascade(Lanes& lanes, int vectors, double* buffer, int frames) {
+  for (int first = 0; first < vectors; first += Group) {
+    runGroupOf<Width, Group, Wide>(std::min(vectors - first, Group), lanes, first, buffer, frames);
   }
 }
 
-// Sixteen SSE2 registers hold the state of four slots.
+// Sixteen SSE2 registers hold the state of four slots, in the AVX2 kernel's layout.
+constexpr int kPortableWidth = 2;
 constexpr int kPortableGroup = 2;
-void runCascadePortable(Lanes& lanes, int pairs, double* buffer, int frames) {
-  runCascade<kPortableGroup, false>(lanes, pairs, buffer, frames);
+void runCascadePortable(Lanes& lanes, int vectors, double* buffer, int frames) {
+  runCascade<kPortableWidth, kPortableGroup, false>(lanes, vectors, buffer, frames);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 // Sixteen AVX registers hold the state of four vectors.
+constexpr int kAvx2Width = 2;
 constexpr int kAvx2Group = 4;
 // The same kernel for processors with AVX2 and FMA: a vector is one register and each
 // multiply-add one instruction. Chosen at run time, so the build still runs on any x86-64.
-__attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int pairs, double* buffer,
+__attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int vectors, double* buffer,
                                                         int frames) {
-  runCascade<kAvx2Group, true>(lanes, pairs, buffer, frames);
+  runCascade<kAvx2Width, kAvx2Group, true>(lanes, vectors, buffer, frames);
 }
-// AVX-512 doubles the vector registers to thirty-two, enough for the state of eight
-// vectors: the cascade of 31 bands then takes two passes over the chunk instead of four,
-// and fills and drains its wavefront half as often. The vectors stay four doubles wide.
+// AVX-512: vectors of eight doubles, four slots each, and thirty-two registers, enough for
+// the state of eight of them: the whole cascade of 31 bands runs in one pass over the
+// chunk, with half the instructions of the four-double vectors.
+constexpr int kAvx512Width = 4;
 constexpr int kAvx512Group = 8;
-__attribute__((target("avx512f,avx512vl,fma"))) void runCascadeAvx512(Lanes& lanes, int pairs,
+__attribute__((target("avx512f,avx512vl,fma"))) void runCascadeAvx512(Lanes& lanes, int vectors,
                                                                       double* buffer, int frames) {
-  runCascade<kAvx512Group, true>(lanes, pairs, buffer, frames);
+  runCascade<kAvx512Width, kAvx512Group, true>(lanes, vectors, buffer, frames);
 }
 #endif
 
-// The lane of channel 0 of slot `slot` when `pairs` vectors run in groups of `group`.
-int cascadeLane(int slot, int pairs, int group) {
+// The lane of channel 0 of slot `slot` when `vectors` vectors, `width` slots each, run in
+// groups of `group` (see runCascade).
+int cascadeLane(int slot, int vectors, int width, int group) {
   int first = 0;
   for (;;) {
-    const int left = pairs - first;
-    const int size = left >= group ? group : (left >= 2 ? 2 : 1);
-    if (slot < 2 * size) {
-      return 4 * (first + slot % size) + 2 * (slot / size);
+    const int size = std::min(vectors - first, group);
+    if (slot < width * size) {
+      return 2 * width * (first + slot % size) + 2 * (slot / size);
     }
-    slot -= 2 * size;
+    slot -= width * size;
     first += size;
   }
 }
@@ -307,7 +370,8 @@ bool Equaliser::runs(Kernel kernel) {
   return false;
 }
 
-Equaliser::Equaliser(Kernel kernel) : mkernel(runCascadePortable), mgroup(kPortableGroup) {
+Equaliser::Equaliser(Kernel kernel)
+    : mkernel(runCascadePortable), mwidth(kPortableWidth), mgroup(kPortableGroup) {
   if (kernel == Kernel::Fastest) {
     kernel = runs(Kernel::Avx512) ? Kernel::Avx512
                                   : (runs(Kernel::Avx2) ? Kernel::Avx2 : Kernel::Portable);
@@ -318,9 +382,11 @@ Equaliser::Equaliser(Kernel kernel) : mkernel(runCascadePortable), mgroup(kPorta
 #if defined(__GNUC__) && defined(__x86_64__)
   if (kernel == Kernel::Avx2) {
     mkernel = runCascadeAvx2;
+    mwidth = kAvx2Width;
     mgroup = kAvx2Group;
   } else if (kernel == Kernel::Avx512) {
     mkernel = runCascadeAvx512;
+    mwidth = kAvx512Width;
     mgroup = kAvx512Group;
   }
 #endif
@@ -331,16 +397,16 @@ void Equaliser::setDesign(const EqualiserDesign& design) {
   oldLane.fill(-1);
   for (int slot = 0; slot < mdesign.activeCount; ++slot) {
     oldLane[static_cast<size_t>(mdesign.active[static_cast<size_t>(slot)])] =
-        cascadeLane(slot, mpairs, mgroup);
+        cascadeLane(slot, mvectors, mwidth, mgroup);
   }
   const Lanes old = mlanes;
   mlanes = Lanes{};
-  mpairs = (design.activeCount + 1) / 2;
-  // Slots are filled lowest band first; a spare slot at the top passes its input through.
+  mvectors = (design.activeCount + mwidth - 1) / mwidth;
+  // Slots are filled lowest band first; spare slots at the top pass their input through.
   for (int slot = 0; slot < design.activeCount; ++slot) {
     const auto index = static_cast<size_t>(design.active[static_cast<size_t>(slot)]);
     const EqualiserDesign::Band& band = design.bands[index];
-    const int lane = cascadeLane(slot, mpairs, mgroup);
+    const int lane = cascadeLane(slot, mvectors, mwidth, mgroup);
     const int from = oldLane[index];
     for (int c = 0; c < 2; ++c) {
       mlanes.a1[lane + c] = band.a1;
@@ -361,7 +427,7 @@ void Equaliser::reset() {
 }
 
 void Equaliser::process(float* samples, int frames) {
-  if (mpairs == 0) {
+  if (mvectors == 0) {
     return;
   }
   while (frames > 0) {
@@ -369,7 +435,7 @@ void Equaliser::process(float* samples, int frames) {
     for (int i = 0; i < 2 * chunk; ++i) {
       mbuffer[i] = samples[i];
     }
-    mkernel(mlanes, mpairs, mbuffer, chunk);
+    mkernel(mlanes, mvectors, mbuffer, chunk);
     for (int i = 0; i < 2 * chunk; ++i) {
       samples[i] = static_cast<float>(mbuffer[i]);
     }

@@ -55,12 +55,11 @@ class Equaliser {
   // Filters `frames` interleaved stereo frames in place. Render thread; no allocation.
   void process(float* samples, int frames);
 
-  // Lanes of the cascade: the active bands in slots, two slots (each with both channels)
-  // to a vector of four doubles; Equaliser.cpp says which slot goes where. Public only
-  // for the kernels there.
-  static constexpr int kPairs = (kEqualiserBands + 1) / 2;
-  static constexpr int kLanes = 4 * kPairs;
-  struct alignas(32) Lanes {
+  // Lanes of the cascade: the active bands in slots, each slot with both channels; a
+  // kernel's vectors hold two slots (four doubles) or four (eight doubles), and
+  // Equaliser.cpp says which slot goes where. Public only for the kernels there.
+  static constexpr int kLanes = 2 * (kEqualiserBands + 1);
+  struct alignas(64) Lanes {
     // Coefficients (see EqualiserDesign::Band), the same in both channels' lanes.
     double a1[kLanes], a2[kLanes], g[kLanes];
     // The band-pass state, negated: t1 = -s1, t2 = -s2 of its transposed direct form II.
@@ -70,11 +69,12 @@ class Equaliser {
  private:
   // Frames filtered at a time, in double precision.
   static constexpr int kChunk = 1024;
-  using KernelFn = void (*)(Lanes& lanes, int pairs, double* buffer, int frames);
+  using KernelFn = void (*)(Lanes& lanes, int vectors, double* buffer, int frames);
   KernelFn mkernel;
-  int mgroup;  // vectors the kernel runs together, which decides where the slots lie
+  int mwidth;  // slots to a vector of the kernel
+  int mgroup;  // vectors the kernel runs together; with the width, where the slots lie
   EqualiserDesign mdesign;
-  int mpairs = 0;  // slots in use, halved; an odd band count gets a pass-through slot last
+  int mvectors = 0;  // vectors in use; slots beyond the active bands pass their input through
   Lanes mlanes{};
   alignas(32) double mbuffer[2 * kChunk];
 };

@@ -4,6 +4,8 @@
 
 #include <soundtouch/SoundTouch.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -99,11 +101,13 @@ PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
       mfade(static_cast<size_t>(kFadeFrames) * 2) {
   mreader.setSource(msamples, mlength);
-  // Render has not started, so this thread may play both sides to fill all three slots.
-  const StretcherPool::Key key{msampleRate, moutputRate, mmaxSlice};
+  // Render has not started, so this thread may play both sides to fill the slots. Render
+  // needs one stretcher from the start; the spares the pool holds fill the other two slots,
+  // and an empty one gets its stretcher when the pitch first changes (setPitchCents).
   for (int i = 0; i < 3; ++i) {
-    Stretcher stretcher = StretcherPool::instance().take(key);
-    mstretchers.writeSlot() = stretcher ? std::move(stretcher) : makeStretcher();
+    mstretchers.writeSlot() =
+        i < 2 ? StretcherPool::instance().take({msampleRate, moutputRate, mmaxSlice})
+              : spareStretcher();
     mstretchers.publish();
     mstretchers.update();
   }
@@ -119,42 +123,55 @@ PlayerEngine::~PlayerEngine() {
   }
 }
 
+// A stretcher from the pool, or a new one. Owner thread.
+PlayerEngine::Stretcher PlayerEngine::spareStretcher() {
+  Stretcher stretcher = StretcherPool::instance().take({msampleRate, moutputRate, mmaxSlice});
+  return stretcher ? std::move(stretcher) : makeStretcher();
+}
+
 // A stretcher at unison and normal tempo whose buffers have already reached their largest
 // size, so that they never grow on the render thread; re-tuning it later (setTempo,
-// setPitchSemiTones, clear) keeps them. At each extreme of tempo and pitch it first takes,
-// in one go, its whole start-up latency and a few feeds more: that sizes every stage for
-// the most a single feed can ever make it pass on (the time-stretch stage works in whole
-// windows, so one feed can release several at once). Then it runs as render does with the
-// largest slice, which sizes the output for a whole slice plus a feed's worth.
+// setPitchSemiTones, clear) keeps them. At each extreme of pitch it runs as render does
+// with the largest slice, at the fastest tempo and then at the slowest without a clear (as
+// render changes the tempo: what the fast tempo left waiting is then worked off in one go),
+// each past its start-up latency and a few feeds more, but fed twice as much at a time as
+// render feeds. That sizes every stage for twice the most one of render's feeds can make it
+// pass on (the time-stretch stage works in whole windows, so one feed can release several
+// at once), whatever the slices.
 PlayerEngine::Stretcher PlayerEngine::makeStretcher() {
   auto stretcher = std::make_unique<soundtouch::SoundTouch>();
   stretcher->setSampleRate(static_cast<unsigned>(msampleRate));
   stretcher->setChannels(2);
   // Resampling to the output rate; it stays through every later re-tuning.
   stretcher->setRate(mrateRatio);
-  std::vector<float> in;
+  constexpr int feed = 2 * kFeedFrames;
+  const std::vector<float> in(static_cast<size_t>(feed) * 2, 0.0f);
   std::vector<float> out(static_cast<size_t>(mmaxSlice) * 2);
-  for (double tempo : {kMinTimeRate, kMaxTimeRate}) {
-    for (double semitones : {-kMaxPitchCents / 100.0, kMaxPitchCents / 100.0}) {
+  const auto slice = static_cast<unsigned>(mmaxSlice);
+  for (double semitones : {-kMaxPitchCents / 100.0, kMaxPitchCents / 100.0}) {
+    stretcher->setPitchSemiTones(semitones);
+    for (double tempo : {kMaxTimeRate, kMinTimeRate}) {
       stretcher->setTempo(tempo);
-      stretcher->setPitchSemiTones(semitones);
-      const int burst = stretcher->getSetting(SETTING_INITIAL_LATENCY) + 4 * kFeedFrames;
-      in.assign(static_cast<size_t>(burst) * 2, 0.0f);
-      stretcher->putSamples(in.data(), static_cast<unsigned>(burst));
-      while (stretcher->receiveSamples(out.data(), static_cast<unsigned>(mmaxSlice)) > 0) {
-      }
-      for (int round = 0; round < 3; ++round) {
-        while (stretcher->numSamples() < static_cast<unsigned>(mmaxSlice)) {
-          stretcher->putSamples(in.data(), kFeedFrames);
+      const int feeds = stretcher->getSetting(SETTING_INITIAL_LATENCY) / feed + 4;
+      for (int fed = 0; fed < feeds;) {
+        for (unsigned got = 0;;) {
+          got += stretcher->receiveSamples(out.data() + 2 * got, slice - got);
+          if (got >= slice) {
+            break;
+          }
+          stretcher->putSamples(in.data(), feed);
+          ++fed;
         }
-        stretcher->receiveSamples(out.data(), static_cast<unsigned>(mmaxSlice));
       }
-      stretcher->clear();
     }
+    stretcher->clear();
   }
   stretcher->setTempo(1.0);
   stretcher->setPitchSemiTones(0.0);
   stretcher->clear();
+  // Its buffers grew step by step, and the pages of the smaller ones left behind stay with
+  // the process until trimmed.
+  malloc_trim(0);
   return stretcher;
 }
 
@@ -182,7 +199,11 @@ void PlayerEngine::setPitchCents(double cents) {
   // anti-alias filter, which allocates: that is why it happens here and not in render.
   // Render sets the tempo again when it takes it; giving it the current one here keeps that
   // a no-op in the usual case.
-  soundtouch::SoundTouch& spare = *mstretchers.writeSlot();
+  Stretcher& slot = mstretchers.writeSlot();
+  if (!slot) {
+    slot = spareStretcher();
+  }
+  soundtouch::SoundTouch& spare = *slot;
   spare.setTempo(mparams.timeRate);
   spare.setPitchSemiTones(mpitchCents / 100.0);
   spare.clear();

@@ -26,8 +26,9 @@ namespace media {
 //
 // SoundTouch redesigns its anti-alias filter (new/delete) whenever its resampling rate
 // changes, which a pitch change does. So the render thread never changes the pitch: the
-// engine owns three stretchers, all primed up front to their largest buffers, and passes
-// them round a triple buffer. The owner re-tunes its spare one to the new pitch and
+// engine passes up to three stretchers, each primed to its largest buffers when it is made,
+// round a triple buffer. Render holds one from the start; the owner re-tunes its spare one
+// to the new pitch (making it at the first change, unless a previous engine left one) and
 // publishes it; render fades from the stretcher in use to the new one, which it restarts
 // at the place being heard, and the old one goes back to the owner as the next spare.
 // Tempo changes touch only the time-stretch stage and are applied on the render thread.
@@ -86,6 +87,7 @@ class PlayerEngine {
 
   void publish();
   Stretcher makeStretcher();
+  Stretcher spareStretcher();
   void renderSlice(float* out, int frames);
   void applyParams(const Params& p);
   void produce(float* out, int frames);

@@ -90,13 +90,19 @@ TEST(EqualiserTest, CascadeMatchesTheCookbookFilters) {
   }
 }
 
-TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-  std::vector<float> input(2 * 20000);
-  for (float& v : input) {
-    v = noise(random);
+// `frames` frames of stereo noise, the same for the same `seed`.
+std::vector<float> noise(int frames, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> value(-0.5f, 0.5f);
+  std::vector<float> samples(2 * static_cast<size_t>(frames));
+  for (float& v : samples) {
+    v = value(random);
   }
+  return samples;
+}
+
+TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
+  const std::vector<float> input = noise(20000, 7);
   media::EqualiserGains all{};
   for (size_t i = 0; i < all.size(); ++i) {
     all[i] = (i % 2 ? 3.0 : -4.0) + static_cast<double>(i) * 0.1;
@@ -130,6 +136,45 @@ TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
       for (size_t i = 0; i < out.size(); ++i) {
         ASSERT_NEAR(out[i], expected[i], 1e-6) << "sample " << i;
       }
+    }
+  }
+}
+
+// A new design moves every band to other lanes when the count of bands changes; the bands
+// that stay must carry their state along, and a band that comes in starts from silence.
+// Adding the highest band and taking it away again is checked against one equaliser that
+// runs the lower bands throughout and a second one that runs the highest band on their
+// output while it is in.
+TEST(EqualiserTest, BandsThatStayKeepTheirStateWhenBandsComeAndGo) {
+  const std::vector<float> input = noise(6000, 11);
+  media::EqualiserGains lower{};
+  for (int band : {1, 4, 8, 11, 15, 18, 20, 23}) {
+    lower[static_cast<size_t>(band)] = band % 2 ? 7.0 : -5.0;
+  }
+  media::EqualiserGains withTop = lower;
+  withTop[27] = 9.0;
+  media::EqualiserGains topOnly{};
+  topOnly[27] = 9.0;
+  const int in = 2000, out = 4000;  // the highest band plays from `in` up to `out`
+
+  for (const auto kernel : kKernels) {
+    SCOPED_TRACE(static_cast<int>(kernel));
+    media::Equaliser lowerBands(kernel), topBand(kernel), changing(kernel);
+    lowerBands.setDesign(media::EqualiserDesign::make(lower, kRate));
+    topBand.setDesign(media::EqualiserDesign::make(topOnly, kRate));
+    std::vector<float> expected = input;
+    lowerBands.process(expected.data(), 6000);
+    topBand.process(expected.data() + 2 * in, out - in);
+
+    std::vector<float> got = input;
+    changing.setDesign(media::EqualiserDesign::make(lower, kRate));
+    changing.process(got.data(), in);
+    changing.setDesign(media::EqualiserDesign::make(withTop, kRate));
+    changing.process(got.data() + 2 * in, out - in);
+    changing.setDesign(media::EqualiserDesign::make(lower, kRate));
+    changing.process(got.data() + 2 * out, 6000 - out);
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_NEAR(got[i], expected[i], 1e-6) << "sample " << i;
     }
   }
 }

@@ -118,7 +118,7 @@ TEST(PlayerEngineTest, RenderAllocatesNothingAcrossPitchTempoAndOtherChanges) {
     // Pitch both ways across unison and to the extremes, tempo to its extremes, each change
     // followed by a few slices of odd sizes.
     const double pitches[] = {700, -300, 0, 2400, -2400, 1, -1, 1200, 0};
-    const double tempos[] = {1.0, 0.25, 2.0, 0.5, 1.3, 1.0};
+    const double tempos[] = {1.0, 0.25, 2.0, 0.25, 0.5, 1.3, 1.0};
     int step = 0;
     for (double cents : pitches) {
       for (double tempo : tempos) {
