@@ -84,8 +84,7 @@ class WaveformDesktop : public ::testing::Test {
         tag->strCaption = caption;
         tag->intPosition = at;
         tag->PositionOf = [&host](double s) {
-          return waveGeometry::timeToX(s, host.canWaveformDetails.Width(),
-                                       general::intCurrentTime);
+          return waveGeometry::timeToX(s, host.canWaveformDetails.Width(), general::intCurrentTime);
         };
         tag->setTop(host.canWaveformDetails.Top() + 62);
         tag->updateLeft();
@@ -116,8 +115,8 @@ TEST_F(WaveformDesktop, BothViewsInLightAndDark) {
     host.views.moveWavetoHead("center");
     host.views.updatePlayheadDetails(false);
     desktop::settle(200);
-    const QString name = QStringLiteral("waveform-views-%1-%2")
-                             .arg(dark ? "dark" : "light", scaleName());
+    const QString name =
+        QStringLiteral("waveform-views-%1-%2").arg(dark ? "dark" : "light", scaleName());
     const QImage shot = desktop::screenshot(host.widget(), name);
     ASSERT_FALSE(shot.isNull());
     // The overview's background and the loop band of the detail view, in this appearance.
