@@ -129,7 +129,8 @@ void frmNewMain::jumpSelForward() {
                                     waveViews.selection)) {
     return;
   }
-  waveViews.selection = detailSelection::jumpedForward(waveViews.selection, general::intCurrentTime);
+  waveViews.selection =
+      detailSelection::jumpedForward(waveViews.selection, general::intCurrentTime);
   canWaveformDetails.Invalidate();
 }
 
@@ -144,8 +145,8 @@ void frmNewMain::updateSelectMenu() {
 // ---- the Markers and Selection menus --------------------------------------------
 
 void frmNewMain::buildMarkerMenus() {
-  mMarkersMenu = std::make_unique<fw::MenuItem>(QStringLiteral("MarkersMenu"),
-                                                QStringLiteral("Markers"));
+  mMarkersMenu =
+      std::make_unique<fw::MenuItem>(QStringLiteral("MarkersMenu"), QStringLiteral("Markers"));
   fw::MenuItem& markers = *mMarkersMenu;
   const auto add = [](fw::MenuItem& menu, const char* name, const QString& text) {
     return menu.Append(std::make_unique<fw::MenuItem>(QString::fromLatin1(name), text));
@@ -167,8 +168,8 @@ void frmNewMain::buildMarkerMenus() {
     return true;
   });
 
-  mSelectionMenu = std::make_unique<fw::MenuItem>(QStringLiteral("SelectionMenu"),
-                                                  QStringLiteral("Selection"));
+  mSelectionMenu =
+      std::make_unique<fw::MenuItem>(QStringLiteral("SelectionMenu"), QStringLiteral("Selection"));
   fw::MenuItem& selection = *mSelectionMenu;
   add(selection, "SelectionDeselect", QStringLiteral("Deselect"));
   fw::MenuItem* copyTo = add(selection, "SelectionCopyTo", QStringLiteral("Copy To"));
