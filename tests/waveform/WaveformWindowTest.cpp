@@ -104,8 +104,7 @@ TEST_F(WaveformWindow, AddedMarkersGetATagOnTheDetailViewAndToggleOff) {
   EXPECT_EQ(tag->Left(),
             w.canWaveformDetails.Left() +
                 static_cast<int>(w.timeToPositionDetails(30) - tag->intTotalWidth() / 2 + 1));
-  EXPECT_EQ(general::currentPlaylistDic->Value("T.markerlabels").toString(),
-            "Intro~Verse~Solo~4");
+  EXPECT_EQ(general::currentPlaylistDic->Value("T.markerlabels").toString(), "Intro~Verse~Solo~4");
   EXPECT_EQ(general::currentPlaylistDic->Value("T.markerlocs").toString(), "10~25~47.5~30");
 
   // An edited caption is stored in the marker's own entry.
