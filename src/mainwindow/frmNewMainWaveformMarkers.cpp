@@ -114,25 +114,23 @@ void frmNewMain::copyToLoop(int index) {
   detailSelection::copyToLoop(view, waveViews.selection, index);
 }
 
-void frmNewMain::jumpSelBackward() {
-  if (!detailSelection::jumpAllowed(playerModule::playerReady, PagePanel1.Value(),
-                                    waveViews.selection)) {
-    return;
-  }
-  waveViews.selection =
-      detailSelection::jumpedBackward(waveViews.selection, general::intCurrentTime);
-  canWaveformDetails.Invalidate();
+namespace {
+
+// A jump of the selection by its own length: only with a track loaded, the detail panel on
+// page 1 and a selection.
+void jumpSelection(frmNewMain& w,
+                   detailSelection::Selection (*jumped)(detailSelection::Selection, double)) {
+  detailSelection::Selection& s = w.waveViews.selection;
+  if (!detailSelection::jumpAllowed(playerModule::playerReady, w.PagePanel1.Value(), s)) return;
+  s = jumped(s, general::intCurrentTime);
+  w.canWaveformDetails.Invalidate();
 }
 
-void frmNewMain::jumpSelForward() {
-  if (!detailSelection::jumpAllowed(playerModule::playerReady, PagePanel1.Value(),
-                                    waveViews.selection)) {
-    return;
-  }
-  waveViews.selection =
-      detailSelection::jumpedForward(waveViews.selection, general::intCurrentTime);
-  canWaveformDetails.Invalidate();
-}
+}  // namespace
+
+void frmNewMain::jumpSelBackward() { jumpSelection(*this, detailSelection::jumpedBackward); }
+
+void frmNewMain::jumpSelForward() { jumpSelection(*this, detailSelection::jumpedForward); }
 
 void frmNewMain::updateSelectMenu() {
   const bool enabled = detailSelection::menuEnabled(waveViews.selection);

@@ -96,8 +96,8 @@ TEST_F(WaveformWindowDesktop, RealClicksDragsWheelAndTheMarkerMenuSeekAndScroll)
   const double dragged = playerModule::player->CurrentTime();
   EXPECT_NEAR(dragged, waveGeometry::detailTime(endX, 4000, T), T / 4000 * 40);
   EXPECT_FALSE(w.waveViews.boolDragDetails);
-  EXPECT_NEAR(w.canPlayheadDetails.Left() - w.canWaveformDetails.Left(),
-              (4000 - 17) / T * dragged, 1.0);
+  EXPECT_NEAR(w.canPlayheadDetails.Left() - w.canWaveformDetails.Left(), (4000 - 17) / T * dragged,
+              1.0);
 
   // Horizontal wheel notches scroll the detail view, vertical ones do not.
   w.scrWave.setValue(1000);

@@ -97,7 +97,7 @@ TEST_F(WaveformWindow, AddedMarkersGetATagOnTheDetailViewAndToggleOff) {
   playerModule::player->setCurrentTime(30);
   w.addMarker();
   ASSERT_EQ(general::arrayMarkers.size(), 4u);
-  const std::shared_ptr<labelMarker> tag = general::arrayMarkers[3];
+  labelMarker* tag = general::arrayMarkers[3].get();
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(tag->Parent(), &w.canWaveformDetails);
   EXPECT_EQ(tag->Top(), w.canWaveformDetails.Top() + 62);
@@ -123,6 +123,14 @@ TEST_F(WaveformWindow, AddedMarkersGetATagOnTheDetailViewAndToggleOff) {
   w.deleteAllMarkers();
   EXPECT_EQ(general::currentPlaylistDic->Value("T.markerlocs").toString(), "");
   EXPECT_TRUE(general::arrayMarkers.empty());
+
+  // A tag still on the detail view when the window goes is closed with it.
+  playerModule::player->setCurrentTime(20);
+  w.addMarker();
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(general::arrayMarkers.size(), 1u);
+  EXPECT_EQ(general::arrayMarkers[0], nullptr);
 }
 
 TEST_F(WaveformWindow, TheMarkerMenuListsMarkersByTimeAndItsItemsSeek) {
