@@ -4,6 +4,7 @@
 // canWaveform_MouseDown, …), as the framework binds a child's events to its
 // container. An event left unbound behaves as a plain Canvas's. GUI thread only.
 #include "platform/framework/Canvas.h"
+#include "platform/framework/MenuItem.h"
 
 #include <functional>
 
@@ -13,6 +14,8 @@ class childCanvas : public fw::Canvas {
   explicit childCanvas(fw::Window& host) : fw::Canvas(host) {}
 
   std::function<void(fw::Graphics&)> onPaint;
+  // In place of onPaint, for a host that limits its drawing to the areas being repainted.
+  std::function<void(fw::Graphics&, const QRegion& areas)> onPaintAreas;
   std::function<bool(int x, int y)> onMouseDown;
   std::function<void(int x, int y)> onMouseDrag;
   std::function<void(int x, int y)> onMouseUp;
@@ -23,6 +26,7 @@ class childCanvas : public fw::Canvas {
   std::function<bool(const QString& key)> onKeyDown;
   std::function<void()> onGotFocus;
   std::function<void()> onLostFocus;
+  std::function<bool(fw::MenuItem& base, int x, int y)> onConstructContextualMenu;
 
   // Moves or sizes the canvas only when the value differs, so that a paint handler
   // that places its own canvas does not schedule another paint and painting settles.
@@ -36,8 +40,12 @@ class childCanvas : public fw::Canvas {
     if (Width() != w) setWidth(w);
   }
 
-  void Paint(fw::Graphics& g, const QRegion&) override {
-    if (onPaint) onPaint(g);
+  void Paint(fw::Graphics& g, const QRegion& areas) override {
+    if (onPaintAreas) {
+      onPaintAreas(g, areas);
+    } else if (onPaint) {
+      onPaint(g);
+    }
   }
   bool MouseDown(int x, int y) override { return onMouseDown ? onMouseDown(x, y) : false; }
   void MouseDrag(int x, int y) override {
@@ -64,6 +72,10 @@ class childCanvas : public fw::Canvas {
   }
   void LostFocus() override {
     if (onLostFocus) onLostFocus();
+  }
+  bool ConstructContextualMenu(fw::MenuItem& base, int x, int y) override {
+    return onConstructContextualMenu ? onConstructContextualMenu(base, x, y)
+                                     : fw::Canvas::ConstructContextualMenu(base, x, y);
   }
 };
 

@@ -54,6 +54,8 @@ frmNewMain& frmNewMain::instance() {
 // runs between the close and the quit (a deactivation, a timer) may open a
 // second one.
 frmNewMain::~frmNewMain() {
+  // The marker caption tags live on the detail view: they go with it.
+  cleanMarkers();
   playerView::uninstall(this);
   progressHost::uninstall(this);
   listsView::uninstall(this);

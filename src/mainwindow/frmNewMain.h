@@ -21,6 +21,8 @@
 #include "platform/framework/widgets/Shapes.h"
 #include "platform/framework/widgets/TextField.h"
 #include "sidebar/SettingsPane.h"
+#include "waveform/waveformHelper.h"
+#include "waveform/waveformViews.h"
 
 #include <QColor>
 
@@ -47,6 +49,10 @@ struct WindowPalette;
 //   frmNewMainChrome.cpp    the top strip, bottom bar and sidebar holder, and
 //                           moving the window by its background
 //   frmNewMainPlayer.cpp    what the audio core shows here (PlayerView)
+//   frmNewMainWaveform.cpp  the waveform views: painting, seeking, zoom, scrolling,
+//                           playheads, the helper timers
+//   frmNewMainWaveformMarkers.cpp  A-B loops, markers and their menus, the detail
+//                           selection
 //
 // Life cycle:
 //   instance() ──> Event_Open: library folder and its access token, the lists
@@ -160,6 +166,7 @@ class frmNewMain : public fw::Window,
   void setTrackTitle(const QString& title) override;
   void setGeneratingShown(bool shown) override;
   void refreshGenerating() override;
+  // (waveform views: frmNewMainWaveform.cpp)
   void refreshOverview() override;
   void invalidateOverview() override;
   void invalidateDetails() override;
@@ -178,19 +185,55 @@ class frmNewMain : public fw::Window,
   // Hides / shows the settings sidebar, its scroller and both playheads.
   void disableSettings() override;
   void enableSettings() override;
-  // Closes the marker caption tags of general::arrayMarkers.
+  // Closes the marker caption tags; stored markers keep their (empty) entries.
   void cleanMarkers() override;
-  // The markers' caption tags are made by the markers' own code.
-  void populateMarkers() override {}
+  // Lines the tag list up with the markers just read (an empty tag for each).
+  void populateMarkers() override;
   // The count-in overlay; never reached (nothing turns the count-in on).
   void showCountdown(const QString&) override {}
   void startWaveform(const fw::FolderItem& file) override;
   void populateSettings(const QString& id) override;
   void resetButtons() override;
   void moveNext() override;
-  bool markersMenuVisible() const { return mMarkersMenuVisible; }
-  bool selectionMenuVisible() const { return mSelectionMenuVisible; }
+  bool markersMenuVisible() const { return mMarkersMenu->Visible(); }
+  bool selectionMenuVisible() const { return mSelectionMenu->Visible(); }
   int playingRow() const { return mPlayingRow; }
+
+  // ---- waveform views (frmNewMainWaveform.cpp) ----
+  // x on the overview / detail canvas for t seconds.
+  double timeToPosition(double t) const;
+  double timeToPositionDetails(double t) const;
+  void movePlayhead(double x) { waveViews.movePlayhead(x); }
+  void setPlayheadDetails(int x) { waveViews.setPlayheadDetails(x); }
+  void moveWavetoHead(const QString& where) { waveViews.moveWavetoHead(where); }
+  void sliderZoom_Changed();
+  void butZoomIn_Click();
+  void butZoomOut_Click();
+  void tmrFullscreen_Action();
+  void tmrScroll_Action();
+
+  // ---- A-B loops, markers, selection (frmNewMainWaveformMarkers.cpp) ----
+  void markIn(int index, double time);
+  void markOut(int index, double time);
+  void clearLoop(int index);
+  void startPlayLoop(int index);
+  void paintLoops() { waveViews.paintLoops(); }
+  // Toggles a marker at the play position.
+  void addMarker();
+  void deleteAllMarkers();
+  void markersToDic();
+  // The marker menu: returned (its items jump when chosen) or popped up at the screen
+  // point (x, y), at the pointer when either is -1; nothing with no track loaded.
+  std::unique_ptr<fw::MenuItem> markerContextMenu(int x, int y, bool returnMenu);
+  // Seeks to the marker a menu item names ("Start of Track", "n: caption").
+  void jumpToMarker(const QString& itemText);
+  void copyToLoop(int index);
+  void jumpSelBackward();
+  void jumpSelForward();
+  void updateSelectMenu();
+  // The Markers and Selection menus (hidden; their items run the operations above).
+  fw::MenuItem& MarkersMenu() { return *mMarkersMenu; }
+  fw::MenuItem& SelectionMenu() { return *mSelectionMenu; }
 
   // ---- ProgressHost, ListsView ----
   fw::Window& sheetParent() override { return *this; }
@@ -208,12 +251,9 @@ class frmNewMain : public fw::Window,
   // The window's own back colour: stored by the inactive palettes, never painted.
   QColor BackColor{0xED, 0xED, 0xED};
   QColor blankSettingsColor;
-  bool boolDragDetails = false;
   bool boolFullscreen = false;
   bool boolResizing = false;
   bool boolTitleShadow = true;
-  bool boolUpdatingScroll = false;
-  bool boolForceRepaint = false;
   int64_t clickDX = 0;
   int64_t clickDY = 0;
   QColor colButtonImage;
@@ -222,10 +262,6 @@ class frmNewMain : public fw::Window,
   int64_t editY = 0;
   QColor endColour{0, 0, 0};
   int64_t intKeepBar = 0;
-  int64_t intLastHead = 0;
-  int64_t intLastHeadDetails = 0;
-  double intQuickIn = -1.0;
-  double intQuickOut = -1.0;
   // Last clicked cell of the track list; -1 when none.
   int64_t lastClickedRow = -1;
   int64_t lastClickedColumn = -1;
@@ -297,6 +333,13 @@ class frmNewMain : public fw::Window,
   libPlaylist lstNewPlaylist{*this};
   fw::Label txtBar{*this};
 
+  // The waveform views' handlers and state (grab points, drag flags, intQuickIn and
+  // intQuickOut as `selection`, boolForceRepaint) over the controls above, and the
+  // helper timers' handlers.
+  waveformViews waveViews{{canWaveform, canWaveformDetails, canPlayhead, canPlayheadDetails,
+                           linePlayhead, linePlayheadDetails, scrWave}};
+  waveformHelper waveHelper{tmrWaveWait, tmrWavePoll};
+
  private:
   frmNewMain();
   // Window properties, then each control's design bounds, locks, visibility,
@@ -304,6 +347,8 @@ class frmNewMain : public fw::Window,
   void Layout();
   void CreateControls();
   void bindHandlers();
+  void bindWaveformHandlers();
+  void buildMarkerMenus();
   // Restores the library folder and opens access to it. Falls back to the
   // default library, with one message, when the bookmark names no readable
   // folder (or raises) or the access is refused.
@@ -320,8 +365,8 @@ class frmNewMain : public fw::Window,
 
   std::vector<std::shared_ptr<fw::FileType>> mAcceptedTypes;
   std::map<QString, fw::Control*> mControlsByName;
-  bool mMarkersMenuVisible = false;
-  bool mSelectionMenuVisible = false;
+  std::unique_ptr<fw::MenuItem> mMarkersMenu;
+  std::unique_ptr<fw::MenuItem> mSelectionMenu;
   int mPlayingRow = -1;
   // A drag whose move the system does not take: the pointer's global
   // position at the press and the window's place then.

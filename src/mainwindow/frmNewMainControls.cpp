@@ -319,4 +319,5 @@ void frmNewMain::bindHandlers() {
   txtBar.MouseDown = [this](int x, int y) { return txtBar_MouseDown(x, y); };
   txtBar.MouseDrag = [this](int x, int y) { txtBar_MouseDrag(x, y); };
   txtBar.MouseEnter = [this] { txtBar_MouseEnter(); };
+  bindWaveformHandlers();
 }

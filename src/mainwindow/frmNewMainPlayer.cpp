@@ -1,6 +1,6 @@
-// What the audio core shows in the main window: the title and time labels, the
-// "Generating waveform..." label, the play button's pictures, the playheads and the
-// settings sidebar.
+// What the audio core shows in the main window: the title labels, the "Generating
+// waveform..." label, the play button's pictures and the settings sidebar (the waveform
+// views, playheads and markers: frmNewMainWaveform*.cpp).
 #include "app/general.h"
 #include "app/timecode.h"
 #include "audio/core/playerModule.h"
@@ -15,9 +15,6 @@ void frmNewMain::setTrackTitle(const QString& title) {
 
 void frmNewMain::setGeneratingShown(bool shown) { labGenerate.setVisible(shown); }
 void frmNewMain::refreshGenerating() { labGenerate.Refresh(); }
-void frmNewMain::refreshOverview() { canWaveform.Refresh(); }
-void frmNewMain::invalidateOverview() { canWaveform.Invalidate(); }
-void frmNewMain::invalidateDetails() { canWaveformDetails.Invalidate(); }
 
 void frmNewMain::showPlayPictures(std::shared_ptr<fw::Picture> picture,
                                   std::shared_ptr<fw::Picture> retina) {
@@ -25,26 +22,6 @@ void frmNewMain::showPlayPictures(std::shared_ptr<fw::Picture> picture,
   butPlay.setRetinaImage(std::move(retina));
   butPlay.Invalidate();
 }
-
-void frmNewMain::hideMarkerMenus() {
-  mMarkersMenuVisible = false;
-  mSelectionMenuVisible = false;
-}
-
-void frmNewMain::clearQuickSelection() {
-  intQuickIn = -1;
-  intQuickOut = -1;
-}
-
-void frmNewMain::setPlayhead(double) {
-  if (playerModule::playerReady && playerModule::player) {
-    const QString time = general::getTimecode(playerModule::player->CurrentTime());
-    labTime.setText(time);
-    labTimeShadow.setText(time);
-  }
-}
-
-void frmNewMain::updatePlayheadDetails(bool) {}
 
 void frmNewMain::disableSettings() {
   SettingsSidebar.setVisible(false);
@@ -65,8 +42,6 @@ void frmNewMain::enableSettings() {
   linePlayheadDetails.setVisible(true);
   settingsHolder.Invalidate();
 }
-
-void frmNewMain::cleanMarkers() { general::arrayMarkers.clear(); }
 
 void frmNewMain::startWaveform(const fw::FolderItem& file) { general::startWaveform(*this, file); }
 

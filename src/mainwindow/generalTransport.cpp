@@ -10,6 +10,7 @@
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Random.h"
 #include "sidebar/SettingsPaneState.h"
+#include "waveform/markerList.h"
 
 namespace general {
 
@@ -87,26 +88,11 @@ void populateSettings(PlayerView& view, const QString& id) {
     pane.setOutLabel(n - 1, edgeText(stored(loop + QStringLiteral("out"), QStringLiteral("-1"))));
   }
 
-  // Markers: captions and times, each list joined by "~". A marker at the
-  // very start of the track is dropped with its caption.
-  arrayMarkerLabels.clear();
-  arrayMarkerLocs.clear();
+  // Markers: captions and times paired up, those at the very start dropped.
+  const markerList::Stored markers = markerList::readStored(dic, id);
+  arrayMarkerLabels = markers.labels;
+  arrayMarkerLocs = markers.locs;
   arrayMarkers.clear();
-  if (dic.HasKey(dot + QStringLiteral("markerlabels"))) {
-    arrayMarkerLabels =
-        dic.Value(dot + QStringLiteral("markerlabels")).toString().split(QLatin1Char('~'));
-  }
-  if (dic.HasKey(dot + QStringLiteral("markerlocs"))) {
-    arrayMarkerLocs =
-        dic.Value(dot + QStringLiteral("markerlocs")).toString().split(QLatin1Char('~'));
-  }
-  for (qsizetype n = arrayMarkerLocs.size() - 1; n >= 0; --n) {
-    if (leadingNumber(arrayMarkerLocs[n]) < 0.001) {
-      arrayMarkerLocs.removeAt(n);
-      // The lists come from two separate entries: a caption may be missing.
-      if (n < arrayMarkerLabels.size()) arrayMarkerLabels.removeAt(n);
-    }
-  }
   view.populateMarkers();
 
   playerModule::setSettings();

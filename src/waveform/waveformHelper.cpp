@@ -18,9 +18,8 @@ const QString kHelperName = QStringLiteral("Cantavo 2 Helper");
 
 }  // namespace
 
-waveformHelper::waveformHelper() {
-  tmrWaveWait.setPeriod(500);
-  tmrWavePoll.setPeriod(1000);
+waveformHelper::waveformHelper(fw::Timer& wait, fw::Timer& poll)
+    : tmrWaveWait(wait), tmrWavePoll(poll) {
   tmrWaveWait.Action = [this] { tmrWaveWait_Action(); };
   tmrWavePoll.Action = [this] { tmrWavePoll_Action(); };
   helperRunning = [] { return sys::processRunning(kHelperName); };

@@ -1,8 +1,9 @@
 #pragma once
-// The two timers that would wait for the separate waveform helper application ("Cantavo 2
-// Helper"): tmrWaveWait launches it for Waveform::fileWave, tmrWavePoll waits for its two
-// pictures in the cache. Both are made switched off and nothing in the program switches
-// tmrWaveWait on; tmrWavePoll runs only after a launch.
+// The handlers of the two timers that would wait for the separate waveform helper
+// application ("Cantavo 2 Helper"): tmrWaveWait launches it for Waveform::fileWave,
+// tmrWavePoll waits for its two pictures in the cache. The timers are the host's (the main
+// window makes them switched off, 500 and 1000 ms); nothing in the program switches
+// tmrWaveWait on, and tmrWavePoll runs only after a launch.
 //
 // The helper is started directly, never through a shell, with one argument: the audio file's
 // path between double quotes (the quotes are part of the argument, as the helper expects).
@@ -17,10 +18,11 @@
 
 class waveformHelper {
  public:
-  waveformHelper();
+  // Binds the two timers' actions to the handlers below.
+  waveformHelper(fw::Timer& tmrWaveWait, fw::Timer& tmrWavePoll);
 
-  fw::Timer tmrWaveWait;  // 500 ms, off
-  fw::Timer tmrWavePoll;  // 1000 ms, off
+  fw::Timer& tmrWaveWait;
+  fw::Timer& tmrWavePoll;
 
   void tmrWaveWait_Action();
   void tmrWavePoll_Action();

@@ -20,14 +20,14 @@ int toward0(double v) { return std::isfinite(v) ? static_cast<int>(std::trunc(v)
 }  // namespace
 
 waveformViews::waveformViews(const Controls& controls) : c(controls) {
-  c.canWaveform.onPaint = [this](fw::Graphics& g, const QRegion& a) { canWaveform_Paint(g, a); };
-  c.canWaveformDetails.onPaint = [this](fw::Graphics& g, const QRegion& a) {
+  c.canWaveform.onPaintAreas = [this](fw::Graphics& g, const QRegion& a) {
+    canWaveform_Paint(g, a);
+  };
+  c.canWaveformDetails.onPaintAreas = [this](fw::Graphics& g, const QRegion& a) {
     canWaveformDetails_Paint(g, a);
   };
-  c.canPlayhead.onPaint = [this](fw::Graphics& g, const QRegion&) { canPlayhead_Paint(g); };
-  c.canPlayheadDetails.onPaint = [this](fw::Graphics& g, const QRegion&) {
-    canPlayheadDetails_Paint(g);
-  };
+  c.canPlayhead.onPaint = [this](fw::Graphics& g) { canPlayhead_Paint(g); };
+  c.canPlayheadDetails.onPaint = [this](fw::Graphics& g) { canPlayheadDetails_Paint(g); };
   c.canWaveform.onMouseDown = [this](int x, int y) { return canWaveform_MouseDown(x, y); };
   c.canWaveform.onMouseDrag = [this](int x, int y) { canWaveform_MouseDrag(x, y); };
   c.canWaveform.onMouseUp = [this](int, int) { canWaveform_MouseUp(); };

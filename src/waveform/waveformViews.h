@@ -8,8 +8,8 @@
 // they leave and enter, and the canvases paint those strips from their scaled pictures.
 //
 // GUI thread only.
+#include "controls/childCanvas.h"
 #include "waveform/detailSelection.h"
-#include "waveform/waveCanvas.h"
 #include "waveform/wavePainter.h"
 
 #include <QString>
@@ -24,10 +24,10 @@ class ScrollBar;
 class waveformViews {
  public:
   struct Controls {
-    waveCanvas& canWaveform;
-    waveCanvas& canWaveformDetails;
-    waveCanvas& canPlayhead;
-    waveCanvas& canPlayheadDetails;
+    childCanvas& canWaveform;
+    childCanvas& canWaveformDetails;
+    childCanvas& canPlayhead;
+    childCanvas& canPlayheadDetails;
     fw::Line& linePlayhead;
     fw::Line& linePlayheadDetails;
     fw::ScrollBar& scrWave;

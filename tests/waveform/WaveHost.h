@@ -28,13 +28,13 @@ class WaveHost : public fw::Window {
   }
 
   fw::Canvas panel{*this};
-  waveCanvas canWaveformDetails{panel};
+  childCanvas canWaveformDetails{panel};
   fw::ScrollBar scrWave{panel, false};
   fw::Line linePlayheadDetails{panel};
-  waveCanvas canWaveform{*this};
+  childCanvas canWaveform{*this};
   fw::Line linePlayhead{*this};
-  waveCanvas canPlayhead{*this};
-  waveCanvas canPlayheadDetails{*this};
+  childCanvas canPlayhead{*this};
+  childCanvas canPlayheadDetails{*this};
   waveformViews views{{canWaveform, canWaveformDetails, canPlayhead, canPlayheadDetails,
                        linePlayhead, linePlayheadDetails, scrWave}};
 };

@@ -187,7 +187,7 @@ TEST(WaveViews, APlayheadMoveRepaintsOnlyTheStripsItLeftAndEntered) {
   general::picCurrentDetails = solid(10000, 1400, Qt::black);
   WaveHost host;
   std::vector<QRegion> painted;
-  host.canWaveformDetails.onPaint = [&](fw::Graphics& g, const QRegion& areas) {
+  host.canWaveformDetails.onPaintAreas = [&](fw::Graphics& g, const QRegion& areas) {
     painted.push_back(areas);
     host.views.canWaveformDetails_Paint(g, areas);
   };

@@ -1,7 +1,7 @@
-// The waveform views on a real X display: a generated track with two loops and three
-// markers, screenshots in light and dark (the scale factor comes from QT_SCALE_FACTOR, so the
-// 2x run leaves its own), and real input: a click in the overview's ruler seeks, a drag on the
-// detail view seeks to where it ends, a horizontal wheel scrolls the detail view.
+// The waveform views on a real X display, hosted on a window of their own: a generated track
+// with two loops and three markers that have caption tags, screenshots in light and dark (the
+// scale factor comes from QT_SCALE_FACTOR, so the 2x run leaves its own). Real input on the
+// main window's views: WaveformWindowDesktopTest.
 #include "Desktop.h"
 #include "WaveHost.h"
 #include "app/general.h"
@@ -84,8 +84,7 @@ class WaveformDesktop : public ::testing::Test {
         tag->strCaption = caption;
         tag->intPosition = at;
         tag->PositionOf = [&host](double s) {
-          return waveGeometry::timeToX(s, host.canWaveformDetails.Width(),
-                                       general::intCurrentTime);
+          return waveGeometry::timeToX(s, host.canWaveformDetails.Width(), general::intCurrentTime);
         };
         tag->setTop(host.canWaveformDetails.Top() + 62);
         tag->updateLeft();
@@ -116,8 +115,8 @@ TEST_F(WaveformDesktop, BothViewsInLightAndDark) {
     host.views.moveWavetoHead("center");
     host.views.updatePlayheadDetails(false);
     desktop::settle(200);
-    const QString name = QStringLiteral("waveform-views-%1-%2")
-                             .arg(dark ? "dark" : "light", scaleName());
+    const QString name =
+        QStringLiteral("waveform-views-%1-%2").arg(dark ? "dark" : "light", scaleName());
     const QImage shot = desktop::screenshot(host.widget(), name);
     ASSERT_FALSE(shot.isNull());
     // The overview's background and the loop band of the detail view, in this appearance.
@@ -130,48 +129,6 @@ TEST_F(WaveformDesktop, BothViewsInLightAndDark) {
     general::arrayMarkerLabels.clear();
     general::arrayMarkerLocs.clear();
   }
-}
-
-TEST_F(WaveformDesktop, RealClicksDragsAndWheelSeekAndScroll) {
-  makePictures(false);
-  WaveHost host(1016, 570);
-  host.Open();
-  ASSERT_TRUE(desktop::showActive(host.widget()));
-  host.views.sliderZoom_Changed(4000);
-  const int W = host.canWaveform.Width();
-  const double T = general::intCurrentTime;
-
-  // A click in the overview's ruler strip: the handle centred under the pointer.
-  desktop::click(desktop::globalPos(host.canWaveform.widget(), QPoint(400, 10)));
-  const double wantClick = (400 - 8.5 - 1) / ((W - 14) / T);
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] { return std::abs(playerModule::player->CurrentTime() - wantClick) < 0.05; }));
-  EXPECT_EQ(host.canPlayhead.Left(), host.canWaveform.Left() + static_cast<int>(400 - 8.5));
-  // A click below the strip does not seek.
-  desktop::click(desktop::globalPos(host.canWaveform.widget(), QPoint(100, 35)));
-  desktop::settle(150);
-  EXPECT_NEAR(playerModule::player->CurrentTime(), wantClick, 0.05);
-
-  // A drag on the detail view seeks to where the pointer ends.
-  QWidget* detail = host.canWaveformDetails.widget();
-  const int visibleLeft = host.canWaveform.Left() - host.canWaveformDetails.Left();
-  const QPoint from(visibleLeft + 200, 150), to(visibleLeft + 260, 150);
-  desktop::drag(desktop::globalPos(detail, from), desktop::globalPos(detail, to));
-  desktop::settle(150);
-  const int endX = host.canWaveform.Left() - host.canWaveformDetails.Left() + 260;
-  EXPECT_NEAR(playerModule::player->CurrentTime(), waveGeometry::detailTime(endX, 4000, T),
-              T / 4000 * 40);
-  EXPECT_FALSE(host.views.boolDragDetails);
-
-  // Horizontal wheel notches scroll the detail view; the canvas follows the bar.
-  host.scrWave.setValue(1000);
-  desktop::xdo({"mousemove", QString::number(desktop::centreOf(host.panel.widget()).x()),
-                QString::number(desktop::centreOf(host.panel.widget()).y())});
-  desktop::xdo({"click", "--repeat", "3", "7"});
-  ASSERT_TRUE(desktop::waitUntil([&] { return host.scrWave.Value() != 1000; }));
-  EXPECT_EQ(host.canWaveformDetails.Left(), host.canWaveform.Left() - host.scrWave.Value());
-  desktop::screenshot(host.widget(), "waveform-views-after-input-" + scaleName());
-  host.Close();
 }
 
 }  // namespace

@@ -18,12 +18,13 @@ namespace {
 
 using Mode = fw::Timer::RunModes;
 
-TEST(WaveformHelper, TimersStartOffAndTheArgumentIsTheQuotedPath) {
-  waveformHelper h;
-  EXPECT_EQ(h.tmrWaveWait.RunMode(), Mode::Off);
-  EXPECT_EQ(h.tmrWavePoll.RunMode(), Mode::Off);
-  EXPECT_EQ(h.tmrWaveWait.Period(), 500);
-  EXPECT_EQ(h.tmrWavePoll.Period(), 1000);
+// The host's two timers, as the main window makes them (switched off).
+struct Helper {
+  fw::Timer wait, poll;
+  waveformHelper h{wait, poll};
+};
+
+TEST(WaveformHelper, TheArgumentIsTheQuotedPath) {
   EXPECT_EQ(waveformHelper::helperArgument(fw::FolderItem("/Music/a b.mp3")),
             QString("\"/Music/a b.mp3\""));
   EXPECT_TRUE(
@@ -32,7 +33,8 @@ TEST(WaveformHelper, TimersStartOffAndTheArgumentIsTheQuotedPath) {
 
 TEST(WaveformHelper, LaunchTickStopsWithoutAFileWaitsForARunningHelperElseLaunches) {
   QTemporaryDir dir;
-  waveformHelper h;
+  Helper host;
+  waveformHelper& h = host.h;
   Waveform::helperTask.reset();
   Waveform::fileWave = fw::FolderItem(dir.filePath("gone.mp3"));
   h.tmrWaveWait.setRunMode(Mode::Multiple);
@@ -59,7 +61,8 @@ TEST(WaveformHelper, LaunchTickStopsWithoutAFileWaitsForARunningHelperElseLaunch
 
 TEST(WaveformHelper, PollLoadsBothPicturesOrGivesUpOnThe31stMiss) {
   QTemporaryDir dir;
-  waveformHelper h;
+  Helper host;
+  waveformHelper& h = host.h;
   int shown = 0;
   h.cacheFolder = [&] { return fw::FolderItem(dir.path()); };
   h.picturesShown = [&] { ++shown; };

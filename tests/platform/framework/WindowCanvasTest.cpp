@@ -7,6 +7,7 @@
 #include "platform/framework/Keys.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/widgets/Label.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -158,6 +159,21 @@ TEST(Canvas, MadeOnAShownHostItRunsResizedOnlyOnceBuilt) {
   Sized late(host);  // shown while it is built: no call into a half-made control
   late.setBounds(0, 0, 40, 40);
   EXPECT_GE(late.resizes, 1);
+  w.Close();
+}
+
+TEST(Label, MadeOnAShownHostItTakesTheMouseItsMakerBindsAfterwards) {
+  TestWindow w;
+  fw::Canvas host(w);
+  host.setBounds(0, 0, 100, 100);
+  w.Show();
+  fw::Label late(host);  // shown while it is built: no call into a half-made control
+  late.MouseDown = [](int, int) { return true; };
+  QApplication::processEvents();
+  EXPECT_FALSE(late.widget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  fw::Label plain(host);
+  QApplication::processEvents();
+  EXPECT_TRUE(plain.widget()->testAttribute(Qt::WA_TransparentForMouseEvents));
   w.Close();
 }
 

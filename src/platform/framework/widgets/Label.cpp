@@ -17,7 +17,9 @@ class Label::Widget : public QLabel {
 
  protected:
   void showEvent(QShowEvent* event) override {
-    setAttribute(Qt::WA_TransparentForMouseEvents, !mOwner->TakesMouse());
+    // A label made on a host that shows already is shown while its control is still being
+    // built: its handlers do not exist yet (the constructor decides later).
+    if (mBuilt) decideMouse();
     QLabel::showEvent(event);
   }
   void mousePressEvent(QMouseEvent* event) override {
@@ -47,11 +49,27 @@ class Label::Widget : public QLabel {
   }
 
  private:
+  friend class Label;
+  void decideMouse() { setAttribute(Qt::WA_TransparentForMouseEvents, !mOwner->TakesMouse()); }
+
   Label* mOwner;
+  bool mBuilt = false;
 };
 
-Label::Label(fw::Window& host) : Control(host, new Widget(this)) { applyStyle(); }
-Label::Label(Control& host) : Control(host, new Widget(this)) { applyStyle(); }
+Label::Label(fw::Window& host) : Control(host, new Widget(this)) { finishBuild(); }
+Label::Label(Control& host) : Control(host, new Widget(this)) { finishBuild(); }
+
+void Label::finishBuild() {
+  auto* w = static_cast<Widget*>(widget());
+  w->mBuilt = true;
+  applyStyle();
+  // Shown already: whether it takes the mouse is decided once its maker, which binds the
+  // handlers right after the constructor, has given the event loop back.
+  if (w->isVisible()) {
+    QMetaObject::invokeMethod(
+        w, [w] { w->decideMouse(); }, Qt::QueuedConnection);
+  }
+}
 
 bool Label::TakesMouse() const {
   return MouseDown || MouseDrag || MouseUp || MouseEnter || MouseExit ||

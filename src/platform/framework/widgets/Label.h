@@ -27,7 +27,8 @@ class Label : public Control {
   std::function<void(int x, int y)> MouseUp;
   std::function<void()> MouseEnter;
   std::function<void()> MouseExit;
-  // Whether the label takes mouse events (decided when it shows).
+  // Whether the label takes mouse events (decided when it shows; for a label made on a
+  // host that shows already, once the event loop runs after its making).
   bool TakesMouse() const;
 
   QString Text() const;
@@ -59,6 +60,7 @@ class Label : public Control {
   friend class Widget;
   QLabel* label() const;
   void applyStyle();
+  void finishBuild();
   QColor mTextColor = Qt::black;
   QColor mBackColor;
   double mTextSize = 0;
