@@ -32,8 +32,8 @@
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
-#include "platform/framework/Window.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/Window.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
-#include "platform/framework/Window.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/Window.h"
 
 #include <QApplication>
 #include <QDir>

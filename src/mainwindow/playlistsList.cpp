@@ -1,8 +1,8 @@
 #include "mainwindow/playlistsList.h"
 
+#include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethodsFiles.h"
-#include "app/dataFolders.h"
 #include "library/playlistsListModel.h"
 #include "mainwindow/mainLists.h"
 #include "platform/framework/DialogGateway.h"
