@@ -12,8 +12,8 @@ namespace trackDrops {
 namespace {
 
 bool named(const pugi::xml_node& n, const char* name) {
-  return n.type() == pugi::node_element && QString::fromUtf8(n.name()).compare(
-                                               QLatin1String(name), Qt::CaseInsensitive) == 0;
+  return n.type() == pugi::node_element &&
+         QString::fromUtf8(n.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ fw::FolderItem fileOfLocation(const QString& location, QString* reason) {
     *reason = QStringLiteral("not a file location");
     return {};
   }
-  if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"),
-                                                  Qt::CaseInsensitive) != 0) {
+  if (!url.host().isEmpty() &&
+      url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
     *reason = QStringLiteral("not on this computer");
     return {};
   }
@@ -52,9 +52,8 @@ Locations parseMusicDragData(const QByteArray& data) {
   Locations out;
   pugi::xml_document doc;
   // No DOCTYPE processing: entities declared in the data are not expanded.
-  const pugi::xml_parse_result parsed = doc.load_buffer(data.constData(),
-                                                        static_cast<size_t>(data.size()),
-                                                        pugi::parse_default, pugi::encoding_utf8);
+  const pugi::xml_parse_result parsed = doc.load_buffer(
+      data.constData(), static_cast<size_t>(data.size()), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) {
     out.refused << QStringLiteral("music drag data: not readable XML");
     return out;

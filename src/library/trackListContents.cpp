@@ -45,7 +45,8 @@ bool repairTrack(fw::Dictionary& dic, const QString& id, QStringList* problems) 
     }
   }
   if (!missing.isEmpty() && problems) {
-    *problems << QStringLiteral("Track %1 lacked %2; repaired").arg(id, missing.join(QLatin1Char(',')));
+    *problems
+        << QStringLiteral("Track %1 lacked %2; repaired").arg(id, missing.join(QLatin1Char(',')));
   }
   return !missing.isEmpty();
 }

@@ -7,9 +7,9 @@
 
 #include <sys/stat.h>
 
+#include "app/FileTypes.h"
 #include "library/trackDrops.h"
 #include "platform/framework/DragItem.h"
-#include "app/FileTypes.h"
 
 namespace {
 
@@ -19,8 +19,10 @@ QByteArray plist(const QStringList& locations) {
       "<key>Tracks</key><dict>";
   int n = 1;
   for (const QString& l : locations) {
-    xml += "<key>" + QByteArray::number(n) + "</key><dict><key>Name</key><string>t</string>"
-           "<key>Location</key><string>" + l.toUtf8() + "</string></dict>";
+    xml += "<key>" + QByteArray::number(n) +
+           "</key><dict><key>Name</key><string>t</string>"
+           "<key>Location</key><string>" +
+           l.toUtf8() + "</string></dict>";
     ++n;
   }
   return xml + "</dict></dict></plist>";
@@ -44,7 +46,9 @@ class TrackDrops : public ::testing::Test {
     }
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/fifo.mp3").constData(), 0600), 0);
   }
-  QString url(const QString& name) { return QUrl::fromLocalFile(dir.path() + "/" + name).toString(QUrl::FullyEncoded); }
+  QString url(const QString& name) {
+    return QUrl::fromLocalFile(dir.path() + "/" + name).toString(QUrl::FullyEncoded);
+  }
   QTemporaryDir dir;
 };
 
@@ -59,21 +63,43 @@ TEST_F(TrackDrops, OnlyFileLocationsOfRegularFilesAreTaken) {
   const QString amp = url("r&b.mp3").replace("&", "&#38;");
   const QString named = url("r&b.mp3").replace("&", "&amp;");
   const Case cases[] = {
-      {"two entries, in text order", plist({url("c.mp3"), url("a b.mp3")}), {"c.mp3", "a b.mp3"}, 0},
+      {"two entries, in text order",
+       plist({url("c.mp3"), url("a b.mp3")}),
+       {"c.mp3", "a b.mp3"},
+       0},
       {"character reference and named entity", plist({amp, named}), {"r&b.mp3", "r&b.mp3"}, 0},
-      {"marker in capitals", plist({url("c.mp3")}).replace("<key>Location</key>", "<KEY>LOCATION</KEY>"), {"c.mp3"}, 0},
+      {"marker in capitals",
+       plist({url("c.mp3")}).replace("<key>Location</key>", "<KEY>LOCATION</KEY>"),
+       {"c.mp3"},
+       0},
       {"no entries", plist({}), {}, 0},
-      {"other schemes", plist({"http://example.com/c.mp3", "javascript:alert(1)", "smb://host/c.mp3"}), {}, 3},
+      {"other schemes",
+       plist({"http://example.com/c.mp3", "javascript:alert(1)", "smb://host/c.mp3"}),
+       {},
+       3},
       {"another host", plist({"file://server" + d + "/c.mp3"}), {}, 1},
-      {"localhost", plist({"file://localhost" + QUrl::toPercentEncoding(d + "/c.mp3", "/")}), {"c.mp3"}, 0},
+      {"localhost",
+       plist({"file://localhost" + QUrl::toPercentEncoding(d + "/c.mp3", "/")}),
+       {"c.mp3"},
+       0},
       {"relative and empty", plist({"file:c.mp3", "", "c.mp3"}), {}, 3},
-      {"folder, FIFO, device, missing", plist({QUrl::fromLocalFile(d).toString(), url("fifo.mp3"), "file:///dev/null", url("gone.mp3")}), {}, 4},
+      {"folder, FIFO, device, missing",
+       plist({QUrl::fromLocalFile(d).toString(), url("fifo.mp3"), "file:///dev/null",
+              url("gone.mp3")}),
+       {},
+       4},
       {"NUL in the path", plist({"file://" + d + "/c.mp3%00.txt"}), {}, 1},
-      {"a Location without its string", "<plist><dict><key>Location</key><integer>1</integer></dict></plist>", {}, 1},
+      {"a Location without its string",
+       "<plist><dict><key>Location</key><integer>1</integer></dict></plist>",
+       {},
+       1},
       {"not XML", "<key>Location</key><string>" + url("c.mp3").toUtf8(), {}, 1},
       {"empty", "", {}, 1},
       {"entity declared in the data is not expanded",
-       "<!DOCTYPE p [<!ENTITY f \"" + url("c.mp3").toUtf8() + "\">]><plist><key>Location</key><string>&f;</string></plist>", {}, 1},
+       "<!DOCTYPE p [<!ENTITY f \"" + url("c.mp3").toUtf8() +
+           "\">]><plist><key>Location</key><string>&f;</string></plist>",
+       {},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,9 +120,11 @@ TEST_F(TrackDrops, DroppedFilesAreQueuedInOrderAndItunDataOnlyWithoutFiles) {
   QStringList refused;
 
   QMimeData files;
-  files.setUrls({QUrl::fromLocalFile(dir.path() + "/c.mp3"), QUrl::fromLocalFile(dir.path() + "/a b.mp3"),
+  files.setUrls({QUrl::fromLocalFile(dir.path() + "/c.mp3"),
+                 QUrl::fromLocalFile(dir.path() + "/a b.mp3"),
                  QUrl::fromLocalFile(dir.path() + "/r&b.mp3")});
-  files.setData(fw::rawDataMimeType("itun"), plist({url("c.mp3")}));  // not read: the drag has files
+  files.setData(fw::rawDataMimeType("itun"),
+                plist({url("c.mp3")}));  // not read: the drag has files
   fw::DragItem drag = fw::DragItem::fromMimeData(files, accept);
   EXPECT_TRUE(trackDrops::queueDrop(drag, queue, &refused));
   EXPECT_EQ(paths(queue), QStringList({dir.path() + "/earlier.mp3", dir.path() + "/c.mp3",

@@ -17,7 +17,7 @@ TEST(TrackListContents, TotalTimeLabel) {
       {0, 0, "0 tracks, 00:00:00 total time"},
       {1, 205.12, "1 track, 00:03:25 total time"},
       {2, 5.2, "2 tracks, 00:00:05 total time"},
-      {2, 5.9, "2 tracks, 00:00:05 total time"},  // the fraction is dropped
+      {2, 5.9, "2 tracks, 00:00:05 total time"},              // the fraction is dropped
       {3, 3600 * 101 + 61, "3 tracks, 01:01:01 total time"},  // hours keep two digits
   };
   for (const Case& c : cases) {
@@ -77,8 +77,8 @@ TEST(TrackListContents, ResultRowsSkipGoneAndUntitledTracks) {
 TEST(TrackListContents, ListTotalsAndLookups) {
   fw::Window host;
   fw::ListBox list(host, 11);
-  fw::Dictionary dic = playlist({{"1", "One", "A", "B", "00:00:02.600"},
-                                 {"2", "Two", "A", "B", "00:00:02.600"}});
+  fw::Dictionary dic =
+      playlist({{"1", "One", "A", "B", "00:00:02.600"}, {"2", "Two", "A", "B", "00:00:02.600"}});
   auto rows = tlc::build(dic).rows;
   rows.push_back(rows[0]);  // the same identifier twice
   list.AddRows(std::move(rows));

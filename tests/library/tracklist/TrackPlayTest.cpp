@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "Fixtures.h"
+#include "TrackDictionary.h"
 #include "app/general.h"
 #include "audio/core/FakePlayerView.h"
 #include "library/trackListContents.h"
@@ -11,7 +12,6 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
-#include "TrackDictionary.h"
 
 class TrackPlay : public ::testing::Test {
  protected:
