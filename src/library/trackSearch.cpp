@@ -1,5 +1,7 @@
 #include "library/trackSearch.h"
 
+#include <algorithm>
+
 #include "app/modReusableMethods.h"
 #include "library/playlistKeys.h"
 #include "platform/framework/Clock.h"
@@ -10,46 +12,82 @@ namespace trackSearch {
 
 namespace {
 
-// Whether the value stored under key contains text; key is built in buffer.
-bool fieldContains(const fw::Dictionary& dic, QString& buffer, const QString& id,
-                   QLatin1String suffix, const QString& text) {
-  buffer.truncate(0);
-  buffer.append(id);
-  buffer.append(suffix);
-  const QVariant* v = dic.find(buffer);
-  return v && v->toString().contains(text, Qt::CaseInsensitive);
-}
-
-bool matchesWith(const fw::Dictionary& dic, QString& buffer, const QString& id,
-                 const QString& text) {
-  const QVariant* title = dic.find(id);
-  if (!title) {
+bool contains(const QVariant* v, const QString& text) {
+  if (!v) {
     return false;
   }
-  return title->toString().contains(text, Qt::CaseInsensitive) ||
-         fieldContains(dic, buffer, id, QLatin1String(".artist"), text) ||
-         fieldContains(dic, buffer, id, QLatin1String(".album"), text);
+  if (v->typeId() == QMetaType::QString) {  // no copy of the text
+    return static_cast<const QString*>(v->constData())->contains(text, Qt::CaseInsensitive);
+  }
+  return v->toString().contains(text, Qt::CaseInsensitive);
+}
+
+// isTrackKey, quicker on the field keys that make up most of the dictionary:
+// their full stop is near the end, so the search for it runs backwards.
+bool isTrack(QStringView key) {
+  for (qsizetype j = key.size() - 1; j >= 0; --j) {
+    if (key[j] == u'.') {
+      return false;
+    }
+  }
+  return general::isTrackKey(key);
+}
+
+// Appends the matching tracks among entries [from, to) of dic to out. The
+// three values of up to kBatch tracks are looked up together, so that their
+// table reads overlap.
+void scanRange(const fw::Dictionary& dic, int from, int to, const QString& text, QStringList& out) {
+  constexpr int kBatch = 32;
+  QString keys;
+  QStringView views[kBatch * 3];
+  const QVariant* values[kBatch * 3];
+  int at = from;
+  while (at < to) {
+    keys.truncate(0);
+    int n = 0;
+    qsizetype ends[kBatch * 2];
+    int indexes[kBatch];
+    for (; at < to && n < kBatch; ++at) {
+      const QStringView key = dic.keyView(at);
+      if (!isTrack(key)) {
+        continue;
+      }
+      indexes[n] = at;
+      views[n * 3] = key;  // the dictionary's own text: nothing changes it here
+      keys.append(key);
+      keys.append(QLatin1String(".artist"));
+      ends[n * 2] = keys.size();
+      keys.append(key);
+      keys.append(QLatin1String(".album"));
+      ends[n * 2 + 1] = keys.size();
+      ++n;
+    }
+    for (int k = 0; k < n * 2; ++k) {
+      const qsizetype start = k == 0 ? 0 : ends[k - 1];
+      views[(k / 2) * 3 + 1 + k % 2] = QStringView(keys).sliced(start, ends[k] - start);
+    }
+    dic.findMany(views, n * 3, values);
+    for (int t = 0; t < n; ++t) {
+      if (values[t * 3] && (contains(values[t * 3], text) || contains(values[t * 3 + 1], text) ||
+                            contains(values[t * 3 + 2], text))) {
+        out << dic.keyView(indexes[t]).toString();
+      }
+    }
+  }
 }
 
 }  // namespace
 
 bool matches(const fw::Dictionary& dic, const QString& id, const QString& text) {
-  QString buffer;
-  return matchesWith(dic, buffer, id, text);
+  const QVariant* title = dic.find(id);
+  return title &&
+         (contains(title, text) || contains(dic.find(id + QLatin1String(".artist")), text) ||
+          contains(dic.find(id + QLatin1String(".album")), text));
 }
 
 QStringList scan(const fw::Dictionary& dic, const QString& text) {
   QStringList out;
-  QString buffer;
-  for (int i = 0; i < dic.Count(); ++i) {
-    const QStringView key = dic.keyView(i);
-    if (general::isTrackKey(key)) {
-      const QString id = key.toString();
-      if (matchesWith(dic, buffer, id, text)) {
-        out << id;
-      }
-    }
-  }
+  scanRange(dic, 0, dic.Count(), text, out);
   return out;
 }
 
@@ -61,16 +99,20 @@ class TrackSearch::Scan : public fw::Thread {
        std::shared_ptr<const fw::Dictionary> dic)
       : mOwner(owner), mGeneration(generation), mText(std::move(text)), mDic(std::move(dic)) {}
 
+  // Entries read between two looks at the clock (some 60 tracks of 33 keys).
+  static constexpr int kStep = 2048;
+
   void Run() override {
     const fw::Dictionary& dic = *mDic;
     modReusableMethods::debug(QStringLiteral("Searching for: ") + mText);
     QStringList ids;
-    QString buffer;
     double sliceStart = fw::Microseconds();
-    // The count is read at every step: tracks may come and go while the scan
-    // gives way.
-    for (int i = 0; i < dic.Count(); ++i) {
-      if ((i & 63) == 63 && fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
+    // Entries are read in steps of kStep; the count is read again at every step,
+    // as tracks may come and go while the scan gives way. No entry is read
+    // across a yield.
+    for (int i = 0; i < dic.Count(); i += kStep) {
+      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mText, ids);
+      if (fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
         fw::Thread::YieldToNext();
         if (mOwner.mGeneration != mGeneration) {
           modReusableMethods::debug(
@@ -78,17 +120,6 @@ class TrackSearch::Scan : public fw::Thread {
           return;
         }
         sliceStart = fw::Microseconds();
-        if (i >= dic.Count()) {
-          break;
-        }
-      }
-      const QStringView key = dic.keyView(i);
-      if (!general::isTrackKey(key)) {
-        continue;
-      }
-      const QString id = key.toString();
-      if (trackSearch::matchesWith(dic, buffer, id, mText)) {
-        ids << id;
       }
     }
     if (mOwner.mGeneration == mGeneration) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/framework/Window.h"
 #include "platform/framework/RuntimeException.h"
+#include "platform/framework/Window.h"
 #include "tracklist/libListbox.h"
 
 using tracklist::libListbox;
@@ -15,8 +15,8 @@ class LibListbox : public ::testing::Test {
     list.AddHeading("PLAYLISTS");  // 0
     list.AddRow("A");              // 1
     list.setCellTag(1, 0, "a.cvpp");
-    list.AddRow("B");  // 2
-    list.AddSpacer();  // 3
+    list.AddRow("B");          // 2
+    list.AddSpacer();          // 3
     list.AddHeading("OTHER");  // 4
     list.AddRow("C");          // 5
   }
