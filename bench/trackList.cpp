@@ -130,7 +130,8 @@ int search() {
         key == QLatin1String("id") || key == QLatin1String("columns")) {
       continue;
     }
-    texts.push_back({dic->Value(key).toString(), dic->Value(key + QStringLiteral(".artist")).toString(),
+    texts.push_back({dic->Value(key).toString(),
+                     dic->Value(key + QStringLiteral(".artist")).toString(),
                      dic->Value(key + QStringLiteral(".album")).toString()});
   }
 
