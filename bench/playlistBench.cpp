@@ -30,7 +30,6 @@
 #include "app/general.h"
 #include "library/playlistStorage.h"
 #include "mainwindow/frmNewMain.h"
-#include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/Window.h"
@@ -184,7 +183,8 @@ int main(int argc, char** argv) {
         "playlist_open_" + size, runs,
         [&] {
           general::loadPlaylistNew(folder);
-          opened = MainLists::instance().lstNewPlaylist.RowCount() == tracks;
+          opened = frmNewMain::existing() != nullptr &&
+                   frmNewMain::existing()->lstNewPlaylist.RowCount() == tracks;
         },
         [&] {
           pugi::xml_document d;

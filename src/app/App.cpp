@@ -1,8 +1,8 @@
 #include "app/App.h"
 
 #include "app/general.h"
+#include "app/mainWindowView.h"
 #include "app/modReusableMethods.h"
-#include "mainwindow/frmNewMain.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/RuntimeException.h"
@@ -94,17 +94,17 @@ void App::Event_Deactivate() {
   general::boolHasFocus = false;
   // Never through instance(): after the main window has closed, this must not
   // open a new one while the program quits.
-  frmNewMain* main = frmNewMain::existing();
+  MainWindowView* main = mainWindowView::current();
   if (main == nullptr) {
     return;
   }
   main->setThemeNoFocus(general::intActiveTheme);
-  main->Refresh();
+  main->repaintNow();
 }
 
 void App::Event_AppearanceChanged() {
   general::boolIsDarkMode = sys::DarkAppearance::isDark();
-  frmNewMain* main = frmNewMain::existing();
+  MainWindowView* main = mainWindowView::current();
   if (main == nullptr) {
     return;
   }
@@ -113,7 +113,7 @@ void App::Event_AppearanceChanged() {
   } else {
     main->setThemeNoFocus(general::intActiveTheme);
   }
-  main->Invalidate();
+  main->repaintLater();
 }
 
 bool App::Event_UnhandledException(fw::RuntimeException* error) {

@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/general.h"
-#include "mainwindow/frmNewMain.h"
+#include "app/mainWindowView.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Invoke.h"
 #include "windows/frmIntro.h"
@@ -53,8 +53,8 @@ void shutDown(int attempt) {
       QTimer::singleShot(10, [attempt] { shutDown(attempt + 1); });
       return;
     }
-    if (frmNewMain* main = frmNewMain::existing()) {
-      main->Close();  // saves and quits
+    if (MainWindowView* main = mainWindowView::current()) {
+      main->closeWindow();  // saves and quits
     } else if (fw::Application* application = fw::Application::registered()) {
       application->Quit();
     }

@@ -1,8 +1,8 @@
 #pragma once
-// A canvas inside a custom control whose events go to that control: the control
-// binds each event it handles to one of its own methods (canHandle_Paint,
-// canBox_KeyDown, …), as the framework binds a child's events to its container.
-// An event left unbound behaves as a plain Canvas's. GUI thread only.
+// A canvas whose events go to its host: the custom control or window that holds
+// it binds each event it handles to one of its own methods (canHandle_Paint,
+// canWaveform_MouseDown, …), as the framework binds a child's events to its
+// container. An event left unbound behaves as a plain Canvas's. GUI thread only.
 #include "platform/framework/Canvas.h"
 
 #include <functional>
@@ -10,6 +10,7 @@
 class childCanvas : public fw::Canvas {
  public:
   explicit childCanvas(fw::Control& host) : fw::Canvas(host) {}
+  explicit childCanvas(fw::Window& host) : fw::Canvas(host) {}
 
   std::function<void(fw::Graphics&)> onPaint;
   std::function<bool(int x, int y)> onMouseDown;
@@ -17,6 +18,8 @@ class childCanvas : public fw::Canvas {
   std::function<void(int x, int y)> onMouseUp;
   std::function<void(int x, int y)> onMouseMove;
   std::function<void()> onMouseEnter;
+  std::function<void()> onMouseExit;
+  std::function<bool(int x, int y, int deltaX, int deltaY)> onMouseWheel;
   std::function<bool(const QString& key)> onKeyDown;
   std::function<void()> onGotFocus;
   std::function<void()> onLostFocus;
@@ -48,6 +51,12 @@ class childCanvas : public fw::Canvas {
   }
   void MouseEnter() override {
     if (onMouseEnter) onMouseEnter();
+  }
+  void MouseExit() override {
+    if (onMouseExit) onMouseExit();
+  }
+  bool MouseWheel(int x, int y, int deltaX, int deltaY) override {
+    return onMouseWheel ? onMouseWheel(x, y, deltaX, deltaY) : false;
   }
   bool KeyDown(const QString& key) override { return onKeyDown ? onKeyDown(key) : false; }
   void GotFocus() override {

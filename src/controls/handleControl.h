@@ -53,6 +53,12 @@ class handleControl : public fw::ContainerControl {
     mKit.setScalingFactorOverride(factor);
   }
 
+  // Drops the cached handle looks and repaints.
+  void resetCache() {
+    mKit.resetCache();
+    Invalidate();
+  }
+
   childCanvas& canHandle() { return *mcanHandle; }
   const Model& model() const { return mModel; }
 

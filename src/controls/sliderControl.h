@@ -19,12 +19,6 @@ class sliderControl : public handleControl<Model> {
   bool FillProgress() const { return this->mModel.FillProgress(); }
   void setFillProgress(bool v) { this->mModel.setFillProgress(v); }
 
-  // Drops the cached handle looks and repaints.
-  void resetCache() {
-    this->mKit.resetCache();
-    this->Invalidate();
-  }
-
   void Event_Open() override {
     this->syncSize();
     if (this->mModel.SmallHandle()) {

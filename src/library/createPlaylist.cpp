@@ -3,12 +3,12 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "audio/core/playerModule.h"
+#include "library/listsView.h"
 #include "library/playlistDocument.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "library/playlistsListModel.h"
-#include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -28,7 +28,6 @@ namespace general {
 void createNewPlaylist(const QString& name) { createNewPlaylistNew(name); }
 
 void createNewPlaylistNew(const QString& name) {
-  MainLists& lists = MainLists::instance();
   if (general::boolDirty) {
     general::clearSearch();
     general::savePlaylist();
@@ -66,12 +65,13 @@ void createNewPlaylistNew(const QString& name) {
   }
   // The new package is on disk: now the open playlist gives way to it.
   general::currentPlaylist = doc;
-  lists.lstNewPlaylist.DeleteAllRows();
+  ListsView& lists = listsView::current();
+  lists.trackList().DeleteAllRows();
   general::currentPlaylistFile = indexXml;
-  lists.lstLibrary.AddRow(name);
-  lists.lstLibrary.setCellTag(lists.lstLibrary.LastIndex(), 0, folderName);
-  general::currentPlaylistItem =
-      lists.lstLibrary.CellTag(lists.lstLibrary.LastIndex(), 0).toString();
+  fw::ListBox& lib = lists.playlistsList();
+  lib.AddRow(name);
+  lib.setCellTag(lib.LastIndex(), 0, folderName);
+  general::currentPlaylistItem = lib.CellTag(lib.LastIndex(), 0).toString();
   auto dic = std::make_shared<fw::Dictionary>();
   dic->setValue(QStringLiteral("name"), name);
   dic->setValue(QStringLiteral("id"), general::currentPlaylistItem);

@@ -10,11 +10,11 @@
 #include "app/securityScopedBookmarks.h"
 #include "audio/core/playerModule.h"
 #include "library/frmProgress.h"
+#include "library/listsView.h"
 #include "library/packageCopy.h"
 #include "library/playlistDocument.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
-#include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -155,7 +155,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
   general::currentPlaylist = doc;
   fw::XmlNode root = playlistDocument::appendRoot(*doc, dic.Value(QStringLiteral("id")).toString(),
                                                   dic.Value(QStringLiteral("name")).toString());
-  const libPlaylist& list = MainLists::instance().lstNewPlaylist;
+  const fw::ListBox& list = listsView::current().trackList();
   sheet.setMaximum(list.RowCount());
   const fw::FolderItem sourceMedia =
       general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));

@@ -6,10 +6,10 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "audio/core/playerModule.h"
+#include "library/listsView.h"
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
-#include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/XmlDocument.h"
@@ -124,11 +124,11 @@ void importPackage(const fw::FolderItem& chosen) {
             "These items of the playlist are not regular files and were not imported:\n") +
         skipped.join(QLatin1Char('\n')));
   }
-  libListbox& lib = MainLists::instance().lstLibrary;
+  fw::ListBox& lib = listsView::current().playlistsList();
   lib.DeleteAllRows();
   lib.setScrollBarVertical(true);
   lib.setAutoHideScrollbars(true);
-  lib.AddHeading(QStringLiteral("PLAYLISTS"));
+  listsView::addHeading(lib, QStringLiteral("PLAYLISTS"));
   trackList::populatePlaylistNew();
   for (int r = 0; r < lib.RowCount(); ++r) {
     if (lib.CellTag(r, 0).toString() == kWorking) {

@@ -23,7 +23,8 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
     if (key.contains(QLatin1Char('.'))) {
       continue;
     }
-    const QString folder = clipboard.Lookup(key + QStringLiteral(".playlistfolder"), QString()).toString();
+    const QString folder =
+        clipboard.Lookup(key + QStringLiteral(".playlistfolder"), QString()).toString();
     const bool bookmarked =
         !clipboard.Lookup(key + QStringLiteral(".bookmark"), QString()).toString().isEmpty();
     if (!bookmarked && QDir::cleanPath(folder) == workingPath) {

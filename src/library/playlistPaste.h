@@ -27,7 +27,6 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
 // "Pasted Playlist") replaces the working package, the tracks are pasted into
 // it, it becomes general::lastEditedItem and its row of the playlists list
 // lib is opened for editing.
-void liblistPaste(fw::ListBox& lib, const QString& cutListName,
-                  const std::function<void()>& paste);
+void liblistPaste(fw::ListBox& lib, const QString& cutListName, const std::function<void()>& paste);
 
 }  // namespace playlistPaste

@@ -5,8 +5,8 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/frmProgress.h"
+#include "library/listsView.h"
 #include "library/playlistDocument.h"
-#include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -121,7 +121,7 @@ void savePlaylistNew(const fw::FolderItem& target) {
   // Built whole before anything is written: a failure here leaves the file.
   // The text is made directly; the document object holds what was written.
   const playlistDocument::Text saved =
-      playlistDocument::text(*general::currentPlaylistDic, MainLists::instance().lstNewPlaylist,
+      playlistDocument::text(*general::currentPlaylistDic, listsView::current().trackList(),
                              sheet.active() ? &sheet : nullptr);
   doc->LoadXml(saved.utf8);
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());

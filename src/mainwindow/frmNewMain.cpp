@@ -11,9 +11,10 @@
 #include "app/shortcutKeys.h"
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
+#include "library/listsView.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
-#include "mainwindow/trackList.h"
+#include "library/playlistsListModel.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/MenuBar.h"
@@ -25,8 +26,6 @@ namespace {
 
 frmNewMain* gInstance = nullptr;
 
-const QString kWorkingPackage = QStringLiteral("playlist.cvpp");
-
 // A library folder the playlists list can be read from.
 bool libraryReadable() {
   const fw::FolderItem& library = general::fileLibrary;
@@ -36,10 +35,8 @@ bool libraryReadable() {
 }  // namespace
 
 frmNewMain::frmNewMain() {
-  setTitle(QStringLiteral("Cantavo 2"));
-  widget()->resize(1100, 700);
-  tmrInit.setPeriod(500);
-  tmrInit.Action = [this] { tmrInit_Action(); };
+  Layout();
+  CreateControls();
 }
 
 frmNewMain& frmNewMain::instance() {
@@ -58,6 +55,8 @@ frmNewMain& frmNewMain::instance() {
 frmNewMain::~frmNewMain() {
   playerView::uninstall(this);
   progressHost::uninstall(this);
+  listsView::uninstall(this);
+  mainWindowView::uninstall(this);
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -65,32 +64,7 @@ frmNewMain* frmNewMain::existing() {
   return gInstance != nullptr && !gInstance->IsClosed() ? gInstance : nullptr;
 }
 
-// --- palettes ---------------------------------------------------------------
-
-void frmNewMain::resetImageCaches() {
-  // The toolbar's borderless buttons (butFF, butLoop, butPlay, butRW,
-  // butShuffle, butZoomIn, butZoomOut) keep rendered pictures keyed by theme
-  // and focus; they are emptied here once the toolbar holds them.
-}
-
-void frmNewMain::setTheme(int64_t) {
-  // boolThemeSet stays False while the colours change, so no control caches
-  // a picture painted half in the old palette.
-  general::boolThemeSet = false;
-  general::intFocus = 1;
-  resetImageCaches();
-  general::libListboxColor =
-      general::boolIsDarkMode ? QColor(0xE4, 0xE8, 0xED) : QColor(0xF2, 0xF1, 0xF3);
-  general::boolThemeSet = true;
-}
-
-void frmNewMain::setThemeNoFocus(int64_t) {
-  general::boolThemeSet = false;
-  general::intFocus = 0;
-  resetImageCaches();
-  general::libListboxColor = QColor(0xEB, 0xEB, 0xEB);
-  general::boolThemeSet = true;
-}
+// --- activation -------------------------------------------------------------
 
 void frmNewMain::Event_Activate() {
   general::boolHasFocus = true;
@@ -138,9 +112,14 @@ void frmNewMain::Event_Open() {
   // The audio core and the playlist storage show in this window from here on.
   playerView::install(this);
   progressHost::install(this);
+  listsView::install(this);
+  mainWindowView::install(this);
   openLibraryFolder();
   AcceptFileDrop(FileTypes::Any());
-  setTheme(general::intActiveTheme);
+  AcceptRawDataDrop(QStringLiteral("itun"));
+  setupUI();
+  intKeepBar = Width() - 822;
+  txtBar.setText(QString());
 
   setupPlaylistList();
   populatePlaylist();
@@ -167,11 +146,27 @@ void frmNewMain::Event_Open() {
                          QColor(0x28, 0x7A, 0x1A), QColor(0x92, 0x7B, 0x1C),
                          QColor(0xB2, 0x5A, 0x1C)};
 
+  lstLibrary.setRequiresSelection(true);
   disableSettings();  // no track is loaded yet
   tmrInit.setRunMode(fw::Timer::RunModes::Multiple);
   hideMarkerMenus();
   general::checkDupeKeys();
   general::boolInit = false;
+  arrangePane(true);
+  setWidth(Width() + 1);
+}
+
+void frmNewMain::setupUI() {
+  titleColour = QColor(0xE3, 0xE3, 0xE3);
+  titleShadowColour = QColor(0x37, 0x3F, 0x43);
+  endColour = QColor(0x37, 0x3F, 0x43);
+  backgroundColour = QColor(0x2C, 0x32, 0x37);
+  sidebarBackground = QColor(0x2C, 0x32, 0x37);
+  toolbarBorderBottom = QColor(0x1A, 0x1A, 0x1A);
+  boolTitleShadow = true;
+  createToolbar();
+  setWidth(Width() + 1);
+  setTheme(general::intActiveTheme);
 }
 
 void frmNewMain::tmrInit_Action() {
@@ -191,13 +186,11 @@ void frmNewMain::tmrInit_Action() {
 // --- the playlists list -----------------------------------------------------
 
 void frmNewMain::setupPlaylistList() {
-  // The lists outlive a closed main window: a new window starts from a list
-  // that holds only its heading.
-  libListbox& lib = MainLists::instance().lstLibrary;
-  lib.DeleteAllRows();
-  lib.setScrollBarVertical(true);
-  lib.setAutoHideScrollbars(true);
-  lib.AddHeading(QStringLiteral("PLAYLISTS"));
+  lstLibrary.DeleteAllRows();
+  lstLibrary.setScrollBarVertical(true);
+  lstLibrary.setAutoHideScrollbars(true);
+  lstLibrary.AddHeading(QStringLiteral("PLAYLISTS"));
+  setupTrackListColumns();
 }
 
 void frmNewMain::populatePlaylist() {
@@ -209,18 +202,17 @@ void frmNewMain::populatePlaylist() {
   }
   // The working package is the one a new playlist replaces: one that cannot
   // be read is moved aside before anything can delete it, and the user is told.
-  const fw::FolderItem working = general::fileLibrary.Child(kWorkingPackage);
-  if (working.IsFolder() && working.Count() > 0 && !playlistStorage::packageReadable(working)) {
-    playlistStorage::keepAside(working);
+  if (playlistsListModel::keepWorkingIfUnreadable(general::fileLibrary) !=
+      playlistsListModel::Working::Usable) {
     fw::MessageBox(playlistStorage::kLoadError);
   }
   trackList::populatePlaylistNew();
   // After start-up a playlist is always open: the first one that reads, else
   // a new one. A package that does not open stays where it is.
-  libListbox& lib = MainLists::instance().lstLibrary;
-  for (int row = 1; row < lib.RowCount(); ++row) {
-    lib.setListIndex(row);
-    if (openListedPlaylist(row)) {
+  for (int row = 1; row < lstLibrary.RowCount(); ++row) {
+    mListedOpened = false;
+    lstLibrary.setListIndex(row);  // its selection handler opens it
+    if (mListedOpened) {
       return;
     }
   }
@@ -229,22 +221,20 @@ void frmNewMain::populatePlaylist() {
 
 void frmNewMain::createDefaultPlaylist() {
   general::createNewPlaylist(QStringLiteral("My Playlist"));
-  libListbox& lib = MainLists::instance().lstLibrary;
-  if (lib.RowCount() > 1) {
-    lib.setListIndex(lib.LastIndex());  // the new playlist is the open one
+  if (lstLibrary.RowCount() > 1) {
+    lstLibrary.setListIndex(lstLibrary.LastIndex());  // the new playlist is the open one
   }
 }
 
 void frmNewMain::lstLibrary_SelectedChanged() {
-  openListedPlaylist(MainLists::instance().lstLibrary.ListIndex());
+  mListedOpened = openListedPlaylist(lstLibrary.ListIndex());
 }
 
 bool frmNewMain::openListedPlaylist(int row) {
-  libListbox& lib = MainLists::instance().lstLibrary;
-  if (row < 0 || row >= lib.RowCount()) {
+  if (row < 0 || row >= lstLibrary.RowCount()) {
     return false;
   }
-  const QString item = lib.CellTag(row, 0).toString();
+  const QString item = lstLibrary.CellTag(row, 0).toString();
   if (item == general::currentPlaylistItem && general::currentPlaylistDic) {
     return true;  // already open
   }
@@ -279,6 +269,8 @@ void frmNewMain::Event_Close() {
     ~UninstallAtEnd() {
       playerView::uninstall(window);
       progressHost::uninstall(window);
+      listsView::uninstall(window);
+      mainWindowView::uninstall(window);
     }
   } uninstallAtEnd{this};
 

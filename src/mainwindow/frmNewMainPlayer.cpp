@@ -1,53 +1,77 @@
-#include "mainwindow/frmNewMainPlayer.h"
-
+// What the audio core shows in the main window: the title and time labels, the
+// "Generating waveform..." label, the play button's pictures, the playheads and the
+// settings sidebar.
 #include "app/general.h"
 #include "app/timecode.h"
 #include "audio/core/playerModule.h"
+#include "mainwindow/frmNewMain.h"
 #include "mainwindow/generalTransport.h"
-#include "sidebar/SettingsPane.h"
+#include "platform/media/AUPlayerMBS.h"
 
-frmNewMainPlayer::frmNewMainPlayer()
-    : mTrackTitle(QStringLiteral("No track")), mSettingsSidebar(std::make_unique<SettingsPane>()) {}
-
-frmNewMainPlayer::~frmNewMainPlayer() = default;
-
-void frmNewMainPlayer::showPlayPictures(std::shared_ptr<fw::Picture> picture,
-                                        std::shared_ptr<fw::Picture> retina) {
-  mPlayPicture = std::move(picture);
-  mPlayRetina = std::move(retina);
+void frmNewMain::setTrackTitle(const QString& title) {
+  labTrack.setText(title);
+  labTrackShadow.setText(title);
 }
 
-void frmNewMainPlayer::hideMarkerMenus() {
+void frmNewMain::setGeneratingShown(bool shown) { labGenerate.setVisible(shown); }
+void frmNewMain::refreshGenerating() { labGenerate.Refresh(); }
+void frmNewMain::refreshOverview() { canWaveform.Refresh(); }
+void frmNewMain::invalidateOverview() { canWaveform.Invalidate(); }
+void frmNewMain::invalidateDetails() { canWaveformDetails.Invalidate(); }
+
+void frmNewMain::showPlayPictures(std::shared_ptr<fw::Picture> picture,
+                                  std::shared_ptr<fw::Picture> retina) {
+  butPlay.setImage(std::move(picture));
+  butPlay.setRetinaImage(std::move(retina));
+  butPlay.Invalidate();
+}
+
+void frmNewMain::hideMarkerMenus() {
   mMarkersMenuVisible = false;
   mSelectionMenuVisible = false;
 }
 
-void frmNewMainPlayer::clearQuickSelection() {
-  mQuickIn = -1;
-  mQuickOut = -1;
+void frmNewMain::clearQuickSelection() {
+  intQuickIn = -1;
+  intQuickOut = -1;
 }
 
-void frmNewMainPlayer::setPlayhead(double time) {
-  mOverviewPlayhead = time;
+void frmNewMain::setPlayhead(double) {
   if (playerModule::playerReady && playerModule::player) {
-    mTimeLabel = general::getTimecode(playerModule::player->CurrentTime());
+    const QString time = general::getTimecode(playerModule::player->CurrentTime());
+    labTime.setText(time);
+    labTimeShadow.setText(time);
   }
 }
 
-void frmNewMainPlayer::updatePlayheadDetails(bool) {
-  mDetailPlayhead = (playerModule::playerReady && playerModule::player)
-                        ? playerModule::player->CurrentTime()
-                        : 0.0;
+void frmNewMain::updatePlayheadDetails(bool) {}
+
+void frmNewMain::disableSettings() {
+  SettingsSidebar.setVisible(false);
+  settingsScroller.setVisible(false);
+  canPlayhead.setVisible(false);
+  canPlayheadDetails.setVisible(false);
+  linePlayhead.setVisible(false);
+  linePlayheadDetails.setVisible(false);
+  settingsHolder.Invalidate();
 }
 
-void frmNewMainPlayer::cleanMarkers() { general::arrayMarkers.clear(); }
-
-void frmNewMainPlayer::startWaveform(const fw::FolderItem& file) {
-  general::startWaveform(*this, file);
+void frmNewMain::enableSettings() {
+  SettingsSidebar.setVisible(true);
+  settingsScroller.setVisible(settingsHolder.Left() == 0);
+  canPlayhead.setVisible(true);
+  canPlayheadDetails.setVisible(true);
+  linePlayhead.setVisible(true);
+  linePlayheadDetails.setVisible(true);
+  settingsHolder.Invalidate();
 }
 
-void frmNewMainPlayer::populateSettings(const QString& id) { general::populateSettings(*this, id); }
+void frmNewMain::cleanMarkers() { general::arrayMarkers.clear(); }
 
-void frmNewMainPlayer::resetButtons() { general::resetButtons(*this); }
+void frmNewMain::startWaveform(const fw::FolderItem& file) { general::startWaveform(*this, file); }
 
-void frmNewMainPlayer::moveNext() { general::moveNext(*this); }
+void frmNewMain::populateSettings(const QString& id) { general::populateSettings(*this, id); }
+
+void frmNewMain::resetButtons() { general::resetButtons(*this); }
+
+void frmNewMain::moveNext() { general::moveNext(*this); }

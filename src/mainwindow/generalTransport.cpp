@@ -6,10 +6,10 @@
 #include "audio/core/PlayerView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
-#include "mainwindow/trackList.h"
+#include "library/listsView.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Random.h"
-#include "sidebar/SettingsPane.h"
+#include "sidebar/SettingsPaneState.h"
 
 namespace general {
 
@@ -31,7 +31,7 @@ void startWaveform(PlayerView& view, const fw::FolderItem& file) {
 }
 
 void populateSettings(PlayerView& view, const QString& id) {
-  SettingsPane& pane = view.settingsSidebar();
+  SettingsPaneState& pane = view.settingsSidebar();
   const fw::Dictionary& dic = *currentPlaylistDic;
   const QString dot = id + QLatin1Char('.');
   // A stored entry as text. Tracks from any writer of the playlist carry
@@ -118,7 +118,7 @@ void resetButtons(PlayerView& view) {
 }
 
 void moveNext(PlayerView& view) {
-  libPlaylist& list = MainLists::instance().lstNewPlaylist;
+  fw::ListBox& list = listsView::current().trackList();
   const bool wasPlaying = boolPlaying;
   view.blankCurrentPlayIcon();
   const int rows = list.RowCount();

@@ -144,6 +144,10 @@ const WindowPalette& windowPalette(bool focused, bool darkMode) {
   return palettes[(focused ? 0 : 2) + (darkMode ? 0 : 1)];
 }
 
+QColor desktopWindowColour(bool darkMode) {
+  return darkMode ? QColor(0x32, 0x32, 0x32) : QColor(0xEC, 0xEC, 0xEC);
+}
+
 float isRetina(double backingScaleFactor) {
   if (!std::isfinite(backingScaleFactor) || backingScaleFactor <= 0.0) return 1.0f;
   return static_cast<float>(backingScaleFactor);

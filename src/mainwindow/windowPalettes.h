@@ -58,6 +58,10 @@ const WindowPalette& windowPalette(bool focused, bool darkMode);
 inline constexpr std::array<const char*, 7> paletteButtons{
     "butFF", "butLoop", "butPlay", "butRW", "butShuffle", "butZoomIn", "butZoomOut"};
 
+// The desktop's window colour in the dark or light appearance: what the content shows
+// where no control draws, the top strip included.
+QColor desktopWindowColour(bool darkMode);
+
 // `general.intFocus` after a push: 1 focused, 0 inactive.
 inline constexpr int intFocusFor(bool focused) { return focused ? 1 : 0; }
 

@@ -1,51 +1,85 @@
 #include "sidebar/SettingsPane.h"
 
-std::vector<double> SettingsPane::getEQ31() const {
-  std::vector<double> bands(31, 0.0);
-  if (!mEnabledEQ) return bands;
-  // Slider 0 feeds bands 0 … 3, slider k bands 3k+1 … 3k+3; the middle band
-  // of each group takes the full gain, its neighbours half of it.
-  for (int b = 0; b < 31; ++b) {
-    const int slider = b <= 3 ? 0 : (b - 1) / 3;
-    const double full = static_cast<double>(mEQ[static_cast<size_t>(slider)] - 1200) / 100.0;
-    const bool middle = b == 2 || (b > 3 && (b - 1) % 3 == 1);
-    bands[static_cast<size_t>(b)] = middle ? full : full / 2.0;
-  }
-  return bands;
-}
+#include "platform/framework/KeyNotFoundException.h"
 
-std::vector<double> SettingsPane::getFilter() const {
-  std::vector<double> bands = getEQ31();
-  static constexpr double kLevelGain[4] = {-255.0, -15.0, -12.0, -8.0};
-  const double gain = mFilterLevel >= 0 && mFilterLevel <= 3 ? kLevelGain[mFilterLevel] : -255.0;
-  for (int b = mStopLeft; b <= mStopRight && b < 31; ++b) bands[static_cast<size_t>(b)] = gain;
-  return bands;
-}
-
-void SettingsPane::markLoopPlaying(int index) {
-  if (index >= 0 && index <= 4) mLoopPlaying = index;
-}
-
-void SettingsPane::markLoopsStopped() { mLoopPlaying = -1; }
+#include <array>
 
 namespace {
 
-bool isLoopIndex(int index) { return index >= 0 && index <= 4; }
+constexpr std::array<const char*, 44> kThemeColours{"buttonBorderColor",
+                                                    "buttonBorderShadowColor",
+                                                    "buttonGradEnd",
+                                                    "buttonGradEndHigh",
+                                                    "buttonGradStart",
+                                                    "buttonGradStartHigh",
+                                                    "buttonImageColor",
+                                                    "buttonImageColorHigh",
+                                                    "checkBorderColour",
+                                                    "checkGradEnd",
+                                                    "checkGradStart",
+                                                    "checkTickColour",
+                                                    "DarkShadow",
+                                                    "dropBorderColor",
+                                                    "dropBorderShadowColor",
+                                                    "dropGradEnd",
+                                                    "dropGradStart",
+                                                    "dropImageColor",
+                                                    "FilterBackColour",
+                                                    "FilterBlockBackColour",
+                                                    "FilterBlockBorderColour",
+                                                    "FilterBorderColour",
+                                                    "FilterTextColour",
+                                                    "FreqColour",
+                                                    "GradEndColour",
+                                                    "GradStartColour",
+                                                    "LightShadow",
+                                                    "line1colour",
+                                                    "line2colour",
+                                                    "selectBackColour",
+                                                    "selectBorderColour",
+                                                    "selectBorderShadow",
+                                                    "selectTextColour",
+                                                    "SettingsColour",
+                                                    "sliderBorderColor",
+                                                    "sliderBorderShadowColor",
+                                                    "sliderFillColor",
+                                                    "sliderFillProgressColour",
+                                                    "sliderGradEnd",
+                                                    "sliderGradEndHigh",
+                                                    "sliderGradStart",
+                                                    "sliderGradStartHigh",
+                                                    "sliderHandleBorder",
+                                                    "TitleColour"};
 
 }  // namespace
 
-void SettingsPane::setInLabel(int index, const QString& text) {
-  if (isLoopIndex(index)) mInLabels[static_cast<size_t>(index)] = text;
+SettingsPane::SettingsPane(fw::Window& host) : fw::ContainerControl(host) { init(); }
+SettingsPane::SettingsPane(fw::Control& host) : fw::ContainerControl(host) { init(); }
+
+void SettingsPane::init() {
+  for (const char* name : kThemeColours) mColours[QString::fromLatin1(name)] = QColor(0, 0, 0);
 }
 
-void SettingsPane::setOutLabel(int index, const QString& text) {
-  if (isLoopIndex(index)) mOutLabels[static_cast<size_t>(index)] = text;
+std::span<const char* const> SettingsPane::themeColourNames() { return kThemeColours; }
+
+QColor SettingsPane::themeColour(const QString& name) const {
+  const auto it = mColours.find(name);
+  if (it == mColours.end()) throw fw::KeyNotFoundException();
+  return it->second;
 }
 
-QString SettingsPane::inLabel(int index) const {
-  return isLoopIndex(index) ? mInLabels[static_cast<size_t>(index)] : QString();
+void SettingsPane::setThemeColour(const QString& name, const QColor& colour) {
+  const auto it = mColours.find(name);
+  if (it == mColours.end()) throw fw::KeyNotFoundException();
+  it->second = colour;
 }
 
-QString SettingsPane::outLabel(int index) const {
-  return isLoopIndex(index) ? mOutLabels[static_cast<size_t>(index)] : QString();
+bool SettingsPane::MouseWheel(int x, int y, int deltaX, int deltaY) {
+  return MouseWheelEvent ? MouseWheelEvent(x, y, deltaX, deltaY) : false;
+}
+
+bool SettingsPane::MouseDown(int x, int y) { return MouseDownEvent ? MouseDownEvent(x, y) : false; }
+
+void SettingsPane::MouseDrag(int x, int y) {
+  if (MouseDragEvent) MouseDragEvent(x, y);
 }

@@ -1,72 +1,83 @@
 #pragma once
+// The settings sidebar as the main window holds it: a container 1028 points high
+// whose host scrolls it by its Top and shows or hides it. It keeps the stored values
+// the player reads (SettingsPaneState), the values its sliders and boxes show, its
+// theme colours and the events the host binds. The sliders, switches and loop panels
+// inside it come with the sidebar's own controls; until then the values and colours
+// are stored and the pane draws nothing of its own, so its holder shows through.
+// GUI thread only.
+#include "platform/framework/ContainerControl.h"
+#include "sidebar/SettingsPaneState.h"
 
+#include <QColor>
 #include <QString>
 
-#include <array>
-#include <vector>
+#include <functional>
+#include <map>
+#include <span>
 
-// The settings sidebar as the player's adjustments read it: the stored
-// states of its switches and the equaliser curve of its ten sliders. The
-// sliders, switches and loop panels themselves come with the sidebar's own
-// controls; this keeps their stored values. GUI thread only.
-class SettingsPane {
+class SettingsPane : public fw::ContainerControl, public SettingsPaneState {
  public:
-  // "Bypass All Adjustments" and the section switches; reading has no side effect.
-  bool BypassAll() const { return mBypassAll; }
-  void setBypassAll(bool on) { mBypassAll = on; }
-  bool enabledEQ() const { return mEnabledEQ; }
-  void setEnabledEQ(bool on) { mEnabledEQ = on; }
-  bool EnabledPitch() const { return mEnabledPitch; }
-  void setEnabledPitch(bool on) { mEnabledPitch = on; }
-  bool EnabledTempo() const { return mEnabledTempo; }
-  void setEnabledTempo(bool on) { mEnabledTempo = on; }
-  bool filterEnabled() const { return mFilterEnabled; }
-  void setFilterEnabled(bool on) { mFilterEnabled = on; }
+  explicit SettingsPane(fw::Window& host);
+  explicit SettingsPane(fw::Control& host);
 
-  // The ten equaliser values (0 … 2400, 1200 = flat), lowest band first.
-  void setEQ(const std::array<int, 10>& values) { mEQ = values; }
-  const std::array<int, 10>& getEQ10() const { return mEQ; }
+  // The 44 theme colours by property name, each 000000 until set.
+  static std::span<const char* const> themeColourNames();
 
-  // Gains in dB of the player's 31 bands, lowest first; all 0.0 while the
-  // equaliser is off. Each slider covers three adjacent bands (the lowest
-  // one four), 100 steps per dB.
-  std::vector<double> getEQ31() const;
-  // The curve of getEQ31 with the stop band lowered to the filter's level.
-  std::vector<double> getFilter() const;
-  // Filter strength (0 … 3 choose −255, −15, −12, −8 dB; others −255 dB)
-  // and the stop band, first and last band.
-  int filterLevel() const { return mFilterLevel; }
-  void setFilterLevel(int level) { mFilterLevel = level; }
-  void setStopBand(int first, int last) {
-    mStopLeft = first;
-    mStopRight = last;
-  }
+  // ---- values shown on the sidebar's sliders and value boxes ----
+  int VolumeValue() const { return mVolumeValue; }
+  void setVolumeValue(int v) { mVolumeValue = v; }
+  int BalanceValue() const { return mBalanceValue; }
+  void setBalanceValue(int v) { mBalanceValue = v; }
+  int tempoValue() const { return mtempoValue; }
+  void settempoValue(int v) { mtempoValue = v; }
+  int semiValue() const { return msemiValue; }
+  void setsemiValue(int v) { msemiValue = v; }
+  int centValue() const { return mcentValue; }
+  void setcentValue(int v) { mcentValue = v; }
+  // Whether the equaliser's enable box shows.
+  bool CheckVisible() const { return mCheckVisible; }
+  void setCheckVisible(bool v) { mCheckVisible = v; }
+  QString DropdownText() const { return mDropdownText; }
+  void setDropdownText(const QString& v) { mDropdownText = v; }
+  QString DropdownFilterText() const { return mDropdownFilterText; }
+  void setDropdownFilterText(const QString& v) { mDropdownFilterText = v; }
 
-  // Loop n (0 … 4) shows the restart look; any other index changes nothing.
-  void markLoopPlaying(int index);
-  // Every loop button back to its play look.
-  void markLoopsStopped();
-  // The loop whose button shows the restart look, −1 when none.
-  int loopPlaying() const { return mLoopPlaying; }
+  // ---- theme ----
+  // A theme colour by name; an unknown name raises fw::KeyNotFoundException.
+  QColor themeColour(const QString& name) const;
+  void setThemeColour(const QString& name, const QColor& colour);
+  bool TitleBold() const { return mTitleBold; }
+  void setTitleBold(bool v) { mTitleBold = v; }
 
-  // The in-time and out-time labels of loop panel `index` (0 … 4); any
-  // other index changes nothing and reads as empty text.
-  void setInLabel(int index, const QString& text);
-  void setOutLabel(int index, const QString& text);
-  QString inLabel(int index) const;
-  QString outLabel(int index) const;
+  // ---- events the host binds ----
+  // The framework's mouse events over the pane's background.
+  std::function<bool(int x, int y, int deltaX, int deltaY)> MouseWheelEvent;
+  std::function<bool(int x, int y)> MouseDownEvent;
+  std::function<void(int x, int y)> MouseDragEvent;
+  // Value and section events (no payload).
+  std::function<void()> volumeChanged, pitchChanged, centChanged, tempoChanged, ItemEnabledChanged,
+      balanceChanged, eqChanged, FilterChanged, SettingsGenClicked, SettingsEQClicked,
+      SettingsTempoClicked, SettingsPitchClicked;
+  // Loop-panel events, with the loop index 0 … 4.
+  std::function<void(int index)> markInClicked, markOutClicked, markInMinusClicked,
+      markInPlusClicked, markOutMinusClicked, markOutPlusClicked, playLoopClicked,
+      loopSettingsClicked;
+
+  bool MouseWheel(int x, int y, int deltaX, int deltaY) override;
+  bool MouseDown(int x, int y) override;
+  void MouseDrag(int x, int y) override;
 
  private:
-  bool mBypassAll = false;
-  bool mEnabledEQ = true;
-  bool mEnabledPitch = true;
-  bool mEnabledTempo = true;
-  bool mFilterEnabled = false;
-  int mFilterLevel = 0;
-  int mStopLeft = 0;
-  int mStopRight = 0;
-  std::array<int, 10> mEQ{1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200};
-  int mLoopPlaying = -1;
-  std::array<QString, 5> mInLabels;
-  std::array<QString, 5> mOutLabels;
+  void init();
+  int mVolumeValue = 50;
+  int mBalanceValue = 50;
+  int mtempoValue = 100;
+  int msemiValue = 0;
+  int mcentValue = 0;
+  bool mCheckVisible = true;
+  bool mTitleBold = false;
+  QString mDropdownText;
+  QString mDropdownFilterText;
+  std::map<QString, QColor> mColours;
 };

@@ -6,8 +6,6 @@
 #include "platform/framework/Picture.h"
 #include "platform/framework/SystemColors.h"
 
-namespace tracklist {
-
 libListbox::libListbox(fw::Window& host) : fw::ListBox(host, 1) { bindEvents(); }
 
 libListbox::libListbox(fw::Control& host) : fw::ListBox(host, 1) { bindEvents(); }
@@ -205,5 +203,3 @@ bool libListbox::handleCellTextPaint(fw::Graphics& g, int row) {
   }
   return false;
 }
-
-}  // namespace tracklist

@@ -6,13 +6,12 @@
 #include <functional>
 #include <memory>
 
+#include "library/listsView.h"
 #include "platform/framework/ListBox.h"
 
 namespace fw {
 class Picture;
 }
-
-namespace tracklist {
 
 // A one-column list whose rows fall into sections: a heading row starts a
 // section, a spacer row separates. Neither stays selected (selecting one
@@ -30,8 +29,8 @@ namespace tracklist {
 // GUI thread only.
 class libListbox : public fw::ListBox {
  public:
-  static constexpr const char* kHeadingTag = "/#heading#/";
-  static constexpr const char* kSpacerTag = "/#spacer#/";
+  static constexpr const char* kHeadingTag = listsView::kHeadingTag;
+  static constexpr const char* kSpacerTag = listsView::kSpacerTag;
 
   explicit libListbox(fw::Window& host);
   explicit libListbox(fw::Control& host);
@@ -79,5 +78,3 @@ class libListbox : public fw::ListBox {
   bool tagIs(int row, const char* tag) const;
   void stepSelection(int from, int step);
 };
-
-}  // namespace tracklist

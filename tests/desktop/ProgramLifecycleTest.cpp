@@ -101,7 +101,8 @@ int widthOf(const QString& window) {
 }
 
 // Closes the start-up's message boxes one by one with their close buttons
-// until the main window (1100 pixels wide) shows; its X window id, or 0.
+// until the main window (its design width 1016, widened twice by a point as it
+// opens) shows; its X window id, or 0.
 // boxes (may be null) gets the number of boxes closed.
 qulonglong answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
   for (int box = 0; box < 6; ++box) {
@@ -109,7 +110,7 @@ qulonglong answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
     if (!desktop::waitUntil([&] { return windowsOf(program).size() == 1; }, 30000)) return 0;
     desktop::settle(200);
     const QString window = windowsOf(program).value(0);
-    if (widthOf(window) == 1100) return window.toULongLong();
+    if (widthOf(window) == 1018) return window.toULongLong();
     desktop::requestClose(window.toULongLong());
     desktop::waitUntil([&] { return !windowsOf(program).contains(window); });
   }

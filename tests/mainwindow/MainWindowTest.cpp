@@ -12,12 +12,13 @@
 #include "library/playlistPackages.h"
 #include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
-#include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "windows/frmLibUpdate.h"
 
 #include <gtest/gtest.h>
+
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,7 +67,6 @@ class MainWindow : public ::testing::Test {
     general::currentPlaylistItem.clear();
     general::boolDirty = false;
     general::boolFirstRun = true;
-    MainLists::instance().txtSearch.setText(QString());
     shown.clear();
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
       shown.push_back({r.text, general::boolInit, general::currentPlaylistItem,
@@ -137,8 +137,8 @@ TEST_F(MainWindow, OpeningRestoresTheLibraryOpensTheFirstIndexedPlaylistAndSetsT
   EXPECT_EQ(general::currentPlaylistItem, "B.cvpp");
   ASSERT_TRUE(general::currentPlaylistDic);
   EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "Beta");
-  EXPECT_EQ(MainLists::instance().lstNewPlaylist.RowCount(), 2);
-  const libListbox& lists = MainLists::instance().lstLibrary;
+  EXPECT_EQ(frmNewMain::instance().lstNewPlaylist.RowCount(), 2);
+  const libListbox& lists = frmNewMain::instance().lstLibrary;
   ASSERT_EQ(lists.RowCount(), 3);
   EXPECT_EQ(lists.CellTag(0, 0).toString(), libListbox::kHeadingTag);
   EXPECT_EQ(lists.CellTag(1, 0).toString(), "B.cvpp");
@@ -204,7 +204,7 @@ TEST_F(MainWindow, AnUnusableLibraryBookmarkFallsBackToTheDefaultLibrary) {
   EXPECT_EQ(general::currentPlaylistItem, "playlist.cvpp");
   EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "My Playlist");
   EXPECT_EQ(Files::readFile(general::fileLibrary.NativePath() + "/index"), "playlist.cvpp\n");
-  EXPECT_EQ(MainLists::instance().lstLibrary.RowCount(), 2);
+  EXPECT_EQ(frmNewMain::instance().lstLibrary.RowCount(), 2);
 }
 
 TEST_F(MainWindow, ADamagedWorkingPackageIsKeptAsideNotDeleted) {
@@ -356,10 +356,9 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   Files::writeFile(general::tempFolder().NativePath() + "/leftover.wav", "x");
 
   // A search shows one track; the edit is in the dictionary.
-  MainLists& lists = MainLists::instance();
+  frmNewMain& lists = frmNewMain::instance();
   lists.txtSearch.setText("Song t2");
-  lists.lstNewPlaylist.RemoveRow(2);
-  lists.lstNewPlaylist.RemoveRow(0);
+  ASSERT_TRUE(waitFor([&] { return lists.lstNewPlaylist.RowCount() == 1; }));
   general::currentPlaylistDic->setValue("t3", "Renamed");
   general::boolDirty = true;
 

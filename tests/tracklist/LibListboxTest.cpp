@@ -4,8 +4,6 @@
 #include "platform/framework/Window.h"
 #include "tracklist/libListbox.h"
 
-using tracklist::libListbox;
-
 class LibListbox : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,7 +1,7 @@
 #include "audio/core/PlayerView.h"
 
 #include "app/installedView.h"
-#include "sidebar/SettingsPane.h"
+#include "sidebar/SettingsPaneState.h"
 
 PlayerView::~PlayerView() = default;
 
@@ -20,7 +20,7 @@ class NoView final : public PlayerView {
   void showPlayPictures(std::shared_ptr<fw::Picture>, std::shared_ptr<fw::Picture>) override {}
   void hideMarkerMenus() override {}
   void clearQuickSelection() override {}
-  SettingsPane& settingsSidebar() override { return mPane; }
+  SettingsPaneState& settingsSidebar() override { return mPane; }
   void setPlayhead(double) override {}
   void updatePlayheadDetails(bool) override {}
   void blankCurrentPlayIcon() override {}
@@ -36,7 +36,7 @@ class NoView final : public PlayerView {
   void moveNext() override {}
 
  private:
-  SettingsPane mPane;
+  SettingsPaneState mPane;
 };
 
 InstalledView<PlayerView> gView;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class SettingsPane;
+class SettingsPaneState;
 
 namespace fw {
 class FolderItem;
@@ -41,7 +41,7 @@ class PlayerView {
   // No selection in the detail view.
   virtual void clearQuickSelection() = 0;
   // The settings sidebar's stored states.
-  virtual SettingsPane& settingsSidebar() = 0;
+  virtual SettingsPaneState& settingsSidebar() = 0;
 
   // Overview playhead at `time` seconds; detail playhead at the player's time.
   virtual void setPlayhead(double time) = 0;

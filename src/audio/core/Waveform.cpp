@@ -9,12 +9,14 @@
 #include "audio/core/playerModule.h"
 #include "platform/framework/IOException.h"
 #include "platform/framework/RuntimeException.h"
+#include "platform/system/ChildProcess.h"
 
 namespace Waveform {
 
 QString filestub;
 fw::FolderItem fileWave;
 bool runningThread = false;
+std::shared_ptr<sys::ChildProcess> helperTask;
 
 namespace {
 

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace sys {
+class ChildProcess;
+}
+
 // The two waveform pictures of the loaded track and their disk cache in
 // "Cantavo 2"/"Cache", keyed by the MD5 of the file's contents and by the
 // appearance. GUI thread only; a request runs inside the track load.
@@ -18,6 +22,8 @@ extern QString filestub;
 extern fw::FolderItem fileWave;
 // False after every request; kept for the helper-application path.
 extern bool runningThread;
+// The waveform helper application's task last launched; kept, never used again.
+extern std::shared_ptr<sys::ChildProcess> helperTask;
 
 // Makes (or reads from the cache) both pictures of `file` into
 // general::picCurrentWave and general::picCurrentDetails. Renders from

@@ -2,7 +2,7 @@
 
 #include "audio/core/PlayerView.h"
 #include "platform/media/PlayerRanges.h"
-#include "sidebar/SettingsPane.h"
+#include "sidebar/SettingsPaneState.h"
 
 #include <algorithm>
 
@@ -58,7 +58,7 @@ void setSpeed(int64_t tempo) {
 
 void setSettings() {
   if (!playerReady) return;
-  SettingsPane& pane = playerView::current().settingsSidebar();
+  SettingsPaneState& pane = playerView::current().settingsSidebar();
   player->setOutputVolume(1.0);
   if (pane.BypassAll()) {
     setPan(50);

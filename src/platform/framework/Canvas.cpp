@@ -108,6 +108,9 @@ class Canvas::Widget : public QWidget {
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    // A canvas made on a host that shows already is shown (and sized) while its control is
+    // still being built: it has no Resized to run yet.
+    if (!mBuilt) return;
     fw::invoke([&] { mOwner->Resized(); });
   }
   void focusInEvent(QFocusEvent* event) override {
@@ -120,11 +123,17 @@ class Canvas::Widget : public QWidget {
   }
 
  private:
+  friend class Canvas;
   Canvas* mOwner;
+  bool mBuilt = false;
 };
 
-Canvas::Canvas(fw::Window& host) : Control(host, new Widget(this)) {}
-Canvas::Canvas(Control& host) : Control(host, new Widget(this)) {}
+Canvas::Canvas(fw::Window& host) : Control(host, new Widget(this)) {
+  static_cast<Widget*>(widget())->mBuilt = true;
+}
+Canvas::Canvas(Control& host) : Control(host, new Widget(this)) {
+  static_cast<Widget*>(widget())->mBuilt = true;
+}
 Canvas::~Canvas() = default;
 
 bool Canvas::AcceptFocus() const {

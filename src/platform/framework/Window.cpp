@@ -14,6 +14,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -79,9 +81,49 @@ class Window::Widget : public QWidget {
   Window* mOwner;
 };
 
+// The content area: the window's own mouse events, over its background.
+class Window::Content : public QWidget {
+ public:
+  Content(Window* owner, QWidget* parent) : QWidget(parent), mOwner(owner) {
+    setMouseTracking(true);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) {
+      event->ignore();
+      return;
+    }
+    const QPoint p = event->position().toPoint();
+    fw::invoke([&] { mTracking = mOwner->Event_MouseDown(p.x(), p.y()); });
+    event->setAccepted(mTracking);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    if (mTracking && (event->buttons() & Qt::LeftButton)) {
+      fw::invoke([&] { mOwner->Event_MouseDrag(p.x(), p.y()); });
+    } else if (!(event->buttons() & Qt::LeftButton)) {
+      fw::invoke([&] { mOwner->Event_MouseMove(p.x(), p.y()); });
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!mTracking || event->button() != Qt::LeftButton) return;
+    mTracking = false;
+    const QPoint p = event->position().toPoint();
+    fw::invoke([&] { mOwner->Event_MouseUp(p.x(), p.y()); });
+  }
+  void enterEvent(QEnterEvent*) override {
+    fw::invoke([&] { mOwner->Event_MouseEnter(); });
+  }
+
+ private:
+  Window* mOwner;
+  bool mTracking = false;
+};
+
 Window::Window() : mWidget(std::make_unique<Widget>(this)) {
   mWidget->setAttribute(Qt::WA_DeleteOnClose, false);
-  mContent = new QWidget(mWidget.get());
+  mContent = new Content(this, mWidget.get());
   mContent->setGeometry(0, 0, mWidget->width(), mWidget->height());
 }
 
@@ -292,9 +334,21 @@ void Window::setMouseCursor(fw::MouseCursor cursor) {
   }
 }
 
-void Window::StartSystemMove() {
-  if (QWindow* handle = mWidget->windowHandle()) handle->startSystemMove();
+bool Window::StartSystemMove() {
+  QWindow* handle = mWidget->windowHandle();
+  return handle != nullptr && handle->startSystemMove();
 }
+
+bool Window::FullScreen() const { return mWidget->isFullScreen(); }
+
+void Window::setBackColor(const QColor& colour) {
+  QPalette palette = mContent->palette();
+  palette.setColor(QPalette::Window, colour);
+  mContent->setPalette(palette);
+  mContent->setAutoFillBackground(true);
+}
+
+void Window::setMaxSize(int w, int h) { mWidget->setMaximumSize(w, h + menuBarHeight()); }
 
 void Window::Refresh() { mWidget->repaint(); }
 void Window::Invalidate() { mWidget->update(); }

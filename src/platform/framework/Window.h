@@ -2,6 +2,7 @@
 
 #include "platform/framework/MouseCursor.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -97,8 +98,15 @@ class Window : public QObject {
   int MinHeight() const { return mMinHeight; }
   void setMinWidth(int w);
   void setMinHeight(int h);
+  // The colour the content area shows where no control draws; until set, the
+  // desktop's window colour.
+  void setBackColor(const QColor& colour);
+  // The largest size the user may give the window.
+  void setMaxSize(int w, int h);
   bool Resizeable() const { return mResizeable; }
   void setResizeable(bool resizeable);
+  // Whether the window fills its screen in full-screen mode.
+  bool FullScreen() const;
   Frame frame() const { return mFrame; }
   void setFrame(Frame frame);
   QString Title() const;
@@ -108,7 +116,9 @@ class Window : public QObject {
   void setMouseCursor(fw::MouseCursor cursor);
   // Lets the window manager move the window with the pointer, as a drag of its
   // title bar does (called from a MouseDown of a strip that moves the window).
-  void StartSystemMove();
+  // False when the system cannot (no window manager that takes the request):
+  // the caller may then move the window itself.
+  bool StartSystemMove();
 
   // Repaints now / schedules a repaint.
   void Refresh();
@@ -144,6 +154,14 @@ class Window : public QObject {
   virtual void Event_Resizing() {}
   virtual void Event_Resized() {}
   virtual void Event_AddMenuHandlers() {}
+  // The mouse over the window's own background (where no control takes it),
+  // in content coordinates. MouseDown returns true to receive MouseDrag and
+  // MouseUp for the press.
+  virtual bool Event_MouseDown(int /*x*/, int /*y*/) { return false; }
+  virtual void Event_MouseDrag(int /*x*/, int /*y*/) {}
+  virtual void Event_MouseUp(int /*x*/, int /*y*/) {}
+  virtual void Event_MouseEnter() {}
+  virtual void Event_MouseMove(int /*x*/, int /*y*/) {}
   virtual void Event_EnableMenuItems() {}
   // A key no control took, as fw::keyText gives it; true = handled.
   virtual bool Event_KeyDown(const QString& key);
@@ -160,6 +178,8 @@ class Window : public QObject {
  private:
   class Widget;
   friend class Widget;
+  class Content;
+  friend class Content;
   void runModal();
   void placeWithin(Window& parent);
   void layoutContent();

@@ -4,7 +4,7 @@
 #include "audio/core/PlayerView.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/generalTransport.h"
-#include "sidebar/SettingsPane.h"
+#include "sidebar/SettingsPaneState.h"
 
 #include <QString>
 
@@ -57,8 +57,8 @@ class FakePlayerView final : public PlayerView {
   }
   void hideMarkerMenus() override { MarkersMenu.visible = SelectionMenu.visible = false; }
   void clearQuickSelection() override { intQuickIn = intQuickOut = -1; }
-  SettingsPane& settingsSidebar() override { return pane; }
-  SettingsPane& SettingsSidebar() { return pane; }
+  SettingsPaneState& settingsSidebar() override { return pane; }
+  SettingsPaneState& SettingsSidebar() { return pane; }
   void setPlayhead(double time) override { overviewPlayhead = time; }
   void updatePlayheadDetails(bool) override {
     detailPlayhead = (playerModule::playerReady && playerModule::player)
@@ -92,5 +92,5 @@ class FakePlayerView final : public PlayerView {
   double detailPlayhead = 0.0;
   bool settingsVisible = true;
   int playingRow = -1;
-  SettingsPane pane;
+  SettingsPaneState pane;
 };

@@ -2,6 +2,7 @@
 // the player component (null or offline output), the waveform pictures and
 // their cache, the adjustments and the playback clock. The clock is driven by
 // calling its tick; nothing here waits for time to pass.
+#include "FakeLists.h"
 #include "FakePlayerView.h"
 #include "app/dataFolders.h"
 #include "app/general.h"
@@ -10,11 +11,10 @@
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
-#include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
-#include "sidebar/SettingsPane.h"
+#include "sidebar/SettingsPaneState.h"
 
 #include <gtest/gtest.h>
 
@@ -63,13 +63,13 @@ class PlayerModuleTest : public ::testing::Test {
     general::intRepeat = 0;
     general::boolRandom = false;
     general::intCurrentPlay = -1;
-    MainLists::instance().lstNewPlaylist.DeleteAllRows();
+    lists.tracks.DeleteAllRows();
     messages.clear();
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
       messages << r.text;
       return fw::DialogAnswer{};
     });
-    SettingsPane& pane = view.SettingsSidebar();
+    SettingsPaneState& pane = view.SettingsSidebar();
     pane.setBypassAll(false);
     pane.setEnabledEQ(true);
     pane.setEnabledPitch(true);
@@ -92,7 +92,7 @@ class PlayerModuleTest : public ::testing::Test {
     dic.setValue(id + ".path", file);
     dic.setValue(id + ".artist", "");
     dic.setValue(id + ".album", "");
-    libPlaylist& list = MainLists::instance().lstNewPlaylist;
+    fw::ListBox& list = lists.tracks;
     list.AddRow("Title " + id);
     list.setCellTag(list.RowCount() - 1, 0, id);
   }
@@ -101,6 +101,7 @@ class PlayerModuleTest : public ::testing::Test {
 
   // What the main window would show.
   FakePlayerView view;
+  FakeLists lists;
   QTemporaryDir dir;
   QString package;
   QStringList messages;
@@ -259,7 +260,7 @@ TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
     EXPECT_DOUBLE_EQ(p.EQ()[2], 6.0);
     EXPECT_EQ(playerModule::strEQ, "1800,1200,1200,1200,1200,1200,1200,1200,1200,1200");
   }
-  SettingsPane& pane = view.SettingsSidebar();
+  SettingsPaneState& pane = view.SettingsSidebar();
   pane.setEQ({2400, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 0});
 
   struct Case {
@@ -370,7 +371,7 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
        {}},
   };
   fw::Dictionary& dic = *general::currentPlaylistDic;
-  SettingsPane& pane = view.SettingsSidebar();
+  SettingsPaneState& pane = view.SettingsSidebar();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bass.toStdString());
     dic.setValue("1.volume", c.volume);
@@ -511,8 +512,8 @@ TEST_F(PlayerModuleTest, TickErrorStopsTheSoundToo) {
   playerModule::playTrack();
   // The next row names a track the dictionary does not hold: moveNext's load
   // raises a missing-key error inside the tick.
-  MainLists::instance().lstNewPlaylist.AddRow("ghost");
-  MainLists::instance().lstNewPlaylist.setCellTag(1, 0, "ghost");
+  lists.tracks.AddRow("ghost");
+  lists.tracks.setCellTag(1, 0, "ghost");
   playerModule::player->setCurrentTime(general::intCurrentTime);
   frmPlayer::instance().tmrPlay.Fire();
   EXPECT_FALSE(general::boolPlaying);

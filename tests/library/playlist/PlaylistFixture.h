@@ -13,7 +13,6 @@
 #include "library/frmProgress.h"
 #include "library/menuState.h"
 #include "mainwindow/frmNewMain.h"
-#include "mainwindow/trackList.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -38,7 +37,7 @@ class PlaylistFixture : public ::testing::Test {
     general::boolLibCopy = true;
     general::intQuietSave = false;
     general::strUpdateErrors.clear();
-    MainLists& lists = MainLists::instance();
+    frmNewMain& lists = frmNewMain::instance();
     lists.txtSearch.setText(QString());
     lists.lstNewPlaylist.DeleteAllRows();
     lists.lstLibrary.DeleteAllRows();
@@ -132,7 +131,7 @@ class PlaylistFixture : public ::testing::Test {
   }
 
   fw::Dictionary& dic() { return *general::currentPlaylistDic; }
-  libPlaylist& list() { return MainLists::instance().lstNewPlaylist; }
+  libPlaylist& list() { return frmNewMain::instance().lstNewPlaylist; }
 
   QStringList messages;
   QString nextPath;

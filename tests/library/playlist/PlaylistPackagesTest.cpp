@@ -1,4 +1,5 @@
 #include "PlaylistFixture.h"
+#include "WaitFor.h"
 
 #include "app/dataFolders.h"
 #include "app/securityScopedBookmarks.h"
@@ -84,9 +85,8 @@ TEST_F(PlaylistPackages, ExportCopiesMediaAndWritesItsOwnOrder) {
                                    fw::FolderItem(root() + "/Outside.MP3")));
   QFile::remove(libPath() + "/playlist.cvpp/Media/2.mp3");
   dic().setValue("1.loop3name", "Bridge");
-  MainLists::instance().txtSearch.setText("Song 1");  // a search shows fewer rows
-  list().RemoveRow(2);
-  list().RemoveRow(1);
+  frmNewMain::instance().txtSearch.setText("Song 1");  // a search shows fewer rows
+  ASSERT_TRUE(waitFor([&] { return list().RowCount() == 1; }));
   general::boolDirty = true;
 
   const QString target = root() + "/Out.cvpp";
@@ -390,11 +390,11 @@ TEST_F(PlaylistPackages, PlaylistsListFollowsTheIndexThenTheRestAndWritesItBack)
   QDir().mkpath(libPath() + "/c.cvpp");  // no index.xml: no row
   writePackage("d.folder", playlistXml("Delta", {}));
   writeFile(libPath() + "/index", "b.CVPP\r\nmissing.cvpp\r\n../a.cvpp\r\nb.CVPP\r\n");
-  libListbox& lib = MainLists::instance().lstLibrary;
+  libListbox& lib = frmNewMain::instance().lstLibrary;
   lib.AddHeading("PLAYLISTS");
   trackList::populatePlaylistNew();
   ASSERT_EQ(lib.RowCount(), 3);
-  EXPECT_FALSE(lib.RowSelectable(0));
+  EXPECT_TRUE(lib.isHeading(0));
   EXPECT_EQ(lib.Cell(1, 0), "Beta");
   EXPECT_EQ(lib.CellTag(1, 0).toString(), "b.CVPP");
   EXPECT_EQ(lib.Cell(2, 0), "Alpha");

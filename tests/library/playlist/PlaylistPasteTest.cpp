@@ -27,10 +27,11 @@ TEST_F(PlaylistPaste, ANewPlaylistFromTheWorkingPackageStillFindsItsMedia) {
   general::clipboardPlaylist = clipboardOf(working);
   general::strLastCopy = "lib";
   QByteArray seen;
-  libListbox& lib = MainLists::instance().lstLibrary;
+  libListbox& lib = frmNewMain::instance().lstLibrary;
   playlistPaste::liblistPaste(lib, QString(), [&] {
     // The paste runs after the working package was replaced.
-    const QString folder = general::clipboardPlaylist->Value(QString("k1.playlistfolder")).toString();
+    const QString folder =
+        general::clipboardPlaylist->Value(QString("k1.playlistfolder")).toString();
     seen = readFile(folder + "/Media/take.mp3");
   });
   EXPECT_EQ(seen, "audio:take.mp3");
@@ -44,7 +45,7 @@ TEST_F(PlaylistPaste, TracksCopiedFromTheListArePastedIntoTheOpenPlaylist) {
   general::strLastCopy = "playlist";
   general::lastEditedItem = "before";
   int pasted = 0;
-  libListbox& lib = MainLists::instance().lstLibrary;
+  libListbox& lib = frmNewMain::instance().lstLibrary;
   playlistPaste::liblistPaste(lib, "New From Selection", [&] { ++pasted; });
   EXPECT_EQ(pasted, 1);
   EXPECT_EQ(general::lastEditedItem, "before");

@@ -195,7 +195,7 @@ TEST_F(PlaylistStorage, SaveWritesTheListOrderAndTheWholePlaylistAfterASearch) {
   writePackage("a.cvpp", playlistXml("A", {track("1"), track("2"), track("3")}));
   general::loadPlaylistNew("a.cvpp");
   // A search shows one track; closing the window or switching clears it first.
-  MainLists::instance().txtSearch.setText("Song 2");
+  frmNewMain::instance().txtSearch.setText("Song 2");
   list().DeleteAllRows();
   list().AddRow(QStringList{"", "Song 2"});
   general::clearSearch();

@@ -145,6 +145,22 @@ TEST(ContainerControl, OpensOnceAndHostsControls) {
   EXPECT_EQ(inner.Parent(), &box);
 }
 
+TEST(Canvas, MadeOnAShownHostItRunsResizedOnlyOnceBuilt) {
+  struct Sized : fw::Canvas {
+    explicit Sized(fw::Control& host) : fw::Canvas(host) { setBounds(0, 0, 30, 30); }
+    void Resized() override { ++resizes; }
+    int resizes = 0;
+  };
+  TestWindow w;
+  fw::Canvas host(w);
+  host.setBounds(0, 0, 100, 100);
+  w.Show();
+  Sized late(host);  // shown while it is built: no call into a half-made control
+  late.setBounds(0, 0, 40, 40);
+  EXPECT_GE(late.resizes, 1);
+  w.Close();
+}
+
 TEST(DialogGateway, AResponderAnswersAndRecordsEveryDialog) {
   QList<fw::DialogRequest> seen;
   fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {

@@ -1,0 +1,128 @@
+#include "library/listsView.h"
+
+#include "app/dataFolders.h"
+#include "app/general.h"
+#include "app/installedView.h"
+#include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
+#include "library/playlistsListModel.h"
+#include "library/trackListContents.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/NilObjectException.h"
+
+ListsView::~ListsView() = default;
+
+namespace listsView {
+
+namespace {
+InstalledView<ListsView> gView;
+}
+
+void install(ListsView* view) { gView.install(view); }
+void uninstall(ListsView* view) { gView.uninstall(view); }
+bool installed() { return gView.get() != nullptr; }
+
+ListsView& current() {
+  ListsView* view = gView.get();
+  if (view == nullptr) {
+    throw fw::NilObjectException();
+  }
+  return *view;
+}
+
+void addHeading(fw::ListBox& list, const QString& caption) {
+  list.AddRow(caption);
+  list.setCellTag(list.LastIndex(), 0, QString::fromLatin1(kHeadingTag));
+  list.setRowSelectable(list.LastIndex(), false);
+}
+
+}  // namespace listsView
+
+namespace general {
+
+namespace {
+
+// Empties the list and its play position and sort, ready for a new playlist.
+fw::ListBox& resetList() {
+  fw::ListBox& list = listsView::current().trackList();
+  list.setScrollPosition(0);
+  list.DeleteAllRows();
+  general::intCurrentPlay = -1;
+  list.setSortedColumn(-1);
+  return list;
+}
+
+}  // namespace
+
+void populateListFromRows(std::vector<fw::ListBox::Row> rows) {
+  resetList().AddRows(std::move(rows));
+  calcTotalTime();
+}
+
+void populateListFromDic() {
+  fw::ListBox& list = resetList();
+  if (!general::currentPlaylistDic) {
+    return;
+  }
+  trackListContents::Contents c = trackListContents::build(*general::currentPlaylistDic);
+  for (const QString& problem : c.problems) {
+    modReusableMethods::debug(problem);
+  }
+  list.AddRows(std::move(c.rows));
+  list.setScrollPosition(0);
+  listsView::current().showTotalTime(
+      trackListContents::totalTimeText(list.RowCount(), c.totalSeconds));
+}
+
+void calcTotalTime() {
+  ListsView& view = listsView::current();
+  const fw::ListBox& list = view.trackList();
+  view.showTotalTime(
+      trackListContents::totalTimeText(list.RowCount(), trackListContents::totalSecondsOf(list)));
+}
+
+void clearSearch() {
+  ListsView& view = listsView::current();
+  if (!view.searchText().isEmpty()) {
+    view.setSearchText(QString());
+  }
+}
+
+void endSearch() {
+  general::strSearchString.clear();
+  populateListFromDic();
+}
+
+}  // namespace general
+
+namespace trackList {
+
+void populatePlaylistNew() {
+  fw::ListBox& lib = listsView::current().playlistsList();
+  for (const playlistsListModel::Entry& e : playlistsListModel::packages(general::fileLibrary)) {
+    lib.AddRow(e.title);
+    lib.setCellTag(lib.LastIndex(), 0, e.folder);
+  }
+}
+
+void savePlaylistIndexNew() {
+  const fw::ListBox& lib = listsView::current().playlistsList();
+  QStringList folders;
+  for (int r = 0; r < lib.RowCount(); ++r) {
+    const QString tag = lib.CellTag(r, 0).toString();
+    if (tag == QLatin1String(listsView::kHeadingTag) ||
+        tag == QLatin1String(listsView::kSpacerTag)) {
+      continue;
+    }
+    folders << tag;
+  }
+  general::checkCreateFolders();
+  if (!modReusableMethods::stringToFile(general::fileLibrary.Child(QStringLiteral("index")),
+                                        playlistsListModel::indexText(folders))) {
+    fw::MessageBox(QStringLiteral(
+        "There was a problem saving the changes to your playlists, please try again."));
+  }
+}
+
+}  // namespace trackList
