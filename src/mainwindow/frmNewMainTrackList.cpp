@@ -13,12 +13,11 @@
 
 namespace {
 
-const QStringList kHeadings = {QStringLiteral(" "),      QStringLiteral("Playlist"),
-                               QStringLiteral("Length"), QStringLiteral("Artist"),
-                               QStringLiteral("Album"),  QStringLiteral("Type"),
-                               QStringLiteral("Volume"), QStringLiteral("Tempo"),
-                               QStringLiteral("Semi-Tones"), QStringLiteral("Cents"),
-                               QStringLiteral("Balance")};
+const QStringList kHeadings = {
+    QStringLiteral(" "),      QStringLiteral("Playlist"), QStringLiteral("Length"),
+    QStringLiteral("Artist"), QStringLiteral("Album"),    QStringLiteral("Type"),
+    QStringLiteral("Volume"), QStringLiteral("Tempo"),    QStringLiteral("Semi-Tones"),
+    QStringLiteral("Cents"),  QStringLiteral("Balance")};
 
 }  // namespace
 
@@ -26,9 +25,7 @@ void frmNewMain::bindTrackList() {
   tmrSearch.Action = [this] { tmrSearch_Action(); };
   tmrEditLine.Action = [this] { tmrEditLine_Action(); };
   tmrReorder.Action = [this] { tmrReorder_Action(); };
-  trackSearch.ResultsReady = [this] {
-    tmrSearch.setRunMode(fw::Timer::RunModes::Single);
-  };
+  trackSearch.ResultsReady = [this] { tmrSearch.setRunMode(fw::Timer::RunModes::Single); };
   lstNewPlaylist.DoubleClick = [this] { lstNewPlaylist_DoubleClick(); };
   lstNewPlaylist.CellClick = [this](int r, int c, int x, int y) {
     return lstNewPlaylist_CellClick(r, c, x, y);
@@ -174,8 +171,7 @@ void frmNewMain::tmrReorder_Action() {
   // The rows' order becomes the playlist's, so that a rebuild (the end of an
   // import, clearing the search) keeps it and the next save writes it.
   if (general::currentPlaylistDic) {
-    trackOrder::resequence(*general::currentPlaylistDic,
-                           trackListContents::idsOf(lstNewPlaylist));
+    trackOrder::resequence(*general::currentPlaylistDic, trackListContents::idsOf(lstNewPlaylist));
   }
   updatePlaying();
 }
@@ -188,4 +184,3 @@ void frmNewMain::updatePlaying() {
   }
   lstNewPlaylist.InvalidateCell(-1, -1);
 }
-
