@@ -65,7 +65,8 @@ QString track(const QString& id, const QString& title) {
 QStringList savedOrder(const QByteArray& xml) {
   QStringList ids;
   const QRegularExpression re("<track id=\"([^\"]+)\"");
-  for (auto it = re.globalMatch(QString::fromUtf8(xml)); it.hasNext();) ids << it.next().captured(1);
+  for (auto it = re.globalMatch(QString::fromUtf8(xml)); it.hasNext();)
+    ids << it.next().captured(1);
   return ids;
 }
 
@@ -108,7 +109,9 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   desktop::xdo({"windowfocus", "--sync", window});
   // A row's title cell: the list starts 825 from the window's left and 43
   // from its top, under its heading row; rows are 19 high.
-  auto row = [&](int r, int dy = 0) { return QPoint(g["X"] + 900, g["Y"] + 43 + 23 + 19 * r + 9 + dy); };
+  auto row = [&](int r, int dy = 0) {
+    return QPoint(g["X"] + 900, g["Y"] + 43 + 23 + 19 * r + 9 + dy);
+  };
 
   // Double-click the first row: it plays.
   desktop::doubleClick(row(0));
