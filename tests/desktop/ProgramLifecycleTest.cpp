@@ -19,27 +19,6 @@
 
 namespace {
 
-// The visible windows of the program's process.
-QStringList windowsOf(desktop::Program& program) {
-  QProcess p;
-  p.start("xdotool", {"search", "--onlyvisible", "--pid",
-                      QString::number(program.process().processId()), "--name", "."});
-  p.waitForFinished(5000);
-  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(data);
-}
-
 // A track element with every attribute the reader asks for.
 QString track(const QString& id) {
   QString s = "<track id=\"" + id + "\" path=\"" + id +
@@ -71,12 +50,13 @@ struct DataHome {
     modPrefs::closePrefsDB();
   }
   void writeWorking() {
-    writeFile(working(), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-                          "name=\"Rehearsal\" columns=\"18,200\">\n  " +
-                          track("t1") + "\n</playlist>\n")
-                             .toUtf8());
-    writeFile(library() + "/playlist.cvpp/Media/t1.mp3", "audio");
-    writeFile(library() + "/index", "playlist.cvpp\n");
+    ASSERT_TRUE(desktop::writeFile(
+        working(), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+                    "name=\"Rehearsal\" columns=\"18,200\">\n  " +
+                    track("t1") + "\n</playlist>\n")
+                       .toUtf8()));
+    ASSERT_TRUE(desktop::writeFile(library() + "/playlist.cvpp/Media/t1.mp3", "audio"));
+    ASSERT_TRUE(desktop::writeFile(library() + "/index", "playlist.cvpp\n"));
   }
 };
 
@@ -126,12 +106,12 @@ int widthOf(const QString& window) {
 qulonglong answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
   for (int box = 0; box < 6; ++box) {
     if (boxes) *boxes = box;
-    if (!desktop::waitUntil([&] { return windowsOf(program).size() == 1; }, 30000)) return 0;
+    if (!desktop::waitUntil([&] { return program.windows().size() == 1; }, 30000)) return 0;
     desktop::settle(200);
-    const QString window = windowsOf(program).value(0);
+    const QString window = program.windows().value(0);
     if (widthOf(window) == 1018) return window.toULongLong();
     desktop::requestClose(window.toULongLong());
-    desktop::waitUntil([&] { return !windowsOf(program).contains(window); });
+    desktop::waitUntil([&] { return !program.windows().contains(window); });
   }
   return 0;
 }
@@ -150,9 +130,9 @@ void expectOneOpenAndOneSave(const desktop::Program& program, const DataHome& ho
   const QString out = program.output();
   EXPECT_EQ(out.count("Populating existing playlists"), 1) << qPrintable(out);
   EXPECT_EQ(out.count("Saving to playlist file"), 1) << qPrintable(out);
-  const QByteArray saved = readFile(home.working());
+  const QByteArray saved = desktop::readFile(home.working());
   EXPECT_TRUE(saved.contains("\n\t<track id=\"t1\"")) << saved.constData();
-  EXPECT_EQ(readFile(home.library() + "/playlist.cvpp/Media/t1.mp3"), "audio");
+  EXPECT_EQ(desktop::readFile(home.library() + "/playlist.cvpp/Media/t1.mp3"), "audio");
 }
 
 }  // namespace
@@ -188,7 +168,7 @@ TEST(ProgramLifecycle, SigtermWhileAMessageBoxWaitsEndsNormallyAndSavesTheDirtyP
   makeDirty(main);
   // The track's file is no audio: playing it brings up a message box.
   desktop::doubleClick(inTrackList(main, 23 + 9));
-  ASSERT_TRUE(desktop::waitUntil([&] { return windowsOf(program).size() == 2; }, 30000))
+  ASSERT_TRUE(desktop::waitUntil([&] { return program.windows().size() == 2; }, 30000))
       << qPrintable(program.output());
   desktop::settle(300);
   EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
@@ -220,7 +200,9 @@ TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefault
     home.writePrefs(false);
     const QString chosen =
         home.dir.path() + (QString(what) == "file" ? "/Elsewhere" : "/Drive/Library");
-    if (QString(what) == "file") writeFile(chosen, "not a folder");
+    if (QString(what) == "file") {
+      ASSERT_TRUE(desktop::writeFile(chosen, "not a folder"));
+    }
     const fw::FolderItem file(home.prefs());
     ASSERT_TRUE(modPrefs::prefsWrite("librarypath", chosen, file, QString()));
     ASSERT_TRUE(modPrefs::prefsWrite(

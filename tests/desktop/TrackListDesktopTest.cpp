@@ -18,14 +18,6 @@
 
 namespace {
 
-QStringList windowsOf(desktop::Program& program) {
-  QProcess p;
-  p.start("xdotool", {"search", "--onlyvisible", "--pid",
-                      QString::number(program.process().processId()), "--name", "."});
-  p.waitForFinished(5000);
-  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
 // X, Y and WIDTH of an X window.
 QMap<QString, int> geometryOf(const QString& window) {
   QProcess p;
@@ -37,18 +29,6 @@ QMap<QString, int> geometryOf(const QString& window) {
     if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
   }
   return out;
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(data);
 }
 
 QString track(const QString& id, const QString& title) {
@@ -78,12 +58,13 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   const QString data = home.path() + "/data";
   const QString library = data + "/Cantavo 2/Library";
   const QString working = library + "/playlist.cvpp/index.xml";
-  writeFile(working, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-                      "name=\"Rehearsal\" columns=\"18,200\">\n" +
-                      track("t1", "First") + "\n" + track("t2", "second") + "\n" +
-                      track("t3", "Third") + "\n</playlist>\n")
-                         .toUtf8());
-  writeFile(library + "/index", "playlist.cvpp\n");
+  ASSERT_TRUE(desktop::writeFile(
+      working, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+                "name=\"Rehearsal\" columns=\"18,200\">\n" +
+                track("t1", "First") + "\n" + track("t2", "second") + "\n" + track("t3", "Third") +
+                "\n</playlist>\n")
+                   .toUtf8()));
+  ASSERT_TRUE(desktop::writeFile(library + "/index", "playlist.cvpp\n"));
   QDir().mkpath(library + "/playlist.cvpp/Media");
   for (const char* id : {"t1", "t2", "t3"}) {
     ASSERT_EQ(fixtures::makeTone(library + "/playlist.cvpp/Media/" + id + ".wav", 1.0), "");
@@ -98,13 +79,13 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   ASSERT_TRUE(program.start());
   ASSERT_TRUE(desktop::waitUntil(
       [&] {
-        const QStringList w = windowsOf(program);
+        const QStringList w = program.windows();
         return w.size() == 1 && geometryOf(w[0])["WIDTH"] >= 1016;
       },
       30000))
       << qPrintable(program.output());
   desktop::settle(500);
-  const QString window = windowsOf(program).value(0);
+  const QString window = program.windows().value(0);
   const QMap<QString, int> g = geometryOf(window);
   desktop::xdo({"windowfocus", "--sync", window});
   // A row's title cell: the list starts 825 from the window's left and 43
@@ -138,7 +119,7 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
 
   ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
-  const QByteArray saved = readFile(working);
+  const QByteArray saved = desktop::readFile(working);
   EXPECT_EQ(savedOrder(saved), QStringList({"t2", "t3", "t1"})) << saved.constData();
   EXPECT_TRUE(saved.contains("name=\"Second\"")) << saved.constData();
 }
