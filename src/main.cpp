@@ -51,18 +51,6 @@ void logToStandardError(const QString& message) {
   std::fprintf(stderr, "cantavo: %s\n", message.toUtf8().constData());
 }
 
-// Hooks for the end-to-end tests of the built program, read from the
-// environment: CANTAVO_LOG=stderr copies the program's log lines to standard
-// error instead of the system log; CANTAVO_TEST_DIRTY=1 marks the open
-// playlist as changed once start-up is over (no user action can be sent to
-// the program for that yet), so a test can see the closing save it.
-void applyTestHooks() {
-  if (qEnvironmentVariable("CANTAVO_TEST_DIRTY") == QLatin1String("1") &&
-      general::currentPlaylistDic) {
-    general::boolDirty = true;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +60,8 @@ int main(int argc, char** argv) {
   // window's close handler quits instead.
   QApplication::setQuitOnLastWindowClosed(false);
   installSignalHandlers(&qapp);
+  // For the end-to-end tests of the built program: its log lines on standard
+  // error instead of the system log.
   if (qEnvironmentVariable("CANTAVO_LOG") == QLatin1String("stderr")) {
     sys::SystemLog::setSink(&logToStandardError);
   }
@@ -81,6 +71,5 @@ int main(int argc, char** argv) {
   });
 
   std::unique_ptr<App> application = startProgram();
-  applyTestHooks();
   return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/playlistsListModel.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -38,9 +39,10 @@ void createNewPlaylistNew(const QString& name) {
   if (pkg.Exists() && pkg.IsFolder()) {
     // Only a package that reads is replaced: one that cannot be read (it may
     // be all that is left of the user's playlist) is kept beside it.
-    const bool unreadable = pkg.Count() > 0 && !playlistStorage::packageReadable(pkg);
-    if (unreadable ? playlistStorage::keepAside(pkg).isEmpty()
-                   : general::DeleteEntireFolder(pkg, false) > 0) {
+    const playlistsListModel::Working w =
+        playlistsListModel::keepWorkingIfUnreadable(general::fileLibrary);
+    if (w == playlistsListModel::Working::CannotMove ||
+        (w == playlistsListModel::Working::Usable && general::DeleteEntireFolder(pkg, false) > 0)) {
       // The old playlist stays open and listed: nothing was cleared yet, so
       // the next save cannot write an empty list over what is left of it.
       fw::MessageBox(QStringLiteral("Error removing existing playlist file"));

@@ -3,9 +3,10 @@
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/installedView.h"
+#include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/playlistsListModel.h"
-#include "library/trackRows.h"
+#include "library/trackListContents.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
@@ -56,6 +57,7 @@ fw::ListBox& resetList() {
 
 void populateListFromRows(std::vector<fw::ListBox::Row> rows) {
   resetList().AddRows(std::move(rows));
+  calcTotalTime();
 }
 
 void populateListFromDic() {
@@ -63,7 +65,21 @@ void populateListFromDic() {
   if (!general::currentPlaylistDic) {
     return;
   }
-  list.AddRows(trackListRows(*general::currentPlaylistDic));
+  trackListContents::Contents c = trackListContents::build(*general::currentPlaylistDic);
+  for (const QString& problem : c.problems) {
+    modReusableMethods::debug(problem);
+  }
+  list.AddRows(std::move(c.rows));
+  list.setScrollPosition(0);
+  listsView::current().showTotalTime(
+      trackListContents::totalTimeText(list.RowCount(), c.totalSeconds));
+}
+
+void calcTotalTime() {
+  ListsView& view = listsView::current();
+  const fw::ListBox& list = view.trackList();
+  view.showTotalTime(
+      trackListContents::totalTimeText(list.RowCount(), trackListContents::totalSecondsOf(list)));
 }
 
 void clearSearch() {

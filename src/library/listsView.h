@@ -24,6 +24,8 @@ class ListsView {
   // handler calls general::endSearch.
   virtual QString searchText() const = 0;
   virtual void setSearchText(const QString& text) = 0;
+  // `labTotalTime`: the track count and total length under the track list.
+  virtual void showTotalTime(const QString& text) { (void)text; }
 };
 
 namespace listsView {
@@ -47,9 +49,11 @@ void addHeading(fw::ListBox& list, const QString& caption);
 
 namespace general {
 // Rebuilds the track list from general::currentPlaylistDic: every track key
-// in dictionary order; a missing field of a listed column raises (the list
-// is then left empty).
+// in dictionary order (a track lacking a field is repaired and logged, never
+// left out), and the total-time label.
 void populateListFromDic();
+// The total-time label from the rows the track list holds.
+void calcTotalTime();
 // The same when the caller has just built the rows of every track of
 // general::currentPlaylistDic with trackListRow, in dictionary order.
 void populateListFromRows(std::vector<fw::ListBox::Row> rows);

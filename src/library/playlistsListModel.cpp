@@ -5,6 +5,7 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/playlistKeys.h"
+#include "library/playlistStorage.h"
 #include "platform/framework/XmlDocument.h"
 
 namespace playlistsListModel {
@@ -48,12 +49,24 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
     try {
       fw::XmlDocument x;
       x.LoadFile(doc.NativePath());
-      entries.push_back({name, x.DocumentElement().GetAttribute(QStringLiteral("name"))});
+      QString title = x.DocumentElement().GetAttribute(QStringLiteral("name"));
+      if (title.isEmpty()) {
+        title = name.left(name.size() - 5);
+      }
+      entries.push_back({name, title});
     } catch (const fw::XmlException&) {
       continue;  // a damaged package gets no row
     }
   }
   return entries;
+}
+
+Working keepWorkingIfUnreadable(const fw::FolderItem& library) {
+  const fw::FolderItem working = library.Child(QStringLiteral("playlist.cvpp"));
+  if (!working.IsFolder() || working.Count() == 0 || playlistStorage::packageReadable(working)) {
+    return Working::Usable;
+  }
+  return playlistStorage::keepAside(working).isEmpty() ? Working::CannotMove : Working::KeptAside;
 }
 
 QString indexText(const QStringList& folders) {

@@ -17,10 +17,18 @@ struct Entry {
 
 // The packages of library: first in the order of its `index` file (a name
 // twice counts once; only plain names), then every other one; each a
-// "*.cvpp" folder holding an index.xml whose root carries its name. A
-// damaged package is left out. Empty (and logged) when library cannot be
-// read.
+// "*.cvpp" folder (extension in any letter case) holding an index.xml that
+// parses. A package whose name is empty or missing is listed under its
+// folder's name, so that it still opens and nothing replaces it; a document
+// that does not parse is left out (see keepWorkingIfUnreadable). Empty (and
+// logged) when library cannot be read.
 std::vector<Entry> packages(const fw::FolderItem& library);
+
+// What start-up and the creation of a playlist do with the working package
+// "playlist.cvpp" before anything may replace it: one that holds something
+// but does not read whole as a playlist is moved aside (never deleted).
+enum class Working { Usable, KeptAside, CannotMove };
+Working keepWorkingIfUnreadable(const fw::FolderItem& library);
 
 // The text of the `index` file listing folders, one a line.
 QString indexText(const QStringList& folders);

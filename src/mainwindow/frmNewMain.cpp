@@ -14,6 +14,7 @@
 #include "library/listsView.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/playlistsListModel.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/MenuBar.h"
@@ -24,8 +25,6 @@
 namespace {
 
 frmNewMain* gInstance = nullptr;
-
-const QString kWorkingPackage = QStringLiteral("playlist.cvpp");
 
 // A library folder the playlists list can be read from.
 bool libraryReadable() {
@@ -172,12 +171,6 @@ void frmNewMain::setupUI() {
   setTheme(general::intActiveTheme);
 }
 
-void frmNewMain::txtSearch_TextChange() {
-  if (txtSearch.Text().isEmpty()) {
-    general::endSearch();
-  }
-}
-
 void frmNewMain::tmrInit_Action() {
   tmrInit.setRunMode(fw::Timer::RunModes::Off);  // once
   general::checkCreateFolders();
@@ -199,6 +192,7 @@ void frmNewMain::setupPlaylistList() {
   lstLibrary.setScrollBarVertical(true);
   lstLibrary.setAutoHideScrollbars(true);
   lstLibrary.AddHeading(QStringLiteral("PLAYLISTS"));
+  setupTrackListColumns();
 }
 
 void frmNewMain::populatePlaylist() {
@@ -210,17 +204,17 @@ void frmNewMain::populatePlaylist() {
   }
   // The working package is the one a new playlist replaces: one that cannot
   // be read is moved aside before anything can delete it, and the user is told.
-  const fw::FolderItem working = general::fileLibrary.Child(kWorkingPackage);
-  if (working.IsFolder() && working.Count() > 0 && !playlistStorage::packageReadable(working)) {
-    playlistStorage::keepAside(working);
+  if (playlistsListModel::keepWorkingIfUnreadable(general::fileLibrary) !=
+      playlistsListModel::Working::Usable) {
     fw::MessageBox(playlistStorage::kLoadError);
   }
   trackList::populatePlaylistNew();
   // After start-up a playlist is always open: the first one that reads, else
   // a new one. A package that does not open stays where it is.
   for (int row = 1; row < lstLibrary.RowCount(); ++row) {
-    lstLibrary.setListIndex(row);
-    if (openListedPlaylist(row)) {
+    mListedOpened = false;
+    lstLibrary.setListIndex(row);  // its selection handler opens it
+    if (mListedOpened) {
       return;
     }
   }
@@ -234,7 +228,9 @@ void frmNewMain::createDefaultPlaylist() {
   }
 }
 
-void frmNewMain::lstLibrary_SelectedChanged() { openListedPlaylist(lstLibrary.ListIndex()); }
+void frmNewMain::lstLibrary_SelectedChanged() {
+  mListedOpened = openListedPlaylist(lstLibrary.ListIndex());
+}
 
 bool frmNewMain::openListedPlaylist(int row) {
   if (row < 0 || row >= lstLibrary.RowCount()) {

@@ -8,8 +8,9 @@
 #include "controls/customVertScroll.h"
 #include "library/listsView.h"
 #include "library/progressHost.h"
+#include "library/trackEdit.h"
+#include "library/trackSearch.h"
 #include "mainwindow/paneSlide.h"
-#include "mainwindow/playlistsList.h"
 #include "mainwindow/threadImport.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/FileType.h"
@@ -21,6 +22,7 @@
 #include "platform/framework/widgets/Shapes.h"
 #include "platform/framework/widgets/TextField.h"
 #include "sidebar/SettingsPane.h"
+#include "tracklist/libListbox.h"
 #include "waveform/waveformHelper.h"
 #include "waveform/waveformViews.h"
 
@@ -123,7 +125,26 @@ class frmNewMain : public fw::Window,
   void lstLibrary_SelectedChanged();
   // Opens the playlist of the playlists list's row; true when it is open.
   bool openListedPlaylist(int row);
+
+  // ---- the track list, its search and drops (frmNewMainTrackList.cpp) ----
+  void bindTrackList();
+  void setupTrackListColumns();
   void txtSearch_TextChange();
+  void tmrSearch_Action();
+  void lstNewPlaylist_DoubleClick();
+  bool lstNewPlaylist_CellClick(int row, int column, int x, int y);
+  void lstNewPlaylist_CellAction(int row, int column);
+  bool lstNewPlaylist_HeaderPressed(int column);
+  bool lstNewPlaylist_DragRow(fw::DragItem& drag, int row);
+  bool lstNewPlaylist_DragReorderRows(int position, int parentRow);
+  void tmrEditLine_Action();
+  void tmrReorder_Action();
+  void updatePlaying();
+  // The pending in-place edit of the track list, and its search.
+  PendingEdit trackEdit{tmrEditLine};
+  TrackSearch trackSearch;
+  // Whether the last selection of the playlists list opened its playlist.
+  bool mListedOpened = false;
 
   // Files of this type may be dropped on the window (what a drop does is the
   // track list's business); the types are kept in the order given.
@@ -241,6 +262,7 @@ class frmNewMain : public fw::Window,
   fw::ListBox& playlistsList() override { return lstLibrary; }
   QString searchText() const override { return txtSearch.Text(); }
   void setSearchText(const QString& text) override { txtSearch.setText(text); }
+  void showTotalTime(const QString& text) override;
 
   // The control registered under `name` (every control but the timers and the
   // thread); nullptr for another name.

@@ -21,16 +21,6 @@
 
 namespace {
 
-// The visible windows of the program's process.
-QStringList windowsOf(desktop::Program& program) {
-  return desktop::xdoOutput({"search", "--onlyvisible", "--pid",
-                             QString::number(program.process().processId()), "--name", "."})
-      .split('\n', Qt::SkipEmptyParts);
-}
-
-using fixtures::readFile;
-using fixtures::writeFile;
-
 // A track element with every attribute the reader asks for.
 QString track(const QString& id) {
   QString s = "<track id=\"" + id + "\" path=\"" + id +
@@ -62,22 +52,42 @@ struct DataHome {
     modPrefs::closePrefsDB();
   }
   void writeWorking() {
-    writeFile(working(), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-                          "name=\"Rehearsal\" columns=\"18,200\">\n  " +
-                          track("t1") + "\n</playlist>\n")
-                             .toUtf8());
-    writeFile(library() + "/playlist.cvpp/Media/t1.mp3", "audio");
-    writeFile(library() + "/index", "playlist.cvpp\n");
+    ASSERT_TRUE(desktop::writeFile(
+        working(), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+                    "name=\"Rehearsal\" columns=\"18,200\">\n  " +
+                    track("t1") + "\n</playlist>\n")
+                       .toUtf8()));
+    ASSERT_TRUE(desktop::writeFile(library() + "/playlist.cvpp/Media/t1.mp3", "audio"));
+    ASSERT_TRUE(desktop::writeFile(library() + "/index", "playlist.cvpp\n"));
   }
 };
 
-// The program started with its log on standard error and, when `dirty`, the
-// open playlist marked as changed after start-up.
-bool start(desktop::Program& program, bool dirty) {
+// The program started with its log on standard error.
+bool start(desktop::Program& program) {
   qputenv("CANTAVO_LOG", "stderr");
-  qputenv("CANTAVO_TEST_DIRTY", dirty ? "1" : "0");
   qputenv("CANTAVO_AUDIO", "null");
   return program.start();
+}
+
+// A point of the track list's title column, `y` below the list's top, in
+// the main window `window` (the list lies 825 from its left, 43 from its top).
+QPoint inTrackList(qulonglong window, int y) {
+  QProcess p;
+  p.start("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+  p.waitForFinished(5000);
+  int x0 = 0, y0 = 0;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    if (line.startsWith("X=")) x0 = line.mid(2).toInt();
+    if (line.startsWith("Y=")) y0 = line.mid(2).toInt();
+  }
+  return QPoint(x0 + 900, y0 + 43 + y);
+}
+
+// The user changes the open playlist: a click on the track list's "Playlist"
+// heading sorts its rows, which is a change to save.
+void makeDirty(qulonglong window) {
+  desktop::click(inTrackList(window, 10));
+  desktop::settle(300);
 }
 
 // The width of an X window.
@@ -96,22 +106,22 @@ int widthOf(const QString& window) {
 qulonglong answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
   for (int box = 0; box < 6; ++box) {
     if (boxes) *boxes = box;
-    if (!desktop::waitUntil([&] { return windowsOf(program).size() == 1; }, 30000)) return 0;
+    if (!desktop::waitUntil([&] { return program.windows().size() == 1; }, 30000)) return 0;
     desktop::settle(200);
-    const QString window = windowsOf(program).value(0);
+    const QString window = program.windows().value(0);
     if (widthOf(window) == 1018) return window.toULongLong();
     desktop::requestClose(window.toULongLong());
-    desktop::waitUntil([&] { return !windowsOf(program).contains(window); });
+    desktop::waitUntil([&] { return !program.windows().contains(window); });
   }
   return 0;
 }
 
-// The program with the working package "Rehearsal", the duplicate-keys box at
-// start-up and the playlist marked as changed.
-bool startDirty(DataHome& home, desktop::Program& program) {
+// The program with the working package "Rehearsal" and the duplicate-keys
+// box at start-up.
+bool startWithBox(DataHome& home, desktop::Program& program) {
   home.writeWorking();
   home.writePrefs(true);
-  return start(program, true);
+  return start(program);
 }
 
 // After the end: the main window opened once, the playlist was saved once and
@@ -120,9 +130,9 @@ void expectOneOpenAndOneSave(const desktop::Program& program, const DataHome& ho
   const QString out = program.output();
   EXPECT_EQ(out.count("Populating existing playlists"), 1) << qPrintable(out);
   EXPECT_EQ(out.count("Saving to playlist file"), 1) << qPrintable(out);
-  const QByteArray saved = readFile(home.working());
+  const QByteArray saved = desktop::readFile(home.working());
   EXPECT_TRUE(saved.contains("\n\t<track id=\"t1\"")) << saved.constData();
-  EXPECT_EQ(readFile(home.library() + "/playlist.cvpp/Media/t1.mp3"), "audio");
+  EXPECT_EQ(desktop::readFile(home.library() + "/playlist.cvpp/Media/t1.mp3"), "audio");
 }
 
 }  // namespace
@@ -131,11 +141,12 @@ TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWit
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   DataHome home;
   desktop::Program program(home.data());
-  ASSERT_TRUE(startDirty(home, program));
+  ASSERT_TRUE(startWithBox(home, program));
   // The duplicate-keys box comes up at start-up; the user closes it with its
-  // close button.
+  // close button, then changes the playlist.
   const qulonglong main = answerStartUpBoxes(program);
   ASSERT_NE(main, 0u) << qPrintable(program.output());
+  makeDirty(main);
   // The window has the focus, as a user's window has: closing it then
   // deactivates the application on the way out.
   desktop::xdo({"windowfocus", "--sync", QString::number(main)});
@@ -145,18 +156,19 @@ TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWit
   expectOneOpenAndOneSave(program, home);
 }
 
-TEST(ProgramLifecycle, SigtermWhileTheStartUpBoxWaitsEndsNormallyAndSavesTheDirtyPlaylist) {
+TEST(ProgramLifecycle, SigtermWhileAMessageBoxWaitsEndsNormallyAndSavesTheDirtyPlaylist) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   DataHome home;
   desktop::Program program(home.data());
-  ASSERT_TRUE(startDirty(home, program));
-  // The duplicate-keys box is up: the main window is still opening behind it
-  // (its playlist is open).
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        return program.output().contains("Opening playlist") && windowsOf(program).size() == 1;
-      },
-      30000))
+  home.writeWorking();
+  home.writePrefs(false);
+  ASSERT_TRUE(start(program));
+  const qulonglong main = answerStartUpBoxes(program);
+  ASSERT_NE(main, 0u) << qPrintable(program.output());
+  makeDirty(main);
+  // The track's file is no audio: playing it brings up a message box.
+  desktop::doubleClick(inTrackList(main, 23 + 9));
+  ASSERT_TRUE(desktop::waitUntil([&] { return program.windows().size() == 2; }, 30000))
       << qPrintable(program.output());
   desktop::settle(300);
   EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
@@ -172,7 +184,7 @@ TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {
             0);
   home.writePrefs(false);
   desktop::Program program(home.data());
-  ASSERT_TRUE(start(program, false));
+  ASSERT_TRUE(start(program));
   ASSERT_NE(answerStartUpBoxes(program), 0u) << qPrintable(program.output());
   EXPECT_TRUE(program.output().contains("Opening playlist: playlist.cvpp"));
   EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
@@ -188,7 +200,9 @@ TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefault
     home.writePrefs(false);
     const QString chosen =
         home.dir.path() + (QString(what) == "file" ? "/Elsewhere" : "/Drive/Library");
-    if (QString(what) == "file") writeFile(chosen, "not a folder");
+    if (QString(what) == "file") {
+      ASSERT_TRUE(desktop::writeFile(chosen, "not a folder"));
+    }
     const fw::FolderItem file(home.prefs());
     ASSERT_TRUE(modPrefs::prefsWrite("librarypath", chosen, file, QString()));
     ASSERT_TRUE(modPrefs::prefsWrite(
@@ -196,7 +210,7 @@ TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefault
         file, QString()));
     modPrefs::closePrefsDB();
     desktop::Program program(home.data());
-    ASSERT_TRUE(start(program, false));
+    ASSERT_TRUE(start(program));
     int boxes = 0;
     const qulonglong main = answerStartUpBoxes(program, &boxes);
     ASSERT_NE(main, 0u) << qPrintable(program.output());

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "WaitFor.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -359,8 +361,7 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   // A search shows one track; the edit is in the dictionary.
   frmNewMain& lists = frmNewMain::instance();
   lists.txtSearch.setText("Song t2");
-  lists.lstNewPlaylist.RemoveRow(2);
-  lists.lstNewPlaylist.RemoveRow(0);
+  ASSERT_TRUE(waitFor([&] { return lists.lstNewPlaylist.RowCount() == 1; }));
   general::currentPlaylistDic->setValue("t3", "Renamed");
   general::boolDirty = true;
 

@@ -1,5 +1,9 @@
 #include "Desktop.h"
 
+#include <QFileInfo>
+
+#include <QFile>
+
 #include "WaitFor.h"
 
 #include <QApplication>
@@ -217,6 +221,25 @@ void chooseFromNextPopup(int item, const QString& screenName) {
     click(menu->mapToGlobal(r.center()));
   });
   poll->start(50);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QStringList Program::windows() {
+  QProcess p;
+  p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mProcess.processId()),
+                      "--name", "."});
+  p.waitForFinished(5000);
+  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 }  // namespace desktop

@@ -5,6 +5,7 @@
 // xcb platform and drive the mouse and keyboard with xdotool, as a user
 // would. Every wait is bounded.
 
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -69,6 +70,11 @@ QImage screenshot(QWidget* w, const QString& name);
 // The folder screenshots go to.
 QString screensFolder();
 
+// A file's whole content (empty when it cannot be read); a file written
+// whole, its folder made (false on failure).
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& data);
+
 // The built program, started on this display with its own data home.
 class Program {
  public:
@@ -83,6 +89,8 @@ class Program {
   int signalAndWait(int signal, int timeoutMs = 60000);
   int waitForExit(int timeoutMs = 60000);
   QProcess& process() { return mProcess; }
+  // The X window ids of its visible windows.
+  QStringList windows();
   QString output() const { return mOutput; }
 
  private:

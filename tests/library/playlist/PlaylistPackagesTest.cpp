@@ -1,4 +1,5 @@
 #include "PlaylistFixture.h"
+#include "WaitFor.h"
 
 #include "app/dataFolders.h"
 #include "app/securityScopedBookmarks.h"
@@ -85,8 +86,7 @@ TEST_F(PlaylistPackages, ExportCopiesMediaAndWritesItsOwnOrder) {
   QFile::remove(libPath() + "/playlist.cvpp/Media/2.mp3");
   dic().setValue("1.loop3name", "Bridge");
   frmNewMain::instance().txtSearch.setText("Song 1");  // a search shows fewer rows
-  list().RemoveRow(2);
-  list().RemoveRow(1);
+  ASSERT_TRUE(waitFor([&] { return list().RowCount() == 1; }));
   general::boolDirty = true;
 
   const QString target = root() + "/Out.cvpp";
@@ -394,7 +394,7 @@ TEST_F(PlaylistPackages, PlaylistsListFollowsTheIndexThenTheRestAndWritesItBack)
   lib.AddHeading("PLAYLISTS");
   trackList::populatePlaylistNew();
   ASSERT_EQ(lib.RowCount(), 3);
-  EXPECT_FALSE(lib.RowSelectable(0));
+  EXPECT_TRUE(lib.isHeading(0));
   EXPECT_EQ(lib.Cell(1, 0), "Beta");
   EXPECT_EQ(lib.CellTag(1, 0).toString(), "b.CVPP");
   EXPECT_EQ(lib.Cell(2, 0), "Alpha");

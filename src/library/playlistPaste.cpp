@@ -1,0 +1,80 @@
+#include "library/playlistPaste.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include "app/dataFolders.h"
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "library/playlistKeys.h"
+#include "library/playlistPackages.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/ListBox.h"
+
+namespace playlistPaste {
+
+bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
+                 const fw::FolderItem& temp) {
+  const QString workingPath = QDir::cleanPath(working.NativePath());
+  QStringList moved;  // tracks whose media are copied
+  for (const QString& key : clipboard.Keys()) {
+    if (key.contains(QLatin1Char('.'))) {
+      continue;
+    }
+    const QString folder =
+        clipboard.Lookup(key + QStringLiteral(".playlistfolder"), QString()).toString();
+    const bool bookmarked =
+        !clipboard.Lookup(key + QStringLiteral(".bookmark"), QString()).toString().isEmpty();
+    if (!bookmarked && QDir::cleanPath(folder) == workingPath) {
+      moved << key;
+    }
+  }
+  if (moved.isEmpty()) {
+    return true;
+  }
+  const QString keep = temp.NativePath() + QStringLiteral("/clipboard-") +
+                       QString::number(QDateTime::currentMSecsSinceEpoch());
+  if (!QDir().mkpath(keep + QStringLiteral("/Media"))) {
+    return false;
+  }
+  for (const QString& key : moved) {
+    const QString name = clipboard.Lookup(key + QStringLiteral(".path"), QString()).toString();
+    if (!playlistKeys::isPlainFileName(name)) {
+      continue;  // the paste leaves such a track out
+    }
+    const QString from = workingPath + QStringLiteral("/Media/") + name;
+    const QString to = keep + QStringLiteral("/Media/") + name;
+    if (QFile::exists(from) && !QFile::exists(to) && !QFile::copy(from, to)) {
+      modReusableMethods::debug(QStringLiteral("Could not keep ") + from);
+      return false;
+    }
+  }
+  for (const QString& key : moved) {
+    clipboard.setValue(key + QStringLiteral(".playlistfolder"), keep);
+  }
+  return true;
+}
+
+void liblistPaste(fw::ListBox& lib, const QString& cutListName,
+                  const std::function<void()>& paste) {
+  if (general::strLastCopy == QLatin1String("playlist")) {
+    paste();
+    return;
+  }
+  const QString name = cutListName.isEmpty() ? QStringLiteral("Pasted Playlist") : cutListName;
+  if (general::clipboardPlaylist) {
+    general::checkCreateFolders();
+    keepMediaOf(*general::clipboardPlaylist,
+                general::fileLibrary.Child(QStringLiteral("playlist.cvpp")), general::tempFolder());
+  }
+  general::createNewPlaylist(name);
+  paste();
+  general::lastEditedItem = general::currentPlaylistItem;
+  if (lib.LastIndex() >= 0) {
+    lib.EditCell(lib.LastIndex(), 0);
+  }
+}
+
+}  // namespace playlistPaste

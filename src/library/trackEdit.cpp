@@ -1,0 +1,89 @@
+#include "library/trackEdit.h"
+
+#include <cstdlib>
+
+#include "app/general.h"
+#include "library/playlistKeys.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/Timer.h"
+
+namespace trackEdit {
+
+QString keyOf(const QString& id, int column) {
+  switch (column) {
+    case 1:
+      return id;
+    case 3:
+      return id + QStringLiteral(".artist");
+    case 4:
+      return id + QStringLiteral(".album");
+    default:
+      return QString();
+  }
+}
+
+bool writeBack(fw::Dictionary& dic, const QString& id, int column, const QString& text) {
+  const QString key = keyOf(id, column);
+  if (key.isEmpty() || !general::isTrackKey(id) || !dic.HasKey(id)) {
+    return false;
+  }
+  const QVariant* stored = dic.find(key);
+  // Exact comparison: a change of letter case is an edit too.
+  if (stored && stored->toString() == text) {
+    return false;
+  }
+  dic.setValue(key, text);
+  general::boolDirty = true;
+  return true;
+}
+
+}  // namespace trackEdit
+
+PendingEdit::PendingEdit(fw::Timer& timer) : mTimer(timer) {}
+
+void PendingEdit::arm(bool on) {
+  mTimer.setRunMode(on ? fw::Timer::RunModes::Multiple : fw::Timer::RunModes::Off);
+}
+
+void PendingEdit::press(int row, int column, int selectedRow) {
+  if (row >= 0 && row == selectedRow && (column == 1 || column == 3 || column == 4)) {
+    lastClickedRow = row;
+    lastClickedColumn = column;
+    editX = playlistX;
+    editY = playlistY;
+    arm(true);
+  } else {
+    clear();
+  }
+}
+
+void PendingEdit::move(int x, int y) {
+  playlistX = x;
+  playlistY = y;
+  if (mTimer.RunMode() != fw::Timer::RunModes::Off &&
+      (std::abs(editX - x) > 5 || std::abs(editY - y) > 5)) {
+    clear();
+  }
+}
+
+void PendingEdit::release() {
+  if (pending()) {
+    arm(true);
+  }
+}
+
+void PendingEdit::clear() {
+  lastClickedRow = -1;
+  lastClickedColumn = -1;
+  arm(false);
+}
+
+void PendingEdit::pauseForMenu() { arm(false); }
+
+bool PendingEdit::fire(int* row, int* column) {
+  const bool was = pending();
+  *row = static_cast<int>(lastClickedRow);
+  *column = static_cast<int>(lastClickedColumn);
+  clear();
+  return was;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace fw {
+class Dictionary;
+class Timer;
+}  // namespace fw
+
+// In-place editing of the track list's title, artist and album cells.
+// GUI thread only.
+namespace trackEdit {
+
+// The dictionary key that cell `column` of track `id` edits: the title
+// (column 1), the artist (3), the album (4); empty for any other column.
+QString keyOf(const QString& id, int column);
+
+// Stores an edited cell's text under its key when it differs from the stored
+// text, letter case included (a title corrected from "yesterday" to
+// "Yesterday" is kept), and marks the playlist changed. False when nothing
+// was stored: another column, a track no longer in dic, or the same text.
+bool writeBack(fw::Dictionary& dic, const QString& id, int column, const QString& text);
+
+}  // namespace trackEdit
+
+// The delayed in-place edit: a press on the title, artist or album cell of
+// the row that is already selected arms the edit timer; the editor opens
+// when it fires, unless the pointer moved more than 5 pixels, a double-click
+// or a drag came first. The timer is the window's (750 ms); this switches it
+// and keeps the pending cell and the pointer positions.
+class PendingEdit {
+ public:
+  explicit PendingEdit(fw::Timer& timer);
+
+  // A press on cell (row, column); selectedRow is the list's selected row
+  // before the press.
+  void press(int row, int column, int selectedRow);
+  // The pointer moved to x, y (list coordinates).
+  void move(int x, int y);
+  // The mouse button was released.
+  void release();
+  // A double-click, or the start of a row drag: nothing is pending.
+  void clear();
+  // The context menu opens: the timer stops, the cell stays recorded.
+  void pauseForMenu();
+  // The timer fired: true with the cell to edit when one was pending.
+  // Nothing is pending afterwards.
+  bool fire(int* row, int* column);
+
+  bool pending() const { return lastClickedRow >= 0 || lastClickedColumn >= 0; }
+
+  int64_t lastClickedRow = -1;
+  int64_t lastClickedColumn = -1;
+  int editX = 0, editY = 0;
+  int playlistX = 0, playlistY = 0;
+
+ private:
+  void arm(bool on);
+  fw::Timer& mTimer;
+};

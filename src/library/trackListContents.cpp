@@ -1,0 +1,184 @@
+#include "library/trackListContents.h"
+
+#include <array>
+#include <cmath>
+
+#include "app/timecode.h"
+#include "library/playlistKeys.h"
+#include "library/trackFields.h"
+#include "library/trackRows.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/KeyNotFoundException.h"
+
+namespace trackListContents {
+
+namespace {
+
+// The text a missing field is repaired with: its default, else a value that
+// reads back as the neutral setting.
+QString repairText(const trackFields::Field& f) {
+  if (f.defaultText) {
+    return QString::fromLatin1(f.defaultText);
+  }
+  switch (f.convert) {
+    case trackFields::Convert::Timecode:
+      return QStringLiteral("00:00:00.000");
+    case trackFields::Convert::BassBands:
+    case trackFields::Convert::TrebleBands:
+      return QStringLiteral("1200,1200,1200,1200,1200");
+    default:
+      return QString();
+  }
+}
+
+// Adds the fields that track `id` lacks; true when it lacked any.
+bool repairTrack(fw::Dictionary& dic, const QString& id, QStringList* problems) {
+  QStringList missing;
+  for (const trackFields::Field& f : trackFields::kFields) {
+    if (f.convert == trackFields::Convert::Key || f.convert == trackFields::Convert::Title) {
+      continue;
+    }
+    const QString key = id + QLatin1Char('.') + QLatin1String(f.attribute);
+    if (!dic.HasKey(key)) {
+      dic.setValue(key, repairText(f));
+      missing << QLatin1String(f.attribute);
+    }
+  }
+  if (!missing.isEmpty() && problems) {
+    *problems
+        << QStringLiteral("Track %1 lacked %2; repaired").arg(id, missing.join(QLatin1Char(',')));
+  }
+  return !missing.isEmpty();
+}
+
+void repairAll(fw::Dictionary& dic, QStringList* problems) {
+  QStringList ids;
+  for (int i = 0; i < dic.Count(); ++i) {
+    const QStringView key = dic.keyView(i);
+    if (general::isTrackKey(key)) {
+      ids << key.toString();
+    }
+  }
+  for (const QString& id : ids) {
+    repairTrack(dic, id, problems);
+  }
+}
+
+// The field shown in each cell 1 to 10 (cell 1 is the title), and the one kept
+// as tag of column 1.
+struct Layout {
+  std::array<const trackFields::Field*, 11> cells{};  // [0] unused
+  const trackFields::Field* tag1 = nullptr;
+};
+
+const Layout& layout() {
+  static const Layout l = [] {
+    Layout out;
+    for (const trackFields::Field& f : trackFields::kFields) {
+      if (f.listCell >= 1 && f.listCell <= 10) {
+        out.cells[static_cast<size_t>(f.listCell)] = &f;
+      }
+      if (f.listTag == 1) {
+        out.tag1 = &f;
+      }
+    }
+    return out;
+  }();
+  return l;
+}
+
+}  // namespace
+
+double lengthSeconds(const QString& time, bool* ok) {
+  try {
+    const double s = general::timeToSeconds(time);
+    *ok = true;
+    return s;
+  } catch (const fw::RuntimeException&) {
+    *ok = false;
+    return 0;
+  }
+}
+
+namespace {
+// Adds the seconds of one row's length to total; an unreadable one counts 0.
+void addLength(double& total, const QString& id, const QString& time, QStringList* problems) {
+  bool ok = false;
+  total += lengthSeconds(time, &ok);
+  if (!ok && problems) {
+    *problems << QStringLiteral("Track %1 has no readable length: \"%2\"").arg(id, time);
+  }
+}
+}  // namespace
+
+Contents build(fw::Dictionary& dic) {
+  Contents out;
+  try {
+    out.rows = general::trackListRows(dic);
+  } catch (const fw::KeyNotFoundException&) {
+    repairAll(dic, &out.problems);
+    out.rows = general::trackListRows(dic);
+  }
+  for (const fw::ListBox::Row& r : out.rows) {
+    addLength(out.totalSeconds, r.tags[0].toString(), r.cells.value(2), &out.problems);
+  }
+  return out;
+}
+
+std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& ids,
+                                      QStringList* problems) {
+  const Layout& l = layout();
+  std::vector<fw::ListBox::Row> rows;
+  rows.reserve(static_cast<size_t>(ids.size()));
+  for (const QString& id : ids) {
+    const QVariant* title = general::isTrackKey(id) ? dic.find(id) : nullptr;
+    if (!title || title->toString().isEmpty()) {
+      continue;
+    }
+    repairTrack(dic, id, problems);
+    QString fields[11];
+    fields[0] = title->toString();
+    for (int c = 2; c <= 10; ++c) {
+      const trackFields::Field* f = l.cells[static_cast<size_t>(c)];
+      fields[c - 1] = dic.Value(id + QLatin1Char('.') + QLatin1String(f->attribute)).toString();
+    }
+    fields[10] = dic.Value(id + QLatin1Char('.') + QLatin1String(l.tag1->attribute)).toString();
+    rows.push_back(general::trackListRow(id, fields));
+  }
+  return rows;
+}
+
+QString totalTimeText(int tracks, double seconds) {
+  const QString time = general::getTimecode(seconds);
+  return QString::number(tracks) +
+         (tracks == 1 ? QStringLiteral(" track, ") : QStringLiteral(" tracks, ")) +
+         time.left(time.size() - 4) + QStringLiteral(" total time");
+}
+
+double totalSecondsOf(const fw::ListBox& list, QStringList* problems) {
+  double total = 0;
+  for (int r = 0; r < list.RowCount(); ++r) {
+    addLength(total, list.CellTag(r, 0).toString(), list.Cell(r, 2), problems);
+  }
+  return total;
+}
+
+int rowOfID(const fw::ListBox& list, const QString& id) {
+  for (int r = 0; r < list.RowCount(); ++r) {
+    if (list.CellTag(r, 0).toString() == id) {
+      return r;
+    }
+  }
+  return -1;
+}
+
+QStringList idsOf(const fw::ListBox& list) {
+  QStringList ids;
+  ids.reserve(list.RowCount());
+  for (int r = 0; r < list.RowCount(); ++r) {
+    ids << list.CellTag(r, 0).toString();
+  }
+  return ids;
+}
+
+}  // namespace trackListContents

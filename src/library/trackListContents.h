@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "platform/framework/ListBox.h"
+
+namespace fw {
+class Dictionary;
+}
+
+// What the track list shows of the open playlist: the rows of its tracks, the
+// total-time label under the list, and finding a track's row. GUI thread only.
+//
+// A track entry that lacks a field the list shows (or the save writes) is
+// repaired, never dropped: the playlist is saved from the list's rows, so a
+// track missing from the rows would be missing from the next save.
+namespace trackListContents {
+
+// One row per track of dic, in dictionary order, and the sum of their lengths.
+struct Contents {
+  std::vector<fw::ListBox::Row> rows;
+  double totalSeconds = 0;
+  // One line per repaired entry or unreadable length, for the log.
+  QStringList problems;
+};
+
+// Every track of dic in dictionary order. A field missing from a track is
+// added to dic (the field's default, or an empty text), so that the row and
+// the next save have it; a length that is no timecode counts as 0 seconds.
+Contents build(fw::Dictionary& dic);
+
+// The rows of the tracks `ids`, in that order, repaired as build does. An id
+// that is no longer a track of dic, or whose title is empty, gets no row.
+std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& ids,
+                                      QStringList* problems);
+
+// The seconds of a length text "hh:mm:ss.mmm"; 0 and *ok false when the text
+// has fewer than three fields.
+double lengthSeconds(const QString& time, bool* ok);
+
+// "N track(s), hh:mm:ss total time": "track" for one, "tracks" otherwise;
+// the fraction of a second is dropped.
+QString totalTimeText(int tracks, double seconds);
+
+// The sum of the lengths in column 2 of the list's rows (unreadable ones
+// count 0, each noted in problems when given).
+double totalSecondsOf(const fw::ListBox& list, QStringList* problems = nullptr);
+
+// The first row whose column-0 tag is id, or -1.
+int rowOfID(const fw::ListBox& list, const QString& id);
+
+// The track identifiers of the list's rows, top to bottom.
+QStringList idsOf(const fw::ListBox& list);
+
+}  // namespace trackListContents

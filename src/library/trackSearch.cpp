@@ -1,0 +1,186 @@
+#include "library/trackSearch.h"
+
+#include <algorithm>
+
+#include "app/modReusableMethods.h"
+#include "library/playlistKeys.h"
+#include "platform/framework/Clock.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/Thread.h"
+
+namespace trackSearch {
+
+namespace {
+
+bool contains(const QVariant* v, const QString& text) {
+  if (!v) {
+    return false;
+  }
+  if (v->typeId() == QMetaType::QString) {  // no copy of the text
+    return static_cast<const QString*>(v->constData())->contains(text, Qt::CaseInsensitive);
+  }
+  return v->toString().contains(text, Qt::CaseInsensitive);
+}
+
+// isTrackKey, quicker on the field keys that make up most of the dictionary:
+// their full stop is near the end, so the search for it runs backwards.
+bool isTrack(QStringView key) {
+  for (qsizetype j = key.size() - 1; j >= 0; --j) {
+    if (key[j] == u'.') {
+      return false;
+    }
+  }
+  return general::isTrackKey(key);
+}
+
+// Appends the matching tracks among entries [from, to) of dic to out. The
+// three values of up to kBatch tracks are looked up together, so that their
+// table reads overlap.
+void scanRange(const fw::Dictionary& dic, int from, int to, const QString& text, QStringList& out) {
+  constexpr int kBatch = 32;
+  QString keys;
+  QStringView views[kBatch * 3];
+  const QVariant* values[kBatch * 3];
+  int at = from;
+  while (at < to) {
+    keys.truncate(0);
+    int n = 0;
+    qsizetype ends[kBatch * 2];
+    int indexes[kBatch];
+    for (; at < to && n < kBatch; ++at) {
+      const QStringView key = dic.keyView(at);
+      if (!isTrack(key)) {
+        continue;
+      }
+      indexes[n] = at;
+      views[n * 3] = key;  // the dictionary's own text: nothing changes it here
+      keys.append(key);
+      keys.append(QLatin1String(".artist"));
+      ends[n * 2] = keys.size();
+      keys.append(key);
+      keys.append(QLatin1String(".album"));
+      ends[n * 2 + 1] = keys.size();
+      ++n;
+    }
+    for (int k = 0; k < n * 2; ++k) {
+      const qsizetype start = k == 0 ? 0 : ends[k - 1];
+      views[(k / 2) * 3 + 1 + k % 2] = QStringView(keys).sliced(start, ends[k] - start);
+    }
+    dic.findMany(views, n * 3, values);
+    for (int t = 0; t < n; ++t) {
+      if (values[t * 3] && (contains(values[t * 3], text) || contains(values[t * 3 + 1], text) ||
+                            contains(values[t * 3 + 2], text))) {
+        out << dic.keyView(indexes[t]).toString();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool matches(const fw::Dictionary& dic, const QString& id, const QString& text) {
+  const QVariant* title = dic.find(id);
+  return title &&
+         (contains(title, text) || contains(dic.find(id + QLatin1String(".artist")), text) ||
+          contains(dic.find(id + QLatin1String(".album")), text));
+}
+
+QStringList scan(const fw::Dictionary& dic, const QString& text) {
+  QStringList out;
+  scanRange(dic, 0, dic.Count(), text, out);
+  return out;
+}
+
+}  // namespace trackSearch
+
+class TrackSearch::Scan : public fw::Thread {
+ public:
+  Scan(TrackSearch& owner, uint64_t generation, QString text,
+       std::shared_ptr<const fw::Dictionary> dic)
+      : mOwner(owner), mGeneration(generation), mText(std::move(text)), mDic(std::move(dic)) {}
+
+  // Entries read between two looks at the clock (some 60 tracks of 33 keys).
+  static constexpr int kStep = 2048;
+
+  void Run() override {
+    const fw::Dictionary& dic = *mDic;
+    modReusableMethods::debug(QStringLiteral("Searching for: ") + mText);
+    QStringList ids;
+    double sliceStart = fw::Microseconds();
+    // Entries are read in steps of kStep; the count is read again at every step,
+    // as tracks may come and go while the scan gives way. No entry is read
+    // across a yield.
+    for (int i = 0; i < dic.Count(); i += kStep) {
+      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mText, ids);
+      if (fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
+        fw::Thread::YieldToNext();
+        if (mOwner.mGeneration != mGeneration) {
+          modReusableMethods::debug(
+              QStringLiteral("Exiting this search thread - another in progress"));
+          return;
+        }
+        sliceStart = fw::Microseconds();
+      }
+    }
+    if (mOwner.mGeneration == mGeneration) {
+      mOwner.finished(mGeneration, std::move(ids));
+    }
+  }
+
+  uint64_t generation() const { return mGeneration; }
+
+ private:
+  TrackSearch& mOwner;
+  const uint64_t mGeneration;
+  const QString mText;
+  const std::shared_ptr<const fw::Dictionary> mDic;
+};
+
+TrackSearch::TrackSearch() = default;
+
+TrackSearch::~TrackSearch() { cancel(); }
+
+void TrackSearch::start(const QString& text, std::shared_ptr<const fw::Dictionary> dic) {
+  cancel();
+  if (!dic) {
+    return;
+  }
+  mScan = std::make_unique<Scan>(*this, mGeneration, text, std::move(dic));
+  mScan->Start();
+}
+
+void TrackSearch::cancel() {
+  ++mGeneration;
+  mHaveResults = false;
+  mResults.clear();
+  // A scan that is the current thread (cancel from its own hand-over handler)
+  // ends by itself: it sees the new generation.
+  if (mScan && fw::Thread::Current() != mScan.get()) {
+    mScan.reset();  // stops it: its stack unwinds now
+  }
+}
+
+bool TrackSearch::running() const {
+  return mScan && mScan->generation() == mGeneration && mScan->State() != fw::Thread::NotRunning;
+}
+
+void TrackSearch::finished(uint64_t generation, QStringList ids) {
+  if (generation != mGeneration) {
+    return;
+  }
+  mResults = std::move(ids);
+  mHaveResults = true;
+  if (ResultsReady) {
+    ResultsReady();
+  }
+}
+
+bool TrackSearch::takeResults(QStringList* ids) {
+  if (!mHaveResults) {
+    return false;
+  }
+  *ids = std::move(mResults);
+  mResults.clear();
+  mHaveResults = false;
+  return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace fw {
+class Dictionary;
+}
+
+// The track search: the tracks of the open playlist whose title, artist or
+// album contains a text, letter case ignored.
+namespace trackSearch {
+
+// Whether track `id` of dic matches text: its title, else its artist, else
+// its album contains it. The artist and album are read only when needed; a
+// missing one does not match.
+bool matches(const fw::Dictionary& dic, const QString& id, const QString& text);
+
+// Every matching track of dic, in playlist order (the whole scan at once).
+QStringList scan(const fw::Dictionary& dic, const QString& text);
+
+}  // namespace trackSearch
+
+// One search at a time over the playlist dictionary, scanned by a cooperative
+// framework thread on the GUI thread: it reads the live dictionary and gives
+// way every few milliseconds, so typing stays responsive on large playlists,
+// and between two of its turns nothing it reads can change.
+//
+// Each start or cancel begins a new generation. A scan of an older generation
+// is stopped and its results never reach takeResults, so a cleared or
+// superseded search adds nothing to the list.
+//
+//   start(text) ──> scan runs, yielding ──> hand-over: results kept,
+//                                           ResultsReady raised
+//   takeResults() <── the caller's timer, on the GUI stack
+//
+// GUI thread only.
+class TrackSearch {
+ public:
+  TrackSearch();
+  ~TrackSearch();
+  TrackSearch(const TrackSearch&) = delete;
+  TrackSearch& operator=(const TrackSearch&) = delete;
+
+  // Starts a scan of dic for text (not empty), superseding any earlier one
+  // and any results not yet taken.
+  void start(const QString& text, std::shared_ptr<const fw::Dictionary> dic);
+  // Ends the running scan and drops results not yet taken.
+  void cancel();
+  // True while a scan of the current generation runs.
+  bool running() const;
+  // The current generation's results once handed over, in playlist order;
+  // taking them empties the hand-over. False when there are none.
+  bool takeResults(QStringList* ids);
+  uint64_t generation() const { return mGeneration; }
+
+  // Raised (from the scan, on the GUI thread) when results are handed over.
+  std::function<void()> ResultsReady;
+
+  // How long a scan runs before it gives way (it looks at the clock every 64
+  // entries); 4 ms unless set.
+  void setSliceMicroseconds(double us) { mSliceMicroseconds = us; }
+
+ private:
+  class Scan;
+  void finished(uint64_t generation, QStringList ids);
+
+  std::unique_ptr<Scan> mScan;
+  uint64_t mGeneration = 0;
+  double mSliceMicroseconds = 4000;
+  bool mHaveResults = false;
+  QStringList mResults;
+};

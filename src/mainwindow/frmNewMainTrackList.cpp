@@ -1,0 +1,186 @@
+// The main window's track list: its columns, the double-click, the delayed
+// in-place edit, heading sorts and drag reorders, and the search field.
+#include "mainwindow/frmNewMain.h"
+
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "audio/core/playerModule.h"
+#include "library/trackListContents.h"
+#include "library/trackOrder.h"
+#include "library/trackPlay.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/DragItem.h"
+
+namespace {
+
+const QStringList kHeadings = {
+    QStringLiteral(" "),      QStringLiteral("Playlist"), QStringLiteral("Length"),
+    QStringLiteral("Artist"), QStringLiteral("Album"),    QStringLiteral("Type"),
+    QStringLiteral("Volume"), QStringLiteral("Tempo"),    QStringLiteral("Semi-Tones"),
+    QStringLiteral("Cents"),  QStringLiteral("Balance")};
+
+}  // namespace
+
+void frmNewMain::bindTrackList() {
+  tmrSearch.Action = [this] { tmrSearch_Action(); };
+  tmrEditLine.Action = [this] { tmrEditLine_Action(); };
+  tmrReorder.Action = [this] { tmrReorder_Action(); };
+  trackSearch.ResultsReady = [this] { tmrSearch.setRunMode(fw::Timer::RunModes::Single); };
+  lstNewPlaylist.DoubleClick = [this] { lstNewPlaylist_DoubleClick(); };
+  lstNewPlaylist.CellClick = [this](int r, int c, int x, int y) {
+    return lstNewPlaylist_CellClick(r, c, x, y);
+  };
+  lstNewPlaylist.MouseMove = [this](int x, int y) { trackEdit.move(x, y); };
+  lstNewPlaylist.MouseUp = [this](int, int) { trackEdit.release(); };
+  lstNewPlaylist.CellAction = [this](int r, int c) { lstNewPlaylist_CellAction(r, c); };
+  lstNewPlaylist.HeaderPressed = [this](int c) { return lstNewPlaylist_HeaderPressed(c); };
+  lstNewPlaylist.DragRow = [this](fw::DragItem& d, int r) { return lstNewPlaylist_DragRow(d, r); };
+  lstNewPlaylist.DragReorderRows = [this](int p, int parent) {
+    return lstNewPlaylist_DragReorderRows(p, parent);
+  };
+  lstLibrary.SelectedChanged = [this] { lstLibrary_SelectedChanged(); };
+}
+
+void frmNewMain::setupTrackListColumns() {
+  for (int c = 0; c < kHeadings.size(); ++c) {
+    lstNewPlaylist.setHeading(c, kHeadings[c]);
+  }
+  lstNewPlaylist.setColumnWidths(QStringLiteral("18,") +
+                                 QString::number(lstNewPlaylist.Width() - 18) +
+                                 QStringLiteral(",0,0,0,0,0,0,0,0,0"));
+  lstNewPlaylist.setColumnMaxWidth(0, 18);
+  lstNewPlaylist.setColumnMinWidth(0, 18);
+  for (int c = 2; c <= 10; ++c) {
+    lstNewPlaylist.setColumnMaxWidth(c, 0);
+    lstNewPlaylist.setColumnMinWidth(c, 0);
+  }
+  lstNewPlaylist.SetFocus();
+  lstNewPlaylist.setSortedColumn(-1);
+}
+
+void frmNewMain::showTotalTime(const QString& text) {
+  labTotalTime.setText(text);
+  labTotalTime.setVisible(true);
+}
+
+// --- search -----------------------------------------------------------------
+
+void frmNewMain::txtSearch_TextChange() {
+  tmrSearch.setRunMode(fw::Timer::RunModes::Off);
+  general::strSearchString = txtSearch.Text();
+  if (general::strSearchString.isEmpty()) {
+    // A scan still running, or results not yet added, belong to a text that
+    // is gone: they never reach the whole list.
+    trackSearch.cancel();
+    general::endSearch();
+    return;
+  }
+  lstNewPlaylist.setScrollPosition(0);
+  lstNewPlaylist.DeleteAllRows();
+  general::arraySearchResults.clear();
+  playerModule::unloadTrack();
+  trackSearch.start(general::strSearchString, general::currentPlaylistDic);
+}
+
+void frmNewMain::tmrSearch_Action() {
+  modReusableMethods::debug(QStringLiteral("Search timer fired"));
+  QStringList ids;
+  if (!trackSearch.takeResults(&ids) || !general::currentPlaylistDic) {
+    return;
+  }
+  modReusableMethods::debug(QStringLiteral("Results: ") + QString::number(ids.size() - 1));
+  QStringList problems;
+  std::vector<fw::ListBox::Row> rows =
+      trackListContents::rowsFor(*general::currentPlaylistDic, ids, &problems);
+  for (const QString& p : problems) {
+    modReusableMethods::debug(p);
+  }
+  lstNewPlaylist.setSortedColumn(-1);
+  lstNewPlaylist.AddRows(std::move(rows));
+}
+
+// --- playing and editing ----------------------------------------------------
+
+void frmNewMain::lstNewPlaylist_DoubleClick() {
+  trackEdit.clear();
+  // A double-click below the last row leaves no row selected: nothing plays.
+  trackPlay::playRow(lstNewPlaylist, lstNewPlaylist.ListIndex());
+}
+
+bool frmNewMain::lstNewPlaylist_CellClick(int row, int column, int, int) {
+  trackEdit.press(row, column, lstNewPlaylist.ListIndex());
+  lastClickedRow = trackEdit.lastClickedRow;
+  lastClickedColumn = trackEdit.lastClickedColumn;
+  return false;
+}
+
+void frmNewMain::tmrEditLine_Action() {
+  int row = -1;
+  int column = -1;
+  const bool pending = trackEdit.fire(&row, &column);
+  lastClickedRow = lastClickedColumn = -1;
+  // The rows may have changed in the meantime.
+  if (pending && row < lstNewPlaylist.RowCount()) {
+    lstNewPlaylist.setEnableDragReorder(false);
+    lstNewPlaylist.EditCell(row, column);
+  }
+}
+
+void frmNewMain::lstNewPlaylist_CellAction(int row, int column) {
+  if (general::currentPlaylistDic && row >= 0 && row < lstNewPlaylist.RowCount()) {
+    trackEdit::writeBack(*general::currentPlaylistDic, lstNewPlaylist.CellTag(row, 0).toString(),
+                         column, lstNewPlaylist.Cell(row, column));
+  }
+  lstNewPlaylist.setEnableDragReorder(true);
+}
+
+// --- reordering -------------------------------------------------------------
+
+bool frmNewMain::lstNewPlaylist_HeaderPressed(int) {
+  general::boolDirty = true;
+  tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);
+  return false;  // the list sorts; the timer then takes the new order
+}
+
+bool frmNewMain::lstNewPlaylist_DragRow(fw::DragItem& drag, int) {
+  trackEdit.clear();
+  lastClickedRow = lastClickedColumn = -1;
+  bool first = true;
+  for (int r = 0; r < lstNewPlaylist.RowCount(); ++r) {
+    if (!lstNewPlaylist.Selected(r)) {
+      continue;
+    }
+    if (!first) {
+      drag.AddItem(0, 0, 20, 4);
+    }
+    first = false;
+    drag.setText(lstNewPlaylist.Cell(r, 0));
+  }
+  return true;
+}
+
+bool frmNewMain::lstNewPlaylist_DragReorderRows(int, int) {
+  lstNewPlaylist.setSortedColumn(-1);
+  general::boolDirty = true;
+  tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);
+  return false;  // the list moves the rows; the timer then takes the new order
+}
+
+void frmNewMain::tmrReorder_Action() {
+  tmrReorder.setRunMode(fw::Timer::RunModes::Off);
+  // The rows' order becomes the playlist's, so that a rebuild (the end of an
+  // import, clearing the search) keeps it and the next save writes it.
+  if (general::currentPlaylistDic) {
+    trackOrder::resequence(*general::currentPlaylistDic, trackListContents::idsOf(lstNewPlaylist));
+  }
+  updatePlaying();
+}
+
+void frmNewMain::updatePlaying() {
+  const int row = trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlaylistID);
+  if (row >= 0) {
+    general::intCurrentPlay = row;
+    lstNewPlaylist.InvalidateCell(row, 0);
+  }
+  lstNewPlaylist.InvalidateCell(-1, -1);
+}

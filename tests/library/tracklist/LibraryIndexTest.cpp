@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+
+#include "library/playlistsListModel.h"
+#include "platform/framework/FolderItem.h"
+
+namespace {
+
+void write(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+QByteArray doc(const char* name) {
+  return QByteArray("<?xml version=\"1.0\"?><playlist id=\"x\" name=\"") + name +
+         "\" columns=\"18\"></playlist>";
+}
+
+}  // namespace
+
+TEST(LibraryIndex, PackagesFollowTheIndexThenTheFolder) {
+  struct Case {
+    const char* what;
+    std::map<QString, QByteArray> files;  // path in the library → content ("DIR": a folder)
+    QStringList rows;  // "folder=title" in list order (unlisted ones as the folder lists them)
+  };
+  const QByteArray usable = doc("P");
+  const Case cases[] = {
+      {"index names B then A; C unlisted",
+       {{"index", "b.cvpp\na.cvpp\n"},
+        {"a.cvpp/index.xml", doc("A")},
+        {"b.cvpp/index.xml", doc("B")},
+        {"c.cvpp/index.xml", doc("C")}},
+       {"b.cvpp=B", "a.cvpp=A", "c.cvpp=C"}},
+      {"no index", {{"a.cvpp/index.xml", doc("A")}}, {"a.cvpp=A"}},
+      {"missing folder, repeated line, empty lines, CR line ends",
+       {{"index", "\r\ngone.cvpp\r\nb.cvpp\r\n\r\nb.cvpp\r\na.cvpp"},
+        {"a.cvpp/index.xml", doc("A")},
+        {"b.cvpp/index.xml", doc("B")}},
+       {"b.cvpp=B", "a.cvpp=A"}},
+      {"a trailing space names no folder",
+       {{"index", "b.cvpp \na.cvpp\n"},
+        {"a.cvpp/index.xml", doc("A")},
+        {"b.cvpp/index.xml", doc("B")}},
+       {"a.cvpp=A", "b.cvpp=B"}},
+      {"capital extension listed; a plain file, a folder without document and a damaged one not",
+       {{"A.CVPP/index.xml", doc("A")},
+        {"file.cvpp", "x"},
+        {"empty.cvpp", "DIR"},
+        {"bad.cvpp/index.xml", "<playlist name=\"x\""},
+        {"other/index.xml", doc("O")}},
+       {"A.CVPP=A"}},
+      {"names that leave the library are ignored",
+       {{"index", "../a.cvpp\n/etc\nsub/a.cvpp\n"}, {"a.cvpp/index.xml", doc("A")}},
+       {"a.cvpp=A"}},
+      {"an empty or missing name still lists the package",
+       {{"playlist.cvpp/index.xml", doc("")},
+        {"other.cvpp/index.xml", "<?xml version=\"1.0\"?><playlist id=\"x\"/>"}},
+       {"other.cvpp=other", "playlist.cvpp=playlist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir library;
+    for (const auto& [path, content] : c.files) {
+      if (content == "DIR") {
+        QDir().mkpath(library.path() + "/" + path);
+      } else {
+        write(library.path() + "/" + path, content);
+      }
+    }
+    QStringList rows;
+    for (const auto& e : playlistsListModel::packages(fw::FolderItem(library.path()))) {
+      rows << e.folder + "=" + e.title;
+    }
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+TEST(LibraryIndex, AnUnreadableWorkingPackageIsKeptAsideNeverDeleted) {
+  QTemporaryDir library;
+  const fw::FolderItem lib(library.path());
+  EXPECT_EQ(playlistsListModel::keepWorkingIfUnreadable(lib), playlistsListModel::Working::Usable);
+  write(library.path() + "/playlist.cvpp/index.xml", doc("Mine"));
+  EXPECT_EQ(playlistsListModel::keepWorkingIfUnreadable(lib), playlistsListModel::Working::Usable);
+  write(library.path() + "/playlist.cvpp/index.xml", "<playlist name=\"Mine\"");
+  write(library.path() + "/playlist.cvpp/Media/take.mp3", "audio");
+  EXPECT_EQ(playlistsListModel::keepWorkingIfUnreadable(lib),
+            playlistsListModel::Working::KeptAside);
+  EXPECT_FALSE(QFile::exists(library.path() + "/playlist.cvpp"));
+  EXPECT_TRUE(QFile::exists(library.path() + "/playlist.cvpp.damaged/Media/take.mp3"));
+}

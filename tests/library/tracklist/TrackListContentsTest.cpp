@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "TrackDictionary.h"
+#include "library/trackListContents.h"
+#include "platform/framework/ListBox.h"
+#include "platform/framework/Window.h"
+
+namespace tlc = trackListContents;
+
+TEST(TrackListContents, TotalTimeLabel) {
+  struct Case {
+    int tracks;
+    double seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, "0 tracks, 00:00:00 total time"},
+      {1, 205.12, "1 track, 00:03:25 total time"},
+      {2, 5.2, "2 tracks, 00:00:05 total time"},
+      {2, 5.9, "2 tracks, 00:00:05 total time"},              // the fraction is dropped
+      {3, 3600 * 101 + 61, "3 tracks, 01:01:01 total time"},  // hours keep two digits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tlc::totalTimeText(c.tracks, c.seconds), c.text) << c.tracks << " " << c.seconds;
+  }
+}
+
+TEST(TrackListContents, RowsFollowTheDictionaryAndSkipPlaylistAndFieldKeys) {
+  fw::Dictionary dic = playlist({{"20", "B", "Art", "Alb", "00:00:02.600"},
+                                 {"10", "", "Art", "Alb", "00:00:02.600"},
+                                 {"30", "C", "Art", "Alb", "00:01:00.000"}});
+  dic.setValue(QString("path"), QString("somewhere"));
+  dic.setValue(QString("30.volume"), 50);  // a number written back by the transport
+  const tlc::Contents c = tlc::build(dic);
+  ASSERT_EQ(c.rows.size(), 3u);
+  EXPECT_EQ(c.rows[0].tags[0].toString(), "20");
+  EXPECT_EQ(c.rows[1].cells[1], "");  // an empty title still makes a row
+  EXPECT_EQ(c.rows[2].tags[0].toString(), "30");
+  EXPECT_EQ(c.rows[2].tags[1].toString(), "30.mp3");
+  EXPECT_EQ(c.rows[0].cells[6], "50%");
+  EXPECT_EQ(c.rows[2].cells[6], "50");
+  EXPECT_DOUBLE_EQ(c.totalSeconds, 65.2);
+  EXPECT_TRUE(c.problems.isEmpty());
+}
+
+TEST(TrackListContents, ADamagedEntryIsRepairedAndReportedNeverDropped) {
+  fw::Dictionary dic = playlist({{"1", "One"}, {"2", "Two"}, {"3", "Three", "A", "B", "3:25"}});
+  dic.Remove(QString("2.artist"));
+  dic.Remove(QString("2.time"));
+  dic.Remove(QString("2.bass"));
+  const tlc::Contents c = tlc::build(dic);
+  ASSERT_EQ(c.rows.size(), 3u);  // the save writes every row: no track may go missing
+  EXPECT_EQ(c.rows[1].cells[3], "");
+  EXPECT_EQ(c.rows[1].cells[2], "00:00:00.000");
+  // The dictionary now has the fields the save needs.
+  EXPECT_EQ(dic.Value(QString("2.bass")).toString(), "1200,1200,1200,1200,1200");
+  // The repaired and the malformed lengths count nothing; the others count.
+  EXPECT_DOUBLE_EQ(c.totalSeconds, 205.12);
+  ASSERT_EQ(c.problems.size(), 2);
+  EXPECT_TRUE(c.problems[0].contains("Track 2 lacked artist,time,bass"));
+  EXPECT_TRUE(c.problems[1].contains("Track 3 has no readable length"));
+}
+
+TEST(TrackListContents, ResultRowsSkipGoneAndUntitledTracks) {
+  fw::Dictionary dic = playlist({{"1", "One"}, {"2", ""}, {"3", "Three"}});
+  dic.Remove(QString("3.album"));
+  QStringList problems;
+  const auto rows = tlc::rowsFor(dic, {"3", "2", "gone", "name", "1"}, &problems);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].tags[0].toString(), "3");
+  EXPECT_EQ(rows[0].cells[4], "");
+  EXPECT_EQ(rows[1].tags[0].toString(), "1");
+  EXPECT_EQ(rows[1].cells, tlc::build(dic).rows[0].cells);  // the same row as the rebuild's
+  EXPECT_EQ(problems.size(), 1);
+}
+
+TEST(TrackListContents, ListTotalsAndLookups) {
+  fw::Window host;
+  fw::ListBox list(host, 11);
+  fw::Dictionary dic =
+      playlist({{"1", "One", "A", "B", "00:00:02.600"}, {"2", "Two", "A", "B", "00:00:02.600"}});
+  auto rows = tlc::build(dic).rows;
+  rows.push_back(rows[0]);  // the same identifier twice
+  list.AddRows(std::move(rows));
+  EXPECT_DOUBLE_EQ(tlc::totalSecondsOf(list), 5.2 + 2.6);
+  EXPECT_EQ(tlc::rowOfID(list, "1"), 0);
+  EXPECT_EQ(tlc::rowOfID(list, "2"), 1);
+  EXPECT_EQ(tlc::rowOfID(list, "9"), -1);
+  EXPECT_EQ(tlc::idsOf(list), QStringList({"1", "2", "1"}));
+  list.DeleteAllRows();
+  EXPECT_EQ(tlc::rowOfID(list, "1"), -1);
+}

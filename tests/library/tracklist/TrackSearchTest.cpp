@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "TrackDictionary.h"
+#include "WaitFor.h"
+#include "library/trackSearch.h"
+#include "platform/framework/Thread.h"
+
+#include <memory>
+
+TEST(TrackSearch, TextsGiveTheMatchingTracksInPlaylistOrder) {
+  const fw::Dictionary dic = playlist({{"1", "Blue Moon", "ELLA", "Songbook"},
+                                       {"2", "Moonlight", "Group", "Moon Album"},
+                                       {"3", "", "Moon Man", "x"},
+                                       {"4", "Sun", "Group", " moon "},
+                                       {"5", "Rain", "Group", "Clouds"}});
+  struct Case {
+    const char* text;
+    QStringList ids;
+  };
+  const Case cases[] = {
+      {"moon", {"1", "2", "3", "4"}},  // title, artist or album; one entry per track
+      {"ella", {"1"}},                 // letter case ignored
+      {" moon ", {"4"}},               // spaces are part of the text
+      {"Band", {}},                    // the playlist's own name is no track
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trackSearch::scan(dic, c.text), c.ids) << c.text;
+  }
+}
+
+class TrackSearchThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dic = std::make_shared<fw::Dictionary>(playlist({}));
+    for (int i = 0; i < 2000; ++i) {
+      addTrack(*dic, {QString::number(1000 + i), i % 2 ? "odd" : "even"});
+    }
+    search.ResultsReady = [this] { ++ready; };
+    search.setSliceMicroseconds(0);  // give way every 64 entries
+  }
+  // Runs the threads until no scan runs.
+  void finish() {
+    ASSERT_TRUE(waitFor([&] {
+      fw::Thread::YieldToNext();
+      return !search.running();
+    }));
+  }
+  std::shared_ptr<fw::Dictionary> dic;
+  TrackSearch search;
+  int ready = 0;
+};
+
+TEST_F(TrackSearchThread, ScanRunsOnTheGuiThreadAndGivesWay) {
+  search.start("odd", dic);
+  fw::Thread::YieldToNext();  // one turn: the scan has begun and given way
+  EXPECT_TRUE(search.running());
+  QStringList ids;
+  EXPECT_FALSE(search.takeResults(&ids));  // nothing before the scan ends
+  finish();
+  EXPECT_EQ(ready, 1);
+  ASSERT_TRUE(search.takeResults(&ids));
+  EXPECT_EQ(ids.size(), 1000);
+  EXPECT_EQ(ids.front(), "1001");
+  EXPECT_FALSE(search.takeResults(&ids));  // taken once
+}
+
+TEST_F(TrackSearchThread, TypingWhileAScanRunsShowsOnlyTheNewestText) {
+  search.start("odd", dic);
+  fw::Thread::YieldToNext();
+  search.start("even", dic);  // the older scan is dropped mid-way
+  finish();
+  EXPECT_EQ(ready, 1);
+  QStringList ids;
+  ASSERT_TRUE(search.takeResults(&ids));
+  EXPECT_EQ(ids.size(), 1000);
+  EXPECT_EQ(ids.front(), "1000");
+}
+
+TEST_F(TrackSearchThread, AClearedOrStaleSearchAddsNothing) {
+  // Cleared while it runs.
+  search.start("odd", dic);
+  fw::Thread::YieldToNext();
+  search.cancel();
+  finish();
+  QStringList ids;
+  EXPECT_FALSE(search.takeResults(&ids));
+  // Cleared after it handed over, before the timer took the results.
+  search.start("odd", dic);
+  finish();
+  EXPECT_EQ(ready, 1);
+  search.cancel();
+  EXPECT_FALSE(search.takeResults(&ids));
+}
+
+TEST_F(TrackSearchThread, TracksRemovedWhileTheScanGivesWayAreNotReported) {
+  search.start("odd", dic);
+  fw::Thread::YieldToNext();
+  for (int i = 1000; i < 2000; ++i) {
+    dic->Remove(QString::number(1000 + i));  // the second half goes
+  }
+  finish();
+  QStringList ids;
+  ASSERT_TRUE(search.takeResults(&ids));
+  EXPECT_EQ(ids.size(), 500);
+  EXPECT_EQ(ids.back(), "1999");
+}
