@@ -30,9 +30,9 @@ const std::array<int, 11>& listedFields() {
   return listed;
 }
 
-// The row of track key: fields[c - 1] is the text shown in cell c, fields[10]
-// the tag of column 1.
-fw::ListBox::Row rowOf(const QString& key, QString fields[11]) {
+}  // namespace
+
+fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
   fw::ListBox::Row row;
   row.cells.reserve(11);
   row.cells.emplace_back();
@@ -45,8 +45,6 @@ fw::ListBox::Row rowOf(const QString& key, QString fields[11]) {
   return row;
 }
 
-}  // namespace
-
 fw::ListBox::Row trackListRow(const trackFields::Track& track) {
   static const int key = trackFields::indexOf("id");
   const std::array<int, 11>& listed = listedFields();
@@ -54,7 +52,7 @@ fw::ListBox::Row trackListRow(const trackFields::Track& track) {
   for (size_t c = 0; c < 11; ++c) {
     fields[c] = track.text[listed[c]];
   }
-  return rowOf(track.text[key], fields);
+  return trackListRow(track.text[key], fields);
 }
 
 std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
@@ -102,7 +100,7 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
     for (int k = 0; k < 11; ++k) {
       fields[k] = values[k]->toString();
     }
-    rows.push_back(rowOf(key.toString(), fields));
+    rows.push_back(trackListRow(key.toString(), fields));
   }
   return rows;
 }

@@ -17,6 +17,10 @@ class Dictionary;
 namespace general {
 // The list row of a track record (as the document reader gives it).
 fw::ListBox::Row trackListRow(const trackFields::Track& track);
+// The list row of a track key from the texts of its fields: fields[c - 1] is
+// the text of the field (trackFields::kFields) shown in cell c, fields[10]
+// that of the one kept as tag of column 1.
+fw::ListBox::Row trackListRow(const QString& key, QString fields[11]);
 // The row of every track key of dic, in dictionary order. A missing field of
 // a listed column raises KeyNotFoundException.
 std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic);
