@@ -117,6 +117,7 @@ class frmNewMain : public fw::Window,
   void lstLibrary_SelectedChanged();
   // Opens the playlist of the playlists list's row; true when it is open.
   bool openListedPlaylist(int row);
+  bool openWorkingPackage(const fw::FolderItem& working);
   void txtSearch_TextChange();
 
   // Files of this type may be dropped on the window (what a drop does is the
