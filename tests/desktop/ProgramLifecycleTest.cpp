@@ -122,6 +122,22 @@ int textBandsInTrackList(const QImage& shot) {
   return bands;
 }
 
+// The text bands of the track list in the program's main window, once two
+// screenshots in a row agree (a loaded machine may show the window before it
+// has painted); the last screenshot is kept as `name`.
+int settledTextBands(qulonglong window, const QString& name) {
+  int last = -1;
+  desktop::waitUntil(
+      [&] {
+        const int bands = textBandsInTrackList(desktop::screenshotOf(window, name));
+        const bool settled = bands > 0 && bands == last;
+        last = bands;
+        return settled;
+      },
+      20000);
+  return last;
+}
+
 // The program started with its log on standard error and, when `dirty`, the
 // open playlist marked as changed after start-up.
 bool start(desktop::Program& program, bool dirty) {
@@ -204,8 +220,7 @@ TEST(ProgramLifecycle, StartUpOpensThePlaylistNamedFirstInTheIndexAndListsItsTra
     const QString out = program.output();
     EXPECT_TRUE(out.contains("Opening playlist: " + c.first)) << qPrintable(out);
     EXPECT_FALSE(out.contains("Opening playlist: " + c.other)) << qPrintable(out);
-    bands.push_back(textBandsInTrackList(
-        desktop::screenshotOf(main, "program-started-" + c.first.section('.', 0, 0))));
+    bands.push_back(settledTextBands(main, "program-started-" + c.first.section('.', 0, 0)));
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
   }
   ASSERT_EQ(bands.size(), 2u);
