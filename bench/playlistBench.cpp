@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/general.h"
+#include "benchPlaylist.h"
 #include "library/playlistStorage.h"
 #include "library/trackFields.h"
 #include "mainwindow/frmNewMain.h"
@@ -225,26 +226,6 @@ class ReferenceOpen {
   std::unordered_map<std::string, size_t> byId;
 };
 
-QByteArray playlistOf(int tracks) {
-  QByteArray x =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"b\" name=\"Bench\" "
-      "columns=\"18,200,100,200,200,0,60,60,80,60,80\">\n";
-  for (int i = 0; i < tracks; ++i) {
-    const QByteArray id = QByteArray::number(20240101120000LL) + QByteArray::number(i);
-    x += "\t<track id=\"" + id + "\" path=\"" + id + ".mp3\" name=\"Song number " +
-         QByteArray::number(i) +
-         "\" time=\"00:03:21.250\" artist=\"Some Artist\" album=\"Some Album\" type=\"MP3\" "
-         "volume=\"50%\" tempo=\"100%\" semi=\"+2\" cent=\"0\" balance=\"50%\" "
-         "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\"";
-    for (int l = 1; l <= 5; ++l) {
-      x += " loop" + QByteArray::number(l) + "name=\"Loop " + QByteArray::number(l) + "\" loop" +
-           QByteArray::number(l) + "in=\"12.5\" loop" + QByteArray::number(l) + "out=\"20.75\"";
-    }
-    x += " bookmark=\"\" markerlabels=\"Intro~Verse~Chorus\" markerlocs=\"0~10.5~31\"/>\n";
-  }
-  return x + "</playlist>\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,7 +264,7 @@ int main(int argc, char** argv) {
     {
       QFile f(QString::fromUtf8(path));
       f.open(QIODevice::WriteOnly);
-      f.write(playlistOf(tracks));
+      f.write(benchPlaylist::playlistOf(tracks));
     }
     const int runs = tracks <= 5000 ? 15 : 9;
     const bool larger = tracks > 5000 && openBase.ours > 0;

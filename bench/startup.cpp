@@ -3,6 +3,10 @@
 //   startup_first = the program on a fresh profile / the reference on a fresh profile
 //   startup       = the program again on the profile its first start left
 //                   (second start) / the reference again
+//   startup_5000  = the program on that profile once its working playlist
+//                   holds 5,000 tracks, to the window shown with the track
+//                   list's rows painted (the program fills the list before it
+//                   shows the window) / the reference again
 // Both run as separate processes on a private Xvfb server (xcb platform), with
 // the same environment. A run's time is from just before its process is
 // forked to the moment its window has first been exposed and painted: each
@@ -14,6 +18,7 @@
 // first round's figures beside them (the coldest caches).
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
@@ -32,6 +37,8 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "benchPlaylist.h"
 
 extern char** environ;
 
@@ -191,6 +198,20 @@ pid_t startXvfb(std::string* display) {
   return pid;
 }
 
+// Makes the working playlist of the profile at `home` (the library's first
+// playlist, which start-up opens) one of `tracks` tracks.
+bool seedPlaylist(const QString& home, int tracks) {
+  const QString library = home + QStringLiteral("/.local/share/Cantavo 2/Library");
+  const QString package = library + QStringLiteral("/playlist.cvpp");
+  if (!QDir().mkpath(package + QStringLiteral("/Media"))) return false;
+  QFile document(package + QStringLiteral("/index.xml"));
+  QFile index(library + QStringLiteral("/index"));
+  return document.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         document.write(benchPlaylist::playlistOf(tracks)) > 0 &&
+         index.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         index.write("playlist.cvpp\n") > 0;
+}
+
 void print(const char* name, const std::vector<double>& ours,
            const std::vector<double>& reference) {
   const double o = median(ours);
@@ -230,7 +251,7 @@ int main() {
   const int rounds = std::max(3, qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS") > 0
                                      ? qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS")
                                      : 9);
-  std::vector<double> oursFirst, refFirst, oursSecond, refSecond;
+  std::vector<double> oursFirst, refFirst, oursSecond, refSecond, oursLarge, refLarge;
   std::string width = "1100", height = "700";
   bool ok = true;
   for (int i = 0; i < rounds && ok; ++i) {
@@ -246,7 +267,10 @@ int main() {
     const Shown b = start(refArgv, ref.path(), display);
     const Shown c = start({program}, ours.path(), display);
     const Shown d = start(refArgv, ref.path(), display);
-    ok = a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0;
+    ok = seedPlaylist(ours.path(), 5000);
+    const Shown e = ok ? start({program}, ours.path(), display) : Shown{};
+    const Shown f = start(refArgv, ref.path(), display);
+    ok = ok && a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0 && e.ms >= 0 && f.ms >= 0;
     if (!ok) {
       ours.setAutoRemove(false);
       ref.setAutoRemove(false);
@@ -256,11 +280,14 @@ int main() {
     refFirst.push_back(b.ms);
     oursSecond.push_back(c.ms);
     refSecond.push_back(d.ms);
+    oursLarge.push_back(e.ms);
+    refLarge.push_back(f.ms);
   }
   ::kill(server, SIGTERM);
   reap(server, 5000);
   if (!ok) return 1;
   print("startup_first", oursFirst, refFirst);
   print("startup", oursSecond, refSecond);
+  print("startup_5000", oursLarge, refLarge);
   return 0;
 }

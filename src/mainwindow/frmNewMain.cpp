@@ -204,9 +204,9 @@ void frmNewMain::populatePlaylist() {
   }
   // The working package is the one a new playlist replaces: one that cannot
   // be read is moved aside before anything can delete it, and the user is told.
-  if (playlistsListModel::keepWorkingIfUnreadable(general::fileLibrary) !=
-      playlistsListModel::Working::Usable) {
-    fw::MessageBox(playlistStorage::kLoadError);
+  const fw::FolderItem working = general::fileLibrary.Child(kWorkingPackage);
+  if (working.IsFolder() && working.Count() > 0 && !openWorkingPackage(working)) {
+    playlistStorage::keepAside(working);
   }
   trackList::populatePlaylistNew();
   // After start-up a playlist is always open: the first one that reads, else
@@ -219,6 +219,24 @@ void frmNewMain::populatePlaylist() {
     }
   }
   createDefaultPlaylist();
+}
+
+// Opening the working package is the check that it reads: mostly it is the
+// playlist the library opens first, and a large playlist is then read once.
+// False, the user told, when it does not read.
+bool frmNewMain::openWorkingPackage(const fw::FolderItem& working) {
+  if (!general::boolLibUpdate && working.Child(QStringLiteral("index.xml")).Exists()) {
+    if (!general::loadPlaylistNew(kWorkingPackage)) {
+      return false;  // the reader has told the user
+    }
+    general::currentPlaylistItem = kWorkingPackage;
+    return true;
+  }
+  if (playlistStorage::packageReadable(working)) {
+    return true;
+  }
+  fw::MessageBox(playlistStorage::kLoadError);
+  return false;
 }
 
 void frmNewMain::createDefaultPlaylist() {

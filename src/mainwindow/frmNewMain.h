@@ -125,6 +125,7 @@ class frmNewMain : public fw::Window,
   void lstLibrary_SelectedChanged();
   // Opens the playlist of the playlists list's row; true when it is open.
   bool openListedPlaylist(int row);
+  bool openWorkingPackage(const fw::FolderItem& working);
 
   // ---- the track list, its search and drops (frmNewMainTrackList.cpp) ----
   void bindTrackList();

@@ -1,4 +1,5 @@
 // The built program's life cycle as a user meets it, on a real X server:
+// the start-up opening the library's first playlist with its tracks listed,
 // closing the main window through the window system, a shutdown signal while
 // a message box waits for an answer, and a library whose package cannot be
 // read at start-up.
@@ -13,11 +14,15 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <csignal>
+#include <cstdlib>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -61,6 +66,69 @@ struct DataHome {
     ASSERT_TRUE(desktop::writeFile(library() + "/index", "playlist.cvpp\n"));
   }
 };
+
+// A package `folder` of the library holding `tracks` tracks.
+void writePackage(const DataHome& home, const QString& folder, int tracks) {
+  QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"" +
+                folder.section('.', 0, 0) + "\" name=\"" + folder + "\" columns=\"18,200\">\n";
+  for (int t = 1; t <= tracks; ++t) xml += "  " + track(QString("t%1").arg(t)) + "\n";
+  desktop::writeFile(home.library() + "/" + folder + "/index.xml",
+                     (xml + "</playlist>\n").toUtf8());
+  QDir().mkpath(home.library() + "/" + folder + "/Media");
+}
+
+// The number of bands of text lines in the track list's title column, in a
+// screenshot of the main window (the list stands at its right edge, between
+// the top strip and the bottom bar). A line has text where some of its pixels
+// stand out from its most common colour, so row and heading backgrounds of
+// any colour count for nothing.
+int textBandsInTrackList(const QImage& shot) {
+  const int x0 = shot.width() - 170;
+  const int x1 = shot.width() - 40;
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 43; y < shot.height() - 24; ++y) {
+    std::map<QRgb, int> counts;
+    for (int x = x0; x < x1; ++x) ++counts[shot.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts) {
+      if (n > most) {
+        background = colour;
+        most = n;
+      }
+    }
+    int ink = 0;
+    for (int x = x0; x < x1; ++x) {
+      const QRgb p = shot.pixel(x, y);
+      ink += std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                         std::abs(qBlue(p) - qBlue(background)) >
+                     150
+                 ? 1
+                 : 0;
+    }
+    const bool text = ink >= 2;
+    if (text && !inBand) ++bands;
+    inBand = text;
+  }
+  return bands;
+}
+
+// The text bands of the track list in the program's main window, once two
+// screenshots in a row agree (a loaded machine may show the window before it
+// has painted); the last screenshot is kept as `name`.
+int settledTextBands(qulonglong window, const QString& name) {
+  int last = -1;
+  desktop::waitUntil(
+      [&] {
+        const int bands = textBandsInTrackList(desktop::screenshotOf(window, name));
+        const bool settled = bands > 0 && bands == last;
+        last = bands;
+        return settled;
+      },
+      20000);
+  return last;
+}
 
 // The program started with its log on standard error.
 bool start(desktop::Program& program) {
@@ -136,6 +204,40 @@ void expectOneOpenAndOneSave(const desktop::Program& program, const DataHome& ho
 }
 
 }  // namespace
+
+TEST(ProgramLifecycle, StartUpOpensThePlaylistNamedFirstInTheIndexAndListsItsTracks) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  // The same two playlists, named in the index in both orders: the heading and
+  // the rest of the window are the same, so the difference in text bands is
+  // the difference in rows.
+  struct Case {
+    QString index;
+    QString first;
+    QString other;
+  };
+  std::vector<int> bands;
+  for (const Case& c : {Case{"five.cvpp\ntwo.cvpp\n", "five.cvpp", "two.cvpp"},
+                        Case{"two.cvpp\nfive.cvpp\n", "two.cvpp", "five.cvpp"}}) {
+    SCOPED_TRACE(c.first.toStdString());
+    DataHome home;
+    home.writePrefs(false);
+    writePackage(home, "five.cvpp", 5);
+    writePackage(home, "two.cvpp", 2);
+    desktop::writeFile(home.library() + "/index", c.index.toUtf8());
+    desktop::Program program(home.data());
+    ASSERT_TRUE(start(program));
+    const qulonglong main = answerStartUpBoxes(program);
+    ASSERT_NE(main, 0u) << qPrintable(program.output());
+    const QString out = program.output();
+    EXPECT_TRUE(out.contains("Opening playlist: " + c.first)) << qPrintable(out);
+    EXPECT_FALSE(out.contains("Opening playlist: " + c.other)) << qPrintable(out);
+    bands.push_back(settledTextBands(main, "program-started-" + c.first.section('.', 0, 0)));
+    EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
+  }
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_GE(bands[1], 2);
+  EXPECT_EQ(bands[0] - bands[1], 3) << "five rows against two";
+}
 
 TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWithZero) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";

@@ -150,15 +150,28 @@ QString screensFolder() {
   return dir;
 }
 
+namespace {
+
+QImage saved(const QImage& image, const QString& name) {
+  image.save(screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+  return image;
+}
+
+}  // namespace
+
 QImage screenshot(QWidget* w, const QString& name) {
   settle(50);
   QWidget* top = w->window();
   QScreen* screen = top->screen();
   const QPoint origin = w->mapToGlobal(QPoint(0, 0));
-  const QImage image =
-      screen->grabWindow(0, origin.x(), origin.y(), w->width(), w->height()).toImage();
-  image.save(screensFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
-  return image;
+  return saved(screen->grabWindow(0, origin.x(), origin.y(), w->width(), w->height()).toImage(),
+               name);
+}
+
+QImage screenshotOf(qulonglong window, const QString& name) {
+  settle(50);
+  return saved(QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage(),
+               name);
 }
 
 Program::Program(const QString& dataHome) : mDataHome(dataHome) {}

@@ -67,6 +67,8 @@ QPoint centreOf(const QWidget* w);
 // A screenshot of what the screen shows of `w`'s window (decorations excluded),
 // saved as test-output/screens/<name>.png in the build folder; returns it.
 QImage screenshot(QWidget* w, const QString& name);
+// The same for the X window `window` of any process (the built program's).
+QImage screenshotOf(qulonglong window, const QString& name);
 // The folder screenshots go to.
 QString screensFolder();
 
