@@ -35,7 +35,7 @@ void createNewPlaylistNew(const QString& name) {
   playerModule::unloadTrack();
 
   general::checkCreateFolders();
-  fw::FolderItem pkg = general::fileLibrary.Child(QStringLiteral("playlist.cvpp"));
+  fw::FolderItem pkg = general::fileLibrary.Child(playlistStorage::kWorkingPackage);
   if (pkg.Exists() && pkg.IsFolder()) {
     // Only a package that reads is replaced: one that cannot be read (it may
     // be all that is left of the user's playlist) is kept beside it.

@@ -17,6 +17,7 @@
 #include "library/playlistDocument.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
+#include "library/playlistStorage.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -34,7 +35,7 @@ bool targetIsUnsafe(const fw::FolderItem& target) {
     packages.push_back(general::currentPlaylistFile.Parent());
   }
   if (general::fileLibrary.IsValid()) {
-    packages.push_back(general::fileLibrary.Child(QStringLiteral("playlist.cvpp")));
+    packages.push_back(general::fileLibrary.Child(playlistStorage::kWorkingPackage));
   }
   for (const fw::FolderItem& package : packages) {
     if (target.IsSameOrInside(package) || package.IsSameOrInside(target)) {

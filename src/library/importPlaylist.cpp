@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kWorking = QStringLiteral("playlist.cvpp");
+const QString& kWorking = playlistStorage::kWorkingPackage;
 
 // Bookmarks inside a package from elsewhere would point the player at files
 // outside it: the imported copy keeps only its own Media files.

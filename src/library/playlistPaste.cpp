@@ -9,6 +9,7 @@
 #include "app/modReusableMethods.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
+#include "library/playlistStorage.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/ListBox.h"
@@ -67,7 +68,8 @@ void liblistPaste(fw::ListBox& lib, const QString& cutListName,
   if (general::clipboardPlaylist) {
     general::checkCreateFolders();
     keepMediaOf(*general::clipboardPlaylist,
-                general::fileLibrary.Child(QStringLiteral("playlist.cvpp")), general::tempFolder());
+                general::fileLibrary.Child(playlistStorage::kWorkingPackage),
+                general::tempFolder());
   }
   general::createNewPlaylist(name);
   paste();

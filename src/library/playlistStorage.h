@@ -27,6 +27,10 @@ bool savePlaylistNew(const fw::FolderItem& target);
 }  // namespace general
 
 namespace playlistStorage {
+
+// The folder name of the working package in the library folder: the open
+// playlist of the older layout and the one a new playlist replaces.
+inline const QString kWorkingPackage = QStringLiteral("playlist.cvpp");
 // Opens the document f as the working playlist. The document is read into a
 // fresh dictionary and committed (document, file, dictionary, track list,
 // clean flag) only after the whole read succeeded; on any failure the open

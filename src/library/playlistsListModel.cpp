@@ -62,7 +62,7 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
 }
 
 Working keepWorkingIfUnreadable(const fw::FolderItem& library) {
-  const fw::FolderItem working = library.Child(QStringLiteral("playlist.cvpp"));
+  const fw::FolderItem working = library.Child(playlistStorage::kWorkingPackage);
   if (!working.IsFolder() || working.Count() == 0 || playlistStorage::packageReadable(working)) {
     return Working::Usable;
   }

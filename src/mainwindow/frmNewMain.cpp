@@ -204,7 +204,7 @@ void frmNewMain::populatePlaylist() {
   }
   // The working package is the one a new playlist replaces: one that cannot
   // be read is moved aside before anything can delete it, and the user is told.
-  const fw::FolderItem working = general::fileLibrary.Child(kWorkingPackage);
+  const fw::FolderItem working = general::fileLibrary.Child(playlistStorage::kWorkingPackage);
   if (working.IsFolder() && working.Count() > 0 && !openWorkingPackage(working)) {
     playlistStorage::keepAside(working);
   }
@@ -226,10 +226,10 @@ void frmNewMain::populatePlaylist() {
 // False, the user told, when it does not read.
 bool frmNewMain::openWorkingPackage(const fw::FolderItem& working) {
   if (!general::boolLibUpdate && working.Child(QStringLiteral("index.xml")).Exists()) {
-    if (!general::loadPlaylistNew(kWorkingPackage)) {
+    if (!general::loadPlaylistNew(playlistStorage::kWorkingPackage)) {
       return false;  // the reader has told the user
     }
-    general::currentPlaylistItem = kWorkingPackage;
+    general::currentPlaylistItem = playlistStorage::kWorkingPackage;
     return true;
   }
   if (playlistStorage::packageReadable(working)) {
