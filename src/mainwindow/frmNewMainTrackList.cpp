@@ -172,6 +172,7 @@ void frmNewMain::tmrReorder_Action() {
   // import, clearing the search) keeps it and the next save writes it.
   if (general::currentPlaylistDic) {
     trackOrder::resequence(*general::currentPlaylistDic, trackListContents::idsOf(lstNewPlaylist));
+    modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
   }
   updatePlaying();
 }

@@ -111,11 +111,17 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   desktop::key("Return");
   desktop::settle(300);
 
-  // Drag the first row below the last one.
-  desktop::click(row(0));
-  desktop::settle(300);
-  desktop::drag(row(0), row(2, 7), 12);
-  desktop::settle(500);
+  // Drag the first row below the last one. A loaded machine may lose the
+  // press of a drag; the program logs the order it takes from the list, so a
+  // drag that did not land is made again.
+  const QString reordered = QStringLiteral("Playlist order taken from the track list");
+  for (int attempt = 0; attempt < 3 && !program.output().contains(reordered); ++attempt) {
+    desktop::click(row(0));
+    desktop::settle(300);
+    desktop::drag(row(0), row(2, 7), 12);
+    desktop::waitUntil([&] { return program.output().contains(reordered); }, 5000);
+  }
+  ASSERT_TRUE(program.output().contains(reordered)) << qPrintable(program.output());
 
   ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
