@@ -69,8 +69,8 @@ TEST(TrackListLooks, RowsSelectionAndPlayingIconInBothAppearances) {
     w.Refresh();
     desktop::settle(200);
     ASSERT_TRUE(w.lstNewPlaylist.HasFocus());
-    const QImage shot = desktop::screenshot(w.widget()->window(),
-                                            dark ? "tracklist-dark" : "tracklist-light");
+    const QImage shot =
+        desktop::screenshot(w.widget()->window(), dark ? "tracklist-dark" : "tracklist-light");
     const QRgb even = dark ? 0x1D1E20 : 0xF6F7F9;
     const QRgb odd = dark ? 0x161618 : 0xFFFFFF;
     EXPECT_EQ(at(shot, plain(0)), even);
@@ -108,9 +108,9 @@ TEST(TrackListLooks, RowsSelectionAndPlayingIconInBothAppearances) {
       EXPECT_LT(darkest, 100);
     }
     // The area below the rows and the heading follow the appearance too.
-    const int below = QColor(shot.pixel(origin + QPoint(viewport->width() / 2,
-                                                        viewport->height() - 3)))
-                          .lightness();
+    const int below =
+        QColor(shot.pixel(origin + QPoint(viewport->width() / 2, viewport->height() - 3)))
+            .lightness();
     EXPECT_EQ(below < 100, dark);
   }
   general::boolIsDarkMode = false;

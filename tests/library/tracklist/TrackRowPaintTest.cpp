@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
-#include <QAbstractScrollArea>
 
 #include <map>
 
@@ -118,8 +118,8 @@ TEST_F(TrackRowPaint, ThePlayingIconSitsInTheFirstColumnOfThePlayingRowAtEitherS
       }
     }
     ASSERT_FALSE(inked.isEmpty());
-    EXPECT_TRUE(QRect(1, 40 + 4, 14, 12).contains(inked)) << inked.x() << "," << inked.y() << " "
-                                                          << inked.width() << "x" << inked.height();
+    EXPECT_TRUE(QRect(1, 40 + 4, 14, 12).contains(inked))
+        << inked.x() << "," << inked.y() << " " << inked.width() << "x" << inked.height();
     EXPECT_GE(inked.width(), 7);  // drawn at its normal size, not at 28 by 24
   }
   playing = -1;
