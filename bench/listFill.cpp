@@ -63,10 +63,7 @@ int main(int argc, char** argv) {
   bench::ListWindow ours(QStringLiteral("18,357,0,0,0,0,0,0,0,0,0"));
   ours.Show();
   QTreeView reference;
-  reference.setRootIsDecorated(false);
-  reference.setUniformRowHeights(true);
-  reference.resize(400, 600);
-  reference.show();
+  bench::showReference(reference);
   QApplication::processEvents();
 
   std::vector<double> oursTimes;

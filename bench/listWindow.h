@@ -4,6 +4,7 @@
 #include "platform/framework/Window.h"
 
 #include <QString>
+#include <QTreeView>
 
 namespace bench {
 
@@ -21,5 +22,13 @@ class ListWindow : public fw::Window {
   }
   fw::ListBox list;
 };
+
+// The reference: a plain Qt tree view of the same size, shown.
+inline void showReference(QTreeView& reference) {
+  reference.setRootIsDecorated(false);
+  reference.setUniformRowHeights(true);
+  reference.resize(400, 600);
+  reference.show();
+}
 
 }  // namespace bench

@@ -68,10 +68,7 @@ int fill() {
   bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
   ours.Show();
   QTreeView reference;
-  reference.setRootIsDecorated(false);
-  reference.setUniformRowHeights(true);
-  reference.resize(400, 600);
-  reference.show();
+  bench::showReference(reference);
   QApplication::processEvents();
 
   QString label;
