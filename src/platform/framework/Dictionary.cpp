@@ -18,9 +18,13 @@ namespace fw {
 
 namespace {
 
-// Key texts go into blocks of this many characters (a longer key gets a
-// block of its own).
+// Key texts go into blocks: the first of this many characters, each next one
+// four times the last up to kLargeBlockChars, so that a small dictionary
+// stays small and a large one (a playlist of thousands of tracks holds
+// megabytes of keys) fills 2 MiB pages instead of faulting in 4 KiB ones. A
+// longer key gets a block of its own.
 constexpr size_t kBlockChars = 32 * 1024;
+constexpr size_t kLargeBlockChars = size_t{2} << 20;
 const char16_t kEmptyKey[1] = {u'\0'};
 
 constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
@@ -267,6 +271,8 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
   return v ? *v : defaultValue;
 }
 
+void Dictionary::BlockFree::operator()(char16_t* p) const { std::free(p); }
+
 const char16_t* Dictionary::storeKey(QStringView key, QByteArrayView text) const {
   const size_t bytes = static_cast<size_t>(text.size());
   const size_t n = static_cast<size_t>(key.size()) + (bytes + 1) / 2;
@@ -274,8 +280,23 @@ const char16_t* Dictionary::storeKey(QStringView key, QByteArrayView text) const
     return kEmptyKey;
   }
   if (n > mFreeLeft) {
-    const size_t chars = std::max(n, kBlockChars);
-    mBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(chars));
+    const size_t step =
+        std::min(kBlockChars << (2 * std::min<size_t>(mBlocks.size(), 8)), kLargeBlockChars);
+    const size_t chars = std::max(n, step);
+    const size_t blockBytes = chars * sizeof(char16_t);
+    void* p = nullptr;
+    if (blockBytes >= kLargeBytes) {
+      p = std::aligned_alloc(kLargePage, (blockBytes + kLargePage - 1) / kLargePage * kLargePage);
+      if (p) {
+        ::madvise(p, blockBytes, MADV_HUGEPAGE);  // advice only
+      }
+    } else {
+      p = std::malloc(blockBytes);
+    }
+    if (!p) {
+      throw std::bad_alloc();
+    }
+    mBlocks.emplace_back(static_cast<char16_t*>(p));
     mFree = mBlocks.back().get();
     mFreeLeft = chars;
   }
@@ -485,7 +506,7 @@ void Dictionary::compact() const {
   Entries kept;
   kept.reserve(mLive);
   std::deque<QVariant> values;
-  std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
+  std::vector<Block> oldBlocks;
   oldBlocks.swap(mBlocks);
   mFree = nullptr;
   mFreeLeft = 0;
