@@ -25,6 +25,7 @@ namespace {
 // longer key gets a block of its own.
 constexpr size_t kBlockChars = 32 * 1024;
 constexpr size_t kLargeBlockChars = size_t{2} << 20;
+constexpr size_t kLargeBlockBytes = kLargeBlockChars * sizeof(char16_t);
 const char16_t kEmptyKey[1] = {u'\0'};
 
 constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
@@ -56,6 +57,44 @@ size_t slotCountFor(size_t entries) {
 // From this size on, arrays go into 2 MiB pages.
 constexpr size_t kLargeBytes = size_t{4} << 20;
 constexpr size_t kLargePage = size_t{2} << 20;
+
+// Released large key blocks, kept (at most two, process-wide) for the next
+// dictionary: reopening a playlist then writes its keys into memory that is
+// already there instead of faulting in fresh pages. Never destroyed, like
+// the kept arrays below.
+class KeptKeyBlocks {
+ public:
+  void* take() {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    if (mBlocks.empty()) {
+      return nullptr;
+    }
+    void* p = mBlocks.back();
+    mBlocks.pop_back();
+    return p;
+  }
+  void give(void* p) {
+    void* dropped = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      if (mBlocks.size() < 2) {
+        mBlocks.push_back(p);
+      } else {
+        dropped = p;
+      }
+    }
+    std::free(dropped);
+  }
+
+ private:
+  std::mutex mMutex;
+  std::vector<void*> mBlocks;
+};
+
+KeptKeyBlocks& keptKeyBlocks() {
+  static KeptKeyBlocks* const kept = new KeptKeyBlocks;
+  return *kept;
+}
 
 }  // namespace
 
@@ -271,7 +310,13 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
   return v ? *v : defaultValue;
 }
 
-void Dictionary::BlockFree::operator()(char16_t* p) const { std::free(p); }
+void Dictionary::BlockFree::operator()(char16_t* p) const {
+  if (bytes == kLargeBlockBytes) {
+    keptKeyBlocks().give(p);
+  } else {
+    std::free(p);
+  }
+}
 
 const char16_t* Dictionary::storeKey(QStringView key, QByteArrayView text) const {
   const size_t bytes = static_cast<size_t>(text.size());
@@ -285,18 +330,21 @@ const char16_t* Dictionary::storeKey(QStringView key, QByteArrayView text) const
     const size_t chars = std::max(n, step);
     const size_t blockBytes = chars * sizeof(char16_t);
     void* p = nullptr;
-    if (blockBytes >= kLargeBytes) {
+    if (blockBytes == kLargeBlockBytes) {
+      p = keptKeyBlocks().take();
+    }
+    if (!p && blockBytes >= kLargeBytes) {
       p = std::aligned_alloc(kLargePage, (blockBytes + kLargePage - 1) / kLargePage * kLargePage);
       if (p) {
         ::madvise(p, blockBytes, MADV_HUGEPAGE);  // advice only
       }
-    } else {
+    } else if (!p) {
       p = std::malloc(blockBytes);
     }
     if (!p) {
       throw std::bad_alloc();
     }
-    mBlocks.emplace_back(static_cast<char16_t*>(p));
+    mBlocks.emplace_back(static_cast<char16_t*>(p), BlockFree{blockBytes});
     mFree = mBlocks.back().get();
     mFreeLeft = chars;
   }

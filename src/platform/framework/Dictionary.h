@@ -170,6 +170,7 @@ class Dictionary {
   // A power of two in size, at most half full.
   mutable std::vector<Slot, detail::LargePageAllocator<Slot>> mSlots;
   struct BlockFree {
+    size_t bytes = 0;
     void operator()(char16_t* p) const;
   };
   using Block = std::unique_ptr<char16_t[], BlockFree>;
