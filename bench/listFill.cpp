@@ -5,6 +5,7 @@
 //              ÷ the same texts put into a QStandardItemModel (one item per
 //              cell), shown by a QTreeView and painted once
 // Runs alternate between the two; each figure is the median of its runs.
+#include "listWindow.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
 
@@ -36,19 +37,6 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-class ListWindow : public fw::Window {
- public:
-  ListWindow() : list(*this, kColumns) {
-    setBounds(0, 0, 400, 600);
-    list.setBounds(0, 0, 400, 600);
-    list.setHasHeading(true);
-    list.setDefaultRowHeight(19);
-    list.setSelectionType(fw::ListBox::SelectionType::Multiple);
-    list.setColumnWidths("18,357,0,0,0,0,0,0,0,0,0");
-  }
-  fw::ListBox list;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,13 +60,10 @@ int main(int argc, char** argv) {
                     QStringLiteral("0")};
   }
 
-  ListWindow ours;
+  bench::ListWindow ours(QStringLiteral("18,357,0,0,0,0,0,0,0,0,0"));
   ours.Show();
   QTreeView reference;
-  reference.setRootIsDecorated(false);
-  reference.setUniformRowHeights(true);
-  reference.resize(400, 600);
-  reference.show();
+  bench::showReference(reference);
   QApplication::processEvents();
 
   std::vector<double> oursTimes;

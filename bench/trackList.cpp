@@ -13,6 +13,7 @@
 #include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "library/trackSearch.h"
+#include "listWindow.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Thread.h"
@@ -58,32 +59,16 @@ std::shared_ptr<fw::Dictionary> playlistOf(int tracks) {
   return dic;
 }
 
-class ListWindow : public fw::Window {
- public:
-  ListWindow() : list(*this, 11) {
-    setBounds(0, 0, 400, 600);
-    list.setBounds(0, 0, 400, 600);
-    list.setHasHeading(true);
-    list.setDefaultRowHeight(19);
-    list.setSelectionType(fw::ListBox::SelectionType::Multiple);
-    list.setColumnWidths(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
-  }
-  fw::ListBox list;
-};
-
 int fill() {
   constexpr int kTracks = 5000;
   const std::shared_ptr<fw::Dictionary> dic = playlistOf(kTracks);
   std::vector<QStringList> texts;
   for (const fw::ListBox::Row& r : trackListContents::build(*dic).rows) texts.push_back(r.cells);
 
-  ListWindow ours;
+  bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
   ours.Show();
   QTreeView reference;
-  reference.setRootIsDecorated(false);
-  reference.setUniformRowHeights(true);
-  reference.resize(400, 600);
-  reference.show();
+  bench::showReference(reference);
   QApplication::processEvents();
 
   QString label;

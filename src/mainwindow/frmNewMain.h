@@ -138,6 +138,8 @@ class frmNewMain : public fw::Window,
   bool lstNewPlaylist_HeaderPressed(int column);
   bool lstNewPlaylist_DragRow(fw::DragItem& drag, int row);
   bool lstNewPlaylist_DragReorderRows(int position, int parentRow);
+  bool lstNewPlaylist_CellBackgroundPaint(fw::Graphics& g, int row, int column);
+  bool lstNewPlaylist_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y);
   void tmrEditLine_Action();
   void tmrReorder_Action();
   void updatePlaying();
@@ -202,8 +204,10 @@ class frmNewMain : public fw::Window,
   void setPlayhead(double time) override;
   // Detail playhead at the player's time (start of the view with no track).
   void updatePlayheadDetails(bool follow) override;
-  void blankCurrentPlayIcon() override { mPlayingRow = -1; }
-  void markPlaying(int row) override { mPlayingRow = row; }
+  // The track rows carry no row picture: the playing icon is painted at
+  // general::intCurrentPlay, so marking repaints the list.
+  void blankCurrentPlayIcon() override;
+  void markPlaying(int row) override;
   // Hides / shows the settings sidebar, its scroller and both playheads.
   void disableSettings() override;
   void enableSettings() override;
@@ -219,7 +223,6 @@ class frmNewMain : public fw::Window,
   void moveNext() override;
   bool markersMenuVisible() const { return mMarkersMenu->Visible(); }
   bool selectionMenuVisible() const { return mSelectionMenu->Visible(); }
-  int playingRow() const { return mPlayingRow; }
 
   // ---- waveform views (frmNewMainWaveform.cpp) ----
   // x on the overview / detail canvas for t seconds.
@@ -390,7 +393,6 @@ class frmNewMain : public fw::Window,
   std::map<QString, fw::Control*> mControlsByName;
   std::unique_ptr<fw::MenuItem> mMarkersMenu;
   std::unique_ptr<fw::MenuItem> mSelectionMenu;
-  int mPlayingRow = -1;
   // A drag whose move the system does not take: the pointer's global
   // position at the press and the window's place then.
   bool mSystemMove = false;

@@ -103,6 +103,10 @@ void frmNewMain::applyPalette(const windowPalettes::WindowPalette& p) {
   // The palette gives every button its plain icon colour; the repeat button
   // shows general::intRepeat again on top of it.
   showRepeatState();
+  // The lists' own colours (text, heading, below the rows) follow the
+  // appearance as the system's do.
+  lstNewPlaylist.setDarkAppearance(general::boolIsDarkMode);
+  lstLibrary.setDarkAppearance(general::boolIsDarkMode);
   // Where nothing draws, the content shows the desktop's window colour of the
   // appearance, as the window does with no back colour of its own.
   setBackColor(windowPalettes::desktopWindowColour(general::boolIsDarkMode));

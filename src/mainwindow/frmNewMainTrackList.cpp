@@ -1,5 +1,6 @@
 // The main window's track list: its columns, the double-click, the delayed
-// in-place edit, heading sorts and drag reorders, and the search field.
+// in-place edit, heading sorts and drag reorders, the rows' looks and the
+// search field.
 #include "mainwindow/frmNewMain.h"
 
 #include "app/general.h"
@@ -8,6 +9,7 @@
 #include "library/trackListContents.h"
 #include "library/trackOrder.h"
 #include "library/trackPlay.h"
+#include "library/trackRowPaint.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/DragItem.h"
 
@@ -38,6 +40,12 @@ void frmNewMain::bindTrackList() {
   lstNewPlaylist.DragReorderRows = [this](int p, int parent) {
     return lstNewPlaylist_DragReorderRows(p, parent);
   };
+  lstNewPlaylist.CellBackgroundPaint = [this](fw::Graphics& g, int r, int c) {
+    return lstNewPlaylist_CellBackgroundPaint(g, r, c);
+  };
+  lstNewPlaylist.CellTextPaint = [this](fw::Graphics& g, int r, int c, int x, int y) {
+    return lstNewPlaylist_CellTextPaint(g, r, c, x, y);
+  };
   lstLibrary.SelectedChanged = [this] { lstLibrary_SelectedChanged(); };
 }
 
@@ -62,6 +70,30 @@ void frmNewMain::showTotalTime(const QString& text) {
   labTotalTime.setText(text);
   labTotalTime.setVisible(true);
 }
+
+// --- looks -----------------------------------------------------------------
+
+bool frmNewMain::lstNewPlaylist_CellBackgroundPaint(fw::Graphics& g, int row, int) {
+  return trackRowPaint::background(g, lstNewPlaylist, row, general::boolIsDarkMode,
+                                   general::boolHasFocus);
+}
+
+bool frmNewMain::lstNewPlaylist_CellTextPaint(fw::Graphics& g, int row, int column, int, int) {
+  trackRowPaint::playingIcon(g, row, column, static_cast<int>(general::intCurrentPlay), isRetina());
+  return false;  // the list draws the cell's text in its own font and colour
+}
+
+void frmNewMain::blankCurrentPlayIcon() {
+  if (general::strCurrentPlayID.isEmpty()) {
+    return;
+  }
+  const int row = trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlayID);
+  if (row >= 0) {
+    lstNewPlaylist.setRowPicture(row, nullptr);
+  }
+}
+
+void frmNewMain::markPlaying(int) { lstNewPlaylist.InvalidateCell(-1, -1); }
 
 // --- search -----------------------------------------------------------------
 
@@ -172,6 +204,7 @@ void frmNewMain::tmrReorder_Action() {
   // import, clearing the search) keeps it and the next save writes it.
   if (general::currentPlaylistDic) {
     trackOrder::resequence(*general::currentPlaylistDic, trackListContents::idsOf(lstNewPlaylist));
+    modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
   }
   updatePlaying();
 }

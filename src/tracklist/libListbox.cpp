@@ -23,8 +23,8 @@ void libListbox::bindEvents() {
   CellBackgroundPaint = [this](fw::Graphics& g, int r, int) {
     return handleCellBackgroundPaint(g, r);
   };
-  CellTextPaint = [this](fw::Graphics& g, int r, int, int, int) {
-    return handleCellTextPaint(g, r);
+  CellTextPaint = [this](fw::Graphics& g, int r, int c, int, int) {
+    return handleCellTextPaint(g, r, c);
   };
   auto call = [](const std::function<void()>& action) {
     return [&action] {
@@ -170,7 +170,7 @@ bool libListbox::handleDragReorderRows(int position) {
 
 bool libListbox::handleCellBackgroundPaint(fw::Graphics& g, int row) {
   if (Selected(row)) {
-    g.setForeColor(fw::SelectionColor(HasFocus()));
+    g.setForeColor(fw::SelectionColor(IsWindowFocus()));
     g.FillRect(0, 0, g.Width(), g.Height());
     CheckHeader(-1);
     intLastSelected = row;
@@ -181,8 +181,9 @@ bool libListbox::handleCellBackgroundPaint(fw::Graphics& g, int row) {
   return false;
 }
 
-bool libListbox::handleCellTextPaint(fw::Graphics& g, int row) {
+bool libListbox::handleCellTextPaint(fw::Graphics& g, int row, int column) {
   if (isHeading(row)) {
+    setCellAlignmentOffset(row, column, 2);
     g.setTextSize(10);
     g.setBold(true);
     g.setForeColor(general::boolIsDarkMode ? QColor(Qt::white) : QColor(0x70, 0x7E, 0x8D));
@@ -194,6 +195,7 @@ bool libListbox::handleCellTextPaint(fw::Graphics& g, int row) {
       g.DrawPicture(*pic, 14, 2, picRow->Width(), picRow->Height(), 0, 0, pic->Width(),
                     pic->Height());
     }
+    setCellAlignmentOffset(row, column, 35);
     g.setTextSize(11);
     g.setBold(false);
   }

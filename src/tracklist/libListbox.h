@@ -71,7 +71,7 @@ class libListbox : public fw::ListBox {
   bool handleKeyDown(const QString& key);
   bool handleDragReorderRows(int position);
   bool handleCellBackgroundPaint(fw::Graphics& g, int row);
-  bool handleCellTextPaint(fw::Graphics& g, int row);
+  bool handleCellTextPaint(fw::Graphics& g, int row, int column);
 
  private:
   void bindEvents();

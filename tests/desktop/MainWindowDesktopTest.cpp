@@ -9,6 +9,7 @@
 #include "library/playlist/PlaylistFixture.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/windowPalettes.h"
+#include "platform/framework/SystemColors.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ class MainWindowDesktop : public ::testing::Test {
     general::boolDirty = false;
   }
   void TearDown() override {
+    fw::followAppearance(false);
     general::boolDirty = false;
     if (frmNewMain* w = frmNewMain::existing()) w->Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -67,6 +69,12 @@ class MainWindowDesktop : public ::testing::Test {
 QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
 QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
+// The lightness of the window's picture at a point of one of its controls.
+int lightness(const QImage& shot, const frmNewMain& w, const QWidget* control, QPoint p) {
+  const QPoint in = control->mapTo(w.widget(), p);
+  return QColor(shot.pixel(in)).lightness();
+}
+
 TEST_F(MainWindowDesktop, EveryPaletteShowsItsColoursAtEverySize) {
   frmNewMain& w = open();
   ASSERT_EQ(w.lstNewPlaylist.RowCount(), 3);  // the first playlist of the index, listed
@@ -83,6 +91,9 @@ TEST_F(MainWindowDesktop, EveryPaletteShowsItsColoursAtEverySize) {
             QString("main-%1-%2-%3")
                 .arg(size.name, dark ? "dark" : "light", focused ? "focused" : "inactive");
         SCOPED_TRACE(name.toStdString());
+        // The system's appearance, as the program learns it: the framework's
+        // controls take it, the palettes follow general::boolIsDarkMode.
+        fw::followAppearance(dark);
         general::boolIsDarkMode = dark;
         focused ? w.setTheme(1) : w.setThemeNoFocus(1);
         w.Refresh();
@@ -103,6 +114,16 @@ TEST_F(MainWindowDesktop, EveryPaletteShowsItsColoursAtEverySize) {
         } else {
           EXPECT_EQ(at(shot, 20, 100), rgb(p.sidebarBackground));
         }
+        // The standard controls wear the appearance: the detail view's scroll
+        // bar and the search field's empty end.
+        const QWidget* bar = w.scrWave.widget();
+        const QWidget* search = w.txtSearch.widget();
+        const int barLight =
+            lightness(shot, w, bar, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+        const int searchLight =
+            lightness(shot, w, search, QPoint(search->width() - 20, search->height() / 2));
+        EXPECT_EQ(barLight < 128, dark) << barLight;
+        EXPECT_EQ(searchLight < 128, dark) << searchLight;
         // The splitter lies over the track list's first points, its own width.
         EXPECT_EQ(w.txtBar.Left(), w.lstNewPlaylist.Left());
       }

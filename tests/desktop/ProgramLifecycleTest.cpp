@@ -57,13 +57,13 @@ struct DataHome {
     modPrefs::closePrefsDB();
   }
   void writeWorking() {
-    ASSERT_TRUE(desktop::writeFile(
+    ASSERT_TRUE(fixtures::writeFile(
         working(), ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
                     "name=\"Rehearsal\" columns=\"18,200\">\n  " +
                     track("t1") + "\n</playlist>\n")
                        .toUtf8()));
-    ASSERT_TRUE(desktop::writeFile(library() + "/playlist.cvpp/Media/t1.mp3", "audio"));
-    ASSERT_TRUE(desktop::writeFile(library() + "/index", "playlist.cvpp\n"));
+    ASSERT_TRUE(fixtures::writeFile(library() + "/playlist.cvpp/Media/t1.mp3", "audio"));
+    ASSERT_TRUE(fixtures::writeFile(library() + "/index", "playlist.cvpp\n"));
   }
 };
 
@@ -72,8 +72,8 @@ void writePackage(const DataHome& home, const QString& folder, int tracks) {
   QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"" +
                 folder.section('.', 0, 0) + "\" name=\"" + folder + "\" columns=\"18,200\">\n";
   for (int t = 1; t <= tracks; ++t) xml += "  " + track(QString("t%1").arg(t)) + "\n";
-  desktop::writeFile(home.library() + "/" + folder + "/index.xml",
-                     (xml + "</playlist>\n").toUtf8());
+  fixtures::writeFile(home.library() + "/" + folder + "/index.xml",
+                      (xml + "</playlist>\n").toUtf8());
   QDir().mkpath(home.library() + "/" + folder + "/Media");
 }
 
@@ -198,9 +198,9 @@ void expectOneOpenAndOneSave(const desktop::Program& program, const DataHome& ho
   const QString out = program.output();
   EXPECT_EQ(out.count("Populating existing playlists"), 1) << qPrintable(out);
   EXPECT_EQ(out.count("Saving to playlist file"), 1) << qPrintable(out);
-  const QByteArray saved = desktop::readFile(home.working());
+  const QByteArray saved = fixtures::readFile(home.working());
   EXPECT_TRUE(saved.contains("\n\t<track id=\"t1\"")) << saved.constData();
-  EXPECT_EQ(desktop::readFile(home.library() + "/playlist.cvpp/Media/t1.mp3"), "audio");
+  EXPECT_EQ(fixtures::readFile(home.library() + "/playlist.cvpp/Media/t1.mp3"), "audio");
 }
 
 }  // namespace
@@ -223,7 +223,7 @@ TEST(ProgramLifecycle, StartUpOpensThePlaylistNamedFirstInTheIndexAndListsItsTra
     home.writePrefs(false);
     writePackage(home, "five.cvpp", 5);
     writePackage(home, "two.cvpp", 2);
-    desktop::writeFile(home.library() + "/index", c.index.toUtf8());
+    fixtures::writeFile(home.library() + "/index", c.index.toUtf8());
     desktop::Program program(home.data());
     ASSERT_TRUE(start(program));
     const qulonglong main = answerStartUpBoxes(program);
@@ -303,7 +303,7 @@ TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefault
     const QString chosen =
         home.dir.path() + (QString(what) == "file" ? "/Elsewhere" : "/Drive/Library");
     if (QString(what) == "file") {
-      ASSERT_TRUE(desktop::writeFile(chosen, "not a folder"));
+      ASSERT_TRUE(fixtures::writeFile(chosen, "not a folder"));
     }
     const fw::FolderItem file(home.prefs());
     ASSERT_TRUE(modPrefs::prefsWrite("librarypath", chosen, file, QString()));

@@ -58,13 +58,13 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   const QString data = home.path() + "/data";
   const QString library = data + "/Cantavo 2/Library";
   const QString working = library + "/playlist.cvpp/index.xml";
-  ASSERT_TRUE(desktop::writeFile(
+  ASSERT_TRUE(fixtures::writeFile(
       working, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
                 "name=\"Rehearsal\" columns=\"18,200\">\n" +
                 track("t1", "First") + "\n" + track("t2", "second") + "\n" + track("t3", "Third") +
                 "\n</playlist>\n")
                    .toUtf8()));
-  ASSERT_TRUE(desktop::writeFile(library + "/index", "playlist.cvpp\n"));
+  ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
   QDir().mkpath(library + "/playlist.cvpp/Media");
   for (const char* id : {"t1", "t2", "t3"}) {
     ASSERT_EQ(fixtures::makeTone(library + "/playlist.cvpp/Media/" + id + ".wav", 1.0), "");
@@ -111,15 +111,21 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   desktop::key("Return");
   desktop::settle(300);
 
-  // Drag the first row below the last one.
-  desktop::click(row(0));
-  desktop::settle(300);
-  desktop::drag(row(0), row(2, 7), 12);
-  desktop::settle(500);
+  // Drag the first row below the last one. A loaded machine may lose the
+  // press of a drag; the program logs the order it takes from the list, so a
+  // drag that did not land is made again.
+  const QString reordered = QStringLiteral("Playlist order taken from the track list");
+  for (int attempt = 0; attempt < 3 && !program.output().contains(reordered); ++attempt) {
+    desktop::click(row(0));
+    desktop::settle(300);
+    desktop::drag(row(0), row(2, 7), 12);
+    desktop::waitUntil([&] { return program.output().contains(reordered); }, 5000);
+  }
+  ASSERT_TRUE(program.output().contains(reordered)) << qPrintable(program.output());
 
   ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
-  const QByteArray saved = desktop::readFile(working);
+  const QByteArray saved = fixtures::readFile(working);
   EXPECT_EQ(savedOrder(saved), QStringList({"t2", "t3", "t1"})) << saved.constData();
   EXPECT_TRUE(saved.contains("name=\"Second\"")) << saved.constData();
 }

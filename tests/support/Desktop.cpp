@@ -236,17 +236,6 @@ void chooseFromNextPopup(int item, const QString& screenName) {
   poll->start(50);
 }
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
 QStringList Program::windows() {
   QProcess p;
   p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mProcess.processId()),

@@ -72,11 +72,6 @@ QImage screenshotOf(qulonglong window, const QString& name);
 // The folder screenshots go to.
 QString screensFolder();
 
-// A file's whole content (empty when it cannot be read); a file written
-// whole, its folder made (false on failure).
-QByteArray readFile(const QString& path);
-bool writeFile(const QString& path, const QByteArray& data);
-
 // The built program, started on this display with its own data home.
 class Program {
  public:

@@ -78,11 +78,13 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+bool writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).path());
   QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+  const bool ok =
+      f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+  EXPECT_TRUE(ok) << "cannot write " << path.toStdString();
+  return ok;
 }
 
 Immutable::Immutable(const QString& path) : mPath(path) {

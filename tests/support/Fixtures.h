@@ -45,8 +45,8 @@ QString makeSequence(const QString& path, const std::vector<Piece>& pieces,
 QByteArray readFile(const QString& path);
 
 // Writes `bytes` to the file at `path`, replacing it and making its folder;
-// a failure fails the running test.
-void writeFile(const QString& path, const QByteArray& bytes);
+// a failure fails the running test and gives false.
+bool writeFile(const QString& path, const QByteArray& bytes);
 
 // A file or folder that nothing can change, not even root, for as long as
 // the guard lives (chattr +i). ok() is false where the file system cannot do

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QImage>
+
+#include "app/general.h"
+#include "platform/framework/Graphics.h"
+#include "platform/framework/Picture.h"
 #include "platform/framework/RuntimeException.h"
+#include "platform/framework/SystemColors.h"
 #include "platform/framework/Window.h"
 #include "tracklist/libListbox.h"
 
@@ -110,4 +118,67 @@ TEST_F(LibListbox, DraggedRowsStayInTheirSection) {
     list.DragBetweenSections = c.between;
     EXPECT_EQ(list.handleDragReorderRows(c.position), c.refused) << c.position;
   }
+}
+
+TEST_F(LibListbox, RowsPaintTheirBackgroundPictureAndTextOffsetByKind) {
+  auto solid = [](int size, QColor colour) {
+    auto p = std::make_shared<fw::Picture>(size, size);
+    p->Graphics().setForeColor(colour);
+    p->Graphics().FillRect(0, 0, size, size);
+    return p;
+  };
+  list.picRow = solid(16, QColor(0, 200, 0));
+  list.picRowRetina = solid(32, QColor(200, 0, 0));
+  const QColor savedColour = general::libListboxColor;
+  general::libListboxColor = QColor(240, 241, 242);
+  host.setBounds(0, 0, 300, 200);
+  list.setBounds(0, 0, 300, 200);
+  list.setBorder(false);
+  list.setListIndex(2);
+  host.Show();
+  list.SetFocus();
+  auto shot = [&] {
+    list.InvalidateCell(-1, -1);
+    QApplication::processEvents();
+    return static_cast<QAbstractScrollArea*>(list.widget())->viewport()->grab().toImage();
+  };
+  auto rgb = [](const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
+  // The first column of a row (20 pixels high) right of `from` that differs
+  // from the row's background at its right end.
+  auto ink = [&](const QImage& image, int row, int from) {
+    const QRgb plain = rgb(image, 290, row * 20 + 1);
+    for (int x = from; x < 280; ++x) {
+      for (int y = row * 20; y < row * 20 + 20; ++y) {
+        if (rgb(image, x, y) != plain) return x;
+      }
+    }
+    return -1;
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    general::boolIsDarkMode = dark;
+    const QImage image = shot();
+    const QRgb back = dark ? 0x171717u : 0xF0F1F2u;
+    EXPECT_EQ(rgb(image, 290, 21), back);  // an ordinary row
+    EXPECT_EQ(rgb(image, 290, 1), back);   // the heading
+    EXPECT_EQ(rgb(image, 290, 41), fw::SelectionColor(list.IsWindowFocus()).rgb() & 0xFFFFFF);
+    // The ordinary row: its picture at x 14, y 2 at its own size, the text
+    // after the 35-pixel offset; the heading's text after 2 pixels.
+    EXPECT_EQ(rgb(image, 13, 30), back);
+    EXPECT_EQ(rgb(image, 14, 22), 0x00C800u);
+    EXPECT_EQ(rgb(image, 29, 37), 0x00C800u);
+    EXPECT_EQ(rgb(image, 30, 30), back);
+    EXPECT_GE(ink(image, 1, 30), 37);
+    EXPECT_LT(ink(image, 1, 30), 45);
+    EXPECT_GE(ink(image, 0, 0), 4);
+    EXPECT_LT(ink(image, 0, 0), 10);
+    // The selected row's text is white.
+    bool white = false;
+    for (int x = 37; x < 60 && !white; ++x) {
+      for (int y = 40; y < 60 && !white; ++y) white = rgb(image, x, y) == 0xFFFFFF;
+    }
+    EXPECT_TRUE(white);
+  }
+  general::boolIsDarkMode = false;
+  general::libListboxColor = savedColour;
 }

@@ -21,6 +21,9 @@
 namespace {
 
 const QColor kInk(0x20, 0x20, 0x20);
+// The playing icon is drawn as it is on light and dark rows alike: a mid tone
+// that reads on both.
+const QColor kPlayingInk(0x7C, 0x84, 0x8E);
 
 using Draw = std::function<void(QPainter&, double w, double h)>;
 
@@ -50,10 +53,12 @@ QPainterPath triangleLeft(double x, double y, double w, double h) {
   return p;
 }
 
-void fill(QPainter& p, const QPainterPath& path) { p.fillPath(path, kInk); }
+void fill(QPainter& p, const QPainterPath& path, const QColor& ink = kInk) {
+  p.fillPath(path, ink);
+}
 
-QPen pen(double width) {
-  QPen pn(kInk, width);
+QPen pen(double width, const QColor& ink = kInk) {
+  QPen pn(ink, width);
   pn.setCapStyle(Qt::RoundCap);
   pn.setJoinStyle(Qt::RoundJoin);
   return pn;
@@ -292,8 +297,8 @@ std::vector<Picture> pictures() {
     s.lineTo(w * 0.25, h * 0.65);
     s.lineTo(w * 0.05, h * 0.65);
     s.closeSubpath();
-    fill(p, s);
-    p.setPen(pen(w * 0.08));
+    fill(p, s, kPlayingInk);
+    p.setPen(pen(w * 0.08, kPlayingInk));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(w * 0.35, h * 0.2, w * 0.45, h * 0.6), -60 * 16, 120 * 16);
   });

@@ -2,6 +2,7 @@
 
 #include "platform/framework/Invoke.h"
 #include "platform/framework/RuntimeException.h"
+#include "platform/framework/SystemColors.h"
 #include "platform/system/DarkAppearance.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ class Application::Bridge : public QObject {
  public:
   explicit Bridge(Application* owner) : mOwner(owner) {
     mWasDark = sys::DarkAppearance::isDark();
+    fw::followAppearance(mWasDark);
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
       QObject::connect(gui, &QGuiApplication::applicationStateChanged, this,
                        [this](Qt::ApplicationState state) {
@@ -55,6 +57,7 @@ class Application::Bridge : public QObject {
       return;
     }
     mWasDark = dark;
+    fw::followAppearance(dark);
     fw::invoke([this] { mOwner->Event_AppearanceChanged(); });
   }
 

@@ -213,6 +213,9 @@ void Control::SetFocus() {
   if (mWidget) mWidget->setFocus(Qt::OtherFocusReason);
 }
 bool Control::HasFocus() const { return mWidget && mWidget->hasFocus(); }
+bool Control::IsWindowFocus() const {
+  return mWidget && mWidget->window()->focusWidget() == mWidget;
+}
 
 void Control::Refresh() {
   if (mWidget) mWidget->repaint();

@@ -121,7 +121,10 @@ class Control {
   void setMouseTransparent(bool transparent);
 
   void SetFocus();
+  // The control has the keyboard focus (its window is the active one).
   bool HasFocus() const;
+  // The control is its window's focus control, active window or not.
+  bool IsWindowFocus() const;
   // Repaints now / schedules a repaint.
   void Refresh();
   void Invalidate();

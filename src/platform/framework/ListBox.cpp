@@ -138,6 +138,7 @@ class ListBox::Delegate : public QStyledItemDelegate {
     if (o.CellTextPaint) fw::invoke([&] { textDone = o.CellTextPaint(g, r, c, x, y); });
     if (!textDone && r < o.RowCount()) {
       const QString text = o.row(r).cells.value(c);
+      x += o.CellAlignmentOffset(r, c);
       if (!text.isEmpty()) {
         g.DrawString(QFontMetricsF(g.font()).elidedText(text, Qt::ElideRight, qMax(0, w - x - 2)),
                      x, y);
@@ -711,6 +712,21 @@ void ListBox::setCellTag(int row, int column, const QVariant& tag) {
   tags[static_cast<size_t>(column)] = tag;
 }
 
+int ListBox::CellAlignmentOffset(int row, int column) const {
+  checkCell(row, column);
+  const std::vector<int>& offsets = this->row(row).alignmentOffsets;
+  return static_cast<size_t>(column) < offsets.size() ? offsets[static_cast<size_t>(column)] : 0;
+}
+
+void ListBox::setCellAlignmentOffset(int row, int column, int offset) {
+  if (CellAlignmentOffset(row, column) == offset) return;  // paint handlers set it every time
+  std::vector<int>& offsets = this->row(row).alignmentOffsets;
+  if (offsets.size() <= static_cast<size_t>(column))
+    offsets.resize(static_cast<size_t>(column) + 1);
+  offsets[static_cast<size_t>(column)] = offset;
+  InvalidateCell(row, column);
+}
+
 bool ListBox::RowSelectable(int row) const {
   checkRow(row);
   return this->row(row).selectable;
@@ -986,6 +1002,32 @@ void ListBox::setGridLinesVertical(bool on) {
 void ListBox::setBorder(bool on) {
   mBorder = on;
   mView->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void ListBox::setDarkAppearance(bool dark) {
+  mDarkAppearance = dark;
+  QPalette palette = QApplication::palette(mView);
+  if (dark) {
+    const QColor base(30, 30, 30);
+    const QColor text(223, 223, 223);
+    const QColor raised(50, 50, 50);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::Base, base);
+      palette.setColor(group, QPalette::AlternateBase, base);
+      palette.setColor(group, QPalette::Window, raised);
+      palette.setColor(group, QPalette::Button, raised);
+      palette.setColor(group, QPalette::Text, text);
+      palette.setColor(group, QPalette::WindowText, text);
+      palette.setColor(group, QPalette::ButtonText, text);
+      palette.setColor(group, QPalette::Light, QColor(70, 70, 70));
+      palette.setColor(group, QPalette::Midlight, QColor(60, 60, 60));
+      palette.setColor(group, QPalette::Mid, QColor(40, 40, 40));
+      palette.setColor(group, QPalette::Dark, QColor(20, 20, 20));
+      palette.setColor(group, QPalette::Shadow, Qt::black);
+    }
+  }
+  mView->setPalette(palette);
+  mView->viewport()->update();
 }
 
 int ListBox::ScrollPosition() const { return mView->verticalScrollBar()->value(); }

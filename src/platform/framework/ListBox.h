@@ -52,7 +52,8 @@ struct FileType;
 //                          painted, the list paints no selection colour
 //   CellTextPaint(g, r, c, x, y)   x, y where the text goes (y the baseline);
 //                          the text is drawn in g's font and colour after it,
-//                          unless it returns true
+//                          unless it returns true, moved right by the cell's
+//                          CellAlignmentOffset (the handler may set it)
 //   DragRow(drag, r)       a drag of the selected rows starts (EnableDrag);
 //                          fill `drag` with its items; false: no drag
 //   DragReorderRows(p, parent)     the dragged rows were dropped before row p
@@ -70,10 +71,12 @@ class ListBox : public Control {
   // A row as the control keeps it: the cells (padded to ColumnCount when
   // added), the tags by column (may be shorter than the row: a missing tag is
   // empty), whether it can be selected, and the picture drawn before the text
-  // of column 0 (may be null). New rows are never selected.
+  // of column 0 (may be null), and the text offsets by column (may be shorter
+  // than the row: a missing offset is 0). New rows are never selected.
   struct Row {
     QStringList cells;
     std::vector<QVariant> tags;
+    std::vector<int> alignmentOffsets;
     bool selectable = true;
     bool selected = false;
     std::shared_ptr<Picture> picture;
@@ -106,6 +109,10 @@ class ListBox : public Control {
   void setCellTag(int row, int column, const QVariant& tag);
   bool RowSelectable(int row) const;
   void setRowSelectable(int row, bool selectable);
+  // Pixels the cell's text stands right of where the list would put it
+  // (negative: left); 0 at first.
+  int CellAlignmentOffset(int row, int column) const;
+  void setCellAlignmentOffset(int row, int column, int offset);
   std::shared_ptr<Picture> RowPicture(int row) const;
   void setRowPicture(int row, std::shared_ptr<Picture> picture);
 
@@ -169,6 +176,11 @@ class ListBox : public Control {
   void setGridLinesVertical(bool on);
   bool Border() const { return mBorder; }
   void setBorder(bool on);
+  // The list's own colours (rows, text, heading, scroll bars) of the dark or
+  // the light appearance; selected rows keep the system's colours. Light at
+  // first.
+  bool DarkAppearance() const { return mDarkAppearance; }
+  void setDarkAppearance(bool dark);
 
   int ScrollPosition() const;
   void setScrollPosition(int row);
@@ -272,6 +284,7 @@ class ListBox : public Control {
   bool mGridHorizontal = false;
   bool mGridVertical = false;
   bool mBorder = true;
+  bool mDarkAppearance = false;
   bool mScrollBarVertical = true;
   bool mScrollBarHorizontal = false;
   bool mAutoHide = true;

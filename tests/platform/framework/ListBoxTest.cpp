@@ -3,6 +3,7 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/NilObjectException.h"
+#include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/Window.h"
 
@@ -14,7 +15,9 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -328,6 +331,76 @@ TEST(ListBox, CellsPaintThroughTheEventsAndOneCellRepaintsAlone) {
   w.list.InvalidateCell(0, -1);
   QApplication::processEvents();
   EXPECT_EQ(painted, (std::set<std::pair<int, int>>{{0, 0}, {0, 1}}));
+}
+
+// The first column of `row` that holds a pixel other than the row's colour at
+// its right end; -1 when the row is plain.
+int firstInk(const QImage& shot, int row, int rowHeight = 20) {
+  const QColor plain = shot.pixelColor(shot.width() - 2, row * rowHeight + 1);
+  for (int x = 0; x < shot.width() - 2; ++x) {
+    for (int y = row * rowHeight; y < (row + 1) * rowHeight; ++y) {
+      if (shot.pixelColor(x, y) != plain) return x;
+    }
+  }
+  return -1;
+}
+
+TEST(ListBox, TextStandsRightByTheCellsOffsetAlsoWhenThePaintHandlerSetsIt) {
+  ListWindow w;
+  w.list.setBorder(false);
+  w.fill({"W", "W", "W"});
+  w.list.setCellAlignmentOffset(1, 0, 30);
+  EXPECT_EQ(w.list.CellAlignmentOffset(1, 0), 30);
+  EXPECT_EQ(w.list.CellAlignmentOffset(0, 0), 0);
+  int handlerX = -1;
+  w.list.CellTextPaint = [&](fw::Graphics&, int r, int c, int x, int) {
+    if (r == 2) {
+      handlerX = x;  // the position before the offset
+      w.list.setCellAlignmentOffset(r, c, 60);
+    }
+    return false;
+  };
+  w.Show();
+  QApplication::processEvents();
+  const QImage shot = view(w.list)->viewport()->grab().toImage();
+  const int plain = firstInk(shot, 0);
+  ASSERT_GE(plain, 0);
+  ASSERT_LT(plain, 10);
+  EXPECT_EQ(firstInk(shot, 1), plain + 30);
+  EXPECT_EQ(firstInk(shot, 2), plain + 60);
+  EXPECT_EQ(handlerX, 2);
+  EXPECT_THROW(w.list.setCellAlignmentOffset(3, 0, 1), fw::OutOfBoundsException);
+}
+
+TEST(ListBox, TheDarkAppearanceGivesTheListDarkRowsAndLightTextAndTheLightOneTakesThemBack) {
+  ListWindow w;
+  w.list.setBorder(false);
+  w.fill({"WWWW"});
+  w.Show();
+  auto look = [&] {
+    QApplication::processEvents();
+    const QImage shot = view(w.list)->viewport()->grab().toImage();
+    // The lightest and darkest pixels of the text, and the area below the rows.
+    int lightest = 0, darkest = 255;
+    for (int x = 0; x < 60; ++x) {
+      for (int y = 0; y < 20; ++y) {
+        const int v = shot.pixelColor(x, y).lightness();
+        lightest = std::max(lightest, v);
+        darkest = std::min(darkest, v);
+      }
+    }
+    return std::tuple(shot.pixelColor(150, 100).lightness(), lightest, darkest);
+  };
+  const auto [lightBase, lightMax, lightMin] = look();
+  EXPECT_GT(lightBase, 200);
+  EXPECT_LT(lightMin, 100);  // dark text
+  w.list.setDarkAppearance(true);
+  EXPECT_TRUE(w.list.DarkAppearance());
+  const auto [darkBase, darkMax, darkMin] = look();
+  EXPECT_LT(darkBase, 60);
+  EXPECT_GT(darkMax, 180);  // light text
+  w.list.setDarkAppearance(false);
+  EXPECT_EQ(std::get<0>(look()), lightBase);
 }
 
 TEST(ListBox, MovingTheSelectedRowsPutsThemBeforeThePositionInTheirOrder) {

@@ -1,10 +1,12 @@
 #include "platform/framework/widgets/Label.h"
 
 #include "platform/framework/Invoke.h"
+#include "platform/framework/SystemColors.h"
 
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 namespace fw {
 
@@ -16,6 +18,12 @@ class Label::Widget : public QLabel {
   }
 
  protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    // Default black text stands for the system's: take it anew when the
+    // application's palette changes with the appearance.
+    if (mBuilt && event->type() == QEvent::PaletteChange) mOwner->applyStyle();
+  }
   void showEvent(QShowEvent* event) override {
     // A label made on a host that shows already is shown while its control is still being
     // built: its handlers do not exist yet (the constructor decides later).
@@ -58,6 +66,10 @@ class Label::Widget : public QLabel {
 
 Label::Label(fw::Window& host) : Control(host, new Widget(this)) { finishBuild(); }
 Label::Label(Control& host) : Control(host, new Widget(this)) { finishBuild(); }
+// The widget outlives this part of the control: it calls back no more.
+Label::~Label() {
+  if (auto* w = static_cast<Widget*>(widget())) w->mBuilt = false;
+}
 
 void Label::finishBuild() {
   auto* w = static_cast<Widget*>(widget());
@@ -125,9 +137,11 @@ void Label::setMultiline(bool m) {
 
 void Label::applyStyle() {
   QLabel* l = label();
-  if (!l) return;
+  // Setting the palette raises a palette change of its own.
+  if (!l || mStyling) return;
+  const QScopedValueRollback styling(mStyling, true);
   QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, mTextColor);
+  pal.setColor(QPalette::WindowText, systemOr(mTextColor, QPalette::WindowText));
   if (mBackColor.isValid()) pal.setColor(QPalette::Window, mBackColor);
   l->setPalette(pal);
   l->setAutoFillBackground(mBackColor.isValid());

@@ -18,6 +18,7 @@ class Label : public Control {
  public:
   explicit Label(fw::Window& host);
   explicit Label(Control& host);
+  ~Label() override;
 
   // Mouse events, coordinates local to the label, each run through fw::invoke.
   // MouseDown returns true to receive MouseDrag and MouseUp for the press (the
@@ -70,6 +71,7 @@ class Label : public Control {
   bool mUnderline = false;
   bool mMultiline = false;
   bool mTracking = false;
+  bool mStyling = false;
 };
 
 }  // namespace fw

@@ -2,21 +2,26 @@
 
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
+#include "platform/framework/SystemColors.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace fw {
 
 class TextField::Edit : public QLineEdit {
  public:
-  explicit Edit(TextField* owner) : mOwner(owner) {
+  Edit() {
     setFrame(false);
     connect(this, &QLineEdit::textChanged, this, [this] {
-      if (mOwner->TextChange) fw::invoke([&] { mOwner->TextChange(); });
+      if (mOwner != nullptr && mOwner->TextChange) fw::invoke([&] { mOwner->TextChange(); });
     });
   }
+  // Calls reach the control only while it is whole: from the end of its
+  // constructor to the start of its destructor.
+  void attach(TextField* owner) { mOwner = owner; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -25,7 +30,7 @@ class TextField::Edit : public QLineEdit {
     // Ctrl stands for the Command key: its combinations are the field's own editing
     // commands (copy, paste, select all, undo), which never reach KeyDown.
     const bool command = event->modifiers().testFlag(Qt::ControlModifier);
-    if (!command && !key.isEmpty() && mOwner->KeyDown) {
+    if (!command && !key.isEmpty() && mOwner != nullptr && mOwner->KeyDown) {
       fw::invoke([&] { consumed = mOwner->KeyDown(key); });
     }
     if (consumed) {
@@ -36,26 +41,41 @@ class TextField::Edit : public QLineEdit {
   }
   void enterEvent(QEnterEvent* event) override {
     QLineEdit::enterEvent(event);
-    if (mOwner->MouseEnter) fw::invoke([&] { mOwner->MouseEnter(); });
+    if (mOwner != nullptr && mOwner->MouseEnter) fw::invoke([&] { mOwner->MouseEnter(); });
+  }
+  void changeEvent(QEvent* event) override {
+    QLineEdit::changeEvent(event);
+    // The default colours stand for the system's: take them anew when the
+    // application's palette changes with the appearance.
+    if (mOwner != nullptr && event->type() == QEvent::PaletteChange) mOwner->applyStyle();
   }
   bool focusNextPrevChild(bool next) override { return QLineEdit::focusNextPrevChild(next); }
   void focusInEvent(QFocusEvent* event) override {
     QLineEdit::focusInEvent(event);
+    if (mOwner == nullptr) return;
     mOwner->applyStyle();
     if (mOwner->GotFocus) fw::invoke([&] { mOwner->GotFocus(); });
   }
   void focusOutEvent(QFocusEvent* event) override {
     QLineEdit::focusOutEvent(event);
+    if (mOwner == nullptr) return;
     mOwner->applyStyle();
     if (mOwner->LostFocus) fw::invoke([&] { mOwner->LostFocus(); });
   }
 
  private:
-  TextField* mOwner;
+  TextField* mOwner = nullptr;
 };
 
-TextField::TextField(fw::Window& host) : Control(host, new Edit(this)) { applyStyle(); }
-TextField::TextField(Control& host) : Control(host, new Edit(this)) { applyStyle(); }
+TextField::TextField(fw::Window& host) : Control(host, new Edit) { attach(); }
+TextField::TextField(Control& host) : Control(host, new Edit) { attach(); }
+TextField::~TextField() {
+  if (auto* edit = static_cast<Edit*>(widget())) edit->attach(nullptr);
+}
+void TextField::attach() {
+  static_cast<Edit*>(widget())->attach(this);
+  applyStyle();
+}
 
 QLineEdit* TextField::lineEdit() const { return static_cast<QLineEdit*>(widget()); }
 
@@ -121,17 +141,20 @@ void TextField::setAlignment(Qt::Alignment alignment) {
 }
 
 void TextField::applyStyle() {
-  if (!lineEdit()) return;
+  // Setting the palette raises a palette change of its own.
+  if (!lineEdit() || mStyling) return;
+  const QScopedValueRollback styling(mStyling, true);
   QPalette pal = lineEdit()->palette();
-  pal.setColor(QPalette::Text, mTextColor);
-  pal.setColor(QPalette::Base, mBackColor);
+  const QColor text = systemOr(mTextColor, QPalette::Text);
+  const QColor back = systemOr(mBackColor, QPalette::Base);
+  pal.setColor(QPalette::Text, text);
+  pal.setColor(QPalette::Base, back);
   // The selection shows only while the field has the focus; a field that keeps its
   // text selected after a commit looks plain once the focus has gone.
   const QPalette system = QApplication::palette(lineEdit());
   const bool focused = lineEdit()->hasFocus();
-  pal.setColor(QPalette::Highlight, focused ? system.color(QPalette::Highlight) : mBackColor);
-  pal.setColor(QPalette::HighlightedText,
-               focused ? system.color(QPalette::HighlightedText) : mTextColor);
+  pal.setColor(QPalette::Highlight, focused ? system.color(QPalette::Highlight) : back);
+  pal.setColor(QPalette::HighlightedText, focused ? system.color(QPalette::HighlightedText) : text);
   lineEdit()->setPalette(pal);
 }
 

@@ -19,6 +19,7 @@ class TextField : public Control {
  public:
   explicit TextField(fw::Window& host);
   explicit TextField(Control& host);
+  ~TextField() override;
 
   std::function<bool(const QString& key)> KeyDown;
   std::function<void()> GotFocus;
@@ -56,9 +57,11 @@ class TextField : public Control {
 
  private:
   class Edit;
+  void attach();
   void applyStyle();
   int mLimit = 0;
   bool mBorder = false;
+  bool mStyling = false;
   QColor mTextColor = Qt::black;
   QColor mBackColor = Qt::white;
 };

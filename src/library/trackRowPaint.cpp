@@ -1,0 +1,42 @@
+#include "library/trackRowPaint.h"
+
+#include "app/pictures.h"
+#include "platform/framework/Graphics.h"
+#include "platform/framework/ListBox.h"
+#include "platform/framework/SystemColors.h"
+
+namespace trackRowPaint {
+
+QColor rowColour(int row, bool dark) {
+  const bool even = row % 2 == 0;
+  if (dark) {
+    return even ? QColor(0x1D, 0x1E, 0x20) : QColor(0x16, 0x16, 0x18);
+  }
+  return even ? QColor(0xF6, 0xF7, 0xF9) : QColor(0xFF, 0xFF, 0xFF);
+}
+
+bool background(fw::Graphics& g, const fw::ListBox& list, int row, bool dark, bool windowActive) {
+  g.setForeColor(rowColour(row, dark));
+  g.FillRect(0, 0, g.Width(), g.Height());
+  if (row < 0 || row >= list.RowCount() || !list.Selected(row) || !list.IsWindowFocus()) {
+    return false;
+  }
+  g.setForeColor(fw::SelectionColor(windowActive));
+  g.FillRect(0, 0, g.Width(), g.Height());
+  return true;
+}
+
+void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float scale) {
+  if (column != 0 || row != playingRow) {
+    return;
+  }
+  if (scale == 1.0f) {
+    if (const pictures::PicturePtr icon = pictures::playing()) {
+      g.DrawPicture(*icon, 1, 4);
+    }
+  } else if (const pictures::PicturePtr icon = pictures::playingX2()) {
+    g.DrawPicture(*icon, 1, 4, 14, 12, 0, 0, icon->Width(), icon->Height());
+  }
+}
+
+}  // namespace trackRowPaint

@@ -1,0 +1,120 @@
+// The main window's track list on a real display, light and dark: rows in
+// alternating colours, the selected row in the system's selection colour, the
+// playing icon on the playing row and texts readable in both appearances.
+#include "Desktop.h"
+
+#include "app/FileTypes.h"
+#include "app/general.h"
+#include "app/securityScopedBookmarks.h"
+#include "library/playlist/PlaylistFixture.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/SystemColors.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+struct Files : PlaylistFixture {
+  using PlaylistFixture::playlistXml;
+  using PlaylistFixture::track;
+  using PlaylistFixture::writeFile;
+};
+
+QRgb at(const QImage& image, QPoint p) { return image.pixel(p) & 0xFFFFFF; }
+
+}  // namespace
+
+TEST(TrackListLooks, RowsSelectionAndPlayingIconInBothAppearances) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  if (!FileTypes::Any()) FileTypes::Initialize();
+  const QString lib = dir.path() + "/Library";
+  QDir().mkpath(lib + "/A.cvpp/Media");
+  QStringList tracks;
+  for (const char* id : {"t1", "t2", "t3", "t4", "t5", "t6"}) tracks << Files::track(id);
+  Files::writeFile(lib + "/A.cvpp/index.xml", Files::playlistXml("Alpha", tracks).toUtf8());
+  Files::writeFile(lib + "/index", "A.cvpp\n");
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+  general::boolFirstRun = true;
+  general::boolDirty = false;
+
+  frmNewMain& w = frmNewMain::instance();
+  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  desktop::showActive(w.widget());
+  ASSERT_EQ(w.lstNewPlaylist.RowCount(), 6);
+  w.lstNewPlaylist.SetFocus();
+  w.lstNewPlaylist.setListIndex(3);
+  general::intCurrentPlay = 1;
+  w.markPlaying(1);
+  general::boolHasFocus = true;
+
+  QWidget* viewport = static_cast<QAbstractScrollArea*>(w.lstNewPlaylist.widget())->viewport();
+  const QPoint origin = viewport->mapTo(w.widget()->window(), QPoint(0, 0));
+  const int rowHeight = w.lstNewPlaylist.RowHeight();
+  // A point of row r right of its text; and the playing icon's cell.
+  auto plain = [&](int r) { return origin + QPoint(viewport->width() - 20, r * rowHeight + 9); };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    general::boolIsDarkMode = dark;
+    w.setTheme(1);
+    w.Refresh();
+    desktop::settle(200);
+    ASSERT_TRUE(w.lstNewPlaylist.HasFocus());
+    const QImage shot =
+        desktop::screenshot(w.widget()->window(), dark ? "tracklist-dark" : "tracklist-light");
+    const QRgb even = dark ? 0x1D1E20 : 0xF6F7F9;
+    const QRgb odd = dark ? 0x161618 : 0xFFFFFF;
+    EXPECT_EQ(at(shot, plain(0)), even);
+    EXPECT_EQ(at(shot, plain(1)), odd);
+    EXPECT_EQ(at(shot, plain(2)), even);
+    EXPECT_EQ(at(shot, plain(3)), fw::SelectionColor(true).rgb() & 0xFFFFFF);
+    EXPECT_EQ(at(shot, plain(4)), even);
+    EXPECT_EQ(at(shot, plain(5)), odd);
+    // The icon on row 1 only, within x 1..14, y 4..15 of its cell.
+    auto inked = [&](int r) {
+      for (int y = 0; y < rowHeight; ++y) {
+        for (int x = 0; x < 18; ++x) {
+          if (at(shot, origin + QPoint(x, r * rowHeight + y)) != (r % 2 == 0 ? even : odd))
+            return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(inked(1));
+    EXPECT_FALSE(inked(0));
+    EXPECT_FALSE(inked(2));
+    // The title of row 0 reads against its row: dark text in the light, light
+    // text in the dark.
+    int lightest = 0, darkest = 255;
+    for (int y = 0; y < rowHeight; ++y) {
+      for (int x = 20; x < 80; ++x) {
+        const int v = QColor(shot.pixel(origin + QPoint(x, y))).lightness();
+        lightest = std::max(lightest, v);
+        darkest = std::min(darkest, v);
+      }
+    }
+    if (dark) {
+      EXPECT_GT(lightest, 150);
+    } else {
+      EXPECT_LT(darkest, 100);
+    }
+    // The area below the rows and the heading follow the appearance too.
+    const int below =
+        QColor(shot.pixel(origin + QPoint(viewport->width() / 2, viewport->height() - 3)))
+            .lightness();
+    EXPECT_EQ(below < 100, dark);
+  }
+  general::boolIsDarkMode = false;
+  general::boolDirty = false;
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
