@@ -17,6 +17,7 @@
 // Rounds alternate (ours, reference, ...); medians are reported, and the
 // first round's figures beside them (the coldest caches).
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -206,9 +207,14 @@ bool seedPlaylist(const QString& home, int tracks) {
   if (!QDir().mkpath(package + QStringLiteral("/Media"))) return false;
   QFile document(package + QStringLiteral("/index.xml"));
   QFile index(library + QStringLiteral("/index"));
-  return document.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-         document.write(benchPlaylist::playlistOf(tracks)) > 0 &&
-         index.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+  // Dated an hour back, as a playlist saved in an earlier session is: the
+  // program trusts nothing about a file written moments before it reads it.
+  const bool written = document.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                       document.write(benchPlaylist::playlistOf(tracks)) > 0 &&
+                       document.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                            QFileDevice::FileModificationTime);
+  document.close();
+  return written && index.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
          index.write("playlist.cvpp\n") > 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/playlistKeys.h"
@@ -46,17 +47,26 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
     if (!pkg.IsFolder() || !doc.Exists()) {
       continue;
     }
-    try {
-      fw::XmlDocument x;
-      x.LoadFile(doc.NativePath());
-      QString title = x.DocumentElement().GetAttribute(QStringLiteral("name"));
-      if (title.isEmpty()) {
-        title = name.left(name.size() - 5);
+    // The open playlist's document is mostly one of these (at start-up the
+    // working package, often large): when its file is unchanged since it was
+    // read, its name is taken from it rather than parsing the file again.
+    const fw::XmlDocument* open = general::currentPlaylist.get();
+    QString title;
+    if (open && open->IsLoadedFromUnchanged(doc.NativePath())) {
+      title = open->DocumentElement().GetAttribute(QStringLiteral("name"));
+    } else {
+      try {
+        fw::XmlDocument x;
+        x.LoadFile(doc.NativePath());
+        title = x.DocumentElement().GetAttribute(QStringLiteral("name"));
+      } catch (const fw::XmlException&) {
+        continue;  // a damaged package gets no row
       }
-      entries.push_back({name, title});
-    } catch (const fw::XmlException&) {
-      continue;  // a damaged package gets no row
     }
+    if (title.isEmpty()) {
+      title = name.left(name.size() - 5);
+    }
+    entries.push_back({name, title});
   }
   return entries;
 }

@@ -18,9 +18,14 @@ namespace fw {
 
 namespace {
 
-// Key texts go into blocks of this many characters (a longer key gets a
-// block of its own).
+// Key texts go into blocks: the first of this many characters, each next one
+// four times the last up to kLargeBlockChars, so that a small dictionary
+// stays small and a large one (a playlist of thousands of tracks holds
+// megabytes of keys) fills 2 MiB pages instead of faulting in 4 KiB ones. A
+// longer key gets a block of its own.
 constexpr size_t kBlockChars = 32 * 1024;
+constexpr size_t kLargeBlockChars = size_t{2} << 20;
+constexpr size_t kLargeBlockBytes = kLargeBlockChars * sizeof(char16_t);
 const char16_t kEmptyKey[1] = {u'\0'};
 
 constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
@@ -52,6 +57,44 @@ size_t slotCountFor(size_t entries) {
 // From this size on, arrays go into 2 MiB pages.
 constexpr size_t kLargeBytes = size_t{4} << 20;
 constexpr size_t kLargePage = size_t{2} << 20;
+
+// Released large key blocks, kept (at most two, process-wide) for the next
+// dictionary: reopening a playlist then writes its keys into memory that is
+// already there instead of faulting in fresh pages. Never destroyed, like
+// the kept arrays below.
+class KeptKeyBlocks {
+ public:
+  void* take() {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    if (mBlocks.empty()) {
+      return nullptr;
+    }
+    void* p = mBlocks.back();
+    mBlocks.pop_back();
+    return p;
+  }
+  void give(void* p) {
+    void* dropped = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      if (mBlocks.size() < 2) {
+        mBlocks.push_back(p);
+      } else {
+        dropped = p;
+      }
+    }
+    std::free(dropped);
+  }
+
+ private:
+  std::mutex mMutex;
+  std::vector<void*> mBlocks;
+};
+
+KeptKeyBlocks& keptKeyBlocks() {
+  static KeptKeyBlocks* const kept = new KeptKeyBlocks;
+  return *kept;
+}
 
 }  // namespace
 
@@ -267,6 +310,14 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
   return v ? *v : defaultValue;
 }
 
+void Dictionary::BlockFree::operator()(char16_t* p) const {
+  if (bytes == kLargeBlockBytes) {
+    keptKeyBlocks().give(p);
+  } else {
+    std::free(p);
+  }
+}
+
 const char16_t* Dictionary::storeKey(QStringView key, QByteArrayView text) const {
   const size_t bytes = static_cast<size_t>(text.size());
   const size_t n = static_cast<size_t>(key.size()) + (bytes + 1) / 2;
@@ -274,8 +325,26 @@ const char16_t* Dictionary::storeKey(QStringView key, QByteArrayView text) const
     return kEmptyKey;
   }
   if (n > mFreeLeft) {
-    const size_t chars = std::max(n, kBlockChars);
-    mBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(chars));
+    const size_t step =
+        std::min(kBlockChars << (2 * std::min<size_t>(mBlocks.size(), 8)), kLargeBlockChars);
+    const size_t chars = std::max(n, step);
+    const size_t blockBytes = chars * sizeof(char16_t);
+    void* p = nullptr;
+    if (blockBytes == kLargeBlockBytes) {
+      p = keptKeyBlocks().take();
+    }
+    if (!p && blockBytes >= kLargeBytes) {
+      p = std::aligned_alloc(kLargePage, (blockBytes + kLargePage - 1) / kLargePage * kLargePage);
+      if (p) {
+        ::madvise(p, blockBytes, MADV_HUGEPAGE);  // advice only
+      }
+    } else if (!p) {
+      p = std::malloc(blockBytes);
+    }
+    if (!p) {
+      throw std::bad_alloc();
+    }
+    mBlocks.emplace_back(static_cast<char16_t*>(p), BlockFree{blockBytes});
     mFree = mBlocks.back().get();
     mFreeLeft = chars;
   }
@@ -485,7 +554,7 @@ void Dictionary::compact() const {
   Entries kept;
   kept.reserve(mLive);
   std::deque<QVariant> values;
-  std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
+  std::vector<Block> oldBlocks;
   oldBlocks.swap(mBlocks);
   mFree = nullptr;
   mFreeLeft = 0;

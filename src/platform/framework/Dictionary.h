@@ -169,7 +169,12 @@ class Dictionary {
   mutable std::deque<QVariant> mValues;
   // A power of two in size, at most half full.
   mutable std::vector<Slot, detail::LargePageAllocator<Slot>> mSlots;
-  mutable std::vector<std::unique_ptr<char16_t[]>> mBlocks;
+  struct BlockFree {
+    size_t bytes = 0;
+    void operator()(char16_t* p) const;
+  };
+  using Block = std::unique_ptr<char16_t[], BlockFree>;
+  mutable std::vector<Block> mBlocks;
   mutable char16_t* mFree = nullptr;  // unused tail of the last block
   mutable size_t mFreeLeft = 0;
   size_t mLive = 0;

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace fw {
 
 namespace {
+
+constexpr long long kSettledNs = 2000000000LL;
 
 pugi::xml_node wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
 
@@ -172,6 +175,7 @@ XmlDocument::XmlDocument() : mDoc(std::make_unique<pugi::xml_document>()) {}
 XmlDocument::~XmlDocument() = default;
 
 void XmlDocument::load(QByteArray data, const QString& origin) {
+  mStamp = FileStamp();
   mDoc->reset();  // nothing points into the old text any more
   mBuffer = std::move(data);
   const size_t size = static_cast<size_t>(mBuffer.size());
@@ -205,10 +209,8 @@ void XmlDocument::LoadFile(const QString& path) {
   QFile f(path);
   // Only a regular file is read: opening a FIFO would wait for a writer
   // forever, a device would never end.
-  struct stat info = {};
-  const bool regular =
-      ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-  if (!regular) {
+  FileStamp stamp;
+  if (!stampOf(path, &stamp)) {
     mDoc->reset();
     mBuffer.clear();
     throw XmlException(QStringLiteral("%1: not a regular file").arg(path));
@@ -225,6 +227,38 @@ void XmlDocument::LoadFile(const QString& path) {
     throw XmlException(QStringLiteral("%1: %2").arg(path, f.errorString()));
   }
   load(std::move(data), path);
+  // Taken before the read, a write since then makes the file differ from it,
+  // except a write of the same size within the file system's timestamp step
+  // (up to 2 s): a file changed that recently is never taken as unchanged.
+  timespec now = {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  if (stamp.modifiedNs < nowNs - kSettledNs) {
+    mStamp = stamp;
+  }
+}
+
+bool XmlDocument::stampOf(const QString& path, FileStamp* stamp) {
+  struct stat info = {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  stamp->device = static_cast<unsigned long long>(info.st_dev);
+  stamp->inode = static_cast<unsigned long long>(info.st_ino);
+  stamp->size = static_cast<long long>(info.st_size);
+  stamp->modifiedNs =
+      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+  stamp->changedNs =
+      static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+  return true;
+}
+
+bool XmlDocument::IsLoadedFromUnchanged(const QString& path) const {
+  if (mStamp == FileStamp()) {
+    return false;
+  }
+  FileStamp now;
+  return stampOf(path, &now) && now == mStamp;
 }
 
 void XmlDocument::LoadXml(const QByteArray& utf8) { load(utf8, QStringLiteral("XML text")); }

@@ -85,6 +85,15 @@ class XmlDocument {
   void LoadXml(const QString& text);
   void LoadXml(const QByteArray& utf8);
 
+  // Whether the content was read by LoadFile from the file now at path, and
+  // that file has not been written, replaced or renamed since (same file,
+  // size, modification and change times). A file changed less than two
+  // seconds before it was read never counts as unchanged: a second write in
+  // the same timestamp step would not show. Lets a reader that only needs
+  // what this document already holds skip parsing the file again. Changes
+  // made through the nodes afterwards are not tracked.
+  bool IsLoadedFromUnchanged(const QString& path) const;
+
   // The root element, or a null node for an empty document.
   XmlNode DocumentElement() const;
   // Appends the root element; the document must not have one yet.
@@ -101,6 +110,14 @@ class XmlDocument {
   // mDoc's nodes and attributes point into it while it lives.
   QByteArray mBuffer;
   std::unique_ptr<pugi::xml_document> mDoc;
+  // What LoadFile saw of its file; all zero when the content came otherwise.
+  struct FileStamp {
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, modifiedNs = 0, changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static bool stampOf(const QString& path, FileStamp* stamp);
+  FileStamp mStamp;
 };
 
 }  // namespace fw

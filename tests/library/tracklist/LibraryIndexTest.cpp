@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <map>
 
+#include "app/general.h"
 #include "library/playlistsListModel.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/XmlDocument.h"
 
 namespace {
 
@@ -95,4 +98,33 @@ TEST(LibraryIndex, AnUnreadableWorkingPackageIsKeptAsideNeverDeleted) {
             playlistsListModel::Working::KeptAside);
   EXPECT_FALSE(QFile::exists(library.path() + "/playlist.cvpp"));
   EXPECT_TRUE(QFile::exists(library.path() + "/playlist.cvpp.damaged/Media/take.mp3"));
+}
+
+// The open playlist's document gives its package's name only while its file
+// is unchanged: a package renamed or damaged on disk since shows as it is now.
+TEST(LibraryIndex, TheOpenDocumentNamesItsPackageOnlyWhileItsFileIsUnchanged) {
+  QTemporaryDir library;
+  const QString path = library.path() + "/a.cvpp/index.xml";
+  write(path, doc("Open"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                              QFileDevice::FileModificationTime));
+  }
+  general::currentPlaylist = std::make_shared<fw::XmlDocument>();
+  general::currentPlaylist->LoadFile(path);
+  const auto rows = [&] {
+    QStringList r;
+    for (const auto& e : playlistsListModel::packages(fw::FolderItem(library.path()))) {
+      r << e.folder + "=" + e.title;
+    }
+    return r;
+  };
+  EXPECT_EQ(rows(), QStringList{"a.cvpp=Open"});
+  write(path, doc("Renamed"));
+  EXPECT_EQ(rows(), QStringList{"a.cvpp=Renamed"});
+  write(path, "<playlist name=\"Open\"");
+  EXPECT_EQ(rows(), QStringList());
+  general::currentPlaylist.reset();
 }

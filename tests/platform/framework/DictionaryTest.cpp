@@ -56,6 +56,31 @@ TEST(Dictionary, APlaylistSizedRebuildKeepsEveryEntry) {
   EXPECT_EQ(d.Keys(), (QStringList{"name", "x"}));
 }
 
+// Keys and texts of many megabytes pass through every size of key block,
+// up to the large ones: each entry must read back whole, in order.
+TEST(Dictionary, MegabytesOfKeysAndTextsReadBackWhole) {
+  constexpr int kCount = 200000;
+  std::vector<QString> keys;
+  std::vector<QByteArray> texts;
+  keys.reserve(kCount);
+  texts.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    keys.push_back(QStringLiteral("track-%1-a-longer-key-name").arg(i));
+    texts.push_back(QByteArray::number(i * 7) + "-value");
+  }
+  std::vector<QStringView> kv(keys.begin(), keys.end());
+  std::vector<QByteArrayView> tv(texts.begin(), texts.end());
+  fw::Dictionary d;
+  d.setTexts(kv.data(), tv.data(), kCount);
+  ASSERT_EQ(d.Count(), kCount);
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(d.keyView(i), keys[static_cast<size_t>(i)]) << i;
+    ASSERT_EQ(d.Value(keys[static_cast<size_t>(i)]).toString(),
+              QString::fromUtf8(texts[static_cast<size_t>(i)]))
+        << i;
+  }
+}
+
 TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
   // Large enough for the table and entries to be kept for reuse when dropped.
   const int count = 200000;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/framework/XmlDocument.h"
@@ -94,4 +96,46 @@ TEST(XmlDocument, DoctypeAndEntitiesAreNotExpanded) {
   ASSERT_NO_THROW(d.LoadXml(text));
   EXPECT_FALSE(d.DocumentElement().GetAttribute("v").contains("SECRET"));
   EXPECT_LT(d.DocumentElement().GetAttribute("w").size(), 20);
+}
+
+// Whether a loaded document still stands for its file: any write, replacement
+// or reload must make it not, and a file written just before it was read
+// (where a second write could keep its timestamp) never counts.
+TEST(XmlDocument, KnowsWhetherItsFileIsUnchanged) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/index.xml";
+  const QString other = dir.path() + "/other.xml";
+  const QByteArray text = "<playlist name=\"Old\"/>";
+  const auto writeOld = [](const QString& p, const QByteArray& t) {
+    fixtures::writeFile(p, t);
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                              QFileDevice::FileModificationTime));
+  };
+  writeOld(path, text);
+  writeOld(other, text);
+
+  XmlDocument d;
+  d.LoadFile(path);
+  EXPECT_TRUE(d.IsLoadedFromUnchanged(path));
+  EXPECT_FALSE(d.IsLoadedFromUnchanged(other));  // same text, another file
+
+  fixtures::writeFile(path, "<playlist name=\"New\"/>");  // same size, in place
+  EXPECT_FALSE(d.IsLoadedFromUnchanged(path));
+
+  writeOld(path, text);
+  d.LoadFile(path);
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::copy(other, path));  // replaced by a copy of the same text
+  EXPECT_FALSE(d.IsLoadedFromUnchanged(path));
+
+  writeOld(path, text);
+  d.LoadFile(path);
+  d.LoadXml(text);
+  EXPECT_FALSE(d.IsLoadedFromUnchanged(path));
+
+  fixtures::writeFile(path, text);  // written just now
+  d.LoadFile(path);
+  EXPECT_FALSE(d.IsLoadedFromUnchanged(path));
 }
