@@ -68,6 +68,14 @@ const int kNoLibrary = AVERROR(ENOSYS);
 extern "C" {
 
 // libavutil
+AVBufferRef* av_buffer_create(uint8_t* data, size_t size, void (*release)(void*, uint8_t*),
+                              void* opaque, int flags) {
+  CANTAVO_FFMPEG(av_buffer_create, nullptr, data, size, release, opaque, flags);
+}
+AVBufferRef* av_buffer_ref(const AVBufferRef* buffer) {
+  CANTAVO_FFMPEG(av_buffer_ref, nullptr, buffer);
+}
+void av_buffer_unref(AVBufferRef** buffer) { CANTAVO_FFMPEG(av_buffer_unref, void(), buffer); }
 int av_channel_layout_compare(const AVChannelLayout* a, const AVChannelLayout* b) {
   CANTAVO_FFMPEG(av_channel_layout_compare, kNoLibrary, a, b);
 }
@@ -91,6 +99,9 @@ void av_log_set_level(int level) { CANTAVO_FFMPEG(av_log_set_level, void(), leve
 
 // libavcodec
 AVPacket* av_packet_alloc(void) { CANTAVO_FFMPEG(av_packet_alloc, nullptr); }
+AVPacket* av_packet_clone(const AVPacket* packet) {
+  CANTAVO_FFMPEG(av_packet_clone, nullptr, packet);
+}
 void av_packet_free(AVPacket** packet) { CANTAVO_FFMPEG(av_packet_free, void(), packet); }
 void av_packet_unref(AVPacket* packet) { CANTAVO_FFMPEG(av_packet_unref, void(), packet); }
 AVCodecContext* avcodec_alloc_context3(const AVCodec* codec) {

@@ -11,7 +11,9 @@ extern "C" {
 }
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -436,26 +438,189 @@ int warmUpPackets(const AVCodecParameters* codec) {
   }
 }
 
-// Packets freed between giving their memory back to the system.
-constexpr size_t kTrimEvery = 1024;
-
 // A run needs enough packets that its warm-up costs little.
 constexpr int kMinPacketsPerRun = 256;
 
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 
-// Reads every packet of the stream; false (leave it to the decode in order) when the
-// stream is not one unbroken sequence: missing or uneven timestamps, or bytes between
-// packets of an elementary stream.
-bool readPackets(OpenedFile& file, std::vector<Packet>& packets) {
-  const bool elementary = isElementaryStream(file.format.get());
-  for (;;) {
-    Packet packet(av_packet_alloc());
-    if (!packet) {
+// Every packet of a stream, read before the runs start. Their bytes lie one after another,
+// each followed by the zeroed padding decoders may read past the end, in one mapping
+// (in large pages where the system offers them): thousands of small allocations, each
+// touching fresh memory, cost more than decoding the packets. The decoders share the
+// mapping through one reference-counted buffer, so it lives while any of them holds a
+// packet of it. A run gives back the pages of the packets it is done with.
+class PacketStore {
+ public:
+  struct Entry {
+    int64_t offset;  // in the mapping
+    int64_t pts;
+    int64_t dts;
+    int64_t duration;
+    int64_t pos;
+    int size;
+    int flags;
+    int whole;  // index into mwhole for a packet with side data, else -1
+  };
+
+  PacketStore() = default;
+  ~PacketStore() {
+    if (mbuffer) {
+      av_buffer_unref(&mbuffer);  // unmaps once no decoder holds a packet of it
+    } else if (mbase) {
+      munmap(mbase, mcapacity);
+    }
+  }
+  PacketStore(const PacketStore&) = delete;
+  PacketStore& operator=(const PacketStore&) = delete;
+
+  // Room for `bytes` of packet data. False when the system gives no memory.
+  bool open(int64_t bytes, AVRational timeBase) {
+    mtimeBase = timeBase;
+    mpage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    mcapacity = roundUp(static_cast<size_t>(bytes));
+    void* map = mmap(nullptr, mcapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
       return false;
     }
+#ifdef MADV_HUGEPAGE
+    madvise(map, mcapacity, MADV_HUGEPAGE);
+#endif
+    mbase = static_cast<uint8_t*>(map);
+    return true;
+  }
+
+  // Ends the reading: gives back the room not written (a large page is resident as a
+  // whole) and makes the buffer the decoders share. False when memory runs out.
+  bool finish() {
+    const size_t used = roundUp(mused);
+    if (used < mcapacity) {
+      munmap(mbase + used, mcapacity - used);
+      mcapacity = used;
+    }
+    if (mcapacity == 0) {
+      mbase = nullptr;
+      return false;
+    }
+    const size_t capacity = mcapacity;
+    mbuffer = av_buffer_create(mbase, capacity, &PacketStore::unmap,
+                               reinterpret_cast<void*>(capacity), 0);
+    return mbuffer != nullptr;
+  }
+
+  // Copies `packet` in. False when it does not fit, or memory runs out.
+  bool add(const AVPacket& packet) {
+    const size_t need = static_cast<size_t>(packet.size) + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (packet.size <= 0 || need > mcapacity - mused) {
+      return false;
+    }
+    Entry entry{static_cast<int64_t>(mused), packet.pts,  packet.dts,   packet.duration,
+                packet.pos,                  packet.size, packet.flags, -1};
+    if (packet.side_data_elems > 0) {
+      Packet whole(av_packet_clone(&packet));
+      if (!whole) {
+        return false;
+      }
+      entry.whole = static_cast<int>(mwhole.size());
+      mwhole.push_back(std::move(whole));
+    }
+    std::memcpy(mbase + mused, packet.data, static_cast<size_t>(packet.size));
+    // The padding is already zero: the mapping starts so and is written once.
+    mused += need;
+    mentries.push_back(entry);
+    return true;
+  }
+
+  size_t size() const { return mentries.size(); }
+  const Entry& operator[](size_t i) const { return mentries[i]; }
+
+  // A packet for the runs to send, referring to the store's buffer. nullptr when memory
+  // runs out.
+  Packet makeSendable() const {
+    Packet packet(av_packet_alloc());
+    if (packet) {
+      packet->buf = av_buffer_ref(mbuffer);
+      if (!packet->buf) {
+        packet.reset();
+      }
+    }
+    return packet;
+  }
+
+  // Points `packet` (from makeSendable) at packet `i`; a packet with side data is sent
+  // as it came from the demuxer instead.
+  const AVPacket* sendable(size_t i, AVPacket* packet) const {
+    const Entry& entry = mentries[i];
+    if (entry.whole >= 0) {
+      return mwhole[static_cast<size_t>(entry.whole)].get();
+    }
+    packet->data = mbase + entry.offset;
+    packet->size = entry.size;
+    packet->pts = entry.pts;
+    packet->dts = entry.dts;
+    packet->duration = entry.duration;
+    packet->pos = entry.pos;
+    packet->flags = entry.flags;
+    packet->time_base = mtimeBase;
+    return packet;
+  }
+
+  // Gives back the whole pages that lie within packets [from, to), from the offset `done`
+  // on (what an earlier call gave back), and returns the offset given back up to. Runs
+  // release disjoint ranges, so they may do this side by side.
+  size_t release(size_t from, size_t to, size_t done) const {
+    if (from >= to || to > mentries.size()) {
+      return done;
+    }
+    const Entry& last = mentries[to - 1];
+    const size_t first = static_cast<size_t>(mentries[from].offset);
+    const size_t begin = std::max(done, roundUp(first));
+    const size_t end =
+        (static_cast<size_t>(last.offset) + static_cast<size_t>(last.size)) & ~(mpage - 1);
+    if (end <= begin) {
+      return done;
+    }
+    madvise(mbase + begin, end - begin, MADV_DONTNEED);
+    return end;
+  }
+
+ private:
+  size_t roundUp(size_t bytes) const { return (bytes + mpage - 1) & ~(mpage - 1); }
+  static void unmap(void* opaque, uint8_t* data) {
+    munmap(data, reinterpret_cast<size_t>(opaque));
+  }
+
+  AVRational mtimeBase{1, 1};
+  AVBufferRef* mbuffer = nullptr;
+  uint8_t* mbase = nullptr;
+  size_t mcapacity = 0;
+  size_t mused = 0;
+  size_t mpage = 4096;
+  std::vector<Entry> mentries;
+  std::vector<Packet> mwhole;
+};
+
+// Reads every packet of the stream into `packets`; false (leave it to the decode in
+// order) when the stream is not one unbroken sequence - missing or uneven timestamps, or
+// bytes between packets of an elementary stream - or does not fit the store.
+bool readPackets(OpenedFile& file, int64_t fileSize, PacketStore& packets) {
+  const bool elementary = isElementaryStream(file.format.get());
+  // A stream's packets hold at most the file's bytes, and each takes its padding
+  // besides: room for packets down to 16 bytes (a stream of smaller ones does not fit and
+  // is decoded in order). Pages are only reserved until written.
+  if (!packets.open(fileSize + (fileSize / 16 + 1) * AV_INPUT_BUFFER_PADDING_SIZE,
+                    file.stream->time_base)) {
+    return false;
+  }
+  Packet packet(av_packet_alloc());
+  if (!packet) {
+    return false;
+  }
+  int64_t lastEnd = -1;  // pts and position the next packet must have
+  int64_t nextPos = -1;
+  for (;;) {
+    av_packet_unref(packet.get());
     if (av_read_frame(file.format.get(), packet.get()) < 0) {
-      return true;
+      return packets.finish();
     }
     if (packet->stream_index != file.stream->index) {
       continue;
@@ -463,14 +628,15 @@ bool readPackets(OpenedFile& file, std::vector<Packet>& packets) {
     if (packet->pts == AV_NOPTS_VALUE || packet->duration <= 0 || packet->size <= 0) {
       return false;
     }
-    if (!packets.empty()) {
-      const AVPacket& last = *packets.back();
-      if (packet->pts != last.pts + last.duration ||
-          (elementary && packet->pos != last.pos + last.size)) {
-        return false;
-      }
+    if (packets.size() > 0 &&
+        (packet->pts != lastEnd || (elementary && packet->pos != nextPos))) {
+      return false;
     }
-    packets.push_back(std::move(packet));
+    lastEnd = packet->pts + packet->duration;
+    nextPos = packet->pos + packet->size;
+    if (!packets.add(*packet)) {
+      return false;
+    }
   }
 }
 
@@ -495,18 +661,24 @@ class Region {
   int64_t mframes = 0;
 };
 
+// Packets a run decodes between giving back the pages of those it is done with.
+constexpr size_t kReleaseEvery = 256;
+
 // Decodes packets [from, to) into `out`, first warming up on the `warmUp` packets before
 // `from` (the next run warms up on the last `warmUp` of them); flushes at the end when
-// `last`. False when any packet of its own fails, or
-// memory runs out.
-bool decodeRun(const OpenedFile& file, std::vector<Packet>& packets, size_t from, size_t to,
+// `last`. False when any packet of its own fails, or memory runs out.
+bool decodeRun(const OpenedFile& file, const PacketStore& packets, size_t from, size_t to,
                size_t warmUp, bool last, Region& out, int& rate) {
-  // Packets are freed once decoded, so that they and the samples together stay within the
-  // samples' size; the last few stay for the next run to warm up on.
+  // The pages of packets decoded are given back as the run goes, so that packets and
+  // samples together stay within little more than the samples' size; the last few stay
+  // for the next run to warm up on.
   const size_t keepFrom = last ? to : to - std::min(warmUp, to - from);
+  size_t releasedAt = from;  // packet and byte offset given back up to
+  size_t releasedBytes = 0;
   auto decoder = openDecoder(file);
   std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-  if (!decoder || !frame) {
+  Packet sendable = packets.makeSendable();
+  if (!decoder || !frame || !sendable) {
     return false;
   }
   StereoConverter<Region> converter(out, rate);
@@ -530,13 +702,11 @@ bool decodeRun(const OpenedFile& file, std::vector<Packet>& packets, size_t from
   };
   for (size_t i = from - std::min(warmUp, from); ok && i < to; ++i) {
     const bool own = i >= from;
-    const bool sent = avcodec_send_packet(decoder.get(), packets[i].get()) >= 0;
-    if (own && i < keepFrom) {
-      packets[i].reset();
-      // Small blocks freed in the middle of the heap stay with the process until trimmed.
-      if ((i - from) % kTrimEvery == kTrimEvery - 1) {
-        malloc_trim(0);
-      }
+    const bool sent = avcodec_send_packet(decoder.get(), packets.sendable(i, sendable.get())) >= 0;
+    if (own && i - releasedAt >= kReleaseEvery && i <= keepFrom) {
+      // The decoder may still hold the packet just sent; those before it are done with.
+      releasedBytes = packets.release(from, i, releasedBytes);
+      releasedAt = i;
     }
     if (!sent) {
       ok = !own;
@@ -548,16 +718,21 @@ bool decodeRun(const OpenedFile& file, std::vector<Packet>& packets, size_t from
     avcodec_send_packet(decoder.get(), nullptr);
     drain(true);
   }
+  // What the decoder allocated stays with the process, scattered through this thread's
+  // heap, until trimmed: done here, before the last runs fill the last of the samples.
+  decoder.reset();
+  malloc_trim(0);
+  packets.release(from, keepFrom, releasedBytes);
   return ok && converter.finish();
 }
 
 // Decodes `file`, of a codec that warmUpPackets allows, in runs on up to `threads`
 // threads. False when the file is not one for it (see above); the caller then decodes it
 // in order.
-bool decodeInRuns(OpenedFile& file, int threads, DecodedAudio& out) {
+bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, DecodedAudio& out) {
   const int warmUp = warmUpPackets(file.stream->codecpar);
-  std::vector<Packet> packets;
-  if (!readPackets(file, packets)) {
+  PacketStore packets;
+  if (!readPackets(file, fileSize, packets)) {
     return false;
   }
   const auto runs = static_cast<size_t>(
@@ -578,12 +753,16 @@ bool decodeInRuns(OpenedFile& file, int threads, DecodedAudio& out) {
   for (size_t run = 0; run < runs; ++run) {
     for (size_t i = bound(run); i < bound(run + 1); ++i) {
       lengths[run] +=
-          av_rescale_q(packets[i]->duration, file.stream->time_base, AVRational{1, rate});
+          av_rescale_q(packets[i].duration, file.stream->time_base, AVRational{1, rate});
     }
   }
-  const AVPacket& first = *packets.front();
-  for (int i = 0; i < first.side_data_elems; ++i) {
-    const AVPacketSideData& side = first.side_data[i];
+  Packet first(packets.makeSendable());
+  if (!first) {
+    return false;
+  }
+  const AVPacket* firstPacket = packets.sendable(0, first.get());
+  for (int i = 0; i < firstPacket->side_data_elems; ++i) {
+    const AVPacketSideData& side = firstPacket->side_data[i];
     if (side.type == AV_PKT_DATA_SKIP_SAMPLES && side.size >= 4) {
       lengths[0] -= AV_RL32(side.data);
     }
@@ -666,7 +845,7 @@ bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int
   }
   bool decoded = false;
   if (threads > 1 && warmUpPackets(file.stream->codecpar) >= 0) {
-    decoded = decodeInRuns(file, threads, out);
+    decoded = decodeInRuns(file, static_cast<int64_t>(info.st_size), threads, out);
     if (!decoded) {
       // The packets have been read: start again from the top, in order.
       out = DecodedAudio{};
