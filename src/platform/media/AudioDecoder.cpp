@@ -443,23 +443,27 @@ constexpr int kMinPacketsPerRun = 256;
 
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 
-// Every packet of a stream, read before the runs start. Their bytes lie one after another,
-// each followed by the zeroed padding decoders may read past the end, in one mapping
-// (in large pages where the system offers them): thousands of small allocations, each
-// touching fresh memory, cost more than decoding the packets. The decoders share the
-// mapping through one reference-counted buffer, so it lives while any of them holds a
-// packet of it. A run gives back the pages of the packets it is done with.
+// Every packet of a stream, read before the runs start. Each packet lies in one mapping
+// (in large pages where the system offers them) as a header, its bytes, and the zeroed
+// padding decoders may read past the end: thousands of small allocations, each touching
+// fresh memory, cost more than decoding the packets. The decoders share the mapping
+// through one reference-counted buffer, so it lives while any of them holds a packet of
+// it. Packets are found by their place in the mapping, in order; a run gives back the
+// pages of the packets it is done with, headers included.
 class PacketStore {
  public:
-  struct Entry {
-    int64_t offset;  // in the mapping
+  // Where a packet lies in the mapping.
+  using Place = size_t;
+
+  struct Header {
     int64_t pts;
     int64_t dts;
     int64_t duration;
     int64_t pos;
-    int size;
-    int flags;
-    int whole;  // index into mwhole for a packet with side data, else -1
+    int32_t size;
+    int32_t flags;
+    int32_t whole;  // index into mwhole for a packet with side data, else -1
+    int32_t unused;
   };
 
   PacketStore() = default;
@@ -473,12 +477,16 @@ class PacketStore {
   PacketStore(const PacketStore&) = delete;
   PacketStore& operator=(const PacketStore&) = delete;
 
-  // Room for `bytes` of packet data. False when the system gives no memory.
-  bool open(int64_t bytes, AVRational timeBase) {
+  // Room for the packets of a file of `fileBytes`, down to packets of 16 bytes (a stream
+  // of smaller ones does not fit, and is decoded in order). Pages are only reserved until
+  // written. False when the system gives no memory.
+  bool open(int64_t fileBytes, AVRational timeBase) {
     mtimeBase = timeBase;
     mpage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    mcapacity = roundUp(static_cast<size_t>(bytes));
-    void* map = mmap(nullptr, mcapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const auto bytes = static_cast<size_t>(std::max<int64_t>(fileBytes, 0));
+    mcapacity = roundUp(bytes + (bytes / 16 + 1) * (sizeof(Header) + kPadding + 8));
+    void* map =
+        mmap(nullptr, mcapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) {
       return false;
     }
@@ -486,6 +494,30 @@ class PacketStore {
     madvise(map, mcapacity, MADV_HUGEPAGE);
 #endif
     mbase = static_cast<uint8_t*>(map);
+    return true;
+  }
+
+  // Copies `packet` in. False when it does not fit, or memory runs out.
+  bool add(const AVPacket& packet) {
+    const size_t need = placeAfter(static_cast<size_t>(std::max(packet.size, 0)));
+    if (packet.size <= 0 || need > mcapacity - mused) {
+      return false;
+    }
+    Header header{packet.pts, packet.dts, packet.duration, packet.pos, packet.size, packet.flags,
+                  -1,         0};
+    if (packet.side_data_elems > 0) {
+      Packet whole(av_packet_clone(&packet));
+      if (!whole) {
+        return false;
+      }
+      header.whole = static_cast<int32_t>(mwhole.size());
+      mwhole.push_back(std::move(whole));
+    }
+    std::memcpy(mbase + mused, &header, sizeof header);
+    // The padding is already zero: the mapping starts so and is written once.
+    std::memcpy(mbase + mused + sizeof header, packet.data, static_cast<size_t>(packet.size));
+    mused += need;
+    ++mcount;
     return true;
   }
 
@@ -507,31 +539,21 @@ class PacketStore {
     return mbuffer != nullptr;
   }
 
-  // Copies `packet` in. False when it does not fit, or memory runs out.
-  bool add(const AVPacket& packet) {
-    const size_t need = static_cast<size_t>(packet.size) + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (packet.size <= 0 || need > mcapacity - mused) {
-      return false;
-    }
-    Entry entry{static_cast<int64_t>(mused), packet.pts,  packet.dts,   packet.duration,
-                packet.pos,                  packet.size, packet.flags, -1};
-    if (packet.side_data_elems > 0) {
-      Packet whole(av_packet_clone(&packet));
-      if (!whole) {
-        return false;
-      }
-      entry.whole = static_cast<int>(mwhole.size());
-      mwhole.push_back(std::move(whole));
-    }
-    std::memcpy(mbase + mused, packet.data, static_cast<size_t>(packet.size));
-    // The padding is already zero: the mapping starts so and is written once.
-    mused += need;
-    mentries.push_back(entry);
-    return true;
+  size_t size() const { return mcount; }
+  Place first() const { return 0; }
+  // Where the packets end.
+  Place end() const { return mused; }
+  Header header(Place at) const {
+    Header header{};
+    std::memcpy(&header, mbase + at, sizeof header);
+    return header;
   }
-
-  size_t size() const { return mentries.size(); }
-  const Entry& operator[](size_t i) const { return mentries[i]; }
+  Place next(Place at) const { return at + placeAfter(static_cast<size_t>(header(at).size)); }
+  // The packet at `at` as the demuxer gave it, side data included; nullptr for one without.
+  const AVPacket* whole(Place at) const {
+    const int32_t index = header(at).whole;
+    return index >= 0 ? mwhole[static_cast<size_t>(index)].get() : nullptr;
+  }
 
   // A packet for the runs to send, referring to the store's buffer. nullptr when memory
   // runs out.
@@ -546,36 +568,30 @@ class PacketStore {
     return packet;
   }
 
-  // Points `packet` (from makeSendable) at packet `i`; a packet with side data is sent
-  // as it came from the demuxer instead.
-  const AVPacket* sendable(size_t i, AVPacket* packet) const {
-    const Entry& entry = mentries[i];
-    if (entry.whole >= 0) {
-      return mwhole[static_cast<size_t>(entry.whole)].get();
+  // Points `packet` (from makeSendable) at the packet at `at`; a packet with side data is
+  // sent as it came from the demuxer instead.
+  const AVPacket* sendable(Place at, AVPacket* packet) const {
+    const Header h = header(at);
+    if (h.whole >= 0) {
+      return mwhole[static_cast<size_t>(h.whole)].get();
     }
-    packet->data = mbase + entry.offset;
-    packet->size = entry.size;
-    packet->pts = entry.pts;
-    packet->dts = entry.dts;
-    packet->duration = entry.duration;
-    packet->pos = entry.pos;
-    packet->flags = entry.flags;
+    packet->data = mbase + at + sizeof(Header);
+    packet->size = h.size;
+    packet->pts = h.pts;
+    packet->dts = h.dts;
+    packet->duration = h.duration;
+    packet->pos = h.pos;
+    packet->flags = h.flags;
     packet->time_base = mtimeBase;
     return packet;
   }
 
-  // Gives back the whole pages that lie within packets [from, to), from the offset `done`
-  // on (what an earlier call gave back), and returns the offset given back up to. Runs
-  // release disjoint ranges, so they may do this side by side.
-  size_t release(size_t from, size_t to, size_t done) const {
-    if (from >= to || to > mentries.size()) {
-      return done;
-    }
-    const Entry& last = mentries[to - 1];
-    const size_t first = static_cast<size_t>(mentries[from].offset);
-    const size_t begin = std::max(done, roundUp(first));
-    const size_t end =
-        (static_cast<size_t>(last.offset) + static_cast<size_t>(last.size)) & ~(mpage - 1);
+  // Gives back the whole pages that lie within [from, to), from `done` on (what an earlier
+  // call gave back), and returns the place given back up to. Runs release disjoint
+  // stretches, so they may do this side by side.
+  Place release(Place from, Place to, Place done) const {
+    const size_t begin = std::max(done, roundUp(from));
+    const size_t end = std::min(to, mused) & ~(mpage - 1);
     if (end <= begin) {
       return done;
     }
@@ -584,18 +600,22 @@ class PacketStore {
   }
 
  private:
-  size_t roundUp(size_t bytes) const { return (bytes + mpage - 1) & ~(mpage - 1); }
-  static void unmap(void* opaque, uint8_t* data) {
-    munmap(data, reinterpret_cast<size_t>(opaque));
+  static constexpr size_t kPadding = AV_INPUT_BUFFER_PADDING_SIZE;
+
+  // Room a packet of `size` bytes takes, headers kept aligned.
+  static size_t placeAfter(size_t size) {
+    return (sizeof(Header) + size + kPadding + 7) & ~size_t{7};
   }
+  size_t roundUp(size_t bytes) const { return (bytes + mpage - 1) & ~(mpage - 1); }
+  static void unmap(void* opaque, uint8_t* data) { munmap(data, reinterpret_cast<size_t>(opaque)); }
 
   AVRational mtimeBase{1, 1};
   AVBufferRef* mbuffer = nullptr;
   uint8_t* mbase = nullptr;
   size_t mcapacity = 0;
   size_t mused = 0;
+  size_t mcount = 0;
   size_t mpage = 4096;
-  std::vector<Entry> mentries;
   std::vector<Packet> mwhole;
 };
 
@@ -604,11 +624,7 @@ class PacketStore {
 // bytes between packets of an elementary stream - or does not fit the store.
 bool readPackets(OpenedFile& file, int64_t fileSize, PacketStore& packets) {
   const bool elementary = isElementaryStream(file.format.get());
-  // A stream's packets hold at most the file's bytes, and each takes its padding
-  // besides: room for packets down to 16 bytes (a stream of smaller ones does not fit and
-  // is decoded in order). Pages are only reserved until written.
-  if (!packets.open(fileSize + (fileSize / 16 + 1) * AV_INPUT_BUFFER_PADDING_SIZE,
-                    file.stream->time_base)) {
+  if (!packets.open(fileSize, file.stream->time_base)) {
     return false;
   }
   Packet packet(av_packet_alloc());
@@ -628,8 +644,7 @@ bool readPackets(OpenedFile& file, int64_t fileSize, PacketStore& packets) {
     if (packet->pts == AV_NOPTS_VALUE || packet->duration <= 0 || packet->size <= 0) {
       return false;
     }
-    if (packets.size() > 0 &&
-        (packet->pts != lastEnd || (elementary && packet->pos != nextPos))) {
+    if (packets.size() > 0 && (packet->pts != lastEnd || (elementary && packet->pos != nextPos))) {
       return false;
     }
     lastEnd = packet->pts + packet->duration;
@@ -664,17 +679,24 @@ class Region {
 // Packets a run decodes between giving back the pages of those it is done with.
 constexpr size_t kReleaseEvery = 256;
 
-// Decodes packets [from, to) into `out`, first warming up on the `warmUp` packets before
-// `from` (the next run warms up on the last `warmUp` of them); flushes at the end when
-// `last`. False when any packet of its own fails, or memory runs out.
-bool decodeRun(const OpenedFile& file, const PacketStore& packets, size_t from, size_t to,
-               size_t warmUp, bool last, Region& out, int& rate) {
-  // The pages of packets decoded are given back as the run goes, so that packets and
-  // samples together stay within little more than the samples' size; the last few stay
-  // for the next run to warm up on.
-  const size_t keepFrom = last ? to : to - std::min(warmUp, to - from);
-  size_t releasedAt = from;  // packet and byte offset given back up to
-  size_t releasedBytes = 0;
+// One run's packets: `warmUp` packets from `warmUpFrom` whose output is thrown away, then
+// `count` of its own from `from`. The run gives back the pages of its own packets up to
+// `keepFrom`, where the packets the next run warms up on begin.
+struct RunPlan {
+  PacketStore::Place warmUpFrom = 0;
+  size_t warmUp = 0;
+  PacketStore::Place from = 0;
+  size_t count = 0;
+  PacketStore::Place keepFrom = 0;
+  bool last = false;
+  int64_t frames = 0;  // the samples its packets hold
+};
+
+// Decodes one run into `out`; flushes at the end when it is the last. False when any
+// packet of its own fails, or memory runs out.
+bool decodeRun(const OpenedFile& file, const PacketStore& packets, const RunPlan& plan, Region& out,
+               int& rate) {
+  PacketStore::Place released = 0;  // given back up to here
   auto decoder = openDecoder(file);
   std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
   Packet sendable = packets.makeSendable();
@@ -700,13 +722,13 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, size_t from, 
       av_frame_unref(frame.get());
     }
   };
-  for (size_t i = from - std::min(warmUp, from); ok && i < to; ++i) {
-    const bool own = i >= from;
-    const bool sent = avcodec_send_packet(decoder.get(), packets.sendable(i, sendable.get())) >= 0;
-    if (own && i - releasedAt >= kReleaseEvery && i <= keepFrom) {
+  PacketStore::Place at = plan.warmUpFrom;
+  for (size_t i = 0; ok && i < plan.warmUp + plan.count; ++i, at = packets.next(at)) {
+    const bool own = i >= plan.warmUp;
+    const bool sent = avcodec_send_packet(decoder.get(), packets.sendable(at, sendable.get())) >= 0;
+    if (own && (i - plan.warmUp) % kReleaseEvery == kReleaseEvery - 1) {
       // The decoder may still hold the packet just sent; those before it are done with.
-      releasedBytes = packets.release(from, i, releasedBytes);
-      releasedAt = i;
+      released = packets.release(plan.from, std::min(at, plan.keepFrom), released);
     }
     if (!sent) {
       ok = !own;
@@ -714,15 +736,16 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, size_t from, 
     }
     drain(own);
   }
-  if (ok && last) {
+  if (ok && plan.last) {
     avcodec_send_packet(decoder.get(), nullptr);
     drain(true);
   }
   // What the decoder allocated stays with the process, scattered through this thread's
   // heap, until trimmed: done here, before the last runs fill the last of the samples.
   decoder.reset();
+  sendable.reset();
   malloc_trim(0);
-  packets.release(from, keepFrom, releasedBytes);
+  packets.release(plan.from, plan.keepFrom, released);
   return ok && converter.finish();
 }
 
@@ -730,78 +753,91 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, size_t from, 
 // threads. False when the file is not one for it (see above); the caller then decodes it
 // in order.
 bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, DecodedAudio& out) {
-  const int warmUp = warmUpPackets(file.stream->codecpar);
+  const auto warmUp = static_cast<size_t>(warmUpPackets(file.stream->codecpar));
   PacketStore packets;
   if (!readPackets(file, fileSize, packets)) {
     return false;
   }
   const auto runs = static_cast<size_t>(
       std::min<int64_t>(threads, static_cast<int64_t>(packets.size()) / kMinPacketsPerRun));
-  if (runs < 2) {
+  const int rate = file.stream->codecpar->sample_rate;
+  if (runs < 2 || rate <= 0) {
     return false;
   }
-  auto bound = [&](size_t run) { return packets.size() * run / runs; };
   // Every run's length is known from its packets, less the encoder delay the decoder drops
   // at the start: each run decodes straight into its own stretch of the block, so the
   // samples are written once and no page is touched twice. The last run may give a little
   // more or less (padding dropped at the end, a last frame cut short).
-  const int rate = file.stream->codecpar->sample_rate;
-  if (rate <= 0) {
-    return false;
-  }
-  std::vector<int64_t> lengths(runs, 0);
-  for (size_t run = 0; run < runs; ++run) {
-    for (size_t i = bound(run); i < bound(run + 1); ++i) {
-      lengths[run] +=
-          av_rescale_q(packets[i].duration, file.stream->time_base, AVRational{1, rate});
+  auto bound = [&](size_t run) { return packets.size() * run / runs; };
+  std::vector<RunPlan> plans(runs);
+  {
+    size_t run = 0;
+    PacketStore::Place at = packets.first();
+    for (size_t i = 0; i < packets.size(); ++i, at = packets.next(at)) {
+      while (run + 1 < runs && i == bound(run + 1)) {
+        ++run;
+      }
+      if (i == bound(run)) {
+        plans[run].from = at;
+      }
+      if (run + 1 < runs && i + warmUp == bound(run + 1)) {
+        plans[run + 1].warmUpFrom = at;
+        plans[run + 1].warmUp = warmUp;
+      }
+      ++plans[run].count;
+      plans[run].frames +=
+          av_rescale_q(packets.header(at).duration, file.stream->time_base, AVRational{1, rate});
     }
   }
-  Packet first(packets.makeSendable());
-  if (!first) {
-    return false;
+  for (size_t run = 0; run < runs; ++run) {
+    RunPlan& plan = plans[run];
+    if (plan.warmUp == 0) {
+      plan.warmUpFrom = plan.from;
+    }
+    plan.last = run + 1 == runs;
+    plan.keepFrom = plan.last                   ? packets.end()
+                    : plans[run + 1].warmUp > 0 ? plans[run + 1].warmUpFrom
+                                                : plans[run + 1].from;
   }
-  const AVPacket* firstPacket = packets.sendable(0, first.get());
-  for (int i = 0; i < firstPacket->side_data_elems; ++i) {
-    const AVPacketSideData& side = firstPacket->side_data[i];
-    if (side.type == AV_PKT_DATA_SKIP_SAMPLES && side.size >= 4) {
-      lengths[0] -= AV_RL32(side.data);
+  if (const AVPacket* first = packets.whole(packets.first())) {
+    for (int i = 0; i < first->side_data_elems; ++i) {
+      const AVPacketSideData& side = first->side_data[i];
+      if (side.type == AV_PKT_DATA_SKIP_SAMPLES && side.size >= 4) {
+        plans[0].frames -= AV_RL32(side.data);
+      }
     }
   }
   std::vector<int64_t> offsets(runs, 0);
   for (size_t run = 1; run < runs; ++run) {
-    offsets[run] = offsets[run - 1] + lengths[run - 1];
+    offsets[run] = offsets[run - 1] + plans[run - 1].frames;
   }
   // Room for a last run a second longer than its packets say.
-  const int64_t capacity = offsets.back() + lengths.back() + rate;
-  if (lengths[0] < 0 || !out.samples.reserveFrames(capacity)) {
+  const int64_t capacity = offsets.back() + plans.back().frames + rate;
+  if (plans[0].frames < 0 || !out.samples.reserveFrames(capacity)) {
     return false;
   }
   float* const base = out.samples.appendFrames(capacity);
   std::vector<Region> regions;
   for (size_t run = 0; run < runs; ++run) {
     regions.emplace_back(base + offsets[run] * SampleBlock::kChannels,
-                         run + 1 < runs ? lengths[run] : capacity - offsets[run]);
+                         run + 1 < runs ? plans[run].frames : capacity - offsets[run]);
   }
   std::vector<int> rates(runs, 0);
   std::vector<char> good(runs, 0);
   {
     std::vector<std::thread> workers;
     for (size_t run = 1; run < runs; ++run) {
-      workers.emplace_back([&, run] {
-        good[run] =
-            decodeRun(file, packets, bound(run), bound(run + 1), static_cast<size_t>(warmUp),
-                      run + 1 == runs, regions[run], rates[run]);
-      });
+      workers.emplace_back(
+          [&, run] { good[run] = decodeRun(file, packets, plans[run], regions[run], rates[run]); });
     }
-    good[0] = decodeRun(file, packets, 0, bound(1), static_cast<size_t>(warmUp), false, regions[0],
-                        rates[0]);
+    good[0] = decodeRun(file, packets, plans[0], regions[0], rates[0]);
     for (std::thread& worker : workers) {
       worker.join();
     }
   }
   for (size_t run = 0; run < runs; ++run) {
     if (!good[run] || rates[run] != rate ||
-        (run + 1 < runs && regions[run].frames() != lengths[run])) {
+        (run + 1 < runs && regions[run].frames() != plans[run].frames)) {
       return false;
     }
   }
