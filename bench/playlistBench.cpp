@@ -12,9 +12,12 @@
 // Both sides of the open do the work of opening: a parse alone does not
 // check a track or keep anything of it. The open line also gives, for
 // context only, the time of the parse alone (parse_ms).
-// Runs alternate (ours, reference, ours, ...); each line gives the medians of
-// the runs after the first, the first (cold) run beside them, and for 50,000
-// tracks how our cost per track compares with that at 5,000.
+// Runs alternate (ours, reference, ours, ...), and so do the sizes: in each
+// round every size gets one warm-up run of each side (not counted; the very
+// first is shown as cold) and then its measured runs, so that both sizes are
+// measured as warm and under the same load. Each line gives the medians of
+// the measured runs, and for 50,000 tracks how our cost per track compares
+// with that at 5,000: the median over the rounds of that round's ratio.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,43 +69,92 @@ long minorFaults() {
   return u.ru_minflt;
 }
 
-struct Figures {
-  double ours = 0;  // median, ms
-  double reference = 0;
+// One size of one operation: ours and the reference timed by turns, so that
+// load on a shared machine falls on both alike. context (may be empty) is
+// timed by turns with them and only reported; before (may be empty) runs
+// untimed ahead of each round's runs.
+struct Series {
+  Series(QByteArray name_, int tracks_, int runsPerRound_, std::function<void()> ours_,
+         std::function<void()> reference_, std::function<void()> context_,
+         std::function<void()> before_)
+      : name(std::move(name_)),
+        tracks(tracks_),
+        runsPerRound(runsPerRound_),
+        ours(std::move(ours_)),
+        reference(std::move(reference_)),
+        context(std::move(context_)),
+        before(std::move(before_)) {}
+
+  QByteArray name;
+  int tracks = 0;
+  int runsPerRound = 0;
+  std::function<void()> ours, reference, context, before;
+  // Results, in ms.
+  std::vector<double> o, r, c, faults;  // faults: our page faults per run
+  std::vector<double> roundOurs;        // our median of each round
+  std::vector<double> roundReference;   // the reference's
+  double coldOurs = -1, coldReference = -1;
+
+  void round() {
+    if (before) before();
+    const double warmOurs = ms(ours);
+    const double warmReference = ms(reference);
+    if (coldOurs < 0) {
+      coldOurs = warmOurs;
+      coldReference = warmReference;
+    }
+    std::vector<double> mine;
+    std::vector<double> theirs;
+    for (int i = 0; i < runsPerRound; ++i) {
+      const long faultsBefore = minorFaults();
+      mine.push_back(ms(ours));
+      faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
+      theirs.push_back(ms(reference));
+      if (context) c.push_back(ms(context));
+    }
+    o.insert(o.end(), mine.begin(), mine.end());
+    r.insert(r.end(), theirs.begin(), theirs.end());
+    roundOurs.push_back(median(mine));
+    roundReference.push_back(median(theirs));
+  }
+
+  // base (may be null): the smaller size, measured in the same rounds.
+  void print(const Series* base) const {
+    const double oursMs = median(o);
+    const double referenceMs = median(r);
+    std::printf("%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f ours_page_faults=%.0f",
+                name.constData(), oursMs / referenceMs, oursMs, referenceMs, median(faults));
+    if (context) {
+      std::printf(" parse_ms=%.2f", median(c));
+    }
+    if (base) {
+      // The reference's growth is shown for context: what the machine's
+      // caches do to the same work at the larger size.
+      std::vector<double> perTrack;
+      std::vector<double> referencePerTrack;
+      const double sizeRatio = static_cast<double>(tracks) / base->tracks;
+      for (size_t k = 0; k < roundOurs.size(); ++k) {
+        perTrack.push_back(roundOurs[k] / (base->roundOurs[k] * sizeRatio));
+        referencePerTrack.push_back(roundReference[k] / (base->roundReference[k] * sizeRatio));
+      }
+      std::printf(" per_track_vs_smaller=%.2f pugixml_per_track_vs_smaller=%.2f", median(perTrack),
+                  median(referencePerTrack));
+    }
+    std::printf(" cold: ours_ms=%.2f pugixml_ms=%.2f (%zu runs in %zu rounds)\n", coldOurs,
+                coldReference, o.size(), roundOurs.size());
+    std::fflush(stdout);
+  }
 };
 
-// Runs ours and the reference alternately, so that load on a shared machine
-// falls on both alike. The first run of each is reported apart (cold caches,
-// first allocations) and left out of the medians.
-// context (may be empty) is timed by turns with them and only reported.
-Figures compare(const QByteArray& name, int runs, const std::function<void()>& ours,
-                const std::function<void()>& reference, const Figures* perTrackBase = nullptr,
-                double sizeRatio = 1, const std::function<void()>& context = {}) {
-  const double coldOurs = ms(ours);
-  const double coldReference = ms(reference);
-  std::vector<double> o;
-  std::vector<double> r;
-  std::vector<double> c;
-  std::vector<double> faults;  // our page faults per run
-  for (int i = 0; i < runs; ++i) {
-    const long before = minorFaults();
-    o.push_back(ms(ours));
-    faults.push_back(static_cast<double>(minorFaults() - before));
-    r.push_back(ms(reference));
-    if (context) c.push_back(ms(context));
+// Runs the series' rounds by turns, then prints them in order; each is
+// compared per track with the first.
+void runRounds(std::vector<Series>& series, int rounds) {
+  for (int k = 0; k < rounds; ++k) {
+    for (Series& s : series) s.round();
   }
-  const Figures f{median(o), median(r)};
-  std::printf("%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f ours_page_faults=%.0f", name.constData(),
-              f.ours / f.reference, f.ours, f.reference, median(faults));
-  if (context) {
-    std::printf(" parse_ms=%.2f", median(c));
+  for (size_t i = 0; i < series.size(); ++i) {
+    series[i].print(i > 0 ? &series[0] : nullptr);
   }
-  if (perTrackBase) {
-    std::printf(" per_track_vs_smaller=%.2f", f.ours / (perTrackBase->ours * sizeRatio));
-  }
-  std::printf(" cold: ours_ms=%.2f pugixml_ms=%.2f (%d runs)\n", coldOurs, coldReference, runs);
-  std::fflush(stdout);
-  return f;
 }
 
 // What the safe write does, for the reference: the document into a
@@ -251,64 +304,84 @@ int main(int argc, char** argv) {
   });
   general::fileLibrary = fw::FolderItem(lib);
 
-  Figures openBase, saveBase;
   // CANTAVO_BENCH_TRACKS=N runs one size alone (for a profiler).
   std::vector<int> sizes = {5000, 50000};
   if (const int only = qEnvironmentVariableIntValue("CANTAVO_BENCH_TRACKS"); only > 0)
     sizes = {only};
-  for (const int tracks : sizes) {
-    const QByteArray size = QByteArray::number(tracks);
-    const QString folder = QStringLiteral("bench%1.cvpp").arg(tracks);
-    QDir().mkpath(lib + "/" + folder);
-    const QByteArray path = (lib + "/" + folder + "/index.xml").toUtf8();
-    {
-      QFile f(QString::fromUtf8(path));
-      f.open(QIODevice::WriteOnly);
-      f.write(benchPlaylist::playlistOf(tracks));
-    }
-    const int runs = tracks <= 5000 ? 15 : 9;
-    const bool larger = tracks > 5000 && openBase.ours > 0;
-    const double sizeRatio = tracks / 5000.0;
-
-    bool opened = false;
-    bool referenceOpened = true;
+  struct Size {
+    int tracks;
+    QString folder;
+    QByteArray path;  // its index.xml
+    QByteArray out;   // where the reference saves
     ReferenceOpen reference;
-    const Figures open = compare(
-        "playlist_open_" + size, runs,
+    pugi::xml_document refDoc;
+    bool opened = true, referenceOpened = true, saved = true;
+  };
+  std::vector<std::unique_ptr<Size>> all;
+  for (const int tracks : sizes) {
+    auto z = std::make_unique<Size>();
+    z->tracks = tracks;
+    z->folder = QStringLiteral("bench%1.cvpp").arg(tracks);
+    QDir().mkpath(lib + "/" + z->folder);
+    z->path = (lib + "/" + z->folder + "/index.xml").toUtf8();
+    z->out = (home.path() + "/ref" + QString::number(tracks) + ".xml").toUtf8();
+    QFile f(QString::fromUtf8(z->path));
+    f.open(QIODevice::WriteOnly);
+    f.write(benchPlaylist::playlistOf(tracks));
+    f.close();
+    z->refDoc.load_file(z->path.constData());
+    all.push_back(std::move(z));
+  }
+  // Opens the size's playlist; false when it did not open whole.
+  const auto openIt = [](const Size& z) {
+    general::loadPlaylistNew(z.folder);
+    return frmNewMain::existing() != nullptr &&
+           frmNewMain::existing()->lstNewPlaylist.RowCount() == z.tracks;
+  };
+  // More runs in a round for the smaller size, whose runs are short.
+  const auto runsOf = [](int tracks) { return tracks <= 5000 ? 3 : 2; };
+  constexpr int kRounds = 7;
+
+  std::vector<Series> opens;
+  for (const auto& zp : all) {
+    Size& z = *zp;
+    opens.emplace_back(
+        "playlist_open_" + QByteArray::number(z.tracks), z.tracks, runsOf(z.tracks),
+        [&] { z.opened = openIt(z) && z.opened; },
         [&] {
-          general::loadPlaylistNew(folder);
-          opened = frmNewMain::existing() != nullptr &&
-                   frmNewMain::existing()->lstNewPlaylist.RowCount() == tracks;
+          z.referenceOpened = z.reference.open(z.path.constData()) &&
+                              z.reference.count() == static_cast<size_t>(z.tracks) &&
+                              z.referenceOpened;
         },
-        [&] {
-          referenceOpened = reference.open(path.constData()) &&
-                            reference.count() == static_cast<size_t>(tracks) && referenceOpened;
-        },
-        larger ? &openBase : nullptr, sizeRatio,
         [&] {
           pugi::xml_document d;
-          d.load_file(path.constData());
-        });
-    if (!opened || !referenceOpened) {
-      std::fprintf(stderr, "playlist_open_%d: the bench playlist did not open\n", tracks);
+          d.load_file(z.path.constData());
+        },
+        std::function<void()>());
+  }
+  runRounds(opens, kRounds);
+  for (const auto& z : all) {
+    if (!z->opened || !z->referenceOpened) {
+      std::fprintf(stderr, "playlist_open_%d: the bench playlist did not open\n", z->tracks);
       return 1;
     }
+  }
 
-    const QByteArray out = (home.path() + "/ref" + QString::number(tracks) + ".xml").toUtf8();
-    pugi::xml_document refDoc;
-    refDoc.load_file(path.constData());
-    bool saved = true;
-    const Figures save = compare(
-        "playlist_save_" + size, runs, [&] { general::savePlaylist(); },
-        [&] { saved = safeSave(refDoc, out) && saved; }, larger ? &saveBase : nullptr, sizeRatio);
-    if (!saved ||
-        QFileInfo(QString::fromUtf8(path)).size() < QFileInfo(QString::fromUtf8(out)).size() / 2) {
-      std::fprintf(stderr, "playlist_save_%d: a save did not write its file\n", tracks);
+  std::vector<Series> saves;
+  for (const auto& zp : all) {
+    Size& z = *zp;
+    saves.emplace_back(
+        "playlist_save_" + QByteArray::number(z.tracks), z.tracks, runsOf(z.tracks),
+        [] { general::savePlaylist(); }, [&] { z.saved = safeSave(z.refDoc, z.out) && z.saved; },
+        std::function<void()>(), [&] { z.opened = openIt(z) && z.opened; });
+  }
+  runRounds(saves, kRounds);
+  for (const auto& z : all) {
+    if (!z->opened || !z->saved ||
+        QFileInfo(QString::fromUtf8(z->path)).size() <
+            QFileInfo(QString::fromUtf8(z->out)).size() / 2) {
+      std::fprintf(stderr, "playlist_save_%d: a save did not write its file\n", z->tracks);
       return 1;
-    }
-    if (!larger) {
-      openBase = open;
-      saveBase = save;
     }
   }
   fw::DialogGateway::setResponder({});
