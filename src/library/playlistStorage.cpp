@@ -60,6 +60,7 @@ bool openDocument(const fw::FolderItem& f) {
     // The list rows are made from the tracks as they are read, rather than
     // looked up in the dictionary afterwards.
     std::vector<fw::ListBox::Row> rows;
+    rows.reserve(static_cast<size_t>(doc->DocumentElement().ChildCount()));
     std::shared_ptr<fw::Dictionary> dic = playlistDocument::read(
         *doc, f.NativePath(), sheet.active() ? &sheet : nullptr,
         [&rows](const trackFields::Track& track) { rows.push_back(general::trackListRow(track)); });
