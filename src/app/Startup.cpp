@@ -6,7 +6,6 @@
 #include "app/mainWindowView.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Invoke.h"
-#include "platform/system/LargePageHeap.h"
 #include "windows/frmIntro.h"
 
 #include <QDebug>
@@ -14,8 +13,6 @@
 #include <QTimer>
 
 std::unique_ptr<App> startProgram() {
-  // Opening a large playlist fills many megabytes of small blocks.
-  sys::growHeapInLargePages(std::size_t{32} << 20);
   // An exception here has no application object yet to go to.
   try {
     FileTypes::Initialize();
