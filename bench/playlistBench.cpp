@@ -20,7 +20,6 @@
 // with that at 5,000: the median over the rounds of that round's ratio.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -42,6 +41,7 @@
 
 #include "app/general.h"
 #include "benchPlaylist.h"
+#include "compare.h"
 #include "library/playlistStorage.h"
 #include "library/trackFields.h"
 #include "mainwindow/frmNewMain.h"
@@ -51,17 +51,9 @@
 
 namespace {
 
-double ms(const std::function<void()>& fn) {
-  QElapsedTimer timer;
-  timer.start();
-  fn();
-  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
+using bench::median;
 
-double median(std::vector<double> t) {
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
-}
+double ms(const std::function<void()>& fn) { return bench::secondsOf(fn) * 1000.0; }
 
 long minorFaults() {
   rusage u = {};

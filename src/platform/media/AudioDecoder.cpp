@@ -789,15 +789,14 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, DecodedAudio&
           av_rescale_q(packets.header(at).duration, file.stream->time_base, AVRational{1, rate});
     }
   }
-  for (size_t run = 0; run < runs; ++run) {
-    RunPlan& plan = plans[run];
+  for (RunPlan& plan : plans) {
     if (plan.warmUp == 0) {
       plan.warmUpFrom = plan.from;
     }
-    plan.last = run + 1 == runs;
-    plan.keepFrom = plan.last                   ? packets.end()
-                    : plans[run + 1].warmUp > 0 ? plans[run + 1].warmUpFrom
-                                                : plans[run + 1].from;
+  }
+  for (size_t run = 0; run < runs; ++run) {
+    plans[run].last = run + 1 == runs;
+    plans[run].keepFrom = plans[run].last ? packets.end() : plans[run + 1].warmUpFrom;
   }
   if (const AVPacket* first = packets.whole(packets.first())) {
     for (int i = 0; i < first->side_data_elems; ++i) {
