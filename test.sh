@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 
-jobs="$(nproc)"
+# CANTAVO_JOBS caps the parallel jobs where several checkouts share one machine.
+jobs="${CANTAVO_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 
 # Every test, under AddressSanitizer and UndefinedBehaviorSanitizer.
