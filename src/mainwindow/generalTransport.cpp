@@ -12,12 +12,24 @@
 #include "sidebar/SettingsPaneState.h"
 #include "waveform/markerList.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace general {
 
 namespace {
 
-// A stored adjustment ("70%", "-3") as the whole number it begins with.
-int64_t storedNumber(const QString& text) { return static_cast<int64_t>(leadingNumber(text)); }
+// A stored adjustment ("70%", "-3") as the whole number it begins with, held
+// within its range lo … hi; `fallback` when it is no finite number. Read as a
+// double and clamped before any conversion: a document from elsewhere may
+// hold "1e308%", which no integer can take.
+int64_t storedNumber(const QString& text, int64_t lo, int64_t hi, int64_t fallback) {
+  const double value = std::trunc(leadingNumber(text));
+  if (!std::isfinite(value)) {
+    return fallback;
+  }
+  return static_cast<int64_t>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
+}
 
 }  // namespace
 
@@ -56,11 +68,18 @@ void populateSettings(PlayerView& view, const QString& id) {
   pane.setBypassAll(false);
   pane.setEnabledPitch(true);
 
-  playerModule::intSemi = storedNumber(stored(QStringLiteral("semi"), QStringLiteral("0")));
-  playerModule::intCent = storedNumber(stored(QStringLiteral("cent"), QStringLiteral("0")));
-  playerModule::intTempo = storedNumber(stored(QStringLiteral("tempo"), QStringLiteral("100%")));
-  playerModule::intVolume = storedNumber(stored(QStringLiteral("volume"), QStringLiteral("50%")));
-  playerModule::intPan = storedNumber(stored(QStringLiteral("balance"), QStringLiteral("50%")));
+  // The ranges of the sidebar's controls: semitones ±24, cents ±99, tempo
+  // 25–200 %, volume and balance 0–100 %.
+  playerModule::intSemi =
+      storedNumber(stored(QStringLiteral("semi"), QStringLiteral("0")), -24, 24, 0);
+  playerModule::intCent =
+      storedNumber(stored(QStringLiteral("cent"), QStringLiteral("0")), -99, 99, 0);
+  playerModule::intTempo =
+      storedNumber(stored(QStringLiteral("tempo"), QStringLiteral("100%")), 25, 200, 100);
+  playerModule::intVolume =
+      storedNumber(stored(QStringLiteral("volume"), QStringLiteral("50%")), 0, 100, 50);
+  playerModule::intPan =
+      storedNumber(stored(QStringLiteral("balance"), QStringLiteral("50%")), 0, 100, 50);
 
   // Ten band positions, or a flat equaliser when the text does not hold
   // exactly ten; the stored text itself is kept either way.
@@ -72,7 +91,7 @@ void populateSettings(PlayerView& view, const QString& id) {
   eq.fill(1200);
   if (parts.size() == 10) {
     for (size_t i = 0; i < eq.size(); ++i)
-      eq[i] = static_cast<int>(storedNumber(parts[static_cast<qsizetype>(i)]));
+      eq[i] = static_cast<int>(storedNumber(parts[static_cast<qsizetype>(i)], 0, 2400, 1200));
   }
   pane.setEQ(eq);
   playerModule::strEQ = eqText;
