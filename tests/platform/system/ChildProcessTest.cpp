@@ -104,16 +104,24 @@ TEST(ChildProcess, TheChildsOwnChildrenEndWithIt) {
     std::function<void(std::unique_ptr<sys::ChildProcess>&)> end;
   };
   // The script starts a grandchild that ignores the polite request, tells
-  // its number, and then waits or ends by itself.
+  // its number, and then waits, or ends by itself once the file "go" is there.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString go = dir.filePath("go");
   const char* waits = "(trap '' TERM; exec sleep 60) & echo $!; exec sleep 60";
-  const char* leaves = "(trap '' TERM; exec sleep 60) & echo $!; exit 0";
+  const QByteArray leaves = "(trap '' TERM; exec sleep 60) & echo $!; while [ ! -e '" +
+                            QFile::encodeName(go) + "' ]; do sleep 0.01; done; exit 0";
   const Case cases[] = {
       {"terminate", waits, [](auto& c) { c->terminate(200); }},
       {"terminate, child ignoring the request",
        "trap '' TERM; (exec sleep 60) & echo $!; exec sleep 60",
        [](auto& c) { c->terminate(200); }},
       {"destruction", waits, [](auto& c) { c.reset(); }},
-      {"the child's own end", leaves, [](auto& c) { ASSERT_TRUE(c->waitUntilExit(kLimitMs)); }},
+      {"the child's own end", leaves.constData(),
+       [&](auto& c) {
+         fixtures::writeFile(go, "");
+         ASSERT_TRUE(c->waitUntilExit(kLimitMs));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
