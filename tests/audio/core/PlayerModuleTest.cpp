@@ -14,7 +14,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
-#include "sidebar/SettingsPaneState.h"
+#include "sidebar/SettingsPane.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ class PlayerModuleTest : public ::testing::Test {
       messages << r.text;
       return fw::DialogAnswer{};
     });
-    SettingsPaneState& pane = view.SettingsSidebar();
+    SettingsPane& pane = view.SettingsSidebar();
     pane.setBypassAll(false);
     pane.setEnabledEQ(true);
     pane.setEnabledPitch(true);
@@ -255,7 +255,7 @@ TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
     EXPECT_DOUBLE_EQ(p.EQ()[2], 6.0);
     EXPECT_EQ(playerModule::strEQ, "1800,1200,1200,1200,1200,1200,1200,1200,1200,1200");
   }
-  SettingsPaneState& pane = view.SettingsSidebar();
+  SettingsPane& pane = view.SettingsSidebar();
   pane.setEQ({2400, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 0});
 
   struct Case {
@@ -366,7 +366,7 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
        {}},
   };
   fw::Dictionary& dic = *general::currentPlaylistDic;
-  SettingsPaneState& pane = view.SettingsSidebar();
+  SettingsPane& pane = view.SettingsSidebar();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bass.toStdString());
     dic.setValue("1.volume", c.volume);
@@ -401,6 +401,11 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
     EXPECT_EQ(playerModule::intSemi, c.wantSemi);
     EXPECT_EQ(playerModule::intCent, c.wantCent);
     EXPECT_EQ(pane.getEQ10(), c.wantEQ);
+    // The sidebar shows the stored values.
+    EXPECT_EQ(pane.VolumeValue(), c.wantVolume);
+    EXPECT_EQ(pane.tempoValue(), c.wantTempo);
+    EXPECT_EQ(pane.semiValue(), c.wantSemi);
+    EXPECT_EQ(pane.centValue(), c.wantCent);
     EXPECT_EQ(playerModule::strEQ, c.bass + "," + c.treble);
     EXPECT_EQ(general::arrayMarkerLabels, c.wantLabels);
     EXPECT_EQ(general::arrayMarkerLocs, c.wantLocs);
@@ -418,10 +423,10 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
   // Title without an artist: title and album.
   dic.setValue("1.album", "Alb");
   ASSERT_TRUE(playerModule::loadTrack("1"));
-  EXPECT_EQ(pane.inLabel(1), "--:--:--.---");
-  EXPECT_EQ(pane.outLabel(1), "00:00:12.500");
-  EXPECT_EQ(pane.inLabel(2), "00:01:01.250");
-  EXPECT_EQ(pane.outLabel(2), "--:--:--.---");
+  EXPECT_EQ(pane.labIn(1).Text(), "--:--:--.---");
+  EXPECT_EQ(pane.labOut(1).Text(), "00:00:12.500");
+  EXPECT_EQ(pane.labIn(2).Text(), "00:01:01.250");
+  EXPECT_EQ(pane.labOut(2).Text(), "--:--:--.---");
   EXPECT_EQ(view.labTrack.Text(), "Title 1 - Alb");
 }
 
@@ -548,7 +553,7 @@ TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
   EXPECT_EQ(playerModule::intCurrentLoop, 2);
   EXPECT_DOUBLE_EQ(p.LoopIn(), 4.0);
   EXPECT_DOUBLE_EQ(p.CurrentTime(), 4.0);
-  EXPECT_EQ(view.SettingsSidebar().loopPlaying(), 2);
+  EXPECT_EQ(view.loopPlaying(), 2);
   EXPECT_TRUE(general::boolPlaying);
 
   // An edit of another loop stays away from the player; one of the playing loop goes in.
@@ -561,7 +566,7 @@ TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
   playerModule::stopTrack();
   EXPECT_FALSE(p.Looping());
   EXPECT_FALSE(general::boolPlaying);
-  EXPECT_EQ(view.SettingsSidebar().loopPlaying(), -1);
+  EXPECT_EQ(view.loopPlaying(), -1);
 
   struct Jump {
     double from;
