@@ -1,9 +1,12 @@
 #include "sidebar/SettingsPane.h"
 
+#include "app/modReusableMethods.h"
 #include "app/pictures.h"
 #include "platform/framework/MenuItem.h"
 #include "platform/framework/NilObjectException.h"
 #include "sidebar/eqCurve.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -24,11 +27,77 @@ SettingsPane::~SettingsPane() {
   while (!mOwned.empty()) mOwned.pop_back();
 }
 
+// With the debug log on, every event is written to it with the value it
+// reports ("Settings sidebar: tempoChanged 75"), before the listener runs.
+QString SettingsPane::eventText(const std::function<void()>& event) const {
+  const std::pair<const std::function<void()>*, const char*> names[] = {
+      {&balanceChanged, "balanceChanged"},
+      {&centChanged, "centChanged"},
+      {&eqChanged, "eqChanged"},
+      {&FilterChanged, "FilterChanged"},
+      {&ItemEnabledChanged, "ItemEnabledChanged"},
+      {&pitchChanged, "pitchChanged"},
+      {&presetMenuClicked, "presetMenuClicked"},
+      {&SettingsEQClicked, "SettingsEQClicked"},
+      {&SettingsGenClicked, "SettingsGenClicked"},
+      {&SettingsPitchClicked, "SettingsPitchClicked"},
+      {&SettingsTempoClicked, "SettingsTempoClicked"},
+      {&tempoChanged, "tempoChanged"},
+      {&volumeChanged, "volumeChanged"}};
+  QString text;
+  for (const auto& [member, name] : names) {
+    if (member == &event) text = QString::fromLatin1(name);
+  }
+  if (&event == &volumeChanged) text += QStringLiteral(" %1").arg(mVolumeValue);
+  if (&event == &balanceChanged) text += QStringLiteral(" %1").arg(mBalanceValue);
+  if (&event == &pitchChanged) text += QStringLiteral(" %1").arg(msemiValue);
+  if (&event == &centChanged) text += QStringLiteral(" %1").arg(mcentValue);
+  if (&event == &tempoChanged) text += QStringLiteral(" %1").arg(mtempoValue);
+  if (&event == &FilterChanged) text += QStringLiteral(" %1").arg(filterLevel);
+  if (&event == &eqChanged) {
+    QStringList bands;
+    for (int v : getEQ10()) bands << QString::number(v);
+    text += QLatin1Char(' ') + bands.join(QLatin1Char(','));
+  }
+  if (&event == &ItemEnabledChanged) {
+    text += QStringLiteral(" bypass %1 pitch %2 tempo %3 eq %4 filter %5")
+                .arg(int(mBypassAll))
+                .arg(int(mEnabledPitch))
+                .arg(int(mEnabledTempo))
+                .arg(int(misEnabled))
+                .arg(int(mfilterEnabled));
+  }
+  return text;
+}
+
+QString SettingsPane::eventText(const std::function<void(int)>& event, int index) const {
+  const std::pair<const std::function<void(int)>*, const char*> names[] = {
+      {&loopColourClicked, "loopColourClicked"},
+      {&loopSettingsClicked, "loopSettingsClicked"},
+      {&markInClicked, "markInClicked"},
+      {&markInMinusClicked, "markInMinusClicked"},
+      {&markInPlusClicked, "markInPlusClicked"},
+      {&markOutClicked, "markOutClicked"},
+      {&markOutMinusClicked, "markOutMinusClicked"},
+      {&markOutPlusClicked, "markOutPlusClicked"},
+      {&playLoopClicked, "playLoopClicked"}};
+  for (const auto& [member, name] : names) {
+    if (member == &event) return QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(index);
+  }
+  return QString();
+}
+
 void SettingsPane::raise(const std::function<void()>& event) const {
+  if (modReusableMethods::doDebug == 1) {
+    modReusableMethods::debug(QStringLiteral("Settings sidebar: ") + eventText(event));
+  }
   if (event) event();
 }
 
 void SettingsPane::raise(const std::function<void(int)>& event, int index) const {
+  if (modReusableMethods::doDebug == 1) {
+    modReusableMethods::debug(QStringLiteral("Settings sidebar: ") + eventText(event, index));
+  }
   if (event) event(index);
 }
 

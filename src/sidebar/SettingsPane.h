@@ -200,6 +200,8 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   void sliderStep(Row& row);
   void boxStep(Row& row);
   void switchStep(bool& field, const customCheckBox& box);
+  QString eventText(const std::function<void()>& event) const;
+  QString eventText(const std::function<void(int)>& event, int index) const;
   void raise(const std::function<void()>& event) const;
   void raise(const std::function<void(int)>& event, int index) const;
   void presetFilterDropdown_Click();
