@@ -6,7 +6,7 @@
 #include "app/pictures.h"
 #include "controls/controlDesigns.h"
 #include "platform/framework/Design.h"
-#include "sidebar/settingsPaneDesign.h"
+#include "sidebar/settingsPanePlace.h"
 
 #include <QString>
 
@@ -59,7 +59,7 @@ struct Design {
   fw::design::Timer tmrCountdown;
   fw::design::Timer tmrWaveWait;
   fw::design::Canvas settingsHolder;
-  SettingsPaneDesign SettingsSidebar;
+  SettingsPanePlace SettingsSidebar;
   fw::design::Canvas Rectangle2;
   controlDesigns::HorizSlider sliderZoom;
   controlDesigns::ImageButton butZoomIn;

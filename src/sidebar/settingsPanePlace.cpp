@@ -1,8 +1,8 @@
-#include "sidebar/settingsPaneDesign.h"
+#include "sidebar/settingsPanePlace.h"
 
 #include "sidebar/SettingsPane.h"
 
-void apply(SettingsPane& pane, const SettingsPaneDesign& design) {
+void apply(SettingsPane& pane, const SettingsPanePlace& design) {
   fw::design::apply(pane, design.place);
   pane.setBalanceValue(design.balanceValue);
   pane.setBypassAll(design.bypassAll);
@@ -14,7 +14,7 @@ void apply(SettingsPane& pane, const SettingsPaneDesign& design) {
   pane.setEnabledPitch(design.enabledPitch);
   pane.setEnabledTempo(design.enabledTempo);
   pane.setFilterEnabled(design.filterEnabled);
-  pane.setFilterLevel(design.filterLevel);
+  pane.filterLevel = design.filterLevel;
   pane.setsemiValue(design.semiValue);
   pane.settempoValue(design.tempoValue);
   pane.setTitleBold(design.titleBold);
