@@ -1,15 +1,17 @@
 #include "mainwindow/generalTransport.h"
 
+#include "library/trackFields.h"
+
 #include "app/general.h"
 #include "app/pictures.h"
 #include "app/timecode.h"
 #include "audio/core/PlayerView.h"
+#include "audio/core/SettingsSidebarView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Random.h"
-#include "sidebar/SettingsPaneState.h"
 #include "waveform/markerList.h"
 
 #include <algorithm>
@@ -44,13 +46,13 @@ void startWaveform(PlayerView& view, const fw::FolderItem& file) {
 }
 
 void populateSettings(PlayerView& view, const QString& id) {
-  SettingsPaneState& pane = view.settingsSidebar();
+  SettingsSidebarView& pane = view.settingsSidebar();
   const fw::Dictionary& dic = *currentPlaylistDic;
-  const QString dot = id + QLatin1Char('.');
+  using trackFields::Field;
   // A stored entry as text. Tracks from any writer of the playlist carry
   // every entry; one that lacks it gets what an imported track starts with.
-  const auto stored = [&](const QString& suffix, const QString& fallback) {
-    return dic.Lookup(dot + suffix, fallback).toString();
+  const auto stored = [&](Field field, const QString& fallback) {
+    return dic.Lookup(trackFields::trackKey(id, field), fallback).toString();
   };
 
   view.enableSettings();
@@ -68,24 +70,29 @@ void populateSettings(PlayerView& view, const QString& id) {
   pane.setBypassAll(false);
   pane.setEnabledPitch(true);
 
-  // The ranges of the sidebar's controls: semitones ±24, cents ±99, tempo
-  // 25–200 %, volume and balance 0–100 %.
-  playerModule::intSemi =
-      storedNumber(stored(QStringLiteral("semi"), QStringLiteral("0")), -24, 24, 0);
-  playerModule::intCent =
-      storedNumber(stored(QStringLiteral("cent"), QStringLiteral("0")), -99, 99, 0);
-  playerModule::intTempo =
-      storedNumber(stored(QStringLiteral("tempo"), QStringLiteral("100%")), 25, 200, 100);
-  playerModule::intVolume =
-      storedNumber(stored(QStringLiteral("volume"), QStringLiteral("50%")), 0, 100, 50);
-  playerModule::intPan =
-      storedNumber(stored(QStringLiteral("balance"), QStringLiteral("50%")), 0, 100, 50);
+  // Held within the ranges of the sidebar's controls: semitones ±24, cents
+  // ±99, tempo 25–200 %, volume and balance 0–100 %.
+  const int64_t semi = storedNumber(stored(Field::semi, QStringLiteral("0")), -24, 24, 0);
+  const int64_t cent = storedNumber(stored(Field::cent, QStringLiteral("0")), -99, 99, 0);
+  const int64_t tempo = storedNumber(stored(Field::tempo, QStringLiteral("100%")), 25, 200, 100);
+  const int64_t volume = storedNumber(stored(Field::volume, QStringLiteral("50%")), 0, 100, 50);
+  const int64_t balance = storedNumber(stored(Field::balance, QStringLiteral("50%")), 0, 100, 50);
+  playerModule::intSemi = semi;
+  playerModule::intCent = cent;
+  playerModule::intTempo = tempo;
+  playerModule::intVolume = volume;
+  playerModule::intPan = balance;
+  pane.setsemiValue(static_cast<int>(semi));
+  pane.setcentValue(static_cast<int>(cent));
+  pane.settempoValue(static_cast<int>(tempo));
+  pane.setVolumeValue(static_cast<int>(volume));
+  pane.setBalanceValue(static_cast<int>(balance));
 
   // Ten band positions, or a flat equaliser when the text does not hold
-  // exactly ten; the stored text itself is kept either way.
+  // exactly ten; the stored text itself is kept either way. The sliders keep
+  // each band within 0 … 2400.
   const QString flat = QStringLiteral("1200,1200,1200,1200,1200");
-  const QString eqText = stored(QStringLiteral("bass"), flat) + QLatin1Char(',') +
-                         stored(QStringLiteral("treble"), flat);
+  const QString eqText = stored(Field::bass, flat) + QLatin1Char(',') + stored(Field::treble, flat);
   const QStringList parts = eqText.split(QLatin1Char(','));
   std::array<int, 10> eq;
   eq.fill(1200);
@@ -101,10 +108,11 @@ void populateSettings(PlayerView& view, const QString& id) {
     return text == QLatin1String("-1") ? QStringLiteral("--:--:--.---")
                                        : getTimecode(leadingNumber(text));
   };
-  for (int n = 1; n <= 5; ++n) {
-    const QString loop = QStringLiteral("loop") + QString::number(n);
-    pane.setInLabel(n - 1, edgeText(stored(loop + QStringLiteral("in"), QStringLiteral("-1"))));
-    pane.setOutLabel(n - 1, edgeText(stored(loop + QStringLiteral("out"), QStringLiteral("-1"))));
+  using trackFields::LoopPart;
+  for (int n = 0; n < 5; ++n) {
+    const QString unset = QStringLiteral("-1");
+    pane.setInLabel(n, edgeText(stored(trackFields::loopField(n, LoopPart::in), unset)));
+    pane.setOutLabel(n, edgeText(stored(trackFields::loopField(n, LoopPart::out), unset)));
   }
 
   // Markers: captions and times paired up, those at the very start dropped.
