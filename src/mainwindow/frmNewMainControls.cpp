@@ -237,6 +237,7 @@ void frmNewMain::CreateControls() {
     lstNewPlaylist.setColumnsResizable(true);
     lstNewPlaylist.setEnableDrag(true);
     lstNewPlaylist.setEnableDragReorder(true);
+    lstNewPlaylist.setShowDropIndicator(false);
     lstNewPlaylist.setScrollBarHorizontal(true);
     lstNewPlaylist.setScrollBarVertical(true);
     lstNewPlaylist.setAutoHideScrollbars(true);
