@@ -202,6 +202,9 @@ TEST_F(MainWindow, StartUpReadsOnlyThePlaylistThatOpensAndOnce) {
   EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "Band");
   ASSERT_EQ(w.lstLibrary.RowCount(), 3);  // the heading, Band, Working
   EXPECT_EQ(w.lstLibrary.CellTag(2, 0).toString(), "playlist.cvpp");
+  // Rows dragged within the track list show no line where they would go.
+  EXPECT_TRUE(w.lstNewPlaylist.EnableDragReorder());
+  EXPECT_FALSE(w.lstNewPlaylist.ShowDropIndicator());
   EXPECT_EQ(gLog.filter("Opening playlist: "), QStringList{"Opening playlist: band.cvpp"});
   EXPECT_EQ(gLog.filter("Library location: "),
             QStringList{"Library location: " + fw::FolderItem(lib()).URLPath()});
