@@ -59,8 +59,13 @@ class QuietLoadErrors {
 // and start-up then opens it). The next openDocument drops it in any case.
 void keepParsed(std::shared_ptr<fw::XmlDocument> doc, const QString& path);
 
-// True when the package folder's index.xml is a regular file that reads
-// whole as a playlist (nothing is changed, nothing is shown).
+// True when package is a folder of its own and its index.xml a regular file,
+// neither of them a link: the library never reads or writes through a link
+// out of it.
+bool isOwnPackage(const fw::FolderItem& package);
+
+// True when the package is one of its own (isOwnPackage) whose index.xml
+// reads whole as a playlist (nothing is changed, nothing is shown).
 bool packageReadable(const fw::FolderItem& package);
 
 // Renames a package that cannot be read to a name beside it that is no

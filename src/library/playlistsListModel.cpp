@@ -47,13 +47,11 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
     }
     const fw::FolderItem pkg = library.Child(name);
     const fw::FolderItem doc = pkg.Child(QStringLiteral("index.xml"));
-    if (!pkg.IsFolder()) {
+    // A link is no package of the library, whatever it points to.
+    if (!playlistStorage::isOwnPackage(pkg)) {
       continue;
     }
     modReusableMethods::debug(QStringLiteral("Check for playlist index: ") + doc.URLPath());
-    if (!doc.Exists()) {
-      continue;
-    }
     // The open playlist's document is mostly one of these (at start-up the
     // working package, often large): when its file is unchanged since it was
     // read, its name is taken from it rather than parsing the file again.
