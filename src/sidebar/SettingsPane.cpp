@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace design = settingsPaneDesign;
+namespace design = settingsPaneLayout;
 
 SettingsPane::SettingsPane(fw::Window& host) : fw::ContainerControl(host) {
   setBounds(0, 0, design::designWidth, design::designHeight);
