@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace design = settingsPaneLayout;
+namespace design = settingsPaneDesign;
 
 SettingsPane::SettingsPane(fw::Window& host) : fw::ContainerControl(host) {
   setBounds(0, 0, design::designWidth, design::designHeight);

@@ -28,7 +28,7 @@
 #include "platform/framework/ContainerControl.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/Shapes.h"
-#include "sidebar/settingsPaneLayout.h"
+#include "sidebar/settingsPaneDesign.h"
 
 #include <QColor>
 #include <QRect>
@@ -97,7 +97,6 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   // ---- stop-band filter ----
   // Reduction level 0 "Full", 1 "High", 2 "Medium", 3 "Low".
   int filterLevel = 0;
-  void setFilterLevel(int level) { filterLevel = level; }
   void setFilterDropdown();
   QString DropdownFilterText() const { return mDropdownFilterText; }
   void setDropdownFilterText(const QString& v) { mDropdownFilterText = v; }
@@ -134,7 +133,7 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
     int index;
     fw::Control* control;
     QRect design;
-    settingsPaneLayout::Locks locks;
+    settingsPaneDesign::Locks locks;
   };
   const std::vector<Member>& members() const { return mMembers; }
 
@@ -194,8 +193,8 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
 
   void CreateControls();
   template <class T>
-  T& add(const char* name, int index, const QRect& design, settingsPaneLayout::Locks locks);
-  void createLoopPanel(const settingsPaneLayout::LoopPanel& panel);
+  T& add(const char* name, int index, const QRect& design, settingsPaneDesign::Locks locks);
+  void createLoopPanel(const settingsPaneDesign::LoopPanel& panel);
   void bindRow(Row& row);
   void setRowValue(Row& row, int v);
   void sliderStep(Row& row);

@@ -5,7 +5,7 @@
 #include "platform/framework/Graphics.h"
 #include "sidebar/SettingsPane.h"
 
-namespace design = settingsPaneLayout;
+namespace design = settingsPaneDesign;
 
 namespace {
 

@@ -7,7 +7,7 @@
 // each one's distances to the edges it is locked to when its own size differs.
 // Pure data, no controls.
 
-namespace settingsPaneLayout {
+namespace settingsPaneDesign {
 
 inline constexpr int designWidth = 252;
 inline constexpr int designHeight = 1031;
@@ -253,4 +253,4 @@ inline constexpr Box stopFilterGraph{-260, 599, 215, 81, LT};
 inline constexpr int stopFilterLeftBar = 70;
 inline constexpr int stopFilterRightBar = 75;
 
-}  // namespace settingsPaneLayout
+}  // namespace settingsPaneDesign
