@@ -31,6 +31,7 @@ enum class Edge { In, Out };
 void mark(LoopView& view, int index, double time, Edge edge) {
   if (!playerModule::playerReady || !playerModule::player || !validIndex(index)) return;
   const QString& id = general::strCurrentPlayID;
+  if (!inPlaylist(id)) return;
   if (!id.isEmpty()) general::intCurrentPlay = view.getRowFromID(id);
   time = markTime(time);
   if (!std::isfinite(time)) return;
@@ -70,6 +71,10 @@ void mark(LoopView& view, int index, double time, Edge edge) {
 
 }  // namespace
 
+bool inPlaylist(const QString& id) {
+  return !id.isEmpty() && general::currentPlaylistDic && general::currentPlaylistDic->HasKey(id);
+}
+
 QString key(const QString& id, int index, const QString& suffix) {
   return id + QStringLiteral(".loop") + QString::number(index + 1) + suffix;
 }
@@ -100,6 +105,7 @@ void markOut(LoopView& view, int index, double time) { mark(view, index, time, E
 void clearLoop(LoopView& view, int index) {
   if (!validIndex(index)) return;
   const QString& id = general::strCurrentPlayID;
+  if (!id.isEmpty() && !inPlaylist(id)) return;
   if (!id.isEmpty()) {
     general::intCurrentPlay = view.getRowFromID(id);
     fw::Dictionary& dic = playlist();
@@ -114,7 +120,7 @@ void clearLoop(LoopView& view, int index) {
 }
 
 void startPlayLoop(int index) {
-  if (!playerModule::playerReady || general::strCurrentPlayID.isEmpty() || !validIndex(index))
+  if (!playerModule::playerReady || !inPlaylist(general::strCurrentPlayID) || !validIndex(index))
     return;
   const fw::Dictionary& dic = playlist();
   const QString& id = general::strCurrentPlayID;

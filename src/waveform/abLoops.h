@@ -36,6 +36,10 @@ inline constexpr int kLoops = 5;
 // The label of an unset edge.
 inline const QString kUnsetLabel = QStringLiteral("--:--:--.---");
 
+// Whether track `id` still has its entries in the open playlist. A loaded track whose
+// entries were cut or deleted takes no loop or marker edit: nothing would keep it.
+bool inPlaylist(const QString& id);
+
 // The key of loop `index` (0 … 4) of track `id`: suffix "in", "out" or "name".
 QString key(const QString& id, int index, const QString& suffix);
 // A dictionary value as a number of seconds (text is read as its leading number).
