@@ -202,7 +202,7 @@ class frmNewMain : public fw::Window,
                         std::shared_ptr<fw::Picture> retina) override;
   void hideMarkerMenus() override;
   void clearQuickSelection() override;
-  SettingsPaneState& settingsSidebar() override { return SettingsSidebar; }
+  SettingsSidebarView& settingsSidebar() override { return SettingsSidebar; }
   // Overview playhead at `time` seconds on the track length; the time label
   // only while a track is ready.
   void setPlayhead(double time) override;

@@ -159,7 +159,7 @@ void frmNewMain::CreateControls() {
     SettingsSidebar.setEnabledPitch(true);
     SettingsSidebar.setEnabledTempo(true);
     SettingsSidebar.setFilterEnabled(false);
-    SettingsSidebar.setFilterLevel(0);
+    SettingsSidebar.filterLevel = 0;
     SettingsSidebar.setsemiValue(0);
     SettingsSidebar.settempoValue(100);
     SettingsSidebar.setTitleBold(false);

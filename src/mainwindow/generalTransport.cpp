@@ -6,6 +6,7 @@
 #include "app/pictures.h"
 #include "app/timecode.h"
 #include "audio/core/PlayerView.h"
+#include "audio/core/SettingsSidebarView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
@@ -13,8 +14,9 @@
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Random.h"
-#include "sidebar/SettingsPaneState.h"
 #include "waveform/markerList.h"
+
+#include <algorithm>
 
 namespace general {
 
@@ -22,6 +24,11 @@ namespace {
 
 // A stored adjustment ("70%", "-3") as the whole number it begins with.
 int64_t storedNumber(const QString& text) { return static_cast<int64_t>(leadingNumber(text)); }
+
+// The same, held within what the sidebar's controls take (they clamp further).
+int storedInt(const QString& text) {
+  return static_cast<int>(std::clamp<int64_t>(storedNumber(text), -100000, 100000));
+}
 
 }  // namespace
 
@@ -36,7 +43,7 @@ void startWaveform(PlayerView& view, const fw::FolderItem& file) {
 }
 
 void populateSettings(PlayerView& view, const QString& id) {
-  SettingsPaneState& pane = view.settingsSidebar();
+  SettingsSidebarView& pane = view.settingsSidebar();
   const fw::Dictionary& dic = *currentPlaylistDic;
   const QString dot = id + QLatin1Char('.');
   // A stored entry as text. Tracks from any writer of the playlist carry
@@ -65,9 +72,16 @@ void populateSettings(PlayerView& view, const QString& id) {
   playerModule::intTempo = storedNumber(stored(QStringLiteral("tempo"), QStringLiteral("100%")));
   playerModule::intVolume = storedNumber(stored(QStringLiteral("volume"), QStringLiteral("50%")));
   playerModule::intPan = storedNumber(stored(QStringLiteral("balance"), QStringLiteral("50%")));
+  // The sidebar shows them kept within its ranges.
+  pane.setsemiValue(storedInt(stored(QStringLiteral("semi"), QStringLiteral("0"))));
+  pane.setcentValue(storedInt(stored(QStringLiteral("cent"), QStringLiteral("0"))));
+  pane.settempoValue(storedInt(stored(QStringLiteral("tempo"), QStringLiteral("100%"))));
+  pane.setVolumeValue(storedInt(stored(QStringLiteral("volume"), QStringLiteral("50%"))));
+  pane.setBalanceValue(storedInt(stored(QStringLiteral("balance"), QStringLiteral("50%"))));
 
   // Ten band positions, or a flat equaliser when the text does not hold
-  // exactly ten; the stored text itself is kept either way.
+  // exactly ten; the stored text itself is kept either way. The sliders keep
+  // each band within 0 … 2400.
   const QString flat = QStringLiteral("1200,1200,1200,1200,1200");
   const QString eqText = stored(QStringLiteral("bass"), flat) + QLatin1Char(',') +
                          stored(QStringLiteral("treble"), flat);
@@ -75,8 +89,7 @@ void populateSettings(PlayerView& view, const QString& id) {
   std::array<int, 10> eq;
   eq.fill(1200);
   if (parts.size() == 10) {
-    for (size_t i = 0; i < eq.size(); ++i)
-      eq[i] = static_cast<int>(storedNumber(parts[static_cast<qsizetype>(i)]));
+    for (size_t i = 0; i < eq.size(); ++i) eq[i] = storedInt(parts[static_cast<qsizetype>(i)]);
   }
   pane.setEQ(eq);
   playerModule::strEQ = eqText;
