@@ -10,6 +10,7 @@
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
+#include "library/trackFields.h"
 #include "mainwindow/trackNavigation.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/ListBox.h"
@@ -45,11 +46,11 @@ void startWaveform(PlayerView& view, const fw::FolderItem& file) {
 void populateSettings(PlayerView& view, const QString& id) {
   SettingsSidebarView& pane = view.settingsSidebar();
   const fw::Dictionary& dic = *currentPlaylistDic;
-  const QString dot = id + QLatin1Char('.');
+  using trackFields::Field;
   // A stored entry as text. Tracks from any writer of the playlist carry
   // every entry; one that lacks it gets what an imported track starts with.
-  const auto stored = [&](const QString& suffix, const QString& fallback) {
-    return dic.Lookup(dot + suffix, fallback).toString();
+  const auto stored = [&](Field field, const QString& fallback) {
+    return dic.Lookup(trackFields::trackKey(id, field), fallback).toString();
   };
 
   view.enableSettings();
@@ -67,24 +68,23 @@ void populateSettings(PlayerView& view, const QString& id) {
   pane.setBypassAll(false);
   pane.setEnabledPitch(true);
 
-  playerModule::intSemi = storedNumber(stored(QStringLiteral("semi"), QStringLiteral("0")));
-  playerModule::intCent = storedNumber(stored(QStringLiteral("cent"), QStringLiteral("0")));
-  playerModule::intTempo = storedNumber(stored(QStringLiteral("tempo"), QStringLiteral("100%")));
-  playerModule::intVolume = storedNumber(stored(QStringLiteral("volume"), QStringLiteral("50%")));
-  playerModule::intPan = storedNumber(stored(QStringLiteral("balance"), QStringLiteral("50%")));
+  playerModule::intSemi = storedNumber(stored(Field::semi, QStringLiteral("0")));
+  playerModule::intCent = storedNumber(stored(Field::cent, QStringLiteral("0")));
+  playerModule::intTempo = storedNumber(stored(Field::tempo, QStringLiteral("100%")));
+  playerModule::intVolume = storedNumber(stored(Field::volume, QStringLiteral("50%")));
+  playerModule::intPan = storedNumber(stored(Field::balance, QStringLiteral("50%")));
   // The sidebar shows them kept within its ranges.
-  pane.setsemiValue(storedInt(stored(QStringLiteral("semi"), QStringLiteral("0"))));
-  pane.setcentValue(storedInt(stored(QStringLiteral("cent"), QStringLiteral("0"))));
-  pane.settempoValue(storedInt(stored(QStringLiteral("tempo"), QStringLiteral("100%"))));
-  pane.setVolumeValue(storedInt(stored(QStringLiteral("volume"), QStringLiteral("50%"))));
-  pane.setBalanceValue(storedInt(stored(QStringLiteral("balance"), QStringLiteral("50%"))));
+  pane.setsemiValue(storedInt(stored(Field::semi, QStringLiteral("0"))));
+  pane.setcentValue(storedInt(stored(Field::cent, QStringLiteral("0"))));
+  pane.settempoValue(storedInt(stored(Field::tempo, QStringLiteral("100%"))));
+  pane.setVolumeValue(storedInt(stored(Field::volume, QStringLiteral("50%"))));
+  pane.setBalanceValue(storedInt(stored(Field::balance, QStringLiteral("50%"))));
 
   // Ten band positions, or a flat equaliser when the text does not hold
   // exactly ten; the stored text itself is kept either way. The sliders keep
   // each band within 0 … 2400.
   const QString flat = QStringLiteral("1200,1200,1200,1200,1200");
-  const QString eqText = stored(QStringLiteral("bass"), flat) + QLatin1Char(',') +
-                         stored(QStringLiteral("treble"), flat);
+  const QString eqText = stored(Field::bass, flat) + QLatin1Char(',') + stored(Field::treble, flat);
   const QStringList parts = eqText.split(QLatin1Char(','));
   std::array<int, 10> eq;
   eq.fill(1200);
@@ -99,10 +99,11 @@ void populateSettings(PlayerView& view, const QString& id) {
     return text == QLatin1String("-1") ? QStringLiteral("--:--:--.---")
                                        : getTimecode(leadingNumber(text));
   };
-  for (int n = 1; n <= 5; ++n) {
-    const QString loop = QStringLiteral("loop") + QString::number(n);
-    pane.setInLabel(n - 1, edgeText(stored(loop + QStringLiteral("in"), QStringLiteral("-1"))));
-    pane.setOutLabel(n - 1, edgeText(stored(loop + QStringLiteral("out"), QStringLiteral("-1"))));
+  using trackFields::LoopPart;
+  for (int n = 0; n < 5; ++n) {
+    const QString unset = QStringLiteral("-1");
+    pane.setInLabel(n, edgeText(stored(trackFields::loopField(n, LoopPart::in), unset)));
+    pane.setOutLabel(n, edgeText(stored(trackFields::loopField(n, LoopPart::out), unset)));
   }
 
   // Markers: captions and times paired up, those at the very start dropped.

@@ -40,8 +40,6 @@ inline const QString kUnsetLabel = QStringLiteral("--:--:--.---");
 // entries were cut or deleted takes no loop or marker edit: nothing would keep it.
 bool inPlaylist(const QString& id);
 
-// The key of loop `index` (0 … 4) of track `id`: suffix "in", "out" or "name".
-QString key(const QString& id, int index, const QString& suffix);
 // A dictionary value as a number of seconds (text is read as its leading number).
 double seconds(const QVariant& value);
 // Whether an edge is unset: its value taken as a whole number is -1 (or it is no number).

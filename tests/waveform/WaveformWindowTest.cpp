@@ -1,6 +1,7 @@
 // The waveform views in the main window: a generated track loaded as the track list loads
 // it, then what the window's views, zoom controls, loop and marker operations and marker
 // menu do with it.
+#include "LoopKeys.h"
 #include "WindowTrack.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "sidebar/SettingsPane.h"
@@ -76,7 +77,7 @@ TEST_F(WaveformWindow, ZoomButtonsAndTheScrollBarMoveTheDetailView) {
 TEST_F(WaveformWindow, LoopOperationsShowInTheSidebarAndTheSelectionCopiesIntoALoop) {
   w.clearLoop(0);
   EXPECT_EQ(w.SettingsSidebar.labIn(0).Text(), "--:--:--.---");
-  EXPECT_EQ(general::currentPlaylistDic->Value(abLoops::key("T", 0, "in")).toInt(), -1);
+  EXPECT_EQ(general::currentPlaylistDic->Value(loopKey("T", 0, "in")).toInt(), -1);
   w.markOut(1, 20);
   w.markIn(1, 12.5);
   EXPECT_EQ(w.SettingsSidebar.labIn(1).Text(), "00:00:12.500");
