@@ -1,6 +1,5 @@
 #include "mainwindow/generalTransport.h"
 
-#include "app/App.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/pictures.h"
@@ -15,6 +14,7 @@
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Random.h"
+#include "shell/App.h"
 #include "waveform/markerList.h"
 
 #include <algorithm>
