@@ -49,8 +49,8 @@ TEST(AudioProbe, CoverArtIsSoundAloneAndVideoHasItsWidth) {
   const QString tone = dir.filePath("tone.mp3");
   const QString cover = dir.filePath("cover.png");
   ASSERT_EQ(fixtures::makeTone(tone, 1.0), "");
-  ASSERT_EQ(fixtures::ffmpeg({"-f", "lavfi", "-i", "color=red:size=32x32", "-frames:v", "1", cover}),
-            "");
+  ASSERT_EQ(
+      fixtures::ffmpeg({"-f", "lavfi", "-i", "color=red:size=32x32", "-frames:v", "1", cover}), "");
   const QString withArt = dir.filePath("art.mp3");
   ASSERT_EQ(fixtures::ffmpeg({"-i", tone, "-i", cover, "-map", "0", "-map", "1", "-c", "copy",
                               "-id3v2_version", "3", "-disposition:v", "attached_pic", withArt}),
