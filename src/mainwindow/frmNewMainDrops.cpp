@@ -15,6 +15,7 @@
 #include "transfer/frmImport.h"
 
 void frmNewMain::Event_DropObject(fw::DragItem& item, int /*action*/) {
+  modReusableMethods::debug(QStringLiteral("Drop on the window: %1 items").arg(item.ItemCount()));
   QStringList refused;
   const bool queued = trackDrops::queueDrop(item, general::arrayImport, &refused);
   for (const QString& entry : refused) {
