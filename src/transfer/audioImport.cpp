@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
@@ -27,30 +26,49 @@ namespace {
 const QString kNotAudioTitle = QStringLiteral("notaudiofileerror-20002");
 const QString kFlatBands = QStringLiteral("1200,1200,1200,1200,1200");
 
-// The value a new track starts with in each field of the table; an invalid
-// value for the fields a new track does not get (its key, the markers).
-QVariant newValue(const trackFields::Field& field, const NewTrack& t) {
-  const char* a = field.attribute;
-  auto is = [a](const char* name) { return std::strcmp(a, name) == 0; };
-  if (is("name")) return t.title;
-  if (is("artist")) return t.artist;
-  if (is("album")) return t.album;
-  if (is("semi") || is("cent")) return 0;
-  if (is("tempo")) return QStringLiteral("100%");
-  if (is("volume") || is("balance")) return QStringLiteral("50%");
-  if (is("path")) return t.id + QLatin1Char('.') + t.type;
-  if (is("type")) return t.type;
-  if (is("time")) return t.time;
-  if (is("bass") || is("treble")) return kFlatBands;
-  if (is("bookmark")) return QString(QLatin1String(""));
-  if (std::strncmp(a, "loop", 4) == 0) {
-    const QString attribute = QString::fromLatin1(a);
-    if (attribute.endsWith(QLatin1String("name"))) {
-      return QStringLiteral("Loop ") + attribute.mid(4, 1);
-    }
-    return -1;  // an unset loop edge, as a number
+// The value a new track starts with in each field; an invalid value for the
+// fields a new track does not get (its key, the markers).
+QVariant newValue(trackFields::Field field, const NewTrack& t) {
+  using trackFields::Field;
+  switch (field) {
+    case Field::name:
+      return t.title;
+    case Field::artist:
+      return t.artist;
+    case Field::album:
+      return t.album;
+    case Field::semi:
+    case Field::cent:
+      return 0;
+    case Field::tempo:
+      return QStringLiteral("100%");
+    case Field::volume:
+    case Field::balance:
+      return QStringLiteral("50%");
+    case Field::path:
+      return t.id + QLatin1Char('.') + t.type;
+    case Field::type:
+      return t.type;
+    case Field::time:
+      return t.time;
+    case Field::bass:
+    case Field::treble:
+      return kFlatBands;
+    case Field::bookmark:
+      return QString(QLatin1String(""));
+    case Field::id:
+    case Field::markerlabels:
+    case Field::markerlocs:
+      return {};
+    default:
+      break;
   }
-  return {};
+  for (int loop = 0; loop < 5; ++loop) {
+    if (field == trackFields::loopField(loop, trackFields::LoopPart::name)) {
+      return QStringLiteral("Loop %1").arg(loop + 1);
+    }
+  }
+  return -1;  // an unset loop edge, as a number
 }
 
 Outcome refused(const fw::FolderItem& file, const QString& reason) {
@@ -117,14 +135,14 @@ QString newTrackKey(const fw::Dictionary& dic, const std::function<void()>& yiel
 }
 
 void enterTrack(fw::Dictionary& dic, const NewTrack& track) {
-  for (const trackFields::Field& field : trackFields::kFields) {
-    const QVariant value = newValue(field, track);
+  for (const trackFields::FieldSpec& spec : trackFields::kFields) {
+    QVariant value = newValue(spec.field, track);
     if (!value.isValid()) continue;
-    if (field.convert == trackFields::Convert::Title) {
-      dic.setValue(track.id, value);
-    } else {
-      dic.setValue(track.id + QLatin1Char('.') + QLatin1String(field.attribute), value);
-    }
+    // The title is stored under the identifier itself.
+    dic.setValue(spec.field == trackFields::Field::name
+                     ? track.id
+                     : trackFields::trackKey(track.id, spec.field),
+                 std::move(value));
   }
 }
 

@@ -11,51 +11,22 @@
 #include "platform/framework/NilObjectException.h"
 #include "transfer/audioImport.h"
 
-namespace {
-
-frmImport* gInstance = nullptr;
-
-}  // namespace
-
-frmImport& frmImport::instance() {
-  if (gInstance == nullptr) {
-    auto* sheet = new frmImport;  // deletes itself after closing
-    gInstance = sheet;
-    sheet->Open();
-  }
-  return *gInstance;
-}
-
-frmImport* frmImport::existing() { return gInstance; }
-
 frmImport::frmImport() {
+  using frmImportDesign::kDesign;
   setFrame(Frame::Sheet);
   setTitle(QStringLiteral("Importing Tracks"));
-  setBounds(Left(), Top(), 378, 131);
+  setBounds(Left(), Top(), frmImportDesign::kBounds.width, frmImportDesign::kBounds.height);
   setMinWidth(64);
   setMinHeight(64);
   setMaxSize(32000, 32000);
   setResizeable(false);
-  Label2.setBounds(20, 10, 338, 21);
-  Label2.setText(QStringLiteral("Importing track:"));
-  Label2.setTabIndex(1);
-  Label1.setBounds(20, 36, 338, 19);
-  Label1.setText(QString());
-  Label1.setTabIndex(0);
-  ProgressBar1.setBounds(20, 65, 338, 22);
-  ProgressBar1.setMaximum(0);
-  ProgressBar1.setValue(0);
-  ProgressBar1.setTabIndex(3);
-  PushButton1.setBounds(282, 93, 77, 26);
-  PushButton1.setCaption(QStringLiteral("Cancel"));
-  PushButton1.setTabIndex(2);
+  fw::design::apply(Label2, kDesign.Label2);
+  fw::design::apply(Label1, kDesign.Label1);
+  fw::design::apply(ProgressBar1, kDesign.ProgressBar1);
+  fw::design::apply(PushButton1, kDesign.PushButton1);
+  fw::design::apply(tmrImport, kDesign.tmrImport);
   PushButton1.Action = [this] { PushButton1_Action(); };
-  tmrImport.setPeriod(1000);
-  tmrImport.setRunMode(fw::Timer::RunModes::Off);
   tmrImport.Action = [this] { tmrImport_Action(); };
-  setOnClosed([this] {
-    if (gInstance == this) gInstance = nullptr;
-  });
 }
 
 void frmImport::Event_Open() {

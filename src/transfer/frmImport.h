@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/framework/Design.h"
+#include "platform/framework/SingleWindow.h"
 #include "platform/framework/Timer.h"
-#include "platform/framework/Window.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/ProgressBar.h"
 #include "platform/framework/widgets/PushButton.h"
@@ -25,13 +26,32 @@
 // shutdown request stops the import after the current file.
 //
 // GUI thread only; the whole import runs inside the timer's action.
-class frmImport : public fw::Window {
- public:
-  // The open sheet, or a new one (built with its design values and opened).
-  static frmImport& instance();
-  // The open sheet without making one.
-  static frmImport* existing();
+// instance() makes and opens a new sheet with its design values when none is
+// open; a closed sheet is forgotten.
+namespace frmImportDesign {
+struct Design {
+  fw::design::Label Label2;
+  fw::design::Label Label1;
+  fw::design::ProgressBar ProgressBar1;
+  fw::design::PushButton PushButton1;
+  fw::design::Timer tmrImport;
+};
+inline constexpr fw::design::Rect kBounds{0, 0, 378, 131};
+// Cancel is neither the default nor the cancel button: Return and Escape do not press it.
+inline constexpr Design kDesign{
+    .Label2 = {.place = {"Label2", "", {20, 10, 338, 21}, fw::design::kLockLT, true, 1},
+               .text = "Importing track:"},
+    .Label1 = {.place = {"Label1", "", {20, 36, 338, 19}, fw::design::kLockLT, true, 0}},
+    .ProgressBar1 =
+        {.place = {"ProgressBar1", "", {20, 65, 338, 22}, fw::design::kLockLT, true, 3}},
+    .PushButton1 = {.place = {"PushButton1", "", {282, 93, 77, 26}, fw::design::kLockLT, true, 2},
+                    .caption = "Cancel"},
+    .tmrImport = {"tmrImport", 1000},
+};
+}  // namespace frmImportDesign
 
+class frmImport : public fw::SingleWindow<frmImport> {
+ public:
   // 1 once Cancel has been pressed.
   int64_t intCancelled = 0;
 
@@ -49,8 +69,10 @@ class frmImport : public fw::Window {
   void runImport();
   void updateMain();
 
- private:
+ protected:
   frmImport();
+
+ private:
   // What updateMain does, after a failure: nothing may escape from here.
   void endAfterFailure() noexcept;
   // The import has ended: the sheet may close.

@@ -5,6 +5,7 @@
 // Cancel, a failure and a close from the window system all end it cleanly.
 #include "library/playlist/PlaylistFixture.h"
 
+#include "library/packageCopy.h"
 #include "library/playlistStorage.h"
 #include "platform/framework/Timer.h"
 #include "transfer/audioImport.h"
@@ -187,6 +188,16 @@ TEST_F(AudioImport, CancelStopsAfterTheNextAddedFileAndTheSheetWaitsForTheEnd) {
   queue({"b.txt", "a.wav", "a.wav", "a.wav"});
   runSheet([](frmImport& sheet) {
     EXPECT_FALSE(general::menusEnabled());
+    // As designed: Cancel is no default or cancel button, the bar empty.
+    EXPECT_EQ(sheet.Title(), "Importing Tracks");
+    EXPECT_EQ(sheet.Width(), 378);
+    EXPECT_EQ(sheet.Height(), 131);
+    EXPECT_EQ(sheet.Label2.Text(), "Importing track:");
+    EXPECT_EQ(sheet.PushButton1.Caption(), "Cancel");
+    EXPECT_EQ(sheet.PushButton1.Left(), 282);
+    EXPECT_FALSE(sheet.PushButton1.Default() || sheet.PushButton1.Cancel());
+    EXPECT_EQ(sheet.ProgressBar1.Maximum(), 0);
+    EXPECT_EQ(sheet.tmrImport.Period(), 1000);
     EXPECT_EQ(sheet.Label1.Text(), "");
     // A close from the window system while it waits is refused.
     sheet.Close();
@@ -258,4 +269,25 @@ TEST_F(AudioImport, AddToPlaylistQueuesTheChosenFilesInOrderAndACancelOpensNoShe
   ASSERT_EQ(list().RowCount(), 3);
   EXPECT_EQ(list().Cell(1, 1), "b.wav");
   EXPECT_EQ(list().Cell(2, 1), "a.flac");
+}
+
+TEST_F(AudioImport, TheCopyReplacesALinkInItsPlaceAndNeverOpensWhatIsNoRegularFile) {
+  writeFile(src() + "/a.mp3", "audio bytes");
+  writeFile(root() + "/outside.txt", "keep me");
+  const QString link = media() + "/new.mp3";
+  ASSERT_EQ(::symlink(QFile::encodeName(root() + "/outside.txt").constData(),
+                      QFile::encodeName(link).constData()),
+            0);
+  EXPECT_EQ(packageCopy::copyFile(src() + "/a.mp3", link), 0);
+  EXPECT_FALSE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(fixtures::readFile(link), "audio bytes");
+  EXPECT_EQ(fixtures::readFile(root() + "/outside.txt"), "keep me");
+
+  ASSERT_EQ(::mkfifo(QFile::encodeName(src() + "/pipe.mp3").constData(), 0600), 0);
+  ASSERT_EQ(::symlink("a.mp3", QFile::encodeName(src() + "/link.mp3").constData()), 0);
+  EXPECT_EQ(packageCopy::copyFile(src() + "/pipe.mp3", media() + "/p.mp3"), 105);
+  EXPECT_EQ(packageCopy::copyFile(src() + "/link.mp3", media() + "/l.mp3"), 105);
+  EXPECT_EQ(packageCopy::copyFile(src() + "/none.mp3", media() + "/n.mp3"), 101);
+  for (const char* name : {"p.mp3", "l.mp3", "n.mp3"})
+    EXPECT_FALSE(QFile::exists(media() + "/" + name));
 }
