@@ -71,12 +71,13 @@ bool copyBytes(int in, int out, off_t size) {
       left -= n;
       continue;
     }
-    if (n == 0) break;  // the file became shorter: the rest through read
+    if (n == 0) return true;  // the file became shorter meanwhile
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
     break;
   }
-  std::vector<char> buffer(1 << 20);
+  if (left == 0) return true;  // the size the file had when it was opened
+  std::vector<char> buffer(64 * 1024);
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n == 0) return true;
@@ -126,13 +127,14 @@ int copyFile(const QString& source, const QString& destination) {
   }
   Descriptor out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                         info.st_mode & 0666));
+  // A failed write tells no cause apart from a source gone meanwhile (101).
+  const auto writeFailure = [&] { return QFileInfo::exists(source) ? 1 : 101; };
   if (out.get() < 0) {
-    return failure();
+    return writeFailure();
   }
   if (!copyBytes(in.get(), out.get(), info.st_size) || !out.close()) {
-    const int code = failure();
     ::unlink(to.constData());  // no partial copy stays
-    return code;
+    return writeFailure();
   }
   return 0;
 }

@@ -164,7 +164,7 @@ Outcome importFile(const fw::FolderItem& queued, fw::Dictionary& dic, const fw::
   }
 
   const media::AudioProbe probe = media::probeAudioFile(source.NativePath());
-  metareader::TagRecord tags = metareader::readTag(source);
+  metareader::TagRecord tags = metareader::readTag(source, probe.asset.get());
   // Without a title tag the title is the name the user queued, not that of
   // the file a link leads to.
   if (source.NativePath() != queued.NativePath() &&

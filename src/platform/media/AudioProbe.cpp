@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <memory>
 
 extern "C" {
@@ -133,11 +134,13 @@ AudioProbe probeAudioFile(const QString& path) {
     return out;
   }
   std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+  out.asset = AVAssetMBS::assetWithFormat(*format);
   const AVCodec* codec = nullptr;
   int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   // The header alone leaves some lengths, stream kinds and picture sizes open:
   // only then are the first packets read for them (most files tell all up front).
-  if (streamIndex < 0 || format->duration == AV_NOPTS_VALUE || videoWidthOf(format.get()) < 0) {
+  if (streamIndex < 0 || std::isnan(durationOf(format.get(), format->streams[streamIndex])) ||
+      videoWidthOf(format.get()) < 0) {
     if (avformat_find_stream_info(format.get(), nullptr) < 0) {
       out.error = QStringLiteral("streams not readable");
       return out;

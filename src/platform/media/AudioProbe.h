@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <limits>
+#include <memory>
+
+#include "platform/media/metadata/AVAssetMBS.h"
 
 namespace media {
 
@@ -22,6 +25,9 @@ struct AudioProbe {
   bool playable = false;
   // Width in pixels of the widest real video stream; 0 for sound alone.
   int videoWidth = 0;
+  // The container's common metadata, read while the file was open (nullptr
+  // when FFmpeg could not open it), for the tag reader.
+  std::shared_ptr<AVAssetMBS> asset;
 };
 
 // Probes the file at `path`. Only a regular file is opened (a FIFO would block,
