@@ -1,7 +1,8 @@
 // The waveform views of the built program right after a track loads, before any other
 // input: a track with two loops is double-clicked in the track list, and the detail view
-// shows its waveform and both loops at once, in the light and in the dark appearance; a
-// switch of the desktop's appearance draws the waveform pictures again in the new colours.
+// shows its waveform and both loops at once, in the light and in the dark appearance; the
+// next track replaces it whole; a switch of the desktop's appearance draws the waveform
+// pictures again in the new colours.
 //
 // The program asks the desktop portal for the appearance over D-Bus: the test runs a private
 // session bus and answers as the portal there, and announces a switch as the portal does.
@@ -99,14 +100,12 @@ class PortalBus {
   FakePortal mPortal;
 };
 
-QString track() {
-  QString s =
-      "<track id=\"t1\" path=\"t1.wav\" name=\"Tone\" time=\"00:01:00.000\" artist=\"A\" "
-      "album=\"B\" type=\"WAV\" volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" "
-      "balance=\"50%\" bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" "
-      "bookmark=\"\"";
-  // Loops 1 and 3 set: 6 to 14 s and 33 to 41 s.
-  const char* edges[5][2] = {{"6", "14"}, {"-1", "-1"}, {"33", "41"}, {"-1", "-1"}, {"-1", "-1"}};
+// A track element; `edges` are the five loops' in and out times ("-1" unset).
+QString track(const QString& id, const QString& name, const char* const (&edges)[5][2]) {
+  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + name +
+              "\" time=\"00:01:00.000\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" "
+              "tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
+              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
   for (int l = 1; l <= 5; ++l) {
     s += QString(" loop%1name=\"Loop %1\" loop%1in=\"%2\" loop%1out=\"%3\"")
              .arg(l)
@@ -115,20 +114,27 @@ QString track() {
   return s + " markerlabels=\"\" markerlocs=\"\" />";
 }
 
-// A library whose working playlist holds the one track: 30 s of tone, then 30 s of silence.
+// A library whose working playlist holds two tracks of 60 s. The first: tone, then silence
+// from 30 s, with loops 1 (6 to 14 s) and 3 (33 to 41 s). The second: silence, then tone
+// from 30 s, with loop 2 (20 to 28 s) only.
 void writeLibrary(const QString& data) {
   const QString library = data + "/Cantavo 2/Library";
+  const char* const first[5][2] = {
+      {"6", "14"}, {"-1", "-1"}, {"33", "41"}, {"-1", "-1"}, {"-1", "-1"}};
+  const char* const second[5][2] = {
+      {"-1", "-1"}, {"20", "28"}, {"-1", "-1"}, {"-1", "-1"}, {"-1", "-1"}};
   ASSERT_TRUE(
       fixtures::writeFile(library + "/playlist.cvpp/index.xml",
                           ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
                            "name=\"Rehearsal\" columns=\"18,200\">\n" +
-                           track() + "\n</playlist>\n")
+                           track("t1", "Tone first", first) + "\n" +
+                           track("t2", "Tone last", second) + "\n</playlist>\n")
                               .toUtf8()));
   ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
-  ASSERT_TRUE(QDir().mkpath(library + "/playlist.cvpp/Media"));
-  ASSERT_EQ(fixtures::makeSequence(library + "/playlist.cvpp/Media/t1.wav", {{220, 30}, {0, 30}})
-                .toStdString(),
-            "");
+  const QString media = library + "/playlist.cvpp/Media/";
+  ASSERT_TRUE(QDir().mkpath(media));
+  ASSERT_EQ(fixtures::makeSequence(media + "t1.wav", {{220, 30}, {0, 30}}).toStdString(), "");
+  ASSERT_EQ(fixtures::makeSequence(media + "t2.wav", {{0, 30}, {220, 30}}).toStdString(), "");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
   modPrefs::closePrefsDB();
@@ -141,10 +147,10 @@ bool near(QRgb pixel, QRgb want, int tolerance = 6) {
 }
 
 // A run of columns [first, last] of one row.
-struct Run {
+struct Span {
   int first = -1;
   int last = -1;
-  int width() const { return last - first + 1; }
+  int width() const { return first < 0 ? 0 : last - first + 1; }
   double centre() const { return (first + last) / 2.0; }
 };
 
@@ -154,15 +160,15 @@ constexpr int kViewsLeft = 240;
 constexpr int kViewsRight = 824;
 
 // The longest run of pixels of row `y`, between the views' columns, that `is` accepts.
-Run longestRun(const QImage& shot, int y, const std::function<bool(QRgb)>& is) {
-  Run best, run;
+Span longestRun(const QImage& shot, int y, const std::function<bool(QRgb)>& is) {
+  Span best, run;
   for (int x = kViewsLeft; x <= std::min(kViewsRight, shot.width() - 1); ++x) {
     if (is(shot.pixel(x, y))) {
       if (run.first < 0) run.first = x;
       run.last = x;
       if (run.width() > best.width()) best = run;
     } else {
-      run = Run();
+      run = Span();
     }
   }
   return best;
@@ -170,6 +176,7 @@ Run longestRun(const QImage& shot, int y, const std::function<bool(QRgb)>& is) {
 
 bool reddish(QRgb p) { return qRed(p) > qGreen(p) + 40 && qRed(p) > qBlue(p) + 40; }
 bool greenish(QRgb p) { return qGreen(p) > qRed(p) + 30 && qGreen(p) > qBlue(p) + 30; }
+bool bluish(QRgb p) { return qBlue(p) > qRed(p) + 40 && qBlue(p) > qGreen(p) + 30; }
 
 // The detail view's layout in the window at its design size: the canvas begins at y 42, its
 // loop band is rows 31 to 61 and its waveform picture starts at row 63; unzoomed it spans the
@@ -177,16 +184,30 @@ bool greenish(QRgb p) { return qGreen(p) > qRed(p) + 30 && qGreen(p) > qBlue(p) 
 constexpr int kDetailTop = 42;
 constexpr int kLoopBandRow = kDetailTop + 46;
 constexpr int kDetailPictureTop = kDetailTop + 63;
+// A row of the detail picture that the tone fills and silence leaves clear (away from the
+// centre line).
+constexpr int kWaveformRow = kDetailPictureTop + 60;
 // The middle row of the detail view's scroll bar (15 high, from y 480).
 constexpr int kScrollBarRow = 487;
 
 int lightness(const QImage& shot, int x, int y) { return QColor(shot.pixel(x, y)).lightness(); }
 
-// What the detail view shows of the loaded track: both loops in the loop band, loop 3 as far
-// from loop 1 as their times say, and the tone's waveform (the detail picture's colour across
-// the picture's middle row) under loop 1, which lies in the tone's half.
+bool waveformColour(QRgb p) { return near(p, qRgb(0x84, 0x95, 0xA6)); }
+
+// Whether every column of `run` shows the tone's waveform in the detail picture.
+bool waveformUnder(const QImage& shot, const Span& run) {
+  if (run.width() <= 0) return false;
+  for (int x = run.first; x <= run.last; ++x) {
+    if (!waveformColour(shot.pixel(x, kWaveformRow))) return false;
+  }
+  return true;
+}
+
+// What the detail view shows of the first track: both loops in the loop band, loop 3 as far
+// from loop 1 as their times say, and the tone's waveform under loop 1, which lies in the
+// tone's half.
 struct DetailView {
-  Run loop1, loop3;
+  Span loop1, loop3;
   bool waveform = false;
   bool shown() const {
     if (loop1.width() < 20 || std::abs(loop1.width() - loop3.width()) > 3) return false;
@@ -195,16 +216,11 @@ struct DetailView {
   }
 };
 
-DetailView detailView(const QImage& shot, int pictureMiddle) {
+DetailView detailView(const QImage& shot) {
   DetailView v;
   v.loop1 = longestRun(shot, kLoopBandRow, reddish);
   v.loop3 = longestRun(shot, kLoopBandRow, greenish);
-  if (v.loop1.width() > 0) {
-    v.waveform = true;
-    for (int x = v.loop1.first; x <= v.loop1.last; ++x) {
-      v.waveform = v.waveform && near(shot.pixel(x, pictureMiddle), qRgb(0x84, 0x95, 0xA6));
-    }
-  }
+  v.waveform = waveformUnder(shot, v.loop1);
   return v;
 }
 
@@ -248,11 +264,18 @@ class WaveformProgram : public ::testing::Test {
       return 0;
     };
     desktop::xdo({"windowfocus", "--sync", id});
-    // The first row's title cell: the list starts 825 from the window's left and 43 from its
-    // top, under its heading row.
-    desktop::doubleClick(QPoint(value("X") + 900, value("Y") + 43 + 23 + 9));
+    windowOrigin = QPoint(value("X"), value("Y"));
+    playRow(0);
+  }
+
+  // Double-clicks row `row` of the track list and waits for its load. A row's title cell:
+  // the list starts 825 from the window's left and 43 from its top, under its heading row;
+  // rows are 19 high.
+  void playRow(int row) {
+    const int loadsBefore = program.output().count("Track loaded successfully");
+    desktop::doubleClick(windowOrigin + QPoint(900, 43 + 23 + 19 * row + 9));
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return program.output().contains("Track loaded successfully"); }, 20000))
+        [&] { return program.output().count("Track loaded successfully") > loadsBefore; }, 20000))
         << qPrintable(program.output());
   }
 
@@ -266,7 +289,7 @@ class WaveformProgram : public ::testing::Test {
     desktop::waitUntil(
         [&] {
           shot = grab();
-          view = detailView(shot, (kDetailPictureTop + shot.height() - 90) / 2);
+          view = detailView(shot);
           return view.shown();
         },
         20000);
@@ -282,6 +305,7 @@ class WaveformProgram : public ::testing::Test {
   PortalBus bus;
   desktop::Program program{home.path() + "/data"};
   qulonglong window = 0;
+  QPoint windowOrigin;
 };
 
 TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFollowsTheAppearance) {
@@ -311,7 +335,7 @@ TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFol
       20000))
       << qPrintable(program.output());
   shot = desktop::screenshotOf(window, "program-waveform-switched-dark");
-  EXPECT_TRUE(detailView(shot, (kDetailPictureTop + shot.height() - 90) / 2).shown());
+  EXPECT_TRUE(detailView(shot).shown());
   EXPECT_TRUE(near(shot.pixel(static_cast<int>(view.loop3.centre()), kDetailPictureTop + 20),
                    qRgb(0x29, 0x2A, 0x2C)));
   // The scroll bar follows, as the standard controls do.
@@ -319,7 +343,7 @@ TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFol
   quit();
 }
 
-TEST_F(WaveformProgram, InTheDarkTheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnce) {
+TEST_F(WaveformProgram, InTheDarkTheDetailViewShowsTheLoadedTrackAtOnceAndTheNextOneWhole) {
   bus.answerDark(true);
   startAndLoad();
   DetailView view;
@@ -332,6 +356,32 @@ TEST_F(WaveformProgram, InTheDarkTheDetailViewShowsTheLoadedTrackAndItsLoopsAtOn
   EXPECT_TRUE(near(shot.pixel(static_cast<int>(view.loop3.centre()), kDetailPictureTop + 20),
                    qRgb(0x29, 0x2A, 0x2C)));
   EXPECT_LT(lightness(shot, static_cast<int>(view.loop3.centre()), kScrollBarRow), 110);
+
+  // The second track replaces the first in the detail view at once: its loop 2 and its tone
+  // (from 30 s) show, and nothing of the first track's loops or waveform stays.
+  playRow(1);
+  const double perSecond = view.loop1.width() / 8.0;
+  Span loop2;
+  QImage second;
+  const bool replaced = desktop::waitUntil(
+      [&] {
+        second = grab();
+        loop2 = longestRun(second, kLoopBandRow, bluish);
+        return std::abs(loop2.centre() - (view.loop1.centre() + 14 * perSecond)) < 3 &&
+               std::abs(loop2.width() - view.loop1.width()) <= 3 &&
+               longestRun(second, kLoopBandRow, reddish).width() == 0 &&
+               longestRun(second, kLoopBandRow, greenish).width() == 0 &&
+               waveformUnder(second, view.loop3) &&
+               !waveformColour(second.pixel(static_cast<int>(view.loop1.centre()), kWaveformRow));
+      },
+      20000);
+  desktop::screenshotOf(window, "program-waveform-second-track-dark");
+  EXPECT_TRUE(replaced) << "loop 2 " << loop2.first << "-" << loop2.last << ", loop 1 was "
+                        << view.loop1.first << "-" << view.loop1.last << ", loop 3 was "
+                        << view.loop3.first << "-" << view.loop3.last << ", red "
+                        << longestRun(second, kLoopBandRow, reddish).width() << ", green "
+                        << longestRun(second, kLoopBandRow, greenish).width() << ", tone "
+                        << waveformUnder(second, view.loop3);
   quit();
 }
 
