@@ -1,6 +1,5 @@
 #include "transfer/frmImport.h"
 
-#include "app/Startup.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "library/listsView.h"
@@ -9,6 +8,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
+#include "shell/Startup.h"
 #include "transfer/audioImport.h"
 
 frmImport::frmImport() {
