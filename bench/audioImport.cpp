@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   size_t entered = 0;
   double referenceSeconds = 0;
   const bench::Timing t = bench::interleavedRuns(
-      7,
+      15,
       [&] {
         const QString media = dir.path() + QString("/ours%1/Media").arg(run);
         QDir().mkpath(media);
@@ -108,10 +108,12 @@ int main(int argc, char** argv) {
           }
           entered = trackListContents::build(dic).rows.size();
         });
+        QDir(media).removeRecursively();
         return s;
       },
       [&] {
-        const std::string target = (dir.path() + QString("/ref%1").arg(run++)).toStdString();
+        const QString targetDir = dir.path() + QString("/ref%1").arg(run++);
+        const std::string target = targetDir.toStdString();
         std::filesystem::create_directories(target);
         const double s = bench::secondsOf([&] {
           int n = 0;
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
                                        std::filesystem::copy_options::overwrite_existing);
           }
         });
+        QDir(targetDir).removeRecursively();
         return s;
       });
   if (entered != static_cast<size_t>(kFiles) || referenceSeconds <= 0) {

@@ -141,6 +141,9 @@ AudioProbe probeAudioFile(const QString& path) {
   // only then are the first packets read for them (most files tell all up front).
   if (streamIndex < 0 || std::isnan(durationOf(format.get(), format->streams[streamIndex])) ||
       videoWidthOf(format.get()) < 0) {
+    // Half a second of packets tells the stream's parameters; the length comes
+    // from the header, the bit rate or the end of the file, not from these.
+    format->max_analyze_duration = AV_TIME_BASE / 2;
     if (avformat_find_stream_info(format.get(), nullptr) < 0) {
       out.error = QStringLiteral("streams not readable");
       return out;
