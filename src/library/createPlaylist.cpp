@@ -9,6 +9,7 @@
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "library/playlistsListModel.h"
+#include "library/trackClipboard.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -36,6 +37,7 @@ void createNewPlaylistNew(const QString& name) {
 
   general::checkCreateFolders();
   fw::FolderItem pkg = general::fileLibrary.Child(playlistStorage::kWorkingPackage);
+  trackClipboard::keepClipboardMedia(pkg);
   if (pkg.Exists() && pkg.IsFolder()) {
     // Only a package that reads is replaced: one that cannot be read (it may
     // be all that is left of the user's playlist) is kept beside it.

@@ -10,6 +10,7 @@
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/trackClipboard.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/XmlDocument.h"
@@ -94,8 +95,10 @@ void importPackage(const fw::FolderItem& chosen) {
   }
   clearBookmarks(incoming.Child(QStringLiteral("index.xml")));
 
-  // The playing track's file lives in the package about to go.
+  // The playing track's file lives in the package about to go, and so may
+  // the clipboard's.
   playerModule::unloadTrack();
+  trackClipboard::keepClipboardMedia(working);
   fw::FolderItem old;
   if (working.Exists() && working.IsFolder()) {
     old = siblingFolder(QStringLiteral("old"));
