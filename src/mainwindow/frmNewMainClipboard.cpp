@@ -104,6 +104,8 @@ void frmNewMain::playlistContextMenu() {
   const std::unique_ptr<fw::MenuItem> menu = playlistMenu();
   modReusableMethods::debug(QStringLiteral("Track list menu with %1 items").arg(menu->Count()));
   const fw::MenuItem* chosen = menu->PopUp();
+  modReusableMethods::debug(QStringLiteral("Track list menu closed: ") +
+                            (chosen != nullptr ? chosen->Text() : QStringLiteral("no choice")));
   if (chosen != nullptr) {
     runPlaylistMenuItem(chosen->Text());
   }

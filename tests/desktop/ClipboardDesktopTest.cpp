@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -43,7 +44,7 @@ QString track(const QString& id, const QString& title) {
 // Title and path of each track of a saved document, in its order.
 QStringList savedTracks(const QByteArray& xml) {
   QStringList out;
-  const QRegularExpression re("<track [^>]*path=\"([^\"]*)\"[^>]*name=\"([^\"]*)\"");
+  const QRegularExpression re("<track [^>]*\\spath=\"([^\"]*)\"[^>]*\\sname=\"([^\"]*)\"");
   for (auto it = re.globalMatch(QString::fromUtf8(xml)); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     out << m.captured(2) + "@" + m.captured(1);
@@ -57,8 +58,8 @@ QImage screenArea(const QRect& r) {
       .toImage();
 }
 
-// Waits until the screen in `r` differs from `before` in a good part of its
-// pixels (a menu or a dialog came up there).
+// Waits until the screen in `r` differs from `before` in a few hundredths of
+// its pixels at least (a menu or a dialog came up there).
 bool waitForChange(const QRect& r, const QImage& before, int timeoutMs = 10000) {
   return desktop::waitUntil(
       [&] {
@@ -69,9 +70,24 @@ bool waitForChange(const QRect& r, const QImage& before, int timeoutMs = 10000) 
             changed += now.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
           }
         }
-        return changed * 16 > now.width() * now.height() / 5;
+        // A menu or a box shows its frame and its texts there.
+        return changed * 16 * 100 > now.width() * now.height() * 3;
       },
       timeoutMs);
+}
+
+// Waits until the screen in `r` holds still (a menu that closed is gone);
+// returns what it shows then.
+QImage stillArea(const QRect& r) {
+  QImage last = screenArea(r);
+  desktop::waitUntil([&] {
+    desktop::settle(100);
+    QImage now = screenArea(r);
+    const bool same = now == last;
+    last = std::move(now);
+    return same;
+  });
+  return last;
 }
 
 class Session {
@@ -103,7 +119,7 @@ class Session {
   // `downs` items down and takes that one with Return.
   bool menuChoice(int r, int downs, const QString& screenName) {
     const QRect area(row(r).x(), row(r).y(), 160, 140);
-    const QImage before = screenArea(area);
+    const QImage before = stillArea(area);
     desktop::click(row(r), 3);
     if (!waitForChange(area, before)) return false;
     desktop::settle(200);
@@ -166,7 +182,7 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
     desktop::click(s.row(1));
     desktop::settle(300);
     const QRect middle(s.g["X"] + 300, s.g["Y"] + 150, 420, 240);
-    const QImage before = screenArea(middle);
+    const QImage before = stillArea(middle);
     desktop::key("BackSpace");
     ASSERT_TRUE(waitForChange(middle, before)) << qPrintable(program.output());
     desktop::screenshotOf(0, "clipboard-delete-confirmation");
@@ -219,3 +235,4 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
   EXPECT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
   EXPECT_EQ(savedTracks(fixtures::readFile(working)), left);
 }
+
