@@ -263,9 +263,9 @@ class ReferenceOpen {
     for (int f = 0; f < trackFields::kCount; ++f) order[trackFields::kFields[f].written] = f;
     return order;
   }();
-  const int kId = trackFields::indexOf("id");
-  const int kPath = trackFields::indexOf("path");
-  const int kTime = trackFields::indexOf("time");
+  const int kId = trackFields::indexOf(trackFields::Field::id);
+  const int kPath = trackFields::indexOf(trackFields::Field::path);
+  const int kTime = trackFields::indexOf(trackFields::Field::time);
   std::vector<Track> tracks;  // the first `used` are this open's
   size_t used = 0;
   std::unordered_map<std::string, size_t> byId;

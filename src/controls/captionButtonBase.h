@@ -14,7 +14,7 @@ class captionButtonBase : public pushButtonBase {
   bool TextOnly() const { return mTextOnly; }
   void setTextOnly(bool v) { mTextOnly = v; }
   QString Caption() const { return mCaption; }
-  void setCaption(const QString& v) {
+  virtual void setCaption(const QString& v) {
     mCaption = v;
     requestRepaint();
   }

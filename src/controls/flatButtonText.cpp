@@ -93,9 +93,7 @@ void flatButtonText::paintLook(fw::Graphics& g, const Look& look) {
     bg.setTextFont(mfrontName);
     bg.setTextSize(static_cast<double>(mfontSize) * s);
     bg.setBold(mfontBold);
-    const double th = std::trunc(bg.StringHeight(mCaption, 5000));
-    const double tw = std::trunc(bg.StringWidth(mCaption));
-    bg.DrawString(mCaption, W / 2.0 - tw / 2.0, H / 2.0 + th / 4.0 + 1);
+    drawCaption(bg, W, H, s);
   } else if (icon) {
     drawingKit::tintIcon(*icon, look.iconColour);
     bg.DrawPicture(*icon, W / 2.0 - icon->Width() / 2.0, H / 2.0 - icon->Height() / 2.0);
@@ -106,6 +104,12 @@ void flatButtonText::paintLook(fw::Graphics& g, const Look& look) {
 
   kit().saveImage(body, look.letter);
   g.DrawPicture(*body, 0, 0, g.Width(), g.Height(), 0, 0, body->Width(), body->Height());
+}
+
+void flatButtonText::drawCaption(fw::Graphics& bg, int W, int H, int) {
+  const double th = std::trunc(bg.StringHeight(mCaption, 5000));
+  const double tw = std::trunc(bg.StringWidth(mCaption));
+  bg.DrawString(mCaption, W / 2.0 - tw / 2.0, H / 2.0 + th / 4.0 + 1);
 }
 
 // Squares one end of a body drawn with both ends rounded: an R-wide patch of

@@ -50,6 +50,9 @@ class flatButtonText : public captionButtonBase {
 
  protected:
   void paintLooks(fw::Graphics& g, bool highlight) override;
+  // Draws the caption into the look being rendered, a picture of W × H at the
+  // render scale s (1 or 2), in the caption font already set on bg: centred.
+  virtual void drawCaption(fw::Graphics& bg, int W, int H, int s);
 
  private:
   struct Look {

@@ -18,6 +18,7 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/trackFields.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -166,11 +167,12 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     bool good = true;
     sheet.step(i + 1);
     const QString tid = list.CellTag(i, 0).toString();
-    const QString pathValue = dic.Lookup(tid + QStringLiteral(".path"), QString()).toString();
+    const QString pathValue =
+        dic.Lookup(trackFields::trackKey(tid, trackFields::Field::path), QString()).toString();
     QString bookmark;
-    if (dic.HasKey(tid + QStringLiteral(".bookmark"))) {
+    if (dic.HasKey(trackFields::trackKey(tid, trackFields::Field::bookmark))) {
       stopTrackAccess();
-      bookmark = dic.Value(tid + QStringLiteral(".bookmark")).toString();
+      bookmark = dic.Value(trackFields::trackKey(tid, trackFields::Field::bookmark)).toString();
     }
     fw::FolderItem source;
     fw::FolderItem dest;

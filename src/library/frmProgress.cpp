@@ -5,18 +5,8 @@
 #include "library/progressHost.h"
 
 namespace {
-frmProgress* gInstance = nullptr;
 constexpr qint64 kFrameMs = 16;
 }  // namespace
-
-frmProgress* frmProgress::instance() {
-  if (!gInstance) {
-    gInstance = new frmProgress();
-  }
-  return gInstance;
-}
-
-bool frmProgress::exists() { return gInstance != nullptr; }
 
 frmProgress::frmProgress() {
   setFrame(Frame::Sheet);
@@ -26,14 +16,10 @@ frmProgress::frmProgress() {
   mLabel2.setText(QStringLiteral("Saving playlist"));
   mLabel2.setBounds(20, 17, 338, 21);
   mProgressBar1.setBounds(20, 43, 338, 22);
-  setOnClosed([this] {
-    if (gInstance == this) gInstance = nullptr;
-  });
   mSinceYield.start();
 }
 
 void frmProgress::ShowWithin(fw::Window& parent) {
-  Open();
   fw::Window::ShowWithin(parent);
   mSinceYield.restart();
 }
@@ -83,7 +69,7 @@ ProgressSheetGuard::ProgressSheetGuard(const QString& message, bool quiet) {
     return;  // no window to show it in
   }
   general::strProgressMessage = message;
-  frmProgress::instance()->ShowWithin(*parent);
+  frmProgress::instance().ShowWithin(*parent);
   mActive = true;
 }
 
@@ -92,27 +78,27 @@ ProgressSheetGuard::~ProgressSheetGuard() { close(); }
 void ProgressSheetGuard::close() {
   if (mActive) {
     mActive = false;
-    if (frmProgress::exists()) {
-      frmProgress::instance()->Close();
+    if (frmProgress* sheet = frmProgress::existing()) {
+      sheet->Close();
     }
   }
 }
 
 void ProgressSheetGuard::hideAndKeep() {
-  if (mActive && frmProgress::exists()) {
-    frmProgress::instance()->Hide();
+  if (frmProgress* sheet = frmProgress::existing(); mActive && sheet) {
+    sheet->Hide();
   }
   mActive = false;
 }
 
 void ProgressSheetGuard::setMaximum(int maximum) {
-  if (mActive && frmProgress::exists()) {
-    frmProgress::instance()->setMaximum(maximum);
+  if (frmProgress* sheet = frmProgress::existing(); mActive && sheet) {
+    sheet->setMaximum(maximum);
   }
 }
 
 void ProgressSheetGuard::step(int value) {
-  if (mActive && frmProgress::exists()) {
-    frmProgress::instance()->step(value);
+  if (frmProgress* sheet = frmProgress::existing(); mActive && sheet) {
+    sheet->step(value);
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/framework/Window.h"
+#include "platform/framework/SingleWindow.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/ProgressBar.h"
 
@@ -12,17 +12,14 @@
 // open the menu bar is off.
 //
 // GUI thread only.
-class frmProgress : public fw::Window {
+//
+// Made (with a fresh bar at 0 of 0) and opened by instance(): the opening
+// shows general::strProgressMessage and switches the menu bar off; Close
+// switches it on, sets general::intQuietSave false and forgets the sheet.
+class frmProgress : public fw::SingleWindow<frmProgress> {
  public:
-  // The single instance, created (with a fresh bar at 0 of 0) when none exists.
-  static frmProgress* instance();
-  static bool exists();
-
-  // Opens the sheet within parent (the main window): shows
-  // general::strProgressMessage and switches the menu bar off.
+  // Shows the sheet within parent (the main window).
   void ShowWithin(fw::Window& parent);
-  // (Close, from fw::Window: the menu bar on, general::intQuietSave false,
-  // and the instance forgotten.)
 
   fw::Label* Label2() { return &mLabel2; }
   // The bar, brought up to the last step first.
@@ -45,8 +42,10 @@ class frmProgress : public fw::Window {
   void Event_Open() override;
   void Event_Close() override;
 
- private:
+ protected:
   frmProgress();
+
+ private:
   void showValue();
 
   fw::Label mLabel2{*this};

@@ -98,7 +98,7 @@ void libraryUpdate() {
     modReusableMethods::debug(QStringLiteral("Error writing library to prefs"));
   }
   if (fw::Window* parent = progressHost::mainWindow()) {
-    frmUpdateComplete::instance()->ShowWithin(*parent);
+    frmUpdateComplete::instance().ShowWithin(*parent);
   }
 }
 

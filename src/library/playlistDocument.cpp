@@ -156,19 +156,19 @@ struct TrackLayout {
   TrackLayout() {
     using trackFields::kFields;
     for (int i = 0; i < kCount; ++i) {
-      const trackFields::Field& f = kFields[i];
+      const trackFields::FieldSpec& f = kFields[i];
       attributes[i] = f.attribute;
-      suffix[i] = QLatin1Char('.') + QLatin1String(f.attribute);
+      suffix[i] = trackFields::keySuffix(f.field);
       longestSuffix = std::max(longestSuffix, static_cast<size_t>(suffix[i].size()));
       savedOrder[f.written] = i;
       savedAttributes[f.written] = f.attribute;
     }
-    id = trackFields::indexOf("id");
-    path = trackFields::indexOf("path");
-    time = trackFields::indexOf("time");
+    id = trackFields::indexOf(trackFields::Field::id);
+    path = trackFields::indexOf(trackFields::Field::path);
+    time = trackFields::indexOf(trackFields::Field::time);
     // The export layout: `bookmark` (always empty) and `path` follow `treble`.
-    bookmark = trackFields::indexOf("bookmark");
-    const int treble = trackFields::indexOf("treble");
+    bookmark = trackFields::indexOf(trackFields::Field::bookmark);
+    const int treble = trackFields::indexOf(trackFields::Field::treble);
     int n = 0;
     for (const int i : savedOrder) {
       if (i == path || i == bookmark) {
@@ -244,7 +244,7 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
   qsizetype ends[TrackLayout::kCount];
   int n = 0;
   for (int i = 0; i < TrackLayout::kCount; ++i) {
-    const trackFields::Field& f = kFields[i];
+    const trackFields::FieldSpec& f = kFields[i];
     if (f.listCell >= 0 || f.listTag >= 0) {
       of[i] = -1;
       continue;
@@ -264,7 +264,7 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
   const int* order = exportLayout ? lay.exportOrder : lay.savedOrder;
   for (int p = 0; p < TrackLayout::kCount; ++p) {
     const int i = order[p];
-    const trackFields::Field& f = kFields[i];
+    const trackFields::FieldSpec& f = kFields[i];
     if (exportLayout && i == lay.path) {
       emit(f.attribute, exportPath);
     } else if (f.listTag >= 0) {
@@ -534,7 +534,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     const char* readAs[TrackLayout::kCount] = {};  // the text each field reads as
     int n = 0;
     for (int a = 0; a < TrackLayout::kCount; ++a) {
-      const trackFields::Field& f = kFields[a];
+      const trackFields::FieldSpec& f = kFields[a];
       if (f.convert == Convert::Key) {
         continue;
       }

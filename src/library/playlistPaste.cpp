@@ -10,6 +10,7 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/ListBox.h"
@@ -25,13 +26,16 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
       continue;
     }
     const QString folder =
-        clipboard.Lookup(key + QStringLiteral(".playlistfolder"), QString()).toString();
+        clipboard.Lookup(trackFields::playlistFolderKey(key), QString()).toString();
     const bool bookmarked =
-        !clipboard.Lookup(key + QStringLiteral(".bookmark"), QString()).toString().isEmpty();
+        !clipboard.Lookup(trackFields::trackKey(key, trackFields::Field::bookmark), QString())
+             .toString()
+             .isEmpty();
     if (!bookmarked && QDir::cleanPath(folder) == workingPath &&
         (onlyNames == nullptr ||
          onlyNames->contains(
-             clipboard.Lookup(key + QStringLiteral(".path"), QString()).toString()))) {
+             clipboard.Lookup(trackFields::trackKey(key, trackFields::Field::path), QString())
+                 .toString()))) {
       moved << key;
     }
   }
@@ -44,7 +48,9 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
     return false;
   }
   for (const QString& key : moved) {
-    const QString name = clipboard.Lookup(key + QStringLiteral(".path"), QString()).toString();
+    const QString name =
+        clipboard.Lookup(trackFields::trackKey(key, trackFields::Field::path), QString())
+            .toString();
     if (!playlistKeys::isPlainFileName(name)) {
       continue;  // the paste leaves such a track out
     }
@@ -63,7 +69,7 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
     }
   }
   for (const QString& key : moved) {
-    clipboard.setValue(key + QStringLiteral(".playlistfolder"), keep);
+    clipboard.setValue(trackFields::playlistFolderKey(key), keep);
   }
   return true;
 }

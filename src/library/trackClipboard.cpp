@@ -13,6 +13,7 @@
 #include "app/modReusableMethodsFiles.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPaste.h"
+#include "library/trackFields.h"
 #include "library/trackRows.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -21,31 +22,32 @@
 
 namespace trackClipboard {
 
-const std::array<const char*, 28> kRecordFields = {
-    "artist",    "album",     "semi",      "cent",     "tempo",     "volume",    "path",
-    "type",      "time",      "loop1name", "loop1in",  "loop1out",  "loop2name", "loop2in",
-    "loop2out",  "loop3name", "loop3in",   "loop3out", "loop4name", "loop4in",   "loop4out",
-    "loop5name", "loop5in",   "loop5out",  "bass",     "treble",    "balance",   "bookmark"};
+using trackFields::Field;
+
+const std::array<Field, 28> kRecordFields = {
+    Field::artist,    Field::album,     Field::semi,      Field::cent,      Field::tempo,
+    Field::volume,    Field::path,      Field::type,      Field::time,      Field::loop1name,
+    Field::loop1in,   Field::loop1out,  Field::loop2name, Field::loop2in,   Field::loop2out,
+    Field::loop3name, Field::loop3in,   Field::loop3out,  Field::loop4name, Field::loop4in,
+    Field::loop4out,  Field::loop5name, Field::loop5in,   Field::loop5out,  Field::bass,
+    Field::treble,    Field::balance,   Field::bookmark};
 
 namespace {
 
-const QString kFolderSuffix = QStringLiteral(".playlistfolder");
-
-QString fieldKey(const QString& id, const char* field) {
-  return id + QLatin1Char('.') + QLatin1String(field);
-}
+QString fieldKey(const QString& id, Field f) { return trackFields::trackKey(id, f); }
 
 // The fields shown in the list's cells 1 to 10 (the title as nullptr) and
 // kept as the tag of column 1, as general::trackListRow takes them.
-constexpr const char* kListed[11] = {nullptr, "time", "artist", "album",   "type", "volume",
-                                     "tempo", "semi", "cent",   "balance", "path"};
+constexpr Field kListed[11] = {Field::name, Field::time,    Field::artist, Field::album,
+                               Field::type, Field::volume,  Field::tempo,  Field::semi,
+                               Field::cent, Field::balance, Field::path};
 
 // Removes the title and the 28 field entries of track id that are there.
 void removeEntries(fw::Dictionary& dic, const QString& id) {
   if (dic.HasKey(id)) {
     dic.Remove(id);
   }
-  for (const char* f : kRecordFields) {
+  for (Field f : kRecordFields) {
     const QString key = fieldKey(id, f);
     if (dic.HasKey(key)) {
       dic.Remove(key);
@@ -106,9 +108,9 @@ std::shared_ptr<fw::Dictionary> record(const fw::Dictionary& dic, const QStringL
     }
     // The title first, so a missing track fails before it is half recorded.
     QVariant title = dic.Value(id);
-    clip->setValue(key + kFolderSuffix, packageFolder);
+    clip->setValue(trackFields::playlistFolderKey(key), packageFolder);
     clip->setValue(key, std::move(title));
-    for (const char* f : kRecordFields) {
+    for (Field f : kRecordFields) {
       clip->setValue(fieldKey(key, f), dic.Value(fieldKey(id, f)));
     }
     fw::Thread::YieldToNext();
@@ -176,9 +178,9 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
         id = general::getRandomKey();
       }
       const QString title = clipboard.Value(key).toString();
-      const QString source = clipboard.Value(key + kFolderSuffix).toString();
-      QString path = clipboard.Value(fieldKey(key, "path")).toString();
-      if (clipboard.Value(fieldKey(key, "bookmark")).toString().isEmpty()) {
+      const QString source = clipboard.Value(trackFields::playlistFolderKey(key)).toString();
+      QString path = clipboard.Value(fieldKey(key, Field::path)).toString();
+      if (clipboard.Value(fieldKey(key, Field::bookmark)).toString().isEmpty()) {
         if (!target.IsValid()) {
           fw::FolderItem media = package.Child(QStringLiteral("Media"));
           if (!media.Exists()) {
@@ -217,8 +219,8 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
         }
       }
       dic.setValue(id, clipboard.Value(key));
-      for (const char* f : kRecordFields) {
-        if (qstrcmp(f, "path") == 0) {
+      for (Field f : kRecordFields) {
+        if (f == Field::path) {
           dic.setValue(fieldKey(id, f), path);
         } else {
           dic.setValue(fieldKey(id, f), clipboard.Value(fieldKey(key, f)));
@@ -255,8 +257,8 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   // in the playlist still name.
   QSet<QString> files;
   for (const QString& id : ids) {
-    if (dic.Lookup(fieldKey(id, "bookmark"), QString()).toString().isEmpty()) {
-      files.insert(dic.Lookup(fieldKey(id, "path"), QString()).toString());
+    if (dic.Lookup(fieldKey(id, Field::bookmark), QString()).toString().isEmpty()) {
+      files.insert(dic.Lookup(fieldKey(id, Field::path), QString()).toString());
     }
   }
   files.remove(QString());
@@ -267,8 +269,8 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
         continue;
       }
       const QString id = key.toString();
-      if (dic.Lookup(fieldKey(id, "bookmark"), QString()).toString().isEmpty()) {
-        files.remove(dic.Lookup(fieldKey(id, "path"), QString()).toString());
+      if (dic.Lookup(fieldKey(id, Field::bookmark), QString()).toString().isEmpty()) {
+        files.remove(dic.Lookup(fieldKey(id, Field::path), QString()).toString());
       }
     }
   }
@@ -279,9 +281,10 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
     for (int i = 0, n = clipboard->Count(); i < n; ++i) {
       const QString key = clipboard->Key(i);
       if (general::isTrackKey(key) &&
-          QDir::cleanPath(clipboard->Lookup(key + kFolderSuffix, QString()).toString()) ==
+          QDir::cleanPath(
+              clipboard->Lookup(trackFields::playlistFolderKey(key), QString()).toString()) ==
               QDir::cleanPath(packageFolder)) {
-        files.remove(clipboard->Lookup(fieldKey(key, "path"), QString()).toString());
+        files.remove(clipboard->Lookup(fieldKey(key, Field::path), QString()).toString());
       }
     }
   }
@@ -291,10 +294,10 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   const bool mediaInside = !media.Exists() || mediaWithin(package).IsValid();
   QSet<QString> deleted;
   for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
-    if (!dic.Lookup(fieldKey(*it, "bookmark"), QString()).toString().isEmpty()) {
+    if (!dic.Lookup(fieldKey(*it, Field::bookmark), QString()).toString().isEmpty()) {
       continue;
     }
-    const QString name = dic.Lookup(fieldKey(*it, "path"), QString()).toString();
+    const QString name = dic.Lookup(fieldKey(*it, Field::path), QString()).toString();
     if (!playlistKeys::isPlainFileName(name)) {
       continue;
     }

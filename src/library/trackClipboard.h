@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "library/trackFields.h"
+
 namespace fw {
 class Dictionary;
 class FolderItem;
@@ -28,7 +30,7 @@ namespace trackClipboard {
 
 // The fields a record carries after the title, in record order; also the
 // order in which a paste appends them and cut and delete remove them.
-extern const std::array<const char*, 28> kRecordFields;
+extern const std::array<trackFields::Field, 28> kRecordFields;
 
 // The selected rows, top to bottom.
 std::vector<int> selectedRows(const fw::ListBox& list);

@@ -4,6 +4,7 @@
 
 #include "app/general.h"
 #include "library/playlistKeys.h"
+#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Timer.h"
 
@@ -14,9 +15,9 @@ QString keyOf(const QString& id, int column) {
     case 1:
       return id;
     case 3:
-      return id + QStringLiteral(".artist");
+      return trackFields::trackKey(id, trackFields::Field::artist);
     case 4:
-      return id + QStringLiteral(".album");
+      return trackFields::trackKey(id, trackFields::Field::album);
     default:
       return QString();
   }

@@ -25,7 +25,19 @@ enum class Convert : std::uint8_t {
   Balance,      // an empty text reads as the default
 };
 
-struct Field {
+// One name per row of kFields, in table order (the table checks it). A
+// track's dictionary entries are reached through trackKey(id, Field::tempo).
+// clang-format off
+enum class Field : std::uint8_t {
+  id, name, artist, album, semi, cent, tempo, volume, path, type, time,
+  loop1name, loop1in, loop1out, loop2name, loop2in, loop2out, loop3name, loop3in, loop3out,
+  loop4name, loop4in, loop4out, loop5name, loop5in, loop5out,
+  bass, treble, balance, bookmark, markerlabels, markerlocs,
+};
+// clang-format on
+
+struct FieldSpec {
+  Field field;              // the row's own name
   const char* attribute;    // in the track element; the dictionary key suffix
   bool required;            // a track element without it is damaged
   const char* defaultText;  // an absent optional attribute reads, and a
@@ -40,47 +52,66 @@ struct Field {
 // Table order is the order of the dictionary fill; `written` gives the order
 // of the saved document (0 to kCount - 1, each once).
 // clang-format off
-inline constexpr Field kFields[] = {
-    // attribute      required default    cell tag written convert
-    {"id",            true,    nullptr,   -1,  0,   0, Convert::Key},
-    {"name",          true,    nullptr,    1, -1,   2, Convert::Title},
-    {"artist",        true,    nullptr,    3, -1,   4, Convert::Text},
-    {"album",         true,    nullptr,    4, -1,   5, Convert::Text},
-    {"semi",          true,    nullptr,    8, -1,   9, Convert::Text},
-    {"cent",          true,    nullptr,    9, -1,  10, Convert::Text},
-    {"tempo",         true,    nullptr,    7, -1,   8, Convert::Text},
-    {"volume",        true,    nullptr,    6, -1,   7, Convert::Text},
-    {"path",          true,    nullptr,   -1,  1,   1, Convert::FileName},
-    {"type",          true,    nullptr,    5, -1,   6, Convert::Text},
-    {"time",          true,    nullptr,    2, -1,   3, Convert::Timecode},
-    {"loop1name",     true,    "Loop 1",  -1, -1,  14, Convert::Text},
-    {"loop1in",       true,    "-1",      -1, -1,  15, Convert::Text},
-    {"loop1out",      true,    "-1",      -1, -1,  16, Convert::Text},
-    {"loop2name",     true,    "Loop 2",  -1, -1,  17, Convert::Text},
-    {"loop2in",       true,    "-1",      -1, -1,  18, Convert::Text},
-    {"loop2out",      true,    "-1",      -1, -1,  19, Convert::Text},
-    {"loop3name",     true,    "Loop 3",  -1, -1,  20, Convert::Text},
-    {"loop3in",       true,    "-1",      -1, -1,  21, Convert::Text},
-    {"loop3out",      true,    "-1",      -1, -1,  22, Convert::Text},
-    {"loop4name",     true,    "Loop 4",  -1, -1,  23, Convert::Text},
-    {"loop4in",       true,    "-1",      -1, -1,  24, Convert::OwnText},
-    {"loop4out",      true,    "-1",      -1, -1,  25, Convert::Text},
-    {"loop5name",     true,    "Loop 5",  -1, -1,  26, Convert::Text},
-    {"loop5in",       true,    "-1",      -1, -1,  27, Convert::Text},
-    {"loop5out",      true,    "-1",      -1, -1,  28, Convert::Text},
-    {"bass",          true,    nullptr,   -1, -1,  12, Convert::BassBands},
-    {"treble",        true,    nullptr,   -1, -1,  13, Convert::TrebleBands},
-    {"balance",       true,    "50%",     10, -1,  11, Convert::Balance},
-    {"bookmark",      false,   "",        -1, -1,  29, Convert::Text},
-    {"markerlabels",  false,   "",        -1, -1,  30, Convert::Text},
-    {"markerlocs",    false,   "",        -1, -1,  31, Convert::Text},
+inline constexpr FieldSpec kFields[] = {
+    // field             attribute        required default   cell tag written convert
+    {Field::id,            "id",            true,    nullptr,   -1,  0,   0, Convert::Key},
+    {Field::name,          "name",          true,    nullptr,    1, -1,   2, Convert::Title},
+    {Field::artist,        "artist",        true,    nullptr,    3, -1,   4, Convert::Text},
+    {Field::album,         "album",         true,    nullptr,    4, -1,   5, Convert::Text},
+    {Field::semi,          "semi",          true,    nullptr,    8, -1,   9, Convert::Text},
+    {Field::cent,          "cent",          true,    nullptr,    9, -1,  10, Convert::Text},
+    {Field::tempo,         "tempo",         true,    nullptr,    7, -1,   8, Convert::Text},
+    {Field::volume,        "volume",        true,    nullptr,    6, -1,   7, Convert::Text},
+    {Field::path,          "path",          true,    nullptr,   -1,  1,   1, Convert::FileName},
+    {Field::type,          "type",          true,    nullptr,    5, -1,   6, Convert::Text},
+    {Field::time,          "time",          true,    nullptr,    2, -1,   3, Convert::Timecode},
+    {Field::loop1name,     "loop1name",     true,    "Loop 1",  -1, -1,  14, Convert::Text},
+    {Field::loop1in,       "loop1in",       true,    "-1",      -1, -1,  15, Convert::Text},
+    {Field::loop1out,      "loop1out",      true,    "-1",      -1, -1,  16, Convert::Text},
+    {Field::loop2name,     "loop2name",     true,    "Loop 2",  -1, -1,  17, Convert::Text},
+    {Field::loop2in,       "loop2in",       true,    "-1",      -1, -1,  18, Convert::Text},
+    {Field::loop2out,      "loop2out",      true,    "-1",      -1, -1,  19, Convert::Text},
+    {Field::loop3name,     "loop3name",     true,    "Loop 3",  -1, -1,  20, Convert::Text},
+    {Field::loop3in,       "loop3in",       true,    "-1",      -1, -1,  21, Convert::Text},
+    {Field::loop3out,      "loop3out",      true,    "-1",      -1, -1,  22, Convert::Text},
+    {Field::loop4name,     "loop4name",     true,    "Loop 4",  -1, -1,  23, Convert::Text},
+    {Field::loop4in,       "loop4in",       true,    "-1",      -1, -1,  24, Convert::OwnText},
+    {Field::loop4out,      "loop4out",      true,    "-1",      -1, -1,  25, Convert::Text},
+    {Field::loop5name,     "loop5name",     true,    "Loop 5",  -1, -1,  26, Convert::Text},
+    {Field::loop5in,       "loop5in",       true,    "-1",      -1, -1,  27, Convert::Text},
+    {Field::loop5out,      "loop5out",      true,    "-1",      -1, -1,  28, Convert::Text},
+    {Field::bass,          "bass",          true,    nullptr,   -1, -1,  12, Convert::BassBands},
+    {Field::treble,        "treble",        true,    nullptr,   -1, -1,  13, Convert::TrebleBands},
+    {Field::balance,       "balance",       true,    "50%",     10, -1,  11, Convert::Balance},
+    {Field::bookmark,      "bookmark",      false,   "",        -1, -1,  29, Convert::Text},
+    {Field::markerlabels,  "markerlabels",  false,   "",        -1, -1,  30, Convert::Text},
+    {Field::markerlocs,    "markerlocs",    false,   "",        -1, -1,  31, Convert::Text},
 };
 // clang-format on
 
 inline constexpr int kCount = static_cast<int>(std::size(kFields));
 
+// The row of a field.
+constexpr int indexOf(Field f) { return static_cast<int>(f); }
+constexpr const FieldSpec& spec(Field f) { return kFields[indexOf(f)]; }
 // The index in kFields of attribute (-1 when none).
 int indexOf(const char* attribute);
+
+// The one builder of a track's dictionary keys: the track's own key is its
+// identifier (holding its title); each field is identifier + "." + attribute.
+QString trackKey(const QString& id, Field f);
+// "." + attribute: what trackKey appends to the identifier.
+QString keySuffix(Field f);
+
+// The three fields of A-B loop `loop` (0 to 4): its name, in and out edges.
+enum class LoopPart : std::uint8_t { name, in, out };
+constexpr Field loopField(int loop, LoopPart part) {
+  return static_cast<Field>(indexOf(Field::loop1name) + 3 * loop + static_cast<int>(part));
+}
+
+// The clipboard's own entry beside a copied track's fields: the package
+// folder the track's media file lies in. Not a field of the document.
+QString playlistFolderKey(const QString& id);
 
 // One track as a playlist document gives it: the text of each field, in
 // table order, as it reads (an absent optional field as its default, the

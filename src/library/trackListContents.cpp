@@ -16,7 +16,7 @@ namespace {
 
 // The text a missing field is repaired with: its default, else a value that
 // reads back as the neutral setting.
-QString repairText(const trackFields::Field& f) {
+QString repairText(const trackFields::FieldSpec& f) {
   if (f.defaultText) {
     return QString::fromLatin1(f.defaultText);
   }
@@ -34,11 +34,11 @@ QString repairText(const trackFields::Field& f) {
 // Adds the fields that track `id` lacks; true when it lacked any.
 bool repairTrack(fw::Dictionary& dic, const QString& id, QStringList* problems) {
   QStringList missing;
-  for (const trackFields::Field& f : trackFields::kFields) {
+  for (const trackFields::FieldSpec& f : trackFields::kFields) {
     if (f.convert == trackFields::Convert::Key || f.convert == trackFields::Convert::Title) {
       continue;
     }
-    const QString key = id + QLatin1Char('.') + QLatin1String(f.attribute);
+    const QString key = trackFields::trackKey(id, f.field);
     if (!dic.HasKey(key)) {
       dic.setValue(key, repairText(f));
       missing << QLatin1String(f.attribute);
@@ -67,14 +67,14 @@ void repairAll(fw::Dictionary& dic, QStringList* problems) {
 // The field shown in each cell 1 to 10 (cell 1 is the title), and the one kept
 // as tag of column 1.
 struct Layout {
-  std::array<const trackFields::Field*, 11> cells{};  // [0] unused
-  const trackFields::Field* tag1 = nullptr;
+  std::array<const trackFields::FieldSpec*, 11> cells{};  // [0] unused
+  const trackFields::FieldSpec* tag1 = nullptr;
 };
 
 const Layout& layout() {
   static const Layout l = [] {
     Layout out;
-    for (const trackFields::Field& f : trackFields::kFields) {
+    for (const trackFields::FieldSpec& f : trackFields::kFields) {
       if (f.listCell >= 1 && f.listCell <= 10) {
         out.cells[static_cast<size_t>(f.listCell)] = &f;
       }
@@ -139,10 +139,10 @@ std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& id
     QString fields[11];
     fields[0] = title->toString();
     for (int c = 2; c <= 10; ++c) {
-      const trackFields::Field* f = l.cells[static_cast<size_t>(c)];
-      fields[c - 1] = dic.Value(id + QLatin1Char('.') + QLatin1String(f->attribute)).toString();
+      const trackFields::FieldSpec* f = l.cells[static_cast<size_t>(c)];
+      fields[c - 1] = dic.Value(trackFields::trackKey(id, f->field)).toString();
     }
-    fields[10] = dic.Value(id + QLatin1Char('.') + QLatin1String(l.tag1->attribute)).toString();
+    fields[10] = dic.Value(trackFields::trackKey(id, l.tag1->field)).toString();
     rows.push_back(general::trackListRow(id, fields));
   }
   return rows;

@@ -17,7 +17,7 @@ const std::array<int, 11>& listedFields() {
   static const auto listed = [] {
     std::array<int, 11> out{};
     for (int i = 0; i < trackFields::kCount; ++i) {
-      const trackFields::Field& f = trackFields::kFields[i];
+      const trackFields::FieldSpec& f = trackFields::kFields[i];
       if (f.listCell >= 1) {
         out[static_cast<size_t>(f.listCell - 1)] = i;
       }
@@ -46,7 +46,7 @@ fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
 }
 
 fw::ListBox::Row trackListRow(const trackFields::Track& track) {
-  static const int key = trackFields::indexOf("id");
+  static const int key = trackFields::indexOf(trackFields::Field::id);
   const std::array<int, 11>& listed = listedFields();
   QString fields[11];
   for (size_t c = 0; c < 11; ++c) {
@@ -62,7 +62,7 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
     std::array<QString, 10> out;
     const std::array<int, 11>& listed = listedFields();
     for (size_t at = 0; at < 10; ++at) {
-      out[at] = QLatin1Char('.') + QLatin1String(trackFields::kFields[listed[at + 1]].attribute);
+      out[at] = trackFields::keySuffix(trackFields::kFields[listed[at + 1]].field);
     }
     return out;
   }();

@@ -4,6 +4,7 @@
 
 #include "app/modReusableMethods.h"
 #include "library/playlistKeys.h"
+#include "library/trackFields.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Thread.h"
@@ -11,6 +12,10 @@
 namespace trackSearch {
 
 namespace {
+
+// The suffixes of the two other fields a search looks in.
+const QString kArtist = trackFields::keySuffix(trackFields::Field::artist);
+const QString kAlbum = trackFields::keySuffix(trackFields::Field::album);
 
 bool contains(const QVariant* v, const QString& text) {
   if (!v) {
@@ -55,10 +60,10 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const QString& text,
       indexes[n] = at;
       views[n * 3] = key;  // the dictionary's own text: nothing changes it here
       keys.append(key);
-      keys.append(QLatin1String(".artist"));
+      keys.append(kArtist);
       ends[n * 2] = keys.size();
       keys.append(key);
-      keys.append(QLatin1String(".album"));
+      keys.append(kAlbum);
       ends[n * 2 + 1] = keys.size();
       ++n;
     }
@@ -81,8 +86,9 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const QString& text,
 bool matches(const fw::Dictionary& dic, const QString& id, const QString& text) {
   const QVariant* title = dic.find(id);
   return title &&
-         (contains(title, text) || contains(dic.find(id + QLatin1String(".artist")), text) ||
-          contains(dic.find(id + QLatin1String(".album")), text));
+         (contains(title, text) ||
+          contains(dic.find(trackFields::trackKey(id, trackFields::Field::artist)), text) ||
+          contains(dic.find(trackFields::trackKey(id, trackFields::Field::album)), text));
 }
 
 QStringList scan(const fw::Dictionary& dic, const QString& text) {

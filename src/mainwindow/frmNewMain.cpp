@@ -24,8 +24,6 @@
 
 namespace {
 
-frmNewMain* gInstance = nullptr;
-
 // A library folder the playlists list can be read from.
 bool libraryReadable() {
   const fw::FolderItem& library = general::fileLibrary;
@@ -39,19 +37,6 @@ frmNewMain::frmNewMain() {
   CreateControls();
 }
 
-frmNewMain& frmNewMain::instance() {
-  if (gInstance == nullptr) {
-    auto* window = new frmNewMain;  // deletes itself after closing
-    gInstance = window;             // the opening reaches the window through here
-    window->Open();
-    return *window;
-  }
-  return *gInstance;
-}
-
-// A closed window stays the one instance until it is deleted: nothing that
-// runs between the close and the quit (a deactivation, a timer) may open a
-// second one.
 frmNewMain::~frmNewMain() {
   // The marker caption tags live on the detail view: they go with it.
   cleanMarkers();
@@ -59,11 +44,6 @@ frmNewMain::~frmNewMain() {
   progressHost::uninstall(this);
   listsView::uninstall(this);
   mainWindowView::uninstall(this);
-  if (gInstance == this) gInstance = nullptr;
-}
-
-frmNewMain* frmNewMain::existing() {
-  return gInstance != nullptr && !gInstance->IsClosed() ? gInstance : nullptr;
 }
 
 // --- activation -------------------------------------------------------------

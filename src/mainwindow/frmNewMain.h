@@ -14,8 +14,8 @@
 #include "mainwindow/threadImport.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/FileType.h"
+#include "platform/framework/SingleWindow.h"
 #include "platform/framework/Timer.h"
-#include "platform/framework/Window.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
 #include "platform/framework/widgets/ScrollBar.h"
@@ -71,19 +71,17 @@ struct WindowPalette;
 // While open it is the audio core's view, the playlist storage's progress
 // host, the lists' view and the application's view of the main window. GUI thread only; every
 // handler runs through fw::invoke.
-class frmNewMain : public fw::Window,
+//
+// instance() makes and opens it; once it has closed, instance() yields the
+// closed window (which shows nothing) until the window is deleted, so nothing
+// brings the window back while the program quits; existing() yields it only
+// while it is open.
+class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntilDeleted>,
                    public MainWindowView,
                    public PlayerView,
                    public ProgressHost,
                    public ListsView {
  public:
-  // The one main window, created and opened on first use. While the window
-  // is opening, the accessor already yields it; once it has closed, it yields
-  // the closed window (which shows nothing) until the window is deleted, so
-  // nothing brings the window back while the program quits.
-  static frmNewMain& instance();
-  // The main window if it exists and is not closed, without making one.
-  static frmNewMain* existing();
   ~frmNewMain() override;
 
   // ---- palettes ----
@@ -223,7 +221,7 @@ class frmNewMain : public fw::Window,
                         std::shared_ptr<fw::Picture> retina) override;
   void hideMarkerMenus() override;
   void clearQuickSelection() override;
-  SettingsPaneState& settingsSidebar() override { return SettingsSidebar; }
+  SettingsSidebarView& settingsSidebar() override { return SettingsSidebar; }
   // Overview playhead at `time` seconds on the track length; the time label
   // only while a track is ready.
   void setPlayhead(double time) override;
@@ -391,8 +389,10 @@ class frmNewMain : public fw::Window,
                            linePlayhead, linePlayheadDetails, scrWave}};
   waveformHelper waveHelper{tmrWaveWait, tmrWavePoll};
 
- private:
+ protected:
   frmNewMain();
+
+ private:
   // Window properties, then each control's design bounds, locks, visibility,
   // tab order and initial values, then its handlers (CreateControls).
   void Layout();

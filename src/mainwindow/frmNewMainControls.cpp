@@ -2,290 +2,89 @@
 // bounds, locks, visibility, tab order and initial values from the design table, and
 // only then its handlers, so that what the setters raise during creation reaches no
 // handler.
-#include "app/pictures.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/mainWindowLayout.h"
-#include "platform/framework/RuntimeException.h"
 
 namespace {
 
-namespace design = mainWindowLayout;
-
-const design::ControlDesign& row(const char* name) {
-  const design::ControlDesign* r = design::find(QString::fromLatin1(name));
-  if (r == nullptr) throw fw::RuntimeException(QStringLiteral("No design for ") + name);
-  return *r;
-}
-
-QString text(const design::ControlDesign& r, const char* property) {
-  return design::property(r, QString::fromLatin1(property)).value_or(QString());
-}
-
-int number(const design::ControlDesign& r, const char* property) {
-  return text(r, property).toInt();
-}
-
-bool flag(const design::ControlDesign& r, const char* property) {
-  return text(r, property) == QLatin1String("True");
-}
-
-QColor colour(const design::ControlDesign& r, const char* property) {
-  return QColor(QStringLiteral("#") + text(r, property));
-}
-
-// What every boxed control takes from its row.
-void place(fw::Control& c, const char* name) {
-  const design::ControlDesign& r = row(name);
-  c.setBounds(r.Left, r.Top, r.Width, r.Height);
-  c.setLockLeft(r.locks.left);
-  c.setLockTop(r.locks.top);
-  c.setLockRight(r.locks.right);
-  c.setLockBottom(r.locks.bottom);
-  c.setVisible(r.Visible);
-  c.setTabIndex(r.TabIndex);
-  if (design::property(r, QStringLiteral("UseFocusRing"))) c.setUseFocusRing(true);
-}
-
-void placeLine(fw::Line& line, const char* name) {
-  const design::ControlDesign& r = row(name);
-  line.setPoints(number(r, "X1"), number(r, "Y1"), number(r, "X2"), number(r, "Y2"));
-  line.setBorderColor(colour(r, "LineColor"));
-  line.setBorderWidth(number(r, "BorderWidth"));
-  line.setVisible(r.Visible);
-}
-
-void setUpTimer(fw::Timer& timer, const char* name) {
-  timer.setPeriod(number(row(name), "Period"));
-  timer.setRunMode(fw::Timer::RunModes::Off);
-}
-
-void setUpLabel(fw::Label& label, const char* name) {
-  place(label, name);
-  const design::ControlDesign& r = row(name);
-  label.setText(text(r, "Text"));
-  const QString font = text(r, "TextFont");
-  label.setTextFont(font == QLatin1String("System") ? QString() : font);
-  label.setTextSize(number(r, "TextSize"));
-  label.setTextColor(colour(r, "TextColor"));
-  static constexpr Qt::Alignment kAlign[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-  label.setAlignment(kAlign[std::clamp(number(r, "TextAlign"), 0, 2)] | Qt::AlignVCenter);
-  label.setMultiline(flag(r, "Multiline"));
-}
-
-void setUpButton(borderlessButton& b, const char* name, pictures::PicturePtr image,
-                 pictures::PicturePtr retina) {
-  b.setImage(std::move(image));
-  b.setRetinaImage(std::move(retina));
-  place(b, name);
-  const design::ControlDesign& r = row(name);
-  b.setHelpTag(text(r, "HelpTag"));
-  b.setLatching(flag(r, "Latching"));
-  b.setRepeating(flag(r, "Repeating"));
-  b.setImageColor(QColor(0xE3, 0xE3, 0xE3));
-  b.setImageColorHighlight(colour(r, "imageColorHighlight"));
-}
-
-// The colours both handle controls take from their rows.
-template <class Handle>
-void setUpHandleColours(Handle& c, const design::ControlDesign& r) {
-  c.setBorderColor(colour(r, "borderColor"));
-  c.setBorderShadowColor(colour(r, "borderShadowColor"));
-  c.setFillColor(colour(r, "fillColor"));
-  c.setGradientEnd(colour(r, "gradientEnd"));
-  c.setGradientHighlightEnd(colour(r, "gradientHighlightEnd"));
-  c.setGradientHighlightStart(colour(r, "gradientHighlightStart"));
-  c.setGradientStart(colour(r, "gradientStart"));
-  c.setHandleBorder(colour(r, "handleBorder"));
-}
+using mainWindowLayout::kDesign;
 
 }  // namespace
 
 void frmNewMain::Layout() {
-  setBounds(Left(), Top(), design::designWidth, design::designHeight);
-  setMinWidth(design::MinWidth);
-  setMinHeight(design::MinHeight);
-  setMaxSize(design::MaxWidth, design::MaxHeight);
+  const mainWindowLayout::WindowDesign& d = kDesign.window;
+  setBounds(Left(), Top(), d.width, d.height);
+  setMinWidth(d.minWidth);
+  setMinHeight(d.minHeight);
+  setMaxSize(d.maxWidth, d.maxHeight);
   setFrame(Frame::Document);
   setResizeable(true);
   // The desktop's frame keeps its own title; the content draws none.
-  setTitle(QStringLiteral("Cantavo 2"));
+  setTitle(QString::fromUtf8(d.title));
 }
 
 void frmNewMain::CreateControls() {
-  setUpTimer(tmrReorder, "tmrReorder");
-  place(canWaveform, "canWaveform");
-  setUpLabel(labGenerate, "labGenerate");
-  placeLine(linePlayhead, "linePlayhead");
-  place(canPlayhead, "canPlayhead");
-  setUpTimer(tmrWavePoll, "tmrWavePoll");
-  setUpTimer(tmrScroll, "tmrScroll");
-  setUpTimer(tmrFullscreen, "tmrFullscreen");
-  setUpTimer(tmrEditLine, "tmrEditLine");
-  setUpTimer(tmrButtonHold, "tmrButtonHold");
-  setUpTimer(tmrClickHold, "tmrClickHold");
-  setUpTimer(tmrSearch, "tmrSearch");
-  setUpTimer(tmrEditLib, "tmrEditLib");
-  setUpTimer(tmrInit, "tmrInit");
-  place(PagePanel1, "PagePanel1");
-  PagePanel1.setValue(0);
-  {
-    place(scrWave, "scrWave");
-    const design::ControlDesign& r = row("scrWave");
-    scrWave.setMinimum(number(r, "Minimum"));
-    scrWave.setMaximum(number(r, "Maximum"));
-    scrWave.setValue(number(r, "Value"));
-    scrWave.setLineStep(number(r, "LineStep"));
-    scrWave.setPageStep(number(r, "PageStep"));
-  }
-  place(canWaveformDetails, "canWaveformDetails");
-  placeLine(Line4, "Line4");
-  placeLine(Line3, "Line3");
-  placeLine(linePlayheadDetails, "linePlayheadDetails");
-  place(canPlayheadDetails, "canPlayheadDetails");
-  place(canCountdown, "canCountdown");
-  setUpTimer(tmrCountdown, "tmrCountdown");
-  setUpTimer(tmrWaveWait, "tmrWaveWait");
-  place(settingsHolder, "settingsHolder");
-  place(SettingsSidebar, "SettingsSidebar");
-  {
-    // Alphabetical, letter case ignored, as the sidebar's setters expect.
-    SettingsSidebar.setBalanceValue(50);
-    SettingsSidebar.setBypassAll(false);
-    SettingsSidebar.setcentValue(0);
-    SettingsSidebar.setCheckVisible(true);
-    SettingsSidebar.setDropdownFilterText(QString());
-    SettingsSidebar.setDropdownText(QString());
-    SettingsSidebar.setEnabledEQ(true);
-    SettingsSidebar.setEnabledPitch(true);
-    SettingsSidebar.setEnabledTempo(true);
-    SettingsSidebar.setFilterEnabled(false);
-    SettingsSidebar.setFilterLevel(0);
-    SettingsSidebar.setsemiValue(0);
-    SettingsSidebar.settempoValue(100);
-    SettingsSidebar.setTitleBold(false);
-    SettingsSidebar.setVolumeValue(50);
-  }
-  place(Rectangle2, "Rectangle2");
-  {
-    place(sliderZoom, "sliderZoom");
-    const design::ControlDesign& r = row("sliderZoom");
-    setUpHandleColours(sliderZoom, r);
-    sliderZoom.FillProgressColour = colour(r, "FillProgressColour");
-    sliderZoom.setFillProgress(false);
-    sliderZoom.setMax(number(r, "max"));
-    sliderZoom.setMin(number(r, "min"));
-    sliderZoom.setSmallHandle(true);
-    sliderZoom.setValue(number(r, "value"));
-  }
-  setUpButton(butZoomIn, "butZoomIn", pictures::zoomin(), pictures::zoominX2());
-  setUpButton(butZoomOut, "butZoomOut", pictures::zoomout(), pictures::zoomoutX2());
-  setUpLabel(labTotalTime, "labTotalTime");
-  placeLine(lineSidebar, "lineSidebar");
-  {
-    place(settingsScroller, "settingsScroller");
-    const design::ControlDesign& r = row("settingsScroller");
-    setUpHandleColours(settingsScroller, r);
-    settingsScroller.setContentHeight(number(r, "contentHeight"));
-    settingsScroller.setMax(number(r, "max"));
-    settingsScroller.setMin(number(r, "min"));
-    settingsScroller.setTransparency(number(r, "transparency"));
-    settingsScroller.setValue(number(r, "value"));
-  }
-  setUpTimer(tmrAnimate, "tmrAnimate");
-  place(CanvasBar, "CanvasBar");
-  setUpLabel(txtTitleShadow, "txtTitleShadow");
-  setUpLabel(txtTitle, "txtTitle");
-  place(canToolbarHolder, "canToolbarHolder");
-  setUpButton(butFF, "butFF", pictures::ff(), pictures::ffx2());
-  setUpButton(butPlay, "butPlay", pictures::playNew(), pictures::playX2());
-  setUpButton(butRW, "butRW", pictures::rew(), pictures::rewx2());
-  setUpButton(butShuffle, "butShuffle", pictures::shuffleNew(), pictures::shuffleX2());
-  setUpButton(butLoop, "butLoop", pictures::loopNew(), pictures::loopX2());
-  setUpLabel(labTimeShadow, "labTimeShadow");
-  setUpLabel(labTrackShadow, "labTrackShadow");
-  setUpLabel(labTrack, "labTrack");
-  setUpLabel(labTime, "labTime");
-  {
-    place(txtSearch, "txtSearch");
-    const design::ControlDesign& r = row("txtSearch");
-    txtSearch.setCueText(text(r, "CueText"));
-    txtSearch.setText(QString());
-    txtSearch.setTextColor(colour(r, "TextColor"));
-    txtSearch.setBackColor(colour(r, "BackColor"));
-    txtSearch.setHasBorder(true);
-    txtSearch.setLimitText(0);
-  }
-  {
-    place(lstLibrary, "lstLibrary");
-    lstLibrary.setSelectionType(fw::ListBox::SelectionType::Single);
-    lstLibrary.setRequiresSelection(true);
-    lstLibrary.setEnableDrag(false);
-    lstLibrary.setEnableDragReorder(true);
-    lstLibrary.setColumnsResizable(false);
-    lstLibrary.setScrollBarHorizontal(false);
-    lstLibrary.setScrollBarVertical(false);
-    lstLibrary.setAutoHideScrollbars(true);
-    lstLibrary.setBorder(false);
-    lstLibrary.setTextFont(QStringLiteral("Lucida Grande"));
-  }
-  {
-    place(lstNewPlaylist, "lstNewPlaylist");
-    lstNewPlaylist.setHasHeading(true);
-    lstNewPlaylist.setDefaultRowHeight(19);
-    lstNewPlaylist.setSelectionType(fw::ListBox::SelectionType::Multiple);
-    lstNewPlaylist.setRequiresSelection(false);
-    lstNewPlaylist.setColumnsResizable(true);
-    lstNewPlaylist.setEnableDrag(true);
-    lstNewPlaylist.setEnableDragReorder(true);
-    lstNewPlaylist.setScrollBarHorizontal(true);
-    lstNewPlaylist.setScrollBarVertical(true);
-    lstNewPlaylist.setAutoHideScrollbars(true);
-    lstNewPlaylist.setBorder(false);
-    lstNewPlaylist.setTextFont(QStringLiteral("Lucida Grande"));
-    lstNewPlaylist.setTextSize(11);
-  }
-  setUpLabel(txtBar, "txtBar");
-  for (const auto& [name, c] : std::initializer_list<std::pair<const char*, fw::Control*>>{
-           {"canWaveform", &canWaveform},
-           {"labGenerate", &labGenerate},
-           {"linePlayhead", &linePlayhead},
-           {"canPlayhead", &canPlayhead},
-           {"PagePanel1", &PagePanel1},
-           {"scrWave", &scrWave},
-           {"canWaveformDetails", &canWaveformDetails},
-           {"Line4", &Line4},
-           {"Line3", &Line3},
-           {"linePlayheadDetails", &linePlayheadDetails},
-           {"canPlayheadDetails", &canPlayheadDetails},
-           {"canCountdown", &canCountdown},
-           {"settingsHolder", &settingsHolder},
-           {"SettingsSidebar", &SettingsSidebar},
-           {"Rectangle2", &Rectangle2},
-           {"sliderZoom", &sliderZoom},
-           {"butZoomIn", &butZoomIn},
-           {"butZoomOut", &butZoomOut},
-           {"labTotalTime", &labTotalTime},
-           {"lineSidebar", &lineSidebar},
-           {"settingsScroller", &settingsScroller},
-           {"CanvasBar", &CanvasBar},
-           {"txtTitleShadow", &txtTitleShadow},
-           {"txtTitle", &txtTitle},
-           {"canToolbarHolder", &canToolbarHolder},
-           {"butFF", &butFF},
-           {"butPlay", &butPlay},
-           {"butRW", &butRW},
-           {"butShuffle", &butShuffle},
-           {"butLoop", &butLoop},
-           {"labTimeShadow", &labTimeShadow},
-           {"labTrackShadow", &labTrackShadow},
-           {"labTrack", &labTrack},
-           {"labTime", &labTime},
-           {"txtSearch", &txtSearch},
-           {"lstLibrary", &lstLibrary},
-           {"lstNewPlaylist", &lstNewPlaylist},
-           {"txtBar", &txtBar}}) {
-    mControlsByName[QString::fromLatin1(name)] = c;
-  }
+  // Applies a control's design and registers it under its name; timers take
+  // their design only.
+  const auto make = [this](auto& c, const auto& design) {
+    apply(c, design);  // found beside the design's struct
+    if constexpr (requires { design.place.name; }) {
+      mControlsByName[QString::fromLatin1(design.place.name)] = &c;
+    } else if constexpr (requires { design.x1; }) {
+      mControlsByName[QString::fromLatin1(design.name)] = &c;
+    }
+  };
+  make(tmrReorder, kDesign.tmrReorder);
+  make(canWaveform, kDesign.canWaveform);
+  make(labGenerate, kDesign.labGenerate);
+  make(linePlayhead, kDesign.linePlayhead);
+  make(canPlayhead, kDesign.canPlayhead);
+  make(tmrWavePoll, kDesign.tmrWavePoll);
+  make(tmrScroll, kDesign.tmrScroll);
+  make(tmrFullscreen, kDesign.tmrFullscreen);
+  make(tmrEditLine, kDesign.tmrEditLine);
+  make(tmrButtonHold, kDesign.tmrButtonHold);
+  make(tmrClickHold, kDesign.tmrClickHold);
+  make(tmrSearch, kDesign.tmrSearch);
+  make(tmrEditLib, kDesign.tmrEditLib);
+  make(tmrInit, kDesign.tmrInit);
+  make(PagePanel1, kDesign.PagePanel1);
+  make(scrWave, kDesign.scrWave);
+  make(canWaveformDetails, kDesign.canWaveformDetails);
+  make(Line4, kDesign.Line4);
+  make(Line3, kDesign.Line3);
+  make(linePlayheadDetails, kDesign.linePlayheadDetails);
+  make(canPlayheadDetails, kDesign.canPlayheadDetails);
+  make(canCountdown, kDesign.canCountdown);
+  make(tmrCountdown, kDesign.tmrCountdown);
+  make(tmrWaveWait, kDesign.tmrWaveWait);
+  make(settingsHolder, kDesign.settingsHolder);
+  make(SettingsSidebar, kDesign.SettingsSidebar);
+  make(Rectangle2, kDesign.Rectangle2);
+  make(sliderZoom, kDesign.sliderZoom);
+  make(butZoomIn, kDesign.butZoomIn);
+  make(butZoomOut, kDesign.butZoomOut);
+  make(labTotalTime, kDesign.labTotalTime);
+  make(lineSidebar, kDesign.lineSidebar);
+  make(settingsScroller, kDesign.settingsScroller);
+  make(tmrAnimate, kDesign.tmrAnimate);
+  make(CanvasBar, kDesign.CanvasBar);
+  make(txtTitleShadow, kDesign.txtTitleShadow);
+  make(txtTitle, kDesign.txtTitle);
+  make(canToolbarHolder, kDesign.canToolbarHolder);
+  make(butFF, kDesign.butFF);
+  make(butPlay, kDesign.butPlay);
+  make(butRW, kDesign.butRW);
+  make(butShuffle, kDesign.butShuffle);
+  make(butLoop, kDesign.butLoop);
+  make(labTimeShadow, kDesign.labTimeShadow);
+  make(labTrackShadow, kDesign.labTrackShadow);
+  make(labTrack, kDesign.labTrack);
+  make(labTime, kDesign.labTime);
+  make(txtSearch, kDesign.txtSearch);
+  make(lstLibrary, kDesign.lstLibrary);
+  make(lstNewPlaylist, kDesign.lstNewPlaylist);
+  make(txtBar, kDesign.txtBar);
   bindHandlers();
 }
 

@@ -1,16 +1,20 @@
 #include "mainwindow/generalTransport.h"
 
+#include "library/trackFields.h"
+
 #include "app/general.h"
 #include "app/pictures.h"
 #include "app/timecode.h"
 #include "audio/core/PlayerView.h"
+#include "audio/core/SettingsSidebarView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Random.h"
-#include "sidebar/SettingsPaneState.h"
 #include "waveform/markerList.h"
+
+#include <algorithm>
 
 namespace general {
 
@@ -18,6 +22,11 @@ namespace {
 
 // A stored adjustment ("70%", "-3") as the whole number it begins with.
 int64_t storedNumber(const QString& text) { return static_cast<int64_t>(leadingNumber(text)); }
+
+// The same, held within what the sidebar's controls take (they clamp further).
+int storedInt(const QString& text) {
+  return static_cast<int>(std::clamp<int64_t>(storedNumber(text), -100000, 100000));
+}
 
 }  // namespace
 
@@ -32,13 +41,13 @@ void startWaveform(PlayerView& view, const fw::FolderItem& file) {
 }
 
 void populateSettings(PlayerView& view, const QString& id) {
-  SettingsPaneState& pane = view.settingsSidebar();
+  SettingsSidebarView& pane = view.settingsSidebar();
   const fw::Dictionary& dic = *currentPlaylistDic;
-  const QString dot = id + QLatin1Char('.');
+  using trackFields::Field;
   // A stored entry as text. Tracks from any writer of the playlist carry
   // every entry; one that lacks it gets what an imported track starts with.
-  const auto stored = [&](const QString& suffix, const QString& fallback) {
-    return dic.Lookup(dot + suffix, fallback).toString();
+  const auto stored = [&](Field field, const QString& fallback) {
+    return dic.Lookup(trackFields::trackKey(id, field), fallback).toString();
   };
 
   view.enableSettings();
@@ -56,23 +65,28 @@ void populateSettings(PlayerView& view, const QString& id) {
   pane.setBypassAll(false);
   pane.setEnabledPitch(true);
 
-  playerModule::intSemi = storedNumber(stored(QStringLiteral("semi"), QStringLiteral("0")));
-  playerModule::intCent = storedNumber(stored(QStringLiteral("cent"), QStringLiteral("0")));
-  playerModule::intTempo = storedNumber(stored(QStringLiteral("tempo"), QStringLiteral("100%")));
-  playerModule::intVolume = storedNumber(stored(QStringLiteral("volume"), QStringLiteral("50%")));
-  playerModule::intPan = storedNumber(stored(QStringLiteral("balance"), QStringLiteral("50%")));
+  playerModule::intSemi = storedNumber(stored(Field::semi, QStringLiteral("0")));
+  playerModule::intCent = storedNumber(stored(Field::cent, QStringLiteral("0")));
+  playerModule::intTempo = storedNumber(stored(Field::tempo, QStringLiteral("100%")));
+  playerModule::intVolume = storedNumber(stored(Field::volume, QStringLiteral("50%")));
+  playerModule::intPan = storedNumber(stored(Field::balance, QStringLiteral("50%")));
+  // The sidebar shows them kept within its ranges.
+  pane.setsemiValue(storedInt(stored(Field::semi, QStringLiteral("0"))));
+  pane.setcentValue(storedInt(stored(Field::cent, QStringLiteral("0"))));
+  pane.settempoValue(storedInt(stored(Field::tempo, QStringLiteral("100%"))));
+  pane.setVolumeValue(storedInt(stored(Field::volume, QStringLiteral("50%"))));
+  pane.setBalanceValue(storedInt(stored(Field::balance, QStringLiteral("50%"))));
 
   // Ten band positions, or a flat equaliser when the text does not hold
-  // exactly ten; the stored text itself is kept either way.
+  // exactly ten; the stored text itself is kept either way. The sliders keep
+  // each band within 0 … 2400.
   const QString flat = QStringLiteral("1200,1200,1200,1200,1200");
-  const QString eqText = stored(QStringLiteral("bass"), flat) + QLatin1Char(',') +
-                         stored(QStringLiteral("treble"), flat);
+  const QString eqText = stored(Field::bass, flat) + QLatin1Char(',') + stored(Field::treble, flat);
   const QStringList parts = eqText.split(QLatin1Char(','));
   std::array<int, 10> eq;
   eq.fill(1200);
   if (parts.size() == 10) {
-    for (size_t i = 0; i < eq.size(); ++i)
-      eq[i] = static_cast<int>(storedNumber(parts[static_cast<qsizetype>(i)]));
+    for (size_t i = 0; i < eq.size(); ++i) eq[i] = storedInt(parts[static_cast<qsizetype>(i)]);
   }
   pane.setEQ(eq);
   playerModule::strEQ = eqText;
@@ -82,10 +96,11 @@ void populateSettings(PlayerView& view, const QString& id) {
     return text == QLatin1String("-1") ? QStringLiteral("--:--:--.---")
                                        : getTimecode(leadingNumber(text));
   };
-  for (int n = 1; n <= 5; ++n) {
-    const QString loop = QStringLiteral("loop") + QString::number(n);
-    pane.setInLabel(n - 1, edgeText(stored(loop + QStringLiteral("in"), QStringLiteral("-1"))));
-    pane.setOutLabel(n - 1, edgeText(stored(loop + QStringLiteral("out"), QStringLiteral("-1"))));
+  using trackFields::LoopPart;
+  for (int n = 0; n < 5; ++n) {
+    const QString unset = QStringLiteral("-1");
+    pane.setInLabel(n, edgeText(stored(trackFields::loopField(n, LoopPart::in), unset)));
+    pane.setOutLabel(n, edgeText(stored(trackFields::loopField(n, LoopPart::out), unset)));
   }
 
   // Markers: captions and times paired up, those at the very start dropped.

@@ -8,16 +8,13 @@
 namespace paneLayout {
 namespace {
 
-// Design geometry of the controls that move with the window's bottom edge.
-const mainWindowLayout::ControlDesign& design(const char* name) {
-  return *mainWindowLayout::find(QString::fromLatin1(name));
-}
+using mainWindowLayout::kDesign;
+constexpr int designHeight = kDesign.window.height;
 
 }  // namespace
 
 int canWaveformTop(int height) {
-  const auto& overview = design("canWaveform");
-  return overview.Top + (height - mainWindowLayout::designHeight);
+  return kDesign.canWaveform.place.bounds.top + (height - designHeight);
 }
 
 int splitterLimits(int left, int width) {
@@ -30,18 +27,19 @@ PaneLayout arrangePane(const PaneInput& in) {
   PaneLayout out;
   if (in.boolInit) return out;
   out.arranged = true;
-  const int dh = in.height - mainWindowLayout::designHeight;
+  const int dh = in.height - designHeight;
 
   // Top bands.
   const int panelTop = CanvasBarHeight - 1;
   const int listHeight = in.height - 24 - lstNewPlaylistTop;
   const int overviewTop = canWaveformTop(in.height);
-  const int overviewHeight = design("canWaveform").Height;
+  const int overviewHeight = kDesign.canWaveform.place.bounds.height;
   const int panelHeight = overviewTop - panelTop;
 
   // Splitter.
   const int barLeft = splitterLimits(in.txtBarLeft, in.width);
-  out.txtBar = QRect(barLeft, lstNewPlaylistTop, txtBarWidth, design("txtBar").Height + dh);
+  out.txtBar =
+      QRect(barLeft, lstNewPlaylistTop, txtBarWidth, kDesign.txtBar.place.bounds.height + dh);
 
   // Waveform area.
   const int holderLeft = in.settingsHolderLeft;
@@ -72,28 +70,28 @@ PaneLayout arrangePane(const PaneInput& in) {
   }
 
   // Zoom controls in the bottom bar (their tops follow the bottom edge).
-  const auto& slider = design("sliderZoom");
-  const auto& zoomIn = design("butZoomIn");
-  const auto& zoomOut = design("butZoomOut");
+  const fw::design::Rect& slider = kDesign.sliderZoom.place.bounds;
+  const fw::design::Rect& zoomIn = kDesign.butZoomIn.place.bounds;
+  const fw::design::Rect& zoomOut = kDesign.butZoomOut.place.bounds;
   const int sliderLeft = panelLeft + 30;
-  out.sliderZoom = QRect(sliderLeft, slider.Top + dh, slider.Width, slider.Height);
-  out.butZoomIn = QRect(sliderLeft + slider.Width, zoomIn.Top + dh, zoomIn.Width, zoomIn.Height);
+  out.sliderZoom = QRect(sliderLeft, slider.top + dh, slider.width, slider.height);
+  out.butZoomIn = QRect(sliderLeft + slider.width, zoomIn.top + dh, zoomIn.width, zoomIn.height);
   out.butZoomOut =
-      QRect(sliderLeft - zoomOut.Width, zoomOut.Top + dh, zoomOut.Width, zoomOut.Height);
+      QRect(sliderLeft - zoomOut.width, zoomOut.top + dh, zoomOut.width, zoomOut.height);
 
   // Detail view: the slider's new minimum raises its value to the overview's width, and its
   // change handler sizes the detail canvas and the scroll bar from the raised value.
   out.sliderZoomMin = panelWidth;
   out.sliderZoomValue = std::max(in.sliderZoomValue, out.sliderZoomMin);
   out.scrWaveMaximum = out.sliderZoomValue - panelWidth;
-  const auto& details = design("canWaveformDetails");
-  const auto& scroll = design("scrWave");
+  const fw::design::Rect& details = kDesign.canWaveformDetails.place.bounds;
+  const fw::design::Rect& scroll = kDesign.scrWave.place.bounds;
+  const fw::design::Rect& panel = kDesign.PagePanel1.place.bounds;
   const int panelBottom = panelTop + panelHeight;
-  const int designPanelBottom = design("PagePanel1").Top + design("PagePanel1").Height;
-  out.canWaveformDetails = QRect(panelLeft + 1, details.Top, out.sliderZoomValue,
-                                 panelHeight - (design("PagePanel1").Height - details.Height));
+  out.canWaveformDetails = QRect(panelLeft + 1, details.top, out.sliderZoomValue,
+                                 panelHeight - (panel.height - details.height));
   out.scrWave =
-      QRect(panelLeft, panelBottom - (designPanelBottom - scroll.Top), panelWidth, scroll.Height);
+      QRect(panelLeft, panelBottom - (panel.bottom() - scroll.top), panelWidth, scroll.height);
 
   // Track list columns: 18, the title filling the rest less 25, nine empty ones.
   out.ColumnWidths = QStringLiteral("18,") + QString::number(out.lstNewPlaylist.width() - 25) +

@@ -3,20 +3,25 @@
 // size, the splitter's position, the sidebar holder and the zoom slider's value, where every
 // control it places goes; the splitter drag, the resize placement and the sidebar scrolling
 // rules are here too. The window applies the results to its controls.
+#include "mainwindow/mainWindowLayout.h"
+
 #include <QLine>
 #include <QRect>
 #include <QString>
 
 namespace paneLayout {
 
-// Fixed sizes the layout relies on (design values of the controls).
-inline constexpr int CanvasBarHeight = 43;
-inline constexpr int settingsHolderWidth = 247;
-inline constexpr int settingsHolderTop = 42;
-inline constexpr int SettingsSidebarHeight = 1028;
-inline constexpr int settingsScrollerWidth = 12;
-inline constexpr int txtBarWidth = 4;
-inline constexpr int lstNewPlaylistTop = 43;
+// Fixed sizes the layout relies on, from the window's design.
+inline constexpr int CanvasBarHeight = mainWindowLayout::kDesign.CanvasBar.place.bounds.height;
+inline constexpr int settingsHolderWidth =
+    mainWindowLayout::kDesign.settingsHolder.place.bounds.width;
+inline constexpr int settingsHolderTop = mainWindowLayout::kDesign.settingsHolder.place.bounds.top;
+inline constexpr int SettingsSidebarHeight =
+    mainWindowLayout::kDesign.SettingsSidebar.place.bounds.height;
+inline constexpr int settingsScrollerWidth =
+    mainWindowLayout::kDesign.settingsScroller.place.bounds.width;
+inline constexpr int txtBarWidth = mainWindowLayout::kDesign.txtBar.place.bounds.width;
+inline constexpr int lstNewPlaylistTop = mainWindowLayout::kDesign.lstNewPlaylist.place.bounds.top;
 // Smallest left of the splitter, and smallest gap from its right edge to the window's.
 inline constexpr int splitterMinLeft = 550;
 inline constexpr int splitterRightGap = 100;

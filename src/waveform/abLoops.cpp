@@ -1,5 +1,7 @@
 #include "waveform/abLoops.h"
 
+#include "library/trackFields.h"
+
 #include "app/general.h"
 #include "app/timecode.h"
 #include "audio/core/playerModule.h"
@@ -14,6 +16,10 @@ LoopView::~LoopView() = default;
 namespace abLoops {
 
 namespace {
+
+QString loopKey(const QString& id, int index, trackFields::LoopPart part) {
+  return trackFields::trackKey(id, trackFields::loopField(index, part));
+}
 
 bool validIndex(int index) { return index >= 0 && index < kLoops; }
 
@@ -35,8 +41,8 @@ void mark(LoopView& view, int index, double time, Edge edge) {
   time = markTime(time);
   if (!std::isfinite(time)) return;
   fw::Dictionary& dic = playlist();
-  const QString inKey = key(id, index, QStringLiteral("in"));
-  const QString outKey = key(id, index, QStringLiteral("out"));
+  const QString inKey = loopKey(id, index, trackFields::LoopPart::in);
+  const QString outKey = loopKey(id, index, trackFields::LoopPart::out);
   const QString& markedKey = edge == Edge::In ? inKey : outKey;
   const QString& otherKey = edge == Edge::In ? outKey : inKey;
 
@@ -70,10 +76,6 @@ void mark(LoopView& view, int index, double time, Edge edge) {
 
 }  // namespace
 
-QString key(const QString& id, int index, const QString& suffix) {
-  return id + QStringLiteral(".loop") + QString::number(index + 1) + suffix;
-}
-
 double seconds(const QVariant& value) {
   if (value.typeId() == QMetaType::QString) return fw::Val(value.toString());
   bool ok = false;
@@ -87,8 +89,8 @@ bool unset(const QVariant& value) {
 }
 
 std::optional<Edges> drawn(const fw::Dictionary& dic, const QString& id, int index) {
-  const QVariant* in = dic.find(key(id, index, QStringLiteral("in")));
-  const QVariant* out = dic.find(key(id, index, QStringLiteral("out")));
+  const QVariant* in = dic.find(loopKey(id, index, trackFields::LoopPart::in));
+  const QVariant* out = dic.find(loopKey(id, index, trackFields::LoopPart::out));
   if (in == nullptr || out == nullptr || unset(*in) || unset(*out)) return std::nullopt;
   return Edges{seconds(*in), seconds(*out)};
 }
@@ -103,8 +105,8 @@ void clearLoop(LoopView& view, int index) {
   if (!id.isEmpty()) {
     general::intCurrentPlay = view.getRowFromID(id);
     fw::Dictionary& dic = playlist();
-    dic.setValue(key(id, index, QStringLiteral("in")), qint64(-1));
-    dic.setValue(key(id, index, QStringLiteral("out")), qint64(-1));
+    dic.setValue(loopKey(id, index, trackFields::LoopPart::in), qint64(-1));
+    dic.setValue(loopKey(id, index, trackFields::LoopPart::out), qint64(-1));
   }
   view.setInLabel(index, kUnsetLabel);
   view.setOutLabel(index, kUnsetLabel);
@@ -118,8 +120,8 @@ void startPlayLoop(int index) {
     return;
   const fw::Dictionary& dic = playlist();
   const QString& id = general::strCurrentPlayID;
-  const QVariant out = dic.Value(key(id, index, QStringLiteral("out")));
-  const QVariant in = dic.Value(key(id, index, QStringLiteral("in")));
+  const QVariant out = dic.Value(loopKey(id, index, trackFields::LoopPart::out));
+  const QVariant in = dic.Value(loopKey(id, index, trackFields::LoopPart::in));
   if (unset(out) || unset(in)) return;
   playerModule::playLoop(seconds(in), seconds(out), index);
 }

@@ -36,8 +36,6 @@ inline constexpr int kLoops = 5;
 // The label of an unset edge.
 inline const QString kUnsetLabel = QStringLiteral("--:--:--.---");
 
-// The key of loop `index` (0 … 4) of track `id`: suffix "in", "out" or "name".
-QString key(const QString& id, int index, const QString& suffix);
 // A dictionary value as a number of seconds (text is read as its leading number).
 double seconds(const QVariant& value);
 // Whether an edge is unset: its value taken as a whole number is -1 (or it is no number).

@@ -3,6 +3,7 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "audio/core/playerModule.h"
+#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/TextConversion.h"
@@ -28,12 +29,12 @@ void removeAt(qsizetype i) {
 
 Stored readStored(const fw::Dictionary& dic, const QString& id) {
   Stored out;
-  const auto split = [&](const QString& suffix) {
-    const QVariant* v = dic.find(id + suffix);
+  const auto split = [&](trackFields::Field field) {
+    const QVariant* v = dic.find(trackFields::trackKey(id, field));
     return v != nullptr ? v->toString().split(QLatin1Char('~')) : QStringList();
   };
-  out.labels = split(QStringLiteral(".markerlabels"));
-  out.locs = split(QStringLiteral(".markerlocs"));
+  out.labels = split(trackFields::Field::markerlabels);
+  out.locs = split(trackFields::Field::markerlocs);
   const qsizetype n = std::min(out.labels.size(), out.locs.size());
   out.labels.resize(n);
   out.locs.resize(n);
@@ -136,9 +137,9 @@ void markersToDic() {
     if (tag) general::arrayMarkerLabels[i] = tag->strCaption;
   }
   const QString id = general::strCurrentPlaylistID;
-  general::currentPlaylistDic->setValue(id + QStringLiteral(".markerlabels"),
+  general::currentPlaylistDic->setValue(trackFields::trackKey(id, trackFields::Field::markerlabels),
                                         general::arrayMarkerLabels.join(QLatin1Char('~')));
-  general::currentPlaylistDic->setValue(id + QStringLiteral(".markerlocs"),
+  general::currentPlaylistDic->setValue(trackFields::trackKey(id, trackFields::Field::markerlocs),
                                         general::arrayMarkerLocs.join(QLatin1Char('~')));
   general::boolDirty = true;
 }

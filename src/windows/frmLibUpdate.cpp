@@ -7,22 +7,6 @@
 #include "library/playlistPackages.h"
 #include "platform/framework/Application.h"
 
-namespace {
-frmLibUpdate* gInstance = nullptr;
-}
-
-frmLibUpdate& frmLibUpdate::instance() {
-  if (gInstance == nullptr) {
-    auto* wizard = new frmLibUpdate();  // deletes itself after closing
-    gInstance = wizard;
-    wizard->setOnClosed([wizard] {
-      if (gInstance == wizard) gInstance = nullptr;
-    });
-    wizard->Open();
-  }
-  return *gInstance;
-}
-
 frmLibUpdate::frmLibUpdate() {
   setFrame(Frame::Sheet);
   setBounds(Left(), Top(), 600, 318);

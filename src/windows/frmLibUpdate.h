@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/framework/Window.h"
+#include "platform/framework/SingleWindow.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PushButton.h"
 
@@ -13,11 +13,8 @@
 //
 // GUI thread only. A sheet: ShowModalWithin returns when it has closed or
 // hidden.
-class frmLibUpdate : public fw::Window {
+class frmLibUpdate : public fw::SingleWindow<frmLibUpdate> {
  public:
-  // The single wizard, made (and opened) when none exists.
-  static frmLibUpdate& instance();
-
   // Quit: closes the wizard and quits; nothing is stored, so the wizard
   // comes back at the next start.
   void PushButton1_Action();
@@ -26,8 +23,10 @@ class frmLibUpdate : public fw::Window {
   // with its completion notice.
   void startUpgrade();
 
- private:
+ protected:
   frmLibUpdate();
+
+ private:
   fw::Label mHeading{*this};
   fw::PushButton mPushButton1{*this};
   fw::PushButton mStart{*this};

@@ -3,22 +3,6 @@
 #include "app/general.h"
 #include "platform/framework/Application.h"
 
-namespace {
-frmUpdateComplete* gInstance = nullptr;
-}
-
-frmUpdateComplete* frmUpdateComplete::instance() {
-  if (gInstance == nullptr) {
-    auto* window = new frmUpdateComplete();  // deletes itself after closing
-    gInstance = window;
-    window->setOnClosed([window] {
-      if (gInstance == window) gInstance = nullptr;
-    });
-    window->Open();
-  }
-  return gInstance;
-}
-
 frmUpdateComplete::frmUpdateComplete() {
   setFrame(Frame::Sheet);
   setBounds(Left(), Top(), 450, 180);

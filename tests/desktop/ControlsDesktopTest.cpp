@@ -1,7 +1,11 @@
 // Controls under real X input: a label's mouse events (a link pressed and
 // released elsewhere; a plain label lets the press through to what lies
-// beneath) and a list's contextual menu from a right click on a row.
+// beneath), a list's contextual menu from a right click on a row, and a
+// dropdown button's menu opening at the button in a window with a menu bar.
 #include "Desktop.h"
+
+#include "controls/customDropdown.h"
+#include "platform/framework/MenuBar.h"
 
 #include "platform/framework/Canvas.h"
 #include "platform/framework/ListBox.h"
@@ -10,7 +14,11 @@
 #include "platform/framework/widgets/Label.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QMenu>
 #include <QTableView>
+#include <QTimer>
+#include <cstdlib>
 
 namespace {
 
@@ -125,6 +133,59 @@ TEST(DesktopControls, EachRightClickOnAListRowRaisesItsContextualMenu) {
   desktop::click(desktop::globalPos(viewport, inRow), 3);
   ASSERT_TRUE(desktop::waitUntil([&] { return !w.list.chosen.isEmpty(); }));
   EXPECT_EQ(w.list.chosen, QStringLiteral("Show in Folder"));
+  w.Close();
+}
+
+class DropdownHost : public fw::Window {
+ public:
+  DropdownHost() {
+    setTitle(QStringLiteral("Dropdown"));
+    setBounds(140, 140, 300, 160);
+    bar.Append(new fw::MenuItem(QStringLiteral("FileMenu"), QStringLiteral("File")))
+        ->AddItem(QStringLiteral("Quit"));
+    setMenuBar(&bar);
+    strength.setBounds(40, 30, 98, 21);
+    strength.setTextOnly(true);
+    strength.setFontSize(11);
+    strength.setCaption(QStringLiteral("Full"));
+    strength.Click = [this] {
+      fw::MenuItem menu;
+      for (const char* t : {"Full", "High", "Medium", "Low"}) menu.AddItem(QString::fromLatin1(t));
+      if (fw::MenuItem* chosen = menu.PopUpAt(strength.menuPosition())) {
+        strength.setCaption(chosen->Text());
+      }
+    };
+  }
+  fw::MenuBar bar;
+  customDropdown strength{*this};
+};
+
+TEST(DesktopControls, ADropdownMenuOpensAtTheButtonBelowTheMenuBarAndTheChoiceBecomesItsCaption) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  DropdownHost w;
+  w.Open();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  const QPoint expected = desktop::globalPos(w.strength.widget(), QPoint(0, 21));
+  // The bar lies between the window's top and its content: placing by the
+  // window's Top and the control's Top alone would land on the button.
+  ASSERT_GT(expected.y(), w.Top() + w.strength.Top() + 21);
+  QPoint opened(-1, -1);
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&opened, poll] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || menu->actions().size() < 4 || !menu->isVisible()) return;
+    poll->deleteLater();
+    desktop::settle(200);
+    opened = menu->geometry().topLeft();
+    desktop::screenshot(menu, QStringLiteral("controls-dropdown-menu"));
+    desktop::click(menu->mapToGlobal(menu->actionGeometry(menu->actions().at(2)).center()));
+  });
+  poll->start(50);
+  desktop::click(desktop::centreOf(w.strength.widget()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.strength.Caption() == QLatin1String("Medium"); }));
+  EXPECT_LE(std::abs(opened.x() - expected.x()), 2) << opened.x() << " " << expected.x();
+  EXPECT_LE(std::abs(opened.y() - expected.y()), 2) << opened.y() << " " << expected.y();
+  desktop::screenshot(w.widget(), QStringLiteral("controls-dropdown-chosen"));
   w.Close();
 }
 

@@ -35,80 +35,42 @@ TEST(MainWindowLayout, FiftyTwoControlsInCreationOrderWithUniqueNames) {
 }
 
 TEST(MainWindowLayout, WindowSizes) {
-  EXPECT_EQ(layout::designWidth, 1016);
-  EXPECT_EQ(layout::designHeight, 570);
-  EXPECT_EQ(layout::MinWidth, 940);
-  EXPECT_EQ(layout::MinHeight, 350);
+  EXPECT_EQ(layout::kDesign.window.width, 1016);
+  EXPECT_EQ(layout::kDesign.window.height, 570);
+  EXPECT_EQ(layout::kDesign.window.minWidth, 940);
+  EXPECT_EQ(layout::kDesign.window.minHeight, 350);
 }
 
 TEST(MainWindowLayout, KeyRows) {
   struct Row {
     const char* name;
     int number;
-    const char* className;
     const char* parent;
     QRect bounds;
-    layout::Locks locks;
+    fw::design::Locks locks;
     bool visible;
     int tabIndex;
   };
   const Row expected[] = {
-      {"txtBar", 52, "Label", "", {822, 43, 4, 505}, {false, true, false, true}, true, 12},
-      {"lstNewPlaylist",
-       51,
-       "libPlaylist",
-       "",
-       {825, 43, 191, 504},
-       {true, true, false, true},
-       true,
-       15},
-      {"lstLibrary",
-       50,
-       "libListbox",
-       "",
-       {-219, -30, 133, 85},
-       {false, true, false, true},
-       false,
-       14},
-      {"PagePanel1", 16, "PagePanel", "", {247, 42, 579, 454}, {true, true, false, true}, true, 0},
-      {"canWaveform", 3, "Canvas", "", {225, 496, 588, 50}, {true, false, false, true}, true, 10},
-      {"scrWave",
-       17,
-       "ScrollBar",
-       "PagePanel1",
-       {247, 480, 200, 15},
-       {true, false, false, true},
-       true,
-       1},
-      {"settingsHolder", 26, "Canvas", "", {0, 42, 247, 1050}, {true, true, false, true}, true, 3},
+      {"txtBar", 52, "", {822, 43, 4, 505}, {false, true, false, true}, true, 12},
+      {"lstNewPlaylist", 51, "", {825, 43, 191, 504}, {true, true, false, true}, true, 15},
+      {"lstLibrary", 50, "", {-219, -30, 133, 85}, {false, true, false, true}, false, 14},
+      {"PagePanel1", 16, "", {247, 42, 579, 454}, {true, true, false, true}, true, 0},
+      {"canWaveform", 3, "", {225, 496, 588, 50}, {true, false, false, true}, true, 10},
+      {"scrWave", 17, "PagePanel1", {247, 480, 200, 15}, {true, false, false, true}, true, 1},
+      {"settingsHolder", 26, "", {0, 42, 247, 1050}, {true, true, false, true}, true, 3},
       {"SettingsSidebar",
        27,
-       "SettingsPane",
        "settingsHolder",
        {0, 42, 247, 1028},
        {true, true, false, false},
        true,
        2},
-      {"settingsScroller",
-       34,
-       "customVertScroll",
-       "",
-       {259, 28, 12, 300},
-       {true, true, false, false},
-       true,
-       4},
-      {"sliderZoom",
-       29,
-       "customHorizSlider",
-       "Rectangle2",
-       {729, 550, 131, 17},
-       {false, false, true, true},
-       true,
-       1},
-      {"CanvasBar", 36, "Canvas", "", {0, 0, 1016, 43}, {true, true, true, false}, true, 2},
+      {"settingsScroller", 34, "", {259, 28, 12, 300}, {true, true, false, false}, true, 4},
+      {"sliderZoom", 29, "Rectangle2", {729, 550, 131, 17}, {false, false, true, true}, true, 1},
+      {"CanvasBar", 36, "", {0, 0, 1016, 43}, {true, true, true, false}, true, 2},
       {"txtSearch",
        49,
-       "TextField",
        "canToolbarHolder",
        {829, 11, 178, 22},
        {false, true, true, false},
@@ -119,55 +81,49 @@ TEST(MainWindowLayout, KeyRows) {
     const auto* row = layout::find(QString::fromLatin1(e.name));
     ASSERT_NE(row, nullptr) << e.name;
     EXPECT_EQ(row->number, e.number) << e.name;
-    EXPECT_STREQ(row->className, e.className) << e.name;
     EXPECT_STREQ(row->parent, e.parent) << e.name;
     EXPECT_EQ(row->kind, layout::ControlKind::Box) << e.name;
-    EXPECT_EQ(row->bounds(), e.bounds) << e.name;
+    EXPECT_EQ(row->bounds.toQRect(), e.bounds) << e.name;
     EXPECT_EQ(row->locks.left, e.locks.left) << e.name;
     EXPECT_EQ(row->locks.top, e.locks.top) << e.name;
     EXPECT_EQ(row->locks.right, e.locks.right) << e.name;
     EXPECT_EQ(row->locks.bottom, e.locks.bottom) << e.name;
-    EXPECT_EQ(row->Visible, e.visible) << e.name;
-    EXPECT_EQ(row->TabIndex, e.tabIndex) << e.name;
+    EXPECT_EQ(row->visible, e.visible) << e.name;
+    EXPECT_EQ(row->tabIndex, e.tabIndex) << e.name;
   }
 }
 
-TEST(MainWindowLayout, HiddenControlsTimersAndProperties) {
+TEST(MainWindowLayout, HiddenControlsTimersAndValues) {
   QSet<QString> hidden;
   int timers = 0;
   for (const auto& row : layout::controls()) {
-    if (!row.Visible) hidden.insert(QString::fromLatin1(row.name));
-    if (row.kind == layout::ControlKind::Timer) {
-      ++timers;
-      EXPECT_EQ(layout::property(row, QStringLiteral("Mode")), QStringLiteral("0")) << row.name;
-    }
+    if (!row.visible) hidden.insert(QString::fromLatin1(row.name));
+    if (row.kind == layout::ControlKind::Timer) ++timers;
   }
   EXPECT_EQ(hidden, (QSet<QString>{"labGenerate", "canPlayhead", "Line4", "Line3",
                                    "canPlayheadDetails", "canCountdown", "lineSidebar",
                                    "txtTitleShadow", "txtTitle", "lstLibrary"}));
   EXPECT_EQ(timers, 13);
 
-  auto prop = [](const char* control, const char* name) {
-    return layout::property(*layout::find(QString::fromLatin1(control)), QString::fromLatin1(name));
-  };
-  EXPECT_EQ(prop("tmrInit", "Period"), QStringLiteral("500"));
-  EXPECT_EQ(prop("tmrAnimate", "Period"), QStringLiteral("10"));
-  EXPECT_EQ(prop("txtBar", "Text"), QStringLiteral("I"));
-  EXPECT_EQ(prop("labTime", "Text"), QStringLiteral("00:00:00.000"));
-  EXPECT_EQ(prop("labTrack", "Text"), QStringLiteral("No track"));
-  EXPECT_EQ(prop("labTotalTime", "Text"), QString());
-  EXPECT_EQ(prop("txtSearch", "CueText"), QStringLiteral("Search Playlist"));
-  EXPECT_EQ(prop("labGenerate", "Text"), QStringLiteral("Generating waveform..."));
-  EXPECT_EQ(prop("txtTitle", "Text"), QStringLiteral("Cantavo 2"));
-  EXPECT_EQ(prop("butShuffle", "Latching"), QStringLiteral("True"));
-  EXPECT_EQ(prop("butPlay", "Latching"), std::nullopt);
-  EXPECT_EQ(prop("butRW", "HelpTag"), QStringLiteral("Previous/Rewind"));
-  EXPECT_EQ(prop("butZoomIn", "HelpTag"), std::nullopt);
-  EXPECT_EQ(prop("butZoomOut", "imageColorHighlight"), QStringLiteral("FF0000"));
-  EXPECT_EQ(prop("sliderZoom", "max"), QStringLiteral("10000"));
-  EXPECT_EQ(prop("scrWave", "Value"), QStringLiteral("14"));
-  EXPECT_EQ(prop("SettingsSidebar", "tempoValue"), QStringLiteral("100"));
-  EXPECT_EQ(prop("linePlayheadDetails", "X1"), QStringLiteral("511"));
+  const layout::Design& d = layout::kDesign;
+  EXPECT_EQ(d.tmrInit.period, 500);
+  EXPECT_EQ(d.tmrAnimate.period, 10);
+  EXPECT_STREQ(d.txtBar.text, "I");
+  EXPECT_STREQ(d.labTime.text, "00:00:00.000");
+  EXPECT_STREQ(d.labTrack.text, "No track");
+  EXPECT_STREQ(d.labTotalTime.text, "");
+  EXPECT_STREQ(d.txtSearch.cueText, "Search Playlist");
+  EXPECT_STREQ(d.labGenerate.text, "Generating waveform...");
+  EXPECT_STREQ(d.txtTitle.text, "Cantavo 2");
+  EXPECT_TRUE(d.butShuffle.latching);
+  EXPECT_FALSE(d.butPlay.latching);
+  EXPECT_STREQ(d.butRW.helpTag, "Previous/Rewind");
+  EXPECT_STREQ(d.butZoomIn.helpTag, "");
+  EXPECT_EQ(d.butZoomOut.imageColorHighlight, 0xFF0000u);
+  EXPECT_EQ(d.sliderZoom.max, 10000);
+  EXPECT_EQ(d.scrWave.value, 14);
+  EXPECT_EQ(d.SettingsSidebar.tempoValue, 100);
+  EXPECT_EQ(d.linePlayheadDetails.x1, 511);
 }
 
 // ---- Pane layout ----

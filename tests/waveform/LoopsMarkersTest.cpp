@@ -1,6 +1,7 @@
 // The A-B loops and the markers of the loaded track, over the program's real state: a
 // player loaded with a generated tone (no output), the playlist dictionary and the marker
 // lists in general. A recording view stands in for the sidebar labels and the repaints.
+#include "LoopKeys.h"
 #include "app/general.h"
 #include "audio/core/playerModule.h"
 #include "platform/framework/Canvas.h"
@@ -51,9 +52,9 @@ class LoadedTrack : public ::testing::Test {
     general::intCurrentTime = 120;
     for (const QString id : {"T1", "T2"}) {
       for (int i = 0; i < 5; ++i) {
-        dic().setValue(abLoops::key(id, i, "in"), "-1");
-        dic().setValue(abLoops::key(id, i, "out"), "-1");
-        dic().setValue(abLoops::key(id, i, "name"), QStringLiteral("Loop %1").arg(i + 1));
+        dic().setValue(loopKey(id, i, "in"), "-1");
+        dic().setValue(loopKey(id, i, "out"), "-1");
+        dic().setValue(loopKey(id, i, "name"), QStringLiteral("Loop %1").arg(i + 1));
       }
     }
     general::arrayMarkerLabels.clear();
@@ -71,7 +72,7 @@ class LoadedTrack : public ::testing::Test {
 
   static fw::Dictionary& dic() { return *general::currentPlaylistDic; }
   static double edge(int index, const char* suffix) {
-    return abLoops::seconds(dic().Value(abLoops::key("T1", index, suffix)));
+    return abLoops::seconds(dic().Value(loopKey("T1", index, suffix)));
   }
   void seek(double t) { playerModule::player->setCurrentTime(t); }
 

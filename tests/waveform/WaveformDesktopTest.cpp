@@ -3,6 +3,7 @@
 // scale factor comes from QT_SCALE_FACTOR, so the 2x run leaves its own). Real input on the
 // main window's views: WaveformWindowDesktopTest.
 #include "Desktop.h"
+#include "LoopKeys.h"
 #include "WaveHost.h"
 #include "app/general.h"
 #include "audio/core/WaveformPictures.h"
@@ -47,8 +48,8 @@ class WaveformDesktop : public ::testing::Test {
                            QColor(0x28, 0x7A, 0x1A), QColor(0x92, 0x7B, 0x1C),
                            QColor(0xB2, 0x5A, 0x1C)};
     for (int i = 0; i < 5; ++i) {
-      general::currentPlaylistDic->setValue(abLoops::key("T", i, "in"), "-1");
-      general::currentPlaylistDic->setValue(abLoops::key("T", i, "out"), "-1");
+      general::currentPlaylistDic->setValue(loopKey("T", i, "in"), "-1");
+      general::currentPlaylistDic->setValue(loopKey("T", i, "out"), "-1");
     }
     NoLabels labels;
     abLoops::markIn(labels, 0, 6);

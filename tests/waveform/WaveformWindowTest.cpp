@@ -1,9 +1,10 @@
 // The waveform views in the main window: a generated track loaded as the track list loads
 // it, then what the window's views, zoom controls, loop and marker operations and marker
 // menu do with it.
+#include "LoopKeys.h"
 #include "WindowTrack.h"
 #include "platform/media/AUPlayerMBS.h"
-#include "sidebar/SettingsPaneState.h"
+#include "sidebar/SettingsPane.h"
 #include "waveform/labelMarker.h"
 #include "waveform/waveGeometry.h"
 
@@ -31,8 +32,8 @@ TEST_F(WaveformWindow, ALoadedTrackShowsItsStoredMarkersAndLoops) {
   // Stored markers have no caption tag, but their entries keep the lists in line.
   ASSERT_EQ(general::arrayMarkers.size(), 3u);
   EXPECT_EQ(general::arrayMarkers[0], nullptr);
-  EXPECT_EQ(w.SettingsSidebar.inLabel(0), "00:00:06.000");
-  EXPECT_EQ(w.SettingsSidebar.outLabel(2), "00:00:41.000");
+  EXPECT_EQ(w.SettingsSidebar.labIn(0).Text(), "00:00:06.000");
+  EXPECT_EQ(w.SettingsSidebar.labOut(2).Text(), "00:00:41.000");
   EXPECT_TRUE(w.canPlayhead.Visible());
 
   // Loop 1 lies over the overview's waveform, loop 2 (unset) nowhere.
@@ -75,12 +76,12 @@ TEST_F(WaveformWindow, ZoomButtonsAndTheScrollBarMoveTheDetailView) {
 
 TEST_F(WaveformWindow, LoopOperationsShowInTheSidebarAndTheSelectionCopiesIntoALoop) {
   w.clearLoop(0);
-  EXPECT_EQ(w.SettingsSidebar.inLabel(0), "--:--:--.---");
-  EXPECT_EQ(general::currentPlaylistDic->Value(abLoops::key("T", 0, "in")).toInt(), -1);
+  EXPECT_EQ(w.SettingsSidebar.labIn(0).Text(), "--:--:--.---");
+  EXPECT_EQ(general::currentPlaylistDic->Value(loopKey("T", 0, "in")).toInt(), -1);
   w.markOut(1, 20);
   w.markIn(1, 12.5);
-  EXPECT_EQ(w.SettingsSidebar.inLabel(1), "00:00:12.500");
-  EXPECT_EQ(w.SettingsSidebar.outLabel(1), "00:00:20.000");
+  EXPECT_EQ(w.SettingsSidebar.labIn(1).Text(), "00:00:12.500");
+  EXPECT_EQ(w.SettingsSidebar.labOut(1).Text(), "00:00:20.000");
   EXPECT_TRUE(general::boolDirty);
 
   w.updateSelectMenu();
@@ -89,8 +90,8 @@ TEST_F(WaveformWindow, LoopOperationsShowInTheSidebarAndTheSelectionCopiesIntoAL
   w.updateSelectMenu();
   EXPECT_TRUE(w.SelectionMenu().FindItem("SelectionCopyTo")->Enabled());
   w.copyToLoop(3);
-  EXPECT_EQ(w.SettingsSidebar.inLabel(3), "00:00:05.000");
-  EXPECT_EQ(w.SettingsSidebar.outLabel(3), "00:00:09.000");
+  EXPECT_EQ(w.SettingsSidebar.labIn(3).Text(), "00:00:05.000");
+  EXPECT_EQ(w.SettingsSidebar.labOut(3).Text(), "00:00:09.000");
 }
 
 TEST_F(WaveformWindow, AddedMarkersGetATagOnTheDetailViewAndToggleOff) {

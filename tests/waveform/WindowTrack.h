@@ -3,6 +3,7 @@
 // tone in its Media folder, the track's dictionary entries with two loops (6–14 s and
 // 33–41 s) and three stored markers (Intro 10 s, Verse 25 s, Solo 47.5 s), its row in the
 // track list, and the load the track list would make.
+#include "LoopKeys.h"
 #include "app/general.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
@@ -35,8 +36,8 @@ class WindowTrack {
     dic.setValue("T.album", "");
     const double loops[5][2] = {{6, 14}, {-1, -1}, {33, 41}, {-1, -1}, {-1, -1}};
     for (int i = 0; i < 5; ++i) {
-      dic.setValue(abLoops::key("T", i, "in"), QString::number(loops[i][0]));
-      dic.setValue(abLoops::key("T", i, "out"), QString::number(loops[i][1]));
+      dic.setValue(loopKey("T", i, "in"), QString::number(loops[i][0]));
+      dic.setValue(loopKey("T", i, "out"), QString::number(loops[i][1]));
     }
     dic.setValue("T.markerlabels", "Intro~Verse~Solo");
     dic.setValue("T.markerlocs", "10~25~47.5");

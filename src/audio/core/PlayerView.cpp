@@ -1,14 +1,41 @@
 #include "audio/core/PlayerView.h"
 
 #include "app/installedView.h"
-#include "sidebar/SettingsPaneState.h"
+#include "audio/core/SettingsSidebarView.h"
 
 PlayerView::~PlayerView() = default;
+SettingsSidebarView::~SettingsSidebarView() = default;
 
 namespace {
 
-// The view while no window is open: shows nothing, and its sidebar keeps the
-// default states (every section on, nothing bypassed).
+// The sidebar while no window is open: every section on, nothing bypassed, the
+// filter off and a flat equaliser; whatever is set is dropped.
+class NoSidebar final : public SettingsSidebarView {
+ public:
+  bool BypassAll() const override { return false; }
+  bool enabledEQ() const override { return true; }
+  bool EnabledPitch() const override { return true; }
+  bool EnabledTempo() const override { return true; }
+  bool filterEnabled() const override { return false; }
+  Curve getEQ31() const override { return {}; }
+  Curve getFilter() const override { return {}; }
+  void setBypassAll(bool) override {}
+  void setEnabledEQ(bool) override {}
+  void setEnabledPitch(bool) override {}
+  void setEnabledTempo(bool) override {}
+  void setVolumeValue(int) override {}
+  void setBalanceValue(int) override {}
+  void setsemiValue(int) override {}
+  void setcentValue(int) override {}
+  void settempoValue(int) override {}
+  void setEQ(std::span<const int>) override {}
+  void markLoopPlaying(int) override {}
+  void markLoopsStopped() override {}
+  void setInLabel(int, const QString&) override {}
+  void setOutLabel(int, const QString&) override {}
+};
+
+// The view while no window is open: shows nothing; its sidebar keeps the defaults.
 class NoView final : public PlayerView {
  public:
   void setTrackTitle(const QString&) override {}
@@ -20,7 +47,7 @@ class NoView final : public PlayerView {
   void showPlayPictures(std::shared_ptr<fw::Picture>, std::shared_ptr<fw::Picture>) override {}
   void hideMarkerMenus() override {}
   void clearQuickSelection() override {}
-  SettingsPaneState& settingsSidebar() override { return mPane; }
+  SettingsSidebarView& settingsSidebar() override { return mPane; }
   void setPlayhead(double) override {}
   void updatePlayheadDetails(bool) override {}
   void blankCurrentPlayIcon() override {}
@@ -36,7 +63,7 @@ class NoView final : public PlayerView {
   void moveNext() override {}
 
  private:
-  SettingsPaneState mPane;
+  NoSidebar mPane;
 };
 
 InstalledView<PlayerView> gView;

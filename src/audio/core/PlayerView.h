@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class SettingsPaneState;
+class SettingsSidebarView;
 
 namespace fw {
 class FolderItem;
@@ -40,8 +40,8 @@ class PlayerView {
   virtual void hideMarkerMenus() = 0;
   // No selection in the detail view.
   virtual void clearQuickSelection() = 0;
-  // The settings sidebar's stored states.
-  virtual SettingsPaneState& settingsSidebar() = 0;
+  // The settings sidebar: the one way into it from the audio core.
+  virtual SettingsSidebarView& settingsSidebar() = 0;
 
   // Overview playhead at `time` seconds; detail playhead at the player's time.
   virtual void setPlayhead(double time) = 0;

@@ -6,6 +6,7 @@
 #include "app/securityScopedBookmarks.h"
 #include "audio/core/PlayerView.h"
 #include "audio/core/frmPlayer.h"
+#include "library/trackFields.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
@@ -95,7 +96,8 @@ bool loadTrack(const QString& id) {
   }
 
   debug(QStringLiteral("Getting security bookmark"));
-  const QString bookmark = dic.Value(id + QStringLiteral(".bookmark")).toString();
+  const QString bookmark =
+      dic.Value(trackFields::trackKey(id, trackFields::Field::bookmark)).toString();
   debug(QStringLiteral("Bookmark obtained"));
 
   fw::FolderItem file;
@@ -106,7 +108,7 @@ bool loadTrack(const QString& id) {
                        "in Media folder"));
     const fw::FolderItem media =
         general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
-    file = media.Child(dic.Value(id + QStringLiteral(".path")).toString());
+    file = media.Child(dic.Value(trackFields::trackKey(id, trackFields::Field::path)).toString());
     if (!file.IsValid())
       file = fw::FolderItem();
     else
@@ -158,8 +160,9 @@ bool loadTrack(const QString& id) {
   debug(QStringLiteral("Playhead reset"));
 
   QString title = dic.Value(id).toString();
-  const QString artist = dic.Value(id + QStringLiteral(".artist")).toString();
-  const QString album = dic.Value(id + QStringLiteral(".album")).toString();
+  const QString artist =
+      dic.Value(trackFields::trackKey(id, trackFields::Field::artist)).toString();
+  const QString album = dic.Value(trackFields::trackKey(id, trackFields::Field::album)).toString();
   if (!artist.isEmpty()) title += QStringLiteral(" - ") + artist;
   if (!album.isEmpty()) title += QStringLiteral(" - ") + album;
   window.setTrackTitle(title);

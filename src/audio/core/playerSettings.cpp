@@ -1,8 +1,8 @@
 #include "audio/core/playerModule.h"
 
 #include "audio/core/PlayerView.h"
+#include "audio/core/SettingsSidebarView.h"
 #include "platform/media/PlayerRanges.h"
-#include "sidebar/SettingsPaneState.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ int64_t clampPitch(int64_t cents) {
   return std::clamp<int64_t>(cents, -most, most);
 }
 
-media::EqualiserGains toGains(const std::vector<double>& curve) {
+media::EqualiserGains toGains(const SettingsSidebarView::Curve& curve) {
   media::EqualiserGains gains{};
   std::copy_n(curve.begin(), std::min(curve.size(), gains.size()), gains.begin());
   return gains;
@@ -58,7 +58,7 @@ void setSpeed(int64_t tempo) {
 
 void setSettings() {
   if (!playerReady) return;
-  SettingsPaneState& pane = playerView::current().settingsSidebar();
+  const SettingsSidebarView& pane = playerView::current().settingsSidebar();
   player->setOutputVolume(1.0);
   if (pane.BypassAll()) {
     setPan(50);

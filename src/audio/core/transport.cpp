@@ -5,7 +5,7 @@
 #include "audio/core/PlayerView.h"
 #include "audio/core/frmPlayer.h"
 #include "platform/framework/DialogGateway.h"
-#include "sidebar/SettingsPaneState.h"
+#include "audio/core/SettingsSidebarView.h"
 
 namespace playerModule {
 

@@ -158,6 +158,9 @@ int Control::Top() const {
   return origin.y() + mWidget->y();
 }
 int Control::Width() const { return mWidget ? mWidget->width() : 0; }
+QPoint Control::ToScreen(int x, int y) const {
+  return mWidget ? mWidget->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
+}
 int Control::Height() const { return mWidget ? mWidget->height() : 0; }
 void Control::setLeft(int x) { setBounds(x, Top(), Width(), Height()); }
 void Control::setTop(int y) { setBounds(Left(), y, Width(), Height()); }

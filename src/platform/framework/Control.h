@@ -2,6 +2,7 @@
 
 #include "platform/framework/MouseCursor.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -73,6 +74,10 @@ class Control {
   int Top() const;
   int Width() const;
   int Height() const;
+  // A point of the control (local coordinates) on the screen: what a popup
+  // placed at the control needs. Unlike Window::Left/Top plus Left/Top, it
+  // counts the window's frame and menu bar.
+  QPoint ToScreen(int x, int y) const;
   void setLeft(int x);
   void setTop(int y);
   void setWidth(int w);

@@ -27,17 +27,12 @@ class MenuItem;
 // Base of every frm… window: a top-level QWidget and the framework's window
 // events. Every event runs through fw::invoke.
 //
-// Life cycle: a window is made by its class's single-instance accessor, which
-// calls Open() right after construction: the controls' Event_Open (children
-// first), then AddMenuHandlers, then Event_Open. Close() (or the user's close
-// box) raises Event_Close, hides the window, tells the accessor to forget the
-// instance (setOnClosed) and deletes the object on the next turn of the event
-// loop; the accessor then makes a new window on next use.
-//
-//   class frmX : public fw::Window {
-//    public:
-//     static frmX& instance();   // creates and opens on first use
-//   };
+// Life cycle: a window is made by its class's single-instance accessor
+// (fw::SingleWindow, SingleWindow.h), which calls Open() right after
+// construction: the controls' Event_Open (children first), then
+// AddMenuHandlers, then Event_Open. Close() (or the user's close box) raises
+// Event_Close, hides the window, tells the accessor (setOnClosed) and deletes
+// the object on the next turn of the event loop.
 //
 // Modal windows: ShowModal (application-modal) and ShowModalWithin (a sheet:
 // modal to its parent) return once the window has closed or hidden; the event

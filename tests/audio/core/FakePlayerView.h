@@ -4,15 +4,17 @@
 #include "audio/core/PlayerView.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/generalTransport.h"
-#include "sidebar/SettingsPaneState.h"
+#include "platform/framework/Window.h"
+#include "sidebar/SettingsPane.h"
 
 #include <QString>
 
 #include <memory>
 
 // A stand-in for the main window as the audio core sees it: it keeps what
-// the window would show and counts the repaints, and runs the main window's
-// transport steps on itself. Installed for its lifetime.
+// the window would show and counts the repaints, holds a real settings
+// sidebar, and runs the main window's transport steps on itself. Installed
+// for its lifetime.
 class FakePlayerView final : public PlayerView {
  public:
   struct Label {
@@ -57,8 +59,15 @@ class FakePlayerView final : public PlayerView {
   }
   void hideMarkerMenus() override { MarkersMenu.visible = SelectionMenu.visible = false; }
   void clearQuickSelection() override { intQuickIn = intQuickOut = -1; }
-  SettingsPaneState& settingsSidebar() override { return pane; }
-  SettingsPaneState& SettingsSidebar() { return pane; }
+  SettingsSidebarView& settingsSidebar() override { return pane; }
+  SettingsPane& SettingsSidebar() { return pane; }
+  // The loop whose play button shows the restart look, -1 when none.
+  int loopPlaying() {
+    for (int i = 0; i < 5; ++i) {
+      if (pane.buttonPlayLoop(i).HelpTag() == QLatin1String("Restart loop")) return i;
+    }
+    return -1;
+  }
   void setPlayhead(double time) override { overviewPlayhead = time; }
   void updatePlayheadDetails(bool) override {
     detailPlayhead = (playerModule::playerReady && playerModule::player)
@@ -92,5 +101,7 @@ class FakePlayerView final : public PlayerView {
   double detailPlayhead = 0.0;
   bool settingsVisible = true;
   int playingRow = -1;
-  SettingsPaneState pane;
+  // The real sidebar, on a window of its own that never shows.
+  fw::Window sidebarHost;
+  SettingsPane pane{sidebarHost};
 };

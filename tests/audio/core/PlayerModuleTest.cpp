@@ -2,6 +2,7 @@
 // the player component (null or offline output), the waveform pictures and
 // their cache, the adjustments and the playback clock. The clock is driven by
 // calling its tick; nothing here waits for time to pass.
+#include "AudioMeasure.h"
 #include "FakeLists.h"
 #include "FakePlayerView.h"
 #include "app/dataFolders.h"
@@ -14,7 +15,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
-#include "sidebar/SettingsPaneState.h"
+#include "sidebar/SettingsPane.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@
 #include "Fixtures.h"
 
 #include <sys/stat.h>
+
+#include <cmath>
 
 // Readable failure output for texts.
 void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -69,7 +72,7 @@ class PlayerModuleTest : public ::testing::Test {
       messages << r.text;
       return fw::DialogAnswer{};
     });
-    SettingsPaneState& pane = view.SettingsSidebar();
+    SettingsPane& pane = view.SettingsSidebar();
     pane.setBypassAll(false);
     pane.setEnabledEQ(true);
     pane.setEnabledPitch(true);
@@ -234,6 +237,80 @@ TEST_F(PlayerModuleTest, FailedLoadsShowOneMessageAndUnload) {
   EXPECT_NEAR(general::intCurrentTime, 0.5, 0.01);
 }
 
+// The sidebar's controls, with the main window's listeners (each event stores
+// the value for the player and applies the settings), make the player sound as
+// the player component does when given the same values directly.
+TEST_F(PlayerModuleTest, SidebarControlsReachThePlayerAsTheComponentPlaysTheSameValues) {
+  addTrack("1", "tone.wav", 0.0);
+  makeTone(package + "/Media/tone.wav", 2.0, 1000);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  SettingsPane& pane = view.SettingsSidebar();
+  const auto apply = [] { playerModule::setSettings(); };
+  pane.tempoChanged = [&] {
+    playerModule::intTempo = pane.tempoValue();
+    apply();
+  };
+  pane.pitchChanged = [&] {
+    playerModule::intSemi = pane.semiValue();
+    apply();
+  };
+  pane.eqChanged = apply;
+  pane.tempoSlider().setValue(75);  // as a drag leaves it
+  pane.selectSemi().TextField1().setText("2");
+  pane.selectSemi().TextField1().KeyDown(QString(QChar(13)));
+  pane.eqSlider(5).setValue(2400);  // the 1 kHz band at +12 dB
+  ASSERT_EQ(pane.tempoValue(), 75);
+  ASSERT_EQ(pane.semiValue(), 2);
+
+  // The same values handed to the component itself.
+  media::AUPlayerMBS reference;
+  ASSERT_TRUE(reference.LoadFile(package + "/Media/tone.wav"));
+  reference.setTimeRate(0.75);
+  reference.setPitchRate(200);
+  reference.setInputVolume(0, 0.5);  // the track's stored volume, 50 %
+  media::EqualiserGains gains{};
+  gains[16] = 6.0;
+  gains[17] = 12.0;
+  gains[18] = 6.0;
+  reference.updateEQ(gains);
+
+  struct Heard {
+    std::vector<float> samples;
+    double seconds = 0;
+  };
+  const auto play = [](media::AUPlayerMBS& p) {
+    constexpr int kSlice = 512;
+    std::vector<float> slice(kSlice * 2);
+    Heard h;
+    p.Play();
+    int frames = 0;
+    while (p.CurrentTime() < p.TrackLength() && frames < 10 * measure::kRate) {
+      p.renderOffline(slice.data(), kSlice);
+      frames += kSlice;
+      h.samples.insert(h.samples.end(), slice.begin(), slice.end());
+    }
+    h.seconds = static_cast<double>(frames) / measure::kRate;
+    return h;
+  };
+  media::AUPlayerMBS& player = *playerModule::player;
+  EXPECT_EQ(player.EQ(), gains);
+  const Heard ours = play(player);
+  const Heard theirs = play(reference);
+  const double semitone2 = 1000.0 * std::pow(2.0, 2.0 / 12.0);
+  EXPECT_NEAR(ours.seconds, 2.0 / 0.75, 0.1);
+  EXPECT_NEAR(ours.seconds, theirs.seconds, 0.02);
+  EXPECT_NEAR(measure::frequency(ours.samples, 0, 0.5, 2.0), semitone2, semitone2 * 0.01);
+  EXPECT_NEAR(measure::frequency(ours.samples, 0, 0.5, 2.0),
+              measure::frequency(theirs.samples, 0, 0.5, 2.0), 2.0);
+  const double level = measure::rms(ours.samples, 0, 0.5, 2.0);
+  EXPECT_NEAR(20 * std::log10(level / measure::rms(theirs.samples, 0, 0.5, 2.0)), 0.0, 0.5);
+  // The band raised the tone: a 1 kHz tone of the fixture's level, boosted.
+  pane.eqSlider(5).setValue(1200);
+  player.setCurrentTime(0);
+  const Heard flat = play(player);
+  EXPECT_GT(20 * std::log10(level / measure::rms(flat.samples, 0, 0.5, 2.0)), 6.0);
+}
+
 TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
   // The track's stored settings reach the player with the load.
   addTrack("1", "a.wav", 0.5);
@@ -255,7 +332,7 @@ TEST_F(PlayerModuleTest, AdjustmentsReachThePlayer) {
     EXPECT_DOUBLE_EQ(p.EQ()[2], 6.0);
     EXPECT_EQ(playerModule::strEQ, "1800,1200,1200,1200,1200,1200,1200,1200,1200,1200");
   }
-  SettingsPaneState& pane = view.SettingsSidebar();
+  SettingsPane& pane = view.SettingsSidebar();
   pane.setEQ({2400, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 0});
 
   struct Case {
@@ -366,7 +443,7 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
        {}},
   };
   fw::Dictionary& dic = *general::currentPlaylistDic;
-  SettingsPaneState& pane = view.SettingsSidebar();
+  SettingsPane& pane = view.SettingsSidebar();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bass.toStdString());
     dic.setValue("1.volume", c.volume);
@@ -401,6 +478,11 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
     EXPECT_EQ(playerModule::intSemi, c.wantSemi);
     EXPECT_EQ(playerModule::intCent, c.wantCent);
     EXPECT_EQ(pane.getEQ10(), c.wantEQ);
+    // The sidebar shows the stored values.
+    EXPECT_EQ(pane.VolumeValue(), c.wantVolume);
+    EXPECT_EQ(pane.tempoValue(), c.wantTempo);
+    EXPECT_EQ(pane.semiValue(), c.wantSemi);
+    EXPECT_EQ(pane.centValue(), c.wantCent);
     EXPECT_EQ(playerModule::strEQ, c.bass + "," + c.treble);
     EXPECT_EQ(general::arrayMarkerLabels, c.wantLabels);
     EXPECT_EQ(general::arrayMarkerLocs, c.wantLocs);
@@ -418,10 +500,10 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
   // Title without an artist: title and album.
   dic.setValue("1.album", "Alb");
   ASSERT_TRUE(playerModule::loadTrack("1"));
-  EXPECT_EQ(pane.inLabel(1), "--:--:--.---");
-  EXPECT_EQ(pane.outLabel(1), "00:00:12.500");
-  EXPECT_EQ(pane.inLabel(2), "00:01:01.250");
-  EXPECT_EQ(pane.outLabel(2), "--:--:--.---");
+  EXPECT_EQ(pane.labIn(1).Text(), "--:--:--.---");
+  EXPECT_EQ(pane.labOut(1).Text(), "00:00:12.500");
+  EXPECT_EQ(pane.labIn(2).Text(), "00:01:01.250");
+  EXPECT_EQ(pane.labOut(2).Text(), "--:--:--.---");
   EXPECT_EQ(view.labTrack.Text(), "Title 1 - Alb");
 }
 
@@ -548,7 +630,7 @@ TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
   EXPECT_EQ(playerModule::intCurrentLoop, 2);
   EXPECT_DOUBLE_EQ(p.LoopIn(), 4.0);
   EXPECT_DOUBLE_EQ(p.CurrentTime(), 4.0);
-  EXPECT_EQ(view.SettingsSidebar().loopPlaying(), 2);
+  EXPECT_EQ(view.loopPlaying(), 2);
   EXPECT_TRUE(general::boolPlaying);
 
   // An edit of another loop stays away from the player; one of the playing loop goes in.
@@ -561,7 +643,7 @@ TEST_F(PlayerModuleTest, TransportWithAndWithoutATrack) {
   playerModule::stopTrack();
   EXPECT_FALSE(p.Looping());
   EXPECT_FALSE(general::boolPlaying);
-  EXPECT_EQ(view.SettingsSidebar().loopPlaying(), -1);
+  EXPECT_EQ(view.loopPlaying(), -1);
 
   struct Jump {
     double from;

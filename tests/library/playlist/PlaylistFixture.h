@@ -58,7 +58,7 @@ class PlaylistFixture : public ::testing::Test {
     fw::DialogGateway::setResponder({});
     mImmutable.clear();
     // Nothing may leave the sheet up or the menu bar off.
-    EXPECT_FALSE(frmProgress::exists());
+    EXPECT_EQ(frmProgress::existing(), nullptr);
     EXPECT_TRUE(general::menusEnabled());
     EXPECT_FALSE(general::intQuietSave);
   }

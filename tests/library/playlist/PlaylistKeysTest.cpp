@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "library/playlistKeys.h"
+#include "library/trackFields.h"
 
 TEST(PlaylistKeys, RandomKeyIsDateDigitsAndAnUnpaddedNumber) {
   const QString before = QDateTime::currentDateTime().toString("yyyyMMddhhmmss");
@@ -71,5 +72,27 @@ TEST(PlaylistKeys, PlainFileNames) {
   }
   for (const char* bad : {"", ".", "..", "../a.mp3", "/etc/passwd", "Media/a.mp3", "a\\b"}) {
     EXPECT_FALSE(playlistKeys::isPlainFileName(bad)) << bad;
+  }
+}
+
+// Every field's key is the identifier, a full stop and the attribute the
+// document stores it under; the loops' fields come in threes.
+TEST(PlaylistKeys, TrackEntryKeysNameTheStoredAttribute) {
+  using trackFields::Field;
+  using trackFields::LoopPart;
+  const struct {
+    Field field;
+    const char* key;
+  } cases[] = {{Field::tempo, "42.tempo"},
+               {Field::path, "42.path"},
+               {Field::markerlocs, "42.markerlocs"},
+               {trackFields::loopField(0, LoopPart::name), "42.loop1name"},
+               {trackFields::loopField(2, LoopPart::in), "42.loop3in"},
+               {trackFields::loopField(4, LoopPart::out), "42.loop5out"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(trackFields::trackKey("42", c.field), c.key);
+  }
+  for (const trackFields::FieldSpec& f : trackFields::kFields) {
+    EXPECT_EQ(trackFields::keySuffix(f.field), QString(".") + f.attribute);
   }
 }

@@ -170,7 +170,7 @@ TEST_F(PlaylistStorage, DamagedDocumentsKeepThePreviousPlaylistAndItsFile) {
     EXPECT_EQ(general::currentPlaylistFile.NativePath(), libPath() + "/good.cvpp/index.xml");
     EXPECT_TRUE(general::boolDirty);
     EXPECT_FALSE(general::currentPlaylist);
-    EXPECT_FALSE(frmProgress::exists());
+    EXPECT_EQ(frmProgress::existing(), nullptr);
     // Saving afterwards writes the good playlist into its own file only.
     general::savePlaylist();
     EXPECT_EQ(readFile(dir + "/index.xml"), badFile);
@@ -288,19 +288,20 @@ TEST_F(PlaylistStorage, EveryTrackRecordReadHoldsWhatTheDictionaryHolds) {
       playlistDocument::read(doc, "/p/index.xml", nullptr,
                              [&tracks](const trackFields::Track& t) { tracks.push_back(t); });
 
-  const int id = trackFields::indexOf("id");
+  const int id = trackFields::indexOf(trackFields::Field::id);
   ASSERT_EQ(tracks.size(), 3u);
   EXPECT_EQ(tracks[0].text[id], "111");
   EXPECT_EQ(tracks[2].text[id], "333");
-  EXPECT_EQ(tracks[0].text[trackFields::indexOf("name")], "Fish & Chips");
-  EXPECT_EQ(tracks[0].text[trackFields::indexOf("bass")], "2400,2400,2400,2000,1600");
-  EXPECT_EQ(tracks[0].text[trackFields::indexOf("balance")], "50%");
-  EXPECT_EQ(tracks[0].text[trackFields::indexOf("markerlocs")], "");
-  EXPECT_EQ(tracks[1].text[trackFields::indexOf("markerlocs")], "1~2");
-  EXPECT_EQ(tracks[1].text[trackFields::indexOf("path")], "");
+  EXPECT_EQ(tracks[0].text[trackFields::indexOf(trackFields::Field::name)], "Fish & Chips");
+  EXPECT_EQ(tracks[0].text[trackFields::indexOf(trackFields::Field::bass)],
+            "2400,2400,2400,2000,1600");
+  EXPECT_EQ(tracks[0].text[trackFields::indexOf(trackFields::Field::balance)], "50%");
+  EXPECT_EQ(tracks[0].text[trackFields::indexOf(trackFields::Field::markerlocs)], "");
+  EXPECT_EQ(tracks[1].text[trackFields::indexOf(trackFields::Field::markerlocs)], "1~2");
+  EXPECT_EQ(tracks[1].text[trackFields::indexOf(trackFields::Field::path)], "");
   for (const trackFields::Track& t : tracks) {
     for (int a = 0; a < trackFields::kCount; ++a) {
-      const trackFields::Field& f = trackFields::kFields[a];
+      const trackFields::FieldSpec& f = trackFields::kFields[a];
       if (f.convert == trackFields::Convert::Key) continue;
       const QString key =
           f.convert == trackFields::Convert::Title ? t.text[id] : t.text[id] + "." + f.attribute;

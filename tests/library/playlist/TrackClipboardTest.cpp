@@ -101,7 +101,8 @@ TEST_F(TrackClipboard, CopyRecordsTheSelectedTracksTopDownAndPastesThemTwiceWith
   EXPECT_EQ(clip.Value(k + ".playlistfolder").toString(), QDir::cleanPath(pkg));
   EXPECT_EQ(clip.Value(k).toString(), "Song t1");
   for (int i = 0; i < 28; ++i) {
-    EXPECT_EQ(clip.Key(2 + i), k + "." + trackClipboard::kRecordFields[static_cast<size_t>(i)]);
+    EXPECT_EQ(clip.Key(2 + i),
+              trackFields::trackKey(k, trackClipboard::kRecordFields[static_cast<size_t>(i)]));
   }
   EXPECT_EQ(clip.Value(clip.Key(31)).toString(), "Song t3");
   EXPECT_FALSE(clip.HasKey(k + ".markerlabels"));

@@ -20,7 +20,7 @@ struct TrackSpec {
 
 inline void addTrack(fw::Dictionary& dic, const TrackSpec& t) {
   dic.setValue(t.id, t.title);
-  for (const trackFields::Field& f : trackFields::kFields) {
+  for (const trackFields::FieldSpec& f : trackFields::kFields) {
     const QString a = QLatin1String(f.attribute);
     if (a == "id" || a == "name") continue;
     QString v = f.defaultText ? QString::fromLatin1(f.defaultText) : QString("x");

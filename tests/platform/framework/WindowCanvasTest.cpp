@@ -6,6 +6,7 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Keys.h"
 #include "platform/framework/NilObjectException.h"
+#include "platform/framework/SingleWindow.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/widgets/Label.h"
 
@@ -72,6 +73,51 @@ TEST(Window, CloseRaisesItsEventHidesAndDeletesTheWindow) {
   EXPECT_FALSE(w->Visible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(alive.isNull());
+}
+
+// Two windows declared through the single-instance template, one per policy.
+// Each records what instance() yields while it opens.
+template <fw::AfterClose Policy>
+class OneWindow : public fw::SingleWindow<OneWindow<Policy>, Policy> {
+ public:
+  void Event_Open() override { seenWhileOpening = this->existing(); }
+  OneWindow<Policy>* seenWhileOpening = nullptr;
+
+ protected:
+  OneWindow() = default;
+};
+
+TEST(Window, TheSingleInstanceIsMadeOpenedRememberedAndForgotten) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    const auto check = [keep](auto& first, auto* (*existing)(), auto& (*instance)()) {
+      EXPECT_EQ(first.seenWhileOpening, &first);  // the opening reaches it
+      EXPECT_EQ(&instance(), &first);             // remembered
+      EXPECT_EQ(existing(), &first);
+      QPointer<fw::Window> alive(&first);
+      first.Close();
+      EXPECT_EQ(existing(), nullptr);
+      // Between the close and the deletion: a new window, or the closed one.
+      auto& again = instance();
+      EXPECT_EQ(&again == &first, keep);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_TRUE(alive.isNull());
+      if (keep) {
+        EXPECT_EQ(existing(), nullptr);  // forgotten with its deletion
+        EXPECT_NE(&instance(), nullptr);
+      }
+      instance().Close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(existing(), nullptr);
+    };
+    if (keep) {
+      using W = OneWindow<fw::AfterClose::KeepUntilDeleted>;
+      check(W::instance(), &W::existing, &W::instance);
+    } else {
+      using W = OneWindow<fw::AfterClose::MakeNew>;
+      check(W::instance(), &W::existing, &W::instance);
+    }
+  }
 }
 
 TEST(Canvas, MouseDragAndUpFollowOnlyAnAcceptedDown) {

@@ -1,0 +1,96 @@
+#include "platform/framework/Design.h"
+
+#include "platform/framework/Control.h"
+#include "platform/framework/ListBox.h"
+#include "platform/framework/Timer.h"
+#include "platform/framework/widgets/Label.h"
+#include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/ScrollBar.h"
+#include "platform/framework/widgets/Shapes.h"
+#include "platform/framework/widgets/TextField.h"
+
+namespace fw::design {
+
+QColor colour(Rgb rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+void apply(fw::Control& c, const Place& place) {
+  const Rect& r = place.bounds;
+  c.setBounds(r.left, r.top, r.width, r.height);
+  c.setLockLeft(place.locks.left);
+  c.setLockTop(place.locks.top);
+  c.setLockRight(place.locks.right);
+  c.setLockBottom(place.locks.bottom);
+  c.setVisible(place.visible);
+  c.setTabIndex(place.tabIndex);
+  if (place.focusRing) c.setUseFocusRing(true);
+}
+
+void apply(fw::Control& c, const Canvas& design) { apply(c, design.place); }
+
+void apply(fw::Label& label, const Label& design) {
+  apply(label, design.place);
+  label.setText(QString::fromUtf8(design.text));
+  label.setTextFont(QString::fromUtf8(design.font));
+  label.setTextSize(design.textSize);
+  label.setTextColor(colour(design.textColor));
+  static constexpr Qt::Alignment kAlign[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+  label.setAlignment(kAlign[static_cast<int>(design.align)] | Qt::AlignVCenter);
+  label.setMultiline(design.multiline);
+}
+
+void apply(fw::Line& line, const Line& design) {
+  line.setPoints(design.x1, design.y1, design.x2, design.y2);
+  line.setBorderColor(colour(design.color));
+  line.setBorderWidth(design.borderWidth);
+  line.setVisible(design.visible);
+}
+
+void apply(fw::Timer& timer, const Timer& design) {
+  timer.setPeriod(design.period);
+  timer.setRunMode(fw::Timer::RunModes::Off);
+}
+
+void apply(fw::PagePanel& panel, const PagePanel& design) {
+  apply(panel, design.place);
+  panel.setValue(design.value);
+}
+
+void apply(fw::ScrollBar& bar, const ScrollBar& design) {
+  apply(bar, design.place);
+  bar.setMinimum(design.minimum);
+  bar.setMaximum(design.maximum);
+  bar.setValue(design.value);
+  bar.setLineStep(design.lineStep);
+  bar.setPageStep(design.pageStep);
+}
+
+void apply(fw::TextField& field, const TextField& design) {
+  apply(field, design.place);
+  field.setCueText(QString::fromUtf8(design.cueText));
+  field.setText(QString::fromUtf8(design.text));
+  field.setTextColor(colour(design.textColor));
+  field.setBackColor(colour(design.backColor));
+  field.setHasBorder(design.border);
+  field.setLimitText(design.limitText);
+}
+
+void apply(fw::ListBox& list, const ListBox& design) {
+  apply(list, design.place);
+  if (design.hasHeading) list.setHasHeading(*design.hasHeading);
+  if (design.defaultRowHeight) list.setDefaultRowHeight(*design.defaultRowHeight);
+  list.setSelectionType(design.selection == ListBox::Selection::Multiple
+                            ? fw::ListBox::SelectionType::Multiple
+                            : fw::ListBox::SelectionType::Single);
+  list.setRequiresSelection(design.requiresSelection);
+  list.setEnableDrag(design.enableDrag);
+  list.setEnableDragReorder(design.enableDragReorder);
+  list.setColumnsResizable(design.columnsResizable);
+  list.setScrollBarHorizontal(design.scrollBarHorizontal);
+  list.setScrollBarVertical(design.scrollBarVertical);
+  list.setAutoHideScrollbars(design.autoHideScrollbars);
+  list.setBorder(design.border);
+  list.setTextFont(QString::fromUtf8(design.font));
+  if (design.textSize) list.setTextSize(*design.textSize);
+}
+
+}  // namespace fw::design

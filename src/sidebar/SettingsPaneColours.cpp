@@ -1,0 +1,217 @@
+// The sidebar's 44 theme colours: each is stored and, where embedded controls
+// draw with it, passed on to them; the heading bars read theirs when they paint.
+#include "controls/drawingKit.h"
+#include "platform/framework/Graphics.h"
+#include "platform/framework/KeyNotFoundException.h"
+#include "sidebar/SettingsPane.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 44> kThemeColours{"buttonBorderColor",
+                                                    "buttonBorderShadowColor",
+                                                    "buttonGradEnd",
+                                                    "buttonGradEndHigh",
+                                                    "buttonGradStart",
+                                                    "buttonGradStartHigh",
+                                                    "buttonImageColor",
+                                                    "buttonImageColorHigh",
+                                                    "checkBorderColour",
+                                                    "checkGradEnd",
+                                                    "checkGradStart",
+                                                    "checkTickColour",
+                                                    "DarkShadow",
+                                                    "dropBorderColor",
+                                                    "dropBorderShadowColor",
+                                                    "dropGradEnd",
+                                                    "dropGradStart",
+                                                    "dropImageColor",
+                                                    "FilterBackColour",
+                                                    "FilterBlockBackColour",
+                                                    "FilterBlockBorderColour",
+                                                    "FilterBorderColour",
+                                                    "FilterTextColour",
+                                                    "FreqColour",
+                                                    "GradEndColour",
+                                                    "GradStartColour",
+                                                    "LightShadow",
+                                                    "line1colour",
+                                                    "line2colour",
+                                                    "selectBackColour",
+                                                    "selectBorderColour",
+                                                    "selectBorderShadow",
+                                                    "selectTextColour",
+                                                    "SettingsColour",
+                                                    "sliderBorderColor",
+                                                    "sliderBorderShadowColor",
+                                                    "sliderFillColor",
+                                                    "sliderFillProgressColour",
+                                                    "sliderGradEnd",
+                                                    "sliderGradEndHigh",
+                                                    "sliderGradStart",
+                                                    "sliderGradStartHigh",
+                                                    "sliderHandleBorder",
+                                                    "TitleColour"};
+
+int indexOf(const QString& name) {
+  for (std::size_t k = 0; k < kThemeColours.size(); ++k) {
+    if (name == QLatin1String(kThemeColours[k])) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::span<const char* const> SettingsPane::themeColourNames() { return kThemeColours; }
+
+QColor SettingsPane::themeColour(const QString& name) const {
+  const int k = indexOf(name);
+  if (k < 0) throw fw::KeyNotFoundException();
+  return mColours[static_cast<std::size_t>(k)];
+}
+
+void SettingsPane::setThemeColour(const QString& name, const QColor& c) {
+  const int k = indexOf(name);
+  if (k < 0) throw fw::KeyNotFoundException();
+  mColours[static_cast<std::size_t>(k)] = c;
+  const QString n = name;
+  const auto is = [&n](const char* s) { return n == QLatin1String(s); };
+
+  std::vector<flatButtonText*> buttons;
+  for (const LoopButtons& l : mLoops) {
+    buttons.insert(buttons.end(), {l.butMarkIn, l.butMarkInMinus, l.butMarkInPlus, l.butMarkOut,
+                                   l.butMarkOutMinus, l.butMarkOutPlus});
+  }
+  const auto eachButton = [&](auto set) {
+    for (flatButtonText* b : buttons) {
+      set(*b);
+      b->resetCache();
+    }
+  };
+  const std::array<customCheckBox*, 5> checks{mcheckBypass, mchkEnabledPitch, mchkEnabledTempo,
+                                              mchkEnabled, mchkEnabledFilter};
+  const std::array<selectText*, 5> boxes{mselectVolume, mselectSemi, mselectCent, mselectTempo,
+                                         mselectText1};
+  const std::array<customHorizSlider*, 5> rows{mvolumeSlider, msemiSlider, mcentSlider,
+                                               mtempoSlider, mbalanceSlider};
+  const auto eachSlider = [&](auto set) {
+    for (customHorizSlider* s : rows) {
+      set(*s);
+      s->resetCache();
+    }
+    for (customVertSlider* s : meqSlider) {
+      set(*s);
+      s->resetCache();
+    }
+  };
+  const std::array<customDropdown*, 2> drops{mpresetDropdown, mpresetFilterDropdown};
+
+  if (is("buttonBorderColor")) {
+    eachButton([&](flatButtonText& b) { b.setBorderColor(c); });
+  } else if (is("buttonBorderShadowColor")) {
+    eachButton([&](flatButtonText& b) { b.setBorderShadowColor(c); });
+  } else if (is("buttonGradEnd")) {
+    eachButton([&](flatButtonText& b) { b.setGradientEnd(c); });
+  } else if (is("buttonGradEndHigh")) {
+    eachButton([&](flatButtonText& b) { b.setGradientEndHighlight(c); });
+  } else if (is("buttonGradStart")) {
+    eachButton([&](flatButtonText& b) { b.setGradientStart(c); });
+  } else if (is("buttonGradStartHigh")) {
+    eachButton([&](flatButtonText& b) { b.setGradientStartHighlight(c); });
+  } else if (is("buttonImageColor")) {
+    eachButton([&](flatButtonText& b) { b.setImageColor(c); });
+  } else if (is("buttonImageColorHigh")) {
+    eachButton([&](flatButtonText& b) { b.setImageColorHighlight(c); });
+  } else if (is("checkBorderColour")) {
+    for (customCheckBox* b : checks) b->setBorderColour(c);
+  } else if (is("checkGradEnd")) {
+    for (customCheckBox* b : checks) b->setGradientEnd(c);
+  } else if (is("checkGradStart")) {
+    for (customCheckBox* b : checks) b->setGradientStart(c);
+  } else if (is("checkTickColour")) {
+    for (customCheckBox* b : checks) b->setTickColour(c);
+  } else if (is("dropBorderColor")) {
+    for (customDropdown* d : drops) d->setBorderColor(c);
+  } else if (is("dropBorderShadowColor")) {
+    for (customDropdown* d : drops) d->setBorderShadowColor(c);
+  } else if (is("dropGradStart")) {
+    for (customDropdown* d : drops) {
+      d->setGradientStart(c);
+      d->setGradientStartHighlight(c);
+    }
+  } else if (is("dropGradEnd")) {
+    for (customDropdown* d : drops) {
+      d->setGradientEnd(c);
+      d->setGradientEndHighlight(c);
+    }
+  } else if (is("dropImageColor")) {
+    for (customDropdown* d : drops) {
+      d->setImageColor(c);
+      d->setImageColorHighlight(c);
+    }
+  } else if (is("FilterBackColour")) {
+    mstopFilterGraph->setBackgroundColour(c);
+  } else if (is("FilterBlockBackColour")) {
+    mstopFilterGraph->setBlockBackColour(c);
+  } else if (is("FilterBlockBorderColour")) {
+    mstopFilterGraph->setBlockBorderColour(c);
+  } else if (is("FilterBorderColour")) {
+    mstopFilterGraph->setBorderColour(c);
+  } else if (is("FilterTextColour")) {
+    mstopFilterGraph->setTextColour(c);
+  } else if (is("FreqColour")) {
+    for (fw::Label* l : mlabFreq) l->setTextColor(c);
+    for (fw::Label* l : mlabIn) l->setTextColor(c);
+    for (fw::Label* l : mlabOut) l->setTextColor(c);
+    mcheckBypass->setFontColour(c);
+    for (LoopButtons& l : mLoops) {
+      l.buttonPlayLoop->setImageColor(c);
+      l.buttonPlayLoop->setImageColorHighlight(c);
+      l.buttonPlayLoop->resetCache();
+    }
+  } else if (is("selectBackColour")) {
+    for (selectText* b : boxes) b->setBackgroundColour(c);
+  } else if (is("selectBorderColour")) {
+    for (selectText* b : boxes) b->setBorderColour(c);
+  } else if (is("selectBorderShadow")) {
+    for (selectText* b : boxes) b->setBorderShadow(c);
+  } else if (is("selectTextColour")) {
+    for (selectText* b : boxes) b->setTextColour(c);
+  } else if (is("sliderBorderColor")) {
+    eachSlider([&](auto& s) { s.setBorderColor(c); });
+  } else if (is("sliderBorderShadowColor")) {
+    eachSlider([&](auto& s) { s.setBorderShadowColor(c); });
+  } else if (is("sliderFillColor")) {
+    eachSlider([&](auto& s) { s.setFillColor(c); });
+  } else if (is("sliderFillProgressColour")) {
+    for (customVertSlider* s : meqSlider) s->setFillProgressColour(c);
+    // Written straight into the horizontal sliders' field: shows at their next paint.
+    for (customHorizSlider* s : rows) s->FillProgressColour = c;
+  } else if (is("sliderGradEnd")) {
+    eachSlider([&](auto& s) { s.setGradientEnd(c); });
+  } else if (is("sliderGradEndHigh")) {
+    eachSlider([&](auto& s) { s.setGradientHighlightEnd(c); });
+  } else if (is("sliderGradStart")) {
+    eachSlider([&](auto& s) { s.setGradientStart(c); });
+  } else if (is("sliderGradStartHigh")) {
+    eachSlider([&](auto& s) { s.setGradientHighlightStart(c); });
+  } else if (is("sliderHandleBorder")) {
+    eachSlider([&](auto& s) { s.setHandleBorder(c); });
+  } else if (is("TitleColour")) {
+    for (fw::Label* t : mTitles) t->setTextColor(c);
+  } else if (is("GradStartColour") || is("GradEndColour")) {
+    for (childCanvas* h : mHeadings) h->Invalidate();
+  }
+  // LightShadow, DarkShadow, line1colour, line2colour and SettingsColour are
+  // only kept, for the sidebar's own painting.
+}
+
+// A section heading bar: the vertical gradient of the two heading colours.
+void SettingsPane::canHeading_Paint(fw::Graphics& g) {
+  const QColor top = themeColour(QStringLiteral("GradStartColour"));
+  const QColor bottom = themeColour(QStringLiteral("GradEndColour"));
+  const drawingKit::PicturePtr bar =
+      drawingKit::bgGradient(g.Width(), g.Height(), {{0.0, top}, {1.0, bottom}}, true);
+  g.DrawPicture(*bar, 0, 0);
+}

@@ -1,0 +1,219 @@
+// The settings sidebar on a real display: the built program's sidebar under
+// real X input (a tempo drag, a semitone typed and committed with Return, a
+// value box's step arrow), with the values and events read from the
+// program's log; and the whole sidebar in the light and the dark palette at
+// 1x and, in a child run with QT_SCALE_FACTOR=2, at 2x.
+#include "Desktop.h"
+#include "Fixtures.h"
+
+#include "app/FileTypes.h"
+#include "app/general.h"
+#include "app/modPrefs.h"
+#include "app/securityScopedBookmarks.h"
+#include "library/playlist/PlaylistFixture.h"
+#include "mainwindow/frmNewMain.h"
+#include "mainwindow/windowPalettes.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/SystemColors.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+QMap<QString, int> geometryOf(const QString& window) {
+  QMap<QString, int> out;
+  for (const QString& line :
+       desktop::xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
+  }
+  return out;
+}
+
+QString trackXml(const QString& id) {
+  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone\" " +
+              "time=\"00:00:03.000\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" " +
+              "tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" " +
+              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+  for (int l = 1; l <= 5; ++l)
+    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
+  return s + " markerlabels=\"\" markerlocs=\"\" />";
+}
+
+// The sidebar's event lines of the log from `from` on ("tempoChanged 25", …).
+QStringList sidebarEvents(const QString& log, qsizetype from) {
+  QStringList out;
+  const QRegularExpression re("Settings sidebar: ([^\\n]+)");
+  for (auto it = re.globalMatch(log.mid(from)); it.hasNext();) out << it.next().captured(1);
+  return out;
+}
+
+}  // namespace
+
+TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString library = data + "/Cantavo 2/Library";
+  ASSERT_TRUE(fixtures::writeFile(
+      library + "/playlist.cvpp/index.xml",
+      ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" name=\"Practice\" "
+       "columns=\"18,200\">\n" +
+       trackXml("t1") + "\n</playlist>\n")
+          .toUtf8()));
+  ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
+  QDir().mkpath(library + "/playlist.cvpp/Media");
+  ASSERT_EQ(fixtures::makeTone(library + "/playlist.cvpp/Media/t1.wav", 3.0), "");
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  modPrefs::closePrefsDB();
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  ASSERT_TRUE(program.start());
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        const QStringList w = program.windows();
+        return w.size() == 1 && geometryOf(w[0])["WIDTH"] >= 1016;
+      },
+      30000))
+      << qPrintable(program.output());
+  desktop::settle(500);
+  const QString window = program.windows().value(0);
+  const QMap<QString, int> g = geometryOf(window);
+  desktop::xdo({"windowfocus", "--sync", window});
+  // A point of the sidebar, which lies at the window's left, 41 below its top.
+  const auto at = [&](int x, int y) { return QPoint(g["X"] + x, g["Y"] + 41 + y); };
+  const auto waitFor = [&](const QString& line, int count = 1) {
+    return desktop::waitUntil(
+        [&] { return program.output().count("Settings sidebar: " + line) >= count; }, 20000);
+  };
+
+  // Loading the track fills the sidebar from its stored values.
+  desktop::doubleClick(QPoint(g["X"] + 900, g["Y"] + 43 + 23 + 9));
+  ASSERT_TRUE(waitFor("balanceChanged 50")) << qPrintable(program.output());
+  desktop::settle(500);
+
+  // Drag the tempo handle (at 100 % of 25 … 200) past the slider's left end.
+  qsizetype mark = program.output().size();
+  desktop::drag(at(15 + 57 + 7, 283 + 8), at(2, 283 + 8), 12);
+  ASSERT_TRUE(waitFor("tempoChanged 25")) << qPrintable(program.output());
+  desktop::settle(300);
+  QStringList events = sidebarEvents(program.output(), mark);
+  ASSERT_FALSE(events.isEmpty());
+  EXPECT_EQ(events.last(), "tempoChanged 25");
+  EXPECT_EQ(events.filter(QRegularExpression("^(?!tempoChanged)")).join(" / "), "");
+
+  // Type a semitone value and press Return: the commit raises pitchChanged
+  // twice, and Return then hands the focus to the track list, and the focus
+  // leaving the box commits the number it shows once more: twice again.
+  mark = program.output().size();
+  desktop::click(at(169 + 14 + 17, 159 + 9));
+  desktop::settle(200);
+  desktop::key("ctrl+a");
+  desktop::type("3");
+  desktop::key("Return");
+  ASSERT_TRUE(waitFor("pitchChanged 3", 4)) << qPrintable(program.output());
+  desktop::settle(300);
+  EXPECT_EQ(sidebarEvents(program.output(), mark).join(" / "),
+            QStringList(4, "pitchChanged 3").join(" / "));
+
+  // The cent box's step-up arrow: one centChanged, one cent up.
+  mark = program.output().size();
+  desktop::click(at(169 + 55, 199 + 10));
+  ASSERT_TRUE(waitFor("centChanged 1")) << qPrintable(program.output());
+  desktop::settle(300);
+  EXPECT_EQ(sidebarEvents(program.output(), mark).join(" / "), "centChanged 1");
+
+  desktop::screenshotOf(window.toULongLong(), "sidebar-program-after-input");
+  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+namespace {
+
+struct Files : PlaylistFixture {
+  using PlaylistFixture::playlistXml;
+  using PlaylistFixture::track;
+  using PlaylistFixture::writeFile;
+};
+
+QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
+
+}  // namespace
+
+// The whole sidebar of the main window in both palettes, at the scale this
+// run has: 1x normally, 2x in the child run that the 1x run starts.
+TEST(SidebarLooks, WholeSidebarInBothPalettes) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  if (!FileTypes::Any()) FileTypes::Initialize();
+  const QString lib = dir.path() + "/Library";
+  QDir().mkpath(lib + "/A.cvpp/Media");
+  Files::writeFile(lib + "/A.cvpp/index.xml",
+                   Files::playlistXml("Alpha", {Files::track("t1")}).toUtf8());
+  Files::writeFile(lib + "/index", "A.cvpp\n");
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+  general::boolFirstRun = true;
+  general::boolDirty = false;
+
+  frmNewMain& w = frmNewMain::instance();
+  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  w.enableSettings();
+  const int scale = w.widget()->devicePixelRatioF() == 1.0 ? 1 : 2;
+  QWidget* sidebar = w.SettingsSidebar.widget();
+  for (const bool dark : {false, true}) {
+    fw::followAppearance(dark);
+    general::boolIsDarkMode = dark;
+    w.setTheme(1);
+    w.SettingsSidebar.setsemiValue(2);
+    w.SettingsSidebar.settempoValue(75);
+    w.SettingsSidebar.setEQ({1200, 1200, 1200, 1200, 1200, 2400});
+    w.SettingsSidebar.markLoopPlaying(1);
+    w.SettingsSidebar.setInLabel(1, "00:00:12.500");
+    w.Refresh();
+    desktop::settle(300);
+    const QString name = QString("sidebar-%1-%2x").arg(dark ? "dark" : "light").arg(scale);
+    // The whole pane, rendered at the display's density (the window shows
+    // only its top part).
+    QImage shot = sidebar->grab().toImage();
+    shot.save(desktop::screensFolder() + "/" + name + ".png");
+    ASSERT_EQ(shot.width(), 247 * scale);
+    ASSERT_EQ(shot.height(), 1028 * scale);
+    // What the screen shows of it, for comparison.
+    desktop::screenshot(w.widget(), name + "-window");
+    const windowPalettes::WindowPalette& p = windowPalettes::windowPalette(true, dark);
+    // A heading bar starts in its gradient's first colour; the Loop 1 swatch
+    // keeps its fill in both palettes.
+    EXPECT_EQ(shot.pixel(100 * scale, 0) & 0xFFFFFF, rgb(*p.sidebarColour("GradStartColour")));
+    EXPECT_EQ(shot.pixel(224 * scale, (537 + 13) * scale) & 0xFFFFFF, 0xC30000u);
+    EXPECT_EQ(w.SettingsSidebar.selectTempo().TextField1().Text(), "75%");
+  }
+  fw::followAppearance(false);
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // The 2x screenshots come from a child run of this test.
+  if (scale == 1 && qEnvironmentVariableIsEmpty("CANTAVO_SIDEBAR_CHILD")) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_SCALE_FACTOR", "2");
+    env.insert("CANTAVO_SIDEBAR_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SidebarLooks.WholeSidebarInBothPalettes"});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(desktop::screensFolder() + "/sidebar-dark-2x.png"));
+  }
+}
