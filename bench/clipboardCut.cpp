@@ -33,7 +33,7 @@ fw::Dictionary playlistOf(int tracks) {
   for (int t = 0; t < tracks; ++t) {
     const QString id = QStringLiteral("2026121320%1").arg(t, 8, 10, QLatin1Char('0'));
     dic.setValue(id, QStringLiteral("Track title number %1").arg(t));
-    for (const trackFields::Field& f : trackFields::kFields) {
+    for (const trackFields::FieldSpec& f : trackFields::kFields) {
       const QString a = QLatin1String(f.attribute);
       if (a == QLatin1String("id") || a == QLatin1String("name")) continue;
       QString v = f.defaultText ? QString::fromLatin1(f.defaultText) : QStringLiteral("0");
