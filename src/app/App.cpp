@@ -3,6 +3,7 @@
 #include "app/general.h"
 #include "app/mainWindowView.h"
 #include "app/modReusableMethods.h"
+#include "audio/core/Waveform.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/RuntimeException.h"
@@ -113,6 +114,8 @@ void App::Event_AppearanceChanged() {
   } else {
     main->setThemeNoFocus(general::intActiveTheme);
   }
+  // The waveform pictures carry the appearance's colours: drawn again in the new one.
+  Waveform::appearanceChanged();
   main->repaintLater();
 }
 

@@ -140,6 +140,8 @@ void frmNewMain::tmrAnimate_Action() {
   const paneSlide::Tick tick = slide.tmrAnimate_Action(panes);
   settingsHolder.setLeft(panes.settingsHolderLeft);
   txtBar.setLeft(panes.txtBarLeft);
+  // Later layout passes place the splitter from its distance to the right edge.
+  intKeepBar = panes.intKeepBar;
   if (tick.layoutPasses > 0) {
     arrangePane(true);
   } else {

@@ -37,7 +37,10 @@ void startWaveform(PlayerView& view, const fw::FolderItem& file) {
   fileCurrent = file;
   waveCount = 0;
   Waveform::waveformHelper(file);
+  // New pictures: both views repaint whole (the detail view too, whichever way the
+  // request ended).
   view.refreshOverview();
+  view.invalidateDetails();
 }
 
 void populateSettings(PlayerView& view, const QString& id) {

@@ -136,8 +136,10 @@ void waveformViews::canWaveformDetails_MouseUp() {
   updatePlayheadDetails(true);
 }
 
-bool waveformViews::canWaveformDetails_MouseWheel(int deltaX, int) {
-  doScrollDetails(deltaX * kWheelPoints);
+bool waveformViews::canWaveformDetails_MouseWheel(int deltaX, int deltaY) {
+  // Shift turns a vertical wheel sideways, as Linux views that scroll both ways do.
+  const bool sideways = deltaX == 0 && c.canWaveformDetails.Modifiers().testFlag(Qt::ShiftModifier);
+  doScrollDetails((sideways ? deltaY : deltaX) * kWheelPoints);
   return true;
 }
 

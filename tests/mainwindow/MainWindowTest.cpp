@@ -591,6 +591,29 @@ TEST_F(MainWindow, PaneLayoutPlacesTheControls) {
   EXPECT_EQ(w.SettingsSidebar.Top(), 41);
 }
 
+// A finished slide leaves the splitter at its target through later resizes: the window keeps
+// the distance the slide left from its right edge.
+TEST_F(MainWindow, AFinishedSlideKeepsTheSplitterThroughTheNextResize) {
+  makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  frmNewMain& w = frmNewMain::instance();
+  w.intKeepBar = 194;
+  w.setBounds(w.Left(), w.Top(), 1016, 570);
+  w.doResized();
+  ASSERT_EQ(w.txtBar.Left(), 822);
+  // The splitter to 550 from the right edge (466), which the layout's left limit makes 550.
+  w.toggleLibrary();
+  for (int tick = 0; tick < 200 && w.tmrAnimate.RunMode() != fw::Timer::RunModes::Off; ++tick)
+    w.tmrAnimate_Action();
+  ASSERT_EQ(w.txtBar.Left(), 550);
+  w.doResized();
+  EXPECT_EQ(w.txtBar.Left(), 550);
+  w.setBounds(w.Left(), w.Top(), 1116, 570);
+  w.doResized();
+  EXPECT_EQ(w.txtBar.Left(), 650);
+  EXPECT_EQ(w.lstNewPlaylist.Left(), 650);
+}
+
 // The palettes reach the controls; a push leaves the repeat button showing the
 // repeat mode and no custom control keeping a look of the other appearance.
 TEST_F(MainWindow, PalettePushesRecolourTheControlsAndKeepTheRepeatLook) {

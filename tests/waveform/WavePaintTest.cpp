@@ -6,12 +6,14 @@
 #include "app/pictures.h"
 #include "audio/core/playerModule.h"
 #include "platform/framework/Picture.h"
+#include "waveform/labelMarker.h"
 #include "waveform/waveGeometry.h"
 #include "waveform/wavePainter.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QWidget>
 
 namespace {
 
@@ -43,6 +45,20 @@ Scene scene(double length, bool dark = false) {
   s.loopFill = fills();
   s.loopBorder = borders();
   return s;
+}
+
+// The contrast ratio of two colours, from their relative luminance (1 to 21): what tells
+// whether a picture reads on a ground.
+double contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto channel = [](double v) {
+      v /= 255;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 bool near(QColor a, QColor b, int tolerance = 3) {
@@ -88,6 +104,8 @@ TEST(WavePaint, OverviewLayersInLightAndDark) {
     for (int y = 18 - icon->Height(); y < 18; ++y)
       drawn |= px(pic, mx, y) != c.background && px(pic, mx, y) != c.ruler;
     EXPECT_TRUE(drawn);
+    // It reads on the overview's ground in either appearance.
+    EXPECT_GE(contrast(px(pic, mx, 18 - icon->Height() + 2), c.background), 3.0);
   }
 }
 
@@ -162,6 +180,21 @@ TEST(WavePaint, PlayheadUsesTheLargePictureAtDoubleScale) {
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 17; ++x) opaque += two.Pixel(x, y).alpha() > 0 ? 1 : 0;
   EXPECT_GT(opaque, 20);
+}
+
+// The handles stand on the overview's ground and on the detail view's ruler band: in the
+// light, white and the band's light grey; in the dark, the views' ground and the black band.
+TEST(WavePaint, PlayheadHandlesReadOnEveryGroundTheyStandOn) {
+  for (const QColor ground : {QColor(0xFF, 0xFF, 0xFF), QColor(0xE4, 0xE4, 0xE4),
+                              QColor(0x29, 0x2A, 0x2C), QColor(0, 0, 0)}) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(ground.name().toStdString() + (scale == 1 ? " 1x" : " 2x"));
+      fw::Picture handle(17, 20);
+      handle.mutableImage().fill(ground);
+      wavePainter::paintPlayhead(handle.Graphics(), scale);
+      EXPECT_GE(contrast(px(handle, 8, 6), ground), 3.0) << px(handle, 8, 6).name().toStdString();
+    }
+  }
 }
 
 TEST(WavePaint, TheScaledPictureIsMadeOncePerPictureSizeAndScale) {
@@ -255,6 +288,61 @@ TEST(WaveViews, ZoomScrollAndTheOverviewStrip) {
   host.views.canPlayhead_MouseUp();
   // The detail view ignores presses without a track.
   EXPECT_FALSE(host.views.canWaveformDetails_MouseDown(100, 100));
+  host.Close();
+}
+
+// A marker's caption tag on a canvas, read back by pixels: its pictures make one body from
+// the left cap to the right cap around the caption's rows, with no gap under the pointer,
+// whose tip stands at the middle of the caption's width; above and below the body the tag
+// is clear; and the body reads on both appearances' grounds under its white caption.
+TEST(MarkerTagLooks, ThePicturesFitTheTagsRegionsAndReadOnBothGrounds) {
+  struct TagHost : fw::Window {
+    TagHost() {
+      setBounds(0, 0, 400, 160);
+      canvas.setBounds(0, 0, 400, 160);
+    }
+    fw::Canvas canvas{*this};
+  } host;
+  labelMarker tag(host.canvas);
+  tag.strCaption = QStringLiteral("Chorus");
+  tag.setLeft(60);
+  tag.setTop(62);
+  host.Open();
+  host.Show();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  // The tag alone, without the window's ground: its first paint sets its width.
+  const auto render = [&] {
+    QImage image(tag.Width(), tag.Height(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    tag.widget()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  render();
+  const QImage image = render();
+  ASSERT_EQ(image.height(), 40);
+  const int W = tag.Width() - 10;  // the padded caption's width + 10
+  const auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+
+  int white = 0;
+  for (int x = 1; x < W - 1; ++x) {
+    SCOPED_TRACE(x);
+    // The caption's rows (12 to 28) and the rows around them lie on the body.
+    for (int y = 8; y <= 32; ++y) ASSERT_EQ(alpha(x, y), 255) << "row " << y;
+    // Clear below the body, and above it away from the pointer.
+    for (int y = 36; y < 40; ++y) ASSERT_EQ(alpha(x, y), 0) << "row " << y;
+    if (std::abs(x - W / 2) > 7) {
+      ASSERT_EQ(alpha(x, 2), 0);
+    }
+    for (int y = 12; y <= 28; ++y) white += qGray(image.pixel(x, y)) > 200;
+  }
+  EXPECT_GT(white, 20);  // the caption's text
+  // The pointer's tip at W / 2 from the tag's left edge.
+  EXPECT_GT(alpha(W / 2, 1), 128);
+  EXPECT_EQ(alpha(W / 2 - 6, 1), 0);
+  EXPECT_EQ(alpha(W / 2 + 6, 1), 0);
+  const QColor body = QColor(image.pixel(3, 31));
+  EXPECT_GE(contrast(body, Qt::white), 4.5) << body.name().toStdString();
+  EXPECT_GE(contrast(body, QColor(0x29, 0x2A, 0x2C)), 2.5) << body.name().toStdString();
   host.Close();
 }
 

@@ -9,6 +9,7 @@
 #include "audio/core/WaveformPictures.h"
 #include "audio/core/playerModule.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/SystemColors.h"
 #include "waveform/abLoops.h"
 #include "waveform/labelMarker.h"
 #include "waveform/markerList.h"
@@ -65,11 +66,15 @@ class WaveformDesktop : public ::testing::Test {
     playerModule::playerReady = false;
     general::picCurrentWave.reset();
     general::picCurrentDetails.reset();
+    general::boolIsDarkMode = false;
+    fw::followAppearance(false);
   }
 
   void makePictures(bool dark) {
     const media::SampleData d = playerModule::player->Data();
     const auto samples = static_cast<qint64>(d.frames) * d.channels;
+    // The appearance as the program takes it: the standard controls follow too.
+    fw::followAppearance(dark);
     general::boolIsDarkMode = dark;
     general::picCurrentWave =
         std::make_shared<fw::Picture>(Waveform::renderOverview(d.data, samples, dark));

@@ -2,10 +2,11 @@
 // loops and three stored markers loaded as the track list loads it, screenshots of the
 // window and of its waveform area in light and dark, and real input: a click in the
 // overview's ruler seeks there, a drag on the detail view seeks to where it ends, a
-// horizontal wheel scrolls the detail view (a vertical one does not), and the marker menu
-// pops up and jumps to the chosen marker.
+// horizontal wheel scrolls the detail view (a vertical one does not, unless Shift is held),
+// and the marker menu pops up and jumps to the chosen marker.
 #include "Desktop.h"
 #include "WindowTrack.h"
+#include "platform/framework/SystemColors.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "waveform/waveGeometry.h"
 
@@ -22,6 +23,7 @@ class WaveformWindowDesktop : public ::testing::Test {
   void TearDown() override {
     track.reset();
     general::boolIsDarkMode = false;
+    fw::followAppearance(false);
   }
 
   // Loads the track and shows the window with the detail view zoomed to `zoom` and the
@@ -44,6 +46,9 @@ class WaveformWindowDesktop : public ::testing::Test {
 
 TEST_F(WaveformWindowDesktop, TheWaveformAreaInLightAndDark) {
   for (bool dark : {false, true}) {
+    // The appearance as the program takes it: the standard controls follow, the palettes
+    // follow general::boolIsDarkMode.
+    fw::followAppearance(dark);
     general::boolIsDarkMode = dark;
     frmNewMain& w = WindowTrack::window();
     w.setTheme(0);
@@ -67,6 +72,13 @@ TEST_F(WaveformWindowDesktop, TheWaveformAreaInLightAndDark) {
     EXPECT_EQ(at(w.canWaveform, {300, 3}), dark ? QColor(0x29, 0x2A, 0x2C) : QColor(Qt::white));
     const QColor loop = at(w.canWaveform, {w.timeToPosition(10), 45});
     EXPECT_GT(loop.red(), loop.blue() + 60) << loop.name().toStdString();
+    // The detail view's scroll bar wears the appearance, as the standard controls do.
+    const int bar = at(w.scrWave, {w.scrWave.Width() / 2.0, 7}).lightness();
+    if (dark) {
+      EXPECT_LT(bar, 110);
+    } else {
+      EXPECT_GT(bar, 200);
+    }
   }
 }
 
@@ -107,6 +119,19 @@ TEST_F(WaveformWindowDesktop, RealClicksDragsWheelAndTheMarkerMenuSeekAndScroll)
   EXPECT_EQ(w.scrWave.Value(), 1000);
   desktop::xdo({"click", "--repeat", "3", "7"});
   ASSERT_TRUE(desktop::waitUntil([&] { return w.scrWave.Value() > 1000; }));
+  EXPECT_EQ(w.canWaveformDetails.Left(), w.canWaveform.Left() - w.scrWave.Value());
+  // Shift turns the vertical wheel sideways: down scrolls right, up scrolls left.
+  const int sideways = w.scrWave.Value();
+  desktop::keyDown("shift");
+  desktop::wheel(centre, -2);
+  desktop::keyUp("shift");
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return w.scrWave.Value() == sideways + 2 * waveformViews::kWheelPoints; }));
+  desktop::keyDown("shift");
+  desktop::wheel(centre, 1);
+  desktop::keyUp("shift");
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return w.scrWave.Value() == sideways + waveformViews::kWheelPoints; }));
   EXPECT_EQ(w.canWaveformDetails.Left(), w.canWaveform.Left() - w.scrWave.Value());
   desktop::screenshot(w.widget(), "main-window-waveform-after-input");
 

@@ -21,9 +21,21 @@
 namespace {
 
 const QColor kInk(0x20, 0x20, 0x20);
-// The playing icon is drawn as it is on light and dark rows alike: a mid tone
-// that reads on both.
-const QColor kPlayingInk(0x7C, 0x84, 0x8E);
+// Pictures drawn as they are on light and dark grounds alike: mid tones that
+// read on both. The playing icon stands on the track list's rows.
+const QColor kMidInk(0x7C, 0x84, 0x8E);
+// The playhead handles and marker icons stand on the waveform views' grounds,
+// white to light grey in the light, dark grey to black in the dark.
+const QColor kMarkInk(0x70, 0x78, 0x84);
+// The marker caption tag's body, under white caption text: dark enough for the
+// text, light enough to stand out on the dark waveform ground.
+const QColor kTagInk(0x5F, 0x6B, 0x78);
+// The caption tag's pictures fit the regions the tag paints them in: the caps
+// drawn at y 6 and the middle at y 5 make one body from y 6 to y 34 around the
+// caption (y 12 to 28); the pointer fills its 12-pixel region, its tip at the
+// top, over the same body rows.
+constexpr double kTagBodyTop = 6;
+constexpr double kTagBodyHeight = 29;
 
 using Draw = std::function<void(QPainter&, double w, double h)>;
 
@@ -297,8 +309,8 @@ std::vector<Picture> pictures() {
     s.lineTo(w * 0.25, h * 0.65);
     s.lineTo(w * 0.05, h * 0.65);
     s.closeSubpath();
-    fill(p, s, kPlayingInk);
-    p.setPen(pen(w * 0.08, kPlayingInk));
+    fill(p, s, kMidInk);
+    p.setPen(pen(w * 0.08, kMidInk));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(w * 0.35, h * 0.2, w * 0.45, h * 0.6), -60 * 16, 120 * 16);
   });
@@ -318,7 +330,7 @@ std::vector<Picture> pictures() {
     s.lineTo(w * 0.5, h * 0.95);
     s.lineTo(w * 0.06, h * 0.55);
     s.closeSubpath();
-    fill(p, s);
+    fill(p, s, kMarkInk);
   });
   add("markersmall.png", "markersmallX2.png", 9, 9, [](QPainter& p, double w, double h) {
     QPainterPath s;
@@ -326,7 +338,7 @@ std::vector<Picture> pictures() {
     s.lineTo(w * 0.95, h * 0.05);
     s.lineTo(w * 0.5, h * 0.95);
     s.closeSubpath();
-    fill(p, s);
+    fill(p, s, kMarkInk);
   });
   add("blanksettings.png", "blanksettingsX2.png", 72, 73, [](QPainter& p, double w, double h) {
     // Three slider tracks with their knobs.
@@ -367,27 +379,31 @@ std::vector<Picture> pictures() {
       [](QPainter& p, double w, double h) { drawExport(p, w, h, false); });
   add("export1.png", "exportX21.png", 42, 42,
       [](QPainter& p, double w, double h) { drawExport(p, w, h, true); });
-  add("markerlableft.png", "", 6, 18, [](QPainter& p, double w, double h) {
+  add("markerlableft.png", "", 6, 29, [](QPainter& p, double w, double h) {
     QPainterPath s;
     s.addRoundedRect(QRectF(0, 0, w * 2, h), w * 0.8, w * 0.8);
     p.setClipRect(QRectF(0, 0, w, h));
-    fill(p, s);
+    fill(p, s, kTagInk);
   });
-  add("markerlabmid.png", "", 1, 18,
-      [](QPainter& p, double w, double h) { p.fillRect(QRectF(0, 0, w, h), kInk); });
-  add("markerlabright.png", "", 6, 18, [](QPainter& p, double w, double h) {
+  // One row above the body: the middle is drawn a row higher than the caps.
+  add("markerlabmid.png", "", 1, 30, [](QPainter& p, double w, double h) {
+    p.fillRect(QRectF(0, h - kTagBodyHeight, w, kTagBodyHeight), kTagInk);
+  });
+  add("markerlabright.png", "", 6, 29, [](QPainter& p, double w, double h) {
     QPainterPath s;
     s.addRoundedRect(QRectF(-w, 0, w * 2, h), w * 0.8, w * 0.8);
     p.setClipRect(QRectF(0, 0, w, h));
-    fill(p, s);
+    fill(p, s, kTagInk);
   });
-  add("markerlabpoint.png", "", 9, 6, [](QPainter& p, double w, double h) {
+  add("markerlabpoint.png", "", 12, 35, [](QPainter& p, double w, double) {
     QPainterPath s;
-    s.moveTo(0, 0);
-    s.lineTo(w, 0);
-    s.lineTo(w / 2, h);
+    s.moveTo(w / 2, 0);
+    s.lineTo(w, kTagBodyTop);
+    s.lineTo(0, kTagBodyTop);
     s.closeSubpath();
-    fill(p, s);
+    s.addRect(QRectF(0, kTagBodyTop, w, kTagBodyHeight));
+    s.setFillRule(Qt::WindingFill);
+    fill(p, s, kTagInk);
   });
   return list;
 }

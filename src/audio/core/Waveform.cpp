@@ -110,6 +110,12 @@ std::shared_ptr<fw::Picture> drawEmpty() { return wrap(drawEmptyImage()); }
 
 std::shared_ptr<fw::Picture> drawEmptyDetails() { return wrap(drawEmptyDetailsImage()); }
 
+void appearanceChanged() {
+  if (!playerModule::playerReady || !playerModule::player || fileWave.IsNull()) return;
+  const fw::FolderItem file = fileWave;
+  playerView::current().startWaveform(file);
+}
+
 void waveformHelper(const fw::FolderItem& file) {
   try {
     request(file);

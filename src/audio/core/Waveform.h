@@ -31,6 +31,11 @@ extern std::shared_ptr<sys::ChildProcess> helperTask;
 // both pictures set; no error escapes (placeholders on failure).
 void waveformHelper(const fw::FolderItem& file);
 
+// The loaded track's pictures drawn again in the appearance now in force
+// (general::boolIsDarkMode): from that appearance's cache pair, or rendered;
+// both views repaint. Nothing happens without a loaded track.
+void appearanceChanged();
+
 // New placeholders: 3000 × 31 and 10000 × 1400, white, 0xC3C3C3 centre line.
 std::shared_ptr<fw::Picture> drawEmpty();
 std::shared_ptr<fw::Picture> drawEmptyDetails();

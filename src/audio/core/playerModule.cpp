@@ -177,7 +177,9 @@ bool loadTrack(const QString& id) {
   debug(QStringLiteral("Populating settings"));
   window.populateSettings(id);
 
+  // The loaded track's loops and markers, over the previous track's views: both whole.
   window.refreshOverview();
+  window.invalidateDetails();
   return true;
 }
 

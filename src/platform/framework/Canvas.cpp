@@ -81,6 +81,7 @@ class Canvas::Widget : public QWidget {
     const QPoint p = event->position().toPoint();
     const int dx = -wheelSteps(event->angleDelta().x());
     const int dy = -wheelSteps(event->angleDelta().y());
+    mOwner->mModifiers = event->modifiers();
     bool handled = false;
     fw::invoke([&] { handled = mOwner->MouseWheel(p.x(), p.y(), dx, dy); });
     event->setAccepted(handled);

@@ -53,6 +53,7 @@ class Canvas : public Control {
   // contextual menu (right button, or Ctrl with the left).
   Qt::MouseButton PressedButton() const { return mButton; }
   bool IsContextualClick() const;
+  // The modifier keys held at the event being handled (mouse, wheel or key).
   Qt::KeyboardModifiers Modifiers() const { return mModifiers; }
 
  private:
