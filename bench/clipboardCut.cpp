@@ -94,9 +94,15 @@ int main(int argc, char** argv) {
         fill(ours.list, master);
         fw::Dictionary dic = master;
         return bench::secondsOf([&] {
+          // As the window's command: the playing row checked, the rows taken,
+          // the cut, the label, the playing row found again, a repaint.
+          const int before =
+              ours.list.CellTag(kTracks - 1, 0).toString() == playingID ? kTracks - 1 : -1;
+          const std::vector<int> rows = trackClipboard::selectedRows(ours.list);
           clip = trackClipboard::cut(ours.list, dic, QStringLiteral("/tmp/bench.cvpp"));
           general::calcTotalTime();
-          playingRow = trackListContents::rowOfID(ours.list, playingID);
+          playingRow = before >= 0 ? trackClipboard::rowAfterRemoval(before, rows)
+                                   : trackListContents::rowOfID(ours.list, playingID);
           ours.list.widget()->repaint();
         });
       },

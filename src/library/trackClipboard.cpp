@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -15,8 +16,10 @@
 #include "library/playlistPaste.h"
 #include "library/trackFields.h"
 #include "library/trackRows.h"
+#include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Thread.h"
 
@@ -42,17 +45,124 @@ constexpr Field kListed[11] = {Field::name, Field::time,    Field::artist, Field
                                Field::type, Field::volume,  Field::tempo,  Field::semi,
                                Field::cent, Field::balance, Field::path};
 
-// Removes the title and the 28 field entries of track id that are there.
-void removeEntries(fw::Dictionary& dic, const QString& id) {
-  if (dic.HasKey(id)) {
-    dic.Remove(id);
-  }
-  for (Field f : kRecordFields) {
-    const QString key = fieldKey(id, f);
-    if (dic.HasKey(key)) {
-      dic.Remove(key);
+// The title key and the 28 record keys of each of many tracks, made in one
+// buffer: the dictionary reads and removes them in batches.
+class TrackKeys {
+ public:
+  static constexpr int kPerTrack = 1 + static_cast<int>(kRecordFields.size());
+
+  explicit TrackKeys(const QStringList& ids) {
+    static const std::array<QString, kRecordFields.size()> suffixes = [] {
+      std::array<QString, kRecordFields.size()> out;
+      for (size_t i = 0; i < kRecordFields.size(); ++i) {
+        out[i] = trackFields::keySuffix(kRecordFields[i]);
+      }
+      return out;
+    }();
+    qsizetype suffixChars = 0;
+    for (const QString& sfx : suffixes) {
+      suffixChars += sfx.size();
+    }
+    qsizetype total = 0;
+    for (const QString& id : ids) {
+      total += id.size() * kPerTrack + suffixChars;
+    }
+    mText.reserve(total);
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    spans.reserve(static_cast<size_t>(ids.size()) * kPerTrack);
+    for (const QString& id : ids) {
+      spans.emplace_back(mText.size(), id.size());
+      mText += id;
+      for (const QString& sfx : suffixes) {
+        spans.emplace_back(mText.size(), id.size() + sfx.size());
+        mText += id;
+        mText += sfx;
+      }
+    }
+    mViews.reserve(spans.size());
+    const QStringView all(mText);
+    for (const auto& [start, size] : spans) {
+      mViews.push_back(all.sliced(start, size));
     }
   }
+  int count() const { return static_cast<int>(mViews.size()); }
+  const QStringView* data() const { return mViews.data(); }
+
+ private:
+  QString mText;
+  std::vector<QStringView> mViews;
+};
+
+// Lets cooperative threads run every few milliseconds of a long loop.
+class Pace {
+ public:
+  void step() {
+    if (fw::Microseconds() - mLast >= 2000) {
+      fw::Thread::YieldToNext();
+      mLast = fw::Microseconds();
+    }
+  }
+
+ private:
+  double mLast = fw::Microseconds();
+};
+
+// A record of the tracks whose keys are `keys`, under fresh keys (14 digits
+// of now and a number from 0 to 99999, unique in the record).
+std::shared_ptr<fw::Dictionary> recordKeys(const fw::Dictionary& dic, const TrackKeys& keys,
+                                           const QString& packageFolder) {
+  std::vector<const QVariant*> values(static_cast<size_t>(keys.count()));
+  dic.findMany(keys.data(), keys.count(), values.data());
+  for (int i = 0; i < keys.count(); ++i) {
+    if (values[static_cast<size_t>(i)] == nullptr) {
+      throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + keys.data()[i].toString());
+    }
+  }
+  const int tracks = keys.count() / TrackKeys::kPerTrack;
+  QStringList fresh;
+  fresh.reserve(tracks);
+  {
+    QSet<QString> used;
+    used.reserve(tracks);
+    QString stamp = general::getRandomKey().left(14);
+    QRandomGenerator random(QRandomGenerator::system()->generate());
+    Pace pace;
+    int misses = 0;
+    while (fresh.size() < tracks) {
+      QString key = stamp + QString::number(random.bounded(100000u));
+      if (used.contains(key)) {
+        // Numbers of this second running out: the next second's stamp.
+        if (++misses % 1000 == 0) {
+          stamp = general::getRandomKey().left(14);
+        }
+        pace.step();
+        continue;
+      }
+      used.insert(key);
+      fresh << std::move(key);
+      pace.step();
+    }
+  }
+  const QStringList ids(fresh);
+  const TrackKeys target(ids);
+  auto clip = std::make_shared<fw::Dictionary>();
+  clip->reserve(tracks * (TrackKeys::kPerTrack + 1));
+  Pace pace;
+  std::array<QStringView, TrackKeys::kPerTrack + 1> k;
+  std::array<QVariant, TrackKeys::kPerTrack + 1> v;
+  for (int t = 0; t < tracks; ++t) {
+    const QString folderKey = trackFields::playlistFolderKey(ids[t]);
+    k[0] = folderKey;
+    v[0] = packageFolder;
+    for (int j = 0; j < TrackKeys::kPerTrack; ++j) {
+      const int i = t * TrackKeys::kPerTrack + j;
+      k[static_cast<size_t>(j) + 1] = target.data()[i];
+      v[static_cast<size_t>(j) + 1] = *values[static_cast<size_t>(i)];
+    }
+    clip->setValues(k.data(), v.data(), static_cast<int>(k.size()));
+    pace.step();
+  }
+  return clip;
 }
 
 QStringList idsOfRows(const fw::ListBox& list, const std::vector<int>& rows) {
@@ -98,24 +208,7 @@ std::vector<int> selectedRows(const fw::ListBox& list) {
 
 std::shared_ptr<fw::Dictionary> record(const fw::Dictionary& dic, const QStringList& ids,
                                        const QString& packageFolder) {
-  auto clip = std::make_shared<fw::Dictionary>();
-  clip->reserve(static_cast<int>(ids.size()) * (2 + static_cast<int>(kRecordFields.size())));
-  for (const QString& id : ids) {
-    QString key = general::getRandomKey();
-    while (clip->HasKey(key)) {
-      fw::Thread::YieldToNext();
-      key = general::getRandomKey();
-    }
-    // The title first, so a missing track fails before it is half recorded.
-    QVariant title = dic.Value(id);
-    clip->setValue(trackFields::playlistFolderKey(key), packageFolder);
-    clip->setValue(key, std::move(title));
-    for (Field f : kRecordFields) {
-      clip->setValue(fieldKey(key, f), dic.Value(fieldKey(id, f)));
-    }
-    fw::Thread::YieldToNext();
-  }
-  return clip;
+  return recordKeys(dic, TrackKeys(ids), packageFolder);
 }
 
 std::shared_ptr<fw::Dictionary> copy(const fw::ListBox& list, const fw::Dictionary& dic,
@@ -133,14 +226,12 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, fw::Dictionary& dic,
   if (rows.empty()) {
     return nullptr;
   }
-  const QStringList ids = idsOfRows(list, rows);
+  const TrackKeys keys(idsOfRows(list, rows));
   // Everything is recorded before anything goes: a track that cannot be
   // recorded leaves the playlist as it was.
-  std::shared_ptr<fw::Dictionary> clip = record(dic, ids, packageFolder);
+  std::shared_ptr<fw::Dictionary> clip = recordKeys(dic, keys, packageFolder);
   list.RemoveRows(rows);
-  for (const QString& id : ids) {
-    removeEntries(dic, id);
-  }
+  dic.RemoveMany(keys.data(), keys.count());
   return clip;
 }
 
@@ -323,21 +414,31 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
     deleted.insert(name);
   }
   list.RemoveRows(rows);
-  for (const QString& id : ids) {
-    removeEntries(dic, id);
-  }
+  const TrackKeys keys(ids);
+  dic.RemoveMany(keys.data(), keys.count());
   return static_cast<int>(ids.size());
 }
 
 void selectAll(fw::ListBox& list) {
+  Pace pace;
   for (int r = 0; r < list.RowCount(); ++r) {
     list.setSelected(r, true);
-    fw::Thread::YieldToNext();
+    pace.step();
   }
 }
 
+int rowAfterRemoval(int row, const std::vector<int>& removed) {
+  const auto at = std::lower_bound(removed.begin(), removed.end(), row);
+  if (at != removed.end() && *at == row) {
+    return -1;
+  }
+  return row - static_cast<int>(at - removed.begin());
+}
+
 void keepClipboardMedia(const fw::FolderItem& working) {
-  if (!general::clipboardPlaylist || general::clipboardPlaylist->Count() == 0) {
+  // A link in the package's place leads out of the library: nothing is read through it.
+  if (!general::clipboardPlaylist || general::clipboardPlaylist->Count() == 0 ||
+      QFileInfo(working.NativePath()).isSymLink()) {
     return;
   }
   general::checkCreateFolders();

@@ -87,6 +87,10 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
 // Selects every row.
 void selectAll(fw::ListBox& list);
 
+// Where row `row` stands once the rows `removed` (ascending) are gone; -1
+// when it is one of them.
+int rowAfterRemoval(int row, const std::vector<int>& removed);
+
 // Before the working package is replaced (a new playlist, an import): the
 // clipboard's tracks that take their media from `working` get them kept in
 // a folder under the data folder's Temp, so a later paste still finds them.

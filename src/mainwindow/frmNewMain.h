@@ -177,7 +177,10 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void PlaylistClear();
   void PlaylistSelectAll();
   void unloadIfSelected();
-  void followPlayingTrack();
+  // The playing row when it shows the playing track (else -1), and the
+  // playing mark set again once the rows `removed` are gone.
+  int playingRowHeld() const;
+  void followPlayingTrack(int playingBefore, const std::vector<int>& removed);
 
   // ---- pane layout ----
   void arrangePane(bool flag);

@@ -150,6 +150,8 @@ void frmNewMain::PlaylistCut() {
     return;
   }
   unloadIfSelected();
+  const int playing = playingRowHeld();
+  const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
   std::shared_ptr<fw::Dictionary> clip = trackClipboard::cut(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
   if (!clip) {
@@ -162,7 +164,7 @@ void frmNewMain::PlaylistCut() {
       QStringLiteral("Cut %1 track(s)").arg(tracksIn(*general::clipboardPlaylist)));
   general::boolDirty = true;
   general::calcTotalTime();
-  followPlayingTrack();
+  followPlayingTrack(playing, rows);
 }
 
 void frmNewMain::PlaylistPaste() {
@@ -200,6 +202,8 @@ void frmNewMain::PlaylistClear() {
     return;
   }
   unloadIfSelected();
+  const int playing = playingRowHeld();
+  const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
   general::checkCreateFolders();
   const int removed = trackClipboard::remove(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(),
@@ -209,7 +213,7 @@ void frmNewMain::PlaylistClear() {
   }
   modReusableMethods::debug(QStringLiteral("Deleted %1 track(s)").arg(removed));
   general::calcTotalTime();
-  followPlayingTrack();
+  followPlayingTrack(playing, rows);
 }
 
 void frmNewMain::PlaylistSelectAll() {
@@ -234,10 +238,22 @@ void frmNewMain::unloadIfSelected() {
   }
 }
 
-void frmNewMain::followPlayingTrack() {
-  general::intCurrentPlay =
-      general::strCurrentPlayID.isEmpty()
-          ? -1
-          : trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlayID);
+int frmNewMain::playingRowHeld() const {
+  const int row = static_cast<int>(general::intCurrentPlay);
+  if (general::strCurrentPlayID.isEmpty() || row < 0 || row >= lstNewPlaylist.RowCount() ||
+      lstNewPlaylist.CellTag(row, 0).toString() != general::strCurrentPlayID) {
+    return -1;
+  }
+  return row;
+}
+
+void frmNewMain::followPlayingTrack(int playingBefore, const std::vector<int>& removed) {
+  if (general::strCurrentPlayID.isEmpty()) {
+    general::intCurrentPlay = -1;
+  } else if (playingBefore >= 0) {
+    general::intCurrentPlay = trackClipboard::rowAfterRemoval(playingBefore, removed);
+  } else {
+    general::intCurrentPlay = trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlayID);
+  }
   lstNewPlaylist.InvalidateCell(-1, -1);
 }
