@@ -235,4 +235,3 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
   EXPECT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
   EXPECT_EQ(savedTracks(fixtures::readFile(working)), left);
 }
-
