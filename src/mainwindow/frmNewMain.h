@@ -172,6 +172,34 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
     return mAcceptedTypes;
   }
 
+  // ---- the track clipboard (frmNewMainClipboard.cpp) ----
+  // The track list's keys (Backspace deletes, Ctrl+A selects all), its Edit
+  // menu handlers (EditCut, EditCopy, EditPaste, EditClear) and its
+  // contextual menu.
+  void bindClipboard();
+  bool lstNewPlaylist_KeyDown(const QString& key);
+  bool lstNewPlaylist_ConstructContextualMenu(fw::MenuItem& base, int x, int y);
+  // The contextual menu for the list's selection: "Play Track", "-", "Cut",
+  // "Copy", "Paste", "Delete" with a selected row, "Paste" alone without.
+  std::unique_ptr<fw::MenuItem> playlistMenu() const;
+  // Shows it at the pointer and runs the choice.
+  void playlistContextMenu();
+  // Runs the menu's item of that caption (marking the playlist changed).
+  void runPlaylistMenuItem(const QString& caption);
+  // The commands on the selected rows of the track list. Cut and delete
+  // unload the loaded track first when it is among them, and afterwards the
+  // playing mark follows the playing track's identifier.
+  void PlaylistCopy();
+  void PlaylistCut();
+  void PlaylistPaste();
+  void PlaylistClear();
+  void PlaylistSelectAll();
+  void unloadIfSelected();
+  // The playing row when it shows the playing track (else -1), and the
+  // playing mark set again once the rows `removed` are gone.
+  int playingRowHeld() const;
+  void followPlayingTrack(int playingBefore, const std::vector<int>& removed);
+
   // ---- pane layout ----
   void arrangePane(bool flag);
   void doResizing();
