@@ -259,7 +259,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   fw::MenuItem& SelectionMenu() { return *mSelectionMenu; }
 
   // ---- ProgressHost, ListsView ----
-  fw::Window& sheetParent() override { return *this; }
+  fw::Window* sheetParent() override { return this; }
   fw::ListBox& trackList() override { return lstNewPlaylist; }
   fw::ListBox& playlistsList() override { return lstLibrary; }
   QString searchText() const override { return txtSearch.Text(); }
