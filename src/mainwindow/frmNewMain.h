@@ -333,7 +333,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   std::unique_ptr<MediaKeysListener> MediaKeys;
 
   // ---- ProgressHost, ListsView ----
-  fw::Window& sheetParent() override { return *this; }
+  fw::Window* sheetParent() override { return this; }
   fw::ListBox& trackList() override { return lstNewPlaylist; }
   fw::ListBox& playlistsList() override { return lstLibrary; }
   QString searchText() const override { return txtSearch.Text(); }

@@ -53,8 +53,8 @@ void shutDown(int attempt) {
       QTimer::singleShot(10, [attempt] { shutDown(attempt + 1); });
       return;
     }
-    if (MainWindowView* main = mainWindowView::current()) {
-      main->closeWindow();  // saves and quits
+    if (mainWindowView::installed()) {
+      mainWindowView::current().closeWindow();  // saves and quits
     } else if (fw::Application* application = fw::Application::registered()) {
       application->Quit();
     }
