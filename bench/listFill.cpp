@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   std::vector<double> oursTimes;
   std::vector<double> referenceTimes;
   for (int run = 0; run < kRuns; ++run) {
+    bench::freeDroppedRows();
     oursTimes.push_back(seconds([&] {
       std::vector<fw::ListBox::Row> rows(kRows);
       for (int r = 0; r < kRows; ++r) {
@@ -85,13 +86,14 @@ int main(int argc, char** argv) {
       return 1;
     }
 
+    std::vector<bench::VectorModel::Row> dropped;
     referenceTimes.push_back(seconds([&] {
       std::vector<bench::VectorModel::Row> rows(kRows);
       for (int r = 0; r < kRows; ++r) {
         rows[static_cast<size_t>(r)].cells = texts[static_cast<size_t>(r)];
         rows[static_cast<size_t>(r)].id = QStringLiteral("id%1").arg(r);
       }
-      model.setRows(std::move(rows));
+      dropped = model.setRows(std::move(rows));
       reference.repaint();
     }));
     if (model.rowCount() != kRows) {

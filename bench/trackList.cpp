@@ -84,24 +84,31 @@ int fill() {
   QApplication::processEvents();
 
   QString label;
-  const bench::Timing t = bench::interleaved(
+  std::vector<bench::VectorModel::Row> dropped;
+  const bench::Timing t = bench::interleavedRuns(
       9,
       [&] {
-        trackListContents::Contents c = trackListContents::build(*dic);
-        ours.list.setScrollPosition(0);
-        ours.list.DeleteAllRows();
-        ours.list.AddRows(std::move(c.rows));
-        label = trackListContents::totalTimeText(ours.list.RowCount(), c.totalSeconds);
-        ours.list.widget()->repaint();
+        bench::freeDroppedRows();
+        return bench::secondsOf([&] {
+          trackListContents::Contents c = trackListContents::build(*dic);
+          ours.list.setScrollPosition(0);
+          ours.list.DeleteAllRows();
+          ours.list.AddRows(std::move(c.rows));
+          label = trackListContents::totalTimeText(ours.list.RowCount(), c.totalSeconds);
+          ours.list.widget()->repaint();
+        });
       },
       [&] {
-        std::vector<bench::VectorModel::Row> rows(texts.size());
-        for (size_t r = 0; r < texts.size(); ++r) {
-          rows[r].cells = texts[r].cells;
-          rows[r].id = texts[r].id;
-        }
-        model.setRows(std::move(rows));
-        reference.repaint();
+        dropped.clear();
+        return bench::secondsOf([&] {
+          std::vector<bench::VectorModel::Row> rows(texts.size());
+          for (size_t r = 0; r < texts.size(); ++r) {
+            rows[r].cells = texts[r].cells;
+            rows[r].id = texts[r].id;
+          }
+          dropped = model.setRows(std::move(rows));
+          reference.repaint();
+        });
       });
   if (ours.list.RowCount() != kTracks || !label.startsWith(QStringLiteral("5000 tracks"))) {
     std::fprintf(stderr, "tracklist_fill: %d rows, label %s\n", ours.list.RowCount(),
@@ -178,28 +185,38 @@ int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
   QApplication::processEvents();
 
   TrackSearch search;
-  const bench::Timing t = bench::interleaved(
+  std::vector<bench::VectorModel::Row> dropped;
+  const bench::Timing t = bench::interleavedRuns(
       5,
       [&] {
-        QStringList found;
-        search.start(text, dic);
-        while (!search.takeResults(&found)) fw::Thread::YieldToNext();
-        ours.list.setScrollPosition(0);
-        ours.list.DeleteAllRows();
-        QStringList problems;
-        ours.list.AddRows(trackListContents::rowsFor(*dic, found, &problems));
-        ours.list.widget()->repaint();
+        bench::freeDroppedRows();
+        return bench::secondsOf([&] {
+          QStringList found;
+          search.start(text, dic);
+          while (!search.takeResults(&found)) fw::Thread::YieldToNext();
+          ours.list.setScrollPosition(0);
+          ours.list.DeleteAllRows();
+          // As the search timer adds them: a batch of rows made for 5 ms at a time.
+          SearchRowFeed feed;
+          feed.start(found);
+          QStringList problems;
+          while (feed.pending()) ours.list.AddRows(feed.next(*dic, 5000, &problems));
+          ours.list.widget()->repaint();
+        });
       },
       [&] {
-        const std::vector<int> found = referenceScan(tracks, text);
-        std::vector<bench::VectorModel::Row> rows(found.size());
-        for (size_t r = 0; r < found.size(); ++r) {
-          const ReferenceTrack& track = tracks[static_cast<size_t>(found[r])];
-          rows[r].cells = track.cells;
-          rows[r].id = track.id;
-        }
-        model.setRows(std::move(rows));
-        reference.repaint();
+        dropped.clear();
+        return bench::secondsOf([&] {
+          const std::vector<int> found = referenceScan(tracks, text);
+          std::vector<bench::VectorModel::Row> rows(found.size());
+          for (size_t r = 0; r < found.size(); ++r) {
+            const ReferenceTrack& track = tracks[static_cast<size_t>(found[r])];
+            rows[r].cells = track.cells;
+            rows[r].id = track.id;
+          }
+          dropped = model.setRows(std::move(rows));
+          reference.repaint();
+        });
       });
   if (ours.list.RowCount() != static_cast<int>(tracks.size()) ||
       model.rowCount() != static_cast<int>(tracks.size())) {
