@@ -11,6 +11,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/XmlDocument.h"
 
@@ -127,6 +128,8 @@ bool openDocument(const fw::FolderItem& f) {
     general::currentPlaylistFile = f;
     general::currentPlaylistDic = dic;
     general::populateListFromRows(std::move(rows));
+    // The text and tree of the document, and any playlist open before, are gone.
+    fw::ReleaseFreeMemory();
     general::boolDirty = false;
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());

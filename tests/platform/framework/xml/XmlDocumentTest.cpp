@@ -150,8 +150,8 @@ TEST(XmlDocument, KeepingTheRootOnlyKeepsItsAttributesAndFile) {
                       "<track id=\"2\"/></playlist>");
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
-                            QFileDevice::FileModificationTime));
+  ASSERT_TRUE(
+      f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
   f.close();
   XmlDocument d;
   d.LoadFile(path);
