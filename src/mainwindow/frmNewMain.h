@@ -59,6 +59,7 @@ struct WindowPalette;
 //   frmNewMainTransport.cpp the toolbar's transport buttons and commands, seeking
 //                           steps, hold timers, media-key start
 //   frmNewMainCountdown.cpp the count-in overlay
+//   frmNewMainDrops.cpp     files dropped or chosen to be added, the import sheet
 //
 // Life cycle:
 //   instance() ──> Event_Open: library folder and its access token, the lists
@@ -154,6 +155,15 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   SearchRowFeed searchRows;
   // Whether the last selection of the playlists list opened its playlist.
   bool mListedOpened = false;
+
+  // ---- audio files coming in (frmNewMainDrops.cpp) ----
+  // Dropped files, or the music application's tracks, queued and imported.
+  void Event_DropObject(fw::DragItem& item, int action) override;
+  // The open dialog of "Add to Playlist...": the chosen files queued and imported.
+  void addToPlaylist();
+  bool _FileOpen_Action();
+  // Shows the track import sheet over the window until the queue is imported.
+  void importFileArray();
 
   // Files of this type may be dropped on the window (what a drop does is the
   // track list's business); the types are kept in the order given.
@@ -323,7 +333,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   std::unique_ptr<MediaKeysListener> MediaKeys;
 
   // ---- ProgressHost, ListsView ----
-  fw::Window& sheetParent() override { return *this; }
+  fw::Window* sheetParent() override { return this; }
   fw::ListBox& trackList() override { return lstNewPlaylist; }
   fw::ListBox& playlistsList() override { return lstLibrary; }
   QString searchText() const override { return txtSearch.Text(); }

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -673,11 +674,28 @@ void ListBox::RemoveRows(std::vector<int> rows) {
   }
 }
 
+namespace {
+
+// Rows dropped from a list are freed a batch at a time on later turns of the
+// event loop: emptying a list of tens of thousands of rows then costs the
+// event that did it next to nothing (a search typed over a long list).
+void freeInBatches(std::shared_ptr<std::vector<ListBox::Row>> rows) {
+  constexpr size_t kBatch = 2000;
+  rows->resize(rows->size() > kBatch && qApp ? rows->size() - kBatch : 0);
+  if (!rows->empty()) {
+    QTimer::singleShot(0, qApp, [rows] { freeInBatches(rows); });
+  }
+}
+
+}  // namespace
+
 void ListBox::DeleteAllRows() {
   const bool hadSelection = mSelCount > 0;
   beginUpdate();
-  mRows.clear();
+  auto old = std::make_shared<std::vector<Row>>();
+  old->swap(mRows);
   endUpdate();
+  freeInBatches(std::move(old));
   mLastIndex = -1;
   mSelCount = 0;
   if (hadSelection) raiseChange();
