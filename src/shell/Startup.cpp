@@ -63,4 +63,13 @@ void shutDown(int attempt) {
 
 }  // namespace
 
-void requestShutdown() { shutDown(0); }
+namespace {
+bool gShutdownRequested = false;
+}
+
+void requestShutdown() {
+  gShutdownRequested = true;
+  shutDown(0);
+}
+
+bool shutdownRequested() { return gShutdownRequested; }
