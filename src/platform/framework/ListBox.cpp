@@ -644,6 +644,36 @@ void ListBox::RemoveRow(int row) {
   }
 }
 
+void ListBox::RemoveRows(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  rows.erase(rows.begin(), std::lower_bound(rows.begin(), rows.end(), 0));
+  rows.erase(std::lower_bound(rows.begin(), rows.end(), RowCount()), rows.end());
+  if (rows.empty()) return;
+  const int scroll = ScrollPosition();
+  int lostSelected = 0;
+  beginUpdate();
+  // Every kept row moves up once, to its final place.
+  size_t to = static_cast<size_t>(rows.front());
+  size_t next = 0;
+  for (size_t from = to; from < mRows.size(); ++from) {
+    if (next < rows.size() && from == static_cast<size_t>(rows[next])) {
+      lostSelected += mRows[from].selected ? 1 : 0;
+      ++next;
+      continue;
+    }
+    mRows[to++] = std::move(mRows[from]);
+  }
+  mRows.resize(to);
+  endUpdate();
+  setScrollPosition(std::min(scroll, RowCount()));
+  if (mLastIndex >= RowCount()) mLastIndex = RowCount() - 1;
+  if (lostSelected > 0) {
+    mSelCount -= lostSelected;
+    raiseChange();
+  }
+}
+
 namespace {
 
 // Rows dropped from a list are freed a batch at a time on later turns of the
