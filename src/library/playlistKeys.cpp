@@ -57,7 +57,13 @@ bool isTrackKey(QStringView key) {
       key == QLatin1String("columns") || key == QLatin1String("path")) {
     return false;
   }
-  return !key.contains(QLatin1Char('.'));
+  // A field key's full stop is near its end: looked for from there.
+  for (qsizetype i = key.size() - 1; i >= 0; --i) {
+    if (key[i] == u'.') {
+      return false;
+    }
+  }
+  return true;
 }
 
 namespace {

@@ -54,6 +54,9 @@ bool repairTrack(fw::Dictionary& dic, const QString& id, QStringList* problems) 
 void repairAll(fw::Dictionary& dic, QStringList* problems) {
   QStringList ids;
   for (int i = 0; i < dic.Count(); ++i) {
+    if (dic.keyHasFullStop(i)) {  // a field's key: its text is not read
+      continue;
+    }
     const QStringView key = dic.keyView(i);
     if (general::isTrackKey(key)) {
       ids << key.toString();

@@ -81,6 +81,9 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
     keys.truncate(0);
     qsizetype ends[kBatch * 11];
     for (; i < count && n < kBatch; ++i) {
+      if (dic.keyHasFullStop(i)) {  // a field's key: its text is not read
+        continue;
+      }
       const QStringView key = dic.keyView(i);  // the dictionary does not change here
       if (!general::isTrackKey(key)) {
         continue;

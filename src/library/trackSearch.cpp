@@ -93,27 +93,16 @@ class Needle {
   QByteArray mAscii;  // the text in lower case when it is all ASCII, else null
 };
 
-// isTrackKey, quicker on the field keys that make up most of the dictionary:
-// their full stop is near the end, so the search for it runs backwards.
-bool isTrack(QStringView key) {
-  for (qsizetype j = key.size() - 1; j >= 0; --j) {
-    if (key[j] == u'.') {
-      return false;
-    }
-  }
-  return general::isTrackKey(key);
-}
-
-// Appends the matching tracks among entries [from, to) of dic to out. The
-// three values of up to kBatch tracks are looked up together, so that their
-// table reads overlap; they are read as they are kept (no value is made of a
-// text).
+// Appends the matching tracks among entries [from, to) of dic to out. A
+// track's title is its own entry's value; the artists and albums of up to
+// kBatch tracks are looked up together, so that their table reads overlap.
+// All are read as they are kept (no value is made of a text).
 void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle,
                QStringList& out) {
   constexpr int kBatch = 32;
   QString keys;
-  QStringView views[kBatch * 3];
-  fw::Dictionary::Stored values[kBatch * 3];
+  QStringView views[kBatch * 2];
+  fw::Dictionary::Stored values[kBatch * 2];
   int at = from;
   while (at < to) {
     keys.truncate(0);
@@ -121,12 +110,14 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
     qsizetype ends[kBatch * 2];
     int indexes[kBatch];
     for (; at < to && n < kBatch; ++at) {
+      if (dic.keyHasFullStop(at)) {  // a field's key: its text is not read
+        continue;
+      }
       const QStringView key = dic.keyView(at);
-      if (!isTrack(key)) {
+      if (!general::isTrackKey(key)) {
         continue;
       }
       indexes[n] = at;
-      views[n * 3] = key;  // the dictionary's own text: nothing changes it here
       keys.append(key);
       keys.append(kArtist);
       ends[n * 2] = keys.size();
@@ -137,12 +128,12 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
     }
     for (int k = 0; k < n * 2; ++k) {
       const qsizetype start = k == 0 ? 0 : ends[k - 1];
-      views[(k / 2) * 3 + 1 + k % 2] = QStringView(keys).sliced(start, ends[k] - start);
+      views[k] = QStringView(keys).sliced(start, ends[k] - start);
     }
-    dic.peekMany(views, n * 3, values);
+    dic.peekMany(views, n * 2, values);
     for (int t = 0; t < n; ++t) {
-      if (values[t * 3].found && (needle.in(values[t * 3]) || needle.in(values[t * 3 + 1]) ||
-                                  needle.in(values[t * 3 + 2]))) {
+      if (needle.in(dic.peekAt(indexes[t])) || needle.in(values[t * 2]) ||
+          needle.in(values[t * 2 + 1])) {
         out << dic.keyView(indexes[t]).toString();
       }
     }

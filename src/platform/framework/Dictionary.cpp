@@ -306,6 +306,9 @@ bool Dictionary::HasKey(QStringView key) const {
 
 QString Dictionary::Stored::toString() const {
   if (value) {
+    if (value->typeId() == QMetaType::QString) {  // shared, not converted
+      return *static_cast<const QString*>(value->constData());
+    }
     return value->toString();
   }
   return text.isEmpty() ? QString() : QString::fromUtf8(text);
@@ -434,7 +437,7 @@ void Dictionary::insert(QStringView key, uint32_t hash, QVariant&& value) {
   const char16_t* stored = storeKey(key);
   const size_t position = mEntries.size();
   mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()), kNoText,
-                           static_cast<uint32_t>(mValues.size())});
+                           static_cast<uint32_t>(mValues.size()), fullStopIn(key)});
   mValues.push_back(std::move(value));
   mSlots[static_cast<size_t>(i)] =
       (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
@@ -455,7 +458,7 @@ void Dictionary::insertText(QStringView key, uint32_t hash, QByteArrayView text)
   const char16_t* stored = storeKey(key, text);
   const size_t position = mEntries.size();
   mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()),
-                           static_cast<uint32_t>(text.size()), kNoValue});
+                           static_cast<uint32_t>(text.size()), kNoValue, fullStopIn(key)});
   mSlots[static_cast<size_t>(i)] =
       (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
   ++mLive;
@@ -666,6 +669,34 @@ void Dictionary::checkIndex(int index) const {
 }
 
 QString Dictionary::Key(int index) const { return keyView(index).toString(); }
+
+uint32_t Dictionary::fullStopIn(QStringView key) {
+  // A field key's full stop is near its end: looked for from there.
+  for (qsizetype i = key.size() - 1; i >= 0; --i) {
+    if (key[i] == u'.') {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+Dictionary::Stored Dictionary::peekAt(int index) const {
+  checkIndex(index);
+  const Entry& e = mEntries[static_cast<size_t>(index)];
+  Stored out;
+  out.found = true;
+  if (e.text != kNoText) {
+    out.text = textOf(e);
+  } else {
+    out.value = &mValues[e.value];
+  }
+  return out;
+}
+
+bool Dictionary::keyHasFullStop(int index) const {
+  checkIndex(index);
+  return mEntries[static_cast<size_t>(index)].fullStop != 0;
+}
 
 QStringView Dictionary::keyView(int index) const {
   checkIndex(index);

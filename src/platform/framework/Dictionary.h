@@ -107,6 +107,8 @@ class Dictionary {
     QString toString() const;
   };
   void peekMany(const QStringView* keys, int count, Stored* out) const;
+  // The value of Key(index) as it is kept, without a lookup.
+  Stored peekAt(int index) const;
   void setValues(const QStringView* keys, QVariant* values, int count);
   // The same with each value given as UTF-8 text: the value is then the
   // QString of that text (a null QString for empty text), made when first
@@ -130,6 +132,10 @@ class Dictionary {
   QString Key(int index) const;
   // Key(index) without copying the text: valid until the dictionary next changes.
   QStringView keyView(int index) const;
+  // Whether Key(index) holds a full stop (as the playlist's field keys "id.field" do),
+  // answered from the entry without reading the key: for scans that pick out the keys
+  // without one, which then read only those.
+  bool keyHasFullStop(int index) const;
 
  private:
   static constexpr uint32_t kNoText = UINT32_MAX;
@@ -142,12 +148,14 @@ class Dictionary {
     // Length of the value's UTF-8 text, kept in mBlocks right after the key,
     // while no value has been made from it; else kNoText.
     uint32_t text;
-    uint32_t value;  // position of the value in mValues, or kNoValue
+    uint32_t value;     // position of the value in mValues, or kNoValue
+    uint32_t fullStop;  // whether the key holds a full stop (in the padding: free)
   };
   // Slot of the table: 0 for empty, else (hash << 32) | (entry position + 1).
   using Slot = uint64_t;
 
   static uint32_t hashOf(QStringView key);
+  static uint32_t fullStopIn(QStringView key);
   // The slot holding key, or the empty slot where it would go (-1 when the
   // table has no slots yet); *found tells which.
   qsizetype probe(QStringView key, uint32_t hash, bool* found) const;

@@ -250,6 +250,10 @@ TEST(Dictionary, PeekReadsTextsWithoutMakingValues) {
   d.peekMany(asked, 5, got);
   EXPECT_TRUE(got[0].found && !got[0].value);  // HasKey made no value of it
   EXPECT_EQ(got[0].text, QByteArrayView("x"));
+  const fw::Dictionary::Stored byIndex = d.peekAt(1);  // "a", after "number"
+  EXPECT_TRUE(byIndex.found && !byIndex.value);
+  EXPECT_EQ(byIndex.text, QByteArrayView("x"));
+  EXPECT_THROW(d.peekAt(4), fw::OutOfBoundsException);
   EXPECT_TRUE(got[2].found && !got[2].value);
   EXPECT_TRUE(got[3].found && got[3].value);
   EXPECT_FALSE(got[4].found);
@@ -261,4 +265,29 @@ TEST(Dictionary, PeekReadsTextsWithoutMakingValues) {
   d.peekMany(asked, 1, got);
   ASSERT_TRUE(got[0].value);
   EXPECT_EQ(got[0].value->toString(), "x");
+}
+
+// Which keys hold a full stop is known from the entries alone, through removals,
+// compaction and copies, for keys set as values and as texts.
+TEST(Dictionary, KnowsWhichKeysHoldAFullStop) {
+  fw::Dictionary d;
+  d.setValue("track", 1);
+  d.setValue("track.tempo", 2);
+  d.setValue(".", 3);
+  d.setValue("a.b.c", 4);
+  const QStringView kv[2] = {u"text.key", u"text"};
+  const QByteArrayView tv[2] = {"x", "y"};
+  d.setTexts(kv, tv, 2);
+  for (int i = 0; i < 3000; ++i) d.setValue(QString::number(i), i);
+  for (int i = 0; i < 3000; ++i) d.Remove(QString::number(i));
+  d.Remove("track.tempo");
+  const fw::Dictionary copy = d;
+  const fw::Dictionary* both[2] = {&d, &copy};
+  for (const fw::Dictionary* x : both) {
+    ASSERT_EQ(x->Count(), 5);
+    for (int i = 0; i < x->Count(); ++i) {
+      EXPECT_EQ(x->keyHasFullStop(i), x->Key(i).contains('.')) << qPrintable(x->Key(i));
+    }
+  }
+  EXPECT_THROW(d.keyHasFullStop(5), fw::OutOfBoundsException);
 }
