@@ -187,14 +187,22 @@ QStringList frmNewMain::settingsMenuItems(const QString& section) {
   };
   const bool loop = section.left(4).compare(QLatin1String("loop"), Qt::CaseInsensitive) == 0;
   QStringList items;
-  if (is("all") || is("eq")) items << "Reset EQ" << "Reset Balance" << "-";
-  if (is("all") || is("pitch")) items << "Reset Semi-Tones" << "Reset Cents" << "-";
+  if (is("all") || is("eq"))
+    items << "Reset EQ"
+          << "Reset Balance"
+          << "-";
+  if (is("all") || is("pitch"))
+    items << "Reset Semi-Tones"
+          << "Reset Cents"
+          << "-";
   if (is("all") || is("tempo")) {
     items << "Reset Tempo";
     if (is("all")) items << "-";
   }
   if (loop) items << "Clear Loop";
-  if (is("all")) items << "Reset Volume" << "-";
+  if (is("all"))
+    items << "Reset Volume"
+          << "-";
   if (!is("tempo") && !loop) items << "Reset All";
   return items;
 }

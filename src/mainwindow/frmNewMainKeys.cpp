@@ -27,8 +27,8 @@ void frmNewMain::runShortcut(int command, int loop) {
   SettingsPane& pane = SettingsSidebar;
   const auto zoom = [this](int direction) {
     const double step = static_cast<double>(sliderZoom.max()) / 10.0;
-    sliderZoom.setValue(
-        static_cast<int64_t>(std::trunc(static_cast<double>(sliderZoom.value()) + direction * step)));
+    sliderZoom.setValue(static_cast<int64_t>(
+        std::trunc(static_cast<double>(sliderZoom.value()) + direction * step)));
   };
   switch (static_cast<C>(command)) {
     case C::Play:

@@ -51,7 +51,8 @@ class Adjustments : public ::testing::Test {
   }
   static QString loopKey(const QString& id, int index, bool out) {
     using trackFields::LoopPart;
-    return trackFields::trackKey(id, trackFields::loopField(index, out ? LoopPart::out : LoopPart::in));
+    return trackFields::trackKey(id,
+                                 trackFields::loopField(index, out ? LoopPart::out : LoopPart::in));
   }
   // Loads row 1 and leaves the playlist clean.
   void loadSecond() {
@@ -91,8 +92,8 @@ TEST_F(Adjustments, ALoadSetsTheSidebarAndThePlayerTakesWhatTheSidebarHolds) {
   EXPECT_EQ(playerModule::intSemi, 24);
   EXPECT_EQ(playerModule::intCent, -15);
   EXPECT_EQ(playerModule::intPan, 0);
-  EXPECT_EQ(pane.getEQ10(), (std::array<int, 10>{1200, 1300, 1400, 1500, 1600, 1200, 1200, 1200,
-                                                  1200, 1000}));
+  EXPECT_EQ(pane.getEQ10(),
+            (std::array<int, 10>{1200, 1300, 1400, 1500, 1600, 1200, 1200, 1200, 1200, 1000}));
   EXPECT_EQ(playerModule::strEQ, "1200,1300,1400,1500,1600,1200,1200,1200,1200,1000");
   EXPECT_TRUE(pane.EnabledPitch() && pane.EnabledTempo() && pane.enabledEQ());
   EXPECT_FALSE(pane.BypassAll());
@@ -254,10 +255,9 @@ TEST_F(Adjustments, NudgesMoveAnEdgeOneMillisecondWithinItsBounds) {
     loadSecond();
     dic().setValue(loopKey("t1", 2, false), c.in);
     dic().setValue(loopKey("t1", 2, true), c.out);
-    const auto press = c.outEdge ? (c.direction < 0 ? pane.markOutMinusClicked
-                                                    : pane.markOutPlusClicked)
-                                 : (c.direction < 0 ? pane.markInMinusClicked
-                                                    : pane.markInPlusClicked);
+    const auto press = c.outEdge
+                           ? (c.direction < 0 ? pane.markOutMinusClicked : pane.markOutPlusClicked)
+                           : (c.direction < 0 ? pane.markInMinusClicked : pane.markInPlusClicked);
     press(2);
     const QVariant in = dic().Value(loopKey("t1", 2, false));
     const QVariant out = dic().Value(loopKey("t1", 2, true));
@@ -376,14 +376,14 @@ TEST_F(Adjustments, AMenuChoiceMarksThePlaylistChangedAndClearLoopClearsItsLoop)
 
 TEST(ShortcutTable, TwentySixCodesInTheirOrderThenTheDigits) {
   const std::pair<const char*, int64_t> expected[] = {
-      {"keyPlay", 32},         {"keyPrev", 28},          {"keyNext", 29},
-      {"keyBackward", 44},     {"keyForward", 46},       {"keySemiPlus", 61},
-      {"keySemiMin", 45},      {"keyCentPlus", 48},      {"keyCentMin", 57},
-      {"keyTempoPlus", 93},    {"keyTempoMin", 91},      {"keyPlayStart", 13},
-      {"keyMarker", 0},        {"keyMarkerNext", 0},     {"keyMarkerPrev", 0},
-      {"keySelForward", 0},    {"keySelBackward", 0},    {"keyNudgeBackward", 75},
-      {"keyNudgeForward", 76}, {"keyRepeat", 82},        {"keyShuffle", 83},
-      {"keyCountdown", 0},     {"keyCountdownPlay", 0},  {"keyCountdownTrack", 0},
+      {"keyPlay", 32},         {"keyPrev", 28},         {"keyNext", 29},
+      {"keyBackward", 44},     {"keyForward", 46},      {"keySemiPlus", 61},
+      {"keySemiMin", 45},      {"keyCentPlus", 48},     {"keyCentMin", 57},
+      {"keyTempoPlus", 93},    {"keyTempoMin", 91},     {"keyPlayStart", 13},
+      {"keyMarker", 0},        {"keyMarkerNext", 0},    {"keyMarkerPrev", 0},
+      {"keySelForward", 0},    {"keySelBackward", 0},   {"keyNudgeBackward", 75},
+      {"keyNudgeForward", 76}, {"keyRepeat", 82},       {"keyShuffle", 83},
+      {"keyCountdown", 0},     {"keyCountdownPlay", 0}, {"keyCountdownTrack", 0},
       {"keyZoomIn", 73},       {"keyZoomOut", 79},
   };
   const auto rows = shortcuts::rows();
@@ -401,12 +401,24 @@ TEST(ShortcutTable, TwentySixCodesInTheirOrderThenTheDigits) {
 
   using C = shortcuts::Command;
   const std::pair<QString, C> defaults[] = {
-      {" ", C::Play},           {QString(QChar(28)), C::Previous}, {QString(QChar(29)), C::Next},
-      {",", C::JumpBack},       {".", C::JumpForward},             {"=", C::SemiPlus},
-      {"-", C::SemiMinus},      {"0", C::CentPlus},                {"9", C::CentMinus},
-      {"]", C::TempoPlus},      {"[", C::TempoMinus},              {QString(QChar(13)), C::PlayStart},
-      {"k", C::NudgeBack},      {"L", C::NudgeForward},            {"r", C::Repeat},
-      {"R", C::Repeat},         {"s", C::Shuffle},                 {"i", C::ZoomIn},
+      {" ", C::Play},
+      {QString(QChar(28)), C::Previous},
+      {QString(QChar(29)), C::Next},
+      {",", C::JumpBack},
+      {".", C::JumpForward},
+      {"=", C::SemiPlus},
+      {"-", C::SemiMinus},
+      {"0", C::CentPlus},
+      {"9", C::CentMinus},
+      {"]", C::TempoPlus},
+      {"[", C::TempoMinus},
+      {QString(QChar(13)), C::PlayStart},
+      {"k", C::NudgeBack},
+      {"L", C::NudgeForward},
+      {"r", C::Repeat},
+      {"R", C::Repeat},
+      {"s", C::Shuffle},
+      {"i", C::ZoomIn},
       {"O", C::ZoomOut},
   };
   for (const auto& [key, command] : defaults) {
