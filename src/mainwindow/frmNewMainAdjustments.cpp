@@ -93,8 +93,9 @@ void frmNewMain::updateCurrentSettings() {
 
   const QString bassKey = trackFields::trackKey(key, Field::bass);
   const QString trebleKey = trackFields::trackKey(key, Field::treble);
-  const QString stored =
-      dic.Value(bassKey).toString() + QLatin1Char(',') + dic.Value(trebleKey).toString();
+  // A track without its equaliser entries (a document from elsewhere) takes them here.
+  const QString stored = dic.Lookup(bassKey, QString()).toString() + QLatin1Char(',') +
+                         dic.Lookup(trebleKey, QString()).toString();
   if (playerModule::strEQ != stored) {
     const QStringList parts = playerModule::strEQ.split(QLatin1Char(','));
     dic.setValue(bassKey, parts.mid(0, 5).join(QLatin1Char(',')));
