@@ -77,7 +77,7 @@ class NoView final : public PlayerView {
   NoSidebar mPane;
 };
 
-InstalledView<PlayerView> gView;
+InstalledView<PlayerView, NoView> gView;
 
 }  // namespace
 
@@ -87,12 +87,8 @@ void install(PlayerView* view) { gView.install(view); }
 
 void uninstall(PlayerView* view) { gView.uninstall(view); }
 
-PlayerView& current() {
-  if (PlayerView* view = gView.get()) return *view;
-  static NoView none;
-  return none;
-}
+PlayerView& current() { return gView.current(); }
 
-bool installed() { return gView.get() != nullptr; }
+bool installed() { return gView.installed(); }
 
 }  // namespace playerView

@@ -5,6 +5,8 @@
 #include "platform/framework/Timer.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/ProgressBar.h"
+#include "platform/framework/widgets/PushButton.h"
 #include "platform/framework/widgets/ScrollBar.h"
 #include "platform/framework/widgets/Shapes.h"
 #include "platform/framework/widgets/TextField.h"
@@ -53,6 +55,19 @@ void apply(fw::Timer& timer, const Timer& design) {
 void apply(fw::PagePanel& panel, const PagePanel& design) {
   apply(panel, design.place);
   panel.setValue(design.value);
+}
+
+void apply(fw::ProgressBar& bar, const ProgressBar& design) {
+  apply(bar, design.place);
+  bar.setMaximum(design.maximum);
+  bar.setValue(design.value);
+}
+
+void apply(fw::PushButton& button, const PushButton& design) {
+  apply(button, design.place);
+  button.setCaption(QString::fromUtf8(design.caption));
+  button.setDefault(design.isDefault);
+  button.setCancel(design.isCancel);
 }
 
 void apply(fw::ScrollBar& bar, const ScrollBar& design) {

@@ -12,6 +12,8 @@ class Label;
 class Line;
 class ListBox;
 class PagePanel;
+class ProgressBar;
+class PushButton;
 class ScrollBar;
 class TextField;
 class Timer;
@@ -136,6 +138,23 @@ struct PagePanel {
   int value = 0;  // the page shown
 };
 void apply(fw::PagePanel& panel, const PagePanel& design);
+
+struct ProgressBar {
+  Place place;
+  int maximum = 0;
+  int value = 0;
+};
+void apply(fw::ProgressBar& bar, const ProgressBar& design);
+
+// A standard push button: its caption, and whether Return (default) or
+// Escape (cancel) presses it.
+struct PushButton {
+  Place place;
+  const char* caption = "";
+  bool isDefault = false;
+  bool isCancel = false;
+};
+void apply(fw::PushButton& button, const PushButton& design);
 
 struct ScrollBar {
   Place place;
