@@ -10,6 +10,7 @@
 
 #include "app/general.h"
 #include "app/modPrefs.h"
+#include "app/shortcutTable.h"
 #include "audio/core/playerModule.h"
 #include "library/trackFields.h"
 #include "mainwindow/frmNewMain.h"
@@ -54,14 +55,18 @@ QPoint sidebarPoint(frmNewMain& w, int x, int y) {
 TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   qputenv("CANTAVO_AUDIO", "offline");
+  frmNewMain& w = frmNewMain::instance();
+  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  // Tall enough for the first loop panel to show.
+  desktop::xdo({"windowsize", "--sync", QString::number(w.widget()->winId()), "1016", "1000"});
+  desktop::settle(300);
   QTemporaryDir dir;
   const QString package = dir.filePath("list.cvpp");
   QDir().mkpath(package + "/Media");
   general::currentPlaylistFile = fw::FolderItem(package + "/index.xml");
   general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
   fw::Dictionary& dic = *general::currentPlaylistDic;
-  frmNewMain& w = frmNewMain::instance();
-  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
   fw::ListBox& list = w.lstNewPlaylist;
   list.DeleteAllRows();
   using trackFields::Field;
@@ -70,7 +75,8 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
     ASSERT_EQ(fixtures::makeTone(package + "/Media/" + id + ".wav", kSeconds, 220 + 110 * i), "");
     dic.setValue(id, QStringLiteral("Track %1").arg(i));
     const std::pair<Field, const char*> entries[] = {{Field::bookmark, ""},
-                                                     {Field::path, ""},
+                                                     {Field::artist, ""},
+                                                     {Field::album, ""},
                                                      {Field::volume, "50%"},
                                                      {Field::tempo, "100%"},
                                                      {Field::semi, "0"},
@@ -92,11 +98,9 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
     for (int c = 0; c < 5; ++c) list.setCell(list.LastIndex(), 6 + c, cells[c]);
   }
   playerModule::intJump = 3;  // the stored jump seconds
+  // The keys as a fresh preference store has them (the application object sets them).
+  for (const auto& row : shortcuts::rows()) *row.code = row.defaultCode;
   general::boolDirty = false;
-  ASSERT_TRUE(desktop::showActive(w.widget()));
-  // Tall enough for the first loop panel to show.
-  desktop::xdo({"windowsize", "--sync", QString::number(w.widget()->winId()), "1016", "1000"});
-  desktop::settle(300);
   list.setListIndex(0);
   list.SetFocus();
   desktop::settle(100);
@@ -170,6 +174,7 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
   desktop::screenshot(w.widget(), "adjustments-tempo-typed");
 
   playerModule::unloadTrack();
+  general::boolDirty = false;  // this playlist lives in memory only: nothing to save
   w.Close();
 }
 
@@ -273,7 +278,12 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
         << qPrintable(program.output());
     desktop::screenshotOf(window.toULongLong(), "adjustments-before-close");
     ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
-    ASSERT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+    const int code = program.waitForExit(20000);
+    if (code != 0) {
+      for (const QString& w : program.windows())
+        desktop::screenshotOf(w.toULongLong(), "adjustments-close-" + w);
+    }
+    ASSERT_EQ(code, 0) << qPrintable(program.output());
   }
   QFile saved(package + "/index.xml");
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
