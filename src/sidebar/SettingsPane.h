@@ -59,15 +59,15 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   std::function<void(int x, int y)> MouseDragEvent;
 
   // ---- values (each setter keeps its value in range and raises its event) ----
-  int VolumeValue() const { return mVolumeValue; }
+  int VolumeValue() const override { return mVolumeValue; }
   void setVolumeValue(int v) override;
-  int BalanceValue() const { return mBalanceValue; }
+  int BalanceValue() const override { return mBalanceValue; }
   void setBalanceValue(int v) override;
-  int semiValue() const { return msemiValue; }
+  int semiValue() const override { return msemiValue; }
   void setsemiValue(int v) override;
-  int centValue() const { return mcentValue; }
+  int centValue() const override { return mcentValue; }
   void setcentValue(int v) override;
-  int tempoValue() const { return mtempoValue; }
+  int tempoValue() const override { return mtempoValue; }
   void settempoValue(int v) override;
 
   // ---- switches (each setter ticks its box, which raises ItemEnabledChanged once) ----

@@ -8,15 +8,20 @@
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Thread.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
 
@@ -373,6 +378,17 @@ void Window::removeControl(Control* c) {
 }
 
 bool Window::Event_KeyDown(const QString&) { return false; }
+
+Window::FocusHolder Window::focusHolder() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || !mWidget || !mWidget->isAncestorOf(focus)) return FocusHolder::None;
+  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+      qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)) {
+    return FocusHolder::TextEntry;
+  }
+  if (qobject_cast<QAbstractButton*>(focus)) return FocusHolder::Button;
+  return FocusHolder::Other;
+}
 
 // --- menus ------------------------------------------------------------------
 

@@ -163,6 +163,10 @@ class Window : public QObject {
   virtual void Event_EnableMenuItems() {}
   // A key no control took, as fw::keyText gives it; true = handled.
   virtual bool Event_KeyDown(const QString& key);
+  // What holds the keyboard focus inside this window: a text entry (line or
+  // text field, spin box), a button, another control, or nothing.
+  enum class FocusHolder { None, TextEntry, Button, Other };
+  FocusHolder focusHolder() const;
 
   // Drops: the window takes dragged files of the registered types (the
   // type "special/any" takes every file), raw data of the named types and,
