@@ -93,7 +93,8 @@ TEST(SettingsPaneLooks, HeadingBarRowsAtBothDensities) {
     const QImage img = render(bar, c.scale);
     for (const auto& [row, want] : c.rows) {
       for (int x : {0, img.width() / 2, img.width() - 1}) {
-        EXPECT_EQ(rgbAt(img, x, row), want) << "factor " << c.factor << " row " << row << " x " << x;
+        EXPECT_EQ(rgbAt(img, x, row), want)
+            << "factor " << c.factor << " row " << row << " x " << x;
         EXPECT_EQ(qAlpha(img.pixel(x, row)), 255);
       }
     }
@@ -182,7 +183,8 @@ std::map<std::string, Reads> reachTable() {
       for (const char* base : {"butMarkIn", "butMarkOut", "butMarkInMinus", "butMarkInPlus",
                                "butMarkOutMinus", "butMarkOutPlus"}) {
         for (int k = 0; k < 5; ++k) {
-          const QString name = QString::fromLatin1(base) + (k == 0 ? QString() : QString::number(k));
+          const QString name =
+              QString::fromLatin1(base) + (k == 0 ? QString() : QString::number(k));
           out.push_back(get(static_cast<flatButtonText&>(p.at(name))));
         }
       }
@@ -192,8 +194,9 @@ std::map<std::string, Reads> reachTable() {
   const auto sliders = [](auto get) {
     return Reads([get](Pane& p) {
       std::vector<QColor> out;
-      for (customHorizSlider* s : {&p.pane.volumeSlider(), &p.pane.balanceSlider(),
-                                   &p.pane.semiSlider(), &p.pane.centSlider(), &p.pane.tempoSlider()})
+      for (customHorizSlider* s :
+           {&p.pane.volumeSlider(), &p.pane.balanceSlider(), &p.pane.semiSlider(),
+            &p.pane.centSlider(), &p.pane.tempoSlider()})
         out.push_back(get(*s));
       for (int k = 0; k < 10; ++k) out.push_back(get(p.pane.eqSlider(k)));
       return out;
@@ -202,9 +205,9 @@ std::map<std::string, Reads> reachTable() {
   const auto checks = [](auto get) {
     return Reads([get](Pane& p) {
       std::vector<QColor> out;
-      for (customCheckBox* b : {&p.pane.checkBypass(), &p.pane.chkEnabledPitch(),
-                                &p.pane.chkEnabledTempo(), &p.pane.chkEnabled(),
-                                &p.pane.chkEnabledFilter()})
+      for (customCheckBox* b :
+           {&p.pane.checkBypass(), &p.pane.chkEnabledPitch(), &p.pane.chkEnabledTempo(),
+            &p.pane.chkEnabled(), &p.pane.chkEnabledFilter()})
         out.push_back(get(*b));
       return out;
     });
@@ -261,8 +264,7 @@ std::map<std::string, Reads> reachTable() {
       {"FilterBlockBorderColour", filter([](F& f) { return f.BlockBorderColour(); })},
       {"FilterBorderColour", filter([](F& f) { return f.BorderColour(); })},
       {"FilterTextColour", filter([](F& f) { return f.TextColour(); })},
-      {"FreqColour",
-       Reads([](Pane& p) {
+      {"FreqColour", Reads([](Pane& p) {
          std::vector<QColor> out{p.pane.checkBypass().FontColour()};
          for (int k = 0; k < 16; ++k) out.push_back(p.pane.labFreq(k).TextColor());
          for (int k = 0; k < 5; ++k) {
@@ -286,8 +288,7 @@ std::map<std::string, Reads> reachTable() {
       {"sliderBorderColor", sliders([](auto& s) { return s.borderColor(); })},
       {"sliderBorderShadowColor", sliders([](auto& s) { return s.borderShadowColor(); })},
       {"sliderFillColor", sliders([](auto& s) { return s.fillColor(); })},
-      {"sliderFillProgressColour",
-       Reads([](Pane& p) {
+      {"sliderFillProgressColour", Reads([](Pane& p) {
          std::vector<QColor> out;
          for (customHorizSlider* s :
               {&p.pane.volumeSlider(), &p.pane.balanceSlider(), &p.pane.semiSlider(),
@@ -301,12 +302,11 @@ std::map<std::string, Reads> reachTable() {
       {"sliderGradStart", sliders([](auto& s) { return s.gradientStart(); })},
       {"sliderGradStartHigh", sliders([](auto& s) { return s.gradientHighlightStart(); })},
       {"sliderHandleBorder", sliders([](auto& s) { return s.handleBorder(); })},
-      {"TitleColour",
-       Reads([](Pane& p) {
+      {"TitleColour", Reads([](Pane& p) {
          std::vector<QColor> out;
-         for (const char* t : {"labTitle", "labTitle1", "labTitle2", "labTitle22", "labTitle12",
-                               "labTitle122", "labTitle1222", "labTitle123", "labTitle124",
-                               "labTitle13"})
+         for (const char* t :
+              {"labTitle", "labTitle1", "labTitle2", "labTitle22", "labTitle12", "labTitle122",
+               "labTitle1222", "labTitle123", "labTitle124", "labTitle13"})
            out.push_back(static_cast<fw::Label&>(p.at(QString::fromLatin1(t))).TextColor());
          return out;
        })},
@@ -334,7 +334,9 @@ TEST(SettingsPaneLooks, EachPaletteReachesEveryControl) {
               << c.name << (dark ? " dark" : " light") << (focused ? " focused" : " inactive");
         }
       }
-      const auto rgb = [&](const char* name) { return palette.sidebarColour(name)->rgb() & 0xFFFFFFu; };
+      const auto rgb = [&](const char* name) {
+        return palette.sidebarColour(name)->rgb() & 0xFFFFFFu;
+      };
       const QImage bar = render(static_cast<fw::Canvas&>(p.at("canHeading1")), 1);
       EXPECT_EQ(rgbAt(bar, 100, 0), rgb("DarkShadow"));
       for (int row : {1, 13, 23}) {
