@@ -21,6 +21,7 @@
 #include "controls/customDropdown.h"
 #include "controls/customHorizSlider.h"
 #include "controls/customVertSlider.h"
+#include "controls/drawingKit.h"
 #include "controls/flatButtonText.h"
 #include "controls/imageButton.h"
 #include "controls/selectText.h"
@@ -37,6 +38,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -167,6 +169,13 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   bool MouseWheel(int x, int y, int deltaX, int deltaY) override;
   bool MouseDown(int x, int y) override;
   void MouseDrag(int x, int y) override;
+  // Draws the equaliser's centre lines; the pane fills no background.
+  void Paint(fw::Graphics& g, const QRegion& areas) override;
+
+  // Fixes the display scale the pane's own painters use (off-screen rendering, tests).
+  void setScalingFactorOverride(std::optional<float> factor) {
+    mKit.setScalingFactorOverride(factor);
+  }
 
   // Places every embedded control for the pane's present size by its locks.
   void arrangeControls();
@@ -209,6 +218,7 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   void raise(const std::function<void(int)>& event, int index) const;
   void presetFilterDropdown_Click();
   void canHeading_Paint(fw::Graphics& g);
+  void canSettings_Paint(fw::Graphics& g);
 
   // Stored fields, with the class's initial values.
   bool boolChanging = false;
@@ -227,6 +237,7 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   bool mCheckVisible = true;
   bool mTitleBold = false;
   std::array<QColor, 44> mColours;
+  drawingKit mKit{[this] { return ScaleFactor(); }};
 
   std::vector<std::unique_ptr<fw::Control>> mOwned;
   std::vector<Member> mMembers;
