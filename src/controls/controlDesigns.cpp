@@ -3,6 +3,7 @@
 #include "controls/borderlessButton.h"
 #include "controls/customHorizSlider.h"
 #include "controls/customVertScroll.h"
+#include "controls/retinaImage.h"
 
 namespace controlDesigns {
 
@@ -54,6 +55,12 @@ void apply(customVertScroll& scroller, const VertScroll& design) {
   scroller.setMin(design.min);
   scroller.setTransparency(design.transparency);
   scroller.setValue(design.value);
+}
+
+void apply(retinaImage& control, const RetinaImage& design) {
+  fw::design::apply(control, design.place);
+  if (design.image) control.setImage(design.image());
+  if (design.retinaImage) control.setRetinaImage(design.retinaImage());
 }
 
 }  // namespace controlDesigns

@@ -10,6 +10,7 @@ class Picture;
 class borderlessButton;
 class customHorizSlider;
 class customVertScroll;
+class retinaImage;
 
 // Design structs of the custom controls (fw/Design.h says how a window's
 // table uses them), with an apply() each.
@@ -65,5 +66,13 @@ struct VertScroll {
   HandleColours colours{};
 };
 void apply(customVertScroll& scroller, const VertScroll& design);
+
+// A double-resolution picture: the normal and the double-size form of one image.
+struct RetinaImage {
+  fw::design::Place place;
+  PictureSource image = nullptr;
+  PictureSource retinaImage = nullptr;
+};
+void apply(retinaImage& control, const RetinaImage& design);
 
 }  // namespace controlDesigns
