@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test: first all of them in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), then the programs
-# that run the player's real threads again under ThreadSanitizer (build-tsan).
-# Both builds treat warnings as errors.
+# that run the player's real threads again under ThreadSanitizer (build-tsan),
+# then each fuzz target briefly (build-fuzz, clang). The builds treat warnings
+# as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh --fuzz
 
 # CANTAVO_JOBS caps the parallel jobs where several checkouts share one machine.
 jobs="${CANTAVO_JOBS:-$(nproc)}"
@@ -37,3 +38,7 @@ cmake --build "$tsan" --target thread_tests -j "$jobs"
   cd "$tsan"
   ctest --output-on-failure -j "$jobs" -L threads
 )
+
+# Every fuzz target, built with clang and run for a few seconds on its seeds,
+# so that none of them stops building or crashes unnoticed.
+FUZZ_SECONDS="${FUZZ_SECONDS:-5}" CANTAVO_JOBS="$jobs" ./scripts/fuzz.sh

@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the tag reader with clang (ASan + UBSan) in
-# build-fuzz/ and runs it on a seed corpus of small tagged files.
-# FUZZ_SECONDS sets the run time (default 60). A crash leaves its input as
-# build-fuzz/crash-* and makes this script fail.
+# Builds the libFuzzer targets with clang (ASan + UBSan) in build-fuzz/ and
+# runs each on its seed corpus:
+#   fuzz_tags      the tag reader (ID3v2, ID3v1, MPEG-4), seeds made with ffmpeg
+#   fuzz_playlist  the playlist document reader (index.xml)
+#   fuzz_settings  the older settings file's importer (settings.txt)
+#   fuzz_drops     the music application's drag data ("itun")
+# Usage: fuzz.sh [target...] (default: all). FUZZ_SECONDS sets each target's
+# run time (default 60); CANTAVO_JOBS caps the parallel build jobs. A crash
+# leaves its input as build-fuzz/<target>-crash-* and makes this script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh --fuzz
 
 build=build-fuzz
+jobs="${CANTAVO_JOBS:-$(nproc)}"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_tags fuzz_playlist fuzz_settings fuzz_drops)
+fi
+
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCANTAVO_FUZZ=ON -DCANTAVO_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_tags -j "$(nproc)"
+cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 
-seeds="$build/fuzz-seeds"
-corpus="$build/fuzz-corpus"
-mkdir -p "$seeds" "$corpus"
-if [ -z "$(ls -A "$seeds")" ]; then
-  tags=(-metadata "title=Seed Title" -metadata "artist=Seed Ärtist" -metadata "album=Seed Album")
+# Seeds of the tag reader: small tagged files of each kind it reads.
+tag_seeds() {
+  local seeds="$1"
+  local tags=(-metadata "title=Seed Title" -metadata "artist=Seed Ärtist" -metadata "album=Seed Album")
   make_seed() {
     ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc=r=8000:cl=mono -t 0.05 \
       "${tags[@]}" "$@" -y
@@ -28,9 +38,27 @@ if [ -z "$(ls -A "$seeds")" ]; then
   make_seed "$seeds/slow.m4a"
   # ID3v2.2 with a three-letter frame, written by hand (no encoder writes 2.2).
   printf 'ID3\x02\x00\x00\x00\x00\x00\x14TT2\x00\x00\x06\x00Song\x00TP1\x00\x00\x02\x00A' >"$seeds/v22.bin"
-fi
+}
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"$build/fuzz/fuzz_tags" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=65536 \
-  -artifact_prefix="$build/" -print_final_stats=1 "$corpus" "$seeds"
+for target in "${targets[@]}"; do
+  name="${target#fuzz_}"
+  corpus="$build/corpus-$name"
+  mkdir -p "$corpus"
+  if [ "$name" = tags ]; then
+    seeds="$build/seeds-tags"
+    mkdir -p "$seeds"
+    [ -n "$(ls -A "$seeds")" ] || tag_seeds "$seeds"
+  else
+    seeds="fuzz/seeds/$name"
+  fi
+  log="$build/$target.log"
+  if ! "$build/fuzz/$target" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=65536 -timeout=20 \
+    -artifact_prefix="$build/$target-" -print_final_stats=1 "$corpus" "$seeds" >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "fuzz.sh: $target failed (its input is in $build/$target-*; the log in $log)" >&2
+    exit 1
+  fi
+  echo "$target: $(grep -m1 '^Done' "$log" || echo 'done')"
+done

@@ -22,7 +22,7 @@ packages=(
 # --format: also the formatter (scripts/format.sh).
 for option in "$@"; do
   case "$option" in
-    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev lld) ;;
     --format) packages+=(clang-format) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac

@@ -58,7 +58,17 @@ void checkCreateFolders() {
 }
 
 int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError) {
-  if (!folder.IsValid() || !folder.Exists()) {
+  if (!folder.IsValid()) {
+    return 0;
+  }
+  // A link is removed as a link, never followed: the folder given included,
+  // so a package that is a link to a folder elsewhere leaves that folder be.
+  if (QFileInfo(folder.NativePath()).isSymLink()) {
+    fw::FolderItem link = folder;
+    link.Delete();
+    return link.LastErrorCode();
+  }
+  if (!folder.Exists()) {
     return 0;
   }
   std::vector<fw::FolderItem> files;

@@ -21,7 +21,8 @@ void checkCreateFolders();
 // Deletes the folder with everything in it: each level's files first, then its
 // subfolders, then the folder. 0 on success, else the file error code of the
 // first failed delete (with continueOnError, every other item still goes).
-// Links are deleted as files; what they point to is never touched. Gives way
+// Links are deleted as files, and a folder that is itself a link is removed as
+// a link; what a link points to is never touched. Gives way
 // to the cooperative threads after each item, so a large package does not
 // hold them up.
 int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError);

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+#include <cstdio>
+
 #include "app/modReusableMethods.h"
 #include "platform/framework/DialogGateway.h"
 
@@ -26,21 +29,46 @@ void reportReadFailure(const QString& text) {
   fw::MessageBox(text);
 }
 
-// Moves a store that is no database out of the way, under a name that no
-// earlier damaged store holds ("prefs.damaged", "prefs.damaged-2", ...), so
-// that a fresh store can take its place and nothing of it is lost. Tells the
-// user once. False when it could not be moved.
+// Whether anything stands at path, a link to nothing included.
+bool present(const QString& path) {
+  struct stat info = {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Whether what stands at path (a link followed) is a regular file: the only
+// thing opened as the store. A folder, a FIFO (whose open or read would wait
+// for a writer), a device, or a link to nothing (which SQLite would create
+// wherever it points) is not.
+bool regularFile(const QString& path) {
+  struct stat info = {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the connected store lacks the preferences table (an empty file
+// reads as a database without tables). False when the question fails (a
+// locked store): that is no damage.
+bool lacksPrefsTable(fw::Database& db) {
+  const fw::RecordSet rs = db.SQLSelect(
+      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'Prefs';"));
+  return !db.Error() && rs.empty();
+}
+
+// Moves a store that cannot serve as one (no database, no preferences table,
+// no regular file) out of the way, under a name that no earlier damaged store
+// holds ("prefs.damaged", "prefs.damaged-2", ...), so that a fresh store can
+// take its place and nothing of it is lost; a link is moved as a link. Tells
+// the user once. False when it could not be moved.
 bool setDamagedStoreAside(const fw::FolderItem& file) {
   const fw::FolderItem folder = file.Parent();
+  const QByteArray from = QFile::encodeName(file.NativePath());
   for (int n = 1; n <= 1000; ++n) {
     const QString name = file.Name() + QStringLiteral(".damaged") +
                          (n == 1 ? QString() : QLatin1Char('-') + QString::number(n));
     const fw::FolderItem aside = folder.Child(name);
-    if (aside.Exists()) {
+    if (present(aside.NativePath())) {
       continue;
     }
-    // QFile::rename never replaces an existing file.
-    if (QFile::rename(file.NativePath(), aside.NativePath())) {
+    if (::rename(from.constData(), QFile::encodeName(aside.NativePath()).constData()) == 0) {
       modReusableMethods::debug(QStringLiteral("Damaged preferences kept as: ") +
                                 aside.NativePath());
       fw::MessageBox(
@@ -50,7 +78,7 @@ bool setDamagedStoreAside(const fw::FolderItem& file) {
           aside.NativePath());
       return true;
     }
-    if (QFile::exists(aside.NativePath())) {
+    if (present(aside.NativePath())) {
       continue;  // taken in the meantime
     }
     break;
@@ -69,12 +97,23 @@ bool connectPrefsDB(const fw::FolderItem& file, const QString& key) {
   }
   dbPrefs = std::make_unique<fw::Database>();
   dbPrefs->setDatabaseFile(file.IsValid() ? file.NativePath() : QString());
-  if (file.IsValid() && file.Exists()) {
-    boolPrefsConnected = dbPrefs->Connect();
-    // A file that is no database would fail every read and write of every
-    // run; it goes aside and a fresh store with the defaults replaces it.
-    if (boolPrefsConnected || !dbPrefs->IsDamagedFile() || !setDamagedStoreAside(file)) {
-      return boolPrefsConnected;
+  if (file.IsValid() && present(file.NativePath())) {
+    // A store that is no database, an empty file, one without the table, or
+    // anything that is no regular file would fail every read and write of
+    // every run: it goes aside and a fresh store with the defaults replaces
+    // it. Any other failure (the store cannot be opened now) leaves it be.
+    bool damaged = !regularFile(file.NativePath());
+    if (!damaged) {
+      boolPrefsConnected = dbPrefs->Connect();
+      damaged = boolPrefsConnected ? lacksPrefsTable(*dbPrefs) : dbPrefs->IsDamagedFile();
+      if (boolPrefsConnected && !damaged) {
+        return true;
+      }
+      dbPrefs->Close();
+      boolPrefsConnected = false;
+    }
+    if (!damaged || !setDamagedStoreAside(file)) {
+      return false;
     }
   }
   if (!dbPrefs->CreateDatabaseFile()) {

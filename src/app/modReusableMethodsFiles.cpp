@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -293,6 +294,11 @@ void cleanTemp() {
     data.CreateAsFolder();
   }
   fw::FolderItem temp = general::tempFolder();
+  // A link in the temporary folder's place is removed as a link: what it
+  // points to is none of ours.
+  if (QFileInfo(temp.NativePath()).isSymLink()) {
+    temp.Delete();
+  }
   if (!temp.Exists()) {
     temp.CreateAsFolder();
   }

@@ -1,3 +1,5 @@
+#include <QFileInfo>
+
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
@@ -36,6 +38,12 @@ void createNewPlaylistNew(const QString& name) {
 
   general::checkCreateFolders();
   fw::FolderItem pkg = general::fileLibrary.Child(playlistStorage::kWorkingPackage);
+  // A link in the working package's place is no package of the library: it is
+  // removed as a link, and what it points to is never touched.
+  if (QFileInfo(pkg.NativePath()).isSymLink() && general::DeleteEntireFolder(pkg, false) > 0) {
+    fw::MessageBox(QStringLiteral("Error removing existing playlist file"));
+    return;
+  }
   if (pkg.Exists() && pkg.IsFolder()) {
     // Only a package that reads is replaced: one that cannot be read (it may
     // be all that is left of the user's playlist) is kept beside it.

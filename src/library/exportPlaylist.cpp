@@ -69,6 +69,33 @@ bool targetIsUnsafe(const fw::FolderItem& target) {
   return false;
 }
 
+// True when target is a playlist package as an export writes it, so that
+// replacing it whole loses nothing else: a folder of its own (no link) whose
+// index.xml reads as a playlist, holding nothing but that document and a
+// Media folder of regular files.
+bool isReplaceablePackage(const fw::FolderItem& target) {
+  if (!playlistStorage::packageReadable(target)) {
+    return false;
+  }
+  const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+  const QFileInfoList entries = QDir(target.NativePath()).entryInfoList(all);
+  for (const QFileInfo& e : entries) {
+    if (e.fileName() == QLatin1String("index.xml")) {
+      continue;  // read above: a regular file
+    }
+    if (e.fileName() != QLatin1String("Media") || e.isSymLink() || !e.isDir()) {
+      return false;
+    }
+    const QFileInfoList media = QDir(e.filePath()).entryInfoList(all);
+    for (const QFileInfo& m : media) {
+      if (!packageCopy::isRegularFile(m.filePath())) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // A free hidden name beside target for the package being built or replaced.
 fw::FolderItem besideTarget(const fw::FolderItem& target, const QString& purpose) {
   const fw::FolderItem parent = target.Parent();
@@ -129,10 +156,11 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
   if (!general::currentPlaylistDic) {
     return;
   }
-  // Only a playlist package is replaced; anything else already there is kept.
+  // Only a playlist package is replaced; anything else already there is kept:
+  // a folder that merely holds a file named index.xml may hold the user's
+  // own documents beside it.
   if ((target.Exists() || QFileInfo(target.NativePath()).isSymLink()) &&
-      (QFileInfo(target.NativePath()).isSymLink() || !target.IsFolder() ||
-       !target.Child(QStringLiteral("index.xml")).Exists())) {
+      !isReplaceablePackage(target)) {
     fw::MessageBox(
         QStringLiteral("There is already a file or folder with this name that is not a playlist. "
                        "Please choose another location."));

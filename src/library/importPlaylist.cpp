@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/dataFolders.h"
 #include "app/general.h"
@@ -97,7 +98,9 @@ void importPackage(const fw::FolderItem& chosen) {
   // The playing track's file lives in the package about to go.
   playerModule::unloadTrack();
   fw::FolderItem old;
-  if (working.Exists() && working.IsFolder()) {
+  // A link in the working package's place goes aside as a link (and is
+  // removed as one below): what it points to is never touched.
+  if (QFileInfo(working.NativePath()).isSymLink() || (working.Exists() && working.IsFolder())) {
     old = siblingFolder(QStringLiteral("old"));
     if (!QDir().rename(working.NativePath(), old.NativePath())) {
       general::DeleteEntireFolder(incoming, false);

@@ -15,14 +15,32 @@
 #include "platform/framework/XmlDocument.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace playlistStorage {
 
 const QString kLoadError =
     QStringLiteral("There was an error loading the playlist. Please try again.");
 
+bool isOwnPackage(const fw::FolderItem& package) {
+  if (!package.IsValid()) {
+    return false;
+  }
+  struct stat info = {};
+  const auto is = [&info](const fw::FolderItem& f, mode_t type) {
+    return ::lstat(QFile::encodeName(f.NativePath()).constData(), &info) == 0 &&
+           (info.st_mode & S_IFMT) == type;
+  };
+  return is(package, S_IFDIR) && is(package.Child(QStringLiteral("index.xml")), S_IFREG);
+}
+
 bool packageReadable(const fw::FolderItem& package) {
+  if (!isOwnPackage(package)) {
+    return false;
+  }
   const fw::FolderItem indexXml = package.Child(QStringLiteral("index.xml"));
   try {
     fw::XmlDocument doc;
@@ -103,8 +121,17 @@ bool loadPlaylist(const QString& name) {
 
 bool loadPlaylistNew(const QString& name) {
   modReusableMethods::debug(QStringLiteral("Opening playlist: ") + name);
-  const fw::FolderItem f = general::fileLibrary.Child(name).Child(QStringLiteral("index.xml"));
+  const fw::FolderItem package = general::fileLibrary.Child(name);
+  const fw::FolderItem f = package.Child(QStringLiteral("index.xml"));
   modReusableMethods::debug(QStringLiteral("Using XML: ") + f.URLPath());
+  // A package that is a link (or holds its document as one) would have every
+  // save written through it, out of the library: it is not opened.
+  if (QFileInfo(package.NativePath()).isSymLink() || QFileInfo(f.NativePath()).isSymLink()) {
+    modReusableMethods::debug(QStringLiteral("Not a package of the library: ") +
+                              package.NativePath());
+    fw::MessageBox(playlistStorage::kLoadError);
+    return false;
+  }
   return playlistStorage::openDocument(f);
 }
 

@@ -37,8 +37,13 @@ inline const QString kWorkingPackage = QStringLiteral("playlist.cvpp");
 // playlist stays exactly as it was and the message is shown. True on success.
 bool openDocument(const class fw::FolderItem& f);
 
-// True when the package folder's index.xml is a regular file that reads
-// whole as a playlist (nothing is changed, nothing is shown).
+// True when package is a folder of its own and its index.xml a regular file,
+// neither of them a link: the library never reads or writes through a link
+// out of it.
+bool isOwnPackage(const fw::FolderItem& package);
+
+// True when the package is one of its own (isOwnPackage) whose index.xml
+// reads whole as a playlist (nothing is changed, nothing is shown).
 bool packageReadable(const fw::FolderItem& package);
 
 // Renames a package that cannot be read to a name beside it that is no

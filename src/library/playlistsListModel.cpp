@@ -44,7 +44,8 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
     }
     const fw::FolderItem pkg = library.Child(name);
     const fw::FolderItem doc = pkg.Child(QStringLiteral("index.xml"));
-    if (!pkg.IsFolder() || !doc.Exists()) {
+    // A link is no package of the library, whatever it points to.
+    if (!playlistStorage::isOwnPackage(pkg)) {
       continue;
     }
     // The open playlist's document is mostly one of these (at start-up the

@@ -1,5 +1,6 @@
 #include "library/trackDrops.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <filesystem>
@@ -16,6 +17,14 @@ bool named(const pugi::xml_node& n, const char* name) {
          QString::fromUtf8(n.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+// Whether an absolute, normalised path lies in the system's own trees, whose
+// "files" are processes, devices and kernel settings: /proc/self/mem reads
+// as a regular file.
+bool inSystemTree(const std::filesystem::path& path) {
+  const auto first = ++path.begin();
+  return first != path.end() && (*first == "proc" || *first == "sys" || *first == "dev");
+}
+
 }  // namespace
 
 fw::FolderItem fileOfLocation(const QString& location, QString* reason) {
@@ -24,28 +33,39 @@ fw::FolderItem fileOfLocation(const QString& location, QString* reason) {
     *reason = QStringLiteral("not a file location");
     return {};
   }
-  if (!url.host().isEmpty() &&
-      url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+  // This computer only: no host or "localhost", with no port and no user.
+  if ((!url.host().isEmpty() &&
+       url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) ||
+      url.port() != -1 || !url.userInfo().isEmpty()) {
     *reason = QStringLiteral("not on this computer");
     return {};
   }
   // The path itself: toLocalFile would make "//localhost/…" of a localhost URL.
-  const QString path = url.path(QUrl::FullyDecoded);
-  if (path.isEmpty() || !path.startsWith(QLatin1Char('/')) || path.contains(QChar(0))) {
+  const QString decoded = url.path(QUrl::FullyDecoded);
+  if (decoded.isEmpty() || !decoded.startsWith(QLatin1Char('/')) || decoded.contains(QChar(0))) {
     *reason = QStringLiteral("not a file location");
     return {};
   }
+  // Normalised as the system reads it: "." and ".." (also written as "%2e")
+  // and doubled slashes resolved, so "/%2e%2e/etc/passwd" is "/etc/passwd".
+  const QByteArray encoded = QFile::encodeName(decoded);
+  const std::filesystem::path path =
+      std::filesystem::path(std::string(encoded.constData(), static_cast<size_t>(encoded.size())))
+          .lexically_normal();
+  // Links are followed to what they name: that, too, must be a regular file
+  // outside /proc, /sys and /dev.
   std::error_code error;
-  const auto status = std::filesystem::status(path.toStdString(), error);
-  if (error || status.type() == std::filesystem::file_type::not_found) {
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  if (error) {
     *reason = QStringLiteral("no such file");
     return {};
   }
-  if (status.type() != std::filesystem::file_type::regular) {
+  if (inSystemTree(path) || inSystemTree(real) ||
+      std::filesystem::status(real, error).type() != std::filesystem::file_type::regular || error) {
     *reason = QStringLiteral("not a regular file");
     return {};
   }
-  return fw::FolderItem(path);
+  return fw::FolderItem(QFile::decodeName(QByteArray::fromStdString(path.native())));
 }
 
 Locations parseMusicDragData(const QByteArray& data) {

@@ -15,17 +15,22 @@
 #include "waveform/markerList.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace general {
 
 namespace {
 
-// A stored adjustment ("70%", "-3") as the whole number it begins with.
-int64_t storedNumber(const QString& text) { return static_cast<int64_t>(leadingNumber(text)); }
-
-// The same, held within what the sidebar's controls take (they clamp further).
-int storedInt(const QString& text) {
-  return static_cast<int>(std::clamp<int64_t>(storedNumber(text), -100000, 100000));
+// A stored adjustment ("70%", "-3") as the whole number it begins with, held
+// within its range lo … hi; `fallback` when it is no finite number. Read as a
+// double and clamped before any conversion: a document from elsewhere may
+// hold "1e308%", which no integer can take.
+int64_t storedNumber(const QString& text, int64_t lo, int64_t hi, int64_t fallback) {
+  const double value = std::trunc(leadingNumber(text));
+  if (!std::isfinite(value)) {
+    return fallback;
+  }
+  return static_cast<int64_t>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
 }
 
 }  // namespace
@@ -68,17 +73,23 @@ void populateSettings(PlayerView& view, const QString& id) {
   pane.setBypassAll(false);
   pane.setEnabledPitch(true);
 
-  playerModule::intSemi = storedNumber(stored(Field::semi, QStringLiteral("0")));
-  playerModule::intCent = storedNumber(stored(Field::cent, QStringLiteral("0")));
-  playerModule::intTempo = storedNumber(stored(Field::tempo, QStringLiteral("100%")));
-  playerModule::intVolume = storedNumber(stored(Field::volume, QStringLiteral("50%")));
-  playerModule::intPan = storedNumber(stored(Field::balance, QStringLiteral("50%")));
-  // The sidebar shows them kept within its ranges.
-  pane.setsemiValue(storedInt(stored(Field::semi, QStringLiteral("0"))));
-  pane.setcentValue(storedInt(stored(Field::cent, QStringLiteral("0"))));
-  pane.settempoValue(storedInt(stored(Field::tempo, QStringLiteral("100%"))));
-  pane.setVolumeValue(storedInt(stored(Field::volume, QStringLiteral("50%"))));
-  pane.setBalanceValue(storedInt(stored(Field::balance, QStringLiteral("50%"))));
+  // Held within the ranges of the sidebar's controls: semitones ±24, cents
+  // ±99, tempo 25–200 %, volume and balance 0–100 %.
+  const int64_t semi = storedNumber(stored(Field::semi, QStringLiteral("0")), -24, 24, 0);
+  const int64_t cent = storedNumber(stored(Field::cent, QStringLiteral("0")), -99, 99, 0);
+  const int64_t tempo = storedNumber(stored(Field::tempo, QStringLiteral("100%")), 25, 200, 100);
+  const int64_t volume = storedNumber(stored(Field::volume, QStringLiteral("50%")), 0, 100, 50);
+  const int64_t balance = storedNumber(stored(Field::balance, QStringLiteral("50%")), 0, 100, 50);
+  playerModule::intSemi = semi;
+  playerModule::intCent = cent;
+  playerModule::intTempo = tempo;
+  playerModule::intVolume = volume;
+  playerModule::intPan = balance;
+  pane.setsemiValue(static_cast<int>(semi));
+  pane.setcentValue(static_cast<int>(cent));
+  pane.settempoValue(static_cast<int>(tempo));
+  pane.setVolumeValue(static_cast<int>(volume));
+  pane.setBalanceValue(static_cast<int>(balance));
 
   // Ten band positions, or a flat equaliser when the text does not hold
   // exactly ten; the stored text itself is kept either way. The sliders keep
@@ -89,7 +100,8 @@ void populateSettings(PlayerView& view, const QString& id) {
   std::array<int, 10> eq;
   eq.fill(1200);
   if (parts.size() == 10) {
-    for (size_t i = 0; i < eq.size(); ++i) eq[i] = storedInt(parts[static_cast<qsizetype>(i)]);
+    for (size_t i = 0; i < eq.size(); ++i)
+      eq[i] = static_cast<int>(storedNumber(parts[static_cast<qsizetype>(i)], 0, 2400, 1200));
   }
   pane.setEQ(eq);
   playerModule::strEQ = eqText;

@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <functional>
 #include <map>
 
 #include "app/dataFolders.h"
@@ -80,16 +84,20 @@ TEST_F(Prefs, StoreKeepsOneLowerCaseRowPerTag) {
   EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(Prefs, AStoreThatCannotBeOpenedShowsOneMessage) {
-  general::checkCreateFolders();
-  QDir().mkpath(general::prefsFile().NativePath());  // a folder where the file should be
-  startUp();
+TEST_F(Prefs, AStoreThatCannotBeMadeShowsOneMessage) {
+  // A file where the data folder should be: no store can be made there.
+  const QString data = general::appDataFolder().NativePath();
+  QDir().mkpath(QFileInfo(data).path());
+  fixtures::writeFile(data, "in the way");
+  modPrefs::closePrefsDB();
+  general::loadPrefs();
   EXPECT_EQ(messages, QStringList{"Error connecting to DB"});
   EXPECT_EQ(general::keyPlay, 32) << "defaults stand";
   EXPECT_FALSE(modPrefs::prefsWrite("x", "y", general::prefsFile(), ""));
 
   // Once the cause is gone the next call connects again.
-  QDir(general::prefsFile().NativePath()).removeRecursively();
+  QFile::remove(data);
+  general::checkCreateFolders();
   EXPECT_TRUE(modPrefs::prefsWrite("x", "y", general::prefsFile(), ""));
   EXPECT_EQ(modPrefs::prefsRead("x", general::prefsFile(), "", ""), "y");
 }
@@ -133,6 +141,64 @@ TEST_F(Prefs, ADamagedStoreIsKeptAsideAndAFreshOneStarts) {
   EXPECT_EQ(contents(path + ".damaged").left(14), "not a database");
   EXPECT_EQ(contents(path + ".damaged-2"), "SQLite format 3");
   EXPECT_EQ(table(), (std::map<QString, QString>{{"keyplay", "66"}}));
+}
+
+TEST_F(Prefs, EveryFormOfDamageIsKeptAsideOnceAndTheSecondStartIsClean) {
+  const QString path = general::prefsFile().NativePath();
+  const QByteArray encoded = QFile::encodeName(path);
+  const QString told =
+      "The preferences file is damaged and could not be read. Cantavo starts with the default "
+      "preferences; the damaged file has been kept as:\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"an empty file", [&] { fixtures::writeFile(path, ""); }},
+      {"a database without the preferences table",
+       [&] {
+         fw::Database db;
+         db.setDatabaseFile(path);
+         ASSERT_TRUE(db.CreateDatabaseFile());
+         db.SQLExecute("CREATE TABLE Other (x TEXT);");
+         db.Close();
+       }},
+      {"a folder",
+       [&] {
+         QDir().mkpath(path);
+         fixtures::writeFile(path + "/inside", "kept");
+       }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(encoded.constData(), 0600), 0); }},
+      {"a link to a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }},
+      {"a link to nothing", [&] { ASSERT_TRUE(QFile::link(path + ".nowhere", path)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    modPrefs::closePrefsDB();
+    QDir(general::appDataFolder().NativePath()).removeRecursively();
+    general::checkCreateFolders();
+    c.make();
+    QFileInfo damaged(path);
+    const QString kind = damaged.isSymLink() ? damaged.symLinkTarget() : QString();
+    messages.clear();
+    startUp();
+    EXPECT_EQ(messages, QStringList{told + path + ".damaged"});
+    EXPECT_EQ(table().size(), 45u) << "a fresh store, seeded with the defaults";
+    EXPECT_EQ(general::keyPlay, 32);
+    // What was there is kept as it was, a link as a link.
+    const QFileInfo kept(path + ".damaged");
+    EXPECT_TRUE(kept.exists() || kept.isSymLink());
+    EXPECT_EQ(kept.isSymLink() ? kept.symLinkTarget() : QString(), kind);
+    EXPECT_FALSE(QFileInfo::exists(path + ".nowhere"));
+
+    // The second start reads the fresh store, says nothing and saves.
+    messages.clear();
+    store("keyPlay", "65");
+    startUp();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_EQ(general::keyPlay, 65);
+    EXPECT_FALSE(QFileInfo::exists(path + ".damaged-2"));
+  }
 }
 
 TEST_F(Prefs, FirstStartSeedsEveryTagAndASecondStartReadsThemBack) {
@@ -257,7 +323,16 @@ TEST_F(Prefs, OlderSettingsStayWhenTheStoreCannotTakeThem) {
   general::checkCreateFolders();
   const QString older = general::olderSettingsFile().NativePath();
   { fixtures::writeFile(older, "[keyPlay]\n65\n"); }
-  QDir().mkpath(general::prefsFile().NativePath());
+  store("x", "y");
+  {
+    // A store that takes nothing.
+    fw::Database db;
+    db.setDatabaseFile(general::prefsFile().NativePath());
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Prefs BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_FALSE(db.Error()) << db.ErrorMessage().toStdString();
+  }
   startUp();
   EXPECT_EQ(general::keyPlay, 65);
   EXPECT_TRUE(QFile::exists(older)) << "kept for the next start to import";

@@ -10,10 +10,8 @@ namespace playerModule {
 
 namespace {
 
-int64_t clampPitch(int64_t cents) {
-  constexpr auto most = static_cast<int64_t>(media::ranges::kMaxPitchCents);
-  return std::clamp<int64_t>(cents, -most, most);
-}
+// Sums in double, so that no value given can overflow on its way to the range.
+int64_t clampPitch(double cents) { return static_cast<int64_t>(media::ranges::pitchCents(cents)); }
 
 media::EqualiserGains toGains(const SettingsSidebarView::Curve& curve) {
   media::EqualiserGains gains{};
@@ -25,7 +23,7 @@ media::EqualiserGains toGains(const SettingsSidebarView::Curve& curve) {
 
 void setPan(int64_t balance) {
   if (!playerReady) return;
-  player->setPan(media::ranges::pan(static_cast<double>(balance * 2) / 100.0 - 1.0));
+  player->setPan(media::ranges::pan(static_cast<double>(balance) * 2.0 / 100.0 - 1.0));
 }
 
 void setVolume(int64_t volume) {
@@ -35,19 +33,19 @@ void setVolume(int64_t volume) {
 
 void setCent(int64_t cents) {
   if (!playerReady) return;
-  intPitch = clampPitch(intSemi * 100 + cents);
+  intPitch = clampPitch(static_cast<double>(intSemi) * 100.0 + static_cast<double>(cents));
   player->setPitchRate(static_cast<double>(intPitch));
 }
 
 void setSemi(int64_t semitones) {
   if (!playerReady) return;
-  intPitch = clampPitch(semitones * 100 + intCent);
+  intPitch = clampPitch(static_cast<double>(semitones) * 100.0 + static_cast<double>(intCent));
   player->setPitchRate(static_cast<double>(intPitch));
 }
 
 void setPitch(int64_t cents) {
   if (!playerReady) return;
-  intPitch = clampPitch(cents);
+  intPitch = clampPitch(static_cast<double>(cents));
   player->setPitchRate(static_cast<double>(intPitch));
 }
 

@@ -6,26 +6,30 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace fw {
 
 // The framework's blocking HTTP socket: one GET at a time, bounded in time and
 // in size. Every outcome is a result (a status, a body, an error code); no
 // exception leaves it and it never waits past its time-out.
 //
+// HTTP/1.1 is read here, over Qt's TCP and TLS sockets: the body is counted
+// as it arrives (chunked bodies too) and the read stops at the cap, so no
+// more than MaximumBodySize is ever held; framing that can be read more than
+// one way (a chunk size that is no hex number, a Content-Length that is no
+// number, or two different ones) is a ProtocolError, never a success.
+//
 // While a request waits the event loop runs locally (only with Yield on does
 // it take user input too); inside a cooperative fw::Thread the wait yields.
-// Qt's network layer may use threads of its own inside; everything this class
-// touches is on the GUI thread. GUI thread only; one request at a time.
+// GUI thread only; one request at a time.
 class HTTPSocket {
  public:
   // Error codes: 0 none; the rest say why no usable answer came.
   enum ErrorCodes {
     NoError = 0,
     InvalidAddress = 1,    // not an http or https address
-    ConnectionFailed = 2,  // no connection (refused, host unknown, TLS failure)
-    ProtocolError = 3,     // the server's answer was not HTTP
+    ConnectionFailed = 2,  // no connection (refused, host unknown, TLS failure), a
+                           // connection lost part-way, or a refused redirect
+    ProtocolError = 3,     // the server's answer was not HTTP, or its framing is malformed
     TimedOut = 4,          // no complete answer within the time-out
     BodyTooLarge = 5,      // the body is longer than MaximumBodySize
     HTTPStatusError = 6,   // an answer, but not a 2xx status
@@ -64,7 +68,6 @@ class HTTPSocket {
   int LastErrorCode() const { return mLast.error; }
 
  private:
-  std::unique_ptr<QNetworkAccessManager> mManager;
   bool mYield = false;
   qint64 mMaximumBodySize = 1024 * 1024;
   Response mLast;

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace sys {
 
 namespace {
@@ -18,9 +21,18 @@ constexpr int kReapMs = 5000;
 ChildProcess::ChildProcess() = default;
 
 ChildProcess::~ChildProcess() {
+  signalGroup(SIGKILL);
   if (mProcess && mProcess->state() != QProcess::NotRunning) {
     mProcess->kill();
     mProcess->waitForFinished(kReapMs);
+  }
+}
+
+void ChildProcess::signalGroup(int signal) const {
+  // Only until the child has been reaped: while it lives (or waits as a
+  // zombie) its number names no other group.
+  if (mGroup > 0) {
+    ::kill(-static_cast<pid_t>(mGroup), signal);
   }
 }
 
@@ -44,10 +56,17 @@ void ChildProcess::launch() {
   }
   mProcess = std::make_unique<QProcess>();
   mProcess->setStandardInputFile(QProcess::nullDevice());
+  // Runs in the child before the program starts: it leads a group of its own.
+  mProcess->setChildProcessModifier([] { ::setpgid(0, 0); });
   QObject::connect(mProcess.get(), &QProcess::readyReadStandardOutput, [this] { drain(); });
   QObject::connect(mProcess.get(), &QProcess::readyReadStandardError, [this] { drain(); });
   QObject::connect(mProcess.get(), &QProcess::finished,
                    [this](int code, QProcess::ExitStatus status) {
+                     // The group ends with the child: nothing it started
+                     // outlives it. The child has just been reaped, so its
+                     // number is not yet anyone else's.
+                     signalGroup(SIGKILL);
+                     mGroup = 0;
                      drain();
                      mExitStatus = code;
                      mEndedBySignal = status == QProcess::CrashExit;
@@ -60,6 +79,7 @@ void ChildProcess::launch() {
     throw fw::IOException(QStringLiteral("Cannot start \"%1\": %2").arg(mLaunchPath, reason),
                           fw::FolderItem::AccessDenied);
   }
+  mGroup = mProcess->processId();
 }
 
 bool ChildProcess::isRunning() const {
@@ -73,17 +93,28 @@ bool ChildProcess::waitUntilExit(int timeoutMs) {
 }
 
 void ChildProcess::terminate(int graceMs) {
-  if (!isRunning()) return;
-  mProcess->terminate();
-  if (waitUntilExit(graceMs)) return;
-  mProcess->kill();
-  waitUntilExit(kReapMs);
+  if (isRunning()) {
+    signalGroup(SIGTERM);
+    mProcess->terminate();
+    if (!waitUntilExit(graceMs)) {
+      signalGroup(SIGKILL);
+      mProcess->kill();
+      waitUntilExit(kReapMs);
+    }
+  }
 }
 
 void ChildProcess::drain() {
   if (!mProcess) return;
-  mOut += mProcess->readAllStandardOutput();
-  mErr += mProcess->readAllStandardError();
+  const auto keep = [this](QByteArray& kept, const QByteArray& more) {
+    const qint64 room = std::max<qint64>(0, mMaximumOutput - kept.size());
+    if (more.size() > room) {
+      mOverflowed = true;
+    }
+    kept += more.left(static_cast<qsizetype>(std::min<qint64>(room, more.size())));
+  };
+  keep(mOut, mProcess->readAllStandardOutput());
+  keep(mErr, mProcess->readAllStandardError());
 }
 
 QByteArray ChildProcess::standardOutput() {

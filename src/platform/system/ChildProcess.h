@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 class QProcess;
@@ -14,7 +15,13 @@ namespace sys {
 // argument vector, never through a shell, so an argument with blanks or
 // quotes reaches the program whole. Standard output and standard error are
 // read while the child runs (whenever the event loop runs), so a child that
-// writes much never stalls on a full pipe. Standard input is empty.
+// writes much never stalls on a full pipe; of each stream the first
+// maximumOutput bytes are kept and the rest is dropped (outputOverflowed
+// says so). Standard input is empty.
+//
+// The child leads a process group of its own, and the group ends with it:
+// when the child ends (by itself or through terminate()) and when the runner
+// is destroyed, the whole group is killed, the child's own children included.
 //
 // Waiting (waitUntilExit, terminate) keeps the program alive: on the GUI
 // stack the event loop runs meanwhile; inside a cooperative fw::Thread the
@@ -22,7 +29,7 @@ namespace sys {
 class ChildProcess {
  public:
   ChildProcess();
-  // A child still running is killed and reaped.
+  // The child's process group is killed, and a child still running reaped.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -31,6 +38,9 @@ class ChildProcess {
   QString launchPath() const { return mLaunchPath; }
   void setArguments(const QStringList& arguments) { mArguments = arguments; }
   QStringList arguments() const { return mArguments; }
+  // How much of each output stream is kept (default 1 MiB).
+  void setMaximumOutput(qint64 bytes) { mMaximumOutput = std::max<qint64>(0, bytes); }
+  qint64 maximumOutput() const { return mMaximumOutput; }
 
   // Starts the child. Raises fw::IOException with the system's reason when it
   // cannot: a relative launch path, no program there, not executable, or
@@ -40,13 +50,17 @@ class ChildProcess {
   // Returns whether it has ended.
   bool waitUntilExit(int timeoutMs = -1);
   bool isRunning() const;
-  // Ends the child: asks it to stop (SIGTERM), and kills it (SIGKILL) when it
-  // is still there after graceMs. Returns when the child has ended.
+  // Ends the child and its process group: asks them to stop (SIGTERM), and
+  // kills the group (SIGKILL) when the child is still there after graceMs;
+  // the group is killed once the child has ended in any case. Returns when
+  // the child has ended.
   void terminate(int graceMs = 3000);
 
-  // Everything the child wrote so far to each stream.
+  // What the child wrote so far to each stream, up to maximumOutput bytes.
   QByteArray standardOutput();
   QByteArray standardError();
+  // Whether a stream brought more than maximumOutput bytes (the rest was dropped).
+  bool outputOverflowed() const { return mOverflowed; }
   // After the child has ended: its exit status, and whether a signal ended it
   // (then exitStatus is meaningless).
   int exitStatus() const { return mExitStatus; }
@@ -54,12 +68,16 @@ class ChildProcess {
 
  private:
   void drain();
+  void signalGroup(int signal) const;
 
   QString mLaunchPath;
   QStringList mArguments;
   std::unique_ptr<QProcess> mProcess;
   QByteArray mOut;
   QByteArray mErr;
+  qint64 mMaximumOutput = 1024 * 1024;
+  bool mOverflowed = false;
+  qint64 mGroup = 0;  // the child's process group while the child is not yet reaped
   int mExitStatus = -1;
   bool mEndedBySignal = false;
 };

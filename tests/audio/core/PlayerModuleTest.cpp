@@ -507,6 +507,50 @@ TEST_F(PlayerModuleTest, StoredSettingsFillTheSidebarMarkersAndPlayer) {
   EXPECT_EQ(view.labTrack.Text(), "Title 1 - Alb");
 }
 
+// A document from elsewhere may hold numbers no integer can take: each is held
+// to its control's range (a number that is none gives the neutral value), and
+// the track plays (the sanitizer build stops at an overflowing conversion).
+TEST_F(PlayerModuleTest, StoredNumbersOutOfRangeAreHeldToTheirRangesAndTheTrackPlays) {
+  addTrack("1", "a.wav", 0.5);
+  struct Case {
+    const char *volume, *balance, *tempo, *semi, *cent, *bass;
+    qint64 wantVolume, wantPan, wantTempo, wantSemi, wantCent;
+    int wantBass;
+  } cases[] = {
+      {"1e308%", "1e308%", "1e308%", "1e308", "1e308", "1e308,0,0,0,0", 100, 100, 200, 24, 99,
+       2400},
+      {"-1e19%", "-1e19%", "-1e19%", "-1e19", "-1e19", "-1e19,0,0,0,0", 0, 0, 25, -24, -99, 0},
+      // Beyond a double ("1e999") or no number at all reads as 0.
+      {"9223372036854775808%", "-9223372036854775809%", "1e999%", "-1e999", "nan", "inf,0,0,0,0",
+       100, 0, 25, 0, 0, 0},
+      {"101%", "-1%", "24%", "25", "-100", "2401,0,0,0,0", 100, 0, 25, 24, -99, 2400},
+  };
+  fw::Dictionary& dic = *general::currentPlaylistDic;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.volume);
+    dic.setValue("1.volume", c.volume);
+    dic.setValue("1.balance", c.balance);
+    dic.setValue("1.tempo", c.tempo);
+    dic.setValue("1.semi", c.semi);
+    dic.setValue("1.cent", c.cent);
+    dic.setValue("1.bass", c.bass);
+    dic.setValue("1.treble", "1200,1200,1200,1200,1200");
+    ASSERT_TRUE(playerModule::loadTrack("1"));
+    EXPECT_EQ(playerModule::intVolume, c.wantVolume);
+    EXPECT_EQ(playerModule::intPan, c.wantPan);
+    EXPECT_EQ(playerModule::intTempo, c.wantTempo);
+    EXPECT_EQ(playerModule::intSemi, c.wantSemi);
+    EXPECT_EQ(playerModule::intCent, c.wantCent);
+    EXPECT_EQ(view.SettingsSidebar().getEQ10()[0], c.wantBass);
+    EXPECT_EQ(playerModule::strEQ.section(',', 0, 0), QString(c.bass).section(',', 0, 0))
+        << "the stored text is kept";
+    playerModule::playTrack();
+    EXPECT_TRUE(general::boolPlaying);
+    frmPlayer::instance().tmrPlay.Fire();
+    playerModule::unloadTrack();
+  }
+}
+
 TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   addTrack("1", "a.wav", 3.0);
   addTrack("2", "b.wav", 3.0);

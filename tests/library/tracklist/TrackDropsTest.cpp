@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -45,6 +46,8 @@ class TrackDrops : public ::testing::Test {
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/fifo.mp3").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/proc/self/mem", dir.path() + "/mem.mp3"));
+    ASSERT_TRUE(QFile::link("/proc/self/status", dir.path() + "/status.mp3"));
   }
   QString url(const QString& name) {
     return QUrl::fromLocalFile(dir.path() + "/" + name).toString(QUrl::FullyEncoded);
@@ -89,6 +92,22 @@ TEST_F(TrackDrops, OnlyFileLocationsOfRegularFilesAreTaken) {
        {},
        4},
       {"NUL in the path", plist({"file://" + d + "/c.mp3%00.txt"}), {}, 1},
+      {"localhost with a port or a user",
+       plist({"file://localhost:80" + d + "/c.mp3", "file://user@localhost" + d + "/c.mp3",
+              "file://user:pw@" + d + "/c.mp3"}),
+       {},
+       3},
+      {"the system's trees",
+       plist({"file:///proc/self/mem", "file:///proc/self/status", "file:///sys/power/state",
+              "file:///dev/zero", "file://" + d + "/../../proc/self/mem"}),
+       {},
+       5},
+      {"a link into the system's trees", plist({url("mem.mp3"), url("status.mp3")}), {}, 2},
+      {"dot segments, also encoded, are resolved before anything is looked at",
+       plist({"file:///%2e%2e" + d + "/c.mp3", "file://" + d + "/none/%2E%2E/./c.mp3",
+              "file://" + d + "//c.mp3", "file:///%2e%2e/etc/../proc/self/mem"}),
+       {"c.mp3", "c.mp3", "c.mp3"},
+       1},
       {"a Location without its string",
        "<plist><dict><key>Location</key><integer>1</integer></dict></plist>",
        {},
@@ -108,6 +127,11 @@ TEST_F(TrackDrops, OnlyFileLocationsOfRegularFilesAreTaken) {
     for (const fw::FolderItem& f : found.files) names << f.Name();
     EXPECT_EQ(names, c.taken);
     EXPECT_EQ(found.refused.size(), c.refused) << found.refused.join(" | ").toStdString();
+    // A file taken is named by its normalised path.
+    for (const fw::FolderItem& f : found.files) {
+      EXPECT_EQ(f.NativePath(), QDir::cleanPath(f.NativePath()));
+      EXPECT_TRUE(f.NativePath().startsWith(d + "/"));
+    }
   }
 }
 
