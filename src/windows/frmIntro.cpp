@@ -39,6 +39,9 @@ constexpr Label note(const char* name, Rect r, const char* text) {
 }
 constexpr RetinaImage icon(const char* name, Rect r) { return {.place = {name, "", r}}; }
 
+// The feature titles and notes run to the width of their column and the
+// notes to two lines: the texts were fitted to a narrower face than the
+// system font here, in which they would be cut short.
 inline constexpr Design kDesign{
     .chkShow = {.place = {"chkShow", "", {15, 509, 356, 20}},
                 .caption = "Always show this window when Cantavo 2 starts"},
@@ -58,28 +61,28 @@ inline constexpr Design kDesign{
                .text = "What's New in Version 1.2",
                .textSize = 18,
                .textColor = kDark},
-    .Label4 = title("Label4", {68, 318, 141, 21}, "Full EQ"),
-    .Label5 = title("Label5", {375, 379, 172, 21}, "Retina Ready Interface"),
-    .Label6 = title("Label6", {68, 379, 141, 21}, "Pro Theme"),
-    .Label7 = title("Label7", {375, 318, 141, 21}, "Stop Band Filter"),
-    .Label8 = title("Label8", {68, 440, 186, 21}, "Play and Track Countdown"),
-    .Label9 = title("Label9", {375, 440, 206, 21}, "Increased Loop Accuracy"),
-    .Label10 = note("Label10", {68, 338, 245, 20}, "10 band graphic EQ complete with presets."),
-    .Label11 = note("Label11", {375, 399, 228, 28}, "Beautiful high resolution Retina interface."),
+    .Label4 = title("Label4", {68, 318, 245, 21}, "Full EQ"),
+    .Label5 = title("Label5", {375, 379, 253, 21}, "Retina Ready Interface"),
+    .Label6 = title("Label6", {68, 379, 245, 21}, "Pro Theme"),
+    .Label7 = title("Label7", {375, 318, 253, 21}, "Stop Band Filter"),
+    .Label8 = title("Label8", {68, 440, 245, 21}, "Play and Track Countdown"),
+    .Label9 = title("Label9", {375, 440, 253, 21}, "Increased Loop Accuracy"),
+    .Label10 = note("Label10", {68, 338, 245, 40}, "10 band graphic EQ complete with presets."),
+    .Label11 = note("Label11", {375, 399, 253, 40}, "Beautiful high resolution Retina interface."),
     .Label12 =
-        note("Label12", {375, 338, 243, 21}, "Filter out selected frequencies within a track."),
-    .Label13 = note("Label13", {68, 399, 188, 23}, "User selectable 'Pro' dark theme."),
-    .Label14 = note("Label14", {68, 460, 223, 22}, "Countdowns are no longer just for loops."),
-    .Label15 = note("Label15", {375, 460, 252, 20}, "Looping is now more consistent and accurate."),
+        note("Label12", {375, 338, 253, 40}, "Filter out selected frequencies within a track."),
+    .Label13 = note("Label13", {68, 399, 245, 40}, "User selectable 'Pro' dark theme."),
+    .Label14 = note("Label14", {68, 460, 245, 40}, "Countdowns are no longer just for loops."),
+    .Label15 = note("Label15", {375, 460, 253, 40}, "Looping is now more consistent and accurate."),
     .retinaImage2 = icon("retinaImage2", {15, 319, 42, 42}),
     .retinaImage3 = icon("retinaImage3", {15, 380, 42, 42}),
     .retinaImage4 = icon("retinaImage4", {322, 319, 42, 42}),
     .retinaImage5 = icon("retinaImage5", {322, 380, 42, 42}),
     .retinaImage6 = icon("retinaImage6", {15, 441, 42, 42}),
     .retinaImage7 = icon("retinaImage7", {322, 441, 42, 42}),
-    .Label17 = title("Label17", {375, 257, 141, 21}, "M4A Audio Export"),
+    .Label17 = title("Label17", {375, 257, 253, 21}, "M4A Audio Export"),
     .Label16 =
-        note("Label16", {375, 277, 253, 21}, "Export your pitch shifted tracks in M4A format."),
+        note("Label16", {375, 277, 253, 40}, "Export your pitch shifted tracks in M4A format."),
     .retinaImage8 = icon("retinaImage8", {322, 258, 42, 42}),
     .Label18 = {.place = {"Label18", "", {15, 152, 254, 21}},
                 .text = "What's New in Version 1.3",
@@ -153,13 +156,23 @@ void frmIntro::dressForShowing() {
       {&retinaImage7, {pictures::loopac, pictures::loopacX2}},
       {&retinaImage8, {pictures::export_, pictures::exportX2}},
   };
+  // The feature icons are drawn in black: on a dark window they get copies in
+  // the light grey of the texts (the shared pictures stay as they are).
+  const bool dark = general::boolIsDarkMode;
+  const auto forWindow = [dark](const PicturePtr& picture) -> PicturePtr {
+    if (!dark || !picture) return picture;
+    auto copy = std::make_shared<fw::Picture>(picture->image());
+    drawingKit::tintIcon(*copy, QColor(0xE1, 0xE1, 0xE1));
+    return copy;
+  };
   for (const auto& [control, pair] : icons) {
-    control->setImage(pair.first());
-    control->setRetinaImage(pair.second());
+    const bool appIcon = control == &retinaImage1;  // in its own colours
+    control->setImage(appIcon ? pair.first() : forWindow(pair.first()));
+    control->setRetinaImage(appIcon ? pair.second() : forWindow(pair.second()));
   }
   // The design's greys are for a light window; on a dark one each becomes
   // its mirror image, so the texts keep their contrast.
-  if (general::boolIsDarkMode) {
+  if (dark) {
     for (fw::Label* label :
          {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10,
           &Label11, &Label12, &Label13, &Label14, &Label15, &Label17, &Label16, &Label18}) {
