@@ -7,7 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh --fuzz
+./scripts/install-deps.sh --fuzz --format
+
+# The folders' includes run one way, and every source keeps the code style.
+./scripts/layers.sh
+./scripts/format.sh --check
 
 # CANTAVO_JOBS caps the parallel jobs where several checkouts share one machine.
 jobs="${CANTAVO_JOBS:-$(nproc)}"

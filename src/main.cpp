@@ -1,11 +1,11 @@
 // Cantavo 2: the program.
-#include "app/App.h"
-#include "app/Startup.h"
 #include "app/general.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
 #include "platform/shownReport.h"
 #include "platform/system/SystemLog.h"
+#include "shell/App.h"
+#include "shell/Startup.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

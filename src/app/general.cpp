@@ -1,5 +1,7 @@
 #include "app/general.h"
 
+#include "platform/framework/Appearance.h"
+
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Picture.h"
 
@@ -60,10 +62,10 @@ QString strUpdateErrors;
 bool boolFirstRun = false;
 int64_t intLastClickedLib = -1;
 
-bool boolIsDarkMode = false;
-int64_t intActiveTheme = 0;
-int64_t intFocus = 1;
-bool boolThemeSet = false;
+bool& boolIsDarkMode = fw::gAppearance.dark;
+int64_t& intActiveTheme = fw::gAppearance.theme;
+int64_t& intFocus = fw::gAppearance.focus;
+bool& boolThemeSet = fw::gAppearance.themeSet;
 bool boolHasFocus = false;
 QColor libListboxColor(0xE4, 0xE8, 0xED);
 bool boolInit = false;

@@ -86,11 +86,12 @@ extern QString strUpdateErrors;
 extern bool boolFirstRun;
 extern int64_t intLastClickedLib;
 
-// Appearance, focus and windows
-extern bool boolIsDarkMode;
-extern int64_t intActiveTheme;
-extern int64_t intFocus;
-extern bool boolThemeSet;
+// Appearance, focus and windows. The first four are the framework's
+// appearance (fw::gAppearance), which the custom controls draw in.
+extern bool& boolIsDarkMode;
+extern int64_t& intActiveTheme;
+extern int64_t& intFocus;
+extern bool& boolThemeSet;
 extern bool boolHasFocus;
 extern QColor libListboxColor;
 extern bool boolInit;

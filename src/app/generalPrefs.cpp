@@ -14,10 +14,11 @@
 #include "app/modReusableMethodsFiles.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/timecode.h"
-#include "audio/core/playerModule.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/NilObjectException.h"
+
+#include <cstring>
 
 namespace general {
 
@@ -78,6 +79,18 @@ class PrefVar {
   fw::FolderItem* mPath = nullptr;
 };
 
+// The variable another module binds to `tag` (playerPrefBindings).
+PrefVar boundVar(const char* tag) {
+  for (const PrefBinding& b : playerPrefBindings()) {
+    if (std::strcmp(b.tag, tag) == 0) {
+      if (b.number != nullptr) return PrefVar(b.number);
+      return PrefVar(b.flag);
+    }
+  }
+  throw fw::NilObjectException(QStringLiteral("No variable for the preference ") +
+                               QLatin1String(tag));
+}
+
 // How loadPrefs treats a tag.
 enum class Load {
   Read,    // the stored value, else the default
@@ -102,9 +115,6 @@ struct PrefTag {
 
 const std::vector<PrefTag>& prefTags() {
   using modReusableMethods::doDebug;
-  using playerModule::intCountdownPlay;
-  using playerModule::intCountdownTrack;
-  using playerModule::intJump;
   static const std::vector<PrefTag> kTags = {
       {"Quality", "Quality", &intQuality, Load::Read, "4", "quality", "4"},
       {"buffer", "Buffer", &intBuffer, Load::Read, "1500", nullptr, nullptr},
@@ -114,7 +124,7 @@ const std::vector<PrefTag>& prefTags() {
       {"ConfirmLibrary", "ConfirmLibrary", &boolConfirmLibDel, Load::Read, "1", "ConfirmLibrary",
        "1"},
       {"ConfirmList", "ConfirmList", &boolConfirmListDel, Load::Read, "1", "ConfirmList", "1"},
-      {"Jump", "Jump", &intJump, Load::Read, "5", "jump", "5"},
+      {"Jump", "Jump", boundVar("Jump"), Load::Read, "5", "jump", "5"},
       {"Countdown", "Countdown", &intMaxCountdown, Load::Read, "3", "countdown", "3"},
       {"Debug", "Debug", &doDebug, Load::Read, "0", "debug", "0"},
       {kKeyPlayTag, "keyPlay", &keyPlay, Load::Read, "32", "keyPlay", "32"},
@@ -148,9 +158,10 @@ const std::vector<PrefTag>& prefTags() {
       {"keyCountdown", "keyCountdown", &keyCountdown, Load::Hidden, nullptr, "keyCountdown", "67"},
       {"keyZoomIn", "keyZoomIn", &keyZoomIn, Load::Read, "73", "keyZoomIn", "73"},
       {"keyZoomOut", "keyZoomOut", &keyZoomOut, Load::Read, "79", "keyZoomOut", "79"},
-      {"countdownPlay", "countdownPlay", &intCountdownPlay, Load::Read, "3", "countdownPlay", "3"},
-      {"countdownTrack", "countdownTrack", &intCountdownTrack, Load::Read, "3", "countdownTrack",
-       "3"},
+      {"countdownPlay", "countdownPlay", boundVar("countdownPlay"), Load::Read, "3",
+       "countdownPlay", "3"},
+      {"countdownTrack", "countdownTrack", boundVar("countdownTrack"), Load::Read, "3",
+       "countdownTrack", "3"},
       {"keyCountdownTrack", "keyCountdownTrack", &keyCountdownTrack, Load::Hidden, nullptr,
        "keyCountdownTrack", "84"},
       {"keyCountdownPlay", "keyCountdownPlay", &keyCountdownPlay, Load::Hidden, nullptr,
@@ -159,7 +170,7 @@ const std::vector<PrefTag>& prefTags() {
       {"liblocation", "liblocation", &strLibLocation, Load::Read, nullptr, nullptr, nullptr},
       {"libssb", "libssb", &strLibBookmark, Load::Read, "", nullptr, nullptr},
       {"externallib", "externallib", &boolExternalLib, Load::Read, "0", nullptr, nullptr},
-      {"renderer", "renderer", &playerModule::boolUseNewRender, Load::Read, "0", nullptr, nullptr},
+      {"renderer", "renderer", boundVar("renderer"), Load::Read, "0", nullptr, nullptr},
       {kLibraryBookmarkTag, "librarybookmark", &strLibraryBookmark, Load::Own, nullptr, nullptr,
        nullptr},
       {kLibraryPathTag, "librarypath", &fileLibrary, Load::Own, nullptr, nullptr, nullptr},

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <span>
+
 #include "platform/framework/FolderItem.h"
 
 // The preference model: the 45 stored properties of general, playerModule
@@ -27,6 +30,17 @@ void savePrefs();
 // model yet, takes over settings.txt; the older file is deleted only once
 // its values are safely in the store.
 void upgradePrefs();
+
+// A preference whose variable another module owns: the model keeps its row
+// (tag, default, older key) and takes the variable from that module. The
+// audio core defines playerPrefBindings() (audio/core/playerPrefs.cpp) with
+// the player's own (Jump, countdownPlay, countdownTrack, renderer).
+struct PrefBinding {
+  const char* tag;
+  int64_t* number = nullptr;
+  bool* flag = nullptr;
+};
+std::span<const PrefBinding> playerPrefBindings();
 
 // The stored-number reading of the model: the leading decimal number of the
 // text truncated toward zero, 0 when there is none.

@@ -1,6 +1,6 @@
 #include "controls/drawingKit.h"
 
-#include "app/general.h"
+#include "platform/framework/Appearance.h"
 
 #include <cmath>
 
@@ -74,15 +74,15 @@ int drawingKit::slotOfKey(const QString& key) {
 }
 
 QString drawingKit::currentKey(const QString& state) const {
-  return cacheKey(ScalingFactor(), general::intActiveTheme, general::intFocus, state);
+  return cacheKey(ScalingFactor(), fw::appearance().theme, fw::appearance().focus, state);
 }
 
 void drawingKit::forgetLooksOfOtherAppearance() {
   // Looks carry the colours the host pushed for one appearance; after a
   // light/dark switch they are stale whatever the rest of the key says.
-  if (mCachedDarkMode != general::boolIsDarkMode) {
+  if (mCachedDarkMode != fw::appearance().dark) {
     resetCache();
-    mCachedDarkMode = general::boolIsDarkMode;
+    mCachedDarkMode = fw::appearance().dark;
   }
 }
 
@@ -93,7 +93,7 @@ drawingKit::PicturePtr drawingKit::loadImage(const QString& state) {
 }
 
 void drawingKit::saveImage(PicturePtr picture, const QString& state) {
-  if (!general::boolThemeSet) {
+  if (!fw::appearance().themeSet) {
     return;
   }
   forgetLooksOfOtherAppearance();

@@ -28,14 +28,14 @@
 //   g.DrawPicture(*look, 0, 0, g.Width(), g.Height(), 0, 0, look->Width(), look->Height());
 //
 // The cache key is scale, theme, focus and look letter ("101n" … "210h"):
-// sixteen slots per control. Looks painted while general::boolThemeSet is
+// sixteen slots per control. Looks painted while fw::appearance().themeSet is
 // clear (before the first palette push and during every push) are drawn but
 // not kept. The cache also remembers which system appearance (dark or light)
 // its looks were rendered in and empties itself when the appearance has
 // changed since, so no control keeps the colours of the old appearance.
 //
-// GUI thread only: the kit reads the shared theme state of general without
-// locks, from paint handlers and palette pushes.
+// GUI thread only: the kit reads the framework's appearance (fw/Appearance.h)
+// without locks, from paint handlers and palette pushes.
 
 // One colour stop of a gradient. Left: where the stop's colour is reached, as
 // a fraction of the gradient's extent (0.0 start, 1.0 end; the first stop's
@@ -68,7 +68,7 @@ class drawingKit {
   // "h" highlight), or nullptr.
   PicturePtr loadImage(const QString& state);
   // Stores the look under the current key, replacing the slot's picture;
-  // does nothing while general::boolThemeSet is clear or when the key has no
+  // does nothing while fw::appearance().themeSet is clear or when the key has no
   // slot (a scale other than 1 and 2, a theme or focus other than 0 and 1).
   void saveImage(PicturePtr picture, const QString& state);
   // Empties all sixteen slots. The control requests its own repaint.

@@ -3,7 +3,6 @@
 // the gradient's colours, the border and shadow rows, transparent corners and
 // the icon tinted in the control's colour. Every rendering is also written to
 // the build folder (test-output/controls) for a person to look at.
-#include "app/general.h"
 #include "controls/borderlessButton.h"
 #include "controls/flatButtonText.h"
 #include "controls/imageButton.h"
@@ -37,7 +36,7 @@ class Looks : public ThemeStateTest {
  protected:
   void SetUp() override {
     ThemeStateTest::SetUp();
-    general::intActiveTheme = 0;
+    fw::gAppearance.theme = 0;
     QDir().mkpath(outputDir());
   }
   static QString outputDir() { return QStringLiteral(CANTAVO_TEST_OUTPUT_DIR "/controls"); }
@@ -87,7 +86,7 @@ std::shared_ptr<fw::Picture> squareIcon(int size, bool withHole) {
 
 TEST_F(Looks, IconButtonsTintTheIconForEachScaleLookAndPalette) {
   for (const Palette& p : kPalettes) {
-    general::boolIsDarkMode = p.dark;
+    fw::gAppearance.dark = p.dark;
     for (int kind = 0; kind < 2; ++kind) {
       fw::Window host;
       std::unique_ptr<pushButtonBase> b;
@@ -147,11 +146,11 @@ TEST_F(Looks, LooksPaintedWhileThemeIsBeingSetAreDrawnButNotKept) {
   imageButton b(host);
   b.setBounds(0, 0, 30, 20);
   b.setImage(squareIcon(12, false));
-  general::boolThemeSet = false;
+  fw::gAppearance.themeSet = false;
   b.setImageColor(Qt::green);
   EXPECT_EQ(at(render(b, 1, "themeset-off"), 15, 10), QColor(Qt::green));
   for (const auto& slot : b.kit().picBackground()) EXPECT_EQ(slot, nullptr);
-  general::boolThemeSet = true;
+  fw::gAppearance.themeSet = true;
   b.setImageColor(Qt::yellow);
   EXPECT_EQ(at(render(b, 1, "themeset-on"), 15, 10), QColor(Qt::yellow));
 }
@@ -162,10 +161,10 @@ TEST_F(Looks, AppearanceSwitchRendersTheNewColoursInControlsNobodyResets) {
   imageButton b(host);
   b.setBounds(0, 0, 30, 20);
   b.setImage(squareIcon(12, false));
-  general::boolIsDarkMode = false;
+  fw::gAppearance.dark = false;
   b.setImageColor(kPalettes[0].icon);
   render(b, 1, "appearance-light");
-  general::boolIsDarkMode = true;
+  fw::gAppearance.dark = true;
   b.setImageColor(kPalettes[1].icon);
   EXPECT_EQ(at(render(b, 1, "appearance-dark"), 15, 10), kPalettes[1].icon);
 }
@@ -233,7 +232,7 @@ QColor ramp(const QColor& a, const QColor& b, int y, int extent) {
 
 TEST_F(Looks, FlatButtonDrawsGradientBorderShadowAndEnds) {
   for (const Palette& p : kPalettes) {
-    general::boolIsDarkMode = p.dark;
+    fw::gAppearance.dark = p.dark;
     fw::Window host;
     flatButtonText b(host);
     b.setBounds(0, 0, 60, 22);

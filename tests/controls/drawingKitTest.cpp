@@ -1,6 +1,5 @@
 // The shared drawing kit: the gradient painter's lines, the cache keys and
 // the rules for keeping and forgetting looks.
-#include "app/general.h"
 #include "controls/drawingKit.h"
 #include "renderTestSupport.h"
 
@@ -17,8 +16,8 @@ class ThemeState : public ThemeStateTest {
  protected:
   void SetUp() override {
     ThemeStateTest::SetUp();
-    general::intActiveTheme = 0;
-    general::boolIsDarkMode = false;
+    fw::gAppearance.theme = 0;
+    fw::gAppearance.dark = false;
   }
 };
 
@@ -143,9 +142,9 @@ TEST_F(drawingKitCache, StoresPerKeyAndReplaces) {
   EXPECT_EQ(kit.loadImage("n"), nullptr);
   kit.saveImage(first, "n");
   EXPECT_EQ(kit.picBackground()[2], first);
-  general::intFocus = 0;
+  fw::gAppearance.focus = 0;
   EXPECT_EQ(kit.loadImage("n"), nullptr);
-  general::intFocus = 1;
+  fw::gAppearance.focus = 1;
   EXPECT_EQ(kit.loadImage("n"), first);
 }
 
@@ -153,7 +152,7 @@ TEST_F(drawingKitCache, NothingIsKeptWhileThemeIsBeingSet) {
   drawingKit kit([] { return 1.0; });
   auto before = std::make_shared<fw::Picture>(2, 2);
   kit.saveImage(before, "h");
-  general::boolThemeSet = false;
+  fw::gAppearance.themeSet = false;
   kit.saveImage(std::make_shared<fw::Picture>(2, 2), "h");
   kit.saveImage(std::make_shared<fw::Picture>(2, 2), "n");
   EXPECT_EQ(kit.loadImage("h"), before);  // earlier looks still load
@@ -182,7 +181,7 @@ TEST_F(drawingKitCache, AppearanceSwitchForgetsLooksOfTheOldAppearance) {
   auto light = std::make_shared<fw::Picture>(2, 2);
   kit.saveImage(light, "n");
   EXPECT_EQ(kit.loadImage("n"), light);
-  general::boolIsDarkMode = true;  // the user switched to the dark appearance
+  fw::gAppearance.dark = true;  // the user switched to the dark appearance
   EXPECT_EQ(kit.loadImage("n"), nullptr);
   auto dark = std::make_shared<fw::Picture>(2, 2);
   kit.saveImage(dark, "n");

@@ -19,7 +19,7 @@ class Dropdown : public ThemeStateTest {
  protected:
   void SetUp() override {
     ThemeStateTest::SetUp();
-    general::intActiveTheme = 0;
+    fw::gAppearance.theme = 0;
   }
   static QImage render(customDropdown& d, int scale) {
     d.kit().setScalingFactorOverride(float(scale));

@@ -3,9 +3,9 @@
 #include "app/general.h"
 #include "app/pictures.h"
 #include "audio/core/PlayerView.h"
+#include "audio/core/SettingsSidebarView.h"
 #include "audio/core/frmPlayer.h"
 #include "platform/framework/DialogGateway.h"
-#include "audio/core/SettingsSidebarView.h"
 
 namespace playerModule {
 

@@ -261,7 +261,10 @@ class SelectorOnWindow : public ::testing::Test {
     sel.setBounds(10, 10, 62, 18);
     sel.setMinvalue(-24);
     sel.setMaxvalue(24);
-    sel.valueChanged = [this] { events.push_back("v" + std::to_string(sel.value())); };
+    // (Built as a QString: GCC 12 warns wrongly about "v" + std::string at -O3.)
+    sel.valueChanged = [this] {
+      events.push_back((QStringLiteral("v") + QString::number(sel.value())).toStdString());
+    };
     sel.enterPressed = [this] { events.push_back("enter"); };
     selectText::focusTrackList = [this] { list.SetFocus(); };
     host.Show();

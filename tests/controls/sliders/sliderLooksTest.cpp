@@ -6,7 +6,6 @@
 // frame. Every rendering is also written to the build folder
 // (test-output/controls/sliders) for a person to look at.
 #include "../renderTestSupport.h"
-#include "app/general.h"
 #include "app/pictures.h"
 #include "controls/customCheckBox.h"
 #include "controls/customHorizSlider.h"
@@ -57,8 +56,8 @@ class SliderLooks : public ThemeStateTest {
     QDir().mkpath(outputDir());
   }
   void usePalette(const Palette& p) {
-    general::boolIsDarkMode = p.dark;
-    general::intActiveTheme = p.dark ? 1 : 0;
+    fw::gAppearance.dark = p.dark;
+    fw::gAppearance.theme = p.dark ? 1 : 0;
   }
   static QString outputDir() { return QStringLiteral(CANTAVO_TEST_OUTPUT_DIR "/controls/sliders"); }
 

@@ -1,11 +1,11 @@
-#include "app/Startup.h"
+#include "shell/Startup.h"
 
-#include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/general.h"
 #include "app/mainWindowView.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Invoke.h"
+#include "shell/App.h"
 #include "windows/frmIntro.h"
 
 #include <QDebug>

@@ -1,7 +1,5 @@
 // The program's start-up on the test's QApplication, then what follows it.
 // The tests of this suite run in order on the one started program.
-#include "app/App.h"
-#include "app/Startup.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "mainwindow/frmNewMain.h"
@@ -11,6 +9,8 @@
 #include "platform/framework/StandardFolder.h"
 #include "platform/framework/Timer.h"
 #include "platform/system/SystemLog.h"
+#include "shell/App.h"
+#include "shell/Startup.h"
 #include "windows/frmIntro.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/App.h"
+#include "shell/App.h"
 
 #include "app/general.h"
 #include "app/mainWindowView.h"

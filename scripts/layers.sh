@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Checks that the folders' includes run one way (docs/ARCHITECTURE.md):
+#   - src/platform includes nothing of the program;
+#   - src/platform, src/controls, src/audio and the program's base (src/app)
+#     include nothing of the windows (src/mainwindow, src/windows) or of the
+#     shell (src/shell);
+#   - the drawing kit includes nothing of the shared state (app/general.h).
+# Lists every include that breaks a rule and fails; silent when all hold.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+failed=0
+check() {  # folder, forbidden include pattern (extended regex), what it means
+  local hits
+  hits="$(grep -rnE "^#include \"($2)" "$1" || true)"
+  if [ -n "$hits" ]; then
+    echo "$1 must not include $3:"
+    echo "$hits"
+    failed=1
+  fi
+}
+
+program='app|audio|controls|library|mainwindow|shell|sidebar|tracklist|transfer|waveform|windows'
+check src/platform "($program)/" "program code"
+for folder in src/controls src/audio src/app; do
+  check "$folder" "(mainwindow|windows|shell)/" "the windows or the shell"
+done
+check src/controls/drawingKit.h 'app/general\.h' "the shared state"
+check src/controls/drawingKit.cpp 'app/general\.h' "the shared state"
+exit "$failed"

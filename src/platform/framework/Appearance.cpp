@@ -1,0 +1,7 @@
+#include "platform/framework/Appearance.h"
+
+namespace fw {
+
+constinit Appearance gAppearance{};
+
+}  // namespace fw
