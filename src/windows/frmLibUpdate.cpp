@@ -1,6 +1,5 @@
 #include "windows/frmLibUpdate.h"
 
-#include "app/Startup.h"
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalPrefs.h"
@@ -11,6 +10,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/RuntimeException.h"
+#include "shell/Startup.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "windows/frmUpdateComplete.h"
 
-#include "app/Startup.h"
 #include "app/general.h"
 #include "platform/framework/Design.h"
+#include "shell/Startup.h"
 
 namespace frmUpdateCompleteDesign {
 

@@ -72,8 +72,8 @@ void clickIn(const QString& window, int x, int y) {
 }
 
 QString track(const QString& id) {
-  QString s = "<track id=\"" + id + "\" path=\"" + id +
-              ".mp3\" name=\"Song " + id + "\" time=\"00:03:10.500\" artist=\"A\" album=\"B\" "
+  QString s = "<track id=\"" + id + "\" path=\"" + id + ".mp3\" name=\"Song " + id +
+              "\" time=\"00:03:10.500\" artist=\"A\" album=\"B\" "
               "type=\"MP3\" volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
               "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
   for (int l = 1; l <= 5; ++l)
@@ -82,8 +82,8 @@ QString track(const QString& id) {
 }
 
 QByteArray playlistXml(const QString& id, const QString& name, const QStringList& tracks = {}) {
-  QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"" + id +
-                "\" name=\"" + name + "\" columns=\"18,200\">\n";
+  QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"" + id + "\" name=\"" +
+                name + "\" columns=\"18,200\">\n";
   for (const QString& t : tracks) xml += "  " + track(t) + "\n";
   return (xml + "</playlist>\n").toUtf8();
 }
@@ -128,8 +128,8 @@ TEST(LibraryUpgradeDesktop, TheWizardDrivenByHandMigratesTheOldLibraryAndItsNoti
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   struct Case {
     const char* name;
-    bool leaveOld;      // "Leave existing playlists in the older format"
-    bool blockSecond;   // a file where the second package must go: a copy error
+    bool leaveOld;     // "Leave existing playlists in the older format"
+    bool blockSecond;  // a file where the second package must go: a copy error
   };
   for (const Case& c : {Case{"convert", false, false}, Case{"leave-with-error", true, true}}) {
     SCOPED_TRACE(c.name);
@@ -295,8 +295,8 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
     frmIntro& intro = frmIntro::instance();
     const QImage introShot = shoot(intro, "welcome", dark, scale);
     // The icon comes from the picture file of this scale, pixel for pixel.
-    const QImage icon = intro.retinaImage1.widget()->grab().toImage().convertToFormat(
-        QImage::Format_ARGB32);
+    const QImage icon =
+        intro.retinaImage1.widget()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage& source =
         (scale == 1 ? pictures::icon_128x128() : pictures::icon_128x128x2())->image();
     ASSERT_EQ(icon.width(), 128 * scale);
@@ -328,8 +328,7 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
       general::strUpdateErrors = errors;
       frmUpdateComplete& notice = frmUpdateComplete::instance();
       notice.ShowWithin(parent);
-      shoot(notice, errors.isEmpty() ? "libupdate-notice" : "libupdate-notice-errors", dark,
-            scale);
+      shoot(notice, errors.isEmpty() ? "libupdate-notice" : "libupdate-notice-errors", dark, scale);
       notice.Hide();
     }
   }
