@@ -45,6 +45,7 @@ namespace {
 
 // Empties the list and its play position and sort, ready for a new playlist.
 fw::ListBox& resetList() {
+  listsView::current().trackListRebuilt();
   fw::ListBox& list = listsView::current().trackList();
   list.setScrollPosition(0);
   list.DeleteAllRows();

@@ -26,6 +26,9 @@ class ListsView {
   virtual void setSearchText(const QString& text) = 0;
   // `labTotalTime`: the track count and total length under the track list.
   virtual void showTotalTime(const QString& text) { (void)text; }
+  // The track list was emptied for a rebuild: search results not yet shown
+  // never reach it.
+  virtual void trackListRebuilt() {}
 };
 
 namespace listsView {

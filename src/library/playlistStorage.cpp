@@ -65,16 +65,52 @@ QString keepAside(const fw::FolderItem& package) {
   return aside;
 }
 
+namespace {
+
+bool gQuiet = false;
+
+struct Parsed {
+  std::shared_ptr<fw::XmlDocument> doc;
+  QString path;
+};
+Parsed gParsed;
+
+void tell(const QString& message) {
+  if (gQuiet) {
+    modReusableMethods::debug(message);
+  } else {
+    fw::MessageBox(message);
+  }
+}
+
+}  // namespace
+
+QuietLoadErrors::QuietLoadErrors() : mWas(gQuiet) { gQuiet = true; }
+QuietLoadErrors::~QuietLoadErrors() { gQuiet = mWas; }
+
+void keepParsed(std::shared_ptr<fw::XmlDocument> doc, const QString& path) {
+  gParsed = {std::move(doc), path};
+}
+
 bool openDocument(const fw::FolderItem& f) {
+  Parsed parsed = std::move(gParsed);
+  gParsed = {};
   ProgressSheetGuard sheet(QStringLiteral("Opening playlist..."));
   if (!f.IsValid() || !f.Exists()) {
     general::currentPlaylist.reset();
-    fw::MessageBox(QStringLiteral("This playlist does not exist. Please select another"));
+    tell(QStringLiteral("This playlist does not exist. Please select another"));
     return false;
   }
   try {
-    auto doc = std::make_shared<fw::XmlDocument>();
-    doc->LoadFile(f.NativePath());
+    std::shared_ptr<fw::XmlDocument> doc;
+    if (parsed.doc && parsed.path == f.NativePath() &&
+        parsed.doc->IsLoadedFromUnchanged(f.NativePath())) {
+      doc = std::move(parsed.doc);
+    } else {
+      parsed = {};
+      doc = std::make_shared<fw::XmlDocument>();
+      doc->LoadFile(f.NativePath());
+    }
     // The list rows are made from the tracks as they are read, rather than
     // looked up in the dictionary afterwards.
     std::vector<fw::ListBox::Row> rows;
@@ -92,7 +128,7 @@ bool openDocument(const fw::FolderItem& f) {
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());
     general::currentPlaylist.reset();
-    fw::MessageBox(kLoadError);
+    tell(kLoadError);
     return false;
   }
   return true;

@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace fw {
 class FolderItem;
-}
+class XmlDocument;
+}  // namespace fw
 
 // Opening and saving the working playlist. GUI thread only; each call runs to
 // its end, showing the progress sheet, and tells failures in message boxes.
@@ -36,6 +39,25 @@ inline const QString kWorkingPackage = QStringLiteral("playlist.cvpp");
 // clean flag) only after the whole read succeeded; on any failure the open
 // playlist stays exactly as it was and the message is shown. True on success.
 bool openDocument(const class fw::FolderItem& f);
+
+// While one lives, openDocument logs its failures without showing them: the
+// caller tells the user itself. GUI thread only.
+class QuietLoadErrors {
+ public:
+  QuietLoadErrors();
+  ~QuietLoadErrors();
+  QuietLoadErrors(const QuietLoadErrors&) = delete;
+  QuietLoadErrors& operator=(const QuietLoadErrors&) = delete;
+
+ private:
+  bool mWas;
+};
+
+// Hands the parse of a document that is about to be opened to openDocument,
+// which takes it instead of parsing the file again when it opens that same
+// file unchanged (the library reader parses the first playlist for its name,
+// and start-up then opens it). The next openDocument drops it in any case.
+void keepParsed(std::shared_ptr<fw::XmlDocument> doc, const QString& path);
 
 // True when package is a folder of its own and its index.xml a regular file,
 // neither of them a link: the library never reads or writes through a link

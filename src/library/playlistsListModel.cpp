@@ -22,6 +22,7 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
   QStringList order;
   QSet<QString> seen;
   const fw::FolderItem indexFile = library.Child(QStringLiteral("index"));
+  modReusableMethods::debug(QStringLiteral("Library location: ") + library.URLPath());
   if (indexFile.Exists()) {
     const QString text = modReusableMethods::fileToString(indexFile);
     for (const QString& name : playlistKeys::splitLines(text)) {
@@ -31,7 +32,9 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
       }
     }
   }
-  for (int i = 1; i <= library.Count(); ++i) {
+  const int count = library.Count();
+  modReusableMethods::debug(QStringLiteral("Exiting playlists: ") + QString::number(count));
+  for (int i = 1; i <= count; ++i) {
     const QString name = library.Item(i).Name();
     if (!seen.contains(name)) {
       seen.insert(name);
@@ -48,24 +51,36 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
     if (!playlistStorage::isOwnPackage(pkg)) {
       continue;
     }
+    modReusableMethods::debug(QStringLiteral("Check for playlist index: ") + doc.URLPath());
     // The open playlist's document is mostly one of these (at start-up the
     // working package, often large): when its file is unchanged since it was
     // read, its name is taken from it rather than parsing the file again.
     const fw::XmlDocument* open = general::currentPlaylist.get();
     QString title;
+    std::shared_ptr<fw::XmlDocument> parsed;
     if (open && open->IsLoadedFromUnchanged(doc.NativePath())) {
       title = open->DocumentElement().GetAttribute(QStringLiteral("name"));
     } else {
       try {
-        fw::XmlDocument x;
-        x.LoadFile(doc.NativePath());
-        title = x.DocumentElement().GetAttribute(QStringLiteral("name"));
+        parsed = std::make_shared<fw::XmlDocument>();
+        parsed->LoadFile(doc.NativePath());
+        title = parsed->DocumentElement().GetAttribute(QStringLiteral("name"));
       } catch (const fw::XmlException&) {
         continue;  // a damaged package gets no row
       }
     }
     if (title.isEmpty()) {
+      // A playlist without a name is listed only when it is the working
+      // package: listed, it opens rather than being replaced by a new one.
+      if (name != playlistStorage::kWorkingPackage) {
+        continue;
+      }
       title = name.left(name.size() - 5);
+    }
+    if (entries.empty() && parsed) {
+      // The first playlist listed is the one start-up opens: it is not parsed
+      // twice.
+      playlistStorage::keepParsed(std::move(parsed), doc.NativePath());
     }
     entries.push_back({name, title});
   }

@@ -18,10 +18,10 @@ struct Entry {
 // The packages of library: first in the order of its `index` file (a name
 // twice counts once; only plain names), then every other one; each a
 // "*.cvpp" folder (extension in any letter case) holding an index.xml that
-// parses. A package whose name is empty or missing is listed under its
-// folder's name, so that it still opens and nothing replaces it; a document
-// that does not parse is left out (see keepWorkingIfUnreadable). Empty (and
-// logged) when library cannot be read.
+// parses and names its playlist. The working package without a name is listed
+// under its folder's name, so that it still opens and nothing replaces it;
+// another one is left out, as is a document that does not parse (see
+// keepWorkingIfUnreadable). Empty (and logged) when library cannot be read.
 std::vector<Entry> packages(const fw::FolderItem& library);
 
 // What start-up and the creation of a playlist do with the working package

@@ -1,12 +1,15 @@
 #include "library/trackSearch.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/modReusableMethods.h"
 #include "library/playlistKeys.h"
 #include "library/trackFields.h"
+#include "library/trackListContents.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/RuntimeException.h"
 #include "platform/framework/Thread.h"
 
 namespace trackSearch {
@@ -109,8 +112,21 @@ class TrackSearch::Scan : public fw::Thread {
   static constexpr int kStep = 2048;
 
   void Run() override {
+    try {
+      scan();
+    } catch (const fw::RuntimeException&) {
+      modReusableMethods::debug(QStringLiteral("Error in search thread"));
+    }
+  }
+
+  uint64_t generation() const { return mGeneration; }
+
+ private:
+  void scan() {
     const fw::Dictionary& dic = *mDic;
     modReusableMethods::debug(QStringLiteral("Searching for: ") + mText);
+    modReusableMethods::debug(QStringLiteral("Searching ") + QString::number(dic.Count() - 1) +
+                              QStringLiteral(" tracks"));
     QStringList ids;
     double sliceStart = fw::Microseconds();
     // Entries are read in steps of kStep; the count is read again at every step,
@@ -133,9 +149,6 @@ class TrackSearch::Scan : public fw::Thread {
     }
   }
 
-  uint64_t generation() const { return mGeneration; }
-
- private:
   TrackSearch& mOwner;
   const uint64_t mGeneration;
   const QString mText;
@@ -189,4 +202,33 @@ bool TrackSearch::takeResults(QStringList* ids) {
   mResults.clear();
   mHaveResults = false;
   return true;
+}
+
+void SearchRowFeed::start(QStringList ids) {
+  mIds = std::move(ids);
+  mNext = 0;
+  mMade = 0;
+}
+
+void SearchRowFeed::clear() { start(QStringList()); }
+
+std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double microseconds,
+                                                  QStringList* problems) {
+  // Some 64 rows take well under a millisecond: the clock is read per batch.
+  constexpr qsizetype kBatch = 64;
+  std::vector<fw::ListBox::Row> rows;
+  const double begin = fw::Microseconds();
+  do {
+    const qsizetype n = std::min(kBatch, mIds.size() - mNext);
+    std::vector<fw::ListBox::Row> batch =
+        trackListContents::rowsFor(dic, mIds.mid(mNext, n), problems);
+    mNext += n;
+    mMade += static_cast<int>(batch.size());
+    std::move(batch.begin(), batch.end(), std::back_inserter(rows));
+  } while (pending() && fw::Microseconds() - begin < microseconds);
+  if (!pending()) {
+    mIds.clear();
+    mNext = 0;
+  }
+  return rows;
 }

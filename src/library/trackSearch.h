@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "platform/framework/ListBox.h"
 
 namespace fw {
 class Dictionary;
@@ -74,4 +77,26 @@ class TrackSearch {
   double mSliceMicroseconds = 4000;
   bool mHaveResults = false;
   QStringList mResults;
+};
+
+// The rows of a search's results, made a batch at a time: a search that most
+// tracks of a large playlist match shows its first rows at once, and the
+// window answers between two batches. GUI thread only.
+class SearchRowFeed {
+ public:
+  // Starts on the identifiers ids (in list order), dropping any not yet made.
+  void start(QStringList ids);
+  void clear();
+  bool pending() const { return mNext < mIds.size(); }
+  // The rows of the next identifiers, made for about `microseconds` (at least
+  // one batch), as trackListContents::rowsFor makes them.
+  std::vector<fw::ListBox::Row> next(fw::Dictionary& dic, double microseconds,
+                                     QStringList* problems);
+  // The rows made since start.
+  int made() const { return mMade; }
+
+ private:
+  QStringList mIds;
+  qsizetype mNext = 0;
+  int mMade = 0;
 };

@@ -22,6 +22,8 @@
 #include "platform/media/AUPlayerMBS.h"
 #include "windows/frmLibUpdate.h"
 
+#include <optional>
+
 namespace {
 
 // A library folder the playlists list can be read from.
@@ -178,45 +180,68 @@ void frmNewMain::setupPlaylistList() {
 void frmNewMain::populatePlaylist() {
   modReusableMethods::debug(QStringLiteral("Populating existing playlists"));
   general::checkCreateFolders();  // sets and makes the default library when none is set
+  trackList::populatePlaylistNew();
   if (!libraryReadable()) {
-    trackList::populatePlaylistNew();
     return;  // the reader has logged it; nothing to open, nothing to create
   }
-  // The working package is the one a new playlist replaces: one that cannot
-  // be read is moved aside before anything can delete it, and the user is told.
+  // The working package is the one a new playlist replaces: one that holds
+  // something but gets no row (its document does not parse) is moved aside
+  // before anything can delete it.
   const fw::FolderItem working = general::fileLibrary.Child(playlistStorage::kWorkingPackage);
-  if (working.IsFolder() && working.Count() > 0 && !openWorkingPackage(working)) {
-    playlistStorage::keepAside(working);
+  if (working.IsFolder() && working.Count() > 0 && !listsWorkingPackage()) {
+    keepWorkingAside(QString());
   }
-  trackList::populatePlaylistNew();
   // After start-up a playlist is always open: the first one that reads, else
-  // a new one. A package that does not open stays where it is.
+  // a new one. Each is read once, as it opens.
   for (int row = 1; row < lstLibrary.RowCount(); ++row) {
+    const bool isWorking =
+        lstLibrary.CellTag(row, 0).toString() == playlistStorage::kWorkingPackage &&
+        !general::boolLibUpdate;
     mListedOpened = false;
-    lstLibrary.setListIndex(row);  // its selection handler opens it
+    {
+      // The working package's failure is told below, with where it was kept.
+      std::optional<playlistStorage::QuietLoadErrors> quiet;
+      if (isWorking) quiet.emplace();
+      lstLibrary.setListIndex(row);  // its selection handler opens it
+    }
     if (mListedOpened) {
       return;
+    }
+    if (isWorking) {
+      // A new playlist would replace it: its row goes with it.
+      const QString title = lstLibrary.Cell(row, 0);
+      lstLibrary.RemoveRow(row--);
+      keepWorkingAside(title);
     }
   }
   createDefaultPlaylist();
 }
 
-// Opening the working package is the check that it reads: mostly it is the
-// playlist the library opens first, and a large playlist is then read once.
-// False, the user told, when it does not read.
-bool frmNewMain::openWorkingPackage(const fw::FolderItem& working) {
-  if (!general::boolLibUpdate && working.Child(QStringLiteral("index.xml")).Exists()) {
-    if (!general::loadPlaylistNew(playlistStorage::kWorkingPackage)) {
-      return false;  // the reader has told the user
+bool frmNewMain::listsWorkingPackage() {
+  for (int row = 1; row < lstLibrary.RowCount(); ++row) {
+    if (lstLibrary.CellTag(row, 0).toString() == playlistStorage::kWorkingPackage) {
+      return true;
     }
-    general::currentPlaylistItem = playlistStorage::kWorkingPackage;
-    return true;
   }
-  if (playlistStorage::packageReadable(working)) {
-    return true;
-  }
-  fw::MessageBox(playlistStorage::kLoadError);
   return false;
+}
+
+// The working package does not read: its folder is moved aside, never
+// deleted, and the user is told which playlist it was and where it is now.
+void frmNewMain::keepWorkingAside(const QString& title) {
+  const fw::FolderItem working = general::fileLibrary.Child(playlistStorage::kWorkingPackage);
+  const QString which =
+      title.isEmpty() ? QStringLiteral("The playlist in \u201C") +
+                            playlistStorage::kWorkingPackage + QStringLiteral("\u201D")
+                      : QStringLiteral("The playlist \u201C") + title + QStringLiteral("\u201D");
+  const QString aside = playlistStorage::keepAside(working);
+  if (aside.isEmpty()) {
+    fw::MessageBox(which + QStringLiteral(" could not be read, and its folder \u201C") +
+                   working.NativePath() + QStringLiteral("\u201D could not be moved aside."));
+    return;
+  }
+  fw::MessageBox(which + QStringLiteral(" could not be read. Its files were kept in \u201C") +
+                 aside + QStringLiteral("\u201D."));
 }
 
 void frmNewMain::createDefaultPlaylist() {

@@ -123,7 +123,8 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void lstLibrary_SelectedChanged();
   // Opens the playlist of the playlists list's row; true when it is open.
   bool openListedPlaylist(int row);
-  bool openWorkingPackage(const fw::FolderItem& working);
+  bool listsWorkingPackage();
+  void keepWorkingAside(const QString& title);
 
   // ---- the track list, its search and drops (frmNewMainTrackList.cpp) ----
   void bindTrackList();
@@ -140,10 +141,13 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   bool lstNewPlaylist_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y);
   void tmrEditLine_Action();
   void tmrReorder_Action();
+  void finishSearchRows();
   void updatePlaying();
   // The pending in-place edit of the track list, and its search.
   PendingEdit trackEdit{tmrEditLine};
   TrackSearch trackSearch;
+  // The rows of the search's results still to be added.
+  SearchRowFeed searchRows;
   // Whether the last selection of the playlists list opened its playlist.
   bool mListedOpened = false;
 
@@ -265,6 +269,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   QString searchText() const override { return txtSearch.Text(); }
   void setSearchText(const QString& text) override { txtSearch.setText(text); }
   void showTotalTime(const QString& text) override;
+  void trackListRebuilt() override;
 
   // The control registered under `name` (every control but the timers and the
   // thread); nullptr for another name.

@@ -10,8 +10,13 @@
 #include "library/trackOrder.h"
 #include "library/trackPlay.h"
 #include "library/trackRowPaint.h"
+#include "mainwindow/paneLayout.h"
+#include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/DragItem.h"
+#include "platform/framework/RuntimeException.h"
+
+#include <limits>
 
 namespace {
 
@@ -35,6 +40,12 @@ void frmNewMain::bindTrackList() {
   lstNewPlaylist.MouseMove = [this](int x, int y) { trackEdit.move(x, y); };
   lstNewPlaylist.MouseUp = [this](int, int) { trackEdit.release(); };
   lstNewPlaylist.CellAction = [this](int r, int c) { lstNewPlaylist_CellAction(r, c); };
+  // An edit cancelled with Escape ends without CellAction: reordering comes
+  // back at the end of every edit.
+  lstNewPlaylist.CellLostFocus = [this](int, int) {
+    lstNewPlaylist.setEnableDragReorder(true);
+    modReusableMethods::debug(QStringLiteral("In-place edit ended"));
+  };
   lstNewPlaylist.HeaderPressed = [this](int c) { return lstNewPlaylist_HeaderPressed(c); };
   lstNewPlaylist.DragRow = [this](fw::DragItem& d, int r) { return lstNewPlaylist_DragRow(d, r); };
   lstNewPlaylist.DragReorderRows = [this](int p, int parent) {
@@ -53,9 +64,9 @@ void frmNewMain::setupTrackListColumns() {
   for (int c = 0; c < kHeadings.size(); ++c) {
     lstNewPlaylist.setHeading(c, kHeadings[c]);
   }
-  lstNewPlaylist.setColumnWidths(QStringLiteral("18,") +
-                                 QString::number(lstNewPlaylist.Width() - 18) +
-                                 QStringLiteral(",0,0,0,0,0,0,0,0,0"));
+  // The title column takes what the mark column leaves of the list inside its
+  // vertical scroll bar, and follows the bar as it comes and goes.
+  lstNewPlaylist.setColumnWidths(QString::fromLatin1(paneLayout::kTrackListColumns));
   lstNewPlaylist.setColumnMaxWidth(0, 18);
   lstNewPlaylist.setColumnMinWidth(0, 18);
   for (int c = 2; c <= 10; ++c) {
@@ -98,37 +109,73 @@ void frmNewMain::markPlaying(int) { lstNewPlaylist.InvalidateCell(-1, -1); }
 // --- search -----------------------------------------------------------------
 
 void frmNewMain::txtSearch_TextChange() {
+  const double began = fw::Microseconds() / 1000.0;
   tmrSearch.setRunMode(fw::Timer::RunModes::Off);
+  searchRows.clear();
   general::strSearchString = txtSearch.Text();
   if (general::strSearchString.isEmpty()) {
     // A scan still running, or results not yet added, belong to a text that
     // is gone: they never reach the whole list.
     trackSearch.cancel();
     general::endSearch();
-    return;
+  } else {
+    lstNewPlaylist.setScrollPosition(0);
+    lstNewPlaylist.DeleteAllRows();
+    general::arraySearchResults.clear();
+    playerModule::unloadTrack();
+    trackSearch.start(general::strSearchString, general::currentPlaylistDic);
   }
-  lstNewPlaylist.setScrollPosition(0);
-  lstNewPlaylist.DeleteAllRows();
-  general::arraySearchResults.clear();
-  playerModule::unloadTrack();
-  trackSearch.start(general::strSearchString, general::currentPlaylistDic);
+  // How the field's change was answered: the key's time stamp (the window
+  // system's clock), and when the change began and ended on ours, so that the
+  // delay of a key can be read off.
+  modReusableMethods::debug(QStringLiteral("Search field \"%1\" after key %2 from %3 to %4 ms")
+                                .arg(general::strSearchString,
+                                     QString::number(txtSearch.LastKeyTime()),
+                                     QString::number(began, 'f', 1),
+                                     QString::number(fw::Microseconds() / 1000.0, 'f', 1)));
+}
+
+void frmNewMain::trackListRebuilt() {
+  trackSearch.cancel();
+  searchRows.clear();
 }
 
 void frmNewMain::tmrSearch_Action() {
   modReusableMethods::debug(QStringLiteral("Search timer fired"));
-  QStringList ids;
-  if (!trackSearch.takeResults(&ids) || !general::currentPlaylistDic) {
+  if (!general::currentPlaylistDic) {
+    searchRows.clear();
     return;
   }
-  modReusableMethods::debug(QStringLiteral("Results: ") + QString::number(ids.size() - 1));
+  QStringList ids;
+  if (trackSearch.takeResults(&ids)) {
+    modReusableMethods::debug(QStringLiteral("Results: ") + QString::number(ids.size() - 1));
+    searchRows.start(std::move(ids));
+    lstNewPlaylist.setSortedColumn(-1);
+  }
+  if (!searchRows.pending()) {
+    return;
+  }
+  // A batch of rows, then the window's turn: the timer brings the next one.
+  constexpr double kBatchMicroseconds = 5000;
   QStringList problems;
-  std::vector<fw::ListBox::Row> rows =
-      trackListContents::rowsFor(*general::currentPlaylistDic, ids, &problems);
+  std::vector<fw::ListBox::Row> rows;
+  try {
+    rows = searchRows.next(*general::currentPlaylistDic, kBatchMicroseconds, &problems);
+  } catch (const fw::RuntimeException&) {
+    modReusableMethods::debug(QStringLiteral("Search error"));
+    searchRows.clear();
+    return;
+  }
   for (const QString& p : problems) {
     modReusableMethods::debug(p);
   }
-  lstNewPlaylist.setSortedColumn(-1);
   lstNewPlaylist.AddRows(std::move(rows));
+  if (searchRows.pending()) {
+    tmrSearch.setRunMode(fw::Timer::RunModes::Single);
+  } else {
+    modReusableMethods::debug(QStringLiteral("Search rows shown: ") +
+                              QString::number(searchRows.made()));
+  }
 }
 
 // --- playing and editing ----------------------------------------------------
@@ -154,6 +201,7 @@ void frmNewMain::tmrEditLine_Action() {
   // The rows may have changed in the meantime.
   if (pending && row < lstNewPlaylist.RowCount()) {
     lstNewPlaylist.setEnableDragReorder(false);
+    modReusableMethods::debug(QStringLiteral("Editing cell in place"));
     lstNewPlaylist.EditCell(row, column);
   }
 }
@@ -168,7 +216,17 @@ void frmNewMain::lstNewPlaylist_CellAction(int row, int column) {
 
 // --- reordering -------------------------------------------------------------
 
+// Search results still to come join the rows before these are sorted or moved.
+void frmNewMain::finishSearchRows() {
+  if (searchRows.pending() && general::currentPlaylistDic) {
+    QStringList problems;
+    lstNewPlaylist.AddRows(searchRows.next(*general::currentPlaylistDic,
+                                           std::numeric_limits<double>::infinity(), &problems));
+  }
+}
+
 bool frmNewMain::lstNewPlaylist_HeaderPressed(int) {
+  finishSearchRows();
   general::boolDirty = true;
   tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);
   return false;  // the list sorts; the timer then takes the new order
@@ -192,6 +250,7 @@ bool frmNewMain::lstNewPlaylist_DragRow(fw::DragItem& drag, int) {
 }
 
 bool frmNewMain::lstNewPlaylist_DragReorderRows(int, int) {
+  finishSearchRows();
   lstNewPlaylist.setSortedColumn(-1);
   general::boolDirty = true;
   tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);

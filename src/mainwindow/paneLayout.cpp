@@ -93,9 +93,9 @@ PaneLayout arrangePane(const PaneInput& in) {
   out.scrWave =
       QRect(panelLeft, panelBottom - (panel.bottom() - scroll.top), panelWidth, scroll.height);
 
-  // Track list columns: 18, the title filling the rest less 25, nine empty ones.
-  out.ColumnWidths = QStringLiteral("18,") + QString::number(out.lstNewPlaylist.width() - 25) +
-                     QStringLiteral(",0,0,0,0,0,0,0,0,0");
+  // Track list columns: 18, the title filling the rest of the list inside its
+  // vertical scroll bar (so no horizontal bar shows), nine empty ones.
+  out.ColumnWidths = QString::fromLatin1(kTrackListColumns);
   return out;
 }
 

@@ -25,6 +25,9 @@ inline constexpr int lstNewPlaylistTop = mainWindowLayout::kDesign.lstNewPlaylis
 // Smallest left of the splitter, and smallest gap from its right edge to the window's.
 inline constexpr int splitterMinLeft = 550;
 inline constexpr int splitterRightGap = 100;
+// The track list's column widths: the mark column, the title filling the rest
+// of the list inside its vertical scroll bar, nine empty columns.
+inline constexpr const char* kTrackListColumns = "18,*,0,0,0,0,0,0,0,0,0";
 // Points of sidebar scrolling per unit of vertical wheel movement.
 inline constexpr int wheelStep = 4;
 

@@ -1,6 +1,7 @@
 // The track list of the built program under real X input: a double-click
 // plays a row, a title edited in place and a row dragged to a new place are
-// what the closing save writes.
+// what the closing save writes; an edit cancelled with Escape leaves the rows
+// movable; a search over 50,000 tracks keeps the field answering.
 #include "Desktop.h"
 #include "Fixtures.h"
 
@@ -14,7 +15,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -49,6 +54,45 @@ QStringList savedOrder(const QByteArray& xml) {
     ids << it.next().captured(1);
   return ids;
 }
+
+// A data home whose working package holds `tracks` (track elements), with
+// the program's log on; returns the path of the package's document.
+QString writeLibrary(const QString& data, const QStringList& tracks) {
+  const QString library = data + "/Cantavo 2/Library";
+  const QString working = library + "/playlist.cvpp/index.xml";
+  QByteArray xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+      "name=\"Rehearsal\" columns=\"18,200\">\n";
+  for (const QString& t : tracks) xml += t.toUtf8() + "\n";
+  EXPECT_TRUE(fixtures::writeFile(working, xml + "</playlist>\n"));
+  EXPECT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
+  QDir().mkpath(library + "/playlist.cvpp/Media");
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  EXPECT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  modPrefs::closePrefsDB();
+  return working;
+}
+
+// Starts the program on data and waits for its main window at full width;
+// returns the window's id, empty when it did not show.
+QString startProgram(desktop::Program& program) {
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  if (!program.start()) return QString();
+  if (!desktop::waitUntil(
+          [&] {
+            const QStringList w = program.windows();
+            return w.size() == 1 && geometryOf(w[0])["WIDTH"] >= 1016;
+          },
+          60000))
+    return QString();
+  const QString window = program.windows().value(0);
+  desktop::xdo({"windowfocus", "--sync", window});
+  return window;
+}
+
+// Lets the press of a new click stand apart from the last one (no double-click).
+void pauseBetweenClicks() { QThread::msleep(700); }
 
 }  // namespace
 
@@ -128,4 +172,138 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   const QByteArray saved = fixtures::readFile(working);
   EXPECT_EQ(savedOrder(saved), QStringList({"t2", "t3", "t1"})) << saved.constData();
   EXPECT_TRUE(saved.contains("name=\"Second\"")) << saved.constData();
+}
+
+TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString working =
+      writeLibrary(data, {track("t1", "First"), track("t2", "second"), track("t3", "Third")});
+  desktop::Program program(data);
+  const QString window = startProgram(program);
+  ASSERT_FALSE(window.isEmpty()) << qPrintable(program.output());
+  const QMap<QString, int> g = geometryOf(window);
+  auto row = [&](int r, int dy = 0) { return QPoint(900, 43 + 23 + 19 * r + 9 + dy); };
+  auto global = [&](QPoint local) { return local + QPoint(g["X"], g["Y"]); };
+  // Whether row r shows as selected: the right end of its cell is no longer
+  // its own colour (0xF6F7F9 even, white odd).
+  auto selected = [&](int r) {
+    const QImage shot = desktop::screenshotOf(window.toULongLong(), "tracklist-escape");
+    const QRgb own = r % 2 == 0 ? 0xF6F7F9 : 0xFFFFFF;
+    return (shot.pixel(QPoint(g["WIDTH"] - 30, row(r).y())) & 0xFFFFFF) != own;
+  };
+
+  // Select the second row, click its title again: the editor opens; Escape
+  // closes it without a change.
+  desktop::click(global(row(1)));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(1); }, 10000));
+  pauseBetweenClicks();
+  desktop::click(global(row(1)));
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return program.output().contains("Editing cell in place"); }, 10000))
+      << qPrintable(program.output());
+  desktop::type("Changed");
+  desktop::key("Escape");
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return program.output().contains("In-place edit ended"); }, 10000))
+      << qPrintable(program.output());
+
+  // Drag the first row below the last one: the rows move.
+  desktop::click(global(row(0)));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(0); }, 10000));
+  pauseBetweenClicks();
+  desktop::drag(global(row(0)), global(row(2, 7)), 12);
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().contains("Playlist order taken from the track list"); }, 10000))
+      << qPrintable(program.output());
+
+  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  const QByteArray saved = fixtures::readFile(working);
+  EXPECT_EQ(savedOrder(saved), QStringList({"t2", "t3", "t1"})) << saved.constData();
+  EXPECT_TRUE(saved.contains("name=\"second\"")) << saved.constData();
+}
+
+namespace {
+
+// The program's answers to the search field as it logs them: the text, the
+// key's time stamp and when the change was handled, in milliseconds.
+struct FieldChange {
+  QString text;
+  double keyTime = 0;
+  double began = 0;
+  double ended = 0;
+};
+
+QList<FieldChange> fieldChanges(const QString& log) {
+  QList<FieldChange> out;
+  const QRegularExpression re(
+      "Search field \"([^\"]*)\" after key (\\d+) from ([0-9.]+) to ([0-9.]+) ms");
+  for (auto it = re.globalMatch(log); it.hasNext();) {
+    const auto m = it.next();
+    if (!m.captured(1).isEmpty())
+      out.push_back({m.captured(1), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                     m.captured(4).toDouble()});
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksIsAnsweredAtOnce) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  // "s" matches every track; "so" only the songs, every second one.
+  QStringList tracks;
+  for (int i = 0; i < 50000; ++i) {
+    tracks << track(QString("t%1").arg(i), (i % 2 ? QString("Sax %1") : QString("Song %1")).arg(i));
+  }
+  writeLibrary(data, tracks);
+  desktop::Program program(data);
+  const QString window = startProgram(program);
+  ASSERT_FALSE(window.isEmpty()) << qPrintable(program.output().right(3000));
+  const QMap<QString, int> g = geometryOf(window);
+  // The search field stands at the right end of the toolbar.
+  desktop::click(QPoint(g["X"] + g["WIDTH"] - 100, g["Y"] + 22));
+  pauseBetweenClicks();
+
+  // The second letter comes at least 100 ms after the first, once the first
+  // search has handed its 50,000 matches over: while their rows are made.
+  QElapsedTimer sinceFirst;
+  sinceFirst.start();
+  desktop::key("s");
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return program.output().contains("Results: 49999"); }, 60000))
+      << qPrintable(program.output().right(3000));
+  if (sinceFirst.elapsed() < 100) QThread::msleep(100 - sinceFirst.elapsed());
+  desktop::key("o");
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().contains("Search rows shown: 25000"); }, 120000))
+      << qPrintable(program.output().right(3000));
+  desktop::screenshotOf(window.toULongLong(), "tracklist-search-50000");
+
+  // The second key was answered within 50 ms of its time stamp. The program
+  // was idle when the first key came, so the start of its handling stands for
+  // that key's time stamp on the program's clock.
+  const QList<FieldChange> changes = fieldChanges(program.output());
+  ASSERT_EQ(changes.size(), 2) << qPrintable(program.output().right(3000));
+  EXPECT_EQ(changes[0].text, "s");
+  EXPECT_EQ(changes[1].text, "so");
+  const double keyGap = changes[1].keyTime - changes[0].keyTime;
+  EXPECT_GE(keyGap, 90);
+  const double delay = (changes[1].ended - changes[0].began) - keyGap;
+  EXPECT_LE(delay, 50) << "the second key was answered " << delay << " ms late";
+  std::printf("The second key was answered %.1f ms after its time stamp\n", delay);
+  for (const QString& line : program.output().split('\n')) {
+    if (line.contains("Search") || line.contains("Results")) std::printf("%s\n", qPrintable(line));
+  }
+  // The search's result is that of both letters.
+  const QStringList results = program.output().split('\n').filter("Results: ");
+  ASSERT_FALSE(results.isEmpty());
+  EXPECT_TRUE(results.last().endsWith("Results: 24999")) << qPrintable(results.join('\n'));
+
+  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output().right(3000));
 }

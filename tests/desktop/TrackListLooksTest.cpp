@@ -1,6 +1,7 @@
 // The main window's track list on a real display, light and dark: rows in
 // alternating colours, the selected row in the system's selection colour, the
-// playing icon on the playing row and texts readable in both appearances.
+// playing icon on the playing row and texts readable in both appearances; on a
+// long list the title column fills the list inside its scroll bar.
 #include "Desktop.h"
 
 #include "app/FileTypes.h"
@@ -15,6 +16,9 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -114,6 +118,71 @@ TEST(TrackListLooks, RowsSelectionAndPlayingIconInBothAppearances) {
     EXPECT_EQ(below < 100, dark);
   }
   general::boolIsDarkMode = false;
+  general::boolDirty = false;
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(TrackListLooks, OnALongListAHeadingClickLeavesNoSidewaysScrolling) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  if (!FileTypes::Any()) FileTypes::Initialize();
+  const QString lib = dir.path() + "/Library";
+  QDir().mkpath(lib + "/A.cvpp/Media");
+  QStringList tracks;
+  for (int i = 0; i < 5001; ++i) tracks << Files::track(QString("t%1").arg(i, 5, 10, QChar('0')));
+  Files::writeFile(lib + "/A.cvpp/index.xml", Files::playlistXml("Alpha", tracks).toUtf8());
+  Files::writeFile(lib + "/index", "A.cvpp\n");
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+  general::boolFirstRun = true;
+  general::boolDirty = false;
+  general::boolIsDarkMode = false;
+  general::currentPlaylistItem.clear();  // nothing is open before the window
+  general::currentPlaylistDic.reset();
+
+  frmNewMain& w = frmNewMain::instance();
+  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  desktop::showActive(w.widget());
+  ASSERT_EQ(w.lstNewPlaylist.RowCount(), 5001);
+  // The first track plays.
+  general::strCurrentPlaylistID = "t00000";
+  general::intCurrentPlay = 0;
+  w.markPlaying(0);
+  auto* view = static_cast<QTableView*>(w.lstNewPlaylist.widget());
+  QWidget* viewport = view->viewport();
+  desktop::settle(200);
+  ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+  const QPoint origin = viewport->mapTo(w.widget()->window(), QPoint(0, 0));
+  auto icon = [&](const QImage& shot) {
+    return shot.copy(QRect(origin, QSize(18, w.lstNewPlaylist.RowHeight())));
+  };
+  const QImage before = icon(desktop::screenshot(w.widget()->window(), "tracklist-long"));
+
+  // A real click on the title's heading: the list sorts (the order stays).
+  QHeaderView* header = view->horizontalHeader();
+  const QPoint heading(header->sectionViewportPosition(1) + header->sectionSize(1) / 2,
+                       header->height() / 2);
+  desktop::click(header->viewport()->mapToGlobal(heading));
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return w.lstNewPlaylist.SortedColumn() == 1 && !w.tmrReorder.IsRunning(); }));
+  desktop::settle(200);
+  const QImage after = desktop::screenshot(w.widget()->window(), "tracklist-long-sorted");
+
+  // The title column ends at the scroll bar: nothing to scroll sideways.
+  EXPECT_EQ(w.lstNewPlaylist.ColumnWidth(0) + w.lstNewPlaylist.ColumnWidth(1), viewport->width());
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(general::intCurrentPlay, 0);
+  // The playing icon stands whole where it stood.
+  EXPECT_FALSE(before.isNull());
+  EXPECT_EQ(icon(after), before);
+  int inked = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      if (at(before, QPoint(x, y)) != 0xF6F7F9) ++inked;
+  EXPECT_GT(inked, 20);
+
   general::boolDirty = false;
   w.Close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

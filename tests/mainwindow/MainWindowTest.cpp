@@ -5,6 +5,7 @@
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/modPrefs.h"
+#include "app/modReusableMethods.h"
 #include "app/pictures.h"
 #include "app/securityScopedBookmarks.h"
 #include "audio/core/PlayerView.h"
@@ -17,6 +18,7 @@
 #include "mainwindow/mainWindowLayout.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/system/SystemLog.h"
 #include "windows/frmLibUpdate.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,38 @@ TEST_F(MainWindow, OpeningRestoresTheLibraryOpensTheFirstIndexedPlaylistAndSetsT
   EXPECT_EQ(shown[0].openPlaylist, "B.cvpp");
 }
 
+namespace {
+QStringList gLog;
+}  // namespace
+
+TEST_F(MainWindow, StartUpReadsOnlyThePlaylistThatOpensAndOnce) {
+  // The index names another package before the working one, and a package
+  // without a name before both: only the named one that comes first is read.
+  makeLibrary(lib(), {{"playlist.cvpp", "Working"}, {"band.cvpp", "Band"}, {"blank.cvpp", ""}},
+              "blank.cvpp\nband.cvpp\nplaylist.cvpp\n");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  gLog.clear();
+  sys::SystemLog::setSink([](const QString& line) { gLog << line; });
+  modReusableMethods::doDebug = 1;
+  frmNewMain& w = frmNewMain::instance();
+  modReusableMethods::doDebug = 0;
+  sys::SystemLog::setSink(nullptr);
+
+  EXPECT_EQ(general::currentPlaylistItem, "band.cvpp");
+  EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "Band");
+  ASSERT_EQ(w.lstLibrary.RowCount(), 3);  // the heading, Band, Working
+  EXPECT_EQ(w.lstLibrary.CellTag(2, 0).toString(), "playlist.cvpp");
+  // Rows dragged within the track list show no line where they would go.
+  EXPECT_TRUE(w.lstNewPlaylist.EnableDragReorder());
+  EXPECT_FALSE(w.lstNewPlaylist.ShowDropIndicator());
+  EXPECT_EQ(gLog.filter("Opening playlist: "), QStringList{"Opening playlist: band.cvpp"});
+  EXPECT_EQ(gLog.filter("Library location: "),
+            QStringList{"Library location: " + fw::FolderItem(lib()).URLPath()});
+  EXPECT_EQ(gLog.filter("Exiting playlists: "), QStringList{"Exiting playlists: 4"});
+  EXPECT_EQ(gLog.filter("Check for playlist index: ").size(), 3);
+  EXPECT_EQ(texts(), QStringList{kUndefinedKeys});
+}
+
 TEST_F(MainWindow, AnUnusableLibraryBookmarkFallsBackToTheDefaultLibrary) {
   QDir(general::defaultLibraryFolder().NativePath()).removeRecursively();
   QDir().mkpath(lib());
@@ -235,21 +269,29 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
     QStringList messages;
     QStringList onDisk;  // the library's folders afterwards
   };
+  // A working package that cannot be read is named, and where it was kept
+  // ("LIB" stands for the library folder).
+  const QString keptUnnamed =
+      "The playlist in \u201Cplaylist.cvpp\u201D could not be read. Its files were kept in "
+      "\u201CLIB/playlist.cvpp.damaged\u201D.";
+  const QString keptMine =
+      "The playlist \u201CMine\u201D could not be read. Its files were kept in "
+      "\u201CLIB/playlist.cvpp.damaged\u201D.";
   const std::vector<Case> cases = {
       {"damaged working package alone",
        {{"playlist.cvpp", "<playlist name=\"Mine\""}},
        "My Playlist",
-       {kLoadError, kUndefinedKeys},
+       {keptUnnamed, kUndefinedKeys},
        {"playlist.cvpp", "playlist.cvpp.damaged"}},
       {"damaged working package and another",
        {{"playlist.cvpp", "<playlist name=\"Mine\""}, {"band.cvpp", good}},
        "Band",
-       {kLoadError, kUndefinedKeys},
+       {keptUnnamed, kUndefinedKeys},
        {"band.cvpp", "playlist.cvpp.damaged"}},
       {"working package missing an attribute",
        {{"playlist.cvpp", missing}},
        "My Playlist",
-       {kLoadError, kUndefinedKeys},
+       {keptMine, kUndefinedKeys},
        {"playlist.cvpp", "playlist.cvpp.damaged"}},
       {"another package with a hostile path",
        {{"band.cvpp", hostile}},
@@ -264,7 +306,7 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
       {"FIFO as the working package's document",
        {{"playlist.cvpp", "FIFO"}, {"band.cvpp", good}},
        "Band",
-       {kLoadError, kUndefinedKeys},
+       {keptUnnamed, kUndefinedKeys},
        {"band.cvpp", "playlist.cvpp.damaged"}},
   };
   for (const Case& c : cases) {
@@ -292,7 +334,7 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
     ASSERT_TRUE(general::currentPlaylistDic);
     EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), c.open);
     EXPECT_TRUE(general::currentPlaylistFile.Exists());
-    EXPECT_EQ(texts(), c.messages);
+    EXPECT_EQ(texts(), QStringList(c.messages).replaceInStrings("LIB", library));
     EXPECT_EQ(QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot), c.onDisk);
     // Every package that was there keeps its media, wherever it now is (a
     // "playlist.cvpp" still there is the new one).

@@ -88,6 +88,7 @@ void apply(fw::ListBox& list, const ListBox& design) {
   list.setRequiresSelection(design.requiresSelection);
   list.setEnableDrag(design.enableDrag);
   list.setEnableDragReorder(design.enableDragReorder);
+  list.setShowDropIndicator(design.showDropIndicator);
   list.setColumnsResizable(design.columnsResizable);
   list.setScrollBarHorizontal(design.scrollBarHorizontal);
   list.setScrollBarVertical(design.scrollBarVertical);

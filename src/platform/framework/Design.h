@@ -170,6 +170,7 @@ struct ListBox {
   bool requiresSelection = false;
   bool enableDrag = false;
   bool enableDragReorder = false;
+  bool showDropIndicator = true;  // the line where dragged rows would go
   bool columnsResizable = true;
   bool scrollBarHorizontal = false;
   bool scrollBarVertical = true;

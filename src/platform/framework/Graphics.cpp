@@ -161,8 +161,19 @@ void Graphics::DrawString(const QString& text, double x, double y, double width)
 
 QString Graphics::ShortenedText(const QString& text, double width) {
   const QFontMetricsF metrics(font());
-  if (metrics.horizontalAdvance(text) <= width) return text;
-  return metrics.elidedText(text, Qt::ElideRight, qMax(0.0, width));
+  const QString part = ShowablePart(text, width);
+  if (part.size() == text.size() && metrics.horizontalAdvance(text) <= width) return text;
+  // A cut text ends in "…" even when its showable part would fit whole.
+  return metrics.elidedText(part.size() == text.size() ? text : part + QChar(0x2026),
+                            Qt::ElideRight, qMax(0.0, width));
+}
+
+QString Graphics::ShowablePart(const QString& text, double width) {
+  const double chars = 2.0 * qMax(0.0, width) + 8;
+  if (static_cast<double>(text.size()) <= chars) return text;
+  qsizetype n = static_cast<qsizetype>(chars);
+  if (n > 0 && text[n - 1].isHighSurrogate()) --n;
+  return text.left(n);
 }
 
 void Graphics::FillPolygon(const std::vector<QPointF>& points) {

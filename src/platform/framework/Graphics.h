@@ -79,7 +79,13 @@ class Graphics {
   // Draws the text cut short to `width` (ShortenedText) at the baseline y.
   void DrawString(const QString& text, double x, double y, double width);
   // The text as it fits in `width` pixels: whole, or cut at the end with "…".
+  // Only the part that can show is measured, so a text of megabytes costs no
+  // more than one that fills the width.
   QString ShortenedText(const QString& text, double width);
+  // The start of text that holds all that `width` pixels can show (every
+  // character shown takes at least half a pixel): text itself when short
+  // enough. Never splits a surrogate pair.
+  static QString ShowablePart(const QString& text, double width);
   // Polygons through the points (closed), filled anti-aliased / outlined.
   void FillPolygon(const std::vector<QPointF>& points);
   void DrawPolygon(const std::vector<QPointF>& points);

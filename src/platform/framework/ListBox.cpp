@@ -39,7 +39,10 @@ class ListBox::Model : public QAbstractTableModel {
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    return mOwner.row(index.row()).cells.value(index.column());
+    const QString text = mOwner.row(index.row()).cells.value(index.column());
+    // What Qt measures of a cell (size hints, key search) need not be longer
+    // than a wide screen's line; the editor gets the whole text.
+    return role == Qt::EditRole ? text : Graphics::ShowablePart(text, 8192);
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
@@ -140,8 +143,7 @@ class ListBox::Delegate : public QStyledItemDelegate {
       const QString text = o.row(r).cells.value(c);
       x += o.CellAlignmentOffset(r, c);
       if (!text.isEmpty()) {
-        g.DrawString(QFontMetricsF(g.font()).elidedText(text, Qt::ElideRight, qMax(0, w - x - 2)),
-                     x, y);
+        g.DrawString(text, x, y, qMax(0, w - x - 2));
       }
     }
     painter->restore();

@@ -63,10 +63,13 @@ TEST(LibraryIndex, PackagesFollowTheIndexThenTheFolder) {
       {"names that leave the library are ignored",
        {{"index", "../a.cvpp\n/etc\nsub/a.cvpp\n"}, {"a.cvpp/index.xml", doc("A")}},
        {"a.cvpp=A"}},
-      {"an empty or missing name still lists the package",
-       {{"playlist.cvpp/index.xml", doc("")},
-        {"other.cvpp/index.xml", "<?xml version=\"1.0\"?><playlist id=\"x\"/>"}},
-       {"other.cvpp=other", "playlist.cvpp=playlist"}},
+      {"an empty or missing name lists only the working package, which a new one would replace",
+       {{"index", "other.cvpp\nnone.cvpp\nplaylist.cvpp\n"},
+        {"playlist.cvpp/index.xml", doc("")},
+        {"other.cvpp/index.xml", doc("")},
+        {"none.cvpp/index.xml", "<?xml version=\"1.0\"?><playlist id=\"x\"/>"},
+        {"named.cvpp/index.xml", doc("N")}},
+       {"playlist.cvpp=playlist", "named.cvpp=N"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -105,3 +105,37 @@ TEST_F(TrackSearchThread, TracksRemovedWhileTheScanGivesWayAreNotReported) {
   EXPECT_EQ(ids.size(), 500);
   EXPECT_EQ(ids.back(), "1999");
 }
+
+TEST(SearchRowFeed, MakesTheRowsABatchAtATimeInOrder) {
+  fw::Dictionary dic = playlist({});
+  QStringList ids;
+  for (int i = 0; i < 300; ++i) {
+    const QString id = QString::number(5000 + i);
+    addTrack(dic, {id, i == 7 ? QString() : "Song " + id});  // an empty title gets no row
+    ids << id;
+  }
+  ids << "gone";  // no longer a track: no row
+  SearchRowFeed feed;
+  feed.start(ids);
+  QStringList rows;
+  int batches = 0;
+  while (feed.pending()) {
+    // No time at all still makes one batch, never every row at once.
+    const std::vector<fw::ListBox::Row> batch = feed.next(dic, 0, nullptr);
+    EXPECT_LT(batch.size(), 300u);
+    for (const fw::ListBox::Row& r : batch) rows << r.tags[0].toString();
+    ++batches;
+  }
+  EXPECT_GT(batches, 1);
+  QStringList expected = ids.mid(0, 300);
+  expected.removeAt(7);
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(feed.made(), 299);
+
+  // A new start or a clear drops what was not made yet.
+  feed.start(ids);
+  feed.next(dic, 0, nullptr);
+  feed.clear();
+  EXPECT_FALSE(feed.pending());
+  EXPECT_TRUE(feed.next(dic, 1e9, nullptr).empty());
+}

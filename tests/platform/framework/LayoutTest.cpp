@@ -6,6 +6,7 @@
 #include "platform/framework/Picture.h"
 #include "platform/framework/Screen.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
 
 #include "platform/framework/FolderItem.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 
 namespace {
 
@@ -198,6 +200,39 @@ TEST(Graphics, TextIsCutShortToFitAWidth) {
     EXPECT_TRUE(text.startsWith(cut.chopped(1))) << cut.toStdString();
   }
   EXPECT_LE(g.StringWidth(g.ShortenedText(text, 0)), 0.0);
+}
+
+TEST(Graphics, OnlyTheShowablePartOfAHugeTextIsMeasured) {
+  fw::Picture p(10, 10);
+  fw::Graphics& g = p.Graphics();
+  // A title of 10 MB shortens as its first few hundred characters do.
+  const QString huge = QStringLiteral("A rather long track title ").repeated(400000);
+  for (double width : {0.0, 30.0, 400.0}) {
+    const QString part = fw::Graphics::ShowablePart(huge, width);
+    EXPECT_LE(part.size(), 2 * width + 8);
+    EXPECT_EQ(g.ShortenedText(huge, width), g.ShortenedText(huge.left(2000), width)) << width;
+  }
+  // Short texts stay whole; a cut never splits a character of two code units.
+  EXPECT_EQ(fw::Graphics::ShowablePart(QStringLiteral("Short"), 10), QStringLiteral("Short"));
+  const QString clefs = QString::fromUtf8("\xF0\x9D\x84\x9E").repeated(50);  // U+1D11E
+  for (int width = 0; width < 6; ++width) {
+    const QString part = fw::Graphics::ShowablePart(clefs, width);
+    EXPECT_FALSE(part.back().isHighSurrogate()) << width;
+    EXPECT_TRUE(clefs.startsWith(part));
+  }
+}
+
+TEST(Label, KeepsAHugeTextWholeAndShowsWhatALineCanHold) {
+  fw::Window w;
+  fw::Label label(w);
+  const QString huge = QStringLiteral("x").repeated(10 * 1024 * 1024);
+  label.setText(huge);
+  EXPECT_EQ(label.Text(), huge);
+  const QString shown = static_cast<QLabel*>(label.widget())->text();
+  EXPECT_LT(shown.size(), 20000);
+  EXPECT_TRUE(huge.startsWith(shown));
+  label.setText(QStringLiteral("No track"));
+  EXPECT_EQ(static_cast<QLabel*>(label.widget())->text(), QStringLiteral("No track"));
 }
 
 TEST(Picture, PixelsAndPngRoundTrip) {

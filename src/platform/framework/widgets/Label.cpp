@@ -1,5 +1,6 @@
 #include "platform/framework/widgets/Label.h"
 
+#include "platform/framework/Graphics.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/SystemColors.h"
 
@@ -90,9 +91,12 @@ bool Label::TakesMouse() const {
 
 QLabel* Label::label() const { return static_cast<QLabel*>(widget()); }
 
-QString Label::Text() const { return label() ? label()->text() : QString(); }
+QString Label::Text() const { return mText; }
 void Label::setText(const QString& text) {
-  if (label()) label()->setText(text);
+  mText = text;
+  // The label lays its text out whole at every change and paint: a one-line
+  // label gets only what a line as wide as a large screen can show.
+  if (label()) label()->setText(mMultiline ? text : Graphics::ShowablePart(text, kWidestLine));
 }
 void Label::setTextColor(const QColor& c) {
   mTextColor = c;
@@ -129,6 +133,7 @@ void Label::setTextFont(const QString& name) {
 void Label::setMultiline(bool m) {
   mMultiline = m;
   if (label()) {
+    label()->setText(m ? mText : Graphics::ShowablePart(mText, kWidestLine));
     label()->setWordWrap(m);
     label()->setAlignment((label()->alignment() & Qt::AlignHorizontal_Mask) |
                           (m ? Qt::AlignTop : Qt::AlignVCenter));

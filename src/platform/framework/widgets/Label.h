@@ -32,6 +32,7 @@ class Label : public Control {
   // host that shows already, once the event loop runs after its making).
   bool TakesMouse() const;
 
+  // The whole text; a one-line label shows what fits a line of kWidestLine pixels.
   QString Text() const;
   void setText(const QString& text);
   QColor TextColor() const { return mTextColor; }
@@ -57,11 +58,13 @@ class Label : public Control {
   void setMultiline(bool m);
 
  private:
+  static constexpr double kWidestLine = 8192;
   class Widget;
   friend class Widget;
   QLabel* label() const;
   void applyStyle();
   void finishBuild();
+  QString mText;
   QColor mTextColor = Qt::black;
   QColor mBackColor;
   double mTextSize = 0;

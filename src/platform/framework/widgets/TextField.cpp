@@ -25,6 +25,7 @@ class TextField::Edit : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
+    if (mOwner != nullptr) mOwner->mLastKeyTime = event->timestamp();
     const QString key = keyText(event);
     bool consumed = false;
     // Ctrl stands for the Command key: its combinations are the field's own editing

@@ -53,6 +53,10 @@ class TextField : public Control {
   void setTextSize(double size);
   void setAlignment(Qt::Alignment alignment);
 
+  // The window system's time stamp (milliseconds) of the last key press the
+  // field received, 0 before the first: what a change of the text answered.
+  quint64 LastKeyTime() const { return mLastKeyTime; }
+
   QLineEdit* lineEdit() const;
 
  private:
@@ -60,6 +64,7 @@ class TextField : public Control {
   void attach();
   void applyStyle();
   int mLimit = 0;
+  quint64 mLastKeyTime = 0;
   bool mBorder = false;
   bool mStyling = false;
   QColor mTextColor = Qt::black;
