@@ -8,9 +8,16 @@ namespace fw {
 class Picture;
 }
 class borderlessButton;
+class customCheckBox;
+class customDropdown;
 class customHorizSlider;
 class customVertScroll;
+class customVertSlider;
+class flatButtonText;
+class imageButton;
 class retinaImage;
+class selectText;
+class stopFilter;
 
 // Design structs of the custom controls (fw/Design.h says how a window's
 // table uses them), with an apply() each.
@@ -31,6 +38,7 @@ struct ImageButton {
   Rgb imageColorHighlight = 0xFF0000;
 };
 void apply(borderlessButton& button, const ImageButton& design);
+void apply(imageButton& button, const ImageButton& design);
 
 // The colours of a handle control (the sliders and the scroller).
 struct HandleColours {
@@ -66,6 +74,67 @@ struct VertScroll {
   HandleColours colours{};
 };
 void apply(customVertScroll& scroller, const VertScroll& design);
+
+// A vertical slider: max and min are applied before value (its value counts down
+// from max).
+struct VertSlider {
+  fw::design::Place place;
+  int min = 0;
+  int max = 100;
+  int value = 0;
+  bool smallHandle = false;
+  bool fillProgress = false;
+};
+void apply(customVertSlider& slider, const VertSlider& design);
+
+// A check box with an optional caption.
+struct CheckBox {
+  fw::design::Place place;
+  const char* caption = "";
+  int fontSize = 0;
+  bool checked = false;
+};
+void apply(customCheckBox& box, const CheckBox& design);
+
+// A numeric value box.
+struct SelectText {
+  fw::design::Place place;
+  int minvalue = 0;
+  int maxvalue = 100;
+  int value = 0;
+  int maxchars = 3;
+  bool percentage = false;
+};
+void apply(selectText& box, const SelectText& design);
+
+// A flat text button (and the dropdown button, which is one with an arrow).
+struct FlatButton {
+  fw::design::Place place;
+  const char* caption = "";
+  bool textOnly = true;
+  const char* fontName = "";
+  int fontSize = 0;
+  bool fontBold = false;
+  bool borderLeft = true;
+  bool borderRight = true;
+  int borderRadius = 5;
+  bool useShadow = true;
+  bool latching = false;
+  bool repeating = false;
+  bool takesFocus = true;
+};
+void apply(flatButtonText& button, const FlatButton& design);
+void apply(customDropdown& dropdown, const FlatButton& design);
+
+// The stop-band strip: its block's edges and its band range.
+struct StopFilter {
+  fw::design::Place place;
+  int leftBar = 0;
+  int rightBar = 0;
+  int currentLeft = 0;
+  int currentRight = 0;
+};
+void apply(stopFilter& strip, const StopFilter& design);
 
 // A double-resolution picture: the normal and the double-size form of one image.
 struct RetinaImage {

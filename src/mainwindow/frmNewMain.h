@@ -10,6 +10,7 @@
 #include "library/progressHost.h"
 #include "library/trackEdit.h"
 #include "library/trackSearch.h"
+#include "mainwindow/mediaKeys.h"
 #include "mainwindow/paneSlide.h"
 #include "mainwindow/threadImport.h"
 #include "mainwindow/trackList.h"
@@ -55,6 +56,9 @@ struct WindowPalette;
 //                           playheads, the helper timers
 //   frmNewMainWaveformMarkers.cpp  A-B loops, markers and their menus, the detail
 //                           selection
+//   frmNewMainTransport.cpp the toolbar's transport buttons and commands, seeking
+//                           steps, hold timers, media-key start
+//   frmNewMainCountdown.cpp the count-in overlay
 //
 // Life cycle:
 //   instance() ──> Event_Open: library folder and its access token, the lists
@@ -217,8 +221,9 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void cleanMarkers() override;
   // Lines the tag list up with the markers just read (an empty tag for each).
   void populateMarkers() override;
-  // The count-in overlay; never reached (nothing turns the count-in on).
-  void showCountdown(const QString&) override {}
+  // Starts a count-in of `kind` ("L", "P", "T"), or cancels the one showing
+  // (frmNewMainCountdown.cpp).
+  void showCountdown(const QString& kind) override;
   void startWaveform(const fw::FolderItem& file) override;
   void populateSettings(const QString& id) override;
   void resetButtons() override;
@@ -230,9 +235,9 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // x on the overview / detail canvas for t seconds.
   double timeToPosition(double t) const;
   double timeToPositionDetails(double t) const;
-  void movePlayhead(double x) { waveViews.movePlayhead(x); }
+  void movePlayhead(double x) override { waveViews.movePlayhead(x); }
   void setPlayheadDetails(int x) { waveViews.setPlayheadDetails(x); }
-  void moveWavetoHead(const QString& where) { waveViews.moveWavetoHead(where); }
+  void moveWavetoHead(const QString& where) override { waveViews.moveWavetoHead(where); }
   void sliderZoom_Changed();
   void butZoomIn_Click();
   void butZoomOut_Click();
@@ -261,6 +266,33 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // The Markers and Selection menus (hidden; their items run the operations above).
   fw::MenuItem& MarkersMenu() { return *mMarkersMenu; }
   fw::MenuItem& SelectionMenu() { return *mSelectionMenu; }
+
+  // ---- transport (frmNewMainTransport.cpp, frmNewMainCountdown.cpp) ----
+  // Play/pause; next and previous track (Previous more than 3 s into a track goes back to
+  // its start); the loaded track played from its start. A showing count-in is cancelled
+  // first (and that is all Play/Pause and play-from-start do then).
+  void clickedPlay();
+  void clickedNext();
+  void clickedPrev();
+  void playStart();
+  // The play position 2.0 s forward / back, within the track; nothing with no track.
+  void ffwdPlayer();
+  void rwdPlayer();
+  // The press-and-hold timers' ticks, driven by general::strButtonHold.
+  void tmrClickHold_Action();
+  void tmrButtonHold_Action();
+  // Makes a new media-key listener (replacing any) and starts it. Nothing calls it.
+  void startMediaKeys();
+  // The count-in overlay: hidden with its tick off; laid over the detail panel; painted;
+  // one second counted down.
+  void hideCountdown();
+  void positionCountdown();
+  void canCountdown_Paint(fw::Graphics& g);
+  void tmrCountdown_Action();
+  // The repeat button's tint and picture for general::intRepeat.
+  void showRepeatState();
+  // The media-key listener; none until startMediaKeys.
+  std::unique_ptr<MediaKeysListener> MediaKeys;
 
   // ---- ProgressHost, ListsView ----
   fw::Window& sheetParent() override { return *this; }
@@ -388,8 +420,11 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   std::array<borderlessButton*, 7> paletteButtons();
   // Assigns every target of `palette` (the push's step 4).
   void applyPalette(const windowPalettes::WindowPalette& palette);
-  // The repeat button's tint and picture for general::intRepeat.
-  void showRepeatState();
+  void bindTransport();
+  // Hides a showing count-in and stops playback; false when none was showing.
+  bool cancelCountdown();
+  // The play position `seconds` forward (back when negative), within the track.
+  void stepPlayer(double seconds);
   // Where a drag of the window began; the move itself is the system's.
   bool startWindowDrag(bool& flag);
   void followWindowDrag(bool flag);

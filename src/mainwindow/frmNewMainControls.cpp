@@ -120,4 +120,5 @@ void frmNewMain::bindHandlers() {
   txtBar.MouseDrag = [this](int x, int y) { txtBar_MouseDrag(x, y); };
   txtBar.MouseEnter = [this] { txtBar_MouseEnter(); };
   bindWaveformHandlers();
+  bindTransport();
 }

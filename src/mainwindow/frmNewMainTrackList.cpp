@@ -269,7 +269,10 @@ void frmNewMain::tmrReorder_Action() {
 }
 
 void frmNewMain::updatePlaying() {
-  const int row = trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlaylistID);
+  // With nothing loaded no row is marked, whatever track was loaded last.
+  const int row = playerModule::playerReady
+                      ? trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlaylistID)
+                      : -1;
   if (row >= 0) {
     general::intCurrentPlay = row;
     lstNewPlaylist.InvalidateCell(row, 0);

@@ -1,8 +1,7 @@
 #include "mainwindow/generalTransport.h"
 
-#include "library/trackFields.h"
-
 #include "app/general.h"
+#include "app/modReusableMethods.h"
 #include "app/pictures.h"
 #include "app/timecode.h"
 #include "audio/core/PlayerView.h"
@@ -10,8 +9,12 @@
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
+#include "library/trackFields.h"
+#include "mainwindow/trackNavigation.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/ListBox.h"
 #include "platform/framework/Random.h"
+#include "shell/App.h"
 #include "waveform/markerList.h"
 
 #include <algorithm>
@@ -133,40 +136,112 @@ void resetButtons(PlayerView& view) {
   view.settingsSidebar().markLoopsStopped();
 }
 
-void moveNext(PlayerView& view) {
-  fw::ListBox& list = listsView::current().trackList();
-  const bool wasPlaying = boolPlaying;
-  view.blankCurrentPlayIcon();
-  const int rows = list.RowCount();
-  int next = -1;
-  if (intCurrentPlay < 0 && list.ListIndex() < 0) {
-    next = 0;
-  } else if (boolRandom && rows > 0) {
-    next = static_cast<int>(fw::Random().InRange(0, rows - 1));
-  } else {
-    next = static_cast<int>(intCurrentPlay) + 1;
-    if (next >= rows) {
-      if (intRepeat == 1 && rows > 0) {
-        next = 0;
-      } else {
-        playerModule::unloadTrack();
-        return;
-      }
-    }
-  }
-  if (next >= rows) {
-    playerModule::unloadTrack();
-    return;
-  }
-  intCurrentPlay = next;
-  strCurrentPlayID = list.CellTag(next, 0).toString();
-  playerModule::playerReady = false;
+bool movieLoaded() { return playerModule::playerReady; }
+
+namespace {
+
+// Row `row` of the track list becomes current and is loaded; on success it is marked and,
+// when `play`, played. A failed load leaves nothing loaded (no other row is tried).
+void loadRow(PlayerView& view, fw::ListBox& list, int row, bool play) {
+  intCurrentPlay = row;
+  strCurrentPlayID = list.CellTag(row, 0).toString();
   if (!playerModule::loadTrack(strCurrentPlayID)) {
     playerModule::unloadTrack();
     return;
   }
-  view.markPlaying(next);
-  if (wasPlaying) playerModule::playTrack();
+  view.markPlaying(row);
+  if (play) playerModule::playTrack();
+}
+
+// The first row whose column-0 tag is `id`; -1 when none.
+int rowOf(const fw::ListBox& list, const QString& id) {
+  for (int row = 0; row < list.RowCount(); ++row) {
+    if (list.CellTag(row, 0).toString() == id) return row;
+  }
+  return -1;
+}
+
+trackNavigation::ListState listState(const fw::ListBox& list) {
+  trackNavigation::ListState s;
+  s.rows = list.RowCount();
+  s.hasCurrentId = !strCurrentPlayID.isEmpty();
+  s.currentRow = s.hasCurrentId ? rowOf(list, strCurrentPlayID) : -1;
+  s.selectedRow = list.ListIndex();
+  s.shuffle = boolRandom;
+  s.repeat = intRepeat;
+  return s;
+}
+
+// A uniform draw from the application's generator (a shared one when no
+// application object is registered, as in the tests).
+int drawRow(int rows) {
+  std::shared_ptr<fw::Random> generator;
+  if (auto* application = dynamic_cast<App*>(fw::Application::registered())) {
+    generator = application->Randomizer;
+  }
+  if (!generator) generator = std::make_shared<fw::Random>();
+  return static_cast<int>(generator->InRange(0, rows - 1));
+}
+
+void follow(PlayerView& view, fw::ListBox& list, const trackNavigation::Choice& choice,
+            bool wasPlaying) {
+  switch (choice.step) {
+    case trackNavigation::Step::Nothing:
+      return;
+    case trackNavigation::Step::Unload:
+      playerModule::unloadTrack();
+      return;
+    case trackNavigation::Step::Load:
+      loadRow(view, list, choice.row, wasPlaying);
+      return;
+  }
+}
+
+}  // namespace
+
+void moveNext(PlayerView& view) {
+  fw::ListBox& list = listsView::current().trackList();
+  const bool wasPlaying = boolPlaying;
+  view.blankCurrentPlayIcon();
+  follow(view, list, trackNavigation::next(listState(list), drawRow), wasPlaying);
+}
+
+void movePrev(PlayerView& view) {
+  if (playerModule::playerReady && playerModule::player &&
+      playerModule::player->CurrentTime() > 3.0) {
+    playerModule::player->setCurrentTime(0.0);
+    view.movePlayhead(0);
+    return;
+  }
+  fw::ListBox& list = listsView::current().trackList();
+  const bool wasPlaying = boolPlaying;
+  view.blankCurrentPlayIcon();
+  follow(view, list, trackNavigation::previous(listState(list)), wasPlaying);
+}
+
+void checkLoadTrack(PlayerView& view) {
+  // A second pass runs once row 0 has been selected, as the first found none.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!strCurrentPlayID.isEmpty() && playerModule::player && playerModule::playerReady) {
+      modReusableMethods::debug(
+          QStringLiteral("Something is already loaded - no need to load new track"));
+      return;
+    }
+    modReusableMethods::debug(QStringLiteral("Nothing loaded - calculating what to load"));
+    fw::ListBox& list = listsView::current().trackList();
+    if (list.RowCount() == 0) {
+      playerModule::unloadTrack();
+      return;
+    }
+    const int selected = list.ListIndex();
+    if (selected < 0 && pass == 0) {
+      list.setListIndex(0);
+      continue;
+    }
+    view.blankCurrentPlayIcon();
+    loadRow(view, list, selected < 0 ? 0 : selected, false);
+    return;
+  }
 }
 
 }  // namespace general

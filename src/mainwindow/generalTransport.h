@@ -19,9 +19,18 @@ void startWaveform(PlayerView& view, const fw::FolderItem& file);
 // marker lists from the stored settings of track `id` and applies them to
 // the player.
 void populateSettings(PlayerView& view, const QString& id);
-// Goes to the next track of the track list and plays it when playback ran;
-// after the last track (no repeat) unloads the player.
+// Goes to the next track of the track list (a random one in shuffle mode) and
+// plays it when playback ran; past the last row without repeat-all unloads the
+// player; on an empty list does nothing. A failed load unloads.
 void moveNext(PlayerView& view);
+// The same backwards; more than 3 s into a loaded track it goes back to the
+// track's start instead.
+void movePrev(PlayerView& view);
+// Before Play: leaves a loaded track as it is, else loads (without playing) the
+// selected row, or row 0 when nothing is selected; unloads on an empty list.
+void checkLoadTrack(PlayerView& view);
+// A track is loaded and ready.
+bool movieLoaded();
 // Play pictures on the Play/Pause button; every loop button back to play.
 void resetButtons(PlayerView& view);
 

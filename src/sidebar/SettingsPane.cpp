@@ -321,7 +321,7 @@ void SettingsPane::arrangeControls() {
   const QSize design(design::designWidth, design::designHeight);
   const QSize now(Width(), Height());
   for (const Member& m : mMembers) {
-    const fw::Anchors locks{m.locks.left, m.locks.top, m.locks.right, false};
+    const fw::Anchors locks{m.locks.left, m.locks.top, m.locks.right, m.locks.bottom};
     const QRect r = fw::anchoredBounds(m.design, locks, design, now);
     if (r != QRect(m.control->Left(), m.control->Top(), m.control->Width(), m.control->Height())) {
       m.control->setBounds(r.x(), r.y(), r.width(), r.height());

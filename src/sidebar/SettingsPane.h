@@ -133,7 +133,7 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
     int index;
     fw::Control* control;
     QRect design;
-    settingsPaneDesign::Locks locks;
+    fw::design::Locks locks;
   };
   const std::vector<Member>& members() const { return mMembers; }
 
@@ -192,8 +192,11 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   };
 
   void CreateControls();
+  // Makes a control of the pane from its place (its name, design bounds and
+  // locks; `index` for a member of a control array) and notes it; the caller
+  // applies the rest of its design, then attaches its handlers.
   template <class T>
-  T& add(const char* name, int index, const QRect& design, settingsPaneDesign::Locks locks);
+  T& make(const fw::design::Place& place, int index = -1);
   void createLoopPanel(const settingsPaneDesign::LoopPanel& panel);
   void bindRow(Row& row);
   void setRowValue(Row& row, int v);

@@ -1,122 +1,69 @@
-// The settings sidebar's controls: created once, in one fixed order, each from its
-// design values before the pane's handlers are attached to it, so that applying
-// them raises none of the pane's events.
-#include "app/pictures.h"
+// The settings sidebar's controls: created once, in one fixed order, each given
+// its design (settingsPaneDesign.h) before the pane's handlers are attached to
+// it, so that applying the design raises none of the pane's events.
 #include "platform/framework/Graphics.h"
 #include "sidebar/SettingsPane.h"
 
 namespace design = settingsPaneDesign;
-
-namespace {
-
-QRect rect(const design::Box& b) { return QRect(b.Left, b.Top, b.Width, b.Height); }
-QRect below(const design::Box& b, int T) { return QRect(b.Left, T + b.Top, b.Width, b.Height); }
-template <class Kind>
-QRect rect(const Kind& k) {
-  return QRect(k.Left, k.Top, Kind::Width, Kind::Height);
-}
-
-const QString kSystem = QStringLiteral("System");
-const QString kLucida = QStringLiteral("Lucida Grande");
-
-}  // namespace
+using controlDesigns::apply;
+using fw::design::apply;
 
 template <class T>
-T& SettingsPane::add(const char* name, int index, const QRect& place, design::Locks locks) {
+T& SettingsPane::make(const fw::design::Place& place, int index) {
   auto owned = std::make_unique<T>(static_cast<fw::Control&>(*this));
   T& c = *owned;
   if (index >= 0) c.setIndex(index);
   mOwned.push_back(std::move(owned));
-  mMembers.push_back({QString::fromLatin1(name), index, &c, place, locks});
-  c.setBounds(place.x(), place.y(), place.width(), place.height());
-  c.setLockLeft(locks.left);
-  c.setLockTop(locks.top);
-  c.setLockRight(locks.right);
-  c.setLockBottom(false);
+  mMembers.push_back(
+      {QString::fromUtf8(place.name), index, &c, place.bounds.toQRect(), place.locks});
   return c;
 }
 
 void SettingsPane::CreateControls() {
-  const auto headingBar = [&](const design::HeadingBar& d) {
-    childCanvas& c = add<childCanvas>(d.name, -1, rect(d), d.locks);
+  const auto headingBar = [&](const fw::design::Canvas& d) {
+    childCanvas& c = make<childCanvas>(d.place);
+    apply(c, d);
     c.onPaint = [this](fw::Graphics& g) { canHeading_Paint(g); };
     mHeadings.push_back(&c);
-    return &c;
   };
-  const auto sectionTitle = [&](const design::SectionTitle& d) {
-    fw::Label& l = add<fw::Label>(d.name, -1, rect(d), d.locks);
-    l.setText(QString::fromUtf8(d.text));
-    l.setTextFont(kSystem);
-    l.setTextSize(d.TextSize);
+  const auto sectionTitle = [&](const fw::design::Label& d) {
+    fw::Label& l = make<fw::Label>(d.place);
+    apply(l, d);
     l.setBold(true);
-    l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     mTitles.push_back(&l);
-    return &l;
   };
-  const auto gear = [&](const char* name, int index, const QRect& place,
-                        std::function<void()> SettingsPane::*event, int loop) {
-    childCanvas& c = add<childCanvas>(name, index, place, design::TR);
-    // Raises its event at the press and declines the press: no drag, no release.
-    c.onMouseDown = [this, event, loop](int, int) {
-      if (event != nullptr) {
-        raise(this->*event);
-      } else {
-        raise(loopSettingsClicked, loop);
-      }
+  // A gear raises its event at the press and declines the press: no drag, no release.
+  const auto gear = [&](const fw::design::Canvas& d, std::function<void()> SettingsPane::*event) {
+    childCanvas& c = make<childCanvas>(d.place);
+    apply(c, d);
+    c.onMouseDown = [this, event](int, int) {
+      raise(this->*event);
       return false;
     };
   };
-  const auto enableBox = [&](const design::EnableBox& d) {
-    customCheckBox& b = add<customCheckBox>(d.name, -1, rect(d), d.locks);
-    b.setCaption(QString());
-    b.setChecked(false);
+  const auto enableBox = [&](const controlDesigns::CheckBox& d) {
+    customCheckBox& b = make<customCheckBox>(d.place);
+    apply(b, d);
     return &b;
   };
-  const auto caption = [&](const design::RowCaption& d) {
-    fw::Label& l =
-        add<fw::Label>("labFreq", d.index, QRect(d.Left, d.Top, d.Width, d.Height), d.locks);
-    l.setText(QString::fromUtf8(d.text));
-    l.setTextFont(kSystem);
-    l.setTextSize(d.TextSize);
-    l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    mlabFreq[static_cast<std::size_t>(d.index)] = &l;
+  const auto caption = [&](const fw::design::Label& d, int index) {
+    fw::Label& l = make<fw::Label>(d.place, index);
+    apply(l, d);
+    mlabFreq[static_cast<std::size_t>(index)] = &l;
   };
-  const auto rowSlider = [&](const design::RowSlider& d) {
-    customHorizSlider& s =
-        add<customHorizSlider>(d.name, -1, QRect(d.Left, d.Top, d.Width, d.Height), d.locks);
-    // The range before the value: a slider keeps its value within its range.
-    s.setMax(d.max);
-    s.setMin(d.min);
-    s.setValue(d.value);
-    s.setSmallHandle(true);
-    s.setFillProgress(d.FillProgress);
+  const auto rowSlider = [&](const controlDesigns::HorizSlider& d) {
+    customHorizSlider& s = make<customHorizSlider>(d.place);
+    apply(s, d);
     return &s;
   };
-  const auto valueBox = [&](const design::ValueBox& d) {
-    selectText& b = add<selectText>(d.name, -1, QRect(d.Left, d.Top, d.Width, d.Height), d.locks);
-    b.setMinvalue(d.minvalue);
-    b.setMaxvalue(d.maxvalue);
-    b.setValueProperty(d.value);
-    b.setPercentage(d.Percentage);
-    b.setMaxchars(d.maxchars);
+  const auto valueBox = [&](const controlDesigns::SelectText& d) {
+    selectText& b = make<selectText>(d.place);
+    apply(b, d);
     return &b;
   };
-  const auto dropdown = [&](const design::Dropdown& d) {
-    customDropdown& b = add<customDropdown>(d.name, -1, rect(d.box), d.box.locks);
-    b.setCaption(QString::fromUtf8(d.Caption));
-    b.setTextOnly(true);
-    b.setFontName(kLucida);
-    b.setFontSize(d.fontSize);
-    b.setFontBold(false);
-    b.setBorderLeft(true);
-    b.setBorderRight(true);
-    b.setBorderRadius(d.borderRadius);
-    b.setUseShadow(false);
-    b.setLatching(false);
-    b.setRepeating(false);
-    b.setValue(false);
-    b.setUseFocusRing(d.takesFocus);
-    b.canFocus().setAcceptFocus(d.takesFocus);
+  const auto dropdown = [&](const controlDesigns::FlatButton& d) {
+    customDropdown& b = make<customDropdown>(d.place);
+    apply(b, d);
     return &b;
   };
 
@@ -125,44 +72,27 @@ void SettingsPane::CreateControls() {
   sectionTitle(design::labTitle);
   mchkEnabled = enableBox(design::chkEnabled);
   mchkEnabled->Action = [this] { switchStep(misEnabled, *mchkEnabled); };
-  gear(design::canSettings.name, -1, rect(design::canSettings), &SettingsPane::SettingsEQClicked,
-       -1);
+  gear(design::canSettings, &SettingsPane::SettingsEQClicked);
   for (int k = 0; k < 10; ++k) {
-    const QString name = QStringLiteral("eqSlider%1").arg(k);
-    customVertSlider& s =
-        add<customVertSlider>(name.toLatin1().constData(), -1,
-                              QRect(design::BandSlider::left(k), design::BandSlider::Top,
-                                    design::BandSlider::Width, design::BandSlider::Height),
-                              design::BandSlider::locks);
-    // max and min before value: the vertical slider counts its value down from max.
-    s.setMax(design::BandSlider::max);
-    s.setMin(design::BandSlider::min);
-    s.setValue(design::BandSlider::value);
-    s.setSmallHandle(true);
-    s.setFillProgress(true);
+    const controlDesigns::VertSlider d = design::bandSlider(design::bandNames[k], k);
+    customVertSlider& s = make<customVertSlider>(d.place);
+    apply(s, d);
     s.Changed = [this] { raise(eqChanged); };
     meqSlider[static_cast<std::size_t>(k)] = &s;
   }
-  for (const design::RowCaption& d : design::bandCaptions) caption(d);
+  for (int k = 0; k < 10; ++k) caption(design::bandCaptions[k], k);
   mbalanceSlider = rowSlider(design::balanceSlider);
-  caption(design::balanceCaption);
+  caption(design::balanceCaption, 10);
   mselectText1 = valueBox(design::selectText1);
   mpresetDropdown = dropdown(design::presetDropdown);
 
   // General.
   headingBar(design::canHeading1);
   sectionTitle(design::labTitle1);
-  gear(design::canSettingsGen.name, -1, rect(design::canSettingsGen),
-       &SettingsPane::SettingsGenClicked, -1);
-  {
-    const design::CaptionCheckBox& d = design::checkBypass;
-    mcheckBypass = &add<customCheckBox>(d.name, -1, rect(d.box), d.box.locks);
-    mcheckBypass->setCaption(QString::fromUtf8(d.Caption));
-    mcheckBypass->setFontSize(d.FontSize);
-    mcheckBypass->setChecked(false);
-    mcheckBypass->Action = [this] { switchStep(mBypassAll, *mcheckBypass); };
-  }
-  caption(design::volumeCaption);
+  gear(design::canSettingsGen, &SettingsPane::SettingsGenClicked);
+  mcheckBypass = enableBox(design::checkBypass);
+  mcheckBypass->Action = [this] { switchStep(mBypassAll, *mcheckBypass); };
+  caption(design::volumeCaption, 11);
   mselectVolume = valueBox(design::selectVolume);
   mvolumeSlider = rowSlider(design::volumeSlider);
 
@@ -171,25 +101,23 @@ void SettingsPane::CreateControls() {
   mchkEnabledPitch = enableBox(design::chkEnabledPitch);
   mchkEnabledPitch->Action = [this] { switchStep(mEnabledPitch, *mchkEnabledPitch); };
   sectionTitle(design::labTitle2);
-  gear(design::canSettingsPitch.name, -1, rect(design::canSettingsPitch),
-       &SettingsPane::SettingsPitchClicked, -1);
+  gear(design::canSettingsPitch, &SettingsPane::SettingsPitchClicked);
   msemiSlider = rowSlider(design::semiSlider);
   mselectSemi = valueBox(design::selectSemi);
-  caption(design::semiCaption);
+  caption(design::semiCaption, 12);
   mcentSlider = rowSlider(design::centSlider);
   mselectCent = valueBox(design::selectCent);
-  caption(design::centCaption);
+  caption(design::centCaption, 13);
 
   // Tempo: its slider and box come before its heading bar.
   mtempoSlider = rowSlider(design::tempoSlider);
   mselectTempo = valueBox(design::selectTempo);
   headingBar(design::canHeading21);
   sectionTitle(design::labTitle22);
-  gear(design::canSettingsTempo.name, -1, rect(design::canSettingsTempo),
-       &SettingsPane::SettingsTempoClicked, -1);
+  gear(design::canSettingsTempo, &SettingsPane::SettingsTempoClicked);
   mchkEnabledTempo = enableBox(design::chkEnabledTempo);
   mchkEnabledTempo->Action = [this] { switchStep(mEnabledTempo, *mchkEnabledTempo); };
-  caption(design::tempoCaption);
+  caption(design::tempoCaption, 14);
 
   mRows = {
       Row{mvolumeSlider, mselectVolume, 0, &mVolumeValue, &SettingsPane::volumeChanged, false},
@@ -202,54 +130,45 @@ void SettingsPane::CreateControls() {
   for (const design::LoopPanel& panel : design::loopPanels) createLoopPanel(panel);
 
   // The stop-band filter section: complete, hidden, left of the pane.
-  headingBar(design::canHeading22)->setVisible(false);
-  sectionTitle(design::labTitle13)->setVisible(false);
+  headingBar(design::canHeading22);
+  sectionTitle(design::labTitle13);
   mchkEnabledFilter = enableBox(design::chkEnabledFilter);
-  mchkEnabledFilter->setFontSize(0);
-  mchkEnabledFilter->setVisible(false);
   mchkEnabledFilter->Action = [this] { switchStep(mfilterEnabled, *mchkEnabledFilter); };
-  caption(design::filterCaption);
-  mlabFreq[15]->setVisible(false);
+  caption(design::filterCaption, 15);
   mpresetFilterDropdown = dropdown(design::presetFilterDropdown);
-  mpresetFilterDropdown->setVisible(false);
   mpresetFilterDropdown->Click = [this] { presetFilterDropdown_Click(); };
-  mstopFilterGraph =
-      &add<stopFilter>("stopFilterGraph", -1, rect(design::stopFilterGraph), design::LT);
-  mstopFilterGraph->setLeftBar(design::stopFilterLeftBar);
-  mstopFilterGraph->setRightBar(design::stopFilterRightBar);
-  mstopFilterGraph->setCurrentLeft(0);
-  mstopFilterGraph->setCurrentRight(0);
-  mstopFilterGraph->setVisible(false);
+  mstopFilterGraph = &make<stopFilter>(design::stopFilterGraph.place);
+  apply(*mstopFilterGraph, design::stopFilterGraph);
 }
 
 void SettingsPane::createLoopPanel(const design::LoopPanel& panel) {
-  using P = design::LoopPanelPlaces;
-  const int T = panel.T();
   const int i = panel.index;
   LoopButtons& loop = mLoops[static_cast<std::size_t>(i)];
 
-  childCanvas& heading = add<childCanvas>(panel.heading, -1, QRect(0, T, 252, 26), design::LTR);
+  childCanvas& heading = make<childCanvas>(panel.heading.place);
+  apply(heading, panel.heading);
   heading.onPaint = [this](fw::Graphics& g) { canHeading_Paint(g); };
   mHeadings.push_back(&heading);
-  fw::Label& title = add<fw::Label>(panel.title, -1, below(P::title, T), P::title.locks);
-  title.setText(QString::fromUtf8(panel.titleText));
-  title.setTextFont(kSystem);
-  title.setTextSize(design::SectionTitle::TextSize);
+  fw::Label& title = make<fw::Label>(panel.title.place);
+  apply(title, panel.title);
   title.setBold(true);
-  title.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   mTitles.push_back(&title);
 
-  childCanvas& gearIcon = add<childCanvas>("canSettingsLoop", i, below(P::gear, T), P::gear.locks);
+  childCanvas& gearIcon = make<childCanvas>(panel.gear.place, i);
+  apply(gearIcon, panel.gear);
   gearIcon.onMouseDown = [this, i](int, int) {
     raise(loopSettingsClicked, i);
     return false;
   };
-  childCanvas& swatch = add<childCanvas>("Rectangle1", i, below(P::swatch, T), P::swatch.locks);
-  const QColor fill = QColor::fromRgb(panel.swatch);
-  swatch.onPaint = [fill](fw::Graphics& g) {
+  // The colour square: a filled rectangle that reports its presses.
+  childCanvas& swatch = make<childCanvas>(panel.swatch.place, i);
+  apply(swatch, panel.swatch);
+  const QColor fill = fw::design::colour(panel.swatchFill);
+  const QColor border = fw::design::colour(panel.swatchBorder);
+  swatch.onPaint = [fill, border](fw::Graphics& g) {
     g.setForeColor(fill);
     g.FillRect(0, 0, g.Width(), g.Height());
-    g.setForeColor(QColor::fromRgb(P::swatchBorder));
+    g.setForeColor(border);
     g.DrawRect(0, 0, g.Width(), g.Height());
   };
   swatch.onMouseDown = [this, i](int, int) {
@@ -257,54 +176,30 @@ void SettingsPane::createLoopPanel(const design::LoopPanel& panel) {
     return false;
   };
 
-  const auto textButton = [&](const char* name, const design::Box& place, const char* text,
-                              bool roundLeft, bool roundRight, bool repeating,
-                              std::function<void(int)> SettingsPane::*event) {
-    flatButtonText& b = add<flatButtonText>(name, -1, below(place, T), place.locks);
-    b.setCaption(QString::fromUtf8(text));
-    b.setTextOnly(true);
-    b.setFontName(kLucida);
-    b.setFontSize(P::buttonFontSize);
-    b.setFontBold(false);
-    b.setBorderRadius(P::buttonRadius);
-    b.setBorderLeft(roundLeft);
-    b.setBorderRight(roundRight);
-    b.setUseShadow(false);
-    b.setLatching(false);
-    b.setRepeating(repeating);
+  const auto button = [&](const controlDesigns::FlatButton& d,
+                          std::function<void(int)> SettingsPane::*event) {
+    flatButtonText& b = make<flatButtonText>(d.place);
+    apply(b, d);
     b.Click = [this, event, i] { raise(this->*event, i); };
     return &b;
   };
-  const auto timeLabel = [&](const char* name, const design::Box& place) {
-    fw::Label& l = add<fw::Label>(name, i, below(place, T), place.locks);
-    l.setText(QString::fromLatin1(P::timeText));
-    l.setTextFont(kSystem);
-    l.setTextSize(P::labelTextSize);
-    l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  const auto timeLabel = [&](const fw::design::Label& d) {
+    fw::Label& l = make<fw::Label>(d.place, i);
+    apply(l, d);
     return &l;
   };
 
-  loop.butMarkIn = textButton(panel.butMarkIn, P::markIn, "Mark In", true, true, false,
-                              &SettingsPane::markInClicked);
-  mlabIn[static_cast<std::size_t>(i)] = timeLabel("labIn", P::labIn);
-  loop.butMarkInMinus = textButton(panel.butMarkInMinus, P::inMinus, "-", true, false, true,
-                                   &SettingsPane::markInMinusClicked);
-  loop.butMarkInPlus = textButton(panel.butMarkInPlus, P::inPlus, "+", false, true, true,
-                                  &SettingsPane::markInPlusClicked);
-  loop.butMarkOut = textButton(panel.butMarkOut, P::markOut, "Mark Out", true, true, false,
-                               &SettingsPane::markOutClicked);
-  mlabOut[static_cast<std::size_t>(i)] = timeLabel("labOut", P::labOut);
-  loop.butMarkOutMinus = textButton(panel.butMarkOutMinus, P::outMinus, "-", true, false, true,
-                                    &SettingsPane::markOutMinusClicked);
-  loop.butMarkOutPlus = textButton(panel.butMarkOutPlus, P::outPlus, "+", false, true, true,
-                                   &SettingsPane::markOutPlusClicked);
+  loop.butMarkIn = button(panel.butMarkIn, &SettingsPane::markInClicked);
+  mlabIn[static_cast<std::size_t>(i)] = timeLabel(panel.labIn);
+  loop.butMarkInMinus = button(panel.butMarkInMinus, &SettingsPane::markInMinusClicked);
+  loop.butMarkInPlus = button(panel.butMarkInPlus, &SettingsPane::markInPlusClicked);
+  loop.butMarkOut = button(panel.butMarkOut, &SettingsPane::markOutClicked);
+  mlabOut[static_cast<std::size_t>(i)] = timeLabel(panel.labOut);
+  loop.butMarkOutMinus = button(panel.butMarkOutMinus, &SettingsPane::markOutMinusClicked);
+  loop.butMarkOutPlus = button(panel.butMarkOutPlus, &SettingsPane::markOutPlusClicked);
 
-  imageButton& play = add<imageButton>(panel.buttonPlayLoop, -1, below(P::play, T), P::play.locks);
-  play.setImage(pictures::loopplay());
-  play.setRetinaImage(pictures::loopplayX2());
-  play.setHelpTag(QStringLiteral("Play loop"));
-  play.setRepeating(false);
-  play.setLatching(false);
+  imageButton& play = make<imageButton>(panel.buttonPlayLoop.place);
+  apply(play, panel.buttonPlayLoop);
   play.Click = [this, i] { raise(playLoopClicked, i); };
   loop.buttonPlayLoop = &play;
 }

@@ -37,6 +37,7 @@ enum class Edge { In, Out };
 void mark(LoopView& view, int index, double time, Edge edge) {
   if (!playerModule::playerReady || !playerModule::player || !validIndex(index)) return;
   const QString& id = general::strCurrentPlayID;
+  if (!inPlaylist(id)) return;
   if (!id.isEmpty()) general::intCurrentPlay = view.getRowFromID(id);
   time = markTime(time);
   if (!std::isfinite(time)) return;
@@ -76,6 +77,10 @@ void mark(LoopView& view, int index, double time, Edge edge) {
 
 }  // namespace
 
+bool inPlaylist(const QString& id) {
+  return !id.isEmpty() && general::currentPlaylistDic && general::currentPlaylistDic->HasKey(id);
+}
+
 double seconds(const QVariant& value) {
   if (value.typeId() == QMetaType::QString) return fw::Val(value.toString());
   bool ok = false;
@@ -102,6 +107,7 @@ void markOut(LoopView& view, int index, double time) { mark(view, index, time, E
 void clearLoop(LoopView& view, int index) {
   if (!validIndex(index)) return;
   const QString& id = general::strCurrentPlayID;
+  if (!id.isEmpty() && !inPlaylist(id)) return;
   if (!id.isEmpty()) {
     general::intCurrentPlay = view.getRowFromID(id);
     fw::Dictionary& dic = playlist();
@@ -116,7 +122,7 @@ void clearLoop(LoopView& view, int index) {
 }
 
 void startPlayLoop(int index) {
-  if (!playerModule::playerReady || general::strCurrentPlayID.isEmpty() || !validIndex(index))
+  if (!playerModule::playerReady || !inPlaylist(general::strCurrentPlayID) || !validIndex(index))
     return;
   const fw::Dictionary& dic = playlist();
   const QString& id = general::strCurrentPlayID;

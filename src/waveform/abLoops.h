@@ -36,6 +36,10 @@ inline constexpr int kLoops = 5;
 // The label of an unset edge.
 inline const QString kUnsetLabel = QStringLiteral("--:--:--.---");
 
+// Whether track `id` still has its entries in the open playlist. A loaded track whose
+// entries were cut or deleted takes no loop or marker edit: nothing would keep it.
+bool inPlaylist(const QString& id);
+
 // A dictionary value as a number of seconds (text is read as its leading number).
 double seconds(const QVariant& value);
 // Whether an edge is unset: its value taken as a whole number is -1 (or it is no number).

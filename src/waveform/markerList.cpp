@@ -1,5 +1,7 @@
 #include "waveform/markerList.h"
 
+#include "waveform/abLoops.h"
+
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "audio/core/playerModule.h"
@@ -99,7 +101,7 @@ bool checkOnMarker() {
 }
 
 void addMarker(const TagMaker& makeTag) {
-  if (!playerModule::playerReady) return;
+  if (!playerModule::playerReady || !abLoops::inPlaylist(general::strCurrentPlaylistID)) return;
   if (!checkDeleteMarker()) {
     populateMarkers();
     const double t = std::max(kLowestTime, playPosition());
@@ -132,6 +134,8 @@ void deleteAllMarkers() {
 void markersToDic() {
   if (!general::currentPlaylistDic) throw fw::NilObjectException(QStringLiteral("No playlist"));
   populateMarkers();
+  // Markers of a track whose entries are gone stay in memory only.
+  if (!abLoops::inPlaylist(general::strCurrentPlaylistID)) return;
   for (qsizetype i = 0; i < general::arrayMarkerLabels.size(); ++i) {
     const auto& tag = general::arrayMarkers[static_cast<size_t>(i)];
     if (tag) general::arrayMarkerLabels[i] = tag->strCaption;

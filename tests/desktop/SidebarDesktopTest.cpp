@@ -97,20 +97,30 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
         [&] { return program.output().count("Settings sidebar: " + line) >= count; }, 20000);
   };
 
-  // Loading the track fills the sidebar from its stored values.
+  // Loading the track fills the sidebar from its stored values: the switches,
+  // the five values, then the ten bands (the sidebar's opening raised some of
+  // these already, so only the lines after the double-click count).
+  qsizetype mark = program.output().size();
   desktop::doubleClick(QPoint(g["X"] + 900, g["Y"] + 43 + 23 + 9));
-  ASSERT_TRUE(waitFor("balanceChanged 50")) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        const QStringList loaded = sidebarEvents(program.output(), mark);
+        return loaded.contains("balanceChanged 50") &&
+               loaded.filter(QRegularExpression("^eqChanged")).size() >= 10;
+      },
+      20000))
+      << qPrintable(program.output());
   desktop::settle(500);
 
   // Drag the tempo handle (at 100 % of 25 … 200) past the slider's left end.
-  qsizetype mark = program.output().size();
+  mark = program.output().size();
   desktop::drag(at(15 + 57 + 7, 283 + 8), at(2, 283 + 8), 12);
   ASSERT_TRUE(waitFor("tempoChanged 25")) << qPrintable(program.output());
   desktop::settle(300);
   QStringList events = sidebarEvents(program.output(), mark);
   ASSERT_FALSE(events.isEmpty());
-  EXPECT_EQ(events.last(), "tempoChanged 25");
-  EXPECT_EQ(events.filter(QRegularExpression("^(?!tempoChanged)")).join(" / "), "");
+  EXPECT_EQ(events.last().toStdString(), "tempoChanged 25");
+  EXPECT_EQ(events.filter(QRegularExpression("^(?!tempoChanged)")).join(" / ").toStdString(), "");
 
   // Type a semitone value and press Return: the commit raises pitchChanged
   // twice, and Return then hands the focus to the track list, and the focus
@@ -123,15 +133,15 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
   desktop::key("Return");
   ASSERT_TRUE(waitFor("pitchChanged 3", 4)) << qPrintable(program.output());
   desktop::settle(300);
-  EXPECT_EQ(sidebarEvents(program.output(), mark).join(" / "),
-            QStringList(4, "pitchChanged 3").join(" / "));
+  EXPECT_EQ(sidebarEvents(program.output(), mark).join(" / ").toStdString(),
+            QStringList(4, "pitchChanged 3").join(" / ").toStdString());
 
   // The cent box's step-up arrow: one centChanged, one cent up.
   mark = program.output().size();
   desktop::click(at(169 + 55, 199 + 10));
   ASSERT_TRUE(waitFor("centChanged 1")) << qPrintable(program.output());
   desktop::settle(300);
-  EXPECT_EQ(sidebarEvents(program.output(), mark).join(" / "), "centChanged 1");
+  EXPECT_EQ(sidebarEvents(program.output(), mark).join(" / ").toStdString(), "centChanged 1");
 
   desktop::screenshotOf(window.toULongLong(), "sidebar-program-after-input");
   ASSERT_TRUE(desktop::requestClose(window.toULongLong()));

@@ -9,7 +9,11 @@
 #include "sidebar/SettingsPane.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -439,6 +443,53 @@ TEST(SettingsPane, FilterLevelCaptionAndTexts) {
   h.pane.setDropdownText("Rock");
   EXPECT_EQ(h.pane.presetDropdown().Caption(), "Rock");
   EXPECT_EQ(h.pane.presetFilterDropdown().Caption(), "kept");
+}
+
+// Once the next popup menu shows, records where it opened and answers it
+// with the keys given (Down steps to the next item, Return chooses, Escape
+// dismisses).
+void answerNextMenu(QPoint* openedAt, QList<int> keys) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, openedAt, keys] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    poll->deleteLater();
+    *openedAt = menu->pos();
+    for (int key : keys) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(menu, &press);
+    }
+  });
+  poll->start(10);
+}
+
+TEST(SettingsPane, TheStrengthMenuOpensAtItsDropdownAndAChoiceSetsTheLevel) {
+  Host h;
+  // Hidden left of the pane in the program; brought into view to be operated
+  // (a menu is kept on the screen).
+  h.pane.presetFilterDropdown().setLeft(60);
+  h.pane.presetFilterDropdown().setVisible(true);
+  h.take();
+  QPoint opened;
+  // Down to "Medium" (the first Down selects "Full").
+  answerNextMenu(&opened, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+  h.pane.presetFilterDropdown().Click();
+  EXPECT_EQ(h.pane.filterLevel, 2);
+  EXPECT_EQ(h.pane.presetFilterDropdown().Caption(), "Medium");
+  EXPECT_EQ(h.take(), QStringList{"FilterChanged"});
+  EXPECT_EQ(opened, h.pane.presetFilterDropdown().menuPosition());
+  EXPECT_FALSE(h.pane.filterEnabled());  // choosing a level leaves the switch alone
+
+  answerNextMenu(&opened, {Qt::Key_Escape});
+  h.pane.presetFilterDropdown().Click();
+  EXPECT_EQ(h.pane.filterLevel, 2);
+  EXPECT_EQ(h.pane.presetFilterDropdown().Caption(), "Medium");
+  EXPECT_TRUE(h.take().isEmpty());
+
+  // The level already shown, chosen again, still raises FilterChanged.
+  answerNextMenu(&opened, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+  h.pane.presetFilterDropdown().Click();
+  EXPECT_EQ(h.take(), QStringList{"FilterChanged"});
 }
 
 TEST(SettingsPane, GearsSwatchesAndLoopButtonsRaiseTheirEventsWithTheLoopIndex) {

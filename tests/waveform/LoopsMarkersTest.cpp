@@ -51,6 +51,7 @@ class LoadedTrack : public ::testing::Test {
     general::boolDirty = false;
     general::intCurrentTime = 120;
     for (const QString id : {"T1", "T2"}) {
+      dic().setValue(id, id);  // the title entry every track of a playlist has
       for (int i = 0; i < 5; ++i) {
         dic().setValue(loopKey(id, i, "in"), "-1");
         dic().setValue(loopKey(id, i, "out"), "-1");

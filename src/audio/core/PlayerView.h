@@ -46,6 +46,12 @@ class PlayerView {
   // Overview playhead at `time` seconds; detail playhead at the player's time.
   virtual void setPlayhead(double time) = 0;
   virtual void updatePlayheadDetails(bool follow) = 0;
+  // The overview seek: its handle's left edge wanted at window x (within the overview);
+  // the time under it becomes the play position. Nothing by default.
+  virtual void movePlayhead(double) {}
+  // The detail view scrolled so that the play position lands at the place `where` names
+  // ("left", "center", "right", "play"). Nothing by default.
+  virtual void moveWavetoHead(const QString&) {}
   // The playing icon leaves its row / marks track-list row `row` as playing.
   virtual void blankCurrentPlayIcon() = 0;
   virtual void markPlaying(int row) = 0;

@@ -1,6 +1,7 @@
 #include "audio/core/frmPlayer.h"
 
 #include "app/general.h"
+#include "app/modReusableMethods.h"
 #include "audio/core/PlayerView.h"
 #include "audio/core/playerModule.h"
 
@@ -61,6 +62,7 @@ void frmPlayer::tick() {
   const double length = general::intCurrentTime;
   if (player->CurrentTime() == length || player->CurrentTime() > length - 0.02) {
     if (general::intRepeat == 2) {
+      modReusableMethods::debug(QStringLiteral("Track repeated"));
       player->setCurrentTime(0.0);
     } else {
       window.moveNext();

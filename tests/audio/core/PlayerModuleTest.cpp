@@ -598,7 +598,7 @@ TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   EXPECT_EQ(general::strCurrentPlaylistID, "1");
   EXPECT_EQ(general::intCurrentPlay, 0);
   general::intRepeat = 0;
-  general::intCurrentPlay = 1;
+  general::strCurrentPlayID = "2";  // the last row is the current one
   playerModule::player->setCurrentTime(general::intCurrentTime);
   clock.tmrPlay.Fire();
   EXPECT_FALSE(playerModule::playerReady);
@@ -630,6 +630,7 @@ TEST_F(PlayerModuleTest, TickErrorStopsTheSoundToo) {
   addTrack("1", "a.wav", 2.0);
   ASSERT_TRUE(playerModule::loadTrack("1"));
   general::intCurrentPlay = 0;
+  general::strCurrentPlayID = "1";
   playerModule::playTrack();
   // The next row names a track the dictionary does not hold: moveNext's load
   // raises a missing-key error inside the tick.

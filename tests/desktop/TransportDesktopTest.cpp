@@ -1,0 +1,336 @@
+// The transport under real X input. The built program with a generated playlist: Play,
+// Pause (the clock stands still), fast forward held down, Next (the playing mark moves and
+// the track plays), and tracks that end moving on as the repeat mode says. The repeat and
+// Shuffle buttons' looks in the light and the dark appearance, clicked in the main window.
+#include "Desktop.h"
+#include "Fixtures.h"
+
+#include "app/FileTypes.h"
+#include "app/general.h"
+#include "app/modPrefs.h"
+#include "app/securityScopedBookmarks.h"
+#include "library/playlist/PlaylistFixture.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/SystemColors.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+
+void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+
+namespace {
+
+// X, Y of an X window.
+QPoint originOf(const QString& window) {
+  QProcess p;
+  p.start("xdotool", {"getwindowgeometry", "--shell", window});
+  p.waitForFinished(5000);
+  QMap<QString, int> out;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
+  }
+  return {out["X"], out["Y"]};
+}
+
+QString track(const QString& id, const QString& title, const QString& time) {
+  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title + "\" time=\"" +
+              time +
+              "\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" tempo=\"100%\" semi=\"0\" "
+              "cent=\"0\" balance=\"50%\" bass=\"1200,1200,1200,1200,1200\" "
+              "treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+  for (int l = 1; l <= 5; ++l)
+    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
+  return s + " markerlabels=\"\" markerlocs=\"\" />";
+}
+
+// A click at `p`. The pointer first steps aside: a synchronous move to where the pointer
+// already is waits for a motion that never comes.
+void clickAt(QPoint p) {
+  desktop::moveTo(p + QPoint(4, 0));
+  desktop::click(p);
+}
+
+// What the program shows of its window, without saving it.
+QImage grab(const QString& window) {
+  return QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
+}
+
+// The file names of the program's track loads, in order.
+QStringList loads(const QString& log) {
+  QStringList files;
+  const QRegularExpression re("Loading track: [^\\n]*/([^/\\n]+)\\n");
+  for (auto it = re.globalMatch(log); it.hasNext();) files << it.next().captured(1);
+  return files;
+}
+
+// The times the held fast forward went to, in order.
+QList<double> forwardSteps(const QString& log) {
+  QList<double> times;
+  const QRegularExpression re("Forward to (\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d\\d)");
+  for (auto it = re.globalMatch(log); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    times << m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt() +
+                 m.captured(4).toInt() / 1000.0;
+  }
+  return times;
+}
+
+// How many colours a region holds: one for a plain background.
+int colours(const QImage& image, const QRect& r) {
+  QSet<QRgb> seen;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) seen.insert(image.pixel(x, y));
+  return static_cast<int>(seen.size());
+}
+
+}  // namespace
+
+TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString library = data + "/Cantavo 2/Library";
+  const QString package = library + "/playlist.cvpp";
+  ASSERT_TRUE(fixtures::writeFile(
+      package + "/index.xml",
+      ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+       "name=\"Rehearsal\" columns=\"18,200\">\n" +
+       track("t1", "Long", "00:00:40.000") + "\n" + track("t2", "Middle", "00:00:04.000") + "\n" +
+       track("t3", "Short", "00:00:01.500") + "\n</playlist>\n")
+          .toUtf8()));
+  ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
+  QDir().mkpath(package + "/Media");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 40, 220), "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 4, 330), "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t3.wav", 1.5, 440), "");
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  modPrefs::closePrefsDB();
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  ASSERT_TRUE(program.start());
+  QString window;
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        const QStringList w = program.windows();
+        if (w.size() != 1) return false;
+        window = w[0];
+        return grab(window).width() >= 1016;
+      },
+      30000))
+      << qPrintable(program.output());
+  desktop::settle(300);
+  desktop::xdo({"windowfocus", "--sync", window});
+  const QPoint origin = originOf(window);
+  const auto at = [&](int x, int y) { return origin + QPoint(x, y); };
+  // The toolbar (window coordinates): Previous, Play, Next, repeat, Shuffle, the clock and
+  // the track title; the track list's rows, 19 high under its heading, its first column
+  // 18 wide at 825.
+  const QPoint play(119, 21), next(151, 21), repeat(208, 23), shuffle(237, 23);
+  const QRect clock(284, 3, 110, 16), title(284, 23, 200, 14);
+  const QRect playButton(108, 7, 23, 28), repeatButton(194, 11, 29, 24);
+  const QRect shuffleButton(223, 11, 29, 24);
+  const auto row = [](int r) { return QPoint(900, 43 + 23 + 19 * r + 9); };
+  // The playing mark's place in a row's first cell (rows start at 60).
+  const auto markCell = [](int r) { return QRect(826, 60 + 19 * r + 3, 13, 13); };
+  const auto count = [&](const QString& text) { return program.output().count(text); };
+  const auto region = [&](const QRect& r) { return grab(window).copy(r); };
+  const QImage start = desktop::screenshotOf(window.toULongLong(), "transport-start");
+
+  // Play: the first row loads and the clock runs.
+  clickAt(at(play.x(), play.y()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Playing Track") == 1; }, 20000))
+      << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 1; }, 20000))
+      << qPrintable(program.output());
+  EXPECT_EQ(loads(program.output()), QStringList({"t1.wav"}));
+  QImage shown = region(clock);
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(clock) != shown; }, 5000));
+  desktop::screenshotOf(window.toULongLong(), "transport-playing");
+
+  // Pause: the clock stands still.
+  clickAt(at(play.x(), play.y()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Stopping Track") == 1; }, 10000));
+  desktop::settle(250);  // the last tick's label paint
+  shown = region(clock);
+  EXPECT_FALSE(desktop::waitUntil([&] { return region(clock) != shown; }, 1500));
+  EXPECT_EQ(region(playButton), start.copy(playButton));  // the play look again
+
+  // Fast forward held down: two seconds per repeat; the release changes no track.
+  desktop::moveTo(at(next.x(), next.y()));
+  desktop::press();
+  EXPECT_TRUE(
+      desktop::waitUntil([&] { return forwardSteps(program.output()).size() >= 3; }, 10000));
+  desktop::release();
+  clickAt(at(play.x(), play.y()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Playing Track") == 2; }, 10000));
+  const QList<double> steps = forwardSteps(program.output());
+  ASSERT_GE(steps.size(), 3);
+  for (qsizetype i = 1; i < steps.size(); ++i) EXPECT_NEAR(steps[i] - steps[i - 1], 2.0, 1e-9);
+  EXPECT_EQ(loads(program.output()), QStringList({"t1.wav"}));
+  desktop::screenshotOf(window.toULongLong(), "transport-wound");
+
+  // Next: the playing mark moves to the second row, which plays.
+  clickAt(at(next.x(), next.y()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 2; }, 10000));
+  EXPECT_EQ(loads(program.output()).last(), "t2.wav");
+  EXPECT_TRUE(desktop::waitUntil(
+      [&] {
+        const QImage now = grab(window);
+        return colours(now, markCell(1)) > 3 && colours(now, markCell(0)) == 1 &&
+               colours(now, markCell(2)) == 1;
+      },
+      3000));
+  shown = region(clock);
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(clock) != shown; }, 3000));
+  desktop::screenshotOf(window.toULongLong(), "transport-next");
+
+  // Repeat off: the second track ends, the third follows, and after it nothing is loaded.
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 3; }, 15000));
+  EXPECT_EQ(loads(program.output()).last(), "t3.wav");
+  EXPECT_TRUE(desktop::waitUntil(
+      [&] {
+        return region(title) == start.copy(title) && region(playButton) == start.copy(playButton);
+      },
+      10000));
+  desktop::screenshotOf(window.toULongLong(), "transport-ended");
+
+  // Repeat all: the last row, once ended, wraps to the first.
+  const QImage off = region(repeatButton);
+  clickAt(at(repeat.x(), repeat.y()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return region(repeatButton) != off; }, 5000));
+  const QImage all = region(repeatButton);
+  desktop::screenshotOf(window.toULongLong(), "transport-repeat-all");
+  clickAt(origin + row(2));
+  desktop::settle(300);
+  clickAt(at(play.x(), play.y()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 5; }, 15000))
+      << qPrintable(program.output());
+  EXPECT_EQ(loads(program.output()).mid(3), QStringList({"t3.wav", "t1.wav"}));
+  clickAt(at(play.x(), play.y()));
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Stopping Track") == 2; }, 10000));
+
+  // Repeat one: a track that ends starts again.
+  clickAt(at(repeat.x(), repeat.y()));
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return region(repeatButton) != all && region(repeatButton) != off; }, 5000));
+  desktop::screenshotOf(window.toULongLong(), "transport-repeat-one");
+  desktop::doubleClick(origin + row(2));
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 6; }, 10000));
+  EXPECT_TRUE(desktop::waitUntil([&] { return count("Track repeated") >= 2; }, 15000));
+  EXPECT_EQ(loads(program.output()).size(), 6);
+  clickAt(at(repeat.x(), repeat.y()));
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(repeatButton) == off; }, 5000));
+
+  // Shuffle latches its lit look and lets it go.
+  const QImage plain = region(shuffleButton);
+  clickAt(at(shuffle.x(), shuffle.y()));
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(shuffleButton) != plain; }, 5000));
+  desktop::screenshotOf(window.toULongLong(), "transport-shuffle");
+  clickAt(at(shuffle.x(), shuffle.y()));
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(shuffleButton) == plain; }, 5000));
+
+  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+namespace {
+
+struct Files : PlaylistFixture {
+  using PlaylistFixture::playlistXml;
+  using PlaylistFixture::track;
+  using PlaylistFixture::writeFile;
+};
+
+}  // namespace
+
+TEST(TransportDesktop, RepeatAndShuffleLooksInTheLightAndTheDark) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  if (!FileTypes::Any()) FileTypes::Initialize();
+  const QString lib = dir.path() + "/Library";
+  QDir().mkpath(lib + "/A.cvpp/Media");
+  Files::writeFile(lib + "/A.cvpp/index.xml",
+                   Files::playlistXml("Alpha", {Files::track("t1")}).toUtf8());
+  Files::writeFile(lib + "/index", "A.cvpp\n");
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+  general::boolFirstRun = true;
+  frmNewMain& w = frmNewMain::instance();
+  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  desktop::showActive(w.widget());
+
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    fw::followAppearance(dark);
+    general::boolIsDarkMode = dark;
+    w.setTheme(1);
+    w.Refresh();
+    desktop::settle(200);
+    const QString look = dark ? "dark" : "light";
+    const QPoint repeat = desktop::centreOf(w.butLoop.widget());
+    const QPoint shuffle = desktop::centreOf(w.butShuffle.widget());
+    const auto button = [&](borderlessButton& b) {
+      return w.widget()
+          ->grab(QRect(b.widget()->mapTo(w.widget(), QPoint(0, 0)), b.widget()->size()))
+          .toImage();
+    };
+    const QImage off = button(w.butLoop);
+    // Off, all, one, off: each press a new look, the third back to the first.
+    const char* names[] = {"all", "one", "off"};
+    std::vector<QImage> seen{off};
+    for (int press = 0; press < 3; ++press) {
+      clickAt(repeat);
+      ASSERT_TRUE(desktop::waitUntil([&] { return general::intRepeat == (press + 1) % 3; }, 5000));
+      desktop::settle(100);
+      seen.push_back(button(w.butLoop));
+      desktop::screenshot(w.widget(), QString("transport-repeat-%1-%2").arg(names[press], look));
+    }
+    EXPECT_NE(seen[1], seen[0]);
+    EXPECT_NE(seen[2], seen[1]);
+    EXPECT_NE(seen[2], seen[0]);
+    EXPECT_EQ(seen[3], seen[0]);
+    // The lit looks carry the palette's highlight colour, the plain one does not.
+    const QColor lit = w.butPlay.imageColorHighlight();
+    const auto hasLit = [&](const QImage& image) {
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (std::abs(c.red() - lit.red()) + std::abs(c.green() - lit.green()) +
+                  std::abs(c.blue() - lit.blue()) <
+              40)
+            return true;
+        }
+      return false;
+    };
+    EXPECT_FALSE(hasLit(seen[0]));
+    EXPECT_TRUE(hasLit(seen[1]));
+    EXPECT_TRUE(hasLit(seen[2]));
+
+    const QImage plain = button(w.butShuffle);
+    clickAt(shuffle);
+    ASSERT_TRUE(desktop::waitUntil([&] { return general::boolRandom; }, 5000));
+    desktop::settle(100);
+    EXPECT_TRUE(hasLit(button(w.butShuffle)));
+    desktop::screenshot(w.widget(), "transport-shuffle-" + look);
+    clickAt(shuffle);
+    ASSERT_TRUE(desktop::waitUntil([&] { return !general::boolRandom; }, 5000));
+    desktop::settle(100);
+    EXPECT_EQ(button(w.butShuffle), plain);
+  }
+  fw::followAppearance(false);
+  general::boolDirty = false;
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
