@@ -38,10 +38,9 @@ void centreOnScreenOfCorner(fw::Window& window) {
 }
 
 void dimMainWindow() {
-  if (MainWindowView* main = mainWindowView::current()) {
-    main->setThemeNoFocus(general::intActiveTheme);
-    main->repaintNow();
-  }
+  MainWindowView& main = mainWindowView::current();  // does nothing with none open
+  main.setThemeNoFocus(general::intActiveTheme);
+  main.repaintNow();
 }
 
 }  // namespace windowPlacement

@@ -6,6 +6,7 @@
 #include "platform/framework/widgets/CheckBox.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/ProgressBar.h"
 #include "platform/framework/widgets/PushButton.h"
 #include "platform/framework/widgets/ScrollBar.h"
 #include "platform/framework/widgets/Shapes.h"
@@ -57,6 +58,12 @@ void apply(fw::Timer& timer, const Timer& design) {
 void apply(fw::PagePanel& panel, const PagePanel& design) {
   apply(panel, design.place);
   panel.setValue(design.value);
+}
+
+void apply(fw::ProgressBar& bar, const ProgressBar& design) {
+  apply(bar, design.place);
+  bar.setMaximum(design.maximum);
+  bar.setValue(design.value);
 }
 
 void apply(fw::ScrollBar& bar, const ScrollBar& design) {

@@ -10,12 +10,13 @@ namespace fw {
 class CheckBox;
 class Control;
 class Label;
-class PushButton;
 class RadioButton;
 class TextArea;
 class Line;
 class ListBox;
 class PagePanel;
+class ProgressBar;
+class PushButton;
 class ScrollBar;
 class TextField;
 class Timer;
@@ -142,6 +143,24 @@ struct PagePanel {
 };
 void apply(fw::PagePanel& panel, const PagePanel& design);
 
+struct ProgressBar {
+  Place place;
+  int maximum = 0;
+  int value = 0;
+};
+void apply(fw::ProgressBar& bar, const ProgressBar& design);
+
+// A standard push button: its caption, and whether Return (default) or
+// Escape (cancel) presses it.
+struct PushButton {
+  Place place;
+  const char* caption = "";
+  bool isDefault = false;
+  bool isCancel = false;
+  bool enabled = true;
+};
+void apply(fw::PushButton& button, const PushButton& design);
+
 struct ScrollBar {
   Place place;
   int minimum = 0;
@@ -183,16 +202,6 @@ struct ListBox {
   std::optional<double> textSize{};
 };
 void apply(fw::ListBox& list, const ListBox& design);
-
-// A push button: Return presses the default one, Escape the cancel one.
-struct PushButton {
-  Place place;
-  const char* caption = "";
-  bool isDefault = false;
-  bool isCancel = false;
-  bool enabled = true;
-};
-void apply(fw::PushButton& button, const PushButton& design);
 
 // A check box or a radio button (radio buttons on one host are one choice).
 struct CheckBox {
