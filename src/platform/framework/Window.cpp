@@ -202,7 +202,20 @@ void Window::Close() {
     mDeleteAfterModal = true;
     return;
   }
+  if (mBusy > 0) {
+    mDeleteWhenIdle = true;
+    return;
+  }
   deleteLater();
+}
+
+Window::KeepWhileBusy::KeepWhileBusy(Window& window) : mWindow(window) { ++mWindow.mBusy; }
+
+Window::KeepWhileBusy::~KeepWhileBusy() {
+  if (--mWindow.mBusy == 0 && mWindow.mDeleteWhenIdle) {
+    mWindow.mDeleteWhenIdle = false;
+    mWindow.deleteLater();
+  }
 }
 
 bool Window::Visible() const { return mWidget->isVisible(); }

@@ -134,6 +134,21 @@ class Window : public QObject {
   // A key press as a shortcut of the bar: refresh, then run; true when handled.
   bool DispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers);
 
+  // Held by a handler that waits with the event loop running (a request with
+  // yield on): the user may close the window meanwhile, and the window is then
+  // deleted only after the last guard has gone, so the handler can still ask
+  // IsClosed() and return through its own members. Guards nest.
+  class KeepWhileBusy {
+   public:
+    explicit KeepWhileBusy(Window& window);
+    ~KeepWhileBusy();
+    KeepWhileBusy(const KeepWhileBusy&) = delete;
+    KeepWhileBusy& operator=(const KeepWhileBusy&) = delete;
+
+   private:
+    Window& mWindow;
+  };
+
   // Called once when the window closes (the accessors forget their instance).
   void setOnClosed(std::function<void()> onClosed) { mOnClosed = std::move(onClosed); }
 
@@ -203,6 +218,8 @@ class Window : public QObject {
   DropAcceptance& dropAcceptance();
   DropTarget* mDropTarget = nullptr;
   bool mDeleteAfterModal = false;
+  int mBusy = 0;
+  bool mDeleteWhenIdle = false;
 };
 
 }  // namespace fw
