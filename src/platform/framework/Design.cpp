@@ -5,6 +5,7 @@
 #include "platform/framework/Timer.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/PushButton.h"
 #include "platform/framework/widgets/ScrollBar.h"
 #include "platform/framework/widgets/Shapes.h"
 #include "platform/framework/widgets/TextField.h"
@@ -72,6 +73,13 @@ void apply(fw::TextField& field, const TextField& design) {
   field.setBackColor(colour(design.backColor));
   field.setHasBorder(design.border);
   field.setLimitText(design.limitText);
+}
+
+void apply(fw::PushButton& button, const PushButton& design) {
+  apply(button, design.place);
+  button.setCaption(QString::fromUtf8(design.caption));
+  button.setDefault(design.isDefault);
+  button.setCancel(design.isCancel);
 }
 
 void apply(fw::ListBox& list, const ListBox& design) {

@@ -12,6 +12,7 @@ class Label;
 class Line;
 class ListBox;
 class PagePanel;
+class PushButton;
 class ScrollBar;
 class TextField;
 class Timer;
@@ -157,6 +158,14 @@ struct TextField {
   int limitText = 0;  // 0 no limit
 };
 void apply(fw::TextField& field, const TextField& design);
+
+struct PushButton {
+  Place place;
+  const char* caption = "";
+  bool isDefault = false;  // Return presses it
+  bool isCancel = false;   // Escape presses it
+};
+void apply(fw::PushButton& button, const PushButton& design);
 
 struct ListBox {
   Place place;
