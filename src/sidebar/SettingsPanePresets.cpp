@@ -14,7 +14,6 @@
 static_assert(general::kPresetBandMin == 0 && general::kPresetBandMax == eqCurve::kTop,
               "a preset's band range is the sliders' range");
 
-
 void SettingsPane::fillPresetMenu(fw::MenuItem& menu) const {
   menu.AddItem(QStringLiteral("Make Preset..."), static_cast<int>(kMakePresetTag));
   menu.AddItem(QStringLiteral("Edit List..."), static_cast<int>(kEditListTag));

@@ -15,7 +15,14 @@ frmPresets::frmPresets() {
   setBounds(Left(), Top(), kDesign.width, kDesign.height);
   setResizeable(false);
   fw::design::apply(mbutDone, kDesign.butDone);
-  mbutDone.Action = [this] { Close(); };
+  // Return while a name is being edited commits the name; the dialog stays.
+  mbutDone.Action = [this] {
+    if (mlstPresets.Editing()) {
+      mlstPresets.CommitEdit();
+      return;
+    }
+    Close();
+  };
   fw::design::apply(mbutEdit, kDesign.butEdit);
   mbutEdit.Action = [this] {
     if (mlstPresets.ListIndex() >= 0) mlstPresets.EditCell(mlstPresets.ListIndex(), 0);
@@ -75,6 +82,7 @@ void frmPresets::butDelete_Action() {
 }
 
 void frmPresets::Event_Close() {
+  mlstPresets.CommitEdit();  // a name still being edited counts
   general::arrayEQPresets.resize(general::kBuiltInEQPresets);
   for (const general::EQPresetRow& row : mRows) general::arrayEQPresets.push_back(row);
   general::saveEQPresets();

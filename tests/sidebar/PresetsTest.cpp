@@ -56,7 +56,8 @@ struct Presets : ::testing::Test {
     fw::MenuItem menu;
     pane.fillPresetMenu(menu);
     QStringList out;
-    for (int i = 0; i < menu.Count(); ++i) out << (menu.Item(i)->IsSeparator() ? "|" : menu.Item(i)->Text());
+    for (int i = 0; i < menu.Count(); ++i)
+      out << (menu.Item(i)->IsSeparator() ? "|" : menu.Item(i)->Text());
     return out;
   }
   // Chooses the menu's item `index` as the popup would hand it back.
@@ -75,11 +76,12 @@ struct Presets : ::testing::Test {
 };
 
 TEST_F(Presets, MenuListsCommandsUserRowsAndBuiltInsWithNamesAsLiteralItems) {
-  const QStringList builtIns = {"Acoustic", "Bass Boost", "Bass Reduce", "Bass Cut", "Classical",
-                                "Dance", "Flat", "Jazz", "Mid Boost", "Mid Reduce", "Mid Cut",
-                                "Piano", "Pop", "Rock", "Spoken Word", "Treble Boost",
-                                "Treble Reduce", "Treble Cut"};
-  EXPECT_EQ(menuTexts(), QStringList({"Make Preset...", "Edit List...", "|", "Manual", "|"}) + builtIns);
+  const QStringList builtIns = {
+      "Acoustic", "Bass Boost", "Bass Reduce", "Bass Cut",     "Classical",     "Dance",
+      "Flat",     "Jazz",       "Mid Boost",   "Mid Reduce",   "Mid Cut",       "Piano",
+      "Pop",      "Rock",       "Spoken Word", "Treble Boost", "Treble Reduce", "Treble Cut"};
+  EXPECT_EQ(menuTexts(),
+            QStringList({"Make Preset...", "Edit List...", "|", "Manual", "|"}) + builtIns);
 
   addUser("-", kFlat);
   addUser("Make Preset...", kRock);
@@ -119,8 +121,8 @@ TEST_F(Presets, ChoosingAnItemAppliesItsOwnRow) {
 }
 
 TEST_F(Presets, ADamagedRowIsRefusedAndTheBandsStay) {
-  for (const char* values : {"", "1,2,3", "1,1,1,1,1,1,1,1,1,1,1", "9999,1,1,1,1,1,1,1,1,1",
-                             "x,1,1,1,1,1,1,1,1,1"}) {
+  for (const char* values :
+       {"", "1,2,3", "1,1,1,1,1,1,1,1,1,1,1", "9999,1,1,1,1,1,1,1,1,1", "x,1,1,1,1,1,1,1,1,1"}) {
     general::populateEQPrefs();
     addUser("Broken", values);
     messages.clear();
@@ -240,9 +242,13 @@ TEST_F(Presets, EditPresetListRenamesDeletesAndStoresOnClose) {
     QString kept;
   };
   const Case cases[] = {
-      {"a#~#b", separators, "One"}, {"ends#,", separators, "One"}, {"ends#~", separators, "One"},
+      {"a#~#b", separators, "One"},
+      {"ends#,", separators, "One"},
+      {"ends#~", separators, "One"},
       {"Rock", "", "Rock"},  // a built-in's name may stand twice
-      {"", "", ""},          {"-", "", "-"}, {"Edit List...", "", "Edit List..."},
+      {"", "", ""},
+      {"-", "", "-"},
+      {"Edit List...", "", "Edit List..."},
   };
   fw::Window::setModalResponder([&](fw::Window& w) {
     auto& dialog = static_cast<frmPresets&>(w);
@@ -263,6 +269,13 @@ TEST_F(Presets, EditPresetListRenamesDeletesAndStoresOnClose) {
           << c.typed.toStdString();
       EXPECT_EQ(list.Cell(0, 0), c.kept) << c.typed.toStdString();
     }
+    // Return (the default button) while a name is edited commits the name
+    // and leaves the dialog open.
+    dialog.butEdit().Push();
+    ASSERT_TRUE(list.Editing());
+    dialog.butDone().Push();
+    EXPECT_FALSE(list.Editing());
+    EXPECT_FALSE(dialog.IsClosed());
     list.setListIndex(1);
     dialog.butDelete().Push();
     EXPECT_EQ(list.RowCount(), 2);
@@ -270,7 +283,8 @@ TEST_F(Presets, EditPresetListRenamesDeletesAndStoresOnClose) {
   });
   choose(1);
   ASSERT_EQ(general::arrayEQPresets.size(), 20u);
-  EXPECT_EQ(general::arrayEQPresets[18], (general::EQPresetRow{"Edit List...", "1,1,1,1,1,1,1,1,1,1"}));
+  EXPECT_EQ(general::arrayEQPresets[18],
+            (general::EQPresetRow{"Edit List...", "1,1,1,1,1,1,1,1,1,1"}));
   EXPECT_EQ(general::arrayEQPresets[19], (general::EQPresetRow{"Three", "3,3,3,3,3,3,3,3,3,3"}));
   EXPECT_EQ(stored(), "Edit List...#,#1,1,1,1,1,1,1,1,1,1#~#Three#,#3,3,3,3,3,3,3,3,3,3");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -293,7 +307,8 @@ TEST(PresetDialogs, CentreOverTheMainWindowTruncatingTowardZero) {
   fw::Window main;
   fw::Window dialog;
   dialog.setBounds(0, 0, 323, 234);
-  for (const auto& [left, expected] : {std::pair{100, QPoint(446, 218)}, {-700, QPoint(-353, 218)}}) {
+  for (const auto& [left, expected] :
+       {std::pair{100, QPoint(446, 218)}, {-700, QPoint(-353, 218)}}) {
     main.setBounds(left, 50, 1016, 570);
     dialog.centreOver(main);
     EXPECT_EQ(QPoint(dialog.Left(), dialog.Top()), expected) << left;

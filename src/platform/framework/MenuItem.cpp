@@ -64,6 +64,8 @@ void MenuItem::updateActionText() {
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"))
         .replace(QLatin1Char('\t'), QLatin1Char(' '));
   }
+  // A separator shows no text (some styles draw it beside the line).
+  if (IsSeparator()) shown.clear();
   mAction->setText(keys.isEmpty() ? shown : shown + QLatin1Char('\t') + keys);
 }
 
