@@ -137,6 +137,12 @@ extern QStringList arraySearchResults;
 extern bool boolCancelling;
 extern int64_t intExportProgress;
 
+// Every variable above back to its initial value (the framework's appearance
+// too): the one place that holds the initial values, run once before main.
+// Test fixtures call it to start from the state of a fresh process. A new
+// variable gets its initial value here.
+void resetState();
+
 // Routines used at start-up (each in the file of its area).
 void checkCreateFolders();  // library/dataFolders.cpp
 void copyLibrary();         // library/dataFolders.cpp

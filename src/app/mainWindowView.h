@@ -4,8 +4,8 @@
 
 // What the application object and the shutdown need of the main window: its
 // two palette pushes, a repaint, and its close. The main window implements it
-// and installs itself while it is open; with none installed there is no main
-// window to reach (current() is nullptr). GUI thread only.
+// and installs itself while it is open; with none installed, current() is a
+// view that does nothing (app/installedView.h). GUI thread only.
 class MainWindowView {
  public:
   virtual ~MainWindowView();
@@ -21,6 +21,7 @@ class MainWindowView {
 namespace mainWindowView {
 void install(MainWindowView* view);
 void uninstall(MainWindowView* view);
-// The open main window, or nullptr.
-MainWindowView* current();
+// The open main window, or the no-op view.
+MainWindowView& current();
+bool installed();
 }  // namespace mainWindowView

@@ -11,6 +11,7 @@
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "library/playlistsListModel.h"
+#include "library/trackClipboard.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -44,6 +45,7 @@ void createNewPlaylistNew(const QString& name) {
     fw::MessageBox(QStringLiteral("Error removing existing playlist file"));
     return;
   }
+  trackClipboard::keepClipboardMedia(pkg);
   if (pkg.Exists() && pkg.IsFolder()) {
     // Only a package that reads is replaced: one that cannot be read (it may
     // be all that is left of the user's playlist) is kept beside it.

@@ -153,7 +153,8 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
         "The playlist cannot be exported into its own library. Please choose another location."));
     return;
   }
-  if (!general::currentPlaylistDic) {
+  // The exported tracks are the track list's rows: nothing without a window.
+  if (!general::currentPlaylistDic || !listsView::installed()) {
     return;
   }
   // Only a playlist package is replaced; anything else already there is kept:

@@ -64,7 +64,7 @@ ProgressSheetGuard::ProgressSheetGuard(const QString& message, bool quiet) {
   if (quiet) {
     return;
   }
-  fw::Window* parent = progressHost::mainWindow();
+  fw::Window* parent = progressHost::current().sheetParent();
   if (parent == nullptr) {
     return;  // no window to show it in
   }

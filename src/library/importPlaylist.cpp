@@ -11,6 +11,7 @@
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/trackClipboard.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/XmlDocument.h"
@@ -95,8 +96,10 @@ void importPackage(const fw::FolderItem& chosen) {
   }
   clearBookmarks(incoming.Child(QStringLiteral("index.xml")));
 
-  // The playing track's file lives in the package about to go.
+  // The playing track's file lives in the package about to go, and so may
+  // the clipboard's.
   playerModule::unloadTrack();
+  trackClipboard::keepClipboardMedia(working);
   fw::FolderItem old;
   // A link in the working package's place goes aside as a link (and is
   // removed as one below): what it points to is never touched.

@@ -97,7 +97,7 @@ void libraryUpdate() {
                             QString())) {
     modReusableMethods::debug(QStringLiteral("Error writing library to prefs"));
   }
-  if (fw::Window* parent = progressHost::mainWindow()) {
+  if (fw::Window* parent = progressHost::current().sheetParent()) {
     frmUpdateComplete::instance().ShowWithin(*parent);
   }
 }

@@ -10,26 +10,36 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
+#include "platform/framework/Window.h"
 
 ListsView::~ListsView() = default;
 
 namespace listsView {
 
 namespace {
-InstalledView<ListsView> gView;
-}
+
+// Lists on a window that is never shown.
+class NoLists : public ListsView {
+ public:
+  fw::ListBox& trackList() override { return mTracks; }
+  fw::ListBox& playlistsList() override { return mPlaylists; }
+  QString searchText() const override { return QString(); }
+  void setSearchText(const QString&) override {}
+
+ private:
+  fw::Window mHost;
+  fw::ListBox mTracks{mHost, 11};
+  fw::ListBox mPlaylists{mHost, 1};
+};
+
+InstalledView<ListsView, NoLists> gView;
+
+}  // namespace
 
 void install(ListsView* view) { gView.install(view); }
 void uninstall(ListsView* view) { gView.uninstall(view); }
-bool installed() { return gView.get() != nullptr; }
-
-ListsView& current() {
-  ListsView* view = gView.get();
-  if (view == nullptr) {
-    throw fw::NilObjectException();
-  }
-  return *view;
-}
+bool installed() { return gView.installed(); }
+ListsView& current() { return gView.current(); }
 
 void addHeading(fw::ListBox& list, const QString& caption) {
   list.AddRow(caption);

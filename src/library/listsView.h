@@ -10,7 +10,9 @@
 // lists: the track list of the open playlist (rows in, rows out, selection),
 // the playlists list, and the search field over the track list. The main
 // window implements it and installs itself while it is open; tests install a
-// double. GUI thread only.
+// double. With none installed, current() is a view of two lists no window
+// shows (app/installedView.h): what is put there is shown nowhere, and a
+// playlist is never saved or exported from it. GUI thread only.
 class ListsView {
  public:
   virtual ~ListsView();
@@ -40,8 +42,7 @@ inline constexpr const char* kSpacerTag = "/#spacer#/";
 // Makes `view` the installed one / removes it when it is the installed one.
 void install(ListsView* view);
 void uninstall(ListsView* view);
-// The installed view; raises fw::NilObjectException when none is installed
-// (nothing may edit lists that no window shows).
+// The installed view, or the one no window shows.
 ListsView& current();
 bool installed();
 

@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <vector>
 
 namespace packageCopy {
 
@@ -29,25 +33,108 @@ bool isRegularFile(const QString& path) {
   return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+namespace {
+
+// The framework's code of the errno a failed call left; 1 for a cause
+// without a code of its own.
+int failure() {
+  const int code = fw::FolderItem::CodeOfErrno(errno);
+  return code >= 101 && code <= 105 ? code : 1;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : mFd(fd) {}
+  ~Descriptor() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return mFd; }
+  // Closes now; false when the close reports a failed write.
+  bool close() {
+    const int fd = mFd;
+    mFd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int mFd;
+};
+
+// Copies every byte of in to out: in the kernel where it can, else through a buffer.
+bool copyBytes(int in, int out, off_t size) {
+  off_t left = size;
+  while (left > 0) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+    if (n > 0) {
+      left -= n;
+      continue;
+    }
+    if (n == 0) return true;  // the file became shorter meanwhile
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    break;
+  }
+  if (left == 0) return true;  // the size the file had when it was opened
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
 int copyFile(const QString& source, const QString& destination) {
   if (copyObserver()) {
     copyObserver()(source);
   }
-  const QFileInfo si(source);
-  if (!si.exists() && !si.isSymLink()) {
-    return 101;
+  const QByteArray from = QFile::encodeName(source);
+  const QByteArray to = QFile::encodeName(destination);
+  struct stat info = {};
+  if (::lstat(from.constData(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? 101 : failure();
   }
-  if (!isRegularFile(source)) {
+  if (!S_ISREG(info.st_mode)) {
     return 105;  // a link, a FIFO, a device: never opened
   }
-  if (QFileInfo(destination).isSymLink() || QFileInfo::exists(destination)) {
-    if (!QFile::remove(destination)) {
-      return 102;
-    }
+  // No link followed and no wait for a writer: whatever was put in the
+  // file's place since the look above is refused too.
+  Descriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (in.get() < 0) {
+    return errno == ELOOP ? 105 : failure();
   }
-  if (!QFile::copy(source, destination)) {
-    // The copy tells no cause apart from a source gone meanwhile.
-    return QFileInfo::exists(source) ? 1 : 101;
+  if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return 105;
+  }
+  // The destination is replaced; a link there is removed, never written through.
+  struct stat existing = {};
+  if (::lstat(to.constData(), &existing) == 0 && ::unlink(to.constData()) != 0) {
+    return 102;
+  }
+  Descriptor out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        info.st_mode & 0666));
+  // A failed write tells no cause apart from a source gone meanwhile (101).
+  const auto writeFailure = [&] { return QFileInfo::exists(source) ? 1 : 101; };
+  if (out.get() < 0) {
+    return writeFailure();
+  }
+  if (!copyBytes(in.get(), out.get(), info.st_size) || !out.close()) {
+    ::unlink(to.constData());  // no partial copy stays
+    return writeFailure();
   }
   return 0;
 }

@@ -18,7 +18,8 @@ namespace packageCopy {
 // other); what was copied so far stays.
 int copyFolder(const QString& source, const QString& destination, QStringList* skipped = nullptr);
 
-// Copies one regular file onto destination (replacing it); the same codes.
+// Copies one regular file onto destination (replacing it, never writing through
+// a link there); the same codes, and no partial copy stays after a failure.
 // A source that is a symbolic link or no regular file is refused (105).
 int copyFile(const QString& source, const QString& destination);
 

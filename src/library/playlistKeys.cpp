@@ -1,11 +1,12 @@
 #include "library/playlistKeys.h"
 
-#include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/framework/TextConversion.h"
 
@@ -35,17 +36,20 @@ QStringList splitLines(const QString& text) {
 namespace general {
 
 QString getRandomKey() {
-  const QString stamp =
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-  QString digits = stamp;
-  digits.remove(QLatin1Char(' '));
-  digits.remove(QLatin1Char('-'));
-  digits.remove(QLatin1Char(':'));
+  // The local date and time as YYYYMMDDhhmmss (formatted by hand: a locale's
+  // date formatting costs more than the rest of adding a track).
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char digits[32];
   // A generator of its own for every call, seeded from the system's entropy,
   // so that calls within one second still differ.
   QRandomGenerator gen(QRandomGenerator::system()->generate());
   const quint32 n = gen.bounded(100000u);
-  return digits + QString::number(n);
+  std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d%u", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<unsigned>(n));
+  return QString::fromLatin1(digits);
 }
 
 bool isTrackKey(QStringView key) {

@@ -18,7 +18,7 @@
 namespace playlistPaste {
 
 bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
-                 const fw::FolderItem& temp) {
+                 const fw::FolderItem& temp, const QSet<QString>* onlyNames) {
   const QString workingPath = QDir::cleanPath(working.NativePath());
   QStringList moved;  // tracks whose media are copied
   for (const QString& key : clipboard.Keys()) {
@@ -31,7 +31,11 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
         !clipboard.Lookup(trackFields::trackKey(key, trackFields::Field::bookmark), QString())
              .toString()
              .isEmpty();
-    if (!bookmarked && QDir::cleanPath(folder) == workingPath) {
+    if (!bookmarked && QDir::cleanPath(folder) == workingPath &&
+        (onlyNames == nullptr ||
+         onlyNames->contains(
+             clipboard.Lookup(trackFields::trackKey(key, trackFields::Field::path), QString())
+                 .toString()))) {
       moved << key;
     }
   }
@@ -52,7 +56,14 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
     }
     const QString from = workingPath + QStringLiteral("/Media/") + name;
     const QString to = keep + QStringLiteral("/Media/") + name;
-    if (QFile::exists(from) && !QFile::exists(to) && !QFile::copy(from, to)) {
+    // A link is followed only as far as the package reaches: a file outside
+    // it is no media of the package (the paste then reports it missing).
+    const fw::FolderItem source = fw::FolderItem(from).ResolvedWithin(working);
+    if (!source.IsValid() || source.IsFolder() || QFile::exists(to)) {
+      continue;
+    }
+    if (!QFile::copy(source.NativePath(), to)) {
+      QFile::remove(to);
       modReusableMethods::debug(QStringLiteral("Could not keep ") + from);
       return false;
     }
@@ -70,12 +81,7 @@ void liblistPaste(fw::ListBox& lib, const QString& cutListName,
     return;
   }
   const QString name = cutListName.isEmpty() ? QStringLiteral("Pasted Playlist") : cutListName;
-  if (general::clipboardPlaylist) {
-    general::checkCreateFolders();
-    keepMediaOf(*general::clipboardPlaylist,
-                general::fileLibrary.Child(playlistStorage::kWorkingPackage),
-                general::tempFolder());
-  }
+  // The new playlist keeps the clipboard's media of the package it replaces.
   general::createNewPlaylist(name);
   paste();
   general::lastEditedItem = general::currentPlaylistItem;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -18,9 +19,11 @@ namespace playlistPaste {
 // whose package is `working` (which the new playlist is about to replace) get
 // their files copied into a new folder under `temp`, which they then name
 // instead, so the paste can still copy them. Tracks held by a bookmark carry
-// no media. False (the clipboard unchanged) when a copy failed.
+// no media. With `onlyNames`, only the tracks whose file is one of those
+// names. A file is copied only when it lies inside `working` once its links
+// are followed. False (the clipboard unchanged) when a copy failed.
 bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
-                 const fw::FolderItem& temp);
+                 const fw::FolderItem& temp, const QSet<QString>* onlyNames = nullptr);
 
 // liblistPaste: with general::strLastCopy "playlist" the tracks are pasted
 // into the open playlist (paste); otherwise a playlist named cutListName (or

@@ -181,7 +181,9 @@ bool savePlaylistNew(const fw::FolderItem& target) {
   general::currentPlaylist = doc;
   ProgressSheetGuard sheet(QStringLiteral("Saving playlist..."), general::intQuietSave);
   general::checkCreateFolders();
-  if (!general::currentPlaylistDic) {
+  // The saved tracks are the track list's rows: with no window showing the
+  // list there is nothing to save them from, and nothing is written.
+  if (!general::currentPlaylistDic || !listsView::installed()) {
     throw fw::NilObjectException();
   }
   // Built whole before anything is written: a failure here leaves the file.

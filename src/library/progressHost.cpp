@@ -9,7 +9,12 @@ ProgressHost::~ProgressHost() = default;
 
 namespace {
 
-InstalledView<ProgressHost> gHost;
+class NoHost : public ProgressHost {
+ public:
+  fw::Window* sheetParent() override { return nullptr; }
+};
+
+InstalledView<ProgressHost, NoHost> gHost;
 
 }  // namespace
 
@@ -19,10 +24,8 @@ void install(ProgressHost* host) { gHost.install(host); }
 
 void uninstall(ProgressHost* host) { gHost.uninstall(host); }
 
-fw::Window* mainWindow() {
-  ProgressHost* host = gHost.get();
-  return host != nullptr ? &host->sheetParent() : nullptr;
-}
+ProgressHost& current() { return gHost.current(); }
+bool installed() { return gHost.installed(); }
 
 void yieldOnce() {
   QCoreApplication::processEvents();

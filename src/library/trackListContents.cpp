@@ -90,6 +90,25 @@ const Layout& layout() {
 }  // namespace
 
 double lengthSeconds(const QString& time, bool* ok) {
+  // The usual "hh:mm:ss.mmm" straight from its digits, to the same double as
+  // the general reading (the seconds as one correctly rounded quotient).
+  if (time.size() == 12 && time[2] == QLatin1Char(':') && time[5] == QLatin1Char(':') &&
+      time[8] == QLatin1Char('.')) {
+    int d[9];
+    int n = 0;
+    for (int i : {0, 1, 3, 4, 6, 7, 9, 10, 11}) {
+      const char16_t c = time[i].unicode();
+      if (c < u'0' || c > u'9') break;
+      d[n++] = c - u'0';
+    }
+    if (n == 9) {
+      const double hours = d[0] * 10 + d[1];
+      const double minutes = d[2] * 10 + d[3];
+      const double secs = ((d[4] * 10 + d[5]) * 1000 + d[6] * 100 + d[7] * 10 + d[8]) / 1000.0;
+      *ok = true;
+      return minutes * 60.0 + hours * 3600.0 + secs;
+    }
+  }
   try {
     const double s = general::timeToSeconds(time);
     *ok = true;
@@ -158,7 +177,12 @@ QString totalTimeText(int tracks, double seconds) {
 double totalSecondsOf(const fw::ListBox& list, QStringList* problems) {
   double total = 0;
   for (int r = 0; r < list.RowCount(); ++r) {
-    addLength(total, list.CellTag(r, 0).toString(), list.Cell(r, 2), problems);
+    const QString time = list.Cell(r, 2);
+    bool ok = false;
+    total += lengthSeconds(time, &ok);
+    if (!ok && problems) {
+      addLength(total, list.CellTag(r, 0).toString(), time, problems);
+    }
   }
   return total;
 }

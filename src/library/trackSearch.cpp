@@ -175,6 +175,9 @@ void TrackSearch::cancel() {
   // A scan that is the current thread (cancel from its own hand-over handler)
   // ends by itself: it sees the new generation.
   if (mScan && fw::Thread::Current() != mScan.get()) {
+    if (mScan->State() != fw::Thread::NotRunning) {
+      modReusableMethods::debug(QStringLiteral("Exiting this search thread - another in progress"));
+    }
     mScan.reset();  // stops it: its stack unwinds now
   }
 }

@@ -59,6 +59,7 @@ struct WindowPalette;
 //   frmNewMainTransport.cpp the toolbar's transport buttons and commands, seeking
 //                           steps, hold timers, media-key start
 //   frmNewMainCountdown.cpp the count-in overlay
+//   frmNewMainDrops.cpp     files dropped or chosen to be added, the import sheet
 //
 // Life cycle:
 //   instance() ──> Event_Open: library folder and its access token, the lists
@@ -155,12 +156,49 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // Whether the last selection of the playlists list opened its playlist.
   bool mListedOpened = false;
 
+  // ---- audio files coming in (frmNewMainDrops.cpp) ----
+  // Dropped files, or the music application's tracks, queued and imported.
+  void Event_DropObject(fw::DragItem& item, int action) override;
+  // The open dialog of "Add to Playlist...": the chosen files queued and imported.
+  void addToPlaylist();
+  bool _FileOpen_Action();
+  // Shows the track import sheet over the window until the queue is imported.
+  void importFileArray();
+
   // Files of this type may be dropped on the window (what a drop does is the
   // track list's business); the types are kept in the order given.
   void AcceptFileDrop(const std::shared_ptr<fw::FileType>& type);
   const std::vector<std::shared_ptr<fw::FileType>>& acceptedFileTypes() const {
     return mAcceptedTypes;
   }
+
+  // ---- the track clipboard (frmNewMainClipboard.cpp) ----
+  // The track list's keys (Backspace deletes, Ctrl+A selects all), its Edit
+  // menu handlers (EditCut, EditCopy, EditPaste, EditClear) and its
+  // contextual menu.
+  void bindClipboard();
+  bool lstNewPlaylist_KeyDown(const QString& key);
+  bool lstNewPlaylist_ConstructContextualMenu(fw::MenuItem& base, int x, int y);
+  // The contextual menu for the list's selection: "Play Track", "-", "Cut",
+  // "Copy", "Paste", "Delete" with a selected row, "Paste" alone without.
+  std::unique_ptr<fw::MenuItem> playlistMenu() const;
+  // Shows it at the pointer and runs the choice.
+  void playlistContextMenu();
+  // Runs the menu's item of that caption (marking the playlist changed).
+  void runPlaylistMenuItem(const QString& caption);
+  // The commands on the selected rows of the track list. Cut and delete
+  // unload the loaded track first when it is among them, and afterwards the
+  // playing mark follows the playing track's identifier.
+  void PlaylistCopy();
+  void PlaylistCut();
+  void PlaylistPaste();
+  void PlaylistClear();
+  void PlaylistSelectAll();
+  void unloadIfSelected();
+  // The playing row when it shows the playing track (else -1), and the
+  // playing mark set again once the rows `removed` are gone.
+  int playingRowHeld() const;
+  void followPlayingTrack(int playingBefore, const std::vector<int>& removed);
 
   // ---- pane layout ----
   void arrangePane(bool flag);
@@ -295,7 +333,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   std::unique_ptr<MediaKeysListener> MediaKeys;
 
   // ---- ProgressHost, ListsView ----
-  fw::Window& sheetParent() override { return *this; }
+  fw::Window* sheetParent() override { return this; }
   fw::ListBox& trackList() override { return lstNewPlaylist; }
   fw::ListBox& playlistsList() override { return lstLibrary; }
   QString searchText() const override { return txtSearch.Text(); }

@@ -116,6 +116,7 @@ void frmNewMain::bindHandlers() {
   canToolbarHolder.onMouseUp = CanvasBar.onMouseUp;
   txtSearch.TextChange = [this] { txtSearch_TextChange(); };
   bindTrackList();
+  bindClipboard();
   txtBar.MouseDown = [this](int x, int y) { return txtBar_MouseDown(x, y); };
   txtBar.MouseDrag = [this](int x, int y) { txtBar_MouseDrag(x, y); };
   txtBar.MouseEnter = [this] { txtBar_MouseEnter(); };

@@ -95,28 +95,25 @@ void App::Event_Deactivate() {
   general::boolHasFocus = false;
   // Never through instance(): after the main window has closed, this must not
   // open a new one while the program quits.
-  MainWindowView* main = mainWindowView::current();
-  if (main == nullptr) {
-    return;
-  }
-  main->setThemeNoFocus(general::intActiveTheme);
-  main->repaintNow();
+  MainWindowView& main = mainWindowView::current();
+  main.setThemeNoFocus(general::intActiveTheme);
+  main.repaintNow();
 }
 
 void App::Event_AppearanceChanged() {
   general::boolIsDarkMode = sys::DarkAppearance::isDark();
-  MainWindowView* main = mainWindowView::current();
-  if (main == nullptr) {
-    return;
+  if (!mainWindowView::installed()) {
+    return;  // the waveform pictures are drawn with the next window
   }
+  MainWindowView& main = mainWindowView::current();
   if (general::boolHasFocus) {
-    main->setTheme(general::intActiveTheme);
+    main.setTheme(general::intActiveTheme);
   } else {
-    main->setThemeNoFocus(general::intActiveTheme);
+    main.setThemeNoFocus(general::intActiveTheme);
   }
   // The waveform pictures carry the appearance's colours: drawn again in the new one.
   Waveform::appearanceChanged();
-  main->repaintLater();
+  main.repaintLater();
 }
 
 bool App::Event_UnhandledException(fw::RuntimeException* error) {

@@ -53,8 +53,8 @@ void shutDown(int attempt) {
       QTimer::singleShot(10, [attempt] { shutDown(attempt + 1); });
       return;
     }
-    if (MainWindowView* main = mainWindowView::current()) {
-      main->closeWindow();  // saves and quits
+    if (mainWindowView::installed()) {
+      mainWindowView::current().closeWindow();  // saves and quits
     } else if (fw::Application* application = fw::Application::registered()) {
       application->Quit();
     }
@@ -63,4 +63,13 @@ void shutDown(int attempt) {
 
 }  // namespace
 
-void requestShutdown() { shutDown(0); }
+namespace {
+bool gShutdownRequested = false;
+}
+
+void requestShutdown() {
+  gShutdownRequested = true;
+  shutDown(0);
+}
+
+bool shutdownRequested() { return gShutdownRequested; }

@@ -21,3 +21,7 @@ std::unique_ptr<App> startProgram();
 // close waits until their loops have unwound and the main window has finished
 // opening. Without a main window the program just quits.
 void requestShutdown();
+
+// True once a shutdown has been requested: long work on the GUI thread (an
+// import) stops after its current step, so that the close can go ahead.
+bool shutdownRequested();

@@ -3,10 +3,13 @@
 #include "app/FileTypes.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "platform/framework/Dictionary.h"
 
 #include <gtest/gtest.h>
 
-TEST(GeneralInitialValues, AreInPlaceBeforeStartUp) {
+namespace {
+
+void expectInitialValues() {
   using namespace general;
   const QColor black(0, 0, 0);
   EXPECT_EQ(strProgressMessage, "Saving playlist...");
@@ -45,6 +48,32 @@ TEST(GeneralInitialValues, AreInPlaceBeforeStartUp) {
   EXPECT_TRUE(fileLibrary.IsNull());
   EXPECT_EQ(intActiveTheme, 0);
   EXPECT_EQ(modReusableMethods::doDebug, 0);
+}
+
+}  // namespace
+
+TEST(GeneralInitialValues, AreInPlaceBeforeStartUp) {
+  expectInitialValues();
   EXPECT_TRUE(FileTypes::pAllFileTypes.empty());
   EXPECT_EQ(FileTypes::Any(), nullptr);
+}
+
+// Fixtures start from a fresh process's state through resetState.
+TEST(GeneralInitialValues, ResetStateBringsThemBack) {
+  using namespace general;
+  strProgressMessage = "Exporting";
+  intCurrentPlay = 4;
+  intQualityList = {0, 32, 64, 96, 127};
+  loopFill[2] = QColor(0x3A, 0xA2, 0x24);
+  boolConfirmListDel = boolDirty = boolIsDarkMode = boolThemeSet = true;
+  boolLibCopy = boolShowIntro = boolMediaKeys = false;
+  intFocus = 0;
+  intActiveTheme = 1;
+  arrayKeys.clear();
+  keyPlay = 32;
+  arrayEQPresets.push_back({"Flat", "1200"});
+  currentPlaylistDic = std::make_shared<fw::Dictionary>();
+  fileLibrary = fw::FolderItem(QStringLiteral("/tmp"));
+  resetState();
+  expectInitialValues();
 }

@@ -111,7 +111,7 @@ class ListHost : public fw::Window {
   MenuList list{*this};
 };
 
-TEST(DesktopControls, ARightClickOnAListRowRaisesItsContextualMenu) {
+TEST(DesktopControls, EachRightClickOnAListRowRaisesItsContextualMenu) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   ListHost w;
   w.Open();
@@ -125,6 +125,14 @@ TEST(DesktopControls, ARightClickOnAListRowRaisesItsContextualMenu) {
   EXPECT_EQ(w.list.chosen, QStringLiteral("Remove"));
   // The point is the list's own, not the viewport's.
   EXPECT_EQ(w.list.asked, viewport->mapTo(w.list.widget(), inRow));
+
+  // The next right click opens the menu again (a menu run inside the press
+  // used to take its release, and the next one closed at once).
+  w.list.chosen.clear();
+  desktop::chooseFromNextPopup(0, QStringLiteral("controls-list-contextual-menu-again"));
+  desktop::click(desktop::globalPos(viewport, inRow), 3);
+  ASSERT_TRUE(desktop::waitUntil([&] { return !w.list.chosen.isEmpty(); }));
+  EXPECT_EQ(w.list.chosen, QStringLiteral("Show in Folder"));
   w.Close();
 }
 

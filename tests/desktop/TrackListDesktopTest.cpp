@@ -291,6 +291,8 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksIsAnsweredAtOnce)
   ASSERT_EQ(changes.size(), 2) << qPrintable(program.output().right(3000));
   EXPECT_EQ(changes[0].text, "s");
   EXPECT_EQ(changes[1].text, "so");
+  // The first letter empties the whole list, and is answered at once too.
+  EXPECT_LE(changes[0].ended - changes[0].began, 50);
   const double keyGap = changes[1].keyTime - changes[0].keyTime;
   EXPECT_GE(keyGap, 90);
   const double delay = (changes[1].ended - changes[0].began) - keyGap;

@@ -395,7 +395,7 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   ASSERT_EQ(general::currentPlaylistItem, "A.cvpp");
   // While open, the window is what the audio core and the sheets show in.
   EXPECT_EQ(&playerView::current(), static_cast<PlayerView*>(&main));
-  EXPECT_EQ(progressHost::mainWindow(), &main);
+  EXPECT_EQ(progressHost::current().sheetParent(), &main);
   const ssb::AccessToken token = general::libaccesstoken;
   ASSERT_TRUE(token && token->isOpen());
   Files::writeFile(general::tempFolder().NativePath() + "/leftover.wav", "x");
@@ -418,7 +418,7 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   EXPECT_EQ(frmNewMain::existing(), nullptr);
   // Closed, it is no longer installed: nothing shows in it any more.
   EXPECT_FALSE(playerView::installed());
-  EXPECT_EQ(progressHost::mainWindow(), nullptr);
+  EXPECT_EQ(progressHost::current().sheetParent(), nullptr);
 }
 
 TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {

@@ -46,9 +46,9 @@ class LoadedTrack : public ::testing::Test {
     ASSERT_TRUE(playerModule::player->LoadFile(dir->filePath("tone.wav")));
     playerModule::playerReady = true;
     playerModule::intCurrentLoop = 0;
+    general::resetState();
     general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
     general::strCurrentPlayID = general::strCurrentPlaylistID = "T1";
-    general::boolDirty = false;
     general::intCurrentTime = 120;
     for (const QString id : {"T1", "T2"}) {
       dic().setValue(id, id);  // the title entry every track of a playlist has
@@ -58,9 +58,6 @@ class LoadedTrack : public ::testing::Test {
         dic().setValue(loopKey(id, i, "name"), QStringLiteral("Loop %1").arg(i + 1));
       }
     }
-    general::arrayMarkerLabels.clear();
-    general::arrayMarkerLocs.clear();
-    general::arrayMarkers.clear();
   }
   void TearDown() override {
     general::arrayMarkers.clear();

@@ -66,7 +66,7 @@ class NoView final : public PlayerView {
   NoSidebar mPane;
 };
 
-InstalledView<PlayerView> gView;
+InstalledView<PlayerView, NoView> gView;
 
 }  // namespace
 
@@ -76,12 +76,8 @@ void install(PlayerView* view) { gView.install(view); }
 
 void uninstall(PlayerView* view) { gView.uninstall(view); }
 
-PlayerView& current() {
-  if (PlayerView* view = gView.get()) return *view;
-  static NoView none;
-  return none;
-}
+PlayerView& current() { return gView.current(); }
 
-bool installed() { return gView.get() != nullptr; }
+bool installed() { return gView.installed(); }
 
 }  // namespace playerView

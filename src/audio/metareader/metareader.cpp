@@ -309,13 +309,10 @@ QByteArray removeUnprintable(const QByteArray& text) {
 
 // ---- the readers ----------------------------------------------------------
 
-TagRecord readTag(const fw::FolderItem& file) {
-  // Without a usable file there is no display name to fall back on: that is
-  // the caller's failure, not a file without tags.
-  if (!file.IsValid()) {
-    throw fw::NilObjectException(QStringLiteral("No file to read the tags of."));
-  }
-  TagRecord record = checkAVFoundation(file);
+namespace {
+
+// The chain after the media layer's reader.
+TagRecord readRest(const fw::FolderItem& file, TagRecord record) {
   if (!hasAnyField(record)) {
     record = checkID3V2(file);
   }
@@ -332,10 +329,36 @@ TagRecord readTag(const fw::FolderItem& file) {
   return record;
 }
 
+// Without a usable file there is no display name to fall back on: that is
+// the caller's failure, not a file without tags.
+void requireFile(const fw::FolderItem& file) {
+  if (!file.IsValid()) {
+    throw fw::NilObjectException(QStringLiteral("No file to read the tags of."));
+  }
+}
+
+}  // namespace
+
+TagRecord readTag(const fw::FolderItem& file) {
+  requireFile(file);
+  return readRest(file, checkAVFoundation(file));
+}
+
+TagRecord readTag(const fw::FolderItem& file, const media::AVAssetMBS* asset) {
+  requireFile(file);
+  return readRest(file, checkAVFoundation(asset));
+}
+
 TagRecord checkAVFoundation(const fw::FolderItem& file) {
   try {
-    const std::shared_ptr<media::AVAssetMBS> asset =
-        media::AVAssetMBS::assetWithFile(file.NativePath());
+    return checkAVFoundation(media::AVAssetMBS::assetWithFile(file.NativePath()).get());
+  } catch (...) {
+    return TagRecord{};
+  }
+}
+
+TagRecord checkAVFoundation(const media::AVAssetMBS* asset) {
+  try {
     if (!asset) {
       return TagRecord{};
     }

@@ -9,6 +9,9 @@ class QIODevice;
 namespace fw {
 class FolderItem;
 }
+namespace media {
+class AVAssetMBS;
+}
 
 // The tag reader: title, artist and album of an audio file.
 //
@@ -31,10 +34,15 @@ enum TagField { kTitle = 0, kArtist = 1, kAlbum = 2, kSource = 3 };
 // file's display name. Throws fw::NilObjectException when `file` is Nil (or an
 // invalid item, which has no name either); nothing else escapes.
 TagRecord readTag(const fw::FolderItem& file);
+// The same chain with the media layer's metadata already read while the file
+// was open for something else (media::AudioProbe's asset): the media layer
+// does not open the file again. A null asset is a file it cannot open.
+TagRecord readTag(const fw::FolderItem& file, const media::AVAssetMBS* asset);
 
 // Common metadata of the media layer; marker "AV Foundation Meta Reader" when
 // the media layer could open the file at all.
 TagRecord checkAVFoundation(const fw::FolderItem& file);
+TagRecord checkAVFoundation(const media::AVAssetMBS* asset);
 
 // ID3v2.2, 2.3 and 2.4 at the start of the file; marker "ID3V2.<major>.<revision>",
 // "ID3V2.0.0" when the file has no ID3v2 header.

@@ -7,6 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -55,6 +57,17 @@ class Control::Hooks : public QObject {
         (watched == mOwner.widget() || watched == viewportOf(mOwner.widget()))) {
       const QPoint p = static_cast<QWidget*>(watched)->mapTo(
           mOwner.widget(), static_cast<QContextMenuEvent*>(event)->pos());
+      if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
+        // A right press asks for the menu while Qt still handles the press: a
+        // menu run inside it takes the press's release, and the next menu
+        // then closes at once. The menu comes once the press is handled.
+        QPointer<QWidget> alive = mOwner.widget();
+        Control* owner = &mOwner;
+        QTimer::singleShot(0, mOwner.widget(), [alive, owner, p] {
+          if (alive) owner->ShowContextualMenu(p.x(), p.y());
+        });
+        return true;
+      }
       if (mOwner.ShowContextualMenu(p.x(), p.y())) {
         return true;
       }

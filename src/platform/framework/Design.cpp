@@ -5,6 +5,7 @@
 #include "platform/framework/Timer.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/ProgressBar.h"
 #include "platform/framework/widgets/PushButton.h"
 #include "platform/framework/widgets/ScrollBar.h"
 #include "platform/framework/widgets/Shapes.h"
@@ -56,6 +57,19 @@ void apply(fw::PagePanel& panel, const PagePanel& design) {
   panel.setValue(design.value);
 }
 
+void apply(fw::ProgressBar& bar, const ProgressBar& design) {
+  apply(bar, design.place);
+  bar.setMaximum(design.maximum);
+  bar.setValue(design.value);
+}
+
+void apply(fw::PushButton& button, const PushButton& design) {
+  apply(button, design.place);
+  button.setCaption(QString::fromUtf8(design.caption));
+  button.setDefault(design.isDefault);
+  button.setCancel(design.isCancel);
+}
+
 void apply(fw::ScrollBar& bar, const ScrollBar& design) {
   apply(bar, design.place);
   bar.setMinimum(design.minimum);
@@ -73,13 +87,6 @@ void apply(fw::TextField& field, const TextField& design) {
   field.setBackColor(colour(design.backColor));
   field.setHasBorder(design.border);
   field.setLimitText(design.limitText);
-}
-
-void apply(fw::PushButton& button, const PushButton& design) {
-  apply(button, design.place);
-  button.setCaption(QString::fromUtf8(design.caption));
-  button.setDefault(design.isDefault);
-  button.setCancel(design.isCancel);
 }
 
 void apply(fw::ListBox& list, const ListBox& design) {

@@ -12,6 +12,7 @@ class Label;
 class Line;
 class ListBox;
 class PagePanel;
+class ProgressBar;
 class PushButton;
 class ScrollBar;
 class TextField;
@@ -138,6 +139,23 @@ struct PagePanel {
 };
 void apply(fw::PagePanel& panel, const PagePanel& design);
 
+struct ProgressBar {
+  Place place;
+  int maximum = 0;
+  int value = 0;
+};
+void apply(fw::ProgressBar& bar, const ProgressBar& design);
+
+// A standard push button: its caption, and whether Return (default) or
+// Escape (cancel) presses it.
+struct PushButton {
+  Place place;
+  const char* caption = "";
+  bool isDefault = false;
+  bool isCancel = false;
+};
+void apply(fw::PushButton& button, const PushButton& design);
+
 struct ScrollBar {
   Place place;
   int minimum = 0;
@@ -158,14 +176,6 @@ struct TextField {
   int limitText = 0;  // 0 no limit
 };
 void apply(fw::TextField& field, const TextField& design);
-
-struct PushButton {
-  Place place;
-  const char* caption = "";
-  bool isDefault = false;  // Return presses it
-  bool isCancel = false;   // Escape presses it
-};
-void apply(fw::PushButton& button, const PushButton& design);
 
 struct ListBox {
   Place place;

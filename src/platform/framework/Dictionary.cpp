@@ -508,6 +508,39 @@ void Dictionary::Remove(QStringView key) {
   if (!found) {
     throw KeyNotFoundException(QStringLiteral("Key not found: ") + key.toString());
   }
+  removeAt(at);
+}
+
+int Dictionary::RemoveMany(const QStringView* keys, int count) {
+  constexpr int kBatch = 64;
+  uint32_t hashes[kBatch];
+  int removed = 0;
+  for (int start = 0; start < count && !mSlots.empty(); start += kBatch) {
+    const int n = std::min(kBatch, count - start);
+    for (int k = 0; k < n; ++k) {
+      hashes[k] = hashOf(keys[start + k]);
+      prefetchSlot(hashes[k]);
+    }
+    const size_t mask = mSlots.size() - 1;
+    for (int k = 0; k < n; ++k) {
+      const Slot s = mSlots[hashes[k] & mask];
+      if (s != 0 && static_cast<uint32_t>(s >> 32) == hashes[k]) {
+        __builtin_prefetch(&mEntries[static_cast<uint32_t>(s) - 1]);
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      bool found = false;
+      const qsizetype at = probe(keys[start + k], hashes[k], &found);
+      if (found) {
+        removeAt(at);
+        ++removed;
+      }
+    }
+  }
+  return removed;
+}
+
+void Dictionary::removeAt(qsizetype at) {
   Entry& entry = mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(at)]) - 1];
   entry.key = nullptr;
   entry.size = 0;

@@ -101,6 +101,9 @@ class Dictionary {
   void setTexts(const QStringView* keys, const QByteArrayView* texts, int count);
   // Raises KeyNotFoundException when the key is missing.
   void Remove(QStringView key);
+  // Removes those of keys[0 … count-1] that are present, in batches whose
+  // table reads overlap (as findMany's do); the number removed.
+  int RemoveMany(const QStringView* keys, int count);
   void Remove(const QString& key) { Remove(QStringView(key)); }
   void RemoveAll();
 
@@ -136,6 +139,8 @@ class Dictionary {
   // table has no slots yet); *found tells which.
   qsizetype probe(QStringView key, uint32_t hash, bool* found) const;
   void insert(QStringView key, uint32_t hash, QVariant&& value);
+  // Removes the entry of table slot `at`.
+  void removeAt(qsizetype at);
   void insertText(QStringView key, uint32_t hash, QByteArrayView text);
   // Inserts keys[0..count) in batches: hashes and prefetches a batch's slots
   // first, then calls place(index, hash) for each key of the batch.

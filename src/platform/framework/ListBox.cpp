@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -649,11 +650,58 @@ void ListBox::RemoveRow(int row) {
   }
 }
 
+void ListBox::RemoveRows(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  rows.erase(rows.begin(), std::lower_bound(rows.begin(), rows.end(), 0));
+  rows.erase(std::lower_bound(rows.begin(), rows.end(), RowCount()), rows.end());
+  if (rows.empty()) return;
+  const int scroll = ScrollPosition();
+  int lostSelected = 0;
+  beginUpdate();
+  // Every kept row moves up once, to its final place.
+  size_t to = static_cast<size_t>(rows.front());
+  size_t next = 0;
+  for (size_t from = to; from < mRows.size(); ++from) {
+    if (next < rows.size() && from == static_cast<size_t>(rows[next])) {
+      lostSelected += mRows[from].selected ? 1 : 0;
+      ++next;
+      continue;
+    }
+    mRows[to++] = std::move(mRows[from]);
+  }
+  mRows.resize(to);
+  endUpdate();
+  setScrollPosition(std::min(scroll, RowCount()));
+  if (mLastIndex >= RowCount()) mLastIndex = RowCount() - 1;
+  if (lostSelected > 0) {
+    mSelCount -= lostSelected;
+    raiseChange();
+  }
+}
+
+namespace {
+
+// Rows dropped from a list are freed a batch at a time on later turns of the
+// event loop: emptying a list of tens of thousands of rows then costs the
+// event that did it next to nothing (a search typed over a long list).
+void freeInBatches(std::shared_ptr<std::vector<ListBox::Row>> rows) {
+  constexpr size_t kBatch = 2000;
+  rows->resize(rows->size() > kBatch && qApp ? rows->size() - kBatch : 0);
+  if (!rows->empty()) {
+    QTimer::singleShot(0, qApp, [rows] { freeInBatches(rows); });
+  }
+}
+
+}  // namespace
+
 void ListBox::DeleteAllRows() {
   const bool hadSelection = mSelCount > 0;
   beginUpdate();
-  mRows.clear();
+  auto old = std::make_shared<std::vector<Row>>();
+  old->swap(mRows);
   endUpdate();
+  freeInBatches(std::move(old));
   mLastIndex = -1;
   mSelCount = 0;
   if (hadSelection) raiseChange();

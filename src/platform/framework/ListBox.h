@@ -96,6 +96,11 @@ class ListBox : public Control {
   // becomes LastIndex.
   void AddRows(std::vector<Row> rows);
   void RemoveRow(int row);
+  // Removes the rows `rows` (any order; repeated or missing indexes ignored)
+  // in one pass: the rows after them close up, the view catches up once and
+  // keeps its scroll position where it can, Change is raised once when a
+  // selected row went.
+  void RemoveRows(std::vector<int> rows);
   void DeleteAllRows();
   // Brackets many row changes: the view catches up once at endUpdate.
   void beginUpdate();

@@ -60,12 +60,10 @@ class PlayerModuleTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     package = dir.filePath("list.cvpp");
     QDir().mkpath(package + "/Media");
+    general::resetState();
     general::currentPlaylistFile = fw::FolderItem(package + "/index.xml");
     general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
-    general::boolIsDarkMode = false;
-    general::intRepeat = 0;
-    general::boolRandom = false;
-    general::intCurrentPlay = -1;
+    general::intCurrentPlay = -1;  // as the main window's opening leaves it
     lists.tracks.DeleteAllRows();
     messages.clear();
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {

@@ -1,6 +1,10 @@
 #include "PlaylistFixture.h"
 
+#include "library/listsView.h"
+#include "library/playlistPackages.h"
+#include "library/playlistStorage.h"
 #include "library/progressHost.h"
+#include "platform/framework/NilObjectException.h"
 
 #include <stdexcept>
 
@@ -51,4 +55,34 @@ TEST_F(ProgressSheet, WithoutAHostNoSheetIsShown) {
     EXPECT_TRUE(general::menusEnabled());
   }
   progressHost::install(&main);
+}
+
+// With no window installed every view is an object that shows nothing; a
+// playlist is neither saved nor exported from lists that no window shows.
+TEST_F(ProgressSheet, WithoutAWindowTheViewsShowNothingAndNothingIsWritten) {
+  const QString xml = playlistXml("Band", {track("111")});
+  const QString package = writePackage("a.cvpp", xml, {"111.mp3"});
+  general::loadPlaylistNew("a.cvpp");
+  ASSERT_EQ(list().RowCount(), 1);
+  general::currentPlaylistItem = "a.cvpp";
+  frmNewMain& main = frmNewMain::instance();
+  listsView::uninstall(&main);
+  progressHost::uninstall(&main);
+  EXPECT_FALSE(listsView::installed());
+  EXPECT_EQ(progressHost::current().sheetParent(), nullptr);
+  EXPECT_EQ(listsView::current().trackList().RowCount(), 0);
+  general::populateListFromDic();  // fills lists no window shows
+  EXPECT_EQ(listsView::current().trackList().RowCount(), 1);
+  EXPECT_EQ(list().RowCount(), 1);
+
+  general::boolDirty = true;
+  EXPECT_THROW(general::savePlaylist(), fw::NilObjectException);
+  general::exportCurrentPlaylist(fw::FolderItem(root() + "/Exported.cvpp"));
+  EXPECT_FALSE(QFile::exists(root() + "/Exported.cvpp"));
+  EXPECT_EQ(readFile(package + "/index.xml"), xml.toUtf8());
+  EXPECT_EQ(frmProgress::existing(), nullptr);
+  general::intQuietSave = false;
+  listsView::install(&main);
+  progressHost::install(&main);
+  general::boolDirty = false;
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "TrackDictionary.h"
+#include "app/timecode.h"
 #include "library/trackListContents.h"
 #include "platform/framework/ListBox.h"
+#include "platform/framework/RuntimeException.h"
 #include "platform/framework/Window.h"
 
 namespace tlc = trackListContents;
@@ -89,4 +91,31 @@ TEST(TrackListContents, ListTotalsAndLookups) {
   EXPECT_EQ(tlc::idsOf(list), QStringList({"1", "2", "1"}));
   list.DeleteAllRows();
   EXPECT_EQ(tlc::rowOfID(list, "1"), -1);
+}
+
+TEST(TrackListContents, LengthsReadExactlyAsTheTimecodeReaderReadsThem) {
+  // The usual form is read straight from its digits: to the same double.
+  QStringList times;
+  for (int ms = 0; ms < 1000; ms += 7) {
+    times << QString("01:59:%1.%2").arg(ms % 60, 2, 10, QChar('0')).arg(ms, 3, 10, QChar('0'));
+  }
+  times << "00:00:00.000"
+        << "99:59:59.999"
+        << "1:02:03"
+        << "00:03:10.5"
+        << "00:0a:10.500"
+        << "00:03:10,500"
+        << "00:03"
+        << ""
+        << "x";
+  for (const QString& t : times) {
+    bool ok = false;
+    const double got = tlc::lengthSeconds(t, &ok);
+    try {
+      EXPECT_EQ(got, general::timeToSeconds(t)) << qPrintable(t);
+      EXPECT_TRUE(ok) << qPrintable(t);
+    } catch (const fw::RuntimeException&) {
+      EXPECT_FALSE(ok) << qPrintable(t);
+    }
+  }
 }

@@ -2,8 +2,10 @@
 
 #include "TrackDictionary.h"
 #include "WaitFor.h"
+#include "app/modReusableMethods.h"
 #include "library/trackSearch.h"
 #include "platform/framework/Thread.h"
+#include "platform/system/SystemLog.h"
 
 #include <memory>
 
@@ -75,6 +77,28 @@ TEST_F(TrackSearchThread, TypingWhileAScanRunsShowsOnlyTheNewestText) {
   ASSERT_TRUE(search.takeResults(&ids));
   EXPECT_EQ(ids.size(), 1000);
   EXPECT_EQ(ids.front(), "1000");
+}
+
+namespace {
+QStringList gLog;
+}
+
+TEST_F(TrackSearchThread, ScansWriteTheirDebugLines) {
+  gLog.clear();
+  sys::SystemLog::setSink([](const QString& line) { gLog << line; });
+  modReusableMethods::doDebug = 1;
+  search.start("odd", dic);
+  fw::Thread::YieldToNext();
+  search.start("even", dic);
+  finish();
+  modReusableMethods::doDebug = 0;
+  sys::SystemLog::setSink(nullptr);
+  // The count is that of the dictionary's entries less one, as it always was.
+  const QString count = "Searching " + QString::number(dic->Count() - 1) + " tracks";
+  EXPECT_EQ(gLog, QStringList({"Searching for: odd", count,
+                               "Exiting this search thread - another in progress",
+                               "Searching for: even", count}))
+      << qPrintable(gLog.join(" / "));
 }
 
 TEST_F(TrackSearchThread, AClearedOrStaleSearchAddsNothing) {

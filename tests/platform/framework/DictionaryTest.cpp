@@ -106,7 +106,8 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
 
 TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
   // Random inserts, replacements and removals (deterministic), with a reserve
-  // part-way and batches mixed in, checked against a plain ordered model.
+  // part-way and batches (of inserts and of removals) mixed in, checked against a plain ordered
+  // model.
   fw::Dictionary d;
   std::vector<std::pair<QString, int>> model;
   auto modelFind = [&](const QString& k) {
@@ -125,7 +126,7 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
         model.emplace_back(key, step);
       else
         it->second = step;
-    } else if (op < 9) {
+    } else if (op < 8) {
       auto it = modelFind(key);
       if (it == model.end()) {
         EXPECT_THROW(d.Remove(key), fw::KeyNotFoundException);
@@ -133,6 +134,18 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
         d.Remove(key);
         model.erase(it);
       }
+    } else if (op < 9) {  // a batch removal: missing and repeated keys pass by
+      const QString keys[4] = {key, key + "x", QStringLiteral("missing"), key};
+      QStringView views[4] = {keys[0], keys[1], keys[2], keys[3]};
+      int expected = 0;
+      for (const QString& k : keys) {
+        auto it = modelFind(k);
+        if (it != model.end()) {
+          model.erase(it);
+          ++expected;
+        }
+      }
+      EXPECT_EQ(d.RemoveMany(views, 4), expected);
     } else {
       const QString keys[3] = {key, key + "x", key};
       QStringView views[3] = {keys[0], keys[1], keys[2]};

@@ -424,6 +424,34 @@ TEST(ListBox, MovingTheSelectedRowsPutsThemBeforeThePositionInTheirOrder) {
   }
 }
 
+TEST(ListBox, RemovingRowsInOneBatchKeepsTheOthersInOrderWithTheirSelectionAndScroll) {
+  ListWindow w;
+  QStringList texts;
+  for (int i = 0; i < 40; ++i) texts << QString::number(i);
+  w.fill(texts);
+  w.Show();
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  for (int r : {3, 10, 11, 39}) w.list.setSelected(r, true);
+  w.list.setScrollPosition(10);
+  int changes = 0;
+  w.list.Change = [&] { ++changes; };
+
+  // Unsorted, repeated and missing indexes; the selected rows 3 and 11 go.
+  w.list.RemoveRows({39, 0, 3, 3, 11, -1, 40, 12});
+  QStringList left = texts;
+  for (const char* gone : {"39", "12", "11", "3", "0"}) left.removeOne(QString(gone));
+  EXPECT_EQ(column(w.list), left);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{8}));  // "10" moved up by two
+  EXPECT_EQ(w.list.SelCount(), 1);
+  EXPECT_EQ(w.list.LastIndex(), w.list.RowCount() - 1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(w.list.ScrollPosition(), 10);
+
+  w.list.RemoveRows({});      // nothing: no change
+  w.list.RemoveRows({1, 2});  // no selected row among them
+  EXPECT_EQ(changes, 1);
+}
+
 TEST(ListBox, DraggingRowsReordersThemUnlessTheHandlerRefuses) {
   ListWindow w;
   w.fill({"a", "b", "c", "d"});

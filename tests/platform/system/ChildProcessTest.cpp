@@ -140,7 +140,8 @@ TEST(ChildProcess, TheChildsOwnChildrenEndWithIt) {
     ASSERT_GT(grandchild, 0) << out.toStdString();
     ASSERT_FALSE(ended(grandchild));
     c.end(child);
-    EXPECT_TRUE(fw::waitUntil([&] { return ended(grandchild); }, QDeadlineTimer(kLimitMs)));
+    // Nothing tells this process of the grandchild's end: look again and again.
+    EXPECT_TRUE(waitFor([&] { return ended(grandchild); }, kLimitMs));
   }
 }
 

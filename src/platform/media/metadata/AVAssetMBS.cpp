@@ -94,12 +94,15 @@ std::shared_ptr<AVAssetMBS> AVAssetMBS::assetWithFile(const QString& path) {
     return nullptr;
   }
   std::unique_ptr<AVFormatContext, FormatContextCloser> context(raw);
+  return assetWithFormat(*context);
+}
 
+std::shared_ptr<AVAssetMBS> AVAssetMBS::assetWithFormat(const AVFormatContext& context) {
   std::shared_ptr<AVAssetMBS> asset(new AVAssetMBS());
-  for (unsigned i = 0; i < context->nb_streams; ++i) {
-    appendItems(context->streams[i]->metadata, asset->mcommonMetadata);
+  for (unsigned i = 0; i < context.nb_streams; ++i) {
+    appendItems(context.streams[i]->metadata, asset->mcommonMetadata);
   }
-  appendItems(context->metadata, asset->mcommonMetadata);
+  appendItems(context.metadata, asset->mcommonMetadata);
   return asset;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+struct AVFormatContext;
+
 namespace media {
 
 // A media file's container as FFmpeg opens it, reduced to what the tag reader
@@ -20,6 +22,9 @@ class AVAssetMBS {
   // The asset of the file at `path`, or nullptr when FFmpeg cannot open it as
   // a media container. Never throws for a bad file.
   static std::shared_ptr<AVAssetMBS> assetWithFile(const QString& path);
+  // The same from a container someone else has opened (the import's probe),
+  // so that the file is not opened and probed a second time.
+  static std::shared_ptr<AVAssetMBS> assetWithFormat(const AVFormatContext& context);
 
   // The container's and its streams' tags under common keys, in the order
   // FFmpeg gives them (stream tags first, container tags after them, so that a

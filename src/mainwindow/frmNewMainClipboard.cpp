@@ -1,0 +1,259 @@
+// The main window's track clipboard commands on the track list: copy, cut,
+// paste, delete and select all, the list's keys and Edit-menu handlers, and
+// its contextual menu.
+#include "mainwindow/frmNewMain.h"
+
+#include "app/dataFolders.h"
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "audio/core/playerModule.h"
+#include "library/listsView.h"
+#include "library/trackClipboard.h"
+#include "library/trackListContents.h"
+#include "library/trackPlay.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/MenuItem.h"
+
+namespace {
+
+// The most track titles a paste's report names one by one.
+constexpr int kReportedTitles = 12;
+
+QString skippedReport(const QStringList& titles) {
+  QString text = QStringLiteral(
+      "These tracks could not be pasted: their audio files are missing or could not be "
+      "copied.\n");
+  for (qsizetype i = 0; i < titles.size() && i < kReportedTitles; ++i) {
+    text += QLatin1Char('\n') + titles[i];
+  }
+  if (titles.size() > kReportedTitles) {
+    text += QStringLiteral("\n… and %1 more").arg(titles.size() - kReportedTitles);
+  }
+  return text;
+}
+
+int tracksIn(const fw::Dictionary& clip) {
+  int n = 0;
+  for (int i = 0; i < clip.Count(); ++i) {
+    n += clip.keyView(i).contains(QLatin1Char('.')) ? 0 : 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+void frmNewMain::bindClipboard() {
+  lstNewPlaylist.onConstructContextualMenu = [this](fw::MenuItem& base, int x, int y) {
+    return lstNewPlaylist_ConstructContextualMenu(base, x, y);
+  };
+  lstNewPlaylist.KeyDown = [this](const QString& key) { return lstNewPlaylist_KeyDown(key); };
+  lstNewPlaylist.AddMenuHandler(QStringLiteral("EditCut"), [this] {
+    PlaylistCut();
+    return true;
+  });
+  lstNewPlaylist.AddMenuHandler(QStringLiteral("EditCopy"), [this] {
+    PlaylistCopy();
+    return true;
+  });
+  lstNewPlaylist.AddMenuHandler(QStringLiteral("EditPaste"), [this] {
+    PlaylistPaste();
+    return true;
+  });
+  lstNewPlaylist.AddMenuHandler(QStringLiteral("EditClear"), [this] {
+    PlaylistClear();
+    return true;
+  });
+}
+
+bool frmNewMain::lstNewPlaylist_KeyDown(const QString& key) {
+  if (key == QString(QChar(fw::KeyCode::Backspace))) {
+    PlaylistClear();
+    return true;
+  }
+  if (key.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 &&
+      lstNewPlaylist.Modifiers().testFlag(Qt::ControlModifier)) {
+    PlaylistSelectAll();
+    return true;
+  }
+  return false;
+}
+
+bool frmNewMain::lstNewPlaylist_ConstructContextualMenu(fw::MenuItem&, int, int) {
+  trackEdit.pauseForMenu();
+  playlistContextMenu();
+  return false;  // the menu has been shown and run; the list adds none of its own
+}
+
+std::unique_ptr<fw::MenuItem> frmNewMain::playlistMenu() const {
+  auto menu = std::make_unique<fw::MenuItem>();
+  const bool selection = lstNewPlaylist.ListIndex() != -1;
+  if (selection) {
+    for (const char* caption : {"Play Track", "-", "Cut", "Copy"}) {
+      menu->AddItem(QString::fromLatin1(caption));
+    }
+  }
+  menu->AddItem(QStringLiteral("Paste"));
+  if (selection) {
+    menu->AddItem(QStringLiteral("Delete"));
+  }
+  return menu;
+}
+
+void frmNewMain::playlistContextMenu() {
+  const std::unique_ptr<fw::MenuItem> menu = playlistMenu();
+  modReusableMethods::debug(QStringLiteral("Track list menu with %1 items").arg(menu->Count()));
+  const fw::MenuItem* chosen = menu->PopUp();
+  modReusableMethods::debug(QStringLiteral("Track list menu closed: ") +
+                            (chosen != nullptr ? chosen->Text() : QStringLiteral("no choice")));
+  if (chosen != nullptr) {
+    runPlaylistMenuItem(chosen->Text());
+  }
+}
+
+void frmNewMain::runPlaylistMenuItem(const QString& caption) {
+  // Every choice counts as a change, as the menu always did.
+  general::boolDirty = true;
+  const auto is = [&](const char* c) {
+    return caption.compare(QLatin1String(c), Qt::CaseInsensitive) == 0;
+  };
+  if (is("Play Track")) {
+    trackPlay::playRow(lstNewPlaylist, lstNewPlaylist.ListIndex());
+  } else if (is("Cut")) {
+    PlaylistCut();
+  } else if (is("Copy")) {
+    PlaylistCopy();
+  } else if (is("Paste")) {
+    PlaylistPaste();
+  } else if (is("Delete")) {
+    PlaylistClear();
+  }
+}
+
+void frmNewMain::PlaylistCopy() {
+  if (!general::currentPlaylistDic) {
+    return;
+  }
+  std::shared_ptr<fw::Dictionary> clip = trackClipboard::copy(
+      lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
+  if (clip) {
+    general::clipboardPlaylist = std::move(clip);
+    general::strLastCopy = QStringLiteral("playlist");
+    cutListName.clear();
+    modReusableMethods::debug(
+        QStringLiteral("Copied %1 track(s)").arg(tracksIn(*general::clipboardPlaylist)));
+  }
+}
+
+void frmNewMain::PlaylistCut() {
+  if (!general::currentPlaylistDic || lstNewPlaylist.ListIndex() == -1) {
+    return;
+  }
+  unloadIfSelected();
+  const int playing = playingRowHeld();
+  const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
+  std::shared_ptr<fw::Dictionary> clip = trackClipboard::cut(
+      lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
+  if (!clip) {
+    return;
+  }
+  general::clipboardPlaylist = std::move(clip);
+  general::strLastCopy = QStringLiteral("playlist");
+  cutListName.clear();
+  modReusableMethods::debug(
+      QStringLiteral("Cut %1 track(s)").arg(tracksIn(*general::clipboardPlaylist)));
+  general::boolDirty = true;
+  general::calcTotalTime();
+  followPlayingTrack(playing, rows);
+}
+
+void frmNewMain::PlaylistPaste() {
+  if (!general::clipboardPlaylist || !general::currentPlaylistDic) {
+    return;
+  }
+  const trackClipboard::PasteResult r =
+      trackClipboard::paste(lstNewPlaylist, *general::currentPlaylistDic,
+                            trackClipboard::openPackageFolder(), *general::clipboardPlaylist);
+  if (!r.ran) {
+    return;
+  }
+  modReusableMethods::debug(
+      QStringLiteral("Pasted %1 track(s), %2 left out").arg(r.appended).arg(r.skipped.size()));
+  // Rows that went in are saved with the playlist, however the paste ended.
+  if (r.completed || r.appended > 0) {
+    general::boolDirty = true;
+    general::calcTotalTime();
+  }
+  if (!r.skipped.isEmpty()) {
+    fw::MessageBox(QString(), skippedReport(r.skipped), {QStringLiteral("OK")}, widget());
+  }
+}
+
+void frmNewMain::PlaylistClear() {
+  if (!general::currentPlaylistDic || lstNewPlaylist.ListIndex() == -1) {
+    return;
+  }
+  if (general::boolConfirmListDel &&
+      fw::MessageBox(
+          QString(),
+          QStringLiteral(
+              "Are you sure you want to remove the selected track(s) from the playlist?"),
+          {QStringLiteral("Yes"), QStringLiteral("No")}, widget()) != 0) {
+    return;
+  }
+  unloadIfSelected();
+  const int playing = playingRowHeld();
+  const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
+  general::checkCreateFolders();
+  const int removed = trackClipboard::remove(
+      lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(),
+      general::clipboardPlaylist.get(), general::tempFolder());
+  if (removed > 0) {
+    general::boolDirty = true;
+  }
+  modReusableMethods::debug(QStringLiteral("Deleted %1 track(s)").arg(removed));
+  general::calcTotalTime();
+  followPlayingTrack(playing, rows);
+}
+
+void frmNewMain::PlaylistSelectAll() {
+  trackClipboard::selectAll(lstNewPlaylist);
+  modReusableMethods::debug(QStringLiteral("Selected all %1 rows").arg(lstNewPlaylist.SelCount()));
+}
+
+void frmNewMain::unloadIfSelected() {
+  const QString loaded = playerModule::playerReady ? general::strCurrentPlaylistID : QString();
+  const QString chosen = general::strCurrentPlayID;
+  if (loaded.isEmpty() && chosen.isEmpty()) {
+    return;
+  }
+  for (int r : trackClipboard::selectedRows(lstNewPlaylist)) {
+    const QString id = lstNewPlaylist.CellTag(r, 0).toString();
+    if ((!loaded.isEmpty() && id.compare(loaded, Qt::CaseInsensitive) == 0) ||
+        (!chosen.isEmpty() && id.compare(chosen, Qt::CaseInsensitive) == 0)) {
+      modReusableMethods::debug(QStringLiteral("The loaded track leaves the playlist: unloaded"));
+      playerModule::unloadTrack();
+      return;
+    }
+  }
+}
+
+int frmNewMain::playingRowHeld() const {
+  const int row = static_cast<int>(general::intCurrentPlay);
+  if (general::strCurrentPlayID.isEmpty() || row < 0 || row >= lstNewPlaylist.RowCount() ||
+      lstNewPlaylist.CellTag(row, 0).toString() != general::strCurrentPlayID) {
+    return -1;
+  }
+  return row;
+}
+
+void frmNewMain::followPlayingTrack(int playingBefore, const std::vector<int>& removed) {
+  if (general::strCurrentPlayID.isEmpty()) {
+    general::intCurrentPlay = -1;
+  } else if (playingBefore >= 0) {
+    general::intCurrentPlay = trackClipboard::rowAfterRemoval(playingBefore, removed);
+  } else {
+    general::intCurrentPlay = trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlayID);
+  }
+  lstNewPlaylist.InvalidateCell(-1, -1);
+}

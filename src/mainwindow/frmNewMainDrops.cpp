@@ -1,0 +1,57 @@
+// Audio files coming in: files and music-application tracks dropped on the
+// window, the "Add to Playlist..." dialog, and the hand-over of the queue to
+// the track import sheet.
+#include "mainwindow/frmNewMain.h"
+
+#include <QTimer>
+
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "library/progressHost.h"
+#include "library/trackDrops.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/DragItem.h"
+#include "platform/framework/Invoke.h"
+#include "transfer/frmImport.h"
+
+void frmNewMain::Event_DropObject(fw::DragItem& item, int /*action*/) {
+  modReusableMethods::debug(QStringLiteral("Drop on the window: %1 items").arg(item.ItemCount()));
+  QStringList refused;
+  const bool queued = trackDrops::queueDrop(item, general::arrayImport, &refused);
+  for (const QString& entry : refused) {
+    modReusableMethods::debug(QStringLiteral("Drop not queued: ") + entry);
+  }
+  if (!queued) {
+    return;
+  }
+  modReusableMethods::debug(
+      QStringLiteral("Files dropped: %1 queued").arg(general::arrayImport.size()));
+  // The sheet's modal loop must not run inside the drop: the dragging
+  // application waits for the drop to end until it returns.
+  QTimer::singleShot(0, this, [this] { fw::invoke([this] { importFileArray(); }); });
+}
+
+void frmNewMain::addToPlaylist() {
+  const std::vector<fw::FolderItem> chosen = fw::showOpenFilesDialog();
+  if (chosen.empty()) {
+    return;  // cancelled
+  }
+  for (const fw::FolderItem& file : chosen) {
+    general::arrayImport.push_back(file);
+    progressHost::yieldOnce();
+  }
+  importFileArray();
+}
+
+bool frmNewMain::_FileOpen_Action() {
+  addToPlaylist();
+  return true;
+}
+
+void frmNewMain::importFileArray() {
+  // A second drop while a sheet is up only adds to the queue it works through.
+  if (general::arrayImport.empty() || frmImport::existing() != nullptr) {
+    return;
+  }
+  frmImport::instance().ShowModalWithin(*this);
+}

@@ -1,0 +1,130 @@
+#include "transfer/frmImport.h"
+
+#include "app/general.h"
+#include "app/modReusableMethods.h"
+#include "library/listsView.h"
+#include "library/menuState.h"
+#include "library/progressHost.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/NilObjectException.h"
+#include "shell/Startup.h"
+#include "transfer/audioImport.h"
+
+frmImport::frmImport() {
+  using frmImportDesign::kDesign;
+  setFrame(Frame::Sheet);
+  setTitle(QStringLiteral("Importing Tracks"));
+  setBounds(Left(), Top(), frmImportDesign::kBounds.width, frmImportDesign::kBounds.height);
+  setMinWidth(64);
+  setMinHeight(64);
+  setMaxSize(32000, 32000);
+  setResizeable(false);
+  fw::design::apply(Label2, kDesign.Label2);
+  fw::design::apply(Label1, kDesign.Label1);
+  fw::design::apply(ProgressBar1, kDesign.ProgressBar1);
+  fw::design::apply(PushButton1, kDesign.PushButton1);
+  fw::design::apply(tmrImport, kDesign.tmrImport);
+  PushButton1.Action = [this] { PushButton1_Action(); };
+  tmrImport.Action = [this] { tmrImport_Action(); };
+}
+
+void frmImport::Event_Open() {
+  modReusableMethods::debug(QStringLiteral("Importer opened"));
+  intCancelled = 0;
+  general::disableMenus();
+  tmrImport.setRunMode(fw::Timer::RunModes::Single);
+}
+
+bool frmImport::Event_CancelClose() {
+  // The sheet has no close button; a close from the window system (Alt+F4)
+  // must not leave an import running behind a closed sheet.
+  return !mFinished;
+}
+
+void frmImport::Event_Close() { general::enableMenus(); }
+
+void frmImport::PushButton1_Action() { intCancelled = 1; }
+
+void frmImport::tmrImport_Action() {
+  tmrImport.setRunMode(fw::Timer::RunModes::Off);
+  modReusableMethods::debug(QStringLiteral("Import setup timer fired"));
+  ProgressBar1.setMaximum(std::max(0, static_cast<int>(general::arrayImport.size()) - 1));
+  modReusableMethods::debug(QStringLiteral("Import progress bar initialised"));
+  general::importError.clear();
+  try {
+    runImport();
+  } catch (...) {
+    endAfterFailure();
+    throw;  // on to the handler of uncaught errors
+  }
+}
+
+void frmImport::runImport() {
+  modReusableMethods::debug(QStringLiteral("Importer started"));
+  if (!general::currentPlaylistFile.IsValid() || !general::currentPlaylistDic) {
+    throw fw::NilObjectException(QStringLiteral("No open playlist to import into"));
+  }
+  fw::FolderItem media = general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
+  if (!media.Exists()) {
+    media.CreateAsFolder();
+  }
+  const auto yield = [] { progressHost::yieldOnce(); };
+  // The queue's length is read again before each file.
+  for (size_t position = 0; position < general::arrayImport.size(); ++position) {
+    const fw::FolderItem queued = general::arrayImport[position];
+    const audioImport::Outcome outcome =
+        audioImport::importFile(queued, *general::currentPlaylistDic, media, yield);
+    if (outcome.kind == audioImport::Outcome::Refused) {
+      general::importError += outcome.name + QLatin1Char('\n');
+    } else if (outcome.kind == audioImport::Outcome::Added) {
+      Label1.setText(general::strLastImport);
+      ProgressBar1.setValue(static_cast<int>(position));
+      Label1.Refresh();
+      ProgressBar1.Refresh();
+    }
+    yield();
+    // A shutdown stops after this file, whatever it was; Cancel after an added one.
+    if (shutdownRequested() || (intCancelled == 1 && outcome.kind == audioImport::Outcome::Added)) {
+      break;
+    }
+  }
+  general::arrayImport.clear();
+  updateMain();
+}
+
+void frmImport::updateMain() {
+  if (listsView::installed()) {
+    general::populateListFromDic();
+  }
+  general::boolDirty = true;
+  if (!general::importError.isEmpty()) {
+    const QString message = audioImport::refusedMessage(general::importError);
+    if (shutdownRequested()) {
+      modReusableMethods::debug(message);  // nobody is there to answer a box
+    } else {
+      fw::MessageBox(message);
+    }
+  }
+  general::enableMenus();
+  mFinished = true;
+  Close();
+}
+
+void frmImport::endAfterFailure() noexcept {
+  general::arrayImport.clear();
+  try {
+    if (listsView::installed()) {
+      general::populateListFromDic();
+    }
+  } catch (...) {
+    // The failure that ended the import is reported; this one would hide it.
+  }
+  general::boolDirty = true;
+  general::enableMenus();
+  mFinished = true;
+  try {
+    Close();
+  } catch (...) {
+  }
+}

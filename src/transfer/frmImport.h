@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/framework/Design.h"
+#include "platform/framework/SingleWindow.h"
+#include "platform/framework/Timer.h"
+#include "platform/framework/widgets/Label.h"
+#include "platform/framework/widgets/ProgressBar.h"
+#include "platform/framework/widgets/PushButton.h"
+
+// The track import sheet: shown modally within the main window while the files
+// queued in general::arrayImport are added to the open playlist.
+//
+//   instance() ──> Event_Open: menu bar off, tmrImport started (1000 ms, once)
+//   +1000 ms ────> tmrImport_Action: bar maximum = last queue index, error list
+//                  emptied, runImport: each file added in turn (audioImport),
+//                  Label1 and ProgressBar1 redrawn after each added file, one
+//                  turn of the event loop after every file (Cancel, repaints)
+//   end/cancel ──> queue emptied, updateMain: track list rebuilt, playlist
+//                  dirty, the refused files named, menu bar on, sheet closed
+//
+// Every way out of the import, an unexpected failure included, empties the
+// queue, rebuilds the list, switches the menu bar on and closes the sheet. A
+// close asked by the window system is refused until the import has ended; a
+// shutdown request stops the import after the current file.
+//
+// GUI thread only; the whole import runs inside the timer's action.
+// instance() makes and opens a new sheet with its design values when none is
+// open; a closed sheet is forgotten.
+namespace frmImportDesign {
+struct Design {
+  fw::design::Label Label2;
+  fw::design::Label Label1;
+  fw::design::ProgressBar ProgressBar1;
+  fw::design::PushButton PushButton1;
+  fw::design::Timer tmrImport;
+};
+inline constexpr fw::design::Rect kBounds{0, 0, 378, 131};
+// Cancel is neither the default nor the cancel button: Return and Escape do not press it.
+inline constexpr Design kDesign{
+    .Label2 = {.place = {"Label2", "", {20, 10, 338, 21}, fw::design::kLockLT, true, 1},
+               .text = "Importing track:"},
+    .Label1 = {.place = {"Label1", "", {20, 36, 338, 19}, fw::design::kLockLT, true, 0}},
+    .ProgressBar1 =
+        {.place = {"ProgressBar1", "", {20, 65, 338, 22}, fw::design::kLockLT, true, 3}},
+    .PushButton1 = {.place = {"PushButton1", "", {282, 93, 77, 26}, fw::design::kLockLT, true, 2},
+                    .caption = "Cancel"},
+    .tmrImport = {"tmrImport", 1000},
+};
+}  // namespace frmImportDesign
+
+class frmImport : public fw::SingleWindow<frmImport> {
+ public:
+  // 1 once Cancel has been pressed.
+  int64_t intCancelled = 0;
+
+  fw::Label Label2{*this};
+  fw::Label Label1{*this};
+  fw::ProgressBar ProgressBar1{*this};
+  fw::PushButton PushButton1{*this};
+  fw::Timer tmrImport;
+
+  void PushButton1_Action();
+  void tmrImport_Action();
+  void Event_Open() override;
+  bool Event_CancelClose() override;
+  void Event_Close() override;
+  void runImport();
+  void updateMain();
+
+ protected:
+  frmImport();
+
+ private:
+  // What updateMain does, after a failure: nothing may escape from here.
+  void endAfterFailure() noexcept;
+  // The import has ended: the sheet may close.
+  bool mFinished = false;
+};

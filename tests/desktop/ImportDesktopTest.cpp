@@ -1,0 +1,312 @@
+// Getting music in, as a user does it on a real X server: audio files dragged
+// from another application's window onto the built program's track list
+// show the import sheet with its progress and become rows that the closing
+// save keeps; Cancel during a long import stops it after the current file; a
+// shutdown signal during one stops it, saves and exits cleanly. The sheet's
+// looks, light and dark, are screenshots of the sheet itself.
+#include "Desktop.h"
+#include "Fixtures.h"
+
+#include "app/general.h"
+#include "app/modPrefs.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/SystemColors.h"
+#include "platform/framework/Window.h"
+#include "transfer/frmImport.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <csignal>
+
+namespace {
+
+// Another application's window: a press on it starts a drag of file URLs, as
+// a file manager's does.
+class FileSource : public QWidget {
+ public:
+  explicit FileSource(QList<QUrl> urls) : mUrls(std::move(urls)) {
+    setWindowTitle(QStringLiteral("Files"));
+    setGeometry(1600, 60, 200, 150);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {
+    auto* mime = new QMimeData;
+    mime->setUrls(mUrls);
+    // Made on the heap: the drop fetches the data after exec has returned.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+  }
+
+ private:
+  QList<QUrl> mUrls;
+};
+
+QMap<QString, int> geometryOf(qulonglong window) {
+  QMap<QString, int> out;
+  for (const QString& line :
+       desktop::xdoOutput({"getwindowgeometry", "--shell", QString::number(window)}).split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
+  }
+  return out;
+}
+
+// A data home whose working playlist holds one track, the log on.
+struct Home {
+  QTemporaryDir dir;
+  QString data() const { return dir.path() + "/data"; }
+  QString package() const { return data() + "/Cantavo 2/Library/playlist.cvpp"; }
+  QString incoming() const { return dir.path() + "/Incoming"; }
+  void write() {
+    QString t =
+        "<track id=\"t1\" path=\"t1.wav\" name=\"First\" time=\"00:00:01.000\" artist=\"A\" "
+        "album=\"B\" type=\"wav\" volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" "
+        "balance=\"50%\" bass=\"1200,1200,1200,1200,1200\" "
+        "treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+    for (int l = 1; l <= 5; ++l)
+      t += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
+    t += " markerlabels=\"\" markerlocs=\"\" />";
+    ASSERT_TRUE(fixtures::writeFile(
+        package() + "/index.xml",
+        ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" name=\"Rehearsal\" "
+         "columns=\"18,200\">\n" +
+         t + "\n</playlist>\n")
+            .toUtf8()));
+    QDir().mkpath(package() + "/Media");
+    ASSERT_EQ(fixtures::makeTone(package() + "/Media/t1.wav", 1.0), "");
+    ASSERT_TRUE(fixtures::writeFile(data() + "/Cantavo 2/Library/index", "playlist.cvpp\n"));
+    const fw::FolderItem prefs(data() + "/Cantavo 2/prefs");
+    ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+    modPrefs::closePrefsDB();
+  }
+  // `count` copies of one tagged MP3 and, with `extra`, one file that is no audio.
+  QList<QUrl> files(int count, bool extra) {
+    QDir().mkpath(incoming());
+    const QString first = incoming() + "/Song 001.mp3";
+    EXPECT_EQ(fixtures::makeTone(first, 3.0, 440, 2,
+                                 {"-metadata", "title=Dropped", "-metadata", "artist=Player"}),
+              "");
+    QList<QUrl> urls{QUrl::fromLocalFile(first)};
+    for (int i = 2; i <= count; ++i) {
+      const QString name = incoming() + QString("/Song %1.mp3").arg(i, 3, 10, QChar('0'));
+      QFile::copy(first, name);
+      urls << QUrl::fromLocalFile(name);
+    }
+    if (extra) {
+      fixtures::writeFile(incoming() + "/Read me.txt", "not audio");
+      urls.insert(1, QUrl::fromLocalFile(incoming() + "/Read me.txt"));
+    }
+    return urls;
+  }
+  int savedTracks() const {
+    return QString::fromUtf8(fixtures::readFile(package() + "/index.xml")).count("<track ");
+  }
+  int mediaFiles() const { return QDir(package() + "/Media").entryList(QDir::Files).size(); }
+};
+
+// The program started on `home`; its main window's X id (0 when it did not show).
+qulonglong startProgram(desktop::Program& program) {
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  if (!program.start()) return 0;
+  qulonglong window = 0;
+  desktop::waitUntil(
+      [&] {
+        const QStringList w = program.windows();
+        if (w.size() != 1) return false;
+        window = w[0].toULongLong();
+        return geometryOf(window)["WIDTH"] >= 1016;
+      },
+      30000);
+  desktop::settle(500);
+  return window;
+}
+
+// Drags the source's files onto the track list of the main window: the whole
+// gesture goes to xdotool at once, since the drag's loop runs inside the press.
+void dragOntoTrackList(FileSource& source, qulonglong window) {
+  const QMap<QString, int> g = geometryOf(window);
+  const QPoint from = desktop::centreOf(&source);
+  const QPoint to(g["X"] + 900, g["Y"] + 43 + 23 + 19 * 4);
+  desktop::moveTo(from);
+  QStringList gesture{"mousedown", "1"};
+  for (int i = 1; i <= 20; ++i) {
+    const QPoint p = from + (to - from) * i / 20;
+    gesture << "sleep"
+            << "0.05"
+            << "mousemove" << QString::number(p.x()) << QString::number(p.y());
+  }
+  gesture << "sleep"
+          << "0.3"
+          << "mouseup"
+          << "1";
+  QProcess::startDetached("xdotool", gesture);
+}
+
+// The title of an X window.
+QString titleOf(qulonglong window) {
+  return desktop::xdoOutput({"getwindowname", QString::number(window)}).trimmed();
+}
+
+// The program's visible window titled `title`, other than `except`; 0 when none.
+qulonglong windowTitled(desktop::Program& program, const QString& title, qulonglong except = 0) {
+  for (const QString& w : program.windows()) {
+    if (w.toULongLong() != except && titleOf(w.toULongLong()) == title) return w.toULongLong();
+  }
+  return 0;
+}
+
+// Waits for the import sheet; its X window id, or 0.
+qulonglong waitForSheet(desktop::Program& program) {
+  qulonglong sheet = 0;
+  desktop::waitUntil([&] { return (sheet = windowTitled(program, "Importing Tracks")) != 0; },
+                     20000);
+  return sheet;
+}
+
+int added(const desktop::Program& program) { return program.output().count("Added to dictionary"); }
+
+}  // namespace
+
+TEST(ImportDesktop, FilesDraggedOntoTheTrackListShowTheSheetAndBecomeSavedRows) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Home home;
+  home.write();
+  FileSource source(home.files(12, true));
+  desktop::Program program(home.data());
+  const qulonglong window = startProgram(program);
+  ASSERT_NE(window, 0u) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::showActive(&source));
+
+  dragOntoTrackList(source, window);
+  const qulonglong sheet = waitForSheet(program);
+  ASSERT_NE(sheet, 0u) << qPrintable(program.output());
+  // The refused file is named in the box that ends the import.
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().contains("Not added: " + home.incoming() + "/Read me.txt"); },
+      30000))
+      << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) == 12; }, 60000));
+  // The message box over the sheet, closed as its window's close button would.
+  qulonglong box = 0;
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return (box = windowTitled(program, "Cantavo 2", window)) != 0;
+  })) << qPrintable(program.output());
+  desktop::settle(300);
+  desktop::screenshotOf(box, "import-refused-files");
+  ASSERT_TRUE(desktop::requestClose(box));
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return windowTitled(program, "Cantavo 2", window) == 0 &&
+           windowTitled(program, "Importing Tracks") == 0;
+  })) << qPrintable(program.output());
+  desktop::screenshotOf(window, "import-rows-added");
+
+  ASSERT_TRUE(desktop::requestClose(window));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  EXPECT_EQ(home.savedTracks(), 13);
+  EXPECT_EQ(home.mediaFiles(), 13);
+  EXPECT_EQ(QString::fromUtf8(fixtures::readFile(home.package() + "/index.xml"))
+                .count("name=\"Dropped\" time=\"00:00:03."),
+            12);
+}
+
+TEST(ImportDesktop, CancelDuringALongImportStopsAfterTheCurrentFileAndTheSheetRepaints) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Home home;
+  home.write();
+  FileSource source(home.files(200, false));
+  desktop::Program program(home.data());
+  const qulonglong window = startProgram(program);
+  ASSERT_NE(window, 0u) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::showActive(&source));
+
+  dragOntoTrackList(source, window);
+  const qulonglong sheet = waitForSheet(program);
+  ASSERT_NE(sheet, 0u) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 3; }, 30000));
+  // The sheet shows progress while the import holds the program: two looks
+  // of it some files apart differ.
+  const QImage early = desktop::screenshotOf(sheet, "import-sheet-progress-early");
+  const int seen = added(program);
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= seen + 5; }, 30000));
+  const QImage later = desktop::screenshotOf(sheet, "import-sheet-progress-later");
+  EXPECT_NE(early, later);
+  // A close from the window system is refused while it works.
+  desktop::requestClose(sheet);
+  desktop::settle(200);
+  EXPECT_TRUE(program.windows().contains(QString::number(sheet)));
+
+  const QMap<QString, int> g = geometryOf(sheet);
+  desktop::click(QPoint(g["X"] + 282 + 38, g["Y"] + 93 + 13));
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return !program.windows().contains(QString::number(sheet)); }, 30000))
+      << qPrintable(program.output());
+  ASSERT_TRUE(desktop::requestClose(window));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  const int kept = added(program);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 200);
+  EXPECT_EQ(home.savedTracks(), 1 + kept);
+  EXPECT_EQ(home.mediaFiles(), 1 + kept);
+}
+
+TEST(ImportDesktop, AShutdownSignalDuringAnImportStopsItSavesAndExitsCleanly) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Home home;
+  home.write();
+  FileSource source(home.files(200, false));
+  desktop::Program program(home.data());
+  const qulonglong window = startProgram(program);
+  ASSERT_NE(window, 0u) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::showActive(&source));
+
+  dragOntoTrackList(source, window);
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 2; }, 30000))
+      << qPrintable(program.output());
+  EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
+  const int kept = added(program);
+  EXPECT_LT(kept, 200);
+  EXPECT_EQ(home.savedTracks(), 1 + kept);
+  EXPECT_EQ(home.mediaFiles(), 1 + kept);
+}
+
+TEST(ImportDesktop, TheSheetLightAndDark) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  fw::Window::setModalResponder({});
+  frmNewMain& main = frmNewMain::instance();
+  main.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  ASSERT_TRUE(desktop::showActive(main.widget()));
+  for (const bool dark : {false, true}) {
+    fw::followAppearance(dark);
+    general::boolIsDarkMode = dark;
+    frmImport& sheet = frmImport::instance();
+    sheet.tmrImport.setRunMode(fw::Timer::RunModes::Off);
+    sheet.ShowWithin(main);
+    sheet.Label1.setText(QStringLiteral("Autumn Leaves (rehearsal take)"));
+    sheet.ProgressBar1.setMaximum(9);
+    sheet.ProgressBar1.setValue(4);
+    ASSERT_TRUE(desktop::waitUntil([&] { return sheet.widget()->isVisible(); }));
+    desktop::settle(300);
+    const QImage shot =
+        desktop::screenshot(sheet.widget(), dark ? "import-sheet-dark" : "import-sheet-light");
+    ASSERT_FALSE(shot.isNull());
+    // The background follows the appearance.
+    const int lightness = QColor(shot.pixel(5, shot.height() - 5)).lightness();
+    EXPECT_EQ(lightness < 128, dark) << lightness;
+    sheet.updateMain();  // the end of an empty import closes it
+  }
+  fw::followAppearance(false);
+}

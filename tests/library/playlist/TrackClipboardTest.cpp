@@ -1,0 +1,377 @@
+// The track clipboard through the main window's commands, on real packages:
+// what the list, the dictionary, the Media folders and the saved document
+// hold afterwards.
+#include "PlaylistFixture.h"
+
+#include "app/dataFolders.h"
+#include "audio/core/playerModule.h"
+#include "library/playlistPackages.h"
+#include "library/playlistStorage.h"
+#include "library/trackClipboard.h"
+#include "library/trackListContents.h"
+#include "library/trackPlay.h"
+#include "platform/framework/KeyNotFoundException.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSet>
+
+#include <sys/resource.h>
+#include <csignal>
+
+namespace {
+
+class TrackClipboard : public PlaylistFixture {
+ protected:
+  void SetUp() override {
+    PlaylistFixture::SetUp();
+    general::clipboardPlaylist.reset();
+    general::strLastCopy.clear();
+    general::boolConfirmListDel = false;
+    fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
+      messages << r.text;
+      fw::DialogAnswer a;
+      a.button = answer;
+      return a;
+    });
+  }
+  void TearDown() override {
+    playerModule::unloadTrack();
+    general::clipboardPlaylist.reset();
+    general::boolConfirmListDel = true;
+    PlaylistFixture::TearDown();
+  }
+
+  frmNewMain& w() { return frmNewMain::instance(); }
+
+  // Opens package `folder` holding tracks `ids`, each with its own Media file.
+  QString open(const QString& folder, const QStringList& ids,
+               const std::map<QString, std::map<QString, QString>>& over = {}) {
+    QStringList tracks;
+    QStringList media;
+    for (const QString& id : ids) {
+      std::map<QString, QString> o = over.count(id) ? over.at(id) : std::map<QString, QString>{};
+      tracks << track(id, o);
+      media << (o.count("path") ? o.at("path") : id + ".mp3");
+    }
+    const QString p = writePackage(folder, playlistXml(folder, tracks), media);
+    EXPECT_TRUE(general::loadPlaylist(folder));
+    return p;
+  }
+
+  void select(std::initializer_list<int> rows) {
+    list().setListIndex(-1);
+    for (int r : rows) list().setSelected(r, true);
+  }
+
+  QStringList titles() {
+    QStringList out;
+    for (int r = 0; r < list().RowCount(); ++r) out << list().Cell(r, 1);
+    return out;
+  }
+  QStringList mediaOf(const QString& package) {
+    return QDir(package + "/Media").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+  }
+  QString value(int row, const QString& field) {
+    return dic().Value(list().CellTag(row, 0).toString() + "." + field).toString();
+  }
+
+  int answer = 0;
+};
+
+}  // namespace
+
+TEST_F(TrackClipboard, CopyRecordsTheSelectedTracksTopDownAndPastesThemTwiceWithOwnMedia) {
+  const QString pkg = open("a.cvpp", {"t1", "t2", "t3"},
+                           {{"t1",
+                             {{"semi", "-3"},
+                              {"loop2in", "1.25"},
+                              {"markerlabels", "x"},
+                              {"markerlocs", "2"},
+                              {"path", "t1.MP3"}}}});
+  w().PlaylistCopy();  // nothing selected: nothing recorded
+  EXPECT_FALSE(general::clipboardPlaylist);
+  select({0, 2});
+  w().PlaylistCopy();
+  ASSERT_TRUE(general::clipboardPlaylist);
+  const fw::Dictionary& clip = *general::clipboardPlaylist;
+  ASSERT_EQ(clip.Count(), 60);
+  const QString k = clip.Key(1);
+  EXPECT_EQ(clip.Key(0), k + ".playlistfolder");
+  EXPECT_EQ(clip.Value(k + ".playlistfolder").toString(), QDir::cleanPath(pkg));
+  EXPECT_EQ(clip.Value(k).toString(), "Song t1");
+  for (int i = 0; i < 28; ++i) {
+    EXPECT_EQ(clip.Key(2 + i),
+              trackFields::trackKey(k, trackClipboard::kRecordFields[static_cast<size_t>(i)]));
+  }
+  EXPECT_EQ(clip.Value(clip.Key(31)).toString(), "Song t3");
+  EXPECT_FALSE(clip.HasKey(k + ".markerlabels"));
+  EXPECT_EQ(general::strLastCopy, "playlist");
+  EXPECT_FALSE(general::boolDirty);
+
+  w().PlaylistPaste();
+  w().PlaylistPaste();
+  EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2", "Song t3", "Song t1", "Song t3", "Song t1",
+                                   "Song t3"}));
+  EXPECT_TRUE(general::boolDirty);
+  QSet<QString> ids, files;
+  for (int r = 3; r < 7; ++r) {
+    ids.insert(list().CellTag(r, 0).toString());
+    files.insert(value(r, "path"));
+    EXPECT_EQ(list().CellTag(r, 1).toString(), value(r, "path"));
+    EXPECT_FALSE(dic().HasKey(list().CellTag(r, 0).toString() + ".markerlabels"));
+  }
+  EXPECT_EQ(ids.size(), 4);
+  EXPECT_EQ(files.size(), 4);
+  EXPECT_TRUE(value(3, "path").endsWith(".mp3")) << "extension in small letters";
+  EXPECT_EQ(readFile(pkg + "/Media/" + value(3, "path")), "audio:t1.MP3");
+  EXPECT_EQ(mediaOf(pkg).size(), 7);
+  EXPECT_EQ(value(3, "semi"), "-3");
+  EXPECT_EQ(value(3, "loop2in"), "1.25");
+  EXPECT_TRUE(w().labTotalTime.Text().startsWith("7 tracks"));
+
+  // Into another playlist: its own copies, every setting kept after a save and
+  // a reopening.
+  const QString other = open("b.cvpp", {"u1"});
+  w().PlaylistPaste();
+  ASSERT_TRUE(general::savePlaylist());
+  ASSERT_TRUE(general::loadPlaylist("b.cvpp"));
+  EXPECT_EQ(titles(), QStringList({"Song u1", "Song t1", "Song t3"}));
+  EXPECT_EQ(value(1, "semi"), "-3");
+  EXPECT_EQ(value(1, "loop2in"), "1.25");
+  EXPECT_EQ(readFile(other + "/Media/" + value(1, "path")), "audio:t1.MP3");
+  EXPECT_EQ(mediaOf(other).size(), 3);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
+TEST_F(TrackClipboard, CutKeepsTheListsOrderThroughAPasteAndThePlayingMarkFollowsItsTrack) {
+  QStringList ids;
+  for (int i = 0; i < 10; ++i) ids << QString("t%1").arg(i);
+  const QString pkg = open("a.cvpp", ids, {{"t5", {{"markerlabels", "m"}, {"markerlocs", "1"}}}});
+  general::strCurrentPlayID = "t8";  // chosen, not loaded
+  general::intCurrentPlay = 8;
+  select({2, 5, 7});
+  w().PlaylistCut();
+  EXPECT_EQ(titles(), QStringList({"Song t0", "Song t1", "Song t3", "Song t4", "Song t6", "Song t8",
+                                   "Song t9"}));
+  EXPECT_EQ(general::intCurrentPlay, 5);
+  EXPECT_FALSE(dic().HasKey("t5"));
+  EXPECT_FALSE(dic().HasKey("t5.bookmark"));
+  EXPECT_TRUE(dic().HasKey("t5.markerlabels"));
+  EXPECT_EQ(mediaOf(pkg).size(), 10) << "a cut touches no file";
+  EXPECT_TRUE(general::boolDirty);
+  EXPECT_TRUE(w().labTotalTime.Text().startsWith("7 tracks"));
+
+  w().PlaylistPaste();
+  EXPECT_EQ(titles().mid(7), QStringList({"Song t2", "Song t5", "Song t7"}));
+
+  // Saved and reopened: the order as left, the markers of the cut track gone.
+  ASSERT_TRUE(general::savePlaylist());
+  ASSERT_TRUE(general::loadPlaylist("a.cvpp"));
+  EXPECT_EQ(titles().mid(5), QStringList({"Song t8", "Song t9", "Song t2", "Song t5", "Song t7"}));
+  EXPECT_FALSE(dic().HasKey("t5.markerlabels"));
+}
+
+TEST_F(TrackClipboard, DeleteAsksFirstAndKeepsAFileAnotherTrackOrTheClipboardStillNames) {
+  QTemporaryDir outside;
+  const QString away = outside.path() + "/away.mp3";
+  writeFile(away, "away");
+  const QString pkg =
+      open("a.cvpp", {"t1", "t2", "t3", "t4"},
+           {{"t2", {{"path", "t1.mp3"}}}, {"t4", {{"bookmark", "bm"}, {"path", "away.mp3"}}}});
+  ASSERT_EQ(mediaOf(pkg), QStringList({"away.mp3", "t1.mp3", "t3.mp3"}));
+  QFile::remove(pkg + "/Media/away.mp3");
+  general::boolConfirmListDel = true;
+  select({0, 2, 3});
+
+  answer = 1;  // No
+  w().PlaylistClear();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0],
+            "Are you sure you want to remove the selected track(s) from the playlist?");
+  EXPECT_EQ(list().RowCount(), 4);
+  EXPECT_FALSE(general::boolDirty);
+
+  // Copy t3 first: its file goes on living for the clipboard.
+  select({2});
+  w().PlaylistCopy();
+  select({0, 2, 3});
+  answer = 0;
+  w().PlaylistClear();
+  EXPECT_EQ(titles(), QStringList({"Song t2"}));
+  EXPECT_EQ(mediaOf(pkg), QStringList({"t1.mp3"})) << "t2 still plays t1.mp3";
+  EXPECT_EQ(readFile(away), "away");
+  EXPECT_TRUE(general::boolDirty);
+  EXPECT_TRUE(dic().HasKey("t1.markerlabels"));
+
+  select({0});
+  w().PlaylistClear();
+  EXPECT_TRUE(mediaOf(pkg).isEmpty());
+  EXPECT_TRUE(w().labTotalTime.Text().startsWith("0 tracks"));
+  w().PlaylistPaste();
+  EXPECT_EQ(titles(), QStringList({"Song t3"}));
+  EXPECT_EQ(readFile(pkg + "/Media/" + value(0, "path")), "audio:t3.mp3");
+}
+
+TEST_F(TrackClipboard, KeysSelectAllAndDeleteEveryTrackWithThePackagesOwnMediaOnly) {
+  QTemporaryDir outside;
+  writeFile(outside.path() + "/keep.mp3", "keep");
+  const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+  // A link in Media to a file outside: the link goes, the file stays.
+  QFile::remove(pkg + "/Media/t2.mp3");
+  ASSERT_TRUE(QFile::link(outside.path() + "/keep.mp3", pkg + "/Media/t2.mp3"));
+  writeFile(pkg + "/Media/unrelated.txt", "mine");
+  general::boolConfirmListDel = true;
+  const auto key = [&](int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent e(QEvent::KeyPress, qtKey, mods, text);
+    QApplication::sendEvent(list().widget(), &e);
+  };
+  key(Qt::Key_Backspace, Qt::NoModifier, "\b");  // no selection: nothing asked
+  EXPECT_TRUE(messages.isEmpty());
+  key(Qt::Key_A, Qt::NoModifier, "a");  // without Ctrl the list keeps the key
+  EXPECT_EQ(list().SelCount(), 0);
+  key(Qt::Key_A, Qt::ControlModifier, "\x01");
+  EXPECT_EQ(list().SelCount(), 3);
+  key(Qt::Key_Backspace, Qt::NoModifier, "\b");
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(list().RowCount(), 0);
+  EXPECT_EQ(mediaOf(pkg), QStringList({"unrelated.txt"}));
+  EXPECT_EQ(readFile(outside.path() + "/keep.mp3"), "keep");
+}
+
+TEST_F(TrackClipboard, ALinkedMediaFolderLosesNothingOutsideAndALinkOutIsNeverPasted) {
+  QTemporaryDir outside;
+  writeFile(outside.path() + "/t1.mp3", "outside t1");
+  writeFile(outside.path() + "/x.mp3", "outside x");
+  const QString pkg = open("a.cvpp", {"t1", "t2"});
+  // t2's file is a link that leads out of the package.
+  QFile::remove(pkg + "/Media/t2.mp3");
+  ASSERT_TRUE(QFile::link(outside.path() + "/x.mp3", pkg + "/Media/t2.mp3"));
+  select({0, 1});
+  w().PlaylistCopy();
+  w().PlaylistPaste();
+  EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2", "Song t1"}));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("could not be pasted") && messages[0].contains("Song t2"));
+
+  // The whole Media folder replaced by a link out: deleting takes no file.
+  QDir(pkg + "/Media").removeRecursively();
+  ASSERT_TRUE(QFile::link(outside.path(), pkg + "/Media"));
+  select({0});
+  w().PlaylistClear();
+  EXPECT_EQ(titles(), QStringList({"Song t2", "Song t1"}));
+  EXPECT_EQ(readFile(outside.path() + "/t1.mp3"), "outside t1");
+  EXPECT_EQ(readFile(outside.path() + "/x.mp3"), "outside x");
+}
+
+TEST_F(TrackClipboard, APasteWhoseSourcesAreGoneOrFailToCopyReportsThemAndStillMarksTheRows) {
+  const QString src = libPath() + "/src.cvpp";
+  open("src.cvpp", {"t1", "t2", "t3"});
+  writeFile(src + "/Media/t2.mp3", QByteArray(256 * 1024, 'x'));
+  select({0, 1, 2});
+  w().PlaylistCopy();
+  const QString pkg = open("b.cvpp", {"u1"});
+  general::boolDirty = false;
+  {
+    // Every write past 64 KiB fails, as on a full disk: t2's copy breaks off.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto* handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old;
+    lim.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    w().PlaylistPaste();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+  }
+  EXPECT_EQ(titles(), QStringList({"Song u1", "Song t1", "Song t3"}));
+  EXPECT_EQ(mediaOf(pkg).size(), 3) << "no part of t2's copy stays";
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("Song t2") && !messages[0].contains("Song t1"));
+  EXPECT_TRUE(general::boolDirty);
+
+  // The source package gone: nothing pasted, every track named, the list dirty.
+  messages.clear();
+  QDir(src).removeRecursively();
+  general::boolDirty = false;
+  w().PlaylistPaste();
+  EXPECT_EQ(list().RowCount(), 3);
+  ASSERT_EQ(messages.size(), 1);
+  for (const char* t : {"Song t1", "Song t2", "Song t3"}) EXPECT_TRUE(messages[0].contains(t));
+  EXPECT_TRUE(general::boolDirty);
+}
+
+TEST_F(TrackClipboard, TheClipboardsMediaSurviveEveryReplacementOfTheWorkingPackage) {
+  QTemporaryDir elsewhere;
+  const QString incoming = elsewhere.path() + "/in.cvpp";
+  QDir().mkpath(incoming + "/Media");
+  writeFile(incoming + "/index.xml", playlistXml("In", {track("i1")}).toUtf8());
+  writeFile(incoming + "/Media/i1.mp3", "audio:i1.mp3");
+  const struct {
+    const char* how;
+    std::function<void()> replace;
+  } cases[] = {
+      {"new playlist", [] { general::createNewPlaylist("Fresh"); }},
+      {"import", [&] { playlistPackages::importPackage(fw::FolderItem(incoming)); }},
+  };
+  for (const auto& c : cases) {
+    open(playlistStorage::kWorkingPackage, {"w1"});
+    select({0});
+    w().PlaylistCopy();
+    c.replace();
+    ASSERT_FALSE(QFile::exists(libPath() + "/playlist.cvpp/Media/w1.mp3")) << c.how;
+    const int before = list().RowCount();
+    w().PlaylistPaste();
+    ASSERT_EQ(list().RowCount(), before + 1) << c.how;
+    EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/" + value(before, "path")), "audio:w1.mp3")
+        << c.how;
+    EXPECT_TRUE(messages.isEmpty()) << c.how << messages.join("\n").toStdString();
+  }
+}
+
+TEST_F(TrackClipboard, CuttingOrDeletingTheLoadedTrackUnloadsItAndALoopCommandThenRaisesNothing) {
+  qputenv("CANTAVO_AUDIO", "offline");
+  for (const bool cut : {true, false}) {
+    const QString pkg = open("a.cvpp", {"t1", "t2"});
+    ASSERT_EQ(fixtures::makeTone(pkg + "/Media/t2.mp3", 1.0), "");
+    ASSERT_TRUE(trackPlay::playRow(list(), 1));
+    ASSERT_TRUE(playerModule::playerReady);
+    select({1});
+    cut ? w().PlaylistCut() : w().PlaylistClear();
+    EXPECT_FALSE(playerModule::playerReady) << cut;
+    EXPECT_EQ(general::intCurrentPlay, -1);
+    EXPECT_EQ(general::strCurrentPlayID, "");
+    EXPECT_NO_THROW({
+      w().markIn(0, 0.5);
+      w().markOut(0, 0.8);
+      w().startPlayLoop(0);
+      w().clearLoop(0);
+    });
+    EXPECT_EQ(titles(), QStringList({"Song t1"}));
+  }
+}
+
+TEST_F(TrackClipboard, TheContextMenuOffersPasteAloneWithoutASelectionAndEveryChoiceMarksAChange) {
+  open("a.cvpp", {"t1", "t2"});
+  const auto captions = [&] {
+    QStringList out;
+    const std::unique_ptr<fw::MenuItem> m = w().playlistMenu();
+    for (int i = 0; i < m->Count(); ++i) out << m->Item(i)->Text();
+    return out;
+  };
+  EXPECT_EQ(captions(), QStringList({"Paste"}));
+  w().runPlaylistMenuItem("Paste");  // nothing copied yet: nothing pasted, still a change
+  EXPECT_EQ(list().RowCount(), 2);
+  EXPECT_TRUE(general::boolDirty);
+
+  select({1});
+  EXPECT_EQ(captions(), QStringList({"Play Track", "-", "Cut", "Copy", "Paste", "Delete"}));
+  general::boolDirty = false;
+  w().runPlaylistMenuItem("Copy");
+  EXPECT_TRUE(general::boolDirty);
+  w().runPlaylistMenuItem("Paste");
+  w().runPlaylistMenuItem("Cut");
+  EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2"}));
+  w().runPlaylistMenuItem("Delete");  // the cut took the selection: nothing goes
+  EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2"}));
+}

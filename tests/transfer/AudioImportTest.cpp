@@ -1,0 +1,293 @@
+// Adding audio files to the open playlist through the import sheet, as the
+// main window hands them over: every format FFmpeg reads here becomes a row
+// with its tags, length and type, a copy in Media and default settings; what
+// cannot be added is named once; the rows come back after a save and reopen;
+// Cancel, a failure and a close from the window system all end it cleanly.
+#include "library/playlist/PlaylistFixture.h"
+
+#include "library/packageCopy.h"
+#include "library/playlistStorage.h"
+#include "platform/framework/Timer.h"
+#include "transfer/audioImport.h"
+#include "transfer/frmImport.h"
+
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class AudioImport : public PlaylistFixture {
+ protected:
+  void SetUp() override {
+    PlaylistFixture::SetUp();
+    general::arrayImport.clear();
+    general::importError.clear();
+    writePackage("playlist.cvpp", playlistXml("Rehearsal", {track("t1")}), {"t1.mp3"});
+    ASSERT_TRUE(general::loadPlaylistNew("playlist.cvpp"));
+    QDir().mkpath(src());
+  }
+  QString src() const { return root() + "/Incoming"; }
+  QString media() const { return libPath() + "/playlist.cvpp/Media"; }
+
+  void queue(const QStringList& names) {
+    for (const QString& n : names) general::arrayImport.push_back(fw::FolderItem(src() + "/" + n));
+  }
+  // The main window's hand-over, with its timer run at once.
+  void runSheet(const std::function<void(frmImport&)>& beforeTimer = {}) {
+    frmNewMain::instance().importFileArray();
+    frmImport* sheet = frmImport::existing();
+    ASSERT_NE(sheet, nullptr);
+    if (beforeTimer) beforeTimer(*sheet);
+    sheet->tmrImport.Fire();
+    EXPECT_EQ(frmImport::existing(), nullptr) << "the sheet closes on every way out";
+    EXPECT_TRUE(general::arrayImport.empty());
+    EXPECT_TRUE(general::menusEnabled());
+  }
+  // Title, artist, album, length and type of every row.
+  QStringList rows() {
+    QStringList out;
+    for (int r = 0; r < list().RowCount(); ++r) {
+      out << QStringList{list().Cell(r, 1), list().Cell(r, 3), list().Cell(r, 4), list().Cell(r, 2),
+                         list().Cell(r, 5)}
+                 .join('|');
+    }
+    return out;
+  }
+  QString idOfRow(int r) { return list().CellTag(r, 0).toString(); }
+};
+
+QString tone(const QString& path, const QStringList& options = {}) {
+  return fixtures::makeTone(path, 1.0, 440, 2, options);
+}
+
+}  // namespace
+
+TEST_F(AudioImport, EveryFormatBecomesARowWithACopyAndDefaultsAndTheRestIsNamed) {
+  const QStringList tags = {"-metadata",       "title=Tagged Song", "-metadata",
+                            "artist=The Band", "-metadata",         "album=First Album"};
+  ASSERT_EQ(tone(src() + "/Tagged.mp3", tags + QStringList{"-id3v2_version", "3"}), "");
+  ASSERT_EQ(tone(src() + "/Song.m4a", QStringList{"-c:a", "aac"} + tags), "");
+  ASSERT_EQ(tone(src() + "/Take.flac"), "");
+  ASSERT_EQ(tone(src() + "/Take.ogg", {"-c:a", "libvorbis"}), "");
+  ASSERT_EQ(tone(src() + "/Take.opus", {"-c:a", "libopus"}), "");
+  ASSERT_EQ(tone(src() + "/Take.wav"), "");
+  ASSERT_EQ(tone(src() + "/Take.aiff"), "");
+  ASSERT_EQ(fixtures::ffmpeg({"-f", "lavfi", "-i", "color=red:size=32x32", "-frames:v", "1",
+                              src() + "/cover.png"}),
+            "");
+  ASSERT_EQ(fixtures::ffmpeg({"-i", src() + "/Take.wav", "-i", src() + "/cover.png", "-map", "0",
+                              "-map", "1", "-c:v", "copy", "-id3v2_version", "3", "-disposition:v",
+                              "attached_pic", src() + "/Cover Art.mp3"}),
+            "");
+  ASSERT_EQ(fixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-f",
+                              "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", "-c:a", "aac",
+                              "-shortest", src() + "/Clip.mp4"}),
+            "");
+  // A stream written without its length.
+  ASSERT_EQ(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libopus", "-f",
+                              "matroska", "-live", "1", src() + "/Streamed.mka"}),
+            "");
+  writeFile(src() + "/notes.txt", "Not audio at all.\n");
+  writeFile(src() + "/empty.mp3", "");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(src() + "/pipe.mp3").constData(), 0600), 0);
+  QDir().mkpath(src() + "/folder.mp3");
+  QFile::copy(src() + "/Take.wav", src() + "/Take 1.MP3");
+  QFile::copy(src() + "/Take.wav", src() + "/Take 1");
+  ASSERT_EQ(::symlink("Tagged.mp3", QFile::encodeName(src() + "/Linked.mp3").constData()), 0);
+  ASSERT_EQ(::symlink("pipe.mp3", QFile::encodeName(src() + "/PipeLink.mp3").constData()), 0);
+
+  queue({"Tagged.mp3",   "Song.m4a",   "Take.flac", "notes.txt",     "Take.ogg",
+         "Take.opus",    "Take.wav",   "Take.aiff", "Cover Art.mp3", "Clip.mp4",
+         "Streamed.mka", "empty.mp3",  "pipe.mp3",  "folder.mp3",    "gone.mp3",
+         "PipeLink.mp3", "Take 1.MP3", "Take 1",    "Linked.mp3",    "Tagged.mp3"});
+  general::arrayImport.push_back(fw::FolderItem());  // an entry without a file: passed over
+  runSheet();
+
+  const QString t = "00:00:01.000";
+  const QStringList expected = {
+      "Song t1|Artist|Album|00:03:10.500|MP3",
+      "Tagged Song|The Band|First Album|" + t + "|mp3",
+      "Tagged Song|The Band|First Album|" + t + "|m4a",
+      "Take.flac|||" + t + "|flac",
+      "Take.ogg|||" + t + "|ogg",
+      "Take.opus|||" + t + "|opus",
+      "Take.wav|||" + t + "|wav",
+      "Take.aiff|||" + t + "|aiff",
+      "Cover Art.mp3|||" + t + "|mp3",
+      "Take 1.MP3|||" + t + "|mp3",
+      "Take 1|||" + t + "|Audio",
+      "Tagged Song|The Band|First Album|" + t + "|mp3",
+      "Tagged Song|The Band|First Album|" + t + "|mp3",
+  };
+  const QStringList shown = rows();
+  ASSERT_EQ(shown.size(), expected.size()) << qPrintable(shown.join('\n'));
+  for (int r = 0; r < expected.size(); ++r) {
+    // Lengths are compared to the tenth of a second: encoders pad.
+    QStringList got = shown[r].split('|'), want = expected[r].split('|');
+    EXPECT_EQ(got.mid(0, 3), want.mid(0, 3)) << r;
+    EXPECT_EQ(got[4], want[4]) << r;
+    EXPECT_EQ(got[3].left(10), want[3].left(10)) << r << " " << qPrintable(got[3]);
+  }
+  ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join("\n---\n"));
+  EXPECT_EQ(messages[0], audioImport::refusedMessage(
+                             "notes.txt\nClip.mp4\nStreamed.mka\nempty.mp3\npipe.mp3\nfolder.mp3\n"
+                             "gone.mp3\nPipeLink.mp3\n"));
+  EXPECT_TRUE(
+      messages[0].startsWith("The following files can not be added to the playlist: \n\n"
+                             "notes.txt\n"));
+  EXPECT_TRUE(general::boolDirty);
+
+  // Each added track: its copy in Media under id.type, the same bytes as the
+  // file read (a link's target), and the defaults, numbers as numbers.
+  const QStringList sources = {"Tagged.mp3", "Song.m4a", "Take.flac",  "Take.ogg",
+                               "Take.opus",  "Take.wav", "Take.aiff",  "Cover Art.mp3",
+                               "Take 1.MP3", "Take 1",   "Tagged.mp3", "Tagged.mp3"};
+  QSet<QString> ids;
+  for (int r = 1; r < list().RowCount(); ++r) {
+    const QString id = idOfRow(r);
+    ids.insert(id);
+    EXPECT_TRUE(QRegularExpression("^\\d{15,19}$").match(id).hasMatch()) << qPrintable(id);
+    const QString copy = dic().Value(id + ".path").toString();
+    EXPECT_EQ(copy, id + "." + dic().Value(id + ".type").toString());
+    EXPECT_EQ(fixtures::readFile(media() + "/" + copy),
+              fixtures::readFile(src() + "/" + sources[r - 1]))
+        << qPrintable(copy);
+    EXPECT_EQ(dic().Value(id + ".semi"), QVariant(0));
+    EXPECT_EQ(dic().Value(id + ".cent"), QVariant(0));
+    EXPECT_EQ(dic().Value(id + ".tempo").toString(), "100%");
+    EXPECT_EQ(dic().Value(id + ".volume").toString(), "50%");
+    EXPECT_EQ(dic().Value(id + ".balance").toString(), "50%");
+    EXPECT_EQ(dic().Value(id + ".bass").toString(), "1200,1200,1200,1200,1200");
+    EXPECT_EQ(dic().Value(id + ".treble").toString(), "1200,1200,1200,1200,1200");
+    EXPECT_EQ(dic().Value(id + ".bookmark").toString(), "");
+    for (int l = 1; l <= 5; ++l) {
+      EXPECT_EQ(dic().Value(QString("%1.loop%2name").arg(id).arg(l)).toString(),
+                QString("Loop %1").arg(l));
+      EXPECT_EQ(dic().Value(QString("%1.loop%2in").arg(id).arg(l)), QVariant(-1));
+      EXPECT_EQ(dic().Value(QString("%1.loop%2out").arg(id).arg(l)), QVariant(-1));
+    }
+    EXPECT_FALSE(dic().HasKey(id + ".markerlabels"));
+  }
+  EXPECT_EQ(ids.size(), list().RowCount() - 1) << "a file queued twice gets two identifiers";
+  // Nothing else went into Media: only the copies of added tracks.
+  EXPECT_EQ(QDir(media()).entryList(QDir::Files).size(), list().RowCount());
+
+  // Saved and opened again: the same rows.
+  ASSERT_TRUE(general::savePlaylist());
+  list().DeleteAllRows();
+  ASSERT_TRUE(general::loadPlaylistNew("playlist.cvpp"));
+  EXPECT_EQ(rows(), shown);
+  EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(AudioImport, CancelStopsAfterTheNextAddedFileAndTheSheetWaitsForTheEnd) {
+  ASSERT_EQ(tone(src() + "/a.wav"), "");
+  writeFile(src() + "/b.txt", "text");
+  queue({"b.txt", "a.wav", "a.wav", "a.wav"});
+  runSheet([](frmImport& sheet) {
+    EXPECT_FALSE(general::menusEnabled());
+    // As designed: Cancel is no default or cancel button, the bar empty.
+    EXPECT_EQ(sheet.Title(), "Importing Tracks");
+    EXPECT_EQ(sheet.Width(), 378);
+    EXPECT_EQ(sheet.Height(), 131);
+    EXPECT_EQ(sheet.Label2.Text(), "Importing track:");
+    EXPECT_EQ(sheet.PushButton1.Caption(), "Cancel");
+    EXPECT_EQ(sheet.PushButton1.Left(), 282);
+    EXPECT_FALSE(sheet.PushButton1.Default() || sheet.PushButton1.Cancel());
+    EXPECT_EQ(sheet.ProgressBar1.Maximum(), 0);
+    EXPECT_EQ(sheet.tmrImport.Period(), 1000);
+    EXPECT_EQ(sheet.Label1.Text(), "");
+    // A close from the window system while it waits is refused.
+    sheet.Close();
+    EXPECT_EQ(frmImport::existing(), &sheet);
+    EXPECT_FALSE(sheet.IsClosed());
+    // Cancel during the wait counts: the first file that is added ends it.
+    sheet.PushButton1.Push();
+    EXPECT_EQ(sheet.intCancelled, 1);
+  });
+  EXPECT_EQ(list().RowCount(), 2);
+  EXPECT_EQ(list().Cell(1, 1), "a.wav");  // no title tag: the file's name
+  EXPECT_EQ(general::strLastImport, "a.wav");
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], audioImport::refusedMessage("b.txt\n"));
+  EXPECT_EQ(QDir(media()).entryList(QDir::Files).size(), 2);
+
+  // The next opening starts afresh: nothing refused before is named again.
+  messages.clear();
+  queue({"a.wav"});
+  runSheet([](frmImport& sheet) { EXPECT_EQ(sheet.intCancelled, 0); });
+  EXPECT_EQ(list().RowCount(), 3);
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(AudioImport, AFailureEmptiesTheQueueClosesTheSheetAndTurnsTheMenusOn) {
+  ASSERT_EQ(tone(src() + "/a.wav"), "");
+  queue({"a.wav", "a.wav"});
+  general::currentPlaylistFile = fw::FolderItem();  // no open playlist
+  runSheet();
+  // The failure went on to the handler of uncaught errors; no list of refused files.
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(list().RowCount(), 1);
+}
+
+TEST_F(AudioImport, AFailedCopyEntersNothingAndNamesTheFile) {
+  ASSERT_EQ(tone(src() + "/a.wav"), "");
+  ASSERT_EQ(tone(src() + "/b.wav"), "");
+  queue({"a.wav", "b.wav"});
+  const int before = dic().Count();
+  if (!makeImmutable(media())) GTEST_SKIP() << "the file system cannot make Media unchangeable";
+  runSheet();
+  EXPECT_EQ(list().RowCount(), 1);
+  EXPECT_EQ(dic().Count(), before);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], audioImport::refusedMessage("a.wav\nb.wav\n"));
+}
+
+TEST_F(AudioImport, AddToPlaylistQueuesTheChosenFilesInOrderAndACancelOpensNoSheet) {
+  ASSERT_EQ(tone(src() + "/b.wav"), "");
+  ASSERT_EQ(tone(src() + "/a.flac"), "");
+  QStringList chosen;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    EXPECT_EQ(r.kind, fw::DialogRequest::Kind::OpenFile);
+    EXPECT_TRUE(r.multipleSelection);
+    EXPECT_TRUE(r.filter.isEmpty());
+    fw::DialogAnswer a;
+    a.paths = chosen;
+    return a;
+  });
+  EXPECT_TRUE(frmNewMain::instance()._FileOpen_Action());
+  EXPECT_EQ(frmImport::existing(), nullptr);
+  EXPECT_TRUE(general::arrayImport.empty());
+
+  chosen = {src() + "/b.wav", src() + "/a.flac"};
+  frmNewMain::instance().addToPlaylist();
+  ASSERT_NE(frmImport::existing(), nullptr);
+  frmImport::existing()->tmrImport.Fire();
+  EXPECT_EQ(frmImport::existing(), nullptr);
+  ASSERT_EQ(list().RowCount(), 3);
+  EXPECT_EQ(list().Cell(1, 1), "b.wav");
+  EXPECT_EQ(list().Cell(2, 1), "a.flac");
+}
+
+TEST_F(AudioImport, TheCopyReplacesALinkInItsPlaceAndNeverOpensWhatIsNoRegularFile) {
+  writeFile(src() + "/a.mp3", "audio bytes");
+  writeFile(root() + "/outside.txt", "keep me");
+  const QString link = media() + "/new.mp3";
+  ASSERT_EQ(::symlink(QFile::encodeName(root() + "/outside.txt").constData(),
+                      QFile::encodeName(link).constData()),
+            0);
+  EXPECT_EQ(packageCopy::copyFile(src() + "/a.mp3", link), 0);
+  EXPECT_FALSE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(fixtures::readFile(link), "audio bytes");
+  EXPECT_EQ(fixtures::readFile(root() + "/outside.txt"), "keep me");
+
+  ASSERT_EQ(::mkfifo(QFile::encodeName(src() + "/pipe.mp3").constData(), 0600), 0);
+  ASSERT_EQ(::symlink("a.mp3", QFile::encodeName(src() + "/link.mp3").constData()), 0);
+  EXPECT_EQ(packageCopy::copyFile(src() + "/pipe.mp3", media() + "/p.mp3"), 105);
+  EXPECT_EQ(packageCopy::copyFile(src() + "/link.mp3", media() + "/l.mp3"), 105);
+  EXPECT_EQ(packageCopy::copyFile(src() + "/none.mp3", media() + "/n.mp3"), 101);
+  for (const char* name : {"p.mp3", "l.mp3", "n.mp3"})
+    EXPECT_FALSE(QFile::exists(media() + "/" + name));
+}
