@@ -27,10 +27,9 @@ frmAddPreset::frmAddPreset() {
 void frmAddPreset::Event_Open() {
   // The main window shows its inactive palette while the dialog is up; its
   // own activation brings the active one back.
-  if (MainWindowView* main = mainWindowView::current()) {
-    main->setThemeNoFocus(general::intActiveTheme);
-    main->repaintNow();
-  }
+  MainWindowView& main = mainWindowView::current();
+  main.setThemeNoFocus(general::intActiveTheme);
+  main.repaintNow();
 }
 
 void frmAddPreset::butOK_Action() {

@@ -50,10 +50,9 @@ void frmPresets::Event_Open() {
     mlstPresets.setCellTag(mlstPresets.LastIndex(), 0, row[1]);
   }
   checkButtons();
-  if (MainWindowView* main = mainWindowView::current()) {
-    main->setThemeNoFocus(general::intActiveTheme);
-    main->repaintNow();
-  }
+  MainWindowView& main = mainWindowView::current();
+  main.setThemeNoFocus(general::intActiveTheme);
+  main.repaintNow();
 }
 
 void frmPresets::checkButtons() {
