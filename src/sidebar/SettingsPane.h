@@ -42,6 +42,10 @@
 #include <span>
 #include <vector>
 
+namespace fw {
+class MenuItem;
+}
+
 class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
  public:
   explicit SettingsPane(fw::Window& host);
@@ -106,6 +110,22 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   // DropdownFilterText.
   QString DropdownText() const { return mDropdownText; }
   void setDropdownText(const QString& v);
+
+  // ---- equaliser presets ----
+  // The preset menu's items carry their meaning in their tags: a table row
+  // (0 and up) or one of these commands. Names are literal items, so a preset
+  // named "-" or "Make Preset..." is a preset like any other.
+  enum PresetTag : int { kMakePresetTag = -1, kEditListTag = -2, kManualTag = -3 };
+  // Appends the preset menu's items, built from general::arrayEQPresets.
+  void fillPresetMenu(fw::MenuItem& menu) const;
+  // Carries out the chosen item (nullptr: the menu was dismissed).
+  void presetMenuChosen(const fw::MenuItem* chosen);
+  // Moves the bands to table row `row`. A row that is not ten band positions
+  // in range is refused with a message; the bands stay. True when applied.
+  bool applyPreset(std::size_t row);
+  // Captions the preset dropdown after the first row whose values equal the
+  // bands, or "Manual".
+  void checkCurrentPreset();
 
   // ---- loop panels ----
   void markLoopPlaying(int index) override;
@@ -217,6 +237,7 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   void raise(const std::function<void()>& event) const;
   void raise(const std::function<void(int)>& event, int index) const;
   void presetFilterDropdown_Click();
+  void presetDropdown_Click();
   void canHeading_Paint(fw::Graphics& g);
   void canSettings_Paint(fw::Graphics& g);
 

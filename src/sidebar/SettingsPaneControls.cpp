@@ -86,6 +86,7 @@ void SettingsPane::CreateControls() {
   caption(design::balanceCaption, 10);
   mselectText1 = valueBox(design::selectText1);
   mpresetDropdown = dropdown(design::presetDropdown);
+  mpresetDropdown->Click = [this] { presetDropdown_Click(); };
 
   // General.
   headingBar(design::canHeading1);

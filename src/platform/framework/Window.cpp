@@ -1,5 +1,7 @@
 #include "platform/framework/Window.h"
 
+#include <cmath>
+
 #include "platform/framework/Control.h"
 #include "platform/framework/DragItem.h"
 #include "platform/framework/FileType.h"
@@ -292,6 +294,11 @@ void Window::setLeft(int x) { mWidget->move(x, Top()); }
 void Window::setTop(int y) { mWidget->move(Left(), y); }
 void Window::setWidth(int w) { setBounds(Left(), Top(), w, Height()); }
 void Window::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
+void Window::centreOver(const Window& owner) {
+  setLeft(static_cast<int>(std::trunc(owner.Left() + owner.Width() / 2.0 - Width() / 2.0)));
+  setTop(static_cast<int>(std::trunc(owner.Top() + owner.Height() / 2.0 - Height() / 2.0)));
+}
+
 void Window::setBounds(int x, int y, int w, int h) {
   const int total = h + menuBarHeight();
   if (!mResizeable) mWidget->setFixedSize(w, total);

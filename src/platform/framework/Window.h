@@ -89,6 +89,9 @@ class Window : public QObject {
   void setWidth(int w);
   void setHeight(int h);
   void setBounds(int x, int y, int w, int h);
+  // Moves the window so that its centre lies on `owner`'s content centre,
+  // truncated toward zero (also left of or above the main display).
+  void centreOver(const Window& owner);
   int MinWidth() const { return mMinWidth; }
   int MinHeight() const { return mMinHeight; }
   void setMinWidth(int w);
