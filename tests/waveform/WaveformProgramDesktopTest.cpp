@@ -325,21 +325,21 @@ TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFol
   // The scroll bar under the detail view wears the light appearance.
   EXPECT_GT(lightness(shot, static_cast<int>(view.loop3.centre()), kScrollBarRow), 200);
 
-  // The desktop turns dark: the pictures are drawn again in the dark colours.
+  // The desktop turns dark: the pictures are drawn again in the dark colours, the detail
+  // view shows the track in them and its scroll bar follows, as the standard controls do.
+  // The overview and the detail view repaint on their own turns: wait for both.
+  const auto switchedDark = [&](const QImage& image) {
+    return countInOverview(image, at20, qRgb(0x26, 0x44, 0x6C)) >= 20 &&
+           detailView(image).shown() &&
+           near(image.pixel(static_cast<int>(view.loop3.centre()), kDetailPictureTop + 20),
+                qRgb(0x29, 0x2A, 0x2C)) &&
+           lightness(image, static_cast<int>(view.loop3.centre()), kScrollBarRow) < 110;
+  };
   bus.setDark(true);
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        shot = grab();
-        return countInOverview(shot, at20, qRgb(0x26, 0x44, 0x6C)) >= 20;
-      },
-      20000))
+  EXPECT_TRUE(desktop::waitUntil([&] { return switchedDark(grab()); }, 20000))
       << qPrintable(program.output());
   shot = desktop::screenshotOf(window, "program-waveform-switched-dark");
-  EXPECT_TRUE(detailView(shot).shown());
-  EXPECT_TRUE(near(shot.pixel(static_cast<int>(view.loop3.centre()), kDetailPictureTop + 20),
-                   qRgb(0x29, 0x2A, 0x2C)));
-  // The scroll bar follows, as the standard controls do.
-  EXPECT_LT(lightness(shot, static_cast<int>(view.loop3.centre()), kScrollBarRow), 110);
+  EXPECT_TRUE(switchedDark(shot));
   quit();
 }
 
