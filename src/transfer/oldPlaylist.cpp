@@ -25,29 +25,26 @@ namespace {
 
 // Mac Roman, bytes 0x80 to 0xFF.
 constexpr char16_t kMacRoman[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4,
-    0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF,
-    0x00F1, 0x00F3, 0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020,
-    0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4,
-    0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202,
-    0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1,
-    0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3,
-    0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
-    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A,
-    0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC,
-    0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, 0x00AF,
-    0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
+    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
+    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
+    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
+    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
+    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
 // Extensions a track's copy in Media may carry.
 const QSet<QString> kAudioExtensions = {
-    QStringLiteral("mp3"),  QStringLiteral("m4a"),  QStringLiteral("m4b"),
-    QStringLiteral("m4p"),  QStringLiteral("aac"),  QStringLiteral("aif"),
-    QStringLiteral("aiff"), QStringLiteral("aifc"), QStringLiteral("wav"),
-    QStringLiteral("wave"), QStringLiteral("flac"), QStringLiteral("ogg"),
-    QStringLiteral("oga"),  QStringLiteral("opus"), QStringLiteral("caf"),
-    QStringLiteral("mp2"),  QStringLiteral("mpa"),  QStringLiteral("ac3"),
-    QStringLiteral("wma"),  QStringLiteral("amr"),  QStringLiteral("snd"),
-    QStringLiteral("au")};
+    QStringLiteral("mp3"), QStringLiteral("m4a"),  QStringLiteral("m4b"),  QStringLiteral("m4p"),
+    QStringLiteral("aac"), QStringLiteral("aif"),  QStringLiteral("aiff"), QStringLiteral("aifc"),
+    QStringLiteral("wav"), QStringLiteral("wave"), QStringLiteral("flac"), QStringLiteral("ogg"),
+    QStringLiteral("oga"), QStringLiteral("opus"), QStringLiteral("caf"),  QStringLiteral("mp2"),
+    QStringLiteral("mpa"), QStringLiteral("ac3"),  QStringLiteral("wma"),  QStringLiteral("amr"),
+    QStringLiteral("snd"), QStringLiteral("au")};
 
 // A version-1 playlist is a few kilobytes; anything far larger is no playlist.
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
@@ -113,8 +110,8 @@ Result refusedWith(const QString& message) {
 }
 
 void leftOut(Result& result, const Record& r, const QString& why) {
-  result.errors += QStringLiteral("Could not import: ") + r.name + QLatin1Char('\n') + why +
-                   QLatin1Char('\n');
+  result.errors +=
+      QStringLiteral("Could not import: ") + r.name + QLatin1Char('\n') + why + QLatin1Char('\n');
 }
 
 }  // namespace
@@ -138,7 +135,8 @@ Parsed parse(const QByteArray& bytes) {
   Parsed p;
   const QList<QByteArray> raw = bytes.split('\r');
   p.lastLine = static_cast<int>(raw.size()) - 1;
-  if (raw.isEmpty() || decodeLine(raw[0]).compare(QLatin1String("playlist"), Qt::CaseInsensitive) != 0) {
+  if (raw.isEmpty() ||
+      decodeLine(raw[0]).compare(QLatin1String("playlist"), Qt::CaseInsensitive) != 0) {
     p.message = kNotAPlaylist;
     return p;
   }
@@ -229,7 +227,8 @@ bool convertedValues(const Record& r, QList<std::pair<QString, QString>>* values
     const bool set = loop == 1 && loopOn;
     const QString prefix = QStringLiteral("loop%1").arg(loop);
     values->push_back({prefix + QStringLiteral("name"), QStringLiteral("Loop %1").arg(loop)});
-    values->push_back({prefix + QStringLiteral("in"), set ? loopEdge(r.loopIn) : QStringLiteral("-1")});
+    values->push_back(
+        {prefix + QStringLiteral("in"), set ? loopEdge(r.loopIn) : QStringLiteral("-1")});
     values->push_back(
         {prefix + QStringLiteral("out"), set ? loopEdge(r.loopOut) : QStringLiteral("-1")});
   }
@@ -295,7 +294,8 @@ Result convert(const fw::FolderItem& file, const Progress& progress) {
     QSet<QString> used;
     for (const Record& r : parsed.records) {
       if (progress.track) progress.track(r.name);
-      const fw::FolderItem track = audioImport::sourceOf(fw::FolderItem::FromClassicPath(r.path), &reason);
+      const fw::FolderItem track =
+          audioImport::sourceOf(fw::FolderItem::FromClassicPath(r.path), &reason);
       QList<std::pair<QString, QString>> values;
       if (!track.IsValid()) {
         leftOut(result, r, QStringLiteral("Could not find file: ") + r.path);

@@ -5,6 +5,7 @@
 
 #include "library/packageCopy.h"
 #include "library/playlistStorage.h"
+#include "transfer/frmImportOld.h"
 #include "transfer/oldPlaylist.h"
 
 #include <QDirIterator>
@@ -20,7 +21,7 @@ QByteArray rec(const QByteArray& name, const QByteArray& path, const QByteArray&
                const QByteArray& pitch = "0", const QByteArray& tempo = "1",
                const QByteArray& loopIn = "10", const QByteArray& loopOut = "20",
                const QByteArray& length = "60", const QByteArray& loopSwitch = "0") {
-  return QList<QByteArray>{name,  path,   "junk", volume,  treble,  bass,       "junk",
+  return QList<QByteArray>{name,  path,  "junk", volume,  treble, bass,       "junk",
                            pitch, tempo, loopIn, loopOut, length, loopSwitch, "junk"}
       .join('\r');
 }
@@ -67,7 +68,8 @@ class OldPlaylist : public PlaylistFixture {
   QStringList trackLines() {
     QStringList out;
     for (const QString& l : QString::fromUtf8(readFile(working() + "/index.xml")).split('\n')) {
-      if (l.startsWith("<track ")) out << QString(l).replace(QRegularExpression("\\d{15,19}"), "ID");
+      if (l.startsWith("<track "))
+        out << QString(l).replace(QRegularExpression("\\d{15,19}"), "ID");
     }
     return out;
   }
@@ -78,8 +80,8 @@ class OldPlaylist : public PlaylistFixture {
 };
 
 TEST_F(OldPlaylist, ARecordBecomesATrackWithEveryAttributeInOrderAndItsCopy) {
-  const auto r =
-      run(file({rec("Song.mp3", song(), "128", "0", "0", "-150", "1.1", "10", "20", "205.5", "1")}));
+  const auto r = run(
+      file({rec("Song.mp3", song(), "128", "0", "0", "-150", "1.1", "10", "20", "205.5", "1")}));
   ASSERT_EQ(r.kind, oldPlaylist::Result::Converted) << r.message.toStdString();
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(trackLines(),
@@ -92,8 +94,9 @@ TEST_F(OldPlaylist, ARecordBecomesATrackWithEveryAttributeInOrderAndItsCopy) {
                         "loop4in=\"-1\" loop4out=\"-1\" loop5name=\"Loop 5\" loop5in=\"-1\" "
                         "loop5out=\"-1\" bookmark=\"\" markerlabels=\"\" markerlocs=\"\"/>"});
   const QString xml = QString::fromUtf8(readFile(working() + "/index.xml"));
-  EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-                             "name=\"Imported Playlist\" columns=\"18, 200"));
+  EXPECT_TRUE(
+      xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+                     "name=\"Imported Playlist\" columns=\"18, 200"));
   // The copy is there under the track's path, the old package is gone, and
   // the document opens with the track.
   const QString id = QRegularExpression("id=\"(\\d+)\"").match(xml.mid(60)).captured(1);
@@ -173,7 +176,8 @@ TEST_F(OldPlaylist, FilesConvertToTheExpectedRowsAndNameWhatWasLeftOut) {
            "\nCould not import: Notes.mp3\nNot an audio file: " + classic(music() + "/notes.txt") +
            "\nCould not import: Rel.mp3\nCould not find file: :Music:Song.mp3\n"
            "Could not import: Up.mp3\nCould not find file: " +
-           s + "::Song.mp3\nCould not import: Neg.mp3\nNo usable length: -5\n"
+           s +
+           "::Song.mp3\nCould not import: Neg.mp3\nNo usable length: -5\n"
            "Could not import: Inf.mp3\nNo usable length: 1e999\n"},
   };
   for (const Case& c : cases) {
@@ -191,10 +195,11 @@ TEST_F(OldPlaylist, FilesConvertToTheExpectedRowsAndNameWhatWasLeftOut) {
     EXPECT_EQ(r.converted, c.rows.size());
     // The document reads back, and Media holds exactly one regular file per row.
     EXPECT_TRUE(playlistStorage::packageReadable(fw::FolderItem(working())));
-    const QFileInfoList copies = QDir(working() + "/Media").entryInfoList(QDir::AllEntries |
-                                                                          QDir::NoDotAndDotDot);
+    const QFileInfoList copies =
+        QDir(working() + "/Media").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
     EXPECT_EQ(copies.size(), c.rows.size());
-    for (const QFileInfo& f : copies) EXPECT_TRUE(f.isFile() && !f.isSymLink()) << f.fileName().toStdString();
+    for (const QFileInfo& f : copies)
+      EXPECT_TRUE(f.isFile() && !f.isSymLink()) << f.fileName().toStdString();
     // Nothing is left beside the working package.
     EXPECT_EQ(QDir(libPath()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"playlist.cvpp"});
@@ -212,8 +217,9 @@ TEST_F(OldPlaylist, AFileThatIsNotWholeIsRefusedAndTheOldPackageStaysByteForByte
     QByteArray bytes;
     QString message;
   };
-  const QString damaged = "This playlist file is incomplete: the track that starts on line 16 "
-                          "lacks some of its lines. Nothing was changed.";
+  const QString damaged =
+      "This playlist file is incomplete: the track that starts on line 16 "
+      "lacks some of its lines. Nothing was changed.";
   const std::vector<Case> cases = {
       {"a blank before the header", " playlist\r", oldPlaylist::kNotAPlaylist},
       {"line feeds only", file({rec("a.mp3", s)}).replace('\r', '\n'), oldPlaylist::kNotAPlaylist},
@@ -272,6 +278,43 @@ TEST_F(OldPlaylist, UnsavedChangesAreSavedBeforeThePackageIsReplaced) {
   packageCopy::setCopyObserverForTest({});
   ASSERT_EQ(r.kind, oldPlaylist::Result::Converted);
   EXPECT_TRUE(QString::fromUtf8(saved["/index.xml"]).contains("name=\"Renamed\""));
+}
+
+// The sheet: the conversion waits for its timer with the menu bar off, then
+// opens the converted playlist and names what was left out in one message;
+// a refused file gets its reason alone; each import starts a fresh sheet.
+TEST_F(OldPlaylist, TheSheetConvertsOnItsTimerOpensThePlaylistAndNamesTheFailures) {
+  const QString path = root() + "/old.cvplaylist";
+  writeFile(path, file({rec("Song.mp3", song()), rec("Gone.mp3", "Disk:nowhere:Gone.mp3")}));
+  general::fileImportOldPlaylist = fw::FolderItem(path);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    messages.clear();
+    frmImportOld& sheet = frmImportOld::instance();
+    EXPECT_FALSE(general::menusEnabled());
+    EXPECT_EQ(sheet.Label1.Text(), "");
+    EXPECT_EQ(sheet.ProgressBar1.Value(), 0);
+    EXPECT_EQ(sheet.tmrImport.Period(), 1000);
+    EXPECT_EQ(sheet.tmrImport.RunMode(), fw::Timer::RunModes::Single);
+    sheet.tmrImport.Fire();
+    EXPECT_EQ(frmImportOld::existing(), nullptr);
+    EXPECT_TRUE(general::menusEnabled());
+    EXPECT_EQ(messages, QStringList{"The following files can not be added to the playlist: \n\n"
+                                    "Could not import: Gone.mp3\nCould not find file: "
+                                    "Disk:nowhere:Gone.mp3\n"});
+    EXPECT_EQ(general::currentPlaylistItem, "playlist.cvpp");
+    ASSERT_EQ(list().RowCount(), 1);
+    EXPECT_EQ(list().Cell(0, 1), "Song.mp3");
+    EXPECT_FALSE(general::boolDirty);
+  }
+  // A file that is no version-1 playlist: its own message, nothing opened anew.
+  writeFile(path, "playlist\rSong.mp3\r" + song());
+  messages.clear();
+  frmImportOld::instance().tmrImport.Fire();
+  EXPECT_EQ(frmImportOld::existing(), nullptr);
+  EXPECT_EQ(messages, QStringList{"This playlist file is incomplete: the track that starts on "
+                                  "line 2 lacks some of its lines. Nothing was changed."});
+  EXPECT_EQ(list().RowCount(), 1);
 }
 
 }  // namespace
