@@ -7,6 +7,7 @@
 #include "controls/customVertScroll.h"
 #include "controls/customVertSlider.h"
 #include "controls/imageButton.h"
+#include "controls/retinaImage.h"
 #include "controls/selectText.h"
 #include "controls/stopFilter.h"
 
@@ -126,6 +127,12 @@ void apply(stopFilter& strip, const StopFilter& design) {
   strip.setRightBar(design.rightBar);
   strip.setCurrentLeft(design.currentLeft);
   strip.setCurrentRight(design.currentRight);
+}
+
+void apply(retinaImage& control, const RetinaImage& design) {
+  fw::design::apply(control, design.place);
+  if (design.image) control.setImage(design.image());
+  if (design.retinaImage) control.setRetinaImage(design.retinaImage());
 }
 
 }  // namespace controlDesigns

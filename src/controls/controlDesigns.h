@@ -15,6 +15,7 @@ class customVertScroll;
 class customVertSlider;
 class flatButtonText;
 class imageButton;
+class retinaImage;
 class selectText;
 class stopFilter;
 
@@ -134,5 +135,13 @@ struct StopFilter {
   int currentRight = 0;
 };
 void apply(stopFilter& strip, const StopFilter& design);
+
+// A double-resolution picture: the normal and the double-size form of one image.
+struct RetinaImage {
+  fw::design::Place place;
+  PictureSource image = nullptr;
+  PictureSource retinaImage = nullptr;
+};
+void apply(retinaImage& control, const RetinaImage& design);
 
 }  // namespace controlDesigns

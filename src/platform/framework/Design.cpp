@@ -3,12 +3,14 @@
 #include "platform/framework/Control.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Timer.h"
+#include "platform/framework/widgets/CheckBox.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
 #include "platform/framework/widgets/ProgressBar.h"
 #include "platform/framework/widgets/PushButton.h"
 #include "platform/framework/widgets/ScrollBar.h"
 #include "platform/framework/widgets/Shapes.h"
+#include "platform/framework/widgets/TextArea.h"
 #include "platform/framework/widgets/TextField.h"
 
 namespace fw::design {
@@ -38,6 +40,7 @@ void apply(fw::Label& label, const Label& design) {
   static constexpr Qt::Alignment kAlign[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
   label.setAlignment(kAlign[static_cast<int>(design.align)] | Qt::AlignVCenter);
   label.setMultiline(design.multiline);
+  label.setBold(design.bold);
 }
 
 void apply(fw::Line& line, const Line& design) {
@@ -61,13 +64,6 @@ void apply(fw::ProgressBar& bar, const ProgressBar& design) {
   apply(bar, design.place);
   bar.setMaximum(design.maximum);
   bar.setValue(design.value);
-}
-
-void apply(fw::PushButton& button, const PushButton& design) {
-  apply(button, design.place);
-  button.setCaption(QString::fromUtf8(design.caption));
-  button.setDefault(design.isDefault);
-  button.setCancel(design.isCancel);
 }
 
 void apply(fw::ScrollBar& bar, const ScrollBar& design) {
@@ -107,6 +103,32 @@ void apply(fw::ListBox& list, const ListBox& design) {
   list.setBorder(design.border);
   list.setTextFont(QString::fromUtf8(design.font));
   if (design.textSize) list.setTextSize(*design.textSize);
+}
+
+void apply(fw::PushButton& button, const PushButton& design) {
+  apply(button, design.place);
+  button.setCaption(QString::fromUtf8(design.caption));
+  button.setDefault(design.isDefault);
+  button.setCancel(design.isCancel);
+  button.setEnabled(design.enabled);
+}
+
+namespace {
+void applyToggle(fw::ToggleButton& button, const CheckBox& design) {
+  apply(button, design.place);
+  button.setCaption(QString::fromUtf8(design.caption));
+  button.setValue(design.value);
+  button.setEnabled(design.enabled);
+}
+}  // namespace
+
+void apply(fw::CheckBox& box, const CheckBox& design) { applyToggle(box, design); }
+void apply(fw::RadioButton& button, const RadioButton& design) { applyToggle(button, design); }
+
+void apply(fw::TextArea& area, const TextArea& design) {
+  apply(area, design.place);
+  area.setText(QString::fromUtf8(design.text));
+  area.setReadOnly(design.readOnly);
 }
 
 }  // namespace fw::design

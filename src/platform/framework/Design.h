@@ -7,8 +7,11 @@
 #include <optional>
 
 namespace fw {
+class CheckBox;
 class Control;
 class Label;
+class RadioButton;
+class TextArea;
 class Line;
 class ListBox;
 class PagePanel;
@@ -112,6 +115,7 @@ struct Label {
   Rgb textColor = 0x000000;
   Align align = Align::Left;
   bool multiline = false;
+  bool bold = false;
 };
 void apply(fw::Label& label, const Label& design);
 
@@ -153,6 +157,7 @@ struct PushButton {
   const char* caption = "";
   bool isDefault = false;
   bool isCancel = false;
+  bool enabled = true;
 };
 void apply(fw::PushButton& button, const PushButton& design);
 
@@ -197,5 +202,23 @@ struct ListBox {
   std::optional<double> textSize{};
 };
 void apply(fw::ListBox& list, const ListBox& design);
+
+// A check box or a radio button (radio buttons on one host are one choice).
+struct CheckBox {
+  Place place;
+  const char* caption = "";
+  bool value = false;
+  bool enabled = true;
+};
+void apply(fw::CheckBox& box, const CheckBox& design);
+using RadioButton = CheckBox;
+void apply(fw::RadioButton& button, const RadioButton& design);
+
+struct TextArea {
+  Place place;
+  const char* text = "";
+  bool readOnly = false;
+};
+void apply(fw::TextArea& area, const TextArea& design);
 
 }  // namespace fw::design

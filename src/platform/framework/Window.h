@@ -89,6 +89,9 @@ class Window : public QObject {
   void setWidth(int w);
   void setHeight(int h);
   void setBounds(int x, int y, int w, int h);
+  // Moves the window so that its centre lies on `owner`'s content centre,
+  // truncated toward zero (also left of or above the main display).
+  void centreOver(const Window& owner);
   int MinWidth() const { return mMinWidth; }
   int MinHeight() const { return mMinHeight; }
   void setMinWidth(int w);
@@ -134,6 +137,21 @@ class Window : public QObject {
   // A key press as a shortcut of the bar: refresh, then run; true when handled.
   bool DispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers);
 
+  // Held by a handler that waits with the event loop running (a request with
+  // yield on): the user may close the window meanwhile, and the window is then
+  // deleted only after the last guard has gone, so the handler can still ask
+  // IsClosed() and return through its own members. Guards nest.
+  class KeepWhileBusy {
+   public:
+    explicit KeepWhileBusy(Window& window);
+    ~KeepWhileBusy();
+    KeepWhileBusy(const KeepWhileBusy&) = delete;
+    KeepWhileBusy& operator=(const KeepWhileBusy&) = delete;
+
+   private:
+    Window& mWindow;
+  };
+
   // Called once when the window closes (the accessors forget their instance).
   void setOnClosed(std::function<void()> onClosed) { mOnClosed = std::move(onClosed); }
 
@@ -163,6 +181,10 @@ class Window : public QObject {
   virtual void Event_EnableMenuItems() {}
   // A key no control took, as fw::keyText gives it; true = handled.
   virtual bool Event_KeyDown(const QString& key);
+  // What holds the keyboard focus inside this window: a text entry (line or
+  // text field, spin box), a button, another control, or nothing.
+  enum class FocusHolder { None, TextEntry, Button, Other };
+  FocusHolder focusHolder() const;
 
   // Drops: the window takes dragged files of the registered types (the
   // type "special/any" takes every file), raw data of the named types and,
@@ -199,6 +221,8 @@ class Window : public QObject {
   DropAcceptance& dropAcceptance();
   DropTarget* mDropTarget = nullptr;
   bool mDeleteAfterModal = false;
+  int mBusy = 0;
+  bool mDeleteWhenIdle = false;
 };
 
 }  // namespace fw

@@ -1,0 +1,64 @@
+#include "windows/makersWebServer.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace makersWebServer {
+
+namespace {
+
+std::optional<QString>& stored() {
+  static std::optional<QString> value;
+  return value;
+}
+
+// The host and port of the base address ("www.cantavo.example", "127.0.0.1:8080").
+QString authority() {
+  const QUrl url(address());
+  QString host = url.host(QUrl::FullyEncoded);
+  if (url.port() > 0) host += QStringLiteral(":") + QString::number(url.port());
+  return host;
+}
+
+QString trimmed(const QString& text) {
+  QString s = text.trimmed();
+  while (s.endsWith(QLatin1Char('/'))) s.chop(1);
+  return s;
+}
+
+}  // namespace
+
+QString address() {
+  if (!stored()) {
+    const QString fromEnvironment = trimmed(qEnvironmentVariable("CANTAVO_MAKER_SITE"));
+    stored() = fromEnvironment.isEmpty() ? QString::fromLatin1(kDefaultAddress) : fromEnvironment;
+  }
+  return *stored();
+}
+
+void setAddress(const QString& value) {
+  const QString s = trimmed(value);
+  stored() = s.isEmpty() ? QString::fromLatin1(kDefaultAddress) : s;
+}
+
+QString versionFileURL() { return address() + QStringLiteral("/cavo.txt"); }
+
+QString pageURL(Page page) {
+  switch (page) {
+    case Page::updates:
+      return QStringLiteral("https://") + authority() + QStringLiteral("/cantavo-updates");
+    case Page::product:
+      return QStringLiteral("http://") + authority() + QStringLiteral("/cantavo");
+    case Page::playlistImporter:
+      return QStringLiteral("https://") + authority() +
+             QStringLiteral("/cantavo-playlist-importer");
+    case Page::soundstretchHelp:
+      return QStringLiteral("http://") + authority() + QStringLiteral("/soundstretch-help");
+    case Page::exportComponent:
+      return QStringLiteral("http://") + authority() + QStringLiteral("/download-export-component");
+  }
+  return QString();
+}
+
+}  // namespace makersWebServer

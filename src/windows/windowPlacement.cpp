@@ -1,0 +1,46 @@
+#include "windows/windowPlacement.h"
+
+#include "app/general.h"
+#include "app/mainWindowView.h"
+#include "app/modReusableMethods.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/Screen.h"
+#include "platform/framework/Window.h"
+
+#include <cmath>
+
+namespace windowPlacement {
+
+int centredEdge(int parentEdge, int parentSize, int ownSize) {
+  return static_cast<int>(std::trunc(parentEdge + parentSize / 2.0 - ownSize / 2.0));
+}
+
+void centreOnMainWindow(fw::Window& window) {
+  const frmNewMain* main = frmNewMain::existing();
+  if (main == nullptr) return;
+  window.setLeft(centredEdge(main->Left(), main->Width(), window.Width()));
+  window.setTop(centredEdge(main->Top(), main->Height(), window.Height()));
+}
+
+QRect screenHolding(int x, int y, const QList<QRect>& screens) {
+  if (screens.isEmpty()) return QRect();
+  const int64_t index = modReusableMethods::ScreenFromXY(x, y, screens);
+  return screens.at(index < 0 ? 0 : static_cast<qsizetype>(index));
+}
+
+void centreOnScreenOfCorner(fw::Window& window) {
+  QList<QRect> screens;
+  for (int i = 0; i < fw::ScreenCount(); ++i) screens << fw::ScreenAt(i).bounds;
+  const QRect screen = screenHolding(window.Left(), window.Top(), screens);
+  if (screen.isNull()) return;
+  window.setLeft(centredEdge(screen.left(), screen.width(), window.Width()));
+  window.setTop(centredEdge(screen.top(), screen.height(), window.Height()));
+}
+
+void dimMainWindow() {
+  MainWindowView& main = mainWindowView::current();  // does nothing with none open
+  main.setThemeNoFocus(general::intActiveTheme);
+  main.repaintNow();
+}
+
+}  // namespace windowPlacement

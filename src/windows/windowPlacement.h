@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+namespace fw {
+class Window;
+}
+
+// Where the secondary windows place themselves, and the look they give the
+// main window behind them. GUI thread only.
+namespace windowPlacement {
+
+// The edge that centres `ownSize` on a parent: parentEdge + parentSize / 2 −
+// ownSize / 2, the halves taken as real numbers and the sum truncated toward
+// zero (−10.5 gives −10).
+int centredEdge(int parentEdge, int parentSize, int ownSize);
+
+// Centres the window on the main window; with no main window open it stays
+// where it is.
+void centreOnMainWindow(fw::Window& window);
+
+// The screen (from `screens`, the primary first) that holds the point; the
+// primary screen when none does (a corner off every screen).
+QRect screenHolding(int x, int y, const QList<QRect>& screens);
+// Centres the window on the screen that holds its top-left corner.
+void centreOnScreenOfCorner(fw::Window& window);
+
+// Gives the open main window its inactive palette and repaints it now; the
+// main window's activation brings its focused palette back.
+void dimMainWindow();
+
+}  // namespace windowPlacement

@@ -1,0 +1,210 @@
+// The update check: what it makes of a version file, and the window against a
+// scripted server on the loopback address (makersWebServer points there).
+#include "LoopbackServer.h"
+#include "WaitFor.h"
+
+#include "app/general.h"
+#include "platform/system/ShowURL.h"
+#include "testDialogs.h"
+#include "windows/frmUpdate.h"
+#include "windows/makersWebServer.h"
+#include "windows/updateCheck.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kFailed = updateCheck::kFailed;
+const QString kUpToDate = updateCheck::kUpToDate;
+QString available(const QString& v) { return QString(updateCheck::kUpdateAvailable) + v; }
+
+}  // namespace
+
+TEST(UpdateCheck, OnlyOneStrictVersionNumberIsEverShownAndVersionsCompareByParts) {
+  struct Case {
+    QByteArray body;
+    QString message;
+  };
+  const Case cases[] = {
+      {"2.1", available("2.1")},
+      {"2.1\n", available("2.1")},  // the line break is not shown
+      {"  2.1\r\n", available("2.1")},
+      {"10", available("10")},  // numbers, not texts
+      {"2.10", available("2.10")},
+      {"2.0.1", available("2.0.1")},  // a later patch release is newer
+      {"2.0", kUpToDate},
+      {"2", kUpToDate},
+      {"02.00", kUpToDate},
+      {"1.9", kUpToDate},
+      {"1.99.99", kUpToDate},
+      {"", kFailed},
+      {"\n", kFailed},
+      {"<html><body>2.1</body></html>", kFailed},
+      {"2.1 beta", kFailed},
+      {"2.1\nrun this", kFailed},
+      {"v2.1", kFailed},
+      {"-1", kFailed},
+      {"2..1", kFailed},
+      {"2.1.", kFailed},
+      {"\xff\xfe garbage", kFailed},
+      {"99999999999999999999", kFailed},  // no part past nine digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.toStdString());
+    fw::HTTPSocket::Response response;
+    response.statusCode = 200;
+    response.body = c.body;
+    EXPECT_EQ(updateCheck::judge(response, "2.0").message, c.message);
+  }
+  fw::HTTPSocket::Response failed;
+  failed.error = fw::HTTPSocket::HTTPStatusError;
+  failed.body = "2.1";
+  EXPECT_EQ(updateCheck::judge(failed, "2.0").message, kFailed);
+}
+
+class UpdateWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    general::strVersion = "2.0";
+    makersWebServer::setAddress(server.address());
+  }
+  void TearDown() override {
+    if (frmUpdate* w = frmUpdate::existing()) w->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    makersWebServer::setAddress(QString());
+    testDialogs::installDefaultOpener();
+  }
+  // Opens the window and runs its check now, as its timer would.
+  frmUpdate& check() {
+    frmUpdate& w = frmUpdate::instance();
+    w.Show();
+    w.Timer1.Fire();
+    return w;
+  }
+  LoopbackServer server;
+};
+
+TEST_F(UpdateWindow, EachAnswerOfTheServerGivesItsMessageWithTheLinkOrOK) {
+  struct Case {
+    const char* name;
+    LoopbackServer::Answer answer;
+    QString message;
+  };
+  const QByteArray huge(2 * 1024 * 1024, '9');
+  const Case cases[] = {
+      {"newer", {LoopbackServer::ok("2.1\n")}, available("2.1")},
+      {"same", {LoopbackServer::ok("2.0")}, kUpToDate},
+      {"older", {LoopbackServer::ok("1.9")}, kUpToDate},
+      {"404", {LoopbackServer::status(404, "2.1")}, kFailed},
+      {"500", {LoopbackServer::status(500, "")}, kFailed},
+      {"html", {LoopbackServer::ok("<!DOCTYPE html><html>2.1</html>", "text/html")}, kFailed},
+      {"garbage", {"\x01\x02 not http at all\r\n\r\n"}, kFailed},
+      {"empty", {LoopbackServer::ok("")}, kFailed},
+      {"huge", {LoopbackServer::ok(huge)}, kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.setAnswer(c.answer);
+    frmUpdate& w = check();
+    EXPECT_EQ(w.StaticText1.Text(), c.message);
+    const bool link = c.message.startsWith("There is an update");
+    EXPECT_EQ(w.StaticText2.Visible(), link);
+    EXPECT_EQ(w.PushButton1.Visible(), !link);
+    w.Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // (The network layer may try a broken connection again.)
+  EXPECT_GE(server.requests().size(), 9);
+  EXPECT_EQ(server.requests().filter("/cavo.txt").size(), server.requests().size());
+}
+
+TEST_F(UpdateWindow, AClosedPortAndASilentServerFailWithinTheTimeOut) {
+  {
+    LoopbackServer closed;
+    const QString address = closed.address();
+    makersWebServer::setAddress(address);
+  }  // nothing listens there any more
+  EXPECT_EQ(check().StaticText1.Text(), kFailed);
+  frmUpdate::existing()->Close();
+
+  makersWebServer::setAddress(server.address());
+  server.setAnswer({{}, 0, true});
+  QElapsedTimer clock;
+  clock.start();
+  frmUpdate& w = check();
+  EXPECT_EQ(w.StaticText1.Text(), kFailed);
+  EXPECT_TRUE(w.PushButton1.Visible());
+  EXPECT_GE(clock.elapsed(), updateCheck::kTimeoutSeconds * 1000 - 100);
+}
+
+TEST_F(UpdateWindow, ClosingDuringTheRequestDropsTheLateResult) {
+  server.setAnswer({LoopbackServer::ok("2.1"), 800});
+  frmUpdate& w = frmUpdate::instance();
+  w.Show();
+  // The user closes the window while the request waits.
+  QTimer::singleShot(100, [] {
+    if (frmUpdate* open = frmUpdate::existing()) open->Close();
+  });
+  w.Timer1.Fire();
+  EXPECT_TRUE(w.IsClosed());
+  EXPECT_EQ(w.StaticText1.Text(), updateCheck::kChecking);
+  EXPECT_FALSE(w.StaticText2.Visible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmUpdate::existing(), nullptr);
+  // The answer arrives after the close and touches nothing.
+  waitFor([] { return false; }, 1000);
+  EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(UpdateWindow, ClosingBeforeTheDelayMakesNoRequest) {
+  server.setAnswer({LoopbackServer::ok("2.1")});
+  frmUpdate& w = frmUpdate::instance();
+  w.Show();
+  EXPECT_TRUE(w.Timer1.IsRunning());
+  EXPECT_EQ(w.Timer1.Period(), 2000);
+  w.Close();
+  waitFor([] { return false; }, updateCheck::kDelayMs + 500);
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(UpdateWindow, TheLinkOpensTheUpdatesPageAndClosesTheWindow) {
+  QStringList opened;
+  sys::setDesktopOpener([&](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  server.setAnswer({LoopbackServer::ok("3.0")});
+  frmUpdate& w = check();
+  ASSERT_TRUE(w.StaticText2.Visible());
+  ASSERT_TRUE(w.StaticText2_MouseDown(1, 1));
+  w.StaticText2_MouseUp(500, 500);  // released anywhere
+  EXPECT_EQ(opened, QStringList{"https://127.0.0.1:" + QString::number(server.port()) +
+                                "/cantavo-updates"});
+  EXPECT_TRUE(w.IsClosed());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The next opening checks afresh.
+  EXPECT_EQ(check().StaticText1.Text(), available("3.0"));
+  EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST(MakersWebServer, OneSettingAddressesTheVersionFileAndEveryPage) {
+  EXPECT_EQ(makersWebServer::address(), makersWebServer::kDefaultAddress);
+  EXPECT_FALSE(QUrl(makersWebServer::address()).host().isEmpty());
+  EXPECT_TRUE(QUrl(makersWebServer::address()).host().endsWith(".example"));
+  makersWebServer::setAddress("http://127.0.0.1:8123/");
+  EXPECT_EQ(makersWebServer::versionFileURL(), "http://127.0.0.1:8123/cavo.txt");
+  using P = makersWebServer::Page;
+  EXPECT_EQ(makersWebServer::pageURL(P::updates), "https://127.0.0.1:8123/cantavo-updates");
+  EXPECT_EQ(makersWebServer::pageURL(P::product), "http://127.0.0.1:8123/cantavo");
+  EXPECT_EQ(makersWebServer::pageURL(P::playlistImporter),
+            "https://127.0.0.1:8123/cantavo-playlist-importer");
+  EXPECT_EQ(makersWebServer::pageURL(P::soundstretchHelp),
+            "http://127.0.0.1:8123/soundstretch-help");
+  EXPECT_EQ(makersWebServer::pageURL(P::exportComponent),
+            "http://127.0.0.1:8123/download-export-component");
+  makersWebServer::setAddress(QString());
+  EXPECT_EQ(makersWebServer::pageURL(P::product), "http://www.cantavo.example/cantavo");
+}
