@@ -6,6 +6,8 @@
 #include "Fixtures.h"
 
 #include "app/modPrefs.h"
+#include "mainwindow/mainWindowLayout.h"
+#include "mainwindow/paneLayout.h"
 #include "platform/framework/FolderItem.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,28 @@ QString track(const QString& id, const QString& title) {
   for (int l = 1; l <= 5; ++l)
     s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
   return s + " markerlabels=\"\" markerlocs=\"\" />";
+}
+
+// The track list's bounds at window size width × height, as the program's
+// pane layout places it with the splitter where the design puts it.
+QRect listBounds(int width, int height) {
+  const auto& design = mainWindowLayout::kDesign;
+  paneLayout::PaneInput in;
+  in.width = width;
+  in.height = height;
+  const int keepBar = design.window.width - design.txtBar.place.bounds.left;
+  in.txtBarLeft = paneLayout::resizedSplitterLeft(width, keepBar);
+  return paneLayout::arrangePane(in).lstNewPlaylist;
+}
+// The heading row above the first track row.
+constexpr int kHeadingHeight = 23;
+
+// The title cell of row r (dy below its middle) in window coordinates, for a
+// window of width × height.
+QPoint rowPoint(int width, int height, int r, int dy = 0) {
+  const QRect list = listBounds(width, height);
+  const int rowHeight = *mainWindowLayout::kDesign.lstNewPlaylist.defaultRowHeight;
+  return QPoint(list.left() + 75, list.top() + kHeadingHeight + rowHeight * r + rowHeight / 2 + dy);
 }
 
 // The track ids of a saved document, in its order.
@@ -132,10 +156,17 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   const QString window = program.windows().value(0);
   const QMap<QString, int> g = geometryOf(window);
   desktop::xdo({"windowfocus", "--sync", window});
-  // A row's title cell: the list starts 825 from the window's left and 43
-  // from its top, under its heading row; rows are 19 high.
+  // A row's title cell, where the pane layout puts the list at the window's
+  // real size (the splitter kept where the design has it, no sidebar yet).
   auto row = [&](int r, int dy = 0) {
-    return QPoint(g["X"] + 900, g["Y"] + 43 + 23 + 19 * r + 9 + dy);
+    return rowPoint(g["WIDTH"], g["HEIGHT"], r, dy) + QPoint(g["X"], g["Y"]);
+  };
+  // Whether row r shows as selected: the right end of its cell is no longer
+  // its own colour (0xF6F7F9 even, white odd).
+  auto selected = [&](int r) {
+    const QImage shot = desktop::screenshotOf(window.toULongLong(), "tracklist-edit");
+    const QRgb own = r % 2 == 0 ? 0xF6F7F9 : 0xFFFFFF;
+    return (shot.pixel(QPoint(g["WIDTH"] - 30, row(r).y() - g["Y"])) & 0xFFFFFF) != own;
   };
 
   // Double-click the first row: it plays.
@@ -145,27 +176,31 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
       << qPrintable(program.output());
   EXPECT_TRUE(program.output().contains("t1.wav"));
 
-  // Click the second row, then its title again: the editor opens after 750 ms.
+  // Click the second row, then its title again (past the double-click
+  // interval, so not a double-click): the editor opens after 750 ms.
   desktop::click(row(1));
-  desktop::settle(600);
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(1); }, 10000));
+  pauseBetweenClicks();
   desktop::click(row(1));
-  desktop::settle(1500);
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return program.output().contains("Editing cell in place"); }, 10000))
+      << qPrintable(program.output());
   desktop::key("ctrl+a");
   desktop::type("Second");  // a change of letter case only
   desktop::key("Return");
-  desktop::settle(300);
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return program.output().contains("In-place edit ended"); }, 10000))
+      << qPrintable(program.output());
 
-  // Drag the first row below the last one. A loaded machine may lose the
-  // press of a drag; the program logs the order it takes from the list, so a
-  // drag that did not land is made again.
-  const QString reordered = QStringLiteral("Playlist order taken from the track list");
-  for (int attempt = 0; attempt < 3 && !program.output().contains(reordered); ++attempt) {
-    desktop::click(row(0));
-    desktop::settle(300);
-    desktop::drag(row(0), row(2, 7), 12);
-    desktop::waitUntil([&] { return program.output().contains(reordered); }, 5000);
-  }
-  ASSERT_TRUE(program.output().contains(reordered)) << qPrintable(program.output());
+  // Drag the first row below the last one: the program logs the order it
+  // takes from the list.
+  desktop::click(row(0));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(0); }, 10000));
+  pauseBetweenClicks();
+  desktop::drag(row(0), row(2, 7), 12);
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().contains("Playlist order taken from the track list"); }, 20000))
+      << qPrintable(program.output());
 
   ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
@@ -184,7 +219,7 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
   const QString window = startProgram(program);
   ASSERT_FALSE(window.isEmpty()) << qPrintable(program.output());
   const QMap<QString, int> g = geometryOf(window);
-  auto row = [&](int r, int dy = 0) { return QPoint(900, 43 + 23 + 19 * r + 9 + dy); };
+  auto row = [&](int r, int dy = 0) { return rowPoint(g["WIDTH"], g["HEIGHT"], r, dy); };
   auto global = [&](QPoint local) { return local + QPoint(g["X"], g["Y"]); };
   // Whether row r shows as selected: the right end of its cell is no longer
   // its own colour (0xF6F7F9 even, white odd).
