@@ -1,12 +1,14 @@
 // Benchmarks of the audio player component against the libraries it builds on, called
 // in-process on the same input in the same run (medians of interleaved runs):
-//   engine_load       LoadFile ÷ libavcodec decoding the file to float stereo in memory,
-//                     one thread
+//   engine_load       LoadFile ÷ libavcodec decoding the file to float stereo in memory in
+//                     segments on as many threads as ours uses (bench::referenceDecodeSegmented);
+//                     the CPU-time ratio (all threads) is printed beside the wall-time one
 //   engine_render     rendering the whole track at tempo 0.75, +200 cents, equaliser flat
 //                     ÷ SoundTouch stretching the same decoded samples the same way
 //   engine_render_eq  the same render with all 31 bands at a gain ÷ the same reference
-//   process_memory    the whole process's peak memory with the track loaded ÷ the decoded
-//                     size
+//   engine_memory     this process's peak memory with the track loaded in the player alone
+//                     ÷ the decoded size (the whole program's is process_memory, in
+//                     bench_programMemory)
 // Context lines (whole-process tools, start-up and WAV I/O included on their side only):
 //   context_ffmpeg_process, context_soundstretch_process.
 // Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3 whose channels differ),
@@ -81,20 +83,33 @@ int main(int argc, char** argv) {
   }
   const double decodedMb = static_cast<double>(player.Data().Size()) / (1024.0 * 1024.0);
   const double peakMb = maxRssMb();
-  std::printf("process_memory ratio=%.3f peak_mb=%.1f decoded_mb=%.1f before_load_mb=%.1f\n",
+  std::printf("engine_memory ratio=%.3f peak_mb=%.1f decoded_mb=%.1f before_load_mb=%.1f\n",
               peakMb / decodedMb, peakMb, decodedMb, startMb);
   std::fflush(stdout);
 
-  std::vector<float> decoded;
-  const bench::Timing load = bench::interleaved(
+  const int threads = bench::decodeThreads();
+  std::vector<std::vector<float>> segments;
+  const bench::Timing load = bench::interleavedSamples(
       kRuns,
       [&] {
-        media::AUPlayerMBS other;
-        other.setMaximumFramesPerSlice(kSlice);
-        other.LoadFile(mp3);
+        return bench::measure([&] {
+          media::AUPlayerMBS other;
+          other.setMaximumFramesPerSlice(kSlice);
+          other.LoadFile(mp3);
+        });
       },
-      [&] { bench::referenceDecode(mp3Path.constData(), decoded); });
-  bench::print("engine_load", load, "libavcodec");
+      [&] {
+        return bench::measure(
+            [&] { bench::referenceDecodeSegmented(mp3Path.constData(), threads, segments); });
+      });
+  segments.clear();
+  bench::print("engine_load", load, "libavcodec_segmented");
+  std::printf("engine_load threads=%d\n", threads);
+  std::fflush(stdout);
+
+  // The stretch reference's input: the samples in one block.
+  std::vector<float> decoded;
+  bench::referenceDecode(mp3Path.constData(), decoded);
 
   const int rate = player.SampleRate();
   player.setTimeRate(0.75);

@@ -2,8 +2,9 @@
 // track list, against a plain Qt item view:
 //   list_fill  50,000 rows of 11 texts: built as rows, added in one batch and
 //              the visible part painted once
-//              ÷ the same texts put into a QStandardItemModel (one item per
-//              cell), shown by a QTreeView and painted once
+//              ÷ the same texts put as rows into a plain vector-backed table
+//              model (bench::VectorModel, reset with them) shown by a QTreeView,
+//              painted once
 // Runs alternate between the two; each figure is the median of its runs.
 #include "listWindow.h"
 #include "platform/framework/ListBox.h"
@@ -11,7 +12,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QStandardItemModel>
 #include <QTreeView>
 
 #include <algorithm>
@@ -63,12 +63,14 @@ int main(int argc, char** argv) {
   bench::ListWindow ours(QStringLiteral("18,357,0,0,0,0,0,0,0,0,0"));
   ours.Show();
   QTreeView reference;
-  bench::showReference(reference);
+  bench::VectorModel model(kColumns);
+  bench::showReference(reference, model);
   QApplication::processEvents();
 
   std::vector<double> oursTimes;
   std::vector<double> referenceTimes;
   for (int run = 0; run < kRuns; ++run) {
+    bench::freeDroppedRows();
     oursTimes.push_back(seconds([&] {
       std::vector<fw::ListBox::Row> rows(kRows);
       for (int r = 0; r < kRows; ++r) {
@@ -84,20 +86,20 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    QAbstractItemModel* old = reference.model();
+    std::vector<bench::VectorModel::Row> dropped;
     referenceTimes.push_back(seconds([&] {
-      auto* model = new QStandardItemModel(0, kColumns, &reference);
+      std::vector<bench::VectorModel::Row> rows(kRows);
       for (int r = 0; r < kRows; ++r) {
-        QList<QStandardItem*> items;
-        items.reserve(kColumns);
-        for (const QString& t : texts[static_cast<size_t>(r)]) items << new QStandardItem(t);
-        items[0]->setData(QStringLiteral("id%1").arg(r), Qt::UserRole);
-        model->appendRow(items);
+        rows[static_cast<size_t>(r)].cells = texts[static_cast<size_t>(r)];
+        rows[static_cast<size_t>(r)].id = QStringLiteral("id%1").arg(r);
       }
-      reference.setModel(model);
+      dropped = model.setRows(std::move(rows));
       reference.repaint();
     }));
-    if (old != nullptr && old->parent() == &reference) delete old;
+    if (model.rowCount() != kRows) {
+      std::fprintf(stderr, "list_fill: the reference holds %d rows\n", model.rowCount());
+      return 1;
+    }
   }
 
   // For the record beside the ratio: every row selected one by one (as the
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
 
   const double o = median(oursTimes);
   const double ref = median(referenceTimes);
-  std::printf("list_fill ratio=%.3f ours_ms=%.1f qtreeview_ms=%.1f rows=%d select_all_ms=%.1f\n",
+  std::printf("list_fill ratio=%.3f ours_ms=%.1f vector_model_ms=%.1f rows=%d select_all_ms=%.1f\n",
               o / ref, o * 1000, ref * 1000, kRows, selectAll * 1000);
   return 0;
 }

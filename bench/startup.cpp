@@ -7,6 +7,14 @@
 //                   holds 5,000 tracks, to the window shown with the track
 //                   list's rows painted (the program fills the list before it
 //                   shows the window) / the reference again
+//   startup_50000 = the same with 50,000 tracks / the reference again
+//   memory_at_rest_50000 = the program's resident memory once that start has
+//                   come to rest (the window shown, its resident size steady
+//                   for a second) / what a pugixml document of the same
+//                   index.xml takes: the resident memory of the reference
+//                   keeping it while its window shows (startup_window WIDTH
+//                   HEIGHT FILE) less that of the bare window. Both processes
+//                   are printed beside
 // Both run as separate processes on a private Xvfb server (xcb platform), with
 // the same environment. A run's time is from just before its process is
 // forked to the moment its window has first been exposed and painted: each
@@ -31,6 +39,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -149,10 +158,39 @@ struct Shown {
   double ms = -1;
   int width = 0;
   int height = 0;
+  double restMb = -1;  // resident memory at rest, where asked for
 };
 
-// One start of argv with `home` as its profile, on `display`.
-Shown start(const std::vector<std::string>& argv, const QString& home, const std::string& display) {
+// The resident memory of process pid in MB; -1 when it cannot be read.
+double residentMb(pid_t pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) {
+      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+  }
+  return -1;
+}
+
+// The resident memory of pid once it has stayed within 1 % for a second (read every
+// 100 ms, for at most 30 s).
+double restingMb(pid_t pid) {
+  double last = residentMb(pid);
+  int steady = 0;
+  for (int i = 0; i < 300 && steady < 10; ++i) {
+    ::usleep(100000);
+    const double now = residentMb(pid);
+    steady = std::abs(now - last) <= 0.01 * last ? steady + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+// One start of argv with `home` as its profile, on `display`; with `atRest`, its resident
+// memory once it has come to rest is measured before it is asked to close.
+Shown start(const std::vector<std::string>& argv, const QString& home, const std::string& display,
+            bool atRest = false) {
   const std::string h = home.toStdString();
   QDir().mkpath(home + QStringLiteral("/run"));
   ::chmod((h + "/run").c_str(), 0700);
@@ -170,6 +208,7 @@ Shown start(const std::vector<std::string>& argv, const QString& home, const std
   long long at = 0;
   if (std::sscanf(line.c_str(), "shown %lld %d %d", &at, &shown.width, &shown.height) == 3) {
     shown.ms = static_cast<double>(at - t0) / 1e6;
+    if (atRest) shown.restMb = restingMb(pid);
   }
   ::kill(pid, SIGTERM);
   reap(pid, 30000);
@@ -200,13 +239,15 @@ pid_t startXvfb(std::string* display) {
 }
 
 // Makes the working playlist of the profile at `home` (the library's first
-// playlist, which start-up opens) one of `tracks` tracks.
-bool seedPlaylist(const QString& home, int tracks) {
+// playlist, which start-up opens) one of `tracks` tracks; its document's path in
+// `documentPath` when given.
+bool seedPlaylist(const QString& home, int tracks, QString* documentPath = nullptr) {
   const QString library = home + QStringLiteral("/.local/share/Cantavo 2/Library");
   const QString package = library + QStringLiteral("/playlist.cvpp");
   if (!QDir().mkpath(package + QStringLiteral("/Media"))) return false;
   QFile document(package + QStringLiteral("/index.xml"));
   QFile index(library + QStringLiteral("/index"));
+  if (documentPath) *documentPath = document.fileName();
   // Dated an hour back, as a playlist saved in an earlier session is: the
   // program trusts nothing about a file written moments before it reads it.
   const bool written = document.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -257,7 +298,8 @@ int main() {
   const int rounds = std::max(3, qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS") > 0
                                      ? qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS")
                                      : 9);
-  std::vector<double> oursFirst, refFirst, oursSecond, refSecond, oursLarge, refLarge;
+  std::vector<double> oursFirst, refFirst, oursSecond, refSecond, oursLarge, refLarge, oursHuge,
+      refHuge, oursRest, refRest, bareRest;
   std::string width = "1100", height = "700";
   bool ok = true;
   for (int i = 0; i < rounds && ok; ++i) {
@@ -275,8 +317,17 @@ int main() {
     const Shown d = start(refArgv, ref.path(), display);
     ok = seedPlaylist(ours.path(), 5000);
     const Shown e = ok ? start({program}, ours.path(), display) : Shown{};
-    const Shown f = start(refArgv, ref.path(), display);
-    ok = ok && a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0 && e.ms >= 0 && f.ms >= 0;
+    const Shown f = start(refArgv, ref.path(), display, true);
+    QString document;
+    ok = ok && seedPlaylist(ours.path(), 50000, &document);
+    const Shown g = ok ? start({program}, ours.path(), display, true) : Shown{};
+    // The reference keeps a copy of the same document, as a pugixml document.
+    const QString copy = ref.path() + QStringLiteral("/index.xml");
+    ok = ok && (QFile::exists(copy) || QFile::copy(document, copy));
+    const Shown h =
+        start({reference, width, height, copy.toStdString()}, ref.path(), display, true);
+    ok = ok && a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0 && e.ms >= 0 && f.ms >= 0 &&
+         g.ms >= 0 && h.ms >= 0 && g.restMb > 0 && h.restMb > 0 && f.restMb > 0;
     if (!ok) {
       ours.setAutoRemove(false);
       ref.setAutoRemove(false);
@@ -288,6 +339,11 @@ int main() {
     refSecond.push_back(d.ms);
     oursLarge.push_back(e.ms);
     refLarge.push_back(f.ms);
+    oursHuge.push_back(g.ms);
+    refHuge.push_back(f.ms);
+    oursRest.push_back(g.restMb);
+    refRest.push_back(h.restMb);
+    bareRest.push_back(f.restMb);
   }
   ::kill(server, SIGTERM);
   reap(server, 5000);
@@ -295,5 +351,13 @@ int main() {
   print("startup_first", oursFirst, refFirst);
   print("startup", oursSecond, refSecond);
   print("startup_5000", oursLarge, refLarge);
+  print("startup_50000", oursHuge, refHuge);
+  const double o = median(oursRest);
+  const double r = median(refRest);
+  const double bare = median(bareRest);
+  std::printf(
+      "memory_at_rest_50000 ratio=%.2f ours_mb=%.1f pugixml_document_mb=%.1f "
+      "pugixml_window_mb=%.1f bare_qt_mb=%.1f (%zu rounds)\n",
+      o / (r - bare), o, r - bare, r, bare, oursRest.size());
   return 0;
 }

@@ -1,13 +1,22 @@
 // Benchmarks of the track list:
-//   tracklist_fill  5,000 tracks from the playlist dictionary into the visible
-//                   track list (rows made, added, the label text, painted once)
-//                   ÷ the same strings put into a QStandardItemModel shown by a
-//                   QTreeView and painted once
-//   search          a search over 50,000 tracks on its cooperative thread, run
-//                   to its hand-over
-//                   ÷ a plain loop of case-insensitive substring tests over the
-//                   same titles, artists and albums (artist and album tested
-//                   only when the title does not match, as the search does)
+//   tracklist_fill    5,000 tracks from the playlist dictionary into the visible
+//                     track list (rows made, added, the label text, painted once)
+//                     ÷ the same strings put as rows into a plain vector-backed
+//                     table model (bench::VectorModel) shown by a QTreeView,
+//                     painted once
+//   search            a search over 50,000 tracks on its cooperative thread, run
+//                     to its hand-over (2 % of the tracks match)
+//                     ÷ a plain loop over the same titles, artists and albums
+//                     testing each with one reused case-insensitive
+//                     QStringMatcher (artist and album tested only when the
+//                     title does not match, as the search does)
+//   search_50000_all  a search that every track of the 50,000 matches, to the
+//                     list shown: the scan, every result's row made and added
+//                     to the track list (in the batches the program adds them
+//                     in), painted once
+//                     ÷ the reference's scan, then its vector model refilled
+//                     with the rows of the matches (their texts kept from the
+//                     start), painted once
 // Runs alternate between ours and the reference; each figure is a median.
 #include "compare.h"
 #include "library/trackFields.h"
@@ -20,7 +29,7 @@
 #include "platform/framework/Window.h"
 
 #include <QApplication>
-#include <QStandardItemModel>
+#include <QStringMatcher>
 #include <QTreeView>
 
 #include <array>
@@ -62,90 +71,160 @@ std::shared_ptr<fw::Dictionary> playlistOf(int tracks) {
 int fill() {
   constexpr int kTracks = 5000;
   const std::shared_ptr<fw::Dictionary> dic = playlistOf(kTracks);
-  std::vector<QStringList> texts;
-  for (const fw::ListBox::Row& r : trackListContents::build(*dic).rows) texts.push_back(r.cells);
+  std::vector<bench::VectorModel::Row> texts;
+  for (const fw::ListBox::Row& r : trackListContents::build(*dic).rows) {
+    texts.push_back({r.cells, r.tags.front().toString()});
+  }
 
   bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
   ours.Show();
   QTreeView reference;
-  bench::showReference(reference);
+  bench::VectorModel model(11);
+  bench::showReference(reference, model);
   QApplication::processEvents();
 
   QString label;
-  const bench::Timing t = bench::interleaved(
+  std::vector<bench::VectorModel::Row> dropped;
+  const bench::Timing t = bench::interleavedRuns(
       9,
       [&] {
-        trackListContents::Contents c = trackListContents::build(*dic);
-        ours.list.setScrollPosition(0);
-        ours.list.DeleteAllRows();
-        ours.list.AddRows(std::move(c.rows));
-        label = trackListContents::totalTimeText(ours.list.RowCount(), c.totalSeconds);
-        ours.list.widget()->repaint();
+        bench::freeDroppedRows();
+        return bench::secondsOf([&] {
+          trackListContents::Contents c = trackListContents::build(*dic);
+          ours.list.setScrollPosition(0);
+          ours.list.DeleteAllRows();
+          ours.list.AddRows(std::move(c.rows));
+          label = trackListContents::totalTimeText(ours.list.RowCount(), c.totalSeconds);
+          ours.list.widget()->repaint();
+        });
       },
       [&] {
-        QAbstractItemModel* old = reference.model();
-        auto* model = new QStandardItemModel(0, 11, &reference);
-        for (const QStringList& row : texts) {
-          QList<QStandardItem*> items;
-          items.reserve(11);
-          for (const QString& cell : row) items << new QStandardItem(cell);
-          model->appendRow(items);
-        }
-        reference.setModel(model);
-        reference.repaint();
-        if (old != nullptr && old->parent() == &reference) delete old;
+        dropped.clear();
+        return bench::secondsOf([&] {
+          std::vector<bench::VectorModel::Row> rows(texts.size());
+          for (size_t r = 0; r < texts.size(); ++r) {
+            rows[r].cells = texts[r].cells;
+            rows[r].id = texts[r].id;
+          }
+          dropped = model.setRows(std::move(rows));
+          reference.repaint();
+        });
       });
   if (ours.list.RowCount() != kTracks || !label.startsWith(QStringLiteral("5000 tracks"))) {
     std::fprintf(stderr, "tracklist_fill: %d rows, label %s\n", ours.list.RowCount(),
                  qPrintable(label));
     return 1;
   }
-  bench::print("tracklist_fill", t, "qstandarditemmodel");
+  bench::print("tracklist_fill", t, "vector_model");
   return 0;
 }
 
-int search() {
-  constexpr int kTracks = 50000;
-  const std::shared_ptr<fw::Dictionary> dic = playlistOf(kTracks);
-  const QString text = QStringLiteral("moon");
-  std::vector<std::array<QString, 3>> texts;
-  for (int i = 0; i < dic->Count(); ++i) {
-    const QString key = dic->Key(i);
-    if (key.contains(QLatin1Char('.')) || key == QLatin1String("name") ||
-        key == QLatin1String("id") || key == QLatin1String("columns")) {
-      continue;
-    }
-    texts.push_back({dic->Value(key).toString(),
-                     dic->Value(key + QStringLiteral(".artist")).toString(),
-                     dic->Value(key + QStringLiteral(".album")).toString()});
-  }
+// A track's texts as the reference keeps them: its identifier, the three
+// fields a search looks in, and its row's texts.
+struct ReferenceTrack {
+  QString id, title, artist, album;
+  QStringList cells;
+};
 
+std::vector<ReferenceTrack> referenceTracks(fw::Dictionary& dic) {
+  std::vector<ReferenceTrack> tracks;
+  for (const fw::ListBox::Row& r : trackListContents::build(dic).rows) {
+    const QString id = r.tags.front().toString();
+    tracks.push_back({id, dic.Value(id).toString(),
+                      dic.Value(id + QStringLiteral(".artist")).toString(),
+                      dic.Value(id + QStringLiteral(".album")).toString(), r.cells});
+  }
+  return tracks;
+}
+
+// The reference's scan: the indexes of the tracks matching `text`.
+std::vector<int> referenceScan(const std::vector<ReferenceTrack>& tracks, const QString& text) {
+  const QStringMatcher matcher(text, Qt::CaseInsensitive);
+  std::vector<int> found;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const ReferenceTrack& t = tracks[i];
+    if (matcher.indexIn(t.title) >= 0 || matcher.indexIn(t.artist) >= 0 ||
+        matcher.indexIn(t.album) >= 0) {
+      found.push_back(static_cast<int>(i));
+    }
+  }
+  return found;
+}
+
+int search(const std::shared_ptr<fw::Dictionary>& dic, const std::vector<ReferenceTrack>& tracks) {
+  const QString text = QStringLiteral("moon");
   TrackSearch ours;
   QStringList found;
-  qsizetype referenceFound = 0;
+  size_t referenceFound = 0;
   const bench::Timing t = bench::interleaved(
       9,
       [&] {
         ours.start(text, dic);
         while (!ours.takeResults(&found)) fw::Thread::YieldToNext();
       },
-      [&] {
-        QStringList ids;
-        for (const auto& track : texts) {
-          if (track[0].contains(text, Qt::CaseInsensitive) ||
-              track[1].contains(text, Qt::CaseInsensitive) ||
-              track[2].contains(text, Qt::CaseInsensitive)) {
-            ids << track[0];
-          }
-        }
-        referenceFound = ids.size();
-      });
-  if (found.size() != kTracks / 50 || referenceFound != found.size()) {
+      [&] { referenceFound = referenceScan(tracks, text).size(); });
+  if (found.size() != static_cast<qsizetype>(tracks.size() / 50) ||
+      referenceFound != static_cast<size_t>(found.size())) {
     std::fprintf(stderr, "search: %lld found, reference %lld\n",
                  static_cast<long long>(found.size()), static_cast<long long>(referenceFound));
     return 1;
   }
-  bench::print("search", t, "plain_loop");
+  bench::print("search", t, "qstringmatcher");
+  return 0;
+}
+
+int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
+              const std::vector<ReferenceTrack>& tracks) {
+  // Every title holds "a" or its artist does ("Artist …"): all match.
+  const QString text = QStringLiteral("a");
+  bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
+  ours.Show();
+  QTreeView reference;
+  bench::VectorModel model(11);
+  bench::showReference(reference, model);
+  QApplication::processEvents();
+
+  TrackSearch search;
+  std::vector<bench::VectorModel::Row> dropped;
+  const bench::Timing t = bench::interleavedRuns(
+      5,
+      [&] {
+        bench::freeDroppedRows();
+        return bench::secondsOf([&] {
+          QStringList found;
+          search.start(text, dic);
+          while (!search.takeResults(&found)) fw::Thread::YieldToNext();
+          ours.list.setScrollPosition(0);
+          ours.list.DeleteAllRows();
+          // As the search timer adds them: a batch of rows made for 5 ms at a time.
+          SearchRowFeed feed;
+          feed.start(found);
+          QStringList problems;
+          while (feed.pending()) ours.list.AddRows(feed.next(*dic, 5000, &problems));
+          ours.list.widget()->repaint();
+        });
+      },
+      [&] {
+        dropped.clear();
+        return bench::secondsOf([&] {
+          const std::vector<int> found = referenceScan(tracks, text);
+          std::vector<bench::VectorModel::Row> rows(found.size());
+          for (size_t r = 0; r < found.size(); ++r) {
+            const ReferenceTrack& track = tracks[static_cast<size_t>(found[r])];
+            rows[r].cells = track.cells;
+            rows[r].id = track.id;
+          }
+          dropped = model.setRows(std::move(rows));
+          reference.repaint();
+        });
+      });
+  if (ours.list.RowCount() != static_cast<int>(tracks.size()) ||
+      model.rowCount() != static_cast<int>(tracks.size())) {
+    std::fprintf(stderr, "search_50000_all: %d rows shown, reference %d\n", ours.list.RowCount(),
+                 model.rowCount());
+    return 1;
+  }
+  bench::print("search_50000_all", t, "qstringmatcher_vector_model");
   return 0;
 }
 
@@ -154,6 +233,9 @@ int search() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int a = fill();
-  const int b = search();
-  return a | b;
+  const std::shared_ptr<fw::Dictionary> dic = playlistOf(50000);
+  const std::vector<ReferenceTrack> tracks = referenceTracks(*dic);
+  const int b = search(dic, tracks);
+  const int c = searchAll(dic, tracks);
+  return a | b | c;
 }

@@ -1,6 +1,7 @@
 // Benchmarks of a track load through the player module, the way a double-click
 // in the track list runs it, against libavcodec decoding the same file to memory in this
-// process, one thread (medians of interleaved runs):
+// process in segments on as many threads as ours uses (bench::referenceDecodeSegmented;
+// medians of interleaved runs, the CPU-time ratio beside the wall-time one):
 //   track_load_cold  first load of the content: decode, hash, both waveform
 //                    pictures rendered and written to the cache ÷ the reference
 //   track_load_warm  a later load of the same content: decode, hash, both
@@ -78,25 +79,31 @@ int main(int argc, char** argv) {
   const auto load = [] {
     if (!playerModule::loadTrack("t")) fail("load failed");
   };
-  std::vector<float> decoded;
-  const auto reference = [&] { bench::referenceDecode(mp3.constData(), decoded); };
-  const bench::Timing cold = bench::interleavedRuns(
+  const int threads = bench::decodeThreads();
+  std::vector<std::vector<float>> decoded;
+  const auto reference = [&] {
+    const bench::Sample s =
+        bench::measure([&] { bench::referenceDecodeSegmented(mp3.constData(), threads, decoded); });
+    decoded.clear();
+    return s;
+  };
+  const bench::Timing cold = bench::interleavedSamples(
       kRuns,
       [&] {
         playerModule::unloadTrack();
         general::DeleteEntireFolder(general::cacheFolder(), true);
-        return bench::secondsOf(load);
+        return bench::measure(load);
       },
-      [&] { return bench::secondsOf(reference); });
-  bench::print("track_load_cold", cold, "libavcodec");
-  const bench::Timing warm = bench::interleavedRuns(
+      reference);
+  bench::print("track_load_cold", cold, "libavcodec_segmented");
+  const bench::Timing warm = bench::interleavedSamples(
       kRuns,
       [&] {
         playerModule::unloadTrack();
-        return bench::secondsOf(load);
+        return bench::measure(load);
       },
-      [&] { return bench::secondsOf(reference); });
-  bench::print("track_load_warm", warm, "libavcodec");
+      reference);
+  bench::print("track_load_warm", warm, "libavcodec_segmented");
 
   const bench::Timing ffmpeg = bench::interleavedRuns(
       3,

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs every one. Each prints lines of the form
 # "NAME ratio=R ours_s=… REFERENCE_s=…": the median of our runs ÷ the median of the
-# reference's, run by turns on this machine in this run; lower is better. The references
-# are the libraries we build on, called in-process; lines named context_* compare with
-# whole-process tools (start-up and file I/O on their side) for context only.
+# reference's, run by turns on this machine in this run, every figure beside its
+# reference's name; lower is better. The references (the README's Benchmarks section says
+# what each one is) are the libraries we build on and plain Qt, called in-process, and a
+# bare Qt program for the start-up; lines named context_* compare with whole-process tools
+# (start-up and file I/O on their side) for context only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

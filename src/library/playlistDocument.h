@@ -66,5 +66,7 @@ void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const fw::ListBox&
 namespace general {
 // Reads general::currentPlaylist into a new general::currentPlaylistDic. The
 // new dictionary replaces the old one only when the whole read succeeded.
+// The open playlist's own document keeps only its root element once it has
+// been read or saved (its tracks live in the dictionary and the list).
 void parseXMLtoDic();
 }  // namespace general

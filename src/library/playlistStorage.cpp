@@ -11,6 +11,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/XmlDocument.h"
 
@@ -119,11 +120,16 @@ bool openDocument(const fw::FolderItem& f) {
         *doc, f.NativePath(), sheet.active() ? &sheet : nullptr,
         [&rows](const trackFields::Track& track) { rows.push_back(general::trackListRow(track)); });
     // The whole document has been read: only now does it replace the open
-    // playlist, so a damaged file never leaves half a playlist behind.
+    // playlist, so a damaged file never leaves half a playlist behind. Its
+    // tracks now live in the dictionary and the rows; the document keeps what
+    // names the playlist and where it was read from.
+    doc->KeepRootOnly();
     general::currentPlaylist = doc;
     general::currentPlaylistFile = f;
     general::currentPlaylistDic = dic;
     general::populateListFromRows(std::move(rows));
+    // The text and tree of the document, and any playlist open before, are gone.
+    fw::ReleaseFreeMemory();
     general::boolDirty = false;
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());
@@ -187,11 +193,13 @@ bool savePlaylistNew(const fw::FolderItem& target) {
     throw fw::NilObjectException();
   }
   // Built whole before anything is written: a failure here leaves the file.
-  // The text is made directly; the document object holds what was written.
+  // The text is made directly; the document object keeps the root element of what
+  // was written.
   const playlistDocument::Text saved =
       playlistDocument::text(*general::currentPlaylistDic, listsView::current().trackList(),
                              sheet.active() ? &sheet : nullptr);
   doc->LoadXml(saved.utf8);
+  doc->KeepRootOnly();
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
   const bool written = modReusableMethods::bytesToFile(target, saved.utf8);
   sheet.close();

@@ -146,23 +146,93 @@ Contents build(fw::Dictionary& dic) {
 
 std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& ids,
                                       QStringList* problems) {
-  const Layout& l = layout();
+  // The fields a track is repaired with when it lacks them: all but its key and title.
+  // Its row shows cells 2 to 10 and tag 1 from among them.
+  struct Fields {
+    std::vector<QString> suffixes;
+    std::array<size_t, 10> shown{};  // where cells 2 to 10 and tag 1 stand in suffixes
+  };
+  static const Fields fields = [] {
+    Fields out;
+    const Layout& l = layout();
+    std::array<const trackFields::FieldSpec*, 10> shown{};
+    for (size_t c = 2; c <= 10; ++c) shown[c - 2] = l.cells[c];
+    shown[9] = l.tag1;
+    for (const trackFields::FieldSpec& f : trackFields::kFields) {
+      if (f.convert == trackFields::Convert::Key || f.convert == trackFields::Convert::Title) {
+        continue;
+      }
+      for (size_t c = 0; c < shown.size(); ++c) {
+        if (shown[c] == &f) out.shown[c] = out.suffixes.size();
+      }
+      out.suffixes.push_back(trackFields::keySuffix(f.field));
+    }
+    return out;
+  }();
+  const size_t perTrack = fields.suffixes.size() + 1;
+
   std::vector<fw::ListBox::Row> rows;
   rows.reserve(static_cast<size_t>(ids.size()));
-  for (const QString& id : ids) {
-    const QVariant* title = general::isTrackKey(id) ? dic.find(id) : nullptr;
-    if (!title || title->toString().isEmpty()) {
-      continue;
+  // A batch of tracks at a time: their entries are looked up together, so that the
+  // table reads overlap, and read as they are kept (no value is made of a text).
+  constexpr qsizetype kBatch = 16;
+  QString keys;
+  std::vector<qsizetype> ends;
+  std::vector<QStringView> views;
+  std::vector<fw::Dictionary::Stored> found;
+  qsizetype next = 0;
+  while (next < ids.size()) {
+    const qsizetype start = next;
+    const qsizetype n = std::min(kBatch, ids.size() - start);
+    // Each track's key, then every field key of it.
+    keys.truncate(0);
+    ends.clear();
+    for (qsizetype t = start; t < start + n; ++t) {
+      keys.append(ids[t]);
+      ends.push_back(keys.size());
+      for (const QString& suffix : fields.suffixes) {
+        keys.append(ids[t]);
+        keys.append(suffix);
+        ends.push_back(keys.size());
+      }
     }
-    repairTrack(dic, id, problems);
-    QString fields[11];
-    fields[0] = title->toString();
-    for (int c = 2; c <= 10; ++c) {
-      const trackFields::FieldSpec* f = l.cells[static_cast<size_t>(c)];
-      fields[c - 1] = dic.Value(trackFields::trackKey(id, f->field)).toString();
+    views.clear();
+    for (size_t k = 0; k < ends.size(); ++k) {
+      const qsizetype from = k == 0 ? 0 : ends[k - 1];
+      views.emplace_back(QStringView(keys).sliced(from, ends[k] - from));
     }
-    fields[10] = dic.Value(trackFields::trackKey(id, l.tag1->field)).toString();
-    rows.push_back(general::trackListRow(id, fields));
+    found.assign(views.size(), {});
+    dic.peekMany(views.data(), static_cast<int>(views.size()), found.data());
+    for (qsizetype t = 0; t < n; ++t) {
+      next = start + t + 1;
+      const QString& id = ids[start + t];
+      const fw::Dictionary::Stored* track = &found[static_cast<size_t>(t) * perTrack];
+      if (!general::isTrackKey(id) || !track[0].found) {
+        continue;
+      }
+      QString texts[11];
+      texts[0] = track[0].toString();
+      if (texts[0].isEmpty()) {
+        continue;
+      }
+      bool complete = true;
+      for (size_t f = 1; f < perTrack && complete; ++f) {
+        complete = track[f].found;
+      }
+      if (!complete) {
+        // The dictionary changes: the tracks after this one are looked up again.
+        repairTrack(dic, id, problems);
+        for (size_t c = 0; c < fields.shown.size(); ++c) {
+          texts[c + 1] = dic.Value(id + fields.suffixes[fields.shown[c]]).toString();
+        }
+        rows.push_back(general::trackListRow(id, texts));
+        break;
+      }
+      for (size_t c = 0; c < fields.shown.size(); ++c) {
+        texts[c + 1] = track[1 + fields.shown[c]].toString();
+      }
+      rows.push_back(general::trackListRow(id, texts));
+    }
   }
   return rows;
 }

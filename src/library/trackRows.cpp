@@ -67,40 +67,51 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
     return out;
   }();
   std::vector<fw::ListBox::Row> rows;
-  QString keys;  // the track's keys one after the other
-  QStringView views[11];
-  const QVariant* values[11];
+  // A batch of tracks at a time: their entries are looked up together, so that the
+  // table reads overlap, and read as they are kept (no value is made of a text).
+  constexpr int kBatch = 16;
+  QString keys;  // the batch's keys one after the other
+  QStringView views[kBatch * 11];
+  fw::Dictionary::Stored values[kBatch * 11];
+  QStringView ids[kBatch];
   const int count = dic.Count();
-  for (int i = 0; i < count; ++i) {
-    const QStringView key = dic.keyView(i);  // the dictionary does not change here
-    if (!general::isTrackKey(key)) {
-      continue;
-    }
+  int i = 0;
+  while (i < count) {
+    int n = 0;
     keys.truncate(0);
-    keys.reserve(11 * (key.size() + 8));
-    qsizetype ends[11];
-    keys.append(key);
-    ends[0] = keys.size();
-    for (int f = 0; f < 10; ++f) {
+    qsizetype ends[kBatch * 11];
+    for (; i < count && n < kBatch; ++i) {
+      const QStringView key = dic.keyView(i);  // the dictionary does not change here
+      if (!general::isTrackKey(key)) {
+        continue;
+      }
+      ids[n] = key;
       keys.append(key);
-      keys.append(suffixes[static_cast<size_t>(f)]);
-      ends[f + 1] = keys.size();
+      ends[n * 11] = keys.size();
+      for (int f = 0; f < 10; ++f) {
+        keys.append(key);
+        keys.append(suffixes[static_cast<size_t>(f)]);
+        ends[n * 11 + f + 1] = keys.size();
+      }
+      ++n;
     }
-    for (int k = 0; k < 11; ++k) {
+    for (int k = 0; k < n * 11; ++k) {
       const qsizetype from = k == 0 ? 0 : ends[k - 1];
       views[k] = QStringView(keys).sliced(from, ends[k] - from);
     }
-    dic.findMany(views, 11, values);
-    for (int k = 0; k < 11; ++k) {
-      if (!values[k]) {
-        throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + views[k].toString());
+    dic.peekMany(views, n * 11, values);
+    for (int t = 0; t < n; ++t) {
+      QString fields[11];
+      for (int k = 0; k < 11; ++k) {
+        const fw::Dictionary::Stored& v = values[t * 11 + k];
+        if (!v.found) {
+          throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
+                                         views[t * 11 + k].toString());
+        }
+        fields[k] = v.toString();
       }
+      rows.push_back(trackListRow(ids[t].toString(), fields));
     }
-    QString fields[11];
-    for (int k = 0; k < 11; ++k) {
-      fields[k] = values[k]->toString();
-    }
-    rows.push_back(trackListRow(key.toString(), fields));
   }
   return rows;
 }

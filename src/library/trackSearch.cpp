@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QStringMatcher>
+
 #include "app/modReusableMethods.h"
 #include "library/playlistKeys.h"
 #include "library/trackFields.h"
@@ -20,15 +22,76 @@ namespace {
 const QString kArtist = trackFields::keySuffix(trackFields::Field::artist);
 const QString kAlbum = trackFields::keySuffix(trackFields::Field::album);
 
-bool contains(const QVariant* v, const QString& text) {
-  if (!v) {
+bool isAscii(QByteArrayView text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The search text, prepared once for all the values it is looked for in: whether a
+// value contains it, letter case ignored (as QString::contains with
+// Qt::CaseInsensitive).
+class Needle {
+ public:
+  explicit Needle(const QString& text) : mMatcher(text, Qt::CaseInsensitive) {
+    bool ascii = true;
+    for (const QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+      mAscii = text.toLatin1();
+      for (char& c : mAscii) c = lowerAscii(c);
+    }
+  }
+
+  bool in(const QVariant* v) const {
+    if (!v) {
+      return false;
+    }
+    if (v->typeId() == QMetaType::QString) {  // no copy of the text
+      return mMatcher.indexIn(*static_cast<const QString*>(v->constData())) >= 0;
+    }
+    return mMatcher.indexIn(v->toString()) >= 0;
+  }
+
+  // A stored value, read as it is kept: a text that was never made a value is
+  // looked in as its UTF-8 bytes when both are plain ASCII (where ignoring case is
+  // folding A-Z), else as its QString.
+  bool in(const fw::Dictionary::Stored& s) const {
+    if (!s.found) {
+      return false;
+    }
+    if (s.value) {
+      return in(s.value);
+    }
+    if (!mAscii.isNull() && isAscii(s.text)) {
+      return asciiIn(s.text);
+    }
+    return mMatcher.indexIn(s.toString()) >= 0;
+  }
+
+ private:
+  bool asciiIn(QByteArrayView text) const {
+    const qsizetype n = mAscii.size();
+    const char* needle = mAscii.constData();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+      qsizetype k = 0;
+      while (k < n && lowerAscii(text[i + k]) == needle[k]) {
+        ++k;
+      }
+      if (k == n) {
+        return true;
+      }
+    }
     return false;
   }
-  if (v->typeId() == QMetaType::QString) {  // no copy of the text
-    return static_cast<const QString*>(v->constData())->contains(text, Qt::CaseInsensitive);
-  }
-  return v->toString().contains(text, Qt::CaseInsensitive);
-}
+
+  QStringMatcher mMatcher;
+  QByteArray mAscii;  // the text in lower case when it is all ASCII, else null
+};
 
 // isTrackKey, quicker on the field keys that make up most of the dictionary:
 // their full stop is near the end, so the search for it runs backwards.
@@ -43,12 +106,14 @@ bool isTrack(QStringView key) {
 
 // Appends the matching tracks among entries [from, to) of dic to out. The
 // three values of up to kBatch tracks are looked up together, so that their
-// table reads overlap.
-void scanRange(const fw::Dictionary& dic, int from, int to, const QString& text, QStringList& out) {
+// table reads overlap; they are read as they are kept (no value is made of a
+// text).
+void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle,
+               QStringList& out) {
   constexpr int kBatch = 32;
   QString keys;
   QStringView views[kBatch * 3];
-  const QVariant* values[kBatch * 3];
+  fw::Dictionary::Stored values[kBatch * 3];
   int at = from;
   while (at < to) {
     keys.truncate(0);
@@ -74,10 +139,10 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const QString& text,
       const qsizetype start = k == 0 ? 0 : ends[k - 1];
       views[(k / 2) * 3 + 1 + k % 2] = QStringView(keys).sliced(start, ends[k] - start);
     }
-    dic.findMany(views, n * 3, values);
+    dic.peekMany(views, n * 3, values);
     for (int t = 0; t < n; ++t) {
-      if (values[t * 3] && (contains(values[t * 3], text) || contains(values[t * 3 + 1], text) ||
-                            contains(values[t * 3 + 2], text))) {
+      if (values[t * 3].found && (needle.in(values[t * 3]) || needle.in(values[t * 3 + 1]) ||
+                                  needle.in(values[t * 3 + 2]))) {
         out << dic.keyView(indexes[t]).toString();
       }
     }
@@ -87,16 +152,16 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const QString& text,
 }  // namespace
 
 bool matches(const fw::Dictionary& dic, const QString& id, const QString& text) {
+  const Needle needle(text);
   const QVariant* title = dic.find(id);
-  return title &&
-         (contains(title, text) ||
-          contains(dic.find(trackFields::trackKey(id, trackFields::Field::artist)), text) ||
-          contains(dic.find(trackFields::trackKey(id, trackFields::Field::album)), text));
+  return title && (needle.in(title) ||
+                   needle.in(dic.find(trackFields::trackKey(id, trackFields::Field::artist))) ||
+                   needle.in(dic.find(trackFields::trackKey(id, trackFields::Field::album))));
 }
 
 QStringList scan(const fw::Dictionary& dic, const QString& text) {
   QStringList out;
-  scanRange(dic, 0, dic.Count(), text, out);
+  scanRange(dic, 0, dic.Count(), Needle(text), out);
   return out;
 }
 
@@ -106,7 +171,11 @@ class TrackSearch::Scan : public fw::Thread {
  public:
   Scan(TrackSearch& owner, uint64_t generation, QString text,
        std::shared_ptr<const fw::Dictionary> dic)
-      : mOwner(owner), mGeneration(generation), mText(std::move(text)), mDic(std::move(dic)) {}
+      : mOwner(owner),
+        mGeneration(generation),
+        mText(std::move(text)),
+        mDic(std::move(dic)),
+        mNeedle(mText) {}
 
   // Entries read between two looks at the clock (some 60 tracks of 33 keys).
   static constexpr int kStep = 2048;
@@ -133,7 +202,7 @@ class TrackSearch::Scan : public fw::Thread {
     // as tracks may come and go while the scan gives way. No entry is read
     // across a yield.
     for (int i = 0; i < dic.Count(); i += kStep) {
-      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mText, ids);
+      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mNeedle, ids);
       if (fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
         fw::Thread::YieldToNext();
         if (mOwner.mGeneration != mGeneration) {
@@ -153,6 +222,7 @@ class TrackSearch::Scan : public fw::Thread {
   const uint64_t mGeneration;
   const QString mText;
   const std::shared_ptr<const fw::Dictionary> mDic;
+  const trackSearch::Needle mNeedle;
 };
 
 TrackSearch::TrackSearch() = default;

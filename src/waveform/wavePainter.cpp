@@ -171,8 +171,7 @@ const fw::Picture* ScaledPicture::get(const std::shared_ptr<fw::Picture>& pictur
   if (!mScaled || mSource.lock() != picture || mSourceAddress != picture.get() || mWidth != w ||
       mHeight != h || mScale != s) {
     const QSize device(static_cast<int>(w * s), static_cast<int>(h * s));
-    mScaled = std::make_unique<fw::Picture>(
-        picture->image().scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    mScaled = picture->Scaled(device.width(), device.height());
     mSource = picture;
     mSourceAddress = picture.get();
     mWidth = w;

@@ -30,16 +30,17 @@ bool readCachedPair(fw::FolderItem& overviewFile, fw::FolderItem& detailFile) {
   if (!overviewFile.Exists() || !detailFile.Exists()) return false;
   const QImage overview =
       readCachePicture(overviewFile.NativePath(), QSize(kOverviewWidth, kOverviewHeight));
-  const QImage detail = overview.isNull() ? QImage()
-                                          : readCachePicture(detailFile.NativePath(),
-                                                             QSize(kDetailWidth, kDetailHeight));
+  const QImage detail =
+      overview.isNull()
+          ? QImage()
+          : readCachePictureTwoColour(detailFile.NativePath(), QSize(kDetailWidth, kDetailHeight));
   if (overview.isNull() || detail.isNull()) {
     overviewFile.Delete();
     detailFile.Delete();
     return false;
   }
   general::picCurrentWave = wrap(overview);
-  general::picCurrentDetails = wrap(detail);
+  general::picCurrentDetails = fw::Picture::TwoColour(detail);
   return true;
 }
 
@@ -84,9 +85,10 @@ void request(const fw::FolderItem& file) {
   const media::SampleData data = player->Data();
   const qint64 sampleCount = static_cast<qint64>(data.Size() / 4);
   const QImage overview = renderOverview(data.data, sampleCount, dark);
-  const QImage detail = renderDetail(player->Data().data, sampleCount, dark);
+  // The detail picture is kept at one bit per pixel: 1.75 MB where full colour takes 56.
+  const QImage detail = renderDetailTwoColour(player->Data().data, sampleCount, dark);
   general::picCurrentWave = wrap(overview);
-  general::picCurrentDetails = wrap(detail);
+  general::picCurrentDetails = fw::Picture::TwoColour(detail);
 
   if (useCache) {
     // Each file appears under its name only when complete; a pair missing
@@ -108,7 +110,9 @@ void request(const fw::FolderItem& file) {
 
 std::shared_ptr<fw::Picture> drawEmpty() { return wrap(drawEmptyImage()); }
 
-std::shared_ptr<fw::Picture> drawEmptyDetails() { return wrap(drawEmptyDetailsImage()); }
+std::shared_ptr<fw::Picture> drawEmptyDetails() {
+  return fw::Picture::TwoColour(drawEmptyDetailsTwoColour());
+}
 
 void appearanceChanged() {
   if (!playerModule::playerReady || !playerModule::player || fileWave.IsNull()) return;

@@ -7,6 +7,8 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Waveform {
 
 namespace {
@@ -100,6 +102,25 @@ QImage renderDetail(const float* samples, qint64 sampleCount, bool dark) {
   return picture;
 }
 
+QImage renderDetailTwoColour(const float* samples, qint64 sampleCount, bool dark) {
+  QImage picture = media::PictureGlobalsMBS::RenderSamplesTwoColourMBS(
+      samples, sampleCount, kDetailWidth, kDetailHeight, dark ? kDarkBack : kLightBack,
+      kDetailColour, -32, true);
+  // The centre line, in the waveform's colour.
+  uchar* centre = picture.scanLine(kDetailCentre);
+  std::fill(centre, centre + picture.bytesPerLine(), uchar{0xFF});
+  return picture;
+}
+
+QImage drawEmptyDetailsTwoColour() {
+  QImage picture(kDetailWidth, kDetailHeight, QImage::Format_Mono);
+  picture.setColorTable({0xFF000000u | kLightBack, 0xFF000000u | kPlaceholderLine});
+  picture.fill(0);
+  uchar* centre = picture.scanLine(kDetailCentre);
+  std::fill(centre, centre + picture.bytesPerLine(), uchar{0xFF});
+  return picture;
+}
+
 bool writeCachePicture(const QImage& picture, const QString& path) {
   if (picture.isNull()) return false;
   const QImage::Format f = picture.format();
@@ -128,6 +149,21 @@ QImage readCachePicture(const QString& path, const QSize& expected) {
   if (picture.format() == QImage::Format_Mono)
     return media::PictureGlobalsMBS::ExpandMonoMBS(picture);
   return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage readCachePictureTwoColour(const QString& path, const QSize& expected) {
+  QImageReader reader(path, "png");
+  if (reader.size() != expected) return {};
+  QImage picture = reader.read();
+  if (picture.isNull() || picture.size() != expected) return {};
+  if (picture.format() != QImage::Format_Mono) {
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  QList<QRgb> table = picture.colorTable();
+  table.resize(2, 0xFFFFFFu);
+  for (QRgb& c : table) c |= 0xFF000000u;
+  picture.setColorTable(table);
+  return picture;
 }
 
 }  // namespace Waveform

@@ -31,6 +31,12 @@ QImage drawEmptyDetailsImage();
 QImage renderOverview(const float* samples, qint64 sampleCount, bool dark);
 QImage renderDetail(const float* samples, qint64 sampleCount, bool dark);
 
+// The detail picture and its placeholder as the program keeps them: the same pixels at
+// one bit per pixel (QImage::Format_Mono, colour table {background, waveform}), made
+// without a full-colour picture on the way.
+QImage renderDetailTwoColour(const float* samples, qint64 sampleCount, bool dark);
+QImage drawEmptyDetailsTwoColour();
+
 // Writes a picture to `path` through a temporary file that is renamed into
 // place only when complete, so a crash or a full disk never leaves a
 // truncated cache file under the real name. Pictures of two colours (every
@@ -41,5 +47,8 @@ bool writeCachePicture(const QImage& picture, const QString& path);
 // Reads a cache picture. Returns a null image when the file cannot be read
 // as a picture or its size differs from `expected`.
 QImage readCachePicture(const QString& path, const QSize& expected);
+// readCachePicture, but a 1-bit file stays a two-colour picture (Format_Mono, its
+// colours opaque).
+QImage readCachePictureTwoColour(const QString& path, const QSize& expected);
 
 }  // namespace Waveform

@@ -298,6 +298,19 @@ const QVariant* Dictionary::find(QStringView key) const {
   return &valueOf(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1]);
 }
 
+bool Dictionary::HasKey(QStringView key) const {
+  bool found = false;
+  probe(key, hashOf(key), &found);
+  return found;
+}
+
+QString Dictionary::Stored::toString() const {
+  if (value) {
+    return value->toString();
+  }
+  return text.isEmpty() ? QString() : QString::fromUtf8(text);
+}
+
 QVariant Dictionary::Value(QStringView key) const {
   if (const QVariant* v = find(key)) {
     return *v;
@@ -448,7 +461,8 @@ void Dictionary::insertText(QStringView key, uint32_t hash, QByteArrayView text)
   ++mLive;
 }
 
-void Dictionary::findMany(const QStringView* keys, int count, const QVariant** values) const {
+template <class Take>
+void Dictionary::lookupMany(const QStringView* keys, int count, Take&& take) const {
   constexpr int kBatch = 64;
   uint32_t hashes[kBatch];
   for (int start = 0; start < count; start += kBatch) {
@@ -465,15 +479,41 @@ void Dictionary::findMany(const QStringView* keys, int count, const QVariant** v
           __builtin_prefetch(&mEntries[static_cast<uint32_t>(s) - 1]);
         }
       }
+      // The key texts the probes compare (and a value's text, which follows its key).
+      for (int k = 0; k < n; ++k) {
+        const Slot s = mSlots[hashes[k] & mask];
+        if (s != 0 && static_cast<uint32_t>(s >> 32) == hashes[k]) {
+          __builtin_prefetch(mEntries[static_cast<uint32_t>(s) - 1].key);
+        }
+      }
     }
     for (int k = 0; k < n; ++k) {
       bool found = false;
       const qsizetype i = probe(keys[start + k], hashes[k], &found);
-      values[start + k] =
-          found ? &valueOf(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1])
-                : nullptr;
+      take(start + k,
+           found ? &mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1] : nullptr);
     }
   }
+}
+
+void Dictionary::findMany(const QStringView* keys, int count, const QVariant** values) const {
+  lookupMany(keys, count, [&](int k, Entry* e) { values[k] = e ? &valueOf(*e) : nullptr; });
+}
+
+void Dictionary::peekMany(const QStringView* keys, int count, Stored* out) const {
+  lookupMany(keys, count, [&](int k, const Entry* e) {
+    Stored& o = out[k];
+    o = Stored{};
+    if (!e) {
+      return;
+    }
+    o.found = true;
+    if (e->text != kNoText) {
+      o.text = textOf(*e);
+    } else {
+      o.value = &mValues[e->value];
+    }
+  });
 }
 
 template <class Place>

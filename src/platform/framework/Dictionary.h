@@ -70,7 +70,8 @@ class Dictionary {
   Dictionary& operator=(Dictionary&& other) noexcept;
 
   int Count() const { return static_cast<int>(mLive); }
-  bool HasKey(QStringView key) const { return find(key) != nullptr; }
+  // Makes no value of a key given as text (see setTexts).
+  bool HasKey(QStringView key) const;
   bool HasKey(const QString& key) const { return HasKey(QStringView(key)); }
 
   // Raises KeyNotFoundException when the key is missing.
@@ -94,6 +95,18 @@ class Dictionary {
   // what setValue(keys[i], values[i]) would for i = 0 … count-1 in order,
   // moving the values.
   void findMany(const QStringView* keys, int count, const QVariant** values) const;
+  // A stored value as it is kept, without making a value of it: the value, or while
+  // none has been made from a key's text (setTexts), that UTF-8 text. Valid until the
+  // dictionary next changes. For reading many values once (a search, rows of a list)
+  // without each becoming a QVariant that stays.
+  struct Stored {
+    bool found = false;
+    const QVariant* value = nullptr;  // or, when null, the value is text's QString
+    QByteArrayView text;
+    // The value as text: value->toString(), or the QString of text (null when empty).
+    QString toString() const;
+  };
+  void peekMany(const QStringView* keys, int count, Stored* out) const;
   void setValues(const QStringView* keys, QVariant* values, int count);
   // The same with each value given as UTF-8 text: the value is then the
   // QString of that text (a null QString for empty text), made when first
@@ -147,6 +160,10 @@ class Dictionary {
   template <class Place>
   void insertBatched(const QStringView* keys, int count, Place&& place);
   qsizetype place(QStringView key, uint32_t hash, bool* found);
+  // Looks keys[0..count) up in batches whose table reads overlap, calling
+  // take(index, entry) for each in order (entry null when missing).
+  template <class Take>
+  void lookupMany(const QStringView* keys, int count, Take&& take) const;
   // e.value, made from its text first when it has not been yet.
   QVariant& valueOf(Entry& e) const;
   void assign(Entry& e, QVariant&& value);

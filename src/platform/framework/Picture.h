@@ -18,6 +18,11 @@ class Picture {
  public:
   Picture(int width, int height);
   explicit Picture(const QImage& image);
+  // A picture of two colours kept at one bit per pixel (`mono` in QImage::Format_Mono,
+  // its two colours in its colour table): a tenth of the memory, for large pictures only
+  // ever shown. image() gives the 1-bit pixels; drawing on it, mutableImage() and the
+  // mask operations turn it into an ordinary picture first.
+  static std::shared_ptr<Picture> TwoColour(const QImage& mono);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -43,6 +48,10 @@ class Picture {
   // opacity is multiplied by the mask's.
   void ClipToMask(const Picture& mask);
 
+  // A copy scaled to width × height by nearest pixel, exactly as Qt's fast scaling of
+  // the picture gives it; a two-colour picture is scaled without being expanded whole.
+  std::unique_ptr<Picture> Scaled(int width, int height) const;
+
   // The colour of one pixel (transparent outside the picture) / sets it.
   QColor Pixel(int x, int y) const;
   void setPixel(int x, int y, const QColor& c);
@@ -54,6 +63,11 @@ class Picture {
   static std::shared_ptr<Picture> Open(const FolderItem& file);
 
  private:
+  struct Kept {};
+  Picture(const QImage& image, Kept) : mImage(image) {}
+  // Turns a two-colour picture into an ordinary one.
+  void expand();
+
   QImage mImage;
   std::unique_ptr<fw::Graphics> mGraphics;
 };

@@ -270,6 +270,20 @@ XmlNode XmlDocument::DocumentElement() const {
   return root ? XmlNode(root.internal_object()) : XmlNode();
 }
 
+void XmlDocument::KeepRootOnly() {
+  const pugi::xml_node root = mDoc->document_element();
+  auto kept = std::make_unique<pugi::xml_document>();
+  if (root) {
+    // Copied, not pointing into the text: the text goes.
+    pugi::xml_node copy = kept->append_child(root.name());
+    for (const pugi::xml_attribute a : root.attributes()) {
+      copy.append_attribute(a.name()).set_value(a.value());
+    }
+  }
+  mDoc = std::move(kept);
+  mBuffer = QByteArray();
+}
+
 XmlNode XmlDocument::CreateRoot(const QString& name) {
   if (!DocumentElement().isNull()) {
     throw RuntimeException(QStringLiteral("The document already has a root element"));

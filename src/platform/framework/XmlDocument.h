@@ -99,6 +99,11 @@ class XmlDocument {
   // Appends the root element; the document must not have one yet.
   XmlNode CreateRoot(const QString& name);
 
+  // Drops everything but the root element's name and attributes, keeping where the
+  // document was read from (IsLoadedFromUnchanged answers as before): for a document
+  // whose contents now live elsewhere, which need not keep the whole text and tree.
+  void KeepRootOnly();
+
   // The document as text: the declaration <?xml version="1.0" encoding="UTF-8"?>,
   // then the elements, one per line, indented.
   QByteArray ToUtf8() const;

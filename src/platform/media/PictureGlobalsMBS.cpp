@@ -139,9 +139,12 @@ QImage ExpandMonoMBS(const QImage& mono) {
   return picture;
 }
 
-QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/, int width,
-                        int height, int outlineWidth, quint32 backColor, quint32 foreColor,
-                        quint32 outLineColor, int bits, bool autoScale) {
+namespace {
+
+// The checks of a render, and the rows each column's span covers: from top[x] to
+// bottom[x], both included.
+void columnRows(const void* samples, qint64 sampleCount, int width, int height, int bits,
+                bool autoScale, std::vector<int>& top, std::vector<int>& bottom) {
   if (width < 1 || height < 1) {
     throw fw::RuntimeException(QStringLiteral("Picture size must be at least 1 × 1"));
   }
@@ -151,8 +154,6 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/,
   if (sampleCount < 0 || (sampleCount > 0 && samples == nullptr)) {
     throw fw::RuntimeException(QStringLiteral("Invalid sample block"));
   }
-
-  QImage picture = newUninitialised(width, height);
 
   const float* data = static_cast<const float*>(samples);
   std::vector<ColumnSpan> spans(static_cast<size_t>(width));
@@ -177,12 +178,23 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/,
     if (y > static_cast<float>(height - 1)) return height - 1;
     return static_cast<int>(y);
   };
-  std::vector<int> top(static_cast<size_t>(width));
-  std::vector<int> bottom(static_cast<size_t>(width));
+  top.resize(static_cast<size_t>(width));
+  bottom.resize(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) {
     top[static_cast<size_t>(x)] = toRow(spans[static_cast<size_t>(x)].high);
     bottom[static_cast<size_t>(x)] = toRow(spans[static_cast<size_t>(x)].low);
   }
+}
+
+}  // namespace
+
+QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/, int width,
+                        int height, int outlineWidth, quint32 backColor, quint32 foreColor,
+                        quint32 outLineColor, int bits, bool autoScale) {
+  std::vector<int> top;
+  std::vector<int> bottom;
+  columnRows(samples, sampleCount, width, height, bits, autoScale, top, bottom);
+  QImage picture = newUninitialised(width, height);
 
   const quint32 back = 0xFF000000u | backColor;
   const quint32 fore = 0xFF000000u | foreColor;
@@ -211,6 +223,35 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/,
           if (t <= y && y <= b) c = (y < t + edge || y > b - edge) ? outline : fore;
           row[x] = c;
         }
+      }
+    }
+  });
+  return picture;
+}
+
+QImage RenderSamplesTwoColourMBS(const void* samples, qint64 sampleCount, int width, int height,
+                                 quint32 backColor, quint32 foreColor, int bits, bool autoScale) {
+  std::vector<int> top;
+  std::vector<int> bottom;
+  columnRows(samples, sampleCount, width, height, bits, autoScale, top, bottom);
+  QImage picture(width, height, QImage::Format_Mono);
+  if (picture.isNull()) {
+    throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
+  }
+  picture.setColorTable({0xFF000000u | backColor, 0xFF000000u | foreColor});
+  const qsizetype stride = picture.bytesPerLine();
+  uchar* bitsPtr = picture.bits();
+  runSplit(height, workerCount(static_cast<qint64>(width) * height), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uchar* row = bitsPtr + stride * y;
+      std::fill(row, row + stride, uchar{0});
+      for (int x0 = 0; x0 < width; x0 += 8) {
+        unsigned byte = 0;
+        for (int x = x0; x < std::min(x0 + 8, width); ++x) {
+          const bool on = top[static_cast<size_t>(x)] <= y && y <= bottom[static_cast<size_t>(x)];
+          byte |= static_cast<unsigned>(on) << (7 - (x - x0));
+        }
+        row[x0 >> 3] = static_cast<uchar>(byte);
       }
     }
   });

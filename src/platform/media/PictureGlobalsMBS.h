@@ -33,6 +33,13 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int smooth, int
                         int outlineWidth, quint32 backColor, quint32 foreColor,
                         quint32 outLineColor, int bits, bool autoScale);
 
+// RenderSamplesMBS without an outline, as a two-colour picture at one bit per pixel:
+// QImage::Format_Mono, its colour table {backColor, foreColor} (opaque), 0 bits the
+// background. The same pixels as RenderSamplesMBS gives, in a 32nd of the memory, made
+// without a full-colour picture on the way.
+QImage RenderSamplesTwoColourMBS(const void* samples, qint64 sampleCount, int width, int height,
+                                 quint32 backColor, quint32 foreColor, int bits, bool autoScale);
+
 // A new picture of `width` × `height` filled with `colour` (0xRRGGBB).
 // Large pictures get memory that the system may back with huge pages and are
 // filled by several threads: on a virtual machine the first touch of fresh

@@ -113,3 +113,38 @@ TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
   EXPECT_FALSE(
       Waveform::writeCachePicture(Waveform::drawEmptyImage(), dir.filePath("no/such/x.peaks")));
 }
+
+// The program keeps the detail picture and its placeholder at one bit per pixel: the
+// same pixels as the full-colour pictures, in both appearances and on louder and
+// quieter blocks, and a cache file written from it reads back as it was.
+TEST(WaveformPictures, TwoColourDetailHasTheFullColourPixels) {
+  const std::vector<float> quiet = tone(300000);
+  std::vector<float> loud = tone(4000000);
+  loud[12345] = 1.5f;  // a clipped peak: the scale follows it
+  const std::vector<float>* blocks[] = {&quiet, &loud};
+  for (const std::vector<float>* s : blocks) {
+    for (const bool dark : {false, true}) {
+      const auto n = static_cast<qint64>(s->size());
+      const QImage mono = Waveform::renderDetailTwoColour(s->data(), n, dark);
+      ASSERT_EQ(mono.format(), QImage::Format_Mono);
+      EXPECT_EQ(mono.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                Waveform::renderDetail(s->data(), n, dark));
+    }
+  }
+  EXPECT_EQ(
+      Waveform::drawEmptyDetailsTwoColour().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+      Waveform::drawEmptyDetailsImage());
+
+  QTemporaryDir dir;
+  const QImage det =
+      Waveform::renderDetailTwoColour(quiet.data(), static_cast<qint64>(quiet.size()), true);
+  const QString path = dir.filePath("x-dm.details");
+  ASSERT_TRUE(Waveform::writeCachePicture(det, path));
+  const QImage back = Waveform::readCachePictureTwoColour(path, det.size());
+  EXPECT_EQ(back.format(), QImage::Format_Mono);
+  EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            Waveform::readCachePicture(path, det.size()));
+  EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            det.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  EXPECT_TRUE(Waveform::readCachePictureTwoColour(path, QSize(3000, 31)).isNull());
+}

@@ -163,3 +163,52 @@ TEST(SearchRowFeed, MakesTheRowsABatchAtATimeInOrder) {
   EXPECT_FALSE(feed.pending());
   EXPECT_TRUE(feed.next(dic, 1e9, nullptr).empty());
 }
+
+// A search reads titles, artists and albums as the playlist's reader keeps them (UTF-8
+// text never made into a value) or as values set since; either way a track matches
+// exactly where QString::contains, letter case ignored, finds the text: plain ASCII,
+// accents, and letters beyond ASCII that fold to ASCII ones (the Kelvin sign, the long
+// s).
+TEST(TrackSearch, TextsKeptAsReadMatchAsStringsDo) {
+  const QStringList titles = {"Blue Moon",
+                              "CAFÉ del Mar",
+                              "café society",
+                              "Straße",
+                              "\u212Aelvin",  // KELVIN SIGN
+                              "Mi\u017Fs",    // LATIN SMALL LETTER LONG S
+                              "",
+                              "kiss"};
+  const QStringList needles = {"moon",    "MOON",   "café", "CAFÉ", "cafe",   "é",
+                               "STRASSE", "straße", "k",    "K",    "\u212A", "s",
+                               "S",       "\u017F", "iss",  "ss"};
+  fw::Dictionary asValues = playlist({});
+  fw::Dictionary asTexts = playlist({});
+  for (int i = 0; i < titles.size(); ++i) {
+    const QString id = QString::number(100 + i);
+    addTrack(asValues, {id, titles[i], "Vox", "Lp"});
+    // The reader's way: every entry of the track as UTF-8 text.
+    fw::Dictionary fields = playlist({});
+    addTrack(fields, {id, titles[i], "Vox", "Lp"});
+    QStringList keys;
+    QList<QByteArray> utf8;
+    for (int k = 3; k < fields.Count(); ++k) {  // past the playlist's own keys
+      keys << fields.Key(k);
+      utf8 << fields.Value(fields.Key(k)).toString().toUtf8();
+    }
+    std::vector<QStringView> kv(keys.begin(), keys.end());
+    std::vector<QByteArrayView> tv(utf8.begin(), utf8.end());
+    asTexts.setTexts(kv.data(), tv.data(), static_cast<int>(kv.size()));
+  }
+  for (const QString& needle : needles) {
+    QStringList expected;
+    for (int i = 0; i < titles.size(); ++i) {
+      if (titles[i].contains(needle, Qt::CaseInsensitive) ||
+          QStringLiteral("Vox").contains(needle, Qt::CaseInsensitive) ||
+          QStringLiteral("Lp").contains(needle, Qt::CaseInsensitive)) {
+        expected << QString::number(100 + i);
+      }
+    }
+    EXPECT_EQ(trackSearch::scan(asTexts, needle), expected) << qPrintable(needle);
+    EXPECT_EQ(trackSearch::scan(asValues, needle), expected) << qPrintable(needle);
+  }
+}

@@ -227,3 +227,38 @@ TEST(Dictionary, TextValuesReadAsStringsAndSurviveCompactionAndCopies) {
     EXPECT_EQ(x->Lookup("dddd", 0).toDouble(), 12.5);
   }
 }
+
+// Reading values as they are kept: a text never read stays text (its bytes given back,
+// no value made of it, HasKey included), a value made or set is given as the value, and
+// either reads as Value does; a missing key is not found.
+TEST(Dictionary, PeekReadsTextsWithoutMakingValues) {
+  fw::Dictionary d;
+  d.setValue("number", 7);
+  const QString keys[3] = {"a", "bb", "ccc"};
+  const QByteArray texts[3] = {"x", "", "\xC3\xA9t\xC3\xA9"};
+  QStringView kv[3];
+  QByteArrayView tv[3];
+  for (int i = 0; i < 3; ++i) {
+    kv[i] = keys[i];
+    tv[i] = texts[i];
+  }
+  d.setTexts(kv, tv, 3);
+  EXPECT_TRUE(d.HasKey("a"));
+  EXPECT_FALSE(d.HasKey("zz"));
+  const QStringView asked[5] = {u"a", u"bb", u"ccc", u"number", u"zz"};
+  fw::Dictionary::Stored got[5];
+  d.peekMany(asked, 5, got);
+  EXPECT_TRUE(got[0].found && !got[0].value);  // HasKey made no value of it
+  EXPECT_EQ(got[0].text, QByteArrayView("x"));
+  EXPECT_TRUE(got[2].found && !got[2].value);
+  EXPECT_TRUE(got[3].found && got[3].value);
+  EXPECT_FALSE(got[4].found);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i].toString(), d.Value(asked[i]).toString()) << i;
+    EXPECT_EQ(got[i].toString().isNull(), d.Value(asked[i]).toString().isNull()) << i;
+  }
+  // Once read, a text is a value: peeking gives the value.
+  d.peekMany(asked, 1, got);
+  ASSERT_TRUE(got[0].value);
+  EXPECT_EQ(got[0].value->toString(), "x");
+}

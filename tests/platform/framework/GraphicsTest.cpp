@@ -75,3 +75,34 @@ TEST(Graphics, StateSurvivesReadingThePicture) {
   EXPECT_FALSE(painted(target, 1, 1));
   EXPECT_GT(target.Graphics().StringWidth("Cantavo"), 10);
 }
+
+// A two-colour picture keeps its 1-bit pixels until drawn on; its scaled copies are
+// those Qt's fast scaling makes of the same picture in full colour, to the pixel, at the
+// sizes the waveform views ask for (down, up, odd, tiny).
+TEST(Graphics, TwoColourPicturesScaleAsFullColourOnes) {
+  QImage mono(1000, 140, QImage::Format_Mono);
+  mono.setColorTable({0xFFFFFFFFu, 0xFF8495A6u});
+  quint32 seed = 12345;
+  for (int y = 0; y < mono.height(); ++y) {
+    uchar* line = mono.scanLine(y);
+    for (qsizetype i = 0; i < mono.bytesPerLine(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      line[i] = static_cast<uchar>(seed >> 16);
+    }
+  }
+  const auto two = fw::Picture::TwoColour(mono);
+  EXPECT_EQ(two->image().format(), QImage::Format_Mono);
+  const fw::Picture full(mono);
+  const QSize sizes[] = {{100, 15},   {101, 15}, {500, 13}, {985, 30},   {1000, 140},
+                         {2000, 280}, {333, 7},  {17, 3},   {1234, 123}, {1, 1}};
+  for (const QSize& s : sizes) {
+    EXPECT_EQ(two->Scaled(s.width(), s.height())->image(),
+              full.Scaled(s.width(), s.height())->image())
+        << s.width() << "x" << s.height();
+  }
+  // Drawn on, it is an ordinary picture with the same pixels.
+  EXPECT_EQ(two->Pixel(3, 4), full.Pixel(3, 4));
+  two->Graphics().DrawLine(0, 0, 0, 0);
+  EXPECT_EQ(two->image().format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(two->image().pixel(5, 5), full.image().pixel(5, 5));
+}

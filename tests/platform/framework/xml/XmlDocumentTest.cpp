@@ -139,3 +139,32 @@ TEST(XmlDocument, KnowsWhetherItsFileIsUnchanged) {
   d.LoadFile(path);
   EXPECT_FALSE(d.IsLoadedFromUnchanged(path));
 }
+
+// A document whose contents were taken elsewhere keeps its root element's name and
+// attributes (texts beyond ASCII and escapes included) and still knows its file.
+TEST(XmlDocument, KeepingTheRootOnlyKeepsItsAttributesAndFile) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/index.xml";
+  fixtures::writeFile(path,
+                      "<playlist id=\"p1\" name=\"Caf\xC3\xA9 &amp; Bar\"><track id=\"1\"/>"
+                      "<track id=\"2\"/></playlist>");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(
+      f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+  f.close();
+  XmlDocument d;
+  d.LoadFile(path);
+  d.KeepRootOnly();
+  const XmlNode root = d.DocumentElement();
+  EXPECT_EQ(root.Name(), "playlist");
+  EXPECT_EQ(root.AttributeCount(), 2);
+  EXPECT_EQ(root.GetAttribute("id"), "p1");
+  EXPECT_EQ(root.GetAttribute("name"), QString::fromUtf8("Caf\xC3\xA9 & Bar"));
+  EXPECT_EQ(root.ChildCount(), 0);
+  EXPECT_TRUE(d.IsLoadedFromUnchanged(path));
+
+  XmlDocument empty;
+  empty.KeepRootOnly();
+  EXPECT_TRUE(empty.DocumentElement().isNull());
+}
