@@ -12,7 +12,7 @@ namespace general {
 
 namespace {
 
-constexpr int kBuiltInRows = 18;
+constexpr int kBuiltInRows = kBuiltInEQPresets;
 const QString kEntrySeparator = QStringLiteral("#~#");
 const QString kNameSeparator = QStringLiteral("#,#");
 
@@ -52,31 +52,92 @@ void populateEQPrefs() {
   }
 }
 
-void loadEQPresets() {
-  checkCreateFolders();
-  const QString stored = modPrefs::prefsRead(kEQPresetsTag, prefsFile(), QString(), QString());
-  if (stored.isEmpty()) {
-    return;
-  }
-  for (const QString& entry : stored.split(kEntrySeparator)) {
-    // An entry is name "#,#" values; one without the separator keeps its
-    // whole text as the name and no values, and text after a second
-    // separator is not part of the values.
-    const QStringList parts = entry.split(kNameSeparator);
-    arrayEQPresets.push_back({parts.value(0), parts.value(1)});
-  }
+namespace {
+// Set while the stored presets could not be read: a save would replace
+// presets that were never loaded.
+bool storedUnread = false;
+}  // namespace
+
+QString eqPresetsStoredText(const std::vector<EQPresetRow>& userRows) {
+  QStringList entries;
+  for (const EQPresetRow& row : userRows) entries << row[0] + kNameSeparator + row[1];
+  return entries.join(kEntrySeparator);
 }
 
-void saveEQPresets() {
+std::vector<EQPresetRow> eqPresetsFromStoredText(const QString& stored) {
+  std::vector<EQPresetRow> rows;
+  if (stored.isEmpty()) return rows;
+  for (const QString& entry : stored.split(kEntrySeparator)) {
+    const qsizetype at = entry.indexOf(kNameSeparator);
+    if (at < 0) {
+      rows.push_back({entry, QString()});
+    } else {
+      rows.push_back({entry.left(at), entry.mid(at + kNameSeparator.size())});
+    }
+  }
+  return rows;
+}
+
+QString presetNameProblem(const QString& name) {
+  if (name.contains(kEntrySeparator) || name.contains(kNameSeparator) ||
+      name.endsWith(QStringLiteral("#~")) || name.endsWith(QStringLiteral("#,"))) {
+    return QStringLiteral(
+        "A preset name cannot contain \"#~#\" or \"#,#\", or end in \"#~\" or \"#,\". "
+        "Please try again.");
+  }
+  return QString();
+}
+
+std::optional<std::array<int, 10>> presetBands(const QString& valueText) {
+  const QStringList parts = valueText.split(QLatin1Char(','));
+  if (parts.size() != 10) return std::nullopt;
+  std::array<int, 10> bands{};
+  for (int k = 0; k < 10; ++k) {
+    bool ok = false;
+    const int v = parts[k].toInt(&ok);
+    if (!ok || v < kPresetBandMin || v > kPresetBandMax) return std::nullopt;
+    bands[static_cast<std::size_t>(k)] = v;
+  }
+  return bands;
+}
+
+QString presetValueText(const std::array<int, 10>& bands) {
+  QStringList parts;
+  for (int v : bands) parts << QString::number(v);
+  return parts.join(QLatin1Char(','));
+}
+
+bool loadEQPresets() {
   checkCreateFolders();
-  QStringList entries;
-  for (size_t i = kBuiltInRows; i < arrayEQPresets.size(); ++i) {
-    entries << arrayEQPresets[i][0] + kNameSeparator + arrayEQPresets[i][1];
+  const std::optional<QString> stored =
+      modPrefs::prefsTryRead(kEQPresetsTag, prefsFile(), QString());
+  storedUnread = !stored.has_value();
+  if (!stored) {
+    modReusableMethods::debug(QStringLiteral("Error reading EQ presets from prefs"));
+    return false;
   }
-  const QString text = entries.join(kEntrySeparator);
-  if (!modPrefs::prefsWrite(kEQPresetsTag, text, prefsFile(), QString())) {
+  for (EQPresetRow& row : eqPresetsFromStoredText(*stored)) {
+    arrayEQPresets.push_back(std::move(row));
+  }
+  return true;
+}
+
+bool saveEQPresets() {
+  checkCreateFolders();
+  if (storedUnread) {
+    modReusableMethods::debug(
+        QStringLiteral("EQ presets not written: the stored presets could not be read"));
+    return false;
+  }
+  std::vector<EQPresetRow> userRows;
+  if (arrayEQPresets.size() > static_cast<std::size_t>(kBuiltInEQPresets)) {
+    userRows.assign(arrayEQPresets.begin() + kBuiltInEQPresets, arrayEQPresets.end());
+  }
+  if (!modPrefs::prefsWrite(kEQPresetsTag, eqPresetsStoredText(userRows), prefsFile(), QString())) {
     modReusableMethods::debug(QStringLiteral("Error writing EQ presets to prefs"));
+    return false;
   }
+  return true;
 }
 
 }  // namespace general

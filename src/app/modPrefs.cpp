@@ -148,26 +148,31 @@ void closePrefsDB() {
   }
 }
 
-QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue,
-                  const QString& key) {
+std::optional<QString> prefsTryRead(const QString& tag, const fw::FolderItem& file,
+                                    const QString& key) {
   if (!connectPrefsDB(file, key)) {
     closePrefsDB();
     reportReadFailure(QStringLiteral("Error connecting to DB"));
-    return defaultValue;
+    return std::nullopt;
   }
   const fw::RecordSet rs = dbPrefs->SQLSelect(kSelect, {tag.toLower()});
   if (dbPrefs->Error()) {
     const QString message = QStringLiteral("DB Error: ") + dbPrefs->ErrorMessage();
     closePrefsDB();
     reportReadFailure(message);
-    return defaultValue;
+    return std::nullopt;
   }
   readFailureShown = false;
   if (rs.empty()) {
-    return defaultValue;
+    return QString();
   }
-  const QString value = rs.field(0, QStringLiteral("Value")).toString();
-  return value.isEmpty() ? defaultValue : value;
+  return rs.field(0, QStringLiteral("Value")).toString();
+}
+
+QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue,
+                  const QString& key) {
+  const std::optional<QString> value = prefsTryRead(tag, file, key);
+  return value && !value->isEmpty() ? *value : defaultValue;
 }
 
 bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file,

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,11 @@ void closePrefsDB();
 // re-arms it.
 QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString& defaultValue,
                   const QString& key);
+
+// The stored value of the tag (the empty text when it has none), or nothing
+// when the store cannot be read; the failure is shown as prefsRead shows it.
+std::optional<QString> prefsTryRead(const QString& tag, const fw::FolderItem& file,
+                                    const QString& key);
 
 // Stores the value under the tag in a transaction of its own; True when it
 // was committed.

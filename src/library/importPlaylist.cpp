@@ -60,6 +60,54 @@ fw::FolderItem siblingFolder(const QString& purpose) {
 
 namespace playlistPackages {
 
+fw::FolderItem asideFolder(const QString& purpose) { return siblingFolder(purpose); }
+
+Replaced replaceWorking(const fw::FolderItem& incoming) {
+  fw::FolderItem working = general::fileLibrary.Child(kWorking);
+  // The playing track's file lives in the package about to go, and so may
+  // the clipboard's.
+  playerModule::unloadTrack();
+  trackClipboard::keepClipboardMedia(working);
+  fw::FolderItem old;
+  // A link in the working package's place goes aside as a link (and is
+  // removed as one below): what it points to is never touched.
+  if (QFileInfo(working.NativePath()).isSymLink() || (working.Exists() && working.IsFolder())) {
+    old = siblingFolder(QStringLiteral("old"));
+    if (!QDir().rename(working.NativePath(), old.NativePath())) {
+      general::DeleteEntireFolder(incoming, false);
+      return Replaced::oldNotRemoved;
+    }
+  }
+  if (!QDir().rename(incoming.NativePath(), working.NativePath())) {
+    if (old.IsValid()) {
+      QDir().rename(old.NativePath(), working.NativePath());
+    }
+    general::DeleteEntireFolder(incoming, false);
+    return Replaced::newNotMoved;
+  }
+  if (old.IsValid() && general::DeleteEntireFolder(old, false) > 0) {
+    modReusableMethods::debug(QStringLiteral("Could not remove the replaced playlist package"));
+  }
+  return Replaced::done;
+}
+
+void openWorking() {
+  fw::ListBox& lib = listsView::current().playlistsList();
+  lib.DeleteAllRows();
+  lib.setScrollBarVertical(true);
+  lib.setAutoHideScrollbars(true);
+  listsView::addHeading(lib, QStringLiteral("PLAYLISTS"));
+  trackList::populatePlaylistNew();
+  for (int r = 0; r < lib.RowCount(); ++r) {
+    if (lib.CellTag(r, 0).toString() == kWorking) {
+      lib.setListIndex(r);
+      playerModule::unloadTrack();
+      general::currentPlaylistItem = lib.CellTag(r, 0).toString();
+      general::loadPlaylist(general::currentPlaylistItem);
+    }
+  }
+}
+
 void importPackage(const fw::FolderItem& chosen) {
   if (!chosen.IsValid() || !chosen.Exists()) {
     return;
@@ -96,53 +144,23 @@ void importPackage(const fw::FolderItem& chosen) {
   }
   clearBookmarks(incoming.Child(QStringLiteral("index.xml")));
 
-  // The playing track's file lives in the package about to go, and so may
-  // the clipboard's.
-  playerModule::unloadTrack();
-  trackClipboard::keepClipboardMedia(working);
-  fw::FolderItem old;
-  // A link in the working package's place goes aside as a link (and is
-  // removed as one below): what it points to is never touched.
-  if (QFileInfo(working.NativePath()).isSymLink() || (working.Exists() && working.IsFolder())) {
-    old = siblingFolder(QStringLiteral("old"));
-    if (!QDir().rename(working.NativePath(), old.NativePath())) {
-      general::DeleteEntireFolder(incoming, false);
+  switch (replaceWorking(incoming)) {
+    case Replaced::done:
+      break;
+    case Replaced::oldNotRemoved:
       fw::MessageBox(QStringLiteral("Error removing existing playlist file."));
       return;
-    }
+    case Replaced::newNotMoved:
+      fw::MessageBox(QStringLiteral("There was an error importing the playlist."));
+      return;
   }
-  if (!QDir().rename(incoming.NativePath(), working.NativePath())) {
-    if (old.IsValid()) {
-      QDir().rename(old.NativePath(), working.NativePath());
-    }
-    general::DeleteEntireFolder(incoming, false);
-    fw::MessageBox(QStringLiteral("There was an error importing the playlist."));
-    return;
-  }
-  if (old.IsValid() && general::DeleteEntireFolder(old, false) > 0) {
-    modReusableMethods::debug(QStringLiteral("Could not remove the replaced playlist package"));
-  }
-
   if (!skipped.isEmpty()) {
     fw::MessageBox(
         QStringLiteral(
             "These items of the playlist are not regular files and were not imported:\n") +
         skipped.join(QLatin1Char('\n')));
   }
-  fw::ListBox& lib = listsView::current().playlistsList();
-  lib.DeleteAllRows();
-  lib.setScrollBarVertical(true);
-  lib.setAutoHideScrollbars(true);
-  listsView::addHeading(lib, QStringLiteral("PLAYLISTS"));
-  trackList::populatePlaylistNew();
-  for (int r = 0; r < lib.RowCount(); ++r) {
-    if (lib.CellTag(r, 0).toString() == kWorking) {
-      lib.setListIndex(r);
-      playerModule::unloadTrack();
-      general::currentPlaylistItem = lib.CellTag(r, 0).toString();
-      general::loadPlaylist(general::currentPlaylistItem);
-    }
-  }
+  openWorking();
 }
 
 }  // namespace playlistPackages

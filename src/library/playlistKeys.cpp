@@ -41,7 +41,7 @@ QString getRandomKey() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char digits[32];
+  char digits[80];  // room for any int the fields may hold: no truncation
   // A generator of its own for every call, seeded from the system's entropy,
   // so that calls within one second still differ.
   QRandomGenerator gen(QRandomGenerator::system()->generate());

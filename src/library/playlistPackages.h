@@ -30,6 +30,20 @@ namespace playlistPackages {
 // The import after the dialog: chosen is the package folder to import.
 void importPackage(const fw::FolderItem& chosen);
 
+// A free name beside the working package in the library, for a folder on its
+// way in or out ("." first: the library lists no such folder).
+fw::FolderItem asideFolder(const QString& purpose);
+
+// Puts the complete package `incoming` (a folder in the library) in place of
+// the working package: the player's track unloaded, the clipboard's media
+// kept, the old package moved aside and removed only once the new one stands
+// in its place. On failure `incoming` is removed and the old package is back.
+enum class Replaced { done, oldNotRemoved, newNotMoved };
+Replaced replaceWorking(const fw::FolderItem& incoming);
+
+// Refills the playlists list and opens the working package.
+void openWorking();
+
 // Marks a new folder as a playlist package (no Finder information on this
 // system; a package is a plain folder with index.xml and Media).
 void markAsPackage(const fw::FolderItem& folder);

@@ -332,6 +332,31 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // The media-key listener; none until startMediaKeys.
   std::unique_ptr<MediaKeysListener> MediaKeys;
 
+  // ---- adjustments (frmNewMainAdjustments.cpp) and keys (frmNewMainKeys.cpp) ----
+  // The sidebar's equaliser reached the player and the loaded track.
+  void SettingsSidebar_eqChanged();
+  // Writes the player module's adjustments into the loaded track's row and entries where
+  // they differ from the row; nothing while a load fills the sidebar or unless the row of
+  // the loaded track is current.
+  void updateCurrentSettings();
+  // The first track-list row whose column-0 tag is `id`; -1 when none.
+  int64_t getRowFromID(const QString& id) const;
+  // One millisecond earlier (direction -1) or later (+1) for the in or out edge of loop
+  // `index`, within the track and never past the loop's other edge.
+  void nudgeLoopEdge(int index, bool outEdge, int direction);
+  // The reset menu of a sidebar section ("all", "eq", "tempo", "pitch", "loop0" …
+  // "loop4"): its captions, shown at the pointer, and what a choice does.
+  static QStringList settingsMenuItems(const QString& section);
+  void settingsMenu(const QString& section);
+  void settingsMenuChosen(const QString& action, const QString& section);
+  // One reset command (also the Adjustments menu's); see settingsMenuItems.
+  void editAdjustments(const QString& action, const QString& section);
+  // The keyboard shortcuts; true when the key was taken.
+  bool Event_KeyDown(const QString& key) override;
+  // Runs the shortcut command of a table row (shortcuts::Command as its number) on the
+  // loop `loop` for the digit keys.
+  void runShortcut(int command, int loop);
+
   // ---- ProgressHost, ListsView ----
   fw::Window* sheetParent() override { return this; }
   fw::ListBox& trackList() override { return lstNewPlaylist; }
@@ -459,6 +484,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // Assigns every target of `palette` (the push's step 4).
   void applyPalette(const windowPalettes::WindowPalette& palette);
   void bindTransport();
+  void bindAdjustments();
   // Hides a showing count-in and stops playback; false when none was showing.
   bool cancelCountdown();
   // The play position `seconds` forward (back when negative), within the track.

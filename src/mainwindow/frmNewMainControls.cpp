@@ -122,4 +122,5 @@ void frmNewMain::bindHandlers() {
   txtBar.MouseEnter = [this] { txtBar_MouseEnter(); };
   bindWaveformHandlers();
   bindTransport();
+  bindAdjustments();
 }

@@ -76,23 +76,19 @@ void populateSettings(PlayerView& view, const QString& id) {
   pane.setBypassAll(false);
   pane.setEnabledPitch(true);
 
-  // Held within the ranges of the sidebar's controls: semitones ±24, cents
-  // ±99, tempo 25–200 %, volume and balance 0–100 %.
-  const int64_t semi = storedNumber(stored(Field::semi, QStringLiteral("0")), -24, 24, 0);
-  const int64_t cent = storedNumber(stored(Field::cent, QStringLiteral("0")), -99, 99, 0);
-  const int64_t tempo = storedNumber(stored(Field::tempo, QStringLiteral("100%")), 25, 200, 100);
-  const int64_t volume = storedNumber(stored(Field::volume, QStringLiteral("50%")), 0, 100, 50);
-  const int64_t balance = storedNumber(stored(Field::balance, QStringLiteral("50%")), 0, 100, 50);
-  playerModule::intSemi = semi;
-  playerModule::intCent = cent;
-  playerModule::intTempo = tempo;
-  playerModule::intVolume = volume;
-  playerModule::intPan = balance;
-  pane.setsemiValue(static_cast<int>(semi));
-  pane.setcentValue(static_cast<int>(cent));
-  pane.settempoValue(static_cast<int>(tempo));
-  pane.setVolumeValue(static_cast<int>(volume));
-  pane.setBalanceValue(static_cast<int>(balance));
+  // Through the sidebar's setters, which keep each value within its control's range
+  // (semitones ±24, cents ±99, tempo 25–200 %, volume and balance 0–100 %); the player
+  // then takes the values as the sidebar holds them, so player, sidebar and the row agree.
+  pane.setsemiValue(
+      static_cast<int>(storedNumber(stored(Field::semi, QStringLiteral("0")), -24, 24, 0)));
+  pane.setcentValue(
+      static_cast<int>(storedNumber(stored(Field::cent, QStringLiteral("0")), -99, 99, 0)));
+  pane.settempoValue(
+      static_cast<int>(storedNumber(stored(Field::tempo, QStringLiteral("100%")), 25, 200, 100)));
+  pane.setVolumeValue(
+      static_cast<int>(storedNumber(stored(Field::volume, QStringLiteral("50%")), 0, 100, 50)));
+  pane.setBalanceValue(
+      static_cast<int>(storedNumber(stored(Field::balance, QStringLiteral("50%")), 0, 100, 50)));
 
   // Ten band positions, or a flat equaliser when the text does not hold
   // exactly ten; the stored text itself is kept either way. The sliders keep
@@ -108,6 +104,12 @@ void populateSettings(PlayerView& view, const QString& id) {
   }
   pane.setEQ(eq);
   playerModule::strEQ = eqText;
+
+  playerModule::intPan = pane.BalanceValue();
+  playerModule::intVolume = pane.VolumeValue();
+  playerModule::intSemi = pane.semiValue();
+  playerModule::intCent = pane.centValue();
+  playerModule::intTempo = pane.tempoValue();
 
   // Loop edges in seconds, "-1" for an edge that is not set.
   const auto edgeText = [](const QString& text) {

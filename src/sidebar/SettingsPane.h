@@ -21,6 +21,7 @@
 #include "controls/customDropdown.h"
 #include "controls/customHorizSlider.h"
 #include "controls/customVertSlider.h"
+#include "controls/drawingKit.h"
 #include "controls/flatButtonText.h"
 #include "controls/imageButton.h"
 #include "controls/selectText.h"
@@ -37,8 +38,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
+
+namespace fw {
+class MenuItem;
+}
 
 class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
  public:
@@ -59,15 +65,15 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   std::function<void(int x, int y)> MouseDragEvent;
 
   // ---- values (each setter keeps its value in range and raises its event) ----
-  int VolumeValue() const { return mVolumeValue; }
+  int VolumeValue() const override { return mVolumeValue; }
   void setVolumeValue(int v) override;
-  int BalanceValue() const { return mBalanceValue; }
+  int BalanceValue() const override { return mBalanceValue; }
   void setBalanceValue(int v) override;
-  int semiValue() const { return msemiValue; }
+  int semiValue() const override { return msemiValue; }
   void setsemiValue(int v) override;
-  int centValue() const { return mcentValue; }
+  int centValue() const override { return mcentValue; }
   void setcentValue(int v) override;
-  int tempoValue() const { return mtempoValue; }
+  int tempoValue() const override { return mtempoValue; }
   void settempoValue(int v) override;
 
   // ---- switches (each setter ticks its box, which raises ItemEnabledChanged once) ----
@@ -104,6 +110,22 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   // DropdownFilterText.
   QString DropdownText() const { return mDropdownText; }
   void setDropdownText(const QString& v);
+
+  // ---- equaliser presets ----
+  // The preset menu's items carry their meaning in their tags: a table row
+  // (0 and up) or one of these commands. Names are literal items, so a preset
+  // named "-" or "Make Preset..." is a preset like any other.
+  enum PresetTag : int { kMakePresetTag = -1, kEditListTag = -2, kManualTag = -3 };
+  // Appends the preset menu's items, built from general::arrayEQPresets.
+  void fillPresetMenu(fw::MenuItem& menu) const;
+  // Carries out the chosen item (nullptr: the menu was dismissed).
+  void presetMenuChosen(const fw::MenuItem* chosen);
+  // Moves the bands to table row `row`. A row that is not ten band positions
+  // in range is refused with a message; the bands stay. True when applied.
+  bool applyPreset(std::size_t row);
+  // Captions the preset dropdown after the first row whose values equal the
+  // bands, or "Manual".
+  void checkCurrentPreset();
 
   // ---- loop panels ----
   void markLoopPlaying(int index) override;
@@ -167,6 +189,13 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   bool MouseWheel(int x, int y, int deltaX, int deltaY) override;
   bool MouseDown(int x, int y) override;
   void MouseDrag(int x, int y) override;
+  // Draws the equaliser's centre lines; the pane fills no background.
+  void Paint(fw::Graphics& g, const QRegion& areas) override;
+
+  // Fixes the display scale the pane's own painters use (off-screen rendering, tests).
+  void setScalingFactorOverride(std::optional<float> factor) {
+    mKit.setScalingFactorOverride(factor);
+  }
 
   // Places every embedded control for the pane's present size by its locks.
   void arrangeControls();
@@ -208,7 +237,9 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   void raise(const std::function<void()>& event) const;
   void raise(const std::function<void(int)>& event, int index) const;
   void presetFilterDropdown_Click();
+  void presetDropdown_Click();
   void canHeading_Paint(fw::Graphics& g);
+  void canSettings_Paint(fw::Graphics& g);
 
   // Stored fields, with the class's initial values.
   bool boolChanging = false;
@@ -227,6 +258,7 @@ class SettingsPane : public fw::ContainerControl, public SettingsSidebarView {
   bool mCheckVisible = true;
   bool mTitleBold = false;
   std::array<QColor, 44> mColours;
+  drawingKit mKit{[this] { return ScaleFactor(); }};
 
   std::vector<std::unique_ptr<fw::Control>> mOwned;
   std::vector<Member> mMembers;

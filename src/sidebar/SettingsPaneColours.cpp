@@ -1,8 +1,10 @@
 // The sidebar's 44 theme colours: each is stored and, where embedded controls
 // draw with it, passed on to them; the heading bars read theirs when they paint.
+#include "app/pictures.h"
 #include "controls/drawingKit.h"
 #include "platform/framework/Graphics.h"
 #include "platform/framework/KeyNotFoundException.h"
+#include "platform/framework/RuntimeException.h"
 #include "sidebar/SettingsPane.h"
 
 #include <array>
@@ -207,11 +209,52 @@ void SettingsPane::setThemeColour(const QString& name, const QColor& c) {
   // only kept, for the sidebar's own painting.
 }
 
-// A section heading bar: the vertical gradient of the two heading colours.
+// A section heading bar, drawn whole at every paint: the vertical gradient of the
+// two heading colours framed by dark edge lines with a light line above the bottom
+// one. On dense displays the picture is exactly twice the bar's size (whatever the
+// factor), its edges two rows thick and its light line a single row.
 void SettingsPane::canHeading_Paint(fw::Graphics& g) {
   const QColor top = themeColour(QStringLiteral("GradStartColour"));
   const QColor bottom = themeColour(QStringLiteral("GradEndColour"));
+  const int s = drawingKit::renderScale(mKit.ScalingFactor());
+  const int w = g.Width() * s;
+  const int h = g.Height() * s;
   const drawingKit::PicturePtr bar =
-      drawingKit::bgGradient(g.Width(), g.Height(), {{0.0, top}, {1.0, bottom}}, true);
-  g.DrawPicture(*bar, 0, 0);
+      drawingKit::bgGradient(w, h, {{0.0, top}, {1.0, bottom}}, true);
+  fw::Graphics& pg = bar->Graphics();
+  pg.setAntiAlias(false);
+  pg.setForeColor(themeColour(QStringLiteral("DarkShadow")));
+  const auto row = [&](int y) { pg.FillRect(0, y, w, 1); };
+  row(0);
+  row(h - 1);
+  if (s != 1) {
+    row(1);
+    row(h - 2);
+  }
+  pg.setForeColor(themeColour(QStringLiteral("LightShadow")));
+  row(s == 1 ? h - 2 : h - 3);
+  pg.end();
+  g.DrawPicture(*bar, 0, 0, g.Width(), g.Height(), 0, 0, w, h);
+}
+
+// A gear icon: the shared gear picture for the display's density, tinted afresh
+// in the gear colour at every paint and drawn over the whole canvas.
+void SettingsPane::canSettings_Paint(fw::Graphics& g) {
+  const pictures::PicturePtr gear =
+      mKit.ScalingFactor() == 1.0f ? pictures::settings() : pictures::settingsX2();
+  if (!gear) throw fw::RuntimeException(QStringLiteral("Missing picture settings"));
+  drawingKit::tintIcon(*gear, themeColour(QStringLiteral("SettingsColour")));
+  g.DrawPicture(*gear, 0, 0, g.Width(), g.Height(), 0, 0, gear->Width(), gear->Height());
+}
+
+// The pane's own surface: only the double line across the middle of the band
+// sliders, which draw over it. No background: what lies behind is the host's.
+void SettingsPane::Paint(fw::Graphics& g, const QRegion&) {
+  const customVertSlider& first = *meqSlider[0];
+  const int y = static_cast<int>(first.Top() + first.Height() / 2.0);
+  g.setAntiAlias(false);
+  g.setForeColor(themeColour(QStringLiteral("line1colour")));
+  g.FillRect(16, y, g.Width() - 17 - 16 + 1, 1);
+  g.setForeColor(themeColour(QStringLiteral("line2colour")));
+  g.FillRect(16, y + 1, g.Width() - 17 - 16 + 1, 1);
 }

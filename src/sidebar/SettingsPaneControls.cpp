@@ -36,6 +36,7 @@ void SettingsPane::CreateControls() {
   const auto gear = [&](const fw::design::Canvas& d, std::function<void()> SettingsPane::*event) {
     childCanvas& c = make<childCanvas>(d.place);
     apply(c, d);
+    c.onPaint = [this](fw::Graphics& g) { canSettings_Paint(g); };
     c.onMouseDown = [this, event](int, int) {
       raise(this->*event);
       return false;
@@ -85,6 +86,7 @@ void SettingsPane::CreateControls() {
   caption(design::balanceCaption, 10);
   mselectText1 = valueBox(design::selectText1);
   mpresetDropdown = dropdown(design::presetDropdown);
+  mpresetDropdown->Click = [this] { presetDropdown_Click(); };
 
   // General.
   headingBar(design::canHeading1);
@@ -156,6 +158,7 @@ void SettingsPane::createLoopPanel(const design::LoopPanel& panel) {
 
   childCanvas& gearIcon = make<childCanvas>(panel.gear.place, i);
   apply(gearIcon, panel.gear);
+  gearIcon.onPaint = [this](fw::Graphics& g) { canSettings_Paint(g); };
   gearIcon.onMouseDown = [this, i](int, int) {
     raise(loopSettingsClicked, i);
     return false;

@@ -392,4 +392,113 @@ TEST_F(Prefs, EqualiserPresetsStoredForm) {
   EXPECT_EQ(general::arrayEQPresets[19][0], "B");
 }
 
+// Names from outside pass the stored form unchanged, however hostile, as
+// long as the name check lets them through; the check stops those that would
+// split wrongly when read back.
+TEST_F(Prefs, HostilePresetNamesRoundTripThroughTheStoredForm) {
+  const QStringList storable = {"-",
+                                "Make Preset...",
+                                "Edit List...",
+                                "Manual",
+                                "",
+                                "a,b-c",
+                                "#",
+                                "~#x",
+                                ",#x",
+                                "#~x",
+                                "x#",
+                                "&Rock",
+                                "Ünïcødé 🎹 日本語",
+                                QString(500, 'x')};
+  for (const QString& name : storable) {
+    EXPECT_EQ(general::presetNameProblem(name), "") << name.toStdString();
+  }
+  for (const char* name : {"a#~#b", "a#,#b", "#~#", "#,#", "ends#~", "ends#,"}) {
+    EXPECT_NE(general::presetNameProblem(name), "") << name;
+  }
+
+  general::checkCreateFolders();
+  general::populateEQPrefs();
+  for (int i = 0; i < storable.size(); ++i) {
+    general::arrayEQPresets.push_back({storable[i], QString("%1,1,1,1,1,1,1,1,1,1").arg(i)});
+  }
+  const auto before = general::arrayEQPresets;
+  ASSERT_TRUE(general::saveEQPresets());
+  modPrefs::closePrefsDB();
+  general::populateEQPrefs();
+  ASSERT_TRUE(general::loadEQPresets());
+  EXPECT_EQ(general::arrayEQPresets, before);
+}
+
+// Entries that break the stored form are kept as rows (shown, refused when
+// applied) and written back with nothing of them lost.
+TEST_F(Prefs, DamagedStoredPresetsAreKeptAndWrittenBack) {
+  const QString good = "1200,1200,1200,1200,1200,1200,1200,1200,1200,1200";
+  general::checkCreateFolders();
+  store("EQPresets", "Good#,#" + good + "#~#NoValues#~#Two#,#1,2#,#3#~#Short#,#1,2,3#~#");
+  general::populateEQPrefs();
+  ASSERT_TRUE(general::loadEQPresets());
+  const std::vector<general::EQPresetRow> user(general::arrayEQPresets.begin() + 18,
+                                               general::arrayEQPresets.end());
+  EXPECT_EQ(
+      user,
+      (std::vector<general::EQPresetRow>{
+          {"Good", good}, {"NoValues", ""}, {"Two", "1,2#,#3"}, {"Short", "1,2,3"}, {"", ""}}));
+  ASSERT_TRUE(general::saveEQPresets());
+  EXPECT_EQ(table().at("eqpresets"),
+            "Good#,#" + good + "#~#NoValues#,##~#Two#,#1,2#,#3#~#Short#,#1,2,3#~##,#");
+}
+
+TEST(PresetValues, OnlyTenIntegersInRangeAreBands) {
+  EXPECT_EQ(general::presetBands("0,1,2,3,4,5,6,7,8,2400"),
+            (std::array<int, 10>{0, 1, 2, 3, 4, 5, 6, 7, 8, 2400}));
+  for (const char* bad : {"", "1,2,3", "1,1,1,1,1,1,1,1,1,1,1", "1,1,1,1,1,1,1,1,1,2401",
+                          "-1,1,1,1,1,1,1,1,1,1", "1.5,1,1,1,1,1,1,1,1,1", "a,1,1,1,1,1,1,1,1,1",
+                          "1,1,1,1,1,1,1,1,1,", "1,2#,#3,4,5,6,7,8,9,10"}) {
+    EXPECT_FALSE(general::presetBands(bad).has_value()) << bad;
+  }
+}
+
+// A store that cannot be read at start-up leaves the stored presets alone:
+// the load says so, and no save writes over them in this run.
+TEST_F(Prefs, PresetsThatCouldNotBeReadAreNeverOverwritten) {
+  const QString stored = "Mine#,#1,2,3,4,5,6,7,8,9,10";
+  general::checkCreateFolders();
+  store("x", "y");
+  const auto rebuild = [](const QString& value, bool trap) {
+    modPrefs::closePrefsDB();
+    fw::Database db;
+    db.setDatabaseFile(general::prefsFile().NativePath());
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute("DROP TABLE IF EXISTS Prefs;");
+    db.SQLExecute(
+        "CREATE TABLE Prefs (ID INTEGER NOT NULL, Tag TEXT, Value TEXT, PRIMARY KEY(ID));");
+    db.SQLExecute("INSERT INTO Prefs (Tag, Value) VALUES ('eqpresets', ?);", {value});
+    // A column that every read of a row fails to compute.
+    if (trap) {
+      db.SQLExecute(
+          "ALTER TABLE Prefs ADD COLUMN Trap INTEGER GENERATED ALWAYS AS "
+          "(abs(-9223372036854775808)) VIRTUAL;");
+    }
+    ASSERT_FALSE(db.Error()) << db.ErrorMessage().toStdString();
+  };
+  rebuild(stored, true);
+  general::populateEQPrefs();
+  EXPECT_FALSE(general::loadEQPresets());
+  EXPECT_EQ(general::arrayEQPresets.size(), 18u);
+  EXPECT_EQ(messages.size(), 1);
+
+  // The store works again, but this run never read the presets.
+  rebuild(stored, false);
+  general::arrayEQPresets.push_back({"New", "0,0,0,0,0,0,0,0,0,0"});
+  EXPECT_FALSE(general::saveEQPresets());
+  EXPECT_EQ(table().at("eqpresets"), stored);
+
+  // A load that works lifts the guard.
+  general::populateEQPrefs();
+  ASSERT_TRUE(general::loadEQPresets());
+  ASSERT_EQ(general::arrayEQPresets.size(), 19u);
+  EXPECT_TRUE(general::saveEQPresets());
+}
+
 }  // namespace

@@ -3,13 +3,16 @@
 #include "app/installedView.h"
 #include "audio/core/SettingsSidebarView.h"
 
+#include <algorithm>
+
 PlayerView::~PlayerView() = default;
 SettingsSidebarView::~SettingsSidebarView() = default;
 
 namespace {
 
 // The sidebar while no window is open: every section on, nothing bypassed, the
-// filter off and a flat equaliser; whatever is set is dropped.
+// filter off and a flat equaliser; switches and bands set are dropped, the five
+// values are held within their ranges.
 class NoSidebar final : public SettingsSidebarView {
  public:
   bool BypassAll() const override { return false; }
@@ -23,16 +26,24 @@ class NoSidebar final : public SettingsSidebarView {
   void setEnabledEQ(bool) override {}
   void setEnabledPitch(bool) override {}
   void setEnabledTempo(bool) override {}
-  void setVolumeValue(int) override {}
-  void setBalanceValue(int) override {}
-  void setsemiValue(int) override {}
-  void setcentValue(int) override {}
-  void settempoValue(int) override {}
+  int VolumeValue() const override { return mVolume; }
+  int BalanceValue() const override { return mBalance; }
+  int semiValue() const override { return mSemi; }
+  int centValue() const override { return mCent; }
+  int tempoValue() const override { return mTempo; }
+  void setVolumeValue(int v) override { mVolume = std::clamp(v, 0, 100); }
+  void setBalanceValue(int v) override { mBalance = std::clamp(v, 0, 100); }
+  void setsemiValue(int v) override { mSemi = std::clamp(v, -24, 24); }
+  void setcentValue(int v) override { mCent = std::clamp(v, -99, 99); }
+  void settempoValue(int v) override { mTempo = std::clamp(v, 25, 200); }
   void setEQ(std::span<const int>) override {}
   void markLoopPlaying(int) override {}
   void markLoopsStopped() override {}
   void setInLabel(int, const QString&) override {}
   void setOutLabel(int, const QString&) override {}
+
+ private:
+  int mVolume = 50, mBalance = 50, mSemi = 0, mCent = 0, mTempo = 100;
 };
 
 // The view while no window is open: shows nothing; its sidebar keeps the defaults.

@@ -39,7 +39,12 @@ class SettingsSidebarView {
   virtual void setEnabledPitch(bool on) = 0;
   virtual void setEnabledTempo(bool on) = 0;
   // Kept within their ranges: volume and balance 0 … 100, semitones −24 … 24,
-  // cents −99 … 99, tempo 25 … 200 %.
+  // cents −99 … 99, tempo 25 … 200 %. The getters give the value as held.
+  virtual int VolumeValue() const = 0;
+  virtual int BalanceValue() const = 0;
+  virtual int semiValue() const = 0;
+  virtual int centValue() const = 0;
+  virtual int tempoValue() const = 0;
   virtual void setVolumeValue(int v) = 0;
   virtual void setBalanceValue(int v) = 0;
   virtual void setsemiValue(int v) = 0;

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -156,13 +157,18 @@ class ListBox::Delegate : public QStyledItemDelegate {
     mEditColumn = index.column();
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor) editor->setFont(mOwner.listFont());
+    mEditor = editor;
     return editor;
   }
+
+  // The open in-place editor, or nullptr.
+  QWidget* editor() const { return mEditRow >= 0 ? mEditor.data() : nullptr; }
 
  private:
   ListBox& mOwner;
   mutable int mEditRow = -1;
   mutable int mEditColumn = -1;
+  mutable QPointer<QWidget> mEditor;
 };
 
 // The table view: mouse, keys, focus and row dragging in the framework's terms.
@@ -1125,6 +1131,19 @@ void ListBox::InvalidateCell(int row, int column) {
                  mView->viewport()->height());
   }
   if (area.intersects(mView->viewport()->rect())) mView->viewport()->update(area);
+}
+
+bool ListBox::Editing() const {
+  const auto* delegate = static_cast<const Delegate*>(mView->itemDelegate());
+  return delegate != nullptr && delegate->editor() != nullptr;
+}
+
+void ListBox::CommitEdit() {
+  auto* delegate = static_cast<Delegate*>(mView->itemDelegate());
+  QWidget* editor = delegate != nullptr ? delegate->editor() : nullptr;
+  if (editor == nullptr) return;
+  Q_EMIT delegate->commitData(editor);
+  Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void ListBox::EditCell(int row, int column) {

@@ -200,6 +200,10 @@ class ListBox : public Control {
   void InvalidateCell(int row, int column);
   // Starts in-place editing of a cell.
   void EditCell(int row, int column);
+  // Whether a cell's in-place editor is open; CommitEdit commits its text
+  // (CellAction) and closes it, as Return in the editor does.
+  bool Editing() const;
+  void CommitEdit();
 
   // Dragging rows.
   bool EnableDrag() const { return mEnableDrag; }

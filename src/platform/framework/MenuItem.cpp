@@ -59,7 +59,14 @@ void MenuItem::updateActionText() {
   // The shortcut shows in the menu's key column; the window dispatches it
   // itself (after the menu refresh), so Qt never grabs it.
   const QString keys = shortcutDisplayText(parseShortcut(mShortcutText));
-  mAction->setText(keys.isEmpty() ? mText : mText + QLatin1Char('\t') + keys);
+  QString shown = mText;
+  if (mLiteral) {
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"))
+        .replace(QLatin1Char('\t'), QLatin1Char(' '));
+  }
+  // A separator shows no text (some styles draw it beside the line).
+  if (IsSeparator()) shown.clear();
+  mAction->setText(keys.isEmpty() ? shown : shown + QLatin1Char('\t') + keys);
 }
 
 MenuBar* MenuItem::bar() const {
@@ -97,6 +104,18 @@ MenuItem* MenuItem::AddItem(const QString& text, const QVariant& tag) {
   MenuItem* item = Append(std::make_unique<MenuItem>(QString(), text));
   item->setTag(tag);
   return item;
+}
+
+MenuItem* MenuItem::AddLiteralItem(const QString& text, const QVariant& tag) {
+  auto item = std::make_unique<MenuItem>(QString(), text);
+  item->setLiteral(true);
+  item->setTag(tag);
+  return Append(std::move(item));
+}
+
+void MenuItem::setLiteral(bool literal) {
+  mLiteral = literal;
+  updateActionText();
 }
 
 MenuItem* MenuItem::Item(int index) const {

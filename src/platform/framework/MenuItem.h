@@ -47,13 +47,18 @@ class MenuItem {
   void setKeyboardShortcut(const QString& text);
   QVariant Tag() const { return mTag; }
   void setTag(const QVariant& tag) { mTag = tag; }
-  bool IsSeparator() const { return mText == QLatin1String("-"); }
+  bool IsSeparator() const { return !mLiteral && mText == QLatin1String("-"); }
+  // A literal item shows its text as written: "-" is text, "&" is shown.
+  bool Literal() const { return mLiteral; }
+  void setLiteral(bool literal);
 
   // Adds `item` as the last child (owned from now on); returns it.
   MenuItem* Append(std::unique_ptr<MenuItem> item);
   MenuItem* Append(MenuItem* item) { return Append(std::unique_ptr<MenuItem>(item)); }
   // A new plain item as the last child.
   MenuItem* AddItem(const QString& text, const QVariant& tag = QVariant());
+  // A new literal item (text from outside, such as a user's name) as the last child.
+  MenuItem* AddLiteralItem(const QString& text, const QVariant& tag = QVariant());
   int Count() const { return static_cast<int>(mChildren.size()); }
   MenuItem* Item(int index) const;
   // The direct child of that name (letter case ignored), or nullptr.
@@ -98,6 +103,7 @@ class MenuItem {
   bool mVisible = true;
   bool mChecked = false;
   bool mAutoEnable = true;
+  bool mLiteral = false;
 
   friend class MenuBar;
 };

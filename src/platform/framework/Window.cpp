@@ -1,5 +1,7 @@
 #include "platform/framework/Window.h"
 
+#include <cmath>
+
 #include "platform/framework/Control.h"
 #include "platform/framework/DragItem.h"
 #include "platform/framework/FileType.h"
@@ -8,15 +10,20 @@
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Thread.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
 
@@ -287,6 +294,11 @@ void Window::setLeft(int x) { mWidget->move(x, Top()); }
 void Window::setTop(int y) { mWidget->move(Left(), y); }
 void Window::setWidth(int w) { setBounds(Left(), Top(), w, Height()); }
 void Window::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
+void Window::centreOver(const Window& owner) {
+  setLeft(static_cast<int>(std::trunc(owner.Left() + owner.Width() / 2.0 - Width() / 2.0)));
+  setTop(static_cast<int>(std::trunc(owner.Top() + owner.Height() / 2.0 - Height() / 2.0)));
+}
+
 void Window::setBounds(int x, int y, int w, int h) {
   const int total = h + menuBarHeight();
   if (!mResizeable) mWidget->setFixedSize(w, total);
@@ -386,6 +398,17 @@ void Window::removeControl(Control* c) {
 }
 
 bool Window::Event_KeyDown(const QString&) { return false; }
+
+Window::FocusHolder Window::focusHolder() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || !mWidget || !mWidget->isAncestorOf(focus)) return FocusHolder::None;
+  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+      qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)) {
+    return FocusHolder::TextEntry;
+  }
+  if (qobject_cast<QAbstractButton*>(focus)) return FocusHolder::Button;
+  return FocusHolder::Other;
+}
 
 // --- menus ------------------------------------------------------------------
 

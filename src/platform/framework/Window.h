@@ -89,6 +89,9 @@ class Window : public QObject {
   void setWidth(int w);
   void setHeight(int h);
   void setBounds(int x, int y, int w, int h);
+  // Moves the window so that its centre lies on `owner`'s content centre,
+  // truncated toward zero (also left of or above the main display).
+  void centreOver(const Window& owner);
   int MinWidth() const { return mMinWidth; }
   int MinHeight() const { return mMinHeight; }
   void setMinWidth(int w);
@@ -178,6 +181,10 @@ class Window : public QObject {
   virtual void Event_EnableMenuItems() {}
   // A key no control took, as fw::keyText gives it; true = handled.
   virtual bool Event_KeyDown(const QString& key);
+  // What holds the keyboard focus inside this window: a text entry (line or
+  // text field, spin box), a button, another control, or nothing.
+  enum class FocusHolder { None, TextEntry, Button, Other };
+  FocusHolder focusHolder() const;
 
   // Drops: the window takes dragged files of the registered types (the
   // type "special/any" takes every file), raw data of the named types and,

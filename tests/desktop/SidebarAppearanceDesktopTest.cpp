@@ -1,0 +1,187 @@
+// The built program's settings sidebar follows a switch of the desktop's
+// appearance while it runs, both ways: every part of it that shows in the window
+// (heading bars, gears, centre lines, slider progress, value boxes) is drawn
+// again in the new palette, none left in the old one.
+//
+// The program asks the desktop portal for the appearance over D-Bus: the test
+// runs a private session bus and answers as the portal there.
+#include "Desktop.h"
+#include "FakePortal.h"
+#include "Fixtures.h"
+
+#include "app/modPrefs.h"
+#include "mainwindow/windowPalettes.h"
+#include "platform/framework/FolderItem.h"
+#include "sidebar/settingsPaneDesign.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+// The sidebar's top row in the window at its design size, as the holder's scroller
+// places it: one row above the holder, under the toolbar's bottom line.
+constexpr int kPaneTop = 41;
+
+// A working playlist of one track of two minutes of tone: long enough to stay loaded, and
+// the sidebar shown, for the whole test.
+void writeLibrary(const QString& data) {
+  const QString library = data + "/Cantavo 2/Library";
+  QString t =
+      "<track id=\"t1\" path=\"t1.wav\" name=\"Tone\" time=\"00:02:00.000\" artist=\"A\" "
+      "album=\"B\" type=\"WAV\" volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" "
+      "balance=\"50%\" bass=\"1200,1200,1200,1200,1200\" "
+      "treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+  for (int l = 1; l <= 5; ++l) {
+    t += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
+  }
+  t += " markerlabels=\"\" markerlocs=\"\" />";
+  ASSERT_TRUE(fixtures::writeFile(library + "/playlist.cvpp/index.xml",
+                                  ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist "
+                                   "id=\"playlist\" name=\"Rehearsal\" columns=\"18,200\">\n" +
+                                   t + "\n</playlist>\n")
+                                      .toUtf8()));
+  ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
+  const QString media = library + "/playlist.cvpp/Media/";
+  ASSERT_TRUE(QDir().mkpath(media));
+  ASSERT_EQ(fixtures::makeSequence(media + "t1.wav", {{220, 120}}).toStdString(), "");
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  modPrefs::closePrefsDB();
+}
+
+// The parts of the shown sidebar that do not match the palette, by name; empty
+// when all of them do.
+QStringList mismatches(const QImage& shot, const windowPalettes::WindowPalette& p) {
+  QStringList out;
+  const auto c = [&p](const char* n) { return p.sidebarColour(n)->rgb() & 0xFFFFFFu; };
+  const auto at = [&](int x, int y) { return shot.pixel(x, kPaneTop + y) & 0xFFFFFFu; };
+  const auto count = [&](QRect r, QRgb colour) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) n += at(x, y) == colour;
+    }
+    return n;
+  };
+  if (shot.height() < kPaneTop + 470) return {"window too small"};
+  // The four visible heading bars (General, Pitch, Tempo, Equalizer): edges,
+  // light line and the ramp's first row.
+  for (int top : {0, 110, 233, 316}) {
+    QRgb first = 0;
+    for (int shift : {16, 8, 0}) {
+      const int a = static_cast<int>((c("GradStartColour") >> shift) & 0xFF);
+      const int b = static_cast<int>((c("GradEndColour") >> shift) & 0xFF);
+      first |= static_cast<QRgb>(static_cast<int>(a * 25.0 / 26 + b / 26.0)) << shift;
+    }
+    // The General bar's first two rows lie under the toolbar's bottom line.
+    if ((top > 0 && (at(100, top) != c("DarkShadow") || at(100, top + 1) != first)) ||
+        at(100, top + 25) != c("DarkShadow") || at(100, top + 24) != c("LightShadow")) {
+      out << QString("heading bar at %1").arg(top);
+    }
+  }
+  // The gears of General, Pitch, Tempo and Equalizer.
+  for (int top : {7, 117, 240, 322}) {
+    if (count(QRect(196, top, 12, 12), c("SettingsColour")) < 8)
+      out << QString("gear at %1").arg(top);
+  }
+  // The centre lines, between the band sliders.
+  int lines = 0;
+  for (int x = 16; x <= 247 - 17; ++x) {
+    lines += at(x, 421) == c("line1colour") && at(x, 422) == c("line2colour");
+  }
+  if (lines < 10) out << "centre lines";
+  // The volume slider's progress and the band sliders'.
+  if (count(settingsPaneDesign::volumeSlider.place.bounds.toQRect(),
+            c("sliderFillProgressColour")) < 10) {
+    out << "volume slider";
+  }
+  if (count(QRect(16, 381, 22 * 10, 80), c("sliderFillProgressColour")) < 40) out << "band sliders";
+  // The value boxes' fill.
+  if (count(QRect(169, 77, 62, 18), c("selectBackColour")) < 40) out << "volume box";
+  return out;
+}
+
+class SidebarAppearance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+    ASSERT_TRUE(bus.start()) << "no private session bus";
+    writeLibrary(home.path() + "/data");
+  }
+  QImage grab() const {
+    return QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage();
+  }
+  // Whether the shot shows the sidebar wholly in a palette of the appearance
+  // (focused or inactive, whichever the window has); the mismatches otherwise.
+  QStringList wrongIn(const QImage& shot, bool dark) {
+    QStringList focused = mismatches(shot, windowPalettes::windowPalette(true, dark));
+    if (focused.isEmpty()) return {};
+    QStringList inactive = mismatches(shot, windowPalettes::windowPalette(false, dark));
+    if (inactive.isEmpty()) return {};
+    return QStringList{"focused:"} + focused + QStringList{"inactive:"} + inactive;
+  }
+
+  QTemporaryDir home;
+  fakePortal::PortalBus bus;
+  desktop::Program program{home.path() + "/data"};
+  qulonglong window = 0;
+};
+
+TEST_F(SidebarAppearance, ASwitchOfTheDesktopsAppearanceRepaintsTheWholeSidebarBothWays) {
+  bus.answerDark(false);
+  qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  ASSERT_TRUE(program.start());
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        window = program.windows().value(0).toULongLong();
+        return window != 0 && grab().width() >= 1016;
+      },
+      30000))
+      << qPrintable(program.output());
+  desktop::settle(500);
+  const QString id = QString::number(window);
+  const QString geometry = desktop::xdoOutput({"getwindowgeometry", "--shell", id});
+  QPoint origin;
+  for (const QString& line : geometry.split('\n')) {
+    if (line.startsWith("X=")) origin.setX(line.mid(2).toInt());
+    if (line.startsWith("Y=")) origin.setY(line.mid(2).toInt());
+  }
+  desktop::xdo({"windowfocus", "--sync", id});
+  // The track's row: the list starts 825 from the window's left, its first row under the
+  // heading row; a double click loads the track and shows the sidebar.
+  desktop::doubleClick(origin + QPoint(900, 43 + 23 + 9));
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().contains("Track loaded successfully"); }, 20000))
+      << qPrintable(program.output());
+
+  QStringList wrong;
+  const auto shows = [&](bool dark) {
+    return desktop::waitUntil(
+        [&] {
+          wrong = wrongIn(grab(), dark);
+          return wrong.isEmpty();
+        },
+        20000);
+  };
+  EXPECT_TRUE(shows(false)) << qPrintable(wrong.join(", "));
+  desktop::screenshotOf(window, "program-sidebar-light");
+  bus.setDark(true);
+  EXPECT_TRUE(shows(true)) << qPrintable(wrong.join(", "));
+  desktop::screenshotOf(window, "program-sidebar-switched-dark");
+  bus.setDark(false);
+  EXPECT_TRUE(shows(false)) << qPrintable(wrong.join(", "));
+  desktop::screenshotOf(window, "program-sidebar-switched-light");
+
+  ASSERT_TRUE(desktop::requestClose(window));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+}  // namespace
