@@ -93,20 +93,37 @@ class Needle {
   QByteArray mAscii;  // the text in lower case when it is all ASCII, else null
 };
 
+// The index of `key` among the few entries from `from` on, or -1: a track's
+// fields mostly follow its own entry (the reader enters them so), where
+// looking costs no table read.
+int nearby(const fw::Dictionary& dic, int from, QStringView key) {
+  constexpr int kReach = 4;
+  const int end = std::min(dic.Count(), from + kReach);
+  for (int i = from; i < end; ++i) {
+    if (dic.keyHasFullStop(i) && dic.keyView(i) == key) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 // Appends the matching tracks among entries [from, to) of dic to out. A
-// track's title is its own entry's value; the artists and albums of up to
-// kBatch tracks are looked up together, so that their table reads overlap.
-// All are read as they are kept (no value is made of a text).
+// track's title is its own entry's value, its artist and album mostly the
+// entries beside it; those found elsewhere are looked up for up to kBatch
+// tracks together, so that their table reads overlap. All are read as they
+// are kept (no value is made of a text).
 void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle,
                QStringList& out) {
   constexpr int kBatch = 32;
   QString keys;
   QStringView views[kBatch * 2];
   fw::Dictionary::Stored values[kBatch * 2];
+  int asked[kBatch * 2];  // which value each lookup is for
   int at = from;
   while (at < to) {
     keys.truncate(0);
     int n = 0;
+    int lookups = 0;
     qsizetype ends[kBatch * 2];
     int indexes[kBatch];
     for (; at < to && n < kBatch; ++at) {
@@ -118,19 +135,30 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
         continue;
       }
       indexes[n] = at;
-      keys.append(key);
-      keys.append(kArtist);
-      ends[n * 2] = keys.size();
-      keys.append(key);
-      keys.append(kAlbum);
-      ends[n * 2 + 1] = keys.size();
+      for (int f = 0; f < 2; ++f) {
+        const qsizetype start = keys.size();
+        keys.append(key);
+        keys.append(f == 0 ? kArtist : kAlbum);
+        const int near = nearby(dic, at + 1, QStringView(keys).sliced(start));
+        if (near >= 0) {
+          values[n * 2 + f] = dic.peekAt(near);
+          keys.truncate(start);
+        } else {
+          asked[lookups] = n * 2 + f;
+          ends[lookups++] = keys.size();
+        }
+      }
       ++n;
     }
-    for (int k = 0; k < n * 2; ++k) {
+    fw::Dictionary::Stored found[kBatch * 2];
+    for (int k = 0; k < lookups; ++k) {
       const qsizetype start = k == 0 ? 0 : ends[k - 1];
       views[k] = QStringView(keys).sliced(start, ends[k] - start);
     }
-    dic.peekMany(views, n * 2, values);
+    dic.peekMany(views, lookups, found);
+    for (int k = 0; k < lookups; ++k) {
+      values[asked[k]] = found[k];
+    }
     for (int t = 0; t < n; ++t) {
       if (needle.in(dic.peekAt(indexes[t])) || needle.in(values[t * 2]) ||
           needle.in(values[t * 2 + 1])) {

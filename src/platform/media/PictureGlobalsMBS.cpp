@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -239,19 +240,49 @@ QImage RenderSamplesTwoColourMBS(const void* samples, qint64 sampleCount, int wi
     throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
   }
   picture.setColorTable({0xFF000000u | backColor, 0xFF000000u | foreColor});
+  // Each byte holds eight columns. A group of eight whose spans all cover a row is
+  // one full byte there, and one none of whose spans reach it an empty byte: only
+  // the rows near the groups' span ends are decided column by column.
+  const int groups = (width + 7) / 8;
+  struct Group {
+    int lo = INT_MAX, hi = -1;          // rows some column of the group covers
+    int fullLo = -1, fullHi = INT_MAX;  // rows every column covers (none when partial)
+  };
+  std::vector<Group> spans(static_cast<size_t>(groups));
+  for (int x = 0; x < width; ++x) {
+    Group& g = spans[static_cast<size_t>(x / 8)];
+    const int t = top[static_cast<size_t>(x)];
+    const int b = bottom[static_cast<size_t>(x)];
+    g.lo = std::min(g.lo, t);
+    g.hi = std::max(g.hi, b);
+    g.fullLo = std::max(g.fullLo, t);
+    g.fullHi = std::min(g.fullHi, b);
+  }
+  if (width % 8 != 0) {
+    spans.back().fullLo = INT_MAX;  // its missing columns stay background
+  }
   const qsizetype stride = picture.bytesPerLine();
   uchar* bitsPtr = picture.bits();
   runSplit(height, workerCount(static_cast<qint64>(width) * height), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uchar* row = bitsPtr + stride * y;
       std::fill(row, row + stride, uchar{0});
-      for (int x0 = 0; x0 < width; x0 += 8) {
+      for (int g = 0; g < groups; ++g) {
+        const Group& span = spans[static_cast<size_t>(g)];
+        if (y < span.lo || y > span.hi) {
+          continue;
+        }
+        if (y >= span.fullLo && y <= span.fullHi) {
+          row[g] = 0xFF;
+          continue;
+        }
         unsigned byte = 0;
+        const int x0 = g * 8;
         for (int x = x0; x < std::min(x0 + 8, width); ++x) {
           const bool on = top[static_cast<size_t>(x)] <= y && y <= bottom[static_cast<size_t>(x)];
           byte |= static_cast<unsigned>(on) << (7 - (x - x0));
         }
-        row[x0 >> 3] = static_cast<uchar>(byte);
+        row[g] = static_cast<uchar>(byte);
       }
     }
   });

@@ -121,3 +121,25 @@ TEST(RenderSamples, RejectsBadArguments) {
   EXPECT_THROW(RenderSamplesMBS(nullptr, 5, 1, 10, 10, 0, kBack, kFore, kFore, -32, true),
                fw::RuntimeException);
 }
+
+// The two-colour render gives RenderSamplesMBS's pixels without an outline, at widths
+// that fill the last byte of a row and at widths that leave part of it, tall and flat.
+TEST(RenderSamples, TwoColourMatchesTheFullColourPicture) {
+  std::vector<float> s(50000);
+  for (size_t i = 0; i < s.size(); ++i) {
+    s[i] = 0.6f * std::sin(static_cast<float>(i) * 0.003f) * std::sin(static_cast<float>(i) * 0.2f);
+  }
+  const QSize sizes[] = {{1, 1}, {7, 5}, {8, 31}, {13, 40}, {100, 1}, {1001, 140}};
+  for (const QSize& z : sizes) {
+    for (const bool autoScale : {false, true}) {
+      const QImage two = media::PictureGlobalsMBS::RenderSamplesTwoColourMBS(
+          s.data(), static_cast<qint64>(s.size()), z.width(), z.height(), 0xFFFFFF, 0x8495A6, -32,
+          autoScale);
+      const QImage full = media::PictureGlobalsMBS::RenderSamplesMBS(
+          s.data(), static_cast<qint64>(s.size()), 1, z.width(), z.height(), 0, 0xFFFFFF, 0x8495A6,
+          0x8495A6, -32, autoScale);
+      EXPECT_EQ(two.convertToFormat(QImage::Format_ARGB32_Premultiplied), full)
+          << z.width() << "x" << z.height();
+    }
+  }
+}
