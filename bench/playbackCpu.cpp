@@ -7,10 +7,12 @@
 // (a scratch folder).
 #include "app/general.h"
 #include "audio/core/playerModule.h"
+#include "compare.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Window.h"
+#include "trackScratch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,18 +30,7 @@ namespace {
 
 constexpr int kPlaySeconds = 30;
 
-void fail(const char* what) {
-  std::fprintf(stderr, "playback_cpu: %s\n", what);
-  std::exit(1);
-}
-
-// User and system time of every thread of the process so far.
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+[[noreturn]] void fail(const char* what) { bench::failWith("playback_cpu", what); }
 
 void runEventLoop(int milliseconds) {
   QEventLoop loop;
@@ -50,37 +41,18 @@ void runEventLoop(int milliseconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QByteArray mp3 = qgetenv("CANTAVO_BENCH_MP3");
-  const QByteArray scratch = qgetenv("CANTAVO_BENCH_DIR");
-  if (mp3.isEmpty() || scratch.isEmpty()) fail("run through scripts/bench.sh");
-  const QString root = QString::fromLocal8Bit(scratch) + "/playbackcpu";
-  QDir(root).removeRecursively();
-  QDir().mkpath(root + "/data");
-  QDir().mkpath(root + "/list.cvpp/Media");
-  qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
-  qputenv("CANTAVO_AUDIO", "null");
-  if (!QFile::copy(QString::fromLocal8Bit(mp3), root + "/list.cvpp/Media/track.mp3"))
-    fail("cannot copy the track");
+  const bench::TrackScratch scratch = bench::trackScratch("playback_cpu", "playbackcpu");
+  const QString& root = scratch.root;
 
   QApplication app(argc, argv);
   // A first start's notices (default library, unset shortcut keys) are answered quietly;
   // any message while the track plays fails the benchmark.
-  fw::Window::setModalResponder([](fw::Window&) {});
-  fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
+  bench::answerQuietly();
   frmNewMain& window = frmNewMain::instance();
   window.tmrInit.setRunMode(fw::Timer::RunModes::Off);
-  fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
-    std::fprintf(stderr, "playback_cpu: message: %s\n", qPrintable(r.text));
-    std::exit(1);
-    return fw::DialogAnswer{};
-  });
+  bench::failOnMessage("playback_cpu");
 
-  general::currentPlaylistFile = fw::FolderItem(root + "/list.cvpp/index.xml");
-  general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
-  fw::Dictionary& dic = *general::currentPlaylistDic;
-  dic.setValue("t", "Track");
-  dic.setValue("t.bookmark", "");
-  dic.setValue("t.path", "track.mp3");
+  fw::Dictionary& dic = bench::oneTrackPlaylist(scratch);
   dic.setValue("t.artist", "Artist");
   dic.setValue("t.album", "Album");
   dic.setValue("t.tempo", "75%");
@@ -104,10 +76,10 @@ int main(int argc, char** argv) {
   runEventLoop(1000);  // the first page turns and paints settle
 
   QElapsedTimer wall;
-  const double cpuStart = cpuSeconds();
+  const double cpuStart = bench::cpuSeconds();
   wall.start();
   runEventLoop(kPlaySeconds * 1000);
-  const double cpu = cpuSeconds() - cpuStart;
+  const double cpu = bench::cpuSeconds() - cpuStart;
   const double elapsed = wall.nsecsElapsed() / 1e9;
   if (!general::boolPlaying) fail("playback stopped");
   std::printf("playback_cpu ratio=%.4f cpu_s=%.3f wall_s=%.3f position_s=%.1f target=0.03\n",

@@ -14,6 +14,7 @@
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Window.h"
 #include "platform/media/AUPlayerMBS.h"
+#include "trackScratch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,10 +26,7 @@
 
 namespace {
 
-void fail(const char* what) {
-  std::fprintf(stderr, "process_memory: %s\n", what);
-  std::exit(1);
-}
+[[noreturn]] void fail(const char* what) { bench::failWith("process_memory", what); }
 
 // A field of /proc/self/status in MB ("VmRSS", "VmHWM").
 double statusMb(const char* field) {
@@ -54,40 +52,19 @@ void settle() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QByteArray mp3 = qgetenv("CANTAVO_BENCH_MP3");
-  const QByteArray scratch = qgetenv("CANTAVO_BENCH_DIR");
-  if (mp3.isEmpty() || scratch.isEmpty()) fail("run through scripts/bench.sh");
-  const QString root = QString::fromLocal8Bit(scratch) + "/programmemory";
-  QDir(root).removeRecursively();
-  QDir().mkpath(root + "/data");
-  QDir().mkpath(root + "/list.cvpp/Media");
-  qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
-  qputenv("CANTAVO_AUDIO", "null");
-  if (!QFile::copy(QString::fromLocal8Bit(mp3), root + "/list.cvpp/Media/track.mp3"))
-    fail("cannot copy the track");
+  const bench::TrackScratch scratch = bench::trackScratch("process_memory", "programmemory");
+  const QString& root = scratch.root;
 
   QApplication app(argc, argv);
   // A first start's notices (default library, unset shortcut keys) and the library
   // upgrade's modal window are answered quietly: they are not part of what is measured.
-  fw::Window::setModalResponder([](fw::Window&) {});
-  fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
+  bench::answerQuietly();
   frmNewMain& window = frmNewMain::instance();
   if (!window.Visible()) window.Show();
   settle();
   const double windowMb = statusMb("VmRSS");
-  fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
-    std::fprintf(stderr, "process_memory: message: %s\n", qPrintable(r.text));
-    std::exit(1);
-    return fw::DialogAnswer{};
-  });
-  general::currentPlaylistFile = fw::FolderItem(root + "/list.cvpp/index.xml");
-  general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
-  fw::Dictionary& dic = *general::currentPlaylistDic;
-  dic.setValue("t", "Track");
-  dic.setValue("t.bookmark", "");
-  dic.setValue("t.path", "track.mp3");
-  dic.setValue("t.artist", "");
-  dic.setValue("t.album", "");
+  bench::failOnMessage("process_memory");
+  bench::oneTrackPlaylist(scratch);
   if (!playerModule::loadTrack("t") || !playerModule::player) fail("load failed");
   settle();
   if (!general::picCurrentDetails || window.waveViews.detailPicture().renders() == 0) {

@@ -19,6 +19,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Window.h"
+#include "trackScratch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,25 +34,13 @@ namespace {
 
 constexpr int kRuns = 7;
 
-void fail(const char* what) {
-  std::fprintf(stderr, "track_load: %s\n", what);
-  std::exit(1);
-}
+[[noreturn]] void fail(const char* what) { bench::failWith("track_load", what); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QByteArray mp3 = qgetenv("CANTAVO_BENCH_MP3");
-  const QByteArray scratch = qgetenv("CANTAVO_BENCH_DIR");
-  if (mp3.isEmpty() || scratch.isEmpty()) fail("run through scripts/bench.sh");
-  const QString root = QString::fromLocal8Bit(scratch) + "/trackload";
-  QDir(root).removeRecursively();
-  QDir().mkpath(root + "/data");
-  QDir().mkpath(root + "/list.cvpp/Media");
-  qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
-  qputenv("CANTAVO_AUDIO", "null");
-  if (!QFile::copy(QString::fromLocal8Bit(mp3), root + "/list.cvpp/Media/track.mp3"))
-    fail("cannot copy the track");
+  const bench::TrackScratch scratch = bench::trackScratch("track_load", "trackload");
+  const QString& root = scratch.root;
 
   QApplication app(argc, argv);
   // The main window opens on a fresh data folder: it falls back to the default
@@ -59,22 +48,10 @@ int main(int argc, char** argv) {
   // a first start, not of a track load, so they are answered quietly here.
   // The deferred start-up step may offer the library upgrade in a modal
   // window; nobody answers it here, so modal windows return at once.
-  fw::Window::setModalResponder([](fw::Window&) {});
-  fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
+  bench::answerQuietly();
   frmNewMain::instance();
-  fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
-    std::fprintf(stderr, "track_load: message: %s\n", qPrintable(r.text));
-    std::exit(1);
-    return fw::DialogAnswer{};
-  });
-  general::currentPlaylistFile = fw::FolderItem(root + "/list.cvpp/index.xml");
-  general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
-  fw::Dictionary& dic = *general::currentPlaylistDic;
-  dic.setValue("t", "Track");
-  dic.setValue("t.bookmark", "");
-  dic.setValue("t.path", "track.mp3");
-  dic.setValue("t.artist", "");
-  dic.setValue("t.album", "");
+  bench::failOnMessage("track_load");
+  bench::oneTrackPlaylist(scratch);
 
   const auto load = [] {
     if (!playerModule::loadTrack("t")) fail("load failed");
@@ -82,8 +59,8 @@ int main(int argc, char** argv) {
   const int threads = bench::decodeThreads();
   std::vector<std::vector<float>> decoded;
   const auto reference = [&] {
-    const bench::Sample s =
-        bench::measure([&] { bench::referenceDecodeSegmented(mp3.constData(), threads, decoded); });
+    const bench::Sample s = bench::measure(
+        [&] { bench::referenceDecodeSegmented(scratch.mp3.constData(), threads, decoded); });
     decoded.clear();
     return s;
   };
@@ -117,8 +94,8 @@ int main(int argc, char** argv) {
           process.setStandardErrorFile(QProcess::nullDevice());
           process.setStandardOutputFile(QProcess::nullDevice());
           process.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", "1", "-i",
-                                   QString::fromLocal8Bit(mp3), "-f", "f32le", "-ac", "2", "-y",
-                                   "/dev/null"});
+                                   QString::fromLocal8Bit(scratch.mp3), "-f", "f32le", "-ac", "2",
+                                   "-y", "/dev/null"});
           if (!process.waitForFinished(-1) || process.exitCode() != 0) fail("ffmpeg failed");
         });
       });
