@@ -40,15 +40,7 @@
 
 namespace {
 
-QMap<QString, int> geometryOf(const QString& window) {
-  QMap<QString, int> out;
-  for (const QString& line :
-       desktop::xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-    const qsizetype eq = line.indexOf('=');
-    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
-  }
-  return out;
-}
+QMap<QString, int> geometryOf(const QString& window) { return desktop::windowGeometry(window); }
 
 // The program's visible window of that content width, or "".
 QString windowOfWidth(desktop::Program& program, int width) {

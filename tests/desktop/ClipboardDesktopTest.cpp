@@ -19,17 +19,7 @@
 
 namespace {
 
-QMap<QString, int> geometryOf(const QString& window) {
-  QProcess p;
-  p.start("xdotool", {"getwindowgeometry", "--shell", window});
-  p.waitForFinished(5000);
-  QMap<QString, int> out;
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-    const qsizetype eq = line.indexOf('=');
-    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
-  }
-  return out;
-}
+QMap<QString, int> geometryOf(const QString& window) { return desktop::windowGeometry(window); }
 
 QString track(const QString& id, const QString& title) {
   QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title +

@@ -55,13 +55,7 @@ class FileSource : public QWidget {
 };
 
 QMap<QString, int> geometryOf(qulonglong window) {
-  QMap<QString, int> out;
-  for (const QString& line :
-       desktop::xdoOutput({"getwindowgeometry", "--shell", QString::number(window)}).split('\n')) {
-    const qsizetype eq = line.indexOf('=');
-    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
-  }
-  return out;
+  return desktop::windowGeometry(QString::number(window));
 }
 
 // A data home whose working playlist holds one track, the log on.

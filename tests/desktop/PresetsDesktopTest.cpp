@@ -26,15 +26,7 @@ namespace {
 const QString kRock = "1650,1550,1450,1300,1200,1180,1300,1450,1550,1650";
 const QString kJazz = "1600,1460,1280,1350,950,950,1200,1300,1450,1500";
 
-QMap<QString, int> geometryOf(const QString& window) {
-  QMap<QString, int> out;
-  for (const QString& line :
-       desktop::xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-    const qsizetype eq = line.indexOf('=');
-    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
-  }
-  return out;
-}
+QMap<QString, int> geometryOf(const QString& window) { return desktop::windowGeometry(window); }
 
 QString trackXml(const QString& id) {
   QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone\" " +

@@ -140,15 +140,8 @@ bool start(desktop::Program& program) {
 // A point of the track list's title column, `y` below the list's top, in
 // the main window `window` (the list lies 825 from its left, 43 from its top).
 QPoint inTrackList(qulonglong window, int y) {
-  QProcess p;
-  p.start("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
-  p.waitForFinished(5000);
-  int x0 = 0, y0 = 0;
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-    if (line.startsWith("X=")) x0 = line.mid(2).toInt();
-    if (line.startsWith("Y=")) y0 = line.mid(2).toInt();
-  }
-  return QPoint(x0 + 900, y0 + 43 + y);
+  const QMap<QString, int> g = desktop::windowGeometry(QString::number(window));
+  return QPoint(g["X"] + 900, g["Y"] + 43 + y);
 }
 
 // The user changes the open playlist: a click on the track list's "Playlist"
@@ -159,13 +152,7 @@ void makeDirty(qulonglong window) {
 }
 
 // The width of an X window.
-int widthOf(const QString& window) {
-  for (const QString& line :
-       desktop::xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-    if (line.startsWith("WIDTH=")) return line.mid(6).toInt();
-  }
-  return 0;
-}
+int widthOf(const QString& window) { return desktop::windowGeometry(window).value("WIDTH"); }
 
 // Closes the start-up's message boxes one by one with their close buttons
 // until the main window (its design width 1016, widened twice by a point as it

@@ -30,15 +30,7 @@
 
 namespace {
 
-QMap<QString, int> geometryOf(const QString& window) {
-  QMap<QString, int> out;
-  for (const QString& line :
-       desktop::xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-    const qsizetype eq = line.indexOf('=');
-    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
-  }
-  return out;
-}
+QMap<QString, int> geometryOf(const QString& window) { return desktop::windowGeometry(window); }
 
 QString trackXml(const QString& id) {
   QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone\" " +

@@ -31,15 +31,8 @@ namespace {
 
 // X, Y of an X window.
 QPoint originOf(const QString& window) {
-  QProcess p;
-  p.start("xdotool", {"getwindowgeometry", "--shell", window});
-  p.waitForFinished(5000);
-  QMap<QString, int> out;
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
-    const qsizetype eq = line.indexOf('=');
-    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
-  }
-  return {out["X"], out["Y"]};
+  const QMap<QString, int> g = desktop::windowGeometry(window);
+  return {g["X"], g["Y"]};
 }
 
 QString track(const QString& id, const QString& title, const QString& time) {

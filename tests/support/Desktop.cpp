@@ -70,6 +70,15 @@ QString xdoOutput(const QStringList& args) {
   return runXdo(p, args) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
 
+QMap<QString, int> windowGeometry(const QString& window) {
+  QMap<QString, int> out;
+  for (const QString& line : xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
+  }
+  return out;
+}
+
 void moveTo(QPoint global) {
   xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
   settle(30);

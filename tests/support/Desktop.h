@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -34,6 +35,8 @@ bool showActive(QWidget* w);
 int xdo(const QStringList& args);
 // The same, returning what xdotool printed (empty when it failed or hung).
 QString xdoOutput(const QStringList& args);
+// An X window's geometry as xdotool gives it: X, Y, WIDTH, HEIGHT (screen pixels).
+QMap<QString, int> windowGeometry(const QString& window);
 
 // Pointer and keyboard, in global screen coordinates.
 void moveTo(QPoint global);
