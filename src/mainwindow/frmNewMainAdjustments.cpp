@@ -73,6 +73,8 @@ void frmNewMain::SettingsSidebar_eqChanged() {
   QStringList bands;
   for (const int band : SettingsSidebar.getEQ10()) bands << QString::number(band);
   playerModule::strEQ = bands.join(QLatin1Char(','));
+  // The preset dropdown names the preset the bands now match, or "Manual".
+  SettingsSidebar.checkCurrentPreset();
   updateCurrentSettings();
   playerModule::setSettings();
 }

@@ -2,6 +2,7 @@
 // player, the sidebar's events reach the player and the loaded track's row and entries (and
 // nothing else), loop commands and edge nudges, the reset menus and the keyboard shortcuts.
 #include "TransportWindow.h"
+#include "app/generalEQPresets.h"
 #include "app/shortcutTable.h"
 #include "library/trackFields.h"
 
@@ -113,6 +114,16 @@ TEST_F(Adjustments, AnEqualiserTextOfNineValuesShowsFlatAndIsKept) {
   EXPECT_EQ(playerModule::strEQ, "1300,1300,1300,1300,900,900,900,900,900");
   EXPECT_EQ(get("t1", Field::bass).toString(), "1300,1300,1300,1300");
   EXPECT_FALSE(general::boolDirty);
+}
+
+TEST_F(Adjustments, ThePresetDropdownNamesThePresetTheBandsMatch) {
+  general::populateEQPrefs();
+  set("t1", Field::bass, "1650,1550,1450,1300,1200");  // "Rock"
+  set("t1", Field::treble, "1180,1300,1450,1550,1650");
+  loadSecond();
+  EXPECT_EQ(pane.presetDropdown().Caption(), "Rock");
+  pane.setEQ({1650, 1550, 1450, 1300, 1200, 1180, 1300, 1450, 1550, 1600});
+  EXPECT_EQ(pane.presetDropdown().Caption(), "Manual");
 }
 
 // ---- write-back -------------------------------------------------------------------
