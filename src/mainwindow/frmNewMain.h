@@ -172,6 +172,22 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
     return mAcceptedTypes;
   }
 
+  // ---- file, window and help commands (frmNewMainFileCommands.cpp) ----
+  // Handlers of the File and Help menus' items; each returns true once its
+  // steps have run, whatever the user chose. "Add to Playlist..." is
+  // _FileOpen_Action above.
+  bool _FileAboutCantavoPlus_Action();
+  bool _FileCheckforUpdates_Action();
+  bool _FilePreferences_Action();
+  bool _FileExportPlaylist_Action();
+  bool _fileImportPlaylist_Action();
+  bool _FileImportOldCantavoPlaylist_Action();
+  bool _FileExportasM4A_Action();
+  bool _newPlaylist_Action();
+  bool _NewPlaylistfromSelection_Action();
+  bool _HelpCantavoPlusHelp_Action();
+  bool _HelpShowIntroWindow_Action();
+
   // ---- the track clipboard (frmNewMainClipboard.cpp) ----
   // The track list's keys (Backspace deletes, Ctrl+A selects all), its Edit
   // menu handlers (EditCut, EditCopy, EditPaste, EditClear) and its
