@@ -35,7 +35,8 @@ struct Binding {
   bool (frmNewMain::*handler)();
 };
 
-#define CANTAVO_BIND(name) Binding{#name, &frmNewMain::_##name##_Action}
+#define CANTAVO_BIND(name) \
+  Binding { #name, &frmNewMain::_##name##_Action }
 constexpr Binding kBindings[] = {
     CANTAVO_BIND(AdjustmentsResetAll),
     CANTAVO_BIND(balancePanLeft),

@@ -247,7 +247,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   };
   // The second row, double-clicked; the load's last event is the balance.
   const auto loadSecond = [&](desktop::Program& program, const QString& window) {
-    const QPoint origin(geometryValue(window, "X").toInt(), geometryValue(window, "Y").toInt());
+    const QMap<QString, int> content = desktop::mainContentGeometry(window);
+    const QPoint origin(content["X"], content["Y"]);
     const qsizetype mark = program.output().size();
     desktop::doubleClick(origin + QPoint(900, 43 + 23 + 19 + 9));
     return desktop::waitUntil(
@@ -259,7 +260,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
     QString window;
     ASSERT_TRUE(open(program, window)) << qPrintable(program.output());
     ASSERT_TRUE(loadSecond(program, window)) << qPrintable(program.output());
-    const QPoint origin(geometryValue(window, "X").toInt(), geometryValue(window, "Y").toInt());
+    const QMap<QString, int> content = desktop::mainContentGeometry(window);
+    const QPoint origin(content["X"], content["Y"]);
     // The sidebar lies at the window's left, 41 below its top.
     desktop::click(origin + QPoint(169 + 31, 41 + 282 + 9));
     desktop::settle(200);

@@ -95,7 +95,7 @@ class Session {
     }
     desktop::settle(500);
     window = mProgram.windows().value(0);
-    g = geometryOf(window);
+    g = desktop::mainContentGeometry(window);
     desktop::xdo({"windowfocus", "--sync", window});
     return true;
   }

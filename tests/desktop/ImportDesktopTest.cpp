@@ -132,7 +132,7 @@ qulonglong startProgram(desktop::Program& program) {
 // Drags the source's files onto the track list of the main window: the whole
 // gesture goes to xdotool at once, since the drag's loop runs inside the press.
 void dragOntoTrackList(FileSource& source, qulonglong window) {
-  const QMap<QString, int> g = geometryOf(window);
+  const QMap<QString, int> g = desktop::mainContentGeometry(QString::number(window));
   const QPoint from = desktop::centreOf(&source);
   const QPoint to(g["X"] + 900, g["Y"] + 43 + 23 + 19 * 4);
   desktop::moveTo(from);

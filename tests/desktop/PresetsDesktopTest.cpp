@@ -68,7 +68,7 @@ struct Running {
       return false;
     desktop::settle(500);
     window = program.windows().value(0);
-    g = geometryOf(window);
+    g = desktop::mainContentGeometry(window);
     desktop::xdo({"windowfocus", "--sync", window});
     // The sidebar shows once a track is loaded.
     const qsizetype mark = program.output().size();

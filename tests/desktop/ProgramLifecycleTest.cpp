@@ -140,7 +140,7 @@ bool start(desktop::Program& program) {
 // A point of the track list's title column, `y` below the list's top, in
 // the main window `window` (the list lies 825 from its left, 43 from its top).
 QPoint inTrackList(qulonglong window, int y) {
-  const QMap<QString, int> g = desktop::windowGeometry(QString::number(window));
+  const QMap<QString, int> g = desktop::mainContentGeometry(QString::number(window));
   return QPoint(g["X"] + 900, g["Y"] + 43 + y);
 }
 

@@ -114,8 +114,11 @@ class SidebarAppearance : public ::testing::Test {
     ASSERT_TRUE(bus.start()) << "no private session bus";
     writeLibrary(home.path() + "/data");
   }
+  // The main window's content area (below the menu bar, once `menuBar` is known).
   QImage grab() const {
-    return QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage();
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage();
+    return shot.copy(0, menuBar, shot.width(), shot.height() - menuBar);
   }
   // Whether the shot shows the sidebar wholly in a palette of the appearance
   // (focused or inactive, whichever the window has); the mismatches otherwise.
@@ -131,6 +134,7 @@ class SidebarAppearance : public ::testing::Test {
   fakePortal::PortalBus bus;
   desktop::Program program{home.path() + "/data"};
   qulonglong window = 0;
+  int menuBar = 0;
 };
 
 TEST_F(SidebarAppearance, ASwitchOfTheDesktopsAppearanceRepaintsTheWholeSidebarBothWays) {
@@ -148,12 +152,9 @@ TEST_F(SidebarAppearance, ASwitchOfTheDesktopsAppearanceRepaintsTheWholeSidebarB
       << qPrintable(program.output());
   desktop::settle(500);
   const QString id = QString::number(window);
-  const QString geometry = desktop::xdoOutput({"getwindowgeometry", "--shell", id});
-  QPoint origin;
-  for (const QString& line : geometry.split('\n')) {
-    if (line.startsWith("X=")) origin.setX(line.mid(2).toInt());
-    if (line.startsWith("Y=")) origin.setY(line.mid(2).toInt());
-  }
+  const QMap<QString, int> content = desktop::mainContentGeometry(id);
+  const QPoint origin(content["X"], content["Y"]);
+  menuBar = content["Y"] - desktop::windowGeometry(id)["Y"];
   desktop::xdo({"windowfocus", "--sync", id});
   // The track's row: the list starts 825 from the window's left, its first row under the
   // heading row; a double click loads the track and shows the sidebar.

@@ -83,7 +83,7 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
       << qPrintable(program.output());
   desktop::settle(500);
   const QString window = program.windows().value(0);
-  const QMap<QString, int> g = geometryOf(window);
+  const QMap<QString, int> g = desktop::mainContentGeometry(window);
   desktop::xdo({"windowfocus", "--sync", window});
   // A point of the sidebar, which lies at the window's left, 41 below its top.
   const auto at = [&](int x, int y) { return QPoint(g["X"] + x, g["Y"] + 41 + y); };

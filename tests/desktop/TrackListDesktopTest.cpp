@@ -144,7 +144,9 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
       << qPrintable(program.output());
   desktop::settle(500);
   const QString window = program.windows().value(0);
-  const QMap<QString, int> g = geometryOf(window);
+  const QMap<QString, int> g = desktop::mainContentGeometry(window);
+  // Screenshots hold the menu bar above the content.
+  const int bar = g["Y"] - desktop::windowGeometry(window)["Y"];
   desktop::xdo({"windowfocus", "--sync", window});
   // A row's title cell, where the pane layout puts the list at the window's
   // real size (the splitter kept where the design has it, no sidebar yet).
@@ -156,7 +158,7 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   auto selected = [&](int r) {
     const QImage shot = desktop::screenshotOf(window.toULongLong(), "tracklist-edit");
     const QRgb own = r % 2 == 0 ? 0xF6F7F9 : 0xFFFFFF;
-    return (shot.pixel(QPoint(g["WIDTH"] - 30, row(r).y() - g["Y"])) & 0xFFFFFF) != own;
+    return (shot.pixel(QPoint(g["WIDTH"] - 30, row(r).y() - g["Y"] + bar)) & 0xFFFFFF) != own;
   };
 
   // Double-click the first row: it plays.
@@ -208,7 +210,9 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
   desktop::Program program(data);
   const QString window = startProgram(program);
   ASSERT_FALSE(window.isEmpty()) << qPrintable(program.output());
-  const QMap<QString, int> g = geometryOf(window);
+  const QMap<QString, int> g = desktop::mainContentGeometry(window);
+  // Screenshots hold the menu bar above the content.
+  const int bar = g["Y"] - desktop::windowGeometry(window)["Y"];
   auto row = [&](int r, int dy = 0) { return rowPoint(g["WIDTH"], g["HEIGHT"], r, dy); };
   auto global = [&](QPoint local) { return local + QPoint(g["X"], g["Y"]); };
   // Whether row r shows as selected: the right end of its cell is no longer
@@ -216,7 +220,7 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
   auto selected = [&](int r) {
     const QImage shot = desktop::screenshotOf(window.toULongLong(), "tracklist-escape");
     const QRgb own = r % 2 == 0 ? 0xF6F7F9 : 0xFFFFFF;
-    return (shot.pixel(QPoint(g["WIDTH"] - 30, row(r).y())) & 0xFFFFFF) != own;
+    return (shot.pixel(QPoint(g["WIDTH"] - 30, row(r).y() + bar)) & 0xFFFFFF) != own;
   };
 
   // Select the second row, click its title again: the editor opens; Escape
@@ -289,7 +293,7 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksIsAnsweredAtOnce)
   desktop::Program program(data);
   const QString window = startProgram(program);
   ASSERT_FALSE(window.isEmpty()) << qPrintable(program.output().right(3000));
-  const QMap<QString, int> g = geometryOf(window);
+  const QMap<QString, int> g = desktop::mainContentGeometry(window);
   // The search field stands at the right end of the toolbar.
   desktop::click(QPoint(g["X"] + g["WIDTH"] - 100, g["Y"] + 22));
   pauseBetweenClicks();

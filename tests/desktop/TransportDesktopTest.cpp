@@ -29,9 +29,9 @@ void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString();
 
 namespace {
 
-// X, Y of an X window.
+// X, Y of the main window's content area.
 QPoint originOf(const QString& window) {
-  const QMap<QString, int> g = desktop::windowGeometry(window);
+  const QMap<QString, int> g = desktop::mainContentGeometry(window);
   return {g["X"], g["Y"]};
 }
 
@@ -132,12 +132,16 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
   // the track title; the track list's rows, 19 high under its heading, its first column
   // 18 wide at 825.
   const QPoint play(119, 21), next(151, 21), repeat(208, 23), shuffle(237, 23);
-  const QRect clock(284, 3, 110, 16), title(284, 23, 200, 14);
-  const QRect playButton(108, 7, 23, 28), repeatButton(194, 11, 29, 24);
-  const QRect shuffleButton(223, 11, 29, 24);
+  // Screenshots hold the menu bar above the content.
+  const int bar = origin.y() - desktop::windowGeometry(window)["Y"];
+  const QRect clock = QRect(284, 3, 110, 16).translated(0, bar);
+  const QRect title = QRect(284, 23, 200, 14).translated(0, bar);
+  const QRect playButton = QRect(108, 7, 23, 28).translated(0, bar);
+  const QRect repeatButton = QRect(194, 11, 29, 24).translated(0, bar);
+  const QRect shuffleButton = QRect(223, 11, 29, 24).translated(0, bar);
   const auto row = [](int r) { return QPoint(900, 43 + 23 + 19 * r + 9); };
   // The playing mark's place in a row's first cell (rows start at 60).
-  const auto markCell = [](int r) { return QRect(826, 60 + 19 * r + 3, 13, 13); };
+  const auto markCell = [bar](int r) { return QRect(826, bar + 60 + 19 * r + 3, 13, 13); };
   const auto count = [&](const QString& text) { return program.output().count(text); };
   const auto region = [&](const QRect& r) { return grab(window).copy(r); };
   const QImage start = desktop::screenshotOf(window.toULongLong(), "transport-start");

@@ -384,9 +384,9 @@ TEST_F(MenuBar, TransportCommandsPlayPauseAndChangeTrack) {
 }
 
 TEST_F(MenuBar, HiddenCommandsCannotBeChosenButTheirHandlersDoWhatTheySay) {
-  for (const char* name : {"ControlNudgeForward", "PlayJumpForward", "ControlLoopCountdown",
-                           "NewPlaylist", "SelectionDeselect", "MarkersAddMarker",
-                           "HelpShowIntroWindow", "FileExportasM4A"}) {
+  for (const char* name :
+       {"ControlNudgeForward", "PlayJumpForward", "ControlLoopCountdown", "NewPlaylist",
+        "SelectionDeselect", "MarkersAddMarker", "HelpShowIntroWindow", "FileExportasM4A"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(choose(name));
   }
@@ -423,8 +423,7 @@ TEST_F(MenuBar, HiddenCommandsCannotBeChosenButTheirHandlersDoWhatTheySay) {
   answer = 0;
   EXPECT_TRUE(w._markersDeleteAllMarkers_Action());
   EXPECT_TRUE(general::arrayMarkerLocs.isEmpty());
-  EXPECT_EQ(general::currentPlaylistDic->Value(trackFields::trackKey("t0", Field::markerlocs)),
-            "");
+  EXPECT_EQ(general::currentPlaylistDic->Value(trackFields::trackKey("t0", Field::markerlocs)), "");
   EXPECT_EQ(asked, QStringList({"Delete all markers?", "Delete all markers?"}));
 
   // Deselect clears the selection; while playing, playback goes on from where it is.
@@ -449,13 +448,15 @@ TEST_F(MenuBar, TheRefreshEnablesTheSelectionItemsOnlyWithASelectionAndMarksTheC
                                       w.SelectionJumpForwards(), w.SelectionCopyTo()};
   };
   w.RefreshMenus();
-  for (fw::MenuItem* item : selectionItems()) EXPECT_FALSE(item->Enabled()) << item->Name().toStdString();
+  for (fw::MenuItem* item : selectionItems())
+    EXPECT_FALSE(item->Enabled()) << item->Name().toStdString();
   EXPECT_TRUE(w.CopyToLoop1()->Enabled());
   EXPECT_FALSE(w.ControlLoopCountdown()->Checked());
   w.waveViews.selection = {2, 5};
   playerModule::boolCountdown = true;
   w.RefreshMenus();
-  for (fw::MenuItem* item : selectionItems()) EXPECT_TRUE(item->Enabled()) << item->Name().toStdString();
+  for (fw::MenuItem* item : selectionItems())
+    EXPECT_TRUE(item->Enabled()) << item->Name().toStdString();
   EXPECT_TRUE(w.ControlLoopCountdown()->Checked());
 }
 

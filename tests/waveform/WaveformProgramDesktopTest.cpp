@@ -190,15 +190,10 @@ class WaveformProgram : public ::testing::Test {
         << qPrintable(program.output());
     desktop::settle(500);
     const QString id = QString::number(window);
-    const QString geometry = desktop::xdoOutput({"getwindowgeometry", "--shell", id});
-    const auto value = [&](const QString& key) {
-      for (const QString& line : geometry.split('\n')) {
-        if (line.startsWith(key + "=")) return line.mid(key.size() + 1).toInt();
-      }
-      return 0;
-    };
+    const QMap<QString, int> content = desktop::mainContentGeometry(id);
+    menuBar = content["Y"] - desktop::windowGeometry(id)["Y"];
     desktop::xdo({"windowfocus", "--sync", id});
-    windowOrigin = QPoint(value("X"), value("Y"));
+    windowOrigin = QPoint(content["X"], content["Y"]);
     playRow(0);
   }
 
@@ -213,8 +208,13 @@ class WaveformProgram : public ::testing::Test {
         << qPrintable(program.output());
   }
 
+  // The main window's content area (below the menu bar, once `menuBar` is known).
   QImage grab() const {
-    return QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage();
+    return content(
+        QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage());
+  }
+  QImage content(const QImage& shot) const {
+    return shot.copy(0, menuBar, shot.width(), shot.height() - menuBar);
   }
 
   // Waits until the detail view shows the track; returns the last screenshot.
@@ -227,7 +227,7 @@ class WaveformProgram : public ::testing::Test {
           return view.shown();
         },
         20000);
-    return desktop::screenshotOf(window, name);
+    return content(desktop::screenshotOf(window, name));
   }
 
   void quit() {
@@ -240,6 +240,7 @@ class WaveformProgram : public ::testing::Test {
   desktop::Program program{home.path() + "/data"};
   qulonglong window = 0;
   QPoint windowOrigin;
+  int menuBar = 0;
 };
 
 TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFollowsTheAppearance) {
@@ -272,7 +273,7 @@ TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFol
   bus.setDark(true);
   EXPECT_TRUE(desktop::waitUntil([&] { return switchedDark(grab()); }, 20000))
       << qPrintable(program.output());
-  shot = desktop::screenshotOf(window, "program-waveform-switched-dark");
+  shot = content(desktop::screenshotOf(window, "program-waveform-switched-dark"));
   EXPECT_TRUE(switchedDark(shot));
   quit();
 }

@@ -296,7 +296,9 @@ void Window::setWidth(int w) { setBounds(Left(), Top(), w, Height()); }
 void Window::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
 void Window::centreOver(const Window& owner) {
   setLeft(static_cast<int>(std::trunc(owner.Left() + owner.Width() / 2.0 - Width() / 2.0)));
-  setTop(static_cast<int>(std::trunc(owner.Top() + owner.Height() / 2.0 - Height() / 2.0)));
+  // The owner's content lies below its menu bar.
+  const int contentTop = owner.Top() + owner.menuBarHeight();
+  setTop(static_cast<int>(std::trunc(contentTop + owner.Height() / 2.0 - Height() / 2.0)));
 }
 
 void Window::setBounds(int x, int y, int w, int h) {
