@@ -80,9 +80,9 @@ class KeysWindow : public fw::Window {
       AddMenuHandler(n, [this, n] { return ran(n); });
     }
     for (int i = 1; i <= 5; ++i) {
-      for (const QString& n : {QStringLiteral("PlayLoopPlayLoop%1").arg(i),
-                               QStringLiteral("MarkOutLoop%1").arg(i),
-                               QStringLiteral("MarkInLoop%1").arg(i)}) {
+      for (const QString& n :
+           {QStringLiteral("PlayLoopPlayLoop%1").arg(i), QStringLiteral("MarkOutLoop%1").arg(i),
+            QStringLiteral("MarkInLoop%1").arg(i)}) {
         AddMenuHandler(n, [this, n] { return ran(n); });
       }
     }
@@ -151,8 +151,7 @@ TEST_P(KeyboardLayouts, ShortcutsActOnTheKeyTheUserPresses) {
         << keys.toStdString();
   }
   for (const QString& keys : p.minus) {
-    EXPECT_EQ(w.press(keys, "BalancePanLeft"), QStringList{"BalancePanLeft"})
-        << keys.toStdString();
+    EXPECT_EQ(w.press(keys, "BalancePanLeft"), QStringList{"BalancePanLeft"}) << keys.toStdString();
   }
   // Ctrl with a letter: the menu's item, served by the list's own handler;
   // the list's KeyDown never sees it. A Ctrl letter of no item still reaches it.
@@ -203,8 +202,7 @@ TEST(KeyboardEditing, ATextFieldDoesEditCommandsAndTypesShiftDigits) {
   ASSERT_TRUE(desktop::waitUntil([&] { return w.field.Text().isEmpty(); }));
   desktop::key(QStringLiteral("ctrl+v"));
   desktop::key(QStringLiteral("ctrl+v"));
-  ASSERT_TRUE(
-      desktop::waitUntil([&] { return w.field.Text() == QLatin1String("Probe!Probe!"); }));
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.field.Text() == QLatin1String("Probe!Probe!"); }));
   desktop::key(QStringLiteral("ctrl+z"));
   ASSERT_TRUE(desktop::waitUntil([&] { return w.field.Text() == QLatin1String("Probe!"); }));
   // Ctrl+digit is still the menu's.
