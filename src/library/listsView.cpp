@@ -39,11 +39,17 @@ ListsView& resetList() {
   return view;
 }
 
+void logFilled(int tracks) {
+  modReusableMethods::debug(QStringLiteral("Track list filled with %1 tracks").arg(tracks));
+}
+
 }  // namespace
 
 void populateListFromRows(std::vector<fw::ListBox::Row> rows) {
+  const int count = static_cast<int>(rows.size());
   resetList().addTracks(std::move(rows));
   calcTotalTime();
+  logFilled(count);
 }
 
 void populateListFromDic() {
@@ -55,8 +61,10 @@ void populateListFromDic() {
   for (const QString& problem : c.problems) {
     modReusableMethods::debug(problem);
   }
+  const int count = static_cast<int>(c.rows.size());
   view.addTracks(std::move(c.rows));
   view.showTotalTime(trackListContents::totalTimeText(view.trackCount(), c.totalSeconds));
+  logFilled(count);
 }
 
 void calcTotalTime() {
