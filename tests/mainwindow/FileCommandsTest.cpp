@@ -26,8 +26,8 @@ const QString kConfirmation =
 
 // The 14 lines of a version-1 track record.
 QByteArray oldRecord(const QByteArray& name, const QByteArray& classicPath) {
-  return QList<QByteArray>{name, classicPath, "", "256", "0", "0", "", "0", "1", "10", "20", "60",
-                           "0",  ""}
+  return QList<QByteArray>{name, classicPath, "",   "256", "0",  "0", "",
+                           "0",  "1",         "10", "20",  "60", "0", ""}
       .join('\r');
 }
 
@@ -125,7 +125,9 @@ TEST_F(FileCommands, EachWindowCommandOpensItsWindowModallyAndTheHelpCommandItsP
       {"About", &frmNewMain::_FileAboutCantavoPlus_Action, {"About Cantavo"}, {}},
       {"Check for Updates", &frmNewMain::_FileCheckforUpdates_Action, {"Update Check"}, {}},
       {"Show Intro Window", &frmNewMain::_HelpShowIntroWindow_Action, {"Welcome to Cantavo 2"}, {}},
-      {"Help", &frmNewMain::_HelpCantavoPlusHelp_Action, {},
+      {"Help",
+       &frmNewMain::_HelpCantavoPlusHelp_Action,
+       {},
        {"https://www.cantavo.example/cantavo-2-help"}},
   };
   makersWebServer::setAddress(QString());
@@ -172,7 +174,10 @@ TEST_F(FileCommands, BothImportsAskTheSameConfirmationFirstAndOnlyYesGoesOn) {
   };
   const std::vector<Case> cases = {
       {"import answered No", &frmNewMain::_fileImportPlaylist_Action, {{1, ""}}, {confirm}, false},
-      {"import box dismissed", &frmNewMain::_fileImportPlaylist_Action, {{-1, ""}}, {confirm},
+      {"import box dismissed",
+       &frmNewMain::_fileImportPlaylist_Action,
+       {{-1, ""}},
+       {confirm},
        false},
       {"import answered Yes, dialog cancelled",
        &frmNewMain::_fileImportPlaylist_Action,
@@ -223,11 +228,12 @@ TEST_F(FileCommands, TheVersion1ImportSetsTheFileBeforeItsSheetConvertsIt) {
   QDir().mkpath(root() + "/Music");
   ASSERT_EQ(fixtures::makeTone(root() + "/Music/Song.mp3", 0.5), "");
   const QString old = root() + "/old.cvplaylist";
-  writeFile(old, "playlist\r" +
-                     oldRecord("Song.mp3", ("Disk" + QString(root() + "/Music/Song.mp3")
-                                                         .replace('/', ':'))
-                                               .toUtf8()) +
-                     "\r");
+  writeFile(
+      old,
+      "playlist\r" +
+          oldRecord("Song.mp3",
+                    ("Disk" + QString(root() + "/Music/Song.mp3").replace('/', ':')).toUtf8()) +
+          "\r");
   script = {{0, ""}, {-1, old}};
   EXPECT_TRUE(frmNewMain::instance()._FileImportOldCantavoPlaylist_Action());
   EXPECT_EQ(modal, QStringList{"Importing Tracks"});
