@@ -8,6 +8,7 @@
 #include "Desktop.h"
 #include "FakePortal.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "mainwindow/windowPalettes.h"
@@ -24,10 +25,6 @@
 #include <vector>
 
 namespace {
-
-// The sidebar's top row in the window at its design size, as the holder's scroller
-// places it: one row above the holder, under the toolbar's bottom line.
-constexpr int kPaneTop = 41;
 
 // A working playlist of one track of two minutes of tone: long enough to stay loaded, and
 // the sidebar shown, for the whole test.
@@ -58,10 +55,11 @@ void writeLibrary(const QString& data) {
 
 // The parts of the shown sidebar that do not match the palette, by name; empty
 // when all of them do.
-QStringList mismatches(const QImage& shot, const windowPalettes::WindowPalette& p) {
+// `pane` is the sidebar's top left corner in the shot.
+QStringList mismatches(const QImage& shot, QPoint pane, const windowPalettes::WindowPalette& p) {
   QStringList out;
   const auto c = [&p](const char* n) { return p.sidebarColour(n)->rgb() & 0xFFFFFFu; };
-  const auto at = [&](int x, int y) { return shot.pixel(x, kPaneTop + y) & 0xFFFFFFu; };
+  const auto at = [&](int x, int y) { return shot.pixel(pane + QPoint(x, y)) & 0xFFFFFFu; };
   const auto count = [&](QRect r, QRgb colour) {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -69,7 +67,7 @@ QStringList mismatches(const QImage& shot, const windowPalettes::WindowPalette& 
     }
     return n;
   };
-  if (shot.height() < kPaneTop + 470) return {"window too small"};
+  if (shot.height() < pane.y() + 470) return {"window too small"};
   // The four visible heading bars (General, Pitch, Tempo, Equalizer): edges,
   // light line and the ramp's first row.
   for (int top : {0, 110, 233, 316}) {
@@ -120,9 +118,10 @@ class SidebarAppearance : public ::testing::Test {
   // Whether the shot shows the sidebar wholly in a palette of the appearance
   // (focused or inactive, whichever the window has); the mismatches otherwise.
   QStringList wrongIn(const QImage& shot, bool dark) {
-    QStringList focused = mismatches(shot, windowPalettes::windowPalette(true, dark));
+    const QPoint pane = w.inWindow(w.sidebar(0, 0));
+    QStringList focused = mismatches(shot, pane, windowPalettes::windowPalette(true, dark));
     if (focused.isEmpty()) return {};
-    QStringList inactive = mismatches(shot, windowPalettes::windowPalette(false, dark));
+    QStringList inactive = mismatches(shot, pane, windowPalettes::windowPalette(false, dark));
     if (inactive.isEmpty()) return {};
     return QStringList{"focused:"} + focused + QStringList{"inactive:"} + inactive;
   }
@@ -130,6 +129,7 @@ class SidebarAppearance : public ::testing::Test {
   QTemporaryDir home;
   fakePortal::PortalBus bus;
   desktop::Program program{home.path() + "/data"};
+  desktop::ProgramWindow w;
   qulonglong window = 0;
 };
 
@@ -139,25 +139,10 @@ TEST_F(SidebarAppearance, ASwitchOfTheDesktopsAppearanceRepaintsTheWholeSidebarB
   qputenv("CANTAVO_LOG", "stderr");
   qputenv("CANTAVO_AUDIO", "null");
   ASSERT_TRUE(program.start());
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        window = program.windows().value(0).toULongLong();
-        return window != 0 && grab().width() >= 1016;
-      },
-      30000))
-      << qPrintable(program.output());
-  desktop::settle(500);
-  const QString id = QString::number(window);
-  const QString geometry = desktop::xdoOutput({"getwindowgeometry", "--shell", id});
-  QPoint origin;
-  for (const QString& line : geometry.split('\n')) {
-    if (line.startsWith("X=")) origin.setX(line.mid(2).toInt());
-    if (line.startsWith("Y=")) origin.setY(line.mid(2).toInt());
-  }
-  desktop::xdo({"windowfocus", "--sync", id});
-  // The track's row: the list starts 825 from the window's left, its first row under the
-  // heading row; a double click loads the track and shows the sidebar.
-  desktop::doubleClick(origin + QPoint(900, 43 + 23 + 9));
+  ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
+  window = w.xid();
+  // A double click on the track's row loads it and shows the sidebar.
+  desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().contains("Track loaded successfully"); }, 20000))
       << qPrintable(program.output());
