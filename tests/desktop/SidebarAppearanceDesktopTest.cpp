@@ -1,7 +1,7 @@
 // The built program's settings sidebar follows a switch of the desktop's
 // appearance while it runs, both ways: every part of it that shows in the window
 // (heading bars, gears, centre lines, slider progress, value boxes) is drawn
-// again in the new palette, none left in the old one.
+// again in the new palette, none left in the old one, and so is the track list.
 //
 // The program asks the desktop portal for the appearance over D-Bus: the test
 // runs a private session bus and answers as the portal there.
@@ -16,8 +16,10 @@
 #include "sidebar/settingsPaneDesign.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -105,6 +107,18 @@ QStringList mismatches(const QImage& shot, QPoint pane, const windowPalettes::Wi
   return out;
 }
 
+// The share in percent of the track list's body, below its one row, that shows
+// the list's base colour of the appearance (the framework's dark base, or the
+// desktop's light one).
+int listBodyShare(const QImage& shot, const QRect& body, bool dark) {
+  const QRgb base =
+      (dark ? qRgb(30, 30, 30) : QApplication::palette().color(QPalette::Base).rgb()) & 0xFFFFFFu;
+  int n = 0;
+  for (int y = body.top(); y <= body.bottom(); ++y)
+    for (int x = body.left(); x <= body.right(); ++x) n += (shot.pixel(x, y) & 0xFFFFFFu) == base;
+  return n * 100 / (body.width() * body.height());
+}
+
 class SidebarAppearance : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,13 +131,18 @@ class SidebarAppearance : public ::testing::Test {
   }
   // Whether the shot shows the sidebar wholly in a palette of the appearance
   // (focused or inactive, whichever the window has); the mismatches otherwise.
+  // The track list's body must show the appearance's base colour as well.
   QStringList wrongIn(const QImage& shot, bool dark) {
+    const QRect list = w.trackList();
+    const QRect body = w.inWindow(QRect(list.right() - 179, list.top() + 77, 160, 300));
+    const QStringList wrongList =
+        listBodyShare(shot, body, dark) < 90 ? QStringList{"track list body"} : QStringList{};
     const QPoint pane = w.inWindow(w.sidebar(0, 0));
     QStringList focused = mismatches(shot, pane, windowPalettes::windowPalette(true, dark));
-    if (focused.isEmpty()) return {};
+    if (focused.isEmpty()) return wrongList;
     QStringList inactive = mismatches(shot, pane, windowPalettes::windowPalette(false, dark));
-    if (inactive.isEmpty()) return {};
-    return QStringList{"focused:"} + focused + QStringList{"inactive:"} + inactive;
+    if (inactive.isEmpty()) return wrongList;
+    return wrongList + QStringList{"focused:"} + focused + QStringList{"inactive:"} + inactive;
   }
 
   QTemporaryDir home;
