@@ -2,6 +2,8 @@
 // and export, new playlists and the help page.
 #include "mainwindow/frmNewMain.h"
 
+#include "export/trackExport.h"
+
 bool frmNewMain::_FileAboutCantavoPlus_Action() {
   return true;  // not yet built
 }
@@ -27,7 +29,8 @@ bool frmNewMain::_FileImportOldCantavoPlaylist_Action() {
 }
 
 bool frmNewMain::_FileExportasM4A_Action() {
-  return true;  // not yet built
+  playerModule::exportM4ATrack();
+  return true;
 }
 
 bool frmNewMain::_newPlaylist_Action() {
