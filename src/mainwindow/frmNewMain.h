@@ -187,6 +187,13 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   bool _NewPlaylistfromSelection_Action();
   bool _HelpCantavoPlusHelp_Action();
   bool _HelpShowIntroWindow_Action();
+  // The confirmation both playlist imports ask first (Yes and No, neither the
+  // default); true for Yes.
+  bool confirmPlaylistImport();
+  // The selected tracks, with their settings and audio files, as a new
+  // working playlist "New From Selection" whose name is then open for
+  // editing; nothing without a selected row.
+  void createNewFromSelection();
 
   // ---- the track clipboard (frmNewMainClipboard.cpp) ----
   // The track list's keys (Backspace deletes, Ctrl+A selects all), its Edit
@@ -208,6 +215,9 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void PlaylistCopy();
   void PlaylistCut();
   void PlaylistPaste();
+  // Appends the tracks of `clipboard` to the open playlist as the paste does
+  // (rows, entries, media copies; the tracks left out reported).
+  void pasteTracks(const fw::Dictionary& clipboard);
   void PlaylistClear();
   void PlaylistSelectAll();
   void unloadIfSelected();

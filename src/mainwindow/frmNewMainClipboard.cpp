@@ -171,9 +171,15 @@ void frmNewMain::PlaylistPaste() {
   if (!general::clipboardPlaylist || !general::currentPlaylistDic) {
     return;
   }
-  const trackClipboard::PasteResult r =
-      trackClipboard::paste(lstNewPlaylist, *general::currentPlaylistDic,
-                            trackClipboard::openPackageFolder(), *general::clipboardPlaylist);
+  pasteTracks(*general::clipboardPlaylist);
+}
+
+void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
+  if (!general::currentPlaylistDic) {
+    return;
+  }
+  const trackClipboard::PasteResult r = trackClipboard::paste(
+      lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(), clipboard);
   if (!r.ran) {
     return;
   }
