@@ -212,6 +212,11 @@ TEST_F(FileCommands, BothImportsAskTheSameConfirmationFirstAndOnlyYesGoesOn) {
     modal.clear();
     EXPECT_TRUE((w.*c.handler)());
     EXPECT_EQ(shown().join("\n").toStdString(), c.shown.join("\n").toStdString());
+    // Yes and No with the stop icon, and no default button: Return does not replace.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().buttons, (QStringList{"Yes", "No"}));
+    EXPECT_EQ(asked.front().defaultButton, -1);
+    EXPECT_EQ(asked.front().icon, fw::DialogRequest::Icon::Stop);
     EXPECT_TRUE(modal.isEmpty()) << qPrintable(modal.join(", "));
     EXPECT_EQ(general::currentPlaylistDic->Value("name").toString() != "Rehearsal", c.replaced);
     if (!c.replaced) {
