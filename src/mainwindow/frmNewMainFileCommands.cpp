@@ -60,11 +60,12 @@ bool frmNewMain::confirmPlaylistImport() {
       "Importing a new playlist will overwrite the contents of your current playlist.\n\nIf "
       "you wish to keep any of the tracks you currently have in your playlist, please export the "
       "playlist before importing a new one.\n\nAre you sure you want to import a new playlist?");
-  // Yes and No with the stop icon, neither button the default: Return alone must not
-  // replace the playlist.
-  return fw::MsgBox(text,
-                    fw::MsgBoxStyle::YesNo + fw::MsgBoxStyle::Stop + fw::MsgBoxStyle::NoDefault,
-                    QString(), widget()) == fw::MsgBoxAnswer::Yes;
+  // Yes and No with the stop icon, and neither button the default: Return
+  // alone must not replace the playlist.
+  constexpr int kStyle =
+      fw::MsgBoxStyle::YesNo + fw::MsgBoxStyle::Stop + fw::MsgBoxStyle::NoDefault;
+  static_assert(kStyle == 788);
+  return fw::MsgBox(text, kStyle, QString(), widget()) == fw::MsgBoxAnswer::Yes;
 }
 
 bool frmNewMain::_fileImportPlaylist_Action() {
