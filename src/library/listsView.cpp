@@ -57,6 +57,7 @@ namespace {
 fw::ListBox& resetList() {
   listsView::current().trackListRebuilt();
   fw::ListBox& list = listsView::current().trackList();
+  makeTrackRowsOnDemand(list);
   list.setScrollPosition(0);
   list.DeleteAllRows();
   general::intCurrentPlay = -1;
@@ -65,6 +66,12 @@ fw::ListBox& resetList() {
 }
 
 }  // namespace
+
+void makeTrackRowsOnDemand(fw::ListBox& list) {
+  trackListContents::makeRowsFrom(
+      list, [] { return general::currentPlaylistDic.get(); },
+      [](const QString& problem) { modReusableMethods::debug(problem); });
+}
 
 void populateListFromRows(std::vector<fw::ListBox::Row> rows) {
   resetList().AddRows(std::move(rows));
@@ -76,7 +83,8 @@ void populateListFromDic() {
   if (!general::currentPlaylistDic) {
     return;
   }
-  trackListContents::Contents c = trackListContents::build(*general::currentPlaylistDic);
+  // Only the rows shown are read: the others are made when first needed.
+  trackListContents::Contents c = trackListContents::buildPending(*general::currentPlaylistDic);
   for (const QString& problem : c.problems) {
     modReusableMethods::debug(problem);
   }

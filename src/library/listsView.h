@@ -56,6 +56,9 @@ namespace general {
 // in dictionary order (a track lacking a field is repaired and logged, never
 // left out), and the total-time label.
 void populateListFromDic();
+// Has list make its pending track rows from the open playlist's dictionary
+// (repairs go to the log).
+void makeTrackRowsOnDemand(fw::ListBox& list);
 // The total-time label from the rows the track list holds.
 void calcTotalTime();
 // The same when the caller has just built the rows of every track of

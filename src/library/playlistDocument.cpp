@@ -236,6 +236,11 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
     return d;
   }();
   const QString tid = list.CellTag(row, 0).toString();
+  // A row not made yet is made first: making it may repair the track, which
+  // changes the dictionary read below.
+  if (!list.RowMade(row)) {
+    list.Cell(row, 0);
+  }
 
   QString keys;
   keys.reserve(TrackLayout::kCount * (tid.size() + 14));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "platform/framework/ListBox.h"
@@ -31,6 +32,32 @@ struct Contents {
 // added to dic (the field's default, or an empty text), so that the row and
 // the next save have it; a length that is no timecode counts as 0 seconds.
 Contents build(fw::Dictionary& dic);
+
+// The same contents with every row pending (fw::ListBox::Row): a row holds only
+// its track's identifier (tag 0) until the list makes it with makeRow, so only
+// the rows shown are ever read. The total time is read as build reads it. A
+// track lacking fields is repaired here as build repairs it; one that the
+// dictionary's entry count cannot show as lacking is repaired when its row is
+// made.
+Contents buildPending(fw::Dictionary& dic);
+
+// Pending rows (fw::ListBox::Row) of the tracks `ids`, in that order: an id
+// that is no longer a track of dic, or whose title is empty, gets no row.
+// `entries` (may be null) gives for each id the entry index where it stood: an
+// id still found there is read there, without a lookup.
+std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QStringList& ids,
+                                             const int* entries = nullptr);
+
+// Makes a pending row of dic's track (its tag 0): its cells and tag 1 as
+// build gives them, the track repaired as rowsFor repairs it. A row whose
+// track is gone keeps empty cells.
+void makeRow(fw::Dictionary& dic, fw::ListBox::Row& row, QStringList* problems);
+
+// Has list make its pending rows (MakeRow) with makeRow from the dictionary
+// that `dic` gives at the time (none: the row stays empty), each repair told
+// to `note` when given.
+void makeRowsFrom(fw::ListBox& list, std::function<fw::Dictionary*()> dic,
+                  std::function<void(const QString&)> note = {});
 
 // The rows of the tracks `ids`, in that order, repaired as build does. An id
 // that is no longer a track of dic, or whose title is empty, gets no row.

@@ -33,6 +33,7 @@ void frmNewMain::bindTrackList() {
   tmrEditLine.Action = [this] { tmrEditLine_Action(); };
   tmrReorder.Action = [this] { tmrReorder_Action(); };
   trackSearch.ResultsReady = [this] { tmrSearch.setRunMode(fw::Timer::RunModes::Single); };
+  general::makeTrackRowsOnDemand(lstNewPlaylist);  // search results come as pending rows
   lstNewPlaylist.DoubleClick = [this] { lstNewPlaylist_DoubleClick(); };
   lstNewPlaylist.CellClick = [this](int r, int c, int x, int y) {
     return lstNewPlaylist_CellClick(r, c, x, y);
@@ -147,9 +148,10 @@ void frmNewMain::tmrSearch_Action() {
     return;
   }
   QStringList ids;
-  if (trackSearch.takeResults(&ids)) {
+  std::vector<int> entries;
+  if (trackSearch.takeResults(&ids, &entries)) {
     modReusableMethods::debug(QStringLiteral("Results: ") + QString::number(ids.size() - 1));
-    searchRows.start(std::move(ids));
+    searchRows.start(std::move(ids), std::move(entries));
     lstNewPlaylist.setSortedColumn(-1);
   }
   if (!searchRows.pending()) {
