@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core
   ffmpeg
   xvfb xauth xdotool libx11-dev dbus-daemon
+  desktop-file-utils
 )
 
 # --fuzz: also the compiler and runtime of the libFuzzer targets (scripts/fuzz.sh).
