@@ -73,9 +73,15 @@ void makeTrackRowsOnDemand(fw::ListBox& list) {
       [](const QString& problem) { modReusableMethods::debug(problem); });
 }
 
-void populateListFromRows(std::vector<fw::ListBox::Row> rows) {
-  resetList().AddRows(std::move(rows));
-  calcTotalTime();
+void populateListFromRows(std::vector<fw::ListBox::Row> rows, double totalSeconds) {
+  fw::ListBox& list = resetList();
+  list.AddRows(std::move(rows));
+  if (totalSeconds < 0) {
+    calcTotalTime();
+    return;
+  }
+  listsView::current().showTotalTime(
+      trackListContents::totalTimeText(list.RowCount(), totalSeconds));
 }
 
 void populateListFromDic() {
@@ -97,8 +103,11 @@ void populateListFromDic() {
 void calcTotalTime() {
   ListsView& view = listsView::current();
   const fw::ListBox& list = view.trackList();
-  view.showTotalTime(
-      trackListContents::totalTimeText(list.RowCount(), trackListContents::totalSecondsOf(list)));
+  // Rows not made yet are not made for it: their lengths are read from the playlist.
+  view.showTotalTime(trackListContents::totalTimeText(
+      list.RowCount(), general::currentPlaylistDic
+                           ? trackListContents::totalSecondsOf(list, *general::currentPlaylistDic)
+                           : trackListContents::totalSecondsOf(list)));
 }
 
 void clearSearch() {

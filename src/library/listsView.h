@@ -62,8 +62,10 @@ void makeTrackRowsOnDemand(fw::ListBox& list);
 // The total-time label from the rows the track list holds.
 void calcTotalTime();
 // The same when the caller has just built the rows of every track of
-// general::currentPlaylistDic with trackListRow, in dictionary order.
-void populateListFromRows(std::vector<fw::ListBox::Row> rows);
+// general::currentPlaylistDic (made with trackListRow, or pending), in
+// dictionary order; totalSeconds, when not negative, is the sum of their
+// lengths (else it is read from the rows).
+void populateListFromRows(std::vector<fw::ListBox::Row> rows, double totalSeconds = -1);
 // Empties an active search (refilling the list with every track) so that a
 // following save or export sees the whole playlist.
 void clearSearch();

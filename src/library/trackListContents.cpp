@@ -336,10 +336,10 @@ Contents buildPending(fw::Dictionary& dic) {
   qsizetype fieldKeys = 0;
   std::vector<int> at = trackEntries(dic, &fieldKeys);
   // Every field key belongs to a track (nothing enters any other): fewer
-  // than every track's full set means some track lacks fields.
+  // than every track's full set means some track may lack fields (tracks
+  // added without their optional ones, or damaged): those are build's.
   if (fieldKeys != static_cast<qsizetype>(at.size()) * counts.perTrack) {
-    repairAll(dic, &out.problems);
-    at = trackEntries(dic, nullptr);
+    return build(dic);
   }
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   out.rows.resize(at.size());
@@ -510,6 +510,46 @@ double totalSecondsOf(const fw::ListBox& list, QStringList* problems) {
       addLength(total, list.CellTag(r, 0).toString(), time, problems);
     }
   }
+  return total;
+}
+
+double totalSecondsOf(const fw::ListBox& list, const fw::Dictionary& dic) {
+  static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
+  constexpr int kBatch = 64;
+  double total = 0;
+  QString keys;
+  qsizetype ends[kBatch];
+  QStringView views[kBatch];
+  fw::Dictionary::Stored found[kBatch];
+  int n = 0;
+  auto lookUp = [&] {
+    for (int k = 0; k < n; ++k) {
+      const qsizetype from = k == 0 ? 0 : ends[k - 1];
+      views[k] = QStringView(keys).sliced(from, ends[k] - from);
+      found[k] = {};
+    }
+    dic.peekMany(views, n, found);
+    for (int k = 0; k < n; ++k) {
+      bool ok = false;
+      total += found[k].found ? storedSeconds(found[k], &ok) : 0;
+    }
+    keys.truncate(0);
+    n = 0;
+  };
+  for (int r = 0; r < list.RowCount(); ++r) {
+    if (list.RowMade(r)) {
+      bool ok = false;
+      total += lengthSeconds(list.Cell(r, 2), &ok);
+      continue;
+    }
+    keys.append(list.CellTag(r, 0).toString());
+    keys.append(kTime);
+    ends[n++] = keys.size();
+    if (n == kBatch) {
+      lookUp();
+    }
+  }
+  lookUp();
   return total;
 }
 

@@ -35,10 +35,11 @@ Contents build(fw::Dictionary& dic);
 
 // The same contents with every row pending (fw::ListBox::Row): a row holds only
 // its track's identifier (tag 0) until the list makes it with makeRow, so only
-// the rows shown are ever read. The total time is read as build reads it. A
-// track lacking fields is repaired here as build repairs it; one that the
-// dictionary's entry count cannot show as lacking is repaired when its row is
-// made.
+// the rows shown are ever read. The total time is read as build reads it.
+// Where the dictionary's entry count shows that a track may lack fields, the
+// contents are build's (every row made, tracks repaired as build repairs
+// them); a track lacking fields that the count cannot show is repaired when
+// its row is made.
 Contents buildPending(fw::Dictionary& dic);
 
 // Pending rows (fw::ListBox::Row) of the tracks `ids`, in that order: an id
@@ -75,6 +76,9 @@ QString totalTimeText(int tracks, double seconds);
 // The sum of the lengths in column 2 of the list's rows (unreadable ones
 // count 0, each noted in problems when given).
 double totalSecondsOf(const fw::ListBox& list, QStringList* problems = nullptr);
+// The same, reading the lengths of rows not made yet from dic (a track it lacks
+// counts 0) rather than making their rows.
+double totalSecondsOf(const fw::ListBox& list, const fw::Dictionary& dic);
 
 // The first row whose column-0 tag is id, or -1.
 int rowOfID(const fw::ListBox& list, const QString& id);

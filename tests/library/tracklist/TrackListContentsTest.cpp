@@ -145,7 +145,7 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
     EXPECT_EQ(list.CellTag(r, 1), built.rows[r].tags[1]);
   }
 
-  // A track lacking fields is repaired before any row is made, as build repairs it.
+  // A track that may lack fields: the rows and repairs are build's.
   fw::Dictionary damaged = playlist({{"1", "One"}, {"2", "Two"}});
   damaged.Remove(QString("2.artist"));
   damaged.Remove(QString("2.bass"));
@@ -154,6 +154,7 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   EXPECT_EQ(damaged.Value(QString("2.bass")).toString(), "1200,1200,1200,1200,1200");
   ASSERT_EQ(repaired.problems.size(), 1);
   EXPECT_TRUE(repaired.problems[0].contains("Track 2 lacked artist,bass"));
+  EXPECT_EQ(repaired.rows[1].cells, tlc::build(damaged).rows[1].cells);
 
   // One the entry count cannot show (a stray field key beside it) is repaired as its row is made.
   fw::Dictionary masked = playlist({{"1", "One"}, {"2", "Two"}});
