@@ -204,7 +204,7 @@ int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
           while (!search.takeResults(&found, &entries)) fw::Thread::YieldToNext();
           ours.list.setScrollPosition(0);
           ours.list.DeleteAllRows();
-          // As the search timer adds them: a batch of rows made for 5 ms at a time.
+          // As the search timer adds them: a batch of rows for 5 ms at a time.
           SearchRowFeed feed;
           feed.start(found, std::move(entries));
           QStringList problems;
