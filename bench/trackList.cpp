@@ -19,6 +19,7 @@
 //                     with the rows of the matches (their texts kept from the
 //                     start), painted once
 // Runs alternate between ours and the reference; each figure is a median.
+#include "app/general.h"
 #include "compare.h"
 #include "library/trackFields.h"
 #include "library/trackListContents.h"
@@ -72,13 +73,13 @@ std::shared_ptr<fw::Dictionary> playlistOf(int tracks) {
 int fill() {
   constexpr int kTracks = 5000;
   const std::shared_ptr<fw::Dictionary> dic = playlistOf(kTracks);
+  general::currentPlaylistDic = dic;  // the open playlist: its rows are made from it
   std::vector<bench::VectorModel::Row> texts;
   for (const fw::ListBox::Row& r : trackListContents::build(*dic).rows) {
     texts.push_back({r.cells, r.tags.front().toString()});
   }
 
   bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
-  trackListContents::makeRowsFrom(ours.list, [&] { return dic.get(); });
   ours.Show();
   QTreeView reference;
   bench::VectorModel model(11);
@@ -181,10 +182,10 @@ int search(const std::shared_ptr<fw::Dictionary>& dic, const std::vector<Referen
 
 int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
               const std::vector<ReferenceTrack>& tracks) {
+  general::currentPlaylistDic = dic;  // the open playlist: its rows are made from it
   // Every title holds "a" or its artist does ("Artist …"): all match.
   const QString text = QStringLiteral("a");
   bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
-  trackListContents::makeRowsFrom(ours.list, [&] { return dic.get(); });
   ours.Show();
   QTreeView reference;
   bench::VectorModel model(11);

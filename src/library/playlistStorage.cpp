@@ -123,7 +123,7 @@ bool openDocument(const fw::FolderItem& f) {
           static const int kKey = trackFields::indexOf(trackFields::Field::id);
           static const int kTime = trackFields::indexOf(trackFields::Field::time);
           fw::ListBox::Row& row = rows.emplace_back();
-          row.pending = true;
+          row.maker = &trackListContents::playlistRowMaker();
           row.tags.emplace_back(track.text[kKey]);
           bool ok = false;
           totalSeconds += trackListContents::lengthSeconds(track.text[kTime], &ok);
@@ -204,9 +204,8 @@ bool savePlaylistNew(const fw::FolderItem& target) {
   // Built whole before anything is written: a failure here leaves the file.
   // The text is made directly; the document object keeps the root element of what
   // was written.
-  const playlistDocument::Text saved =
-      playlistDocument::text(*general::currentPlaylistDic, listsView::current().trackList(),
-                             sheet.active() ? &sheet : nullptr);
+  const playlistDocument::Text saved = playlistDocument::text(
+      *general::currentPlaylistDic, listsView::current(), sheet.active() ? &sheet : nullptr);
   doc->LoadXml(saved.utf8);
   doc->KeepRootOnly();
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());

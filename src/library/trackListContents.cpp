@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "app/general.h"
+#include "app/modReusableMethods.h"
 #include "app/timecode.h"
 #include "library/playlistKeys.h"
 #include "library/trackFields.h"
@@ -330,7 +332,7 @@ std::vector<int> trackEntries(const fw::Dictionary& dic, qsizetype* fieldKeys) {
 
 }  // namespace
 
-Contents buildPending(fw::Dictionary& dic) {
+Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   Contents out;
   const FieldCounts& counts = fieldCounts();
   qsizetype fieldKeys = 0;
@@ -377,7 +379,7 @@ Contents buildPending(fw::Dictionary& dic) {
     const int i = at[t];
     const QStringView id = dic.keyView(i);
     fw::ListBox::Row& r = out.rows[t];
-    r.pending = true;
+    r.maker = &maker;
     r.tags.emplace_back(id.toString());
     const int time = i + counts.timeOffset;
     if (time < count && dic.keyHasFullStop(time)) {
@@ -406,7 +408,8 @@ Contents buildPending(fw::Dictionary& dic) {
 }
 
 std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QStringList& ids,
-                                             const int* entries) {
+                                             const int* entries,
+                                             const fw::ListBox::RowMaker& maker) {
   std::vector<fw::ListBox::Row> rows;
   rows.reserve(static_cast<size_t>(ids.size()));
   constexpr qsizetype kBatch = 64;
@@ -448,7 +451,7 @@ std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QS
         continue;
       }
       fw::ListBox::Row& r = rows.emplace_back();
-      r.pending = true;
+      r.maker = &maker;
       r.tags.emplace_back(ids[start + k]);
     }
   }
@@ -476,21 +479,24 @@ void makeRow(fw::Dictionary& dic, fw::ListBox::Row& row, QStringList* problems) 
   }
 }
 
-void makeRowsFrom(fw::ListBox& list, std::function<fw::Dictionary*()> dic,
-                  std::function<void(const QString&)> note) {
-  list.MakeRow = [dic = std::move(dic), note = std::move(note)](fw::ListBox::Row& row) {
-    fw::Dictionary* d = dic ? dic() : nullptr;
-    if (!d) {
-      return;
+void TrackRowMaker::make(fw::ListBox::Row& row) const {
+  fw::Dictionary* dic = mDic ? mDic() : nullptr;
+  if (!dic) {
+    return;
+  }
+  QStringList problems;
+  makeRow(*dic, row, &problems);
+  if (mNote) {
+    for (const QString& p : problems) {
+      mNote(p);
     }
-    QStringList problems;
-    makeRow(*d, row, &problems);
-    if (note) {
-      for (const QString& p : problems) {
-        note(p);
-      }
-    }
-  };
+  }
+}
+
+const fw::ListBox::RowMaker& playlistRowMaker() {
+  static const TrackRowMaker maker([] { return general::currentPlaylistDic.get(); },
+                                   [](const QString& p) { modReusableMethods::debug(p); });
+  return maker;
 }
 
 QString totalTimeText(int tracks, double seconds) {
@@ -500,73 +506,33 @@ QString totalTimeText(int tracks, double seconds) {
          time.left(time.size() - 4) + QStringLiteral(" total time");
 }
 
-double totalSecondsOf(const fw::ListBox& list, QStringList* problems) {
+double totalSecondsOf(const ListedTracks& list, QStringList* problems) {
   double total = 0;
-  for (int r = 0; r < list.RowCount(); ++r) {
-    const QString time = list.Cell(r, 2);
+  for (int r = 0; r < list.trackCount(); ++r) {
+    const QString time = list.trackCell(r, 2);
     bool ok = false;
     total += lengthSeconds(time, &ok);
     if (!ok && problems) {
-      addLength(total, list.CellTag(r, 0).toString(), time, problems);
+      addLength(total, list.trackID(r), time, problems);
     }
   }
   return total;
 }
 
-double totalSecondsOf(const fw::ListBox& list, const fw::Dictionary& dic) {
-  static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
-  constexpr int kBatch = 64;
-  double total = 0;
-  QString keys;
-  qsizetype ends[kBatch];
-  QStringView views[kBatch];
-  fw::Dictionary::Stored found[kBatch];
-  int n = 0;
-  auto lookUp = [&] {
-    for (int k = 0; k < n; ++k) {
-      const qsizetype from = k == 0 ? 0 : ends[k - 1];
-      views[k] = QStringView(keys).sliced(from, ends[k] - from);
-      found[k] = {};
-    }
-    dic.peekMany(views, n, found);
-    for (int k = 0; k < n; ++k) {
-      bool ok = false;
-      total += found[k].found ? storedSeconds(found[k], &ok) : 0;
-    }
-    keys.truncate(0);
-    n = 0;
-  };
-  for (int r = 0; r < list.RowCount(); ++r) {
-    if (list.RowMade(r)) {
-      bool ok = false;
-      total += lengthSeconds(list.Cell(r, 2), &ok);
-      continue;
-    }
-    keys.append(list.CellTag(r, 0).toString());
-    keys.append(kTime);
-    ends[n++] = keys.size();
-    if (n == kBatch) {
-      lookUp();
-    }
-  }
-  lookUp();
-  return total;
-}
-
-int rowOfID(const fw::ListBox& list, const QString& id) {
-  for (int r = 0; r < list.RowCount(); ++r) {
-    if (list.CellTag(r, 0).toString() == id) {
+int rowOfID(const ListedTracks& list, const QString& id) {
+  for (int r = 0; r < list.trackCount(); ++r) {
+    if (list.trackID(r) == id) {
       return r;
     }
   }
   return -1;
 }
 
-QStringList idsOf(const fw::ListBox& list) {
+QStringList idsOf(const ListedTracks& list) {
   QStringList ids;
-  ids.reserve(list.RowCount());
-  for (int r = 0; r < list.RowCount(); ++r) {
-    ids << list.CellTag(r, 0).toString();
+  ids.reserve(list.trackCount());
+  for (int r = 0; r < list.trackCount(); ++r) {
+    ids << list.trackID(r);
   }
   return ids;
 }

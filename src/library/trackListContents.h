@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "library/listedTracks.h"
 #include "platform/framework/ListBox.h"
 
 namespace fw {
@@ -33,32 +34,46 @@ struct Contents {
 // the next save have it; a length that is no timecode counts as 0 seconds.
 Contents build(fw::Dictionary& dic);
 
+// Makes pending track rows (fw::ListBox::Row) with makeRow from the dictionary
+// that `dic` gives at the time (none: the row stays empty), each repair told
+// to `note` when given.
+class TrackRowMaker : public fw::ListBox::RowMaker {
+ public:
+  explicit TrackRowMaker(std::function<fw::Dictionary*()> dic,
+                         std::function<void(const QString&)> note = {})
+      : mDic(std::move(dic)), mNote(std::move(note)) {}
+  void make(fw::ListBox::Row& row) const override;
+
+ private:
+  std::function<fw::Dictionary*()> mDic;
+  std::function<void(const QString&)> mNote;
+};
+
+// The open playlist's: rows made from general::currentPlaylistDic, repairs
+// written to the log. Lives as long as the program.
+const fw::ListBox::RowMaker& playlistRowMaker();
+
 // The same contents with every row pending (fw::ListBox::Row): a row holds only
-// its track's identifier (tag 0) until the list makes it with makeRow, so only
+// its track's identifier (tag 0) until the list makes it with `maker`, so only
 // the rows shown are ever read. The total time is read as build reads it.
 // Where the dictionary's entry count shows that a track may lack fields, the
 // contents are build's (every row made, tracks repaired as build repairs
 // them); a track lacking fields that the count cannot show is repaired when
 // its row is made.
-Contents buildPending(fw::Dictionary& dic);
+Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker());
 
 // Pending rows (fw::ListBox::Row) of the tracks `ids`, in that order: an id
 // that is no longer a track of dic, or whose title is empty, gets no row.
 // `entries` (may be null) gives for each id the entry index where it stood: an
 // id still found there is read there, without a lookup.
-std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QStringList& ids,
-                                             const int* entries = nullptr);
+std::vector<fw::ListBox::Row> pendingRowsFor(
+    const fw::Dictionary& dic, const QStringList& ids, const int* entries = nullptr,
+    const fw::ListBox::RowMaker& maker = playlistRowMaker());
 
 // Makes a pending row of dic's track (its tag 0): its cells and tag 1 as
 // build gives them, the track repaired as rowsFor repairs it. A row whose
 // track is gone keeps empty cells.
 void makeRow(fw::Dictionary& dic, fw::ListBox::Row& row, QStringList* problems);
-
-// Has list make its pending rows (MakeRow) with makeRow from the dictionary
-// that `dic` gives at the time (none: the row stays empty), each repair told
-// to `note` when given.
-void makeRowsFrom(fw::ListBox& list, std::function<fw::Dictionary*()> dic,
-                  std::function<void(const QString&)> note = {});
 
 // The rows of the tracks `ids`, in that order, repaired as build does. An id
 // that is no longer a track of dic, or whose title is empty, gets no row.
@@ -75,15 +90,12 @@ QString totalTimeText(int tracks, double seconds);
 
 // The sum of the lengths in column 2 of the list's rows (unreadable ones
 // count 0, each noted in problems when given).
-double totalSecondsOf(const fw::ListBox& list, QStringList* problems = nullptr);
-// The same, reading the lengths of rows not made yet from dic (a track it lacks
-// counts 0) rather than making their rows.
-double totalSecondsOf(const fw::ListBox& list, const fw::Dictionary& dic);
+double totalSecondsOf(const ListedTracks& list, QStringList* problems = nullptr);
 
 // The first row whose column-0 tag is id, or -1.
-int rowOfID(const fw::ListBox& list, const QString& id);
+int rowOfID(const ListedTracks& list, const QString& id);
 
 // The track identifiers of the list's rows, top to bottom.
-QStringList idsOf(const fw::ListBox& list);
+QStringList idsOf(const ListedTracks& list);
 
 }  // namespace trackListContents

@@ -600,7 +600,7 @@ void ListBox::InsertRow(int row, QStringList cells) {
 }
 
 void ListBox::insertRow(int at, Row r) {
-  if (!r.pending && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
+  if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
   r.selected = false;
   if (mUpdateDepth > 0) {
     mRows.insert(mRows.begin() + at, std::move(r));
@@ -615,7 +615,7 @@ void ListBox::insertRow(int at, Row r) {
 void ListBox::AddRows(std::vector<Row> rows) {
   if (rows.empty()) return;
   for (Row& r : rows) {
-    if (!r.pending && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
+    if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
     r.selected = false;
   }
   beginUpdate();
@@ -748,10 +748,11 @@ ListBox::Row& ListBox::made(int r) const {
   // Making a row changes what the list holds, not what it shows: it counts as
   // reading, as answering for a cell does.
   Row& x = const_cast<ListBox*>(this)->row(r);
-  if (x.pending) {
-    x.pending = false;
+  if (x.maker) {
+    const RowMaker* maker = x.maker;
+    x.maker = nullptr;
     try {
-      if (MakeRow) MakeRow(x);
+      maker->make(x);
     } catch (...) {
       if (x.cells.size() < mColumnCount) x.cells.resize(mColumnCount);
       throw;
@@ -767,7 +768,7 @@ void ListBox::makeAll() const {
 
 bool ListBox::RowMade(int row) const {
   checkRow(row);
-  return !this->row(row).pending;
+  return this->row(row).maker == nullptr;
 }
 
 QString ListBox::Cell(int row, int column) const {
@@ -785,8 +786,7 @@ QVariant ListBox::CellTag(int row, int column) const {
   checkCell(row, column);
   const Row& given = this->row(row);
   const std::vector<QVariant>& tags =
-      given.pending && static_cast<size_t>(column) >= given.tags.size() ? made(row).tags
-                                                                        : given.tags;
+      given.maker && static_cast<size_t>(column) >= given.tags.size() ? made(row).tags : given.tags;
   return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
 
@@ -1112,6 +1112,10 @@ void ListBox::setDarkAppearance(bool dark) {
       palette.setColor(group, QPalette::Shadow, Qt::black);
     }
   }
+  // Every role set, the light ones too: a palette with nothing marked as set
+  // would only make the list inherit its parent's, which still holds the old
+  // appearance's colours until the application's palette change reaches it.
+  palette.setResolveMask(~QPalette::ResolveMask(0));
   mView->setPalette(palette);
   mView->viewport()->update();
 }

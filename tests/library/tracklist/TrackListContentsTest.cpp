@@ -84,13 +84,14 @@ TEST(TrackListContents, ListTotalsAndLookups) {
   auto rows = tlc::build(dic).rows;
   rows.push_back(rows[0]);  // the same identifier twice
   list.AddRows(std::move(rows));
-  EXPECT_DOUBLE_EQ(tlc::totalSecondsOf(list), 5.2 + 2.6);
-  EXPECT_EQ(tlc::rowOfID(list, "1"), 0);
-  EXPECT_EQ(tlc::rowOfID(list, "2"), 1);
-  EXPECT_EQ(tlc::rowOfID(list, "9"), -1);
-  EXPECT_EQ(tlc::idsOf(list), QStringList({"1", "2", "1"}));
+  const ListBoxTracks tracks(list);
+  EXPECT_DOUBLE_EQ(tlc::totalSecondsOf(tracks), 5.2 + 2.6);
+  EXPECT_EQ(tlc::rowOfID(tracks, "1"), 0);
+  EXPECT_EQ(tlc::rowOfID(tracks, "2"), 1);
+  EXPECT_EQ(tlc::rowOfID(tracks, "9"), -1);
+  EXPECT_EQ(tlc::idsOf(tracks), QStringList({"1", "2", "1"}));
   list.DeleteAllRows();
-  EXPECT_EQ(tlc::rowOfID(list, "1"), -1);
+  EXPECT_EQ(tlc::rowOfID(tracks, "1"), -1);
 }
 
 TEST(TrackListContents, LengthsReadExactlyAsTheTimecodeReaderReadsThem) {
@@ -128,16 +129,16 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   dic.setValue(QString("30.volume"), 50);
   fw::Dictionary copy = dic;
   const tlc::Contents built = tlc::build(copy);
-  tlc::Contents pending = tlc::buildPending(dic);
+  const tlc::TrackRowMaker maker([&] { return &dic; });
+  tlc::Contents pending = tlc::buildPending(dic, maker);
   ASSERT_EQ(pending.rows.size(), 3u);
   EXPECT_DOUBLE_EQ(pending.totalSeconds, built.totalSeconds);
   EXPECT_EQ(pending.problems, built.problems);  // the unreadable length
-  EXPECT_TRUE(pending.rows[1].pending);
+  EXPECT_EQ(pending.rows[1].maker, &maker);
   EXPECT_TRUE(pending.rows[1].cells.isEmpty());
 
   fw::Window host;
   fw::ListBox list(host, 11);
-  tlc::makeRowsFrom(list, [&] { return &dic; });
   list.AddRows(std::move(pending.rows));
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 11; ++c) EXPECT_EQ(list.Cell(r, c), built.rows[r].cells[c]) << r << c;
@@ -149,7 +150,7 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   fw::Dictionary damaged = playlist({{"1", "One"}, {"2", "Two"}});
   damaged.Remove(QString("2.artist"));
   damaged.Remove(QString("2.bass"));
-  const tlc::Contents repaired = tlc::buildPending(damaged);
+  const tlc::Contents repaired = tlc::buildPending(damaged, maker);
   EXPECT_EQ(repaired.rows.size(), 2u);
   EXPECT_EQ(damaged.Value(QString("2.bass")).toString(), "1200,1200,1200,1200,1200");
   ASSERT_EQ(repaired.problems.size(), 1);
@@ -161,10 +162,10 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   masked.Remove(QString("2.album"));
   masked.setValue(QString("1.stray"), QString("x"));
   QStringList told;
+  const tlc::TrackRowMaker maskedMaker([&] { return &masked; },
+                                       [&](const QString& p) { told << p; });
   fw::ListBox maskedList(host, 11);
-  tlc::makeRowsFrom(
-      maskedList, [&] { return &masked; }, [&](const QString& p) { told << p; });
-  maskedList.AddRows(tlc::buildPending(masked).rows);
+  maskedList.AddRows(tlc::buildPending(masked, maskedMaker).rows);
   EXPECT_FALSE(masked.HasKey(QString("2.album")));
   EXPECT_EQ(maskedList.Cell(1, 4), "");
   EXPECT_TRUE(masked.HasKey(QString("2.album")));
@@ -185,7 +186,7 @@ TEST(TrackListContents, PendingResultRowsSkipGoneAndUntitledTracksWhereverTheyNo
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].tags[0].toString(), "1");
     EXPECT_EQ(rows[1].tags[0].toString(), "3");
-    EXPECT_TRUE(rows[1].pending);
+    EXPECT_FALSE(rows[1].maker == nullptr);
     EXPECT_TRUE(rows[1].cells.isEmpty());
   }
 }

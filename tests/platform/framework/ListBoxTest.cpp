@@ -5,6 +5,7 @@
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
+#include "platform/framework/SystemColors.h"
 #include "platform/framework/Window.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +402,19 @@ TEST(ListBox, TheDarkAppearanceGivesTheListDarkRowsAndLightTextAndTheLightOneTak
   EXPECT_GT(darkMax, 180);  // light text
   w.list.setDarkAppearance(false);
   EXPECT_EQ(std::get<0>(look()), lightBase);
+
+  // A switch of the whole application as the program makes it: the list takes
+  // the new appearance's colours at once, before the application's palette
+  // change has reached its parents (the window repaints right after the push).
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "to dark" : "back to light");
+    fw::followAppearance(dark);
+    w.list.setDarkAppearance(dark);
+    const int base = view(w.list)->palette().color(QPalette::Base).lightness();
+    EXPECT_EQ(base > 128, !dark) << base;
+    QApplication::processEvents();
+  }
+  fw::followAppearance(false);
 }
 
 TEST(ListBox, MovingTheSelectedRowsPutsThemBeforeThePositionInTheirOrder) {
@@ -519,16 +533,19 @@ TEST(ListBox, FillingManyRowsKeepsThemAsDataAndEditingCommitsThroughCellAction) 
 
 TEST(ListBox, PendingRowsAreMadeOnlyWhenNeededAndTheirGivenTagsAnswerWithout) {
   ListWindow w(3);
-  std::vector<int> made;
-  w.list.MakeRow = [&](fw::ListBox::Row& row) {
-    const int n = row.tags[0].toInt();
-    made.push_back(n);
-    row.cells = QStringList{QStringLiteral("r%1").arg(n), QString::number(1000 - n)};
-    row.tags.emplace_back(QStringLiteral("t%1").arg(n));
-  };
+  struct Maker : fw::ListBox::RowMaker {
+    void make(fw::ListBox::Row& row) const override {
+      const int n = row.tags[0].toInt();
+      made.push_back(n);
+      row.cells = QStringList{QStringLiteral("r%1").arg(n), QString::number(1000 - n)};
+      row.tags.emplace_back(QStringLiteral("t%1").arg(n));
+    }
+    mutable std::vector<int> made;
+  } maker;
+  std::vector<int>& made = maker.made;
   std::vector<fw::ListBox::Row> rows(1000);
   for (size_t i = 0; i < rows.size(); ++i) {
-    rows[i].pending = true;
+    rows[i].maker = &maker;
     rows[i].tags.emplace_back(static_cast<int>(i));
   }
   w.list.AddRows(std::move(rows));
