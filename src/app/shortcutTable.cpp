@@ -44,7 +44,11 @@ std::span<const Row> rows() { return kRows; }
 
 int64_t keyCode(const QString& key) {
   if (key.isEmpty()) return 0;
-  return key.toUpper().at(0).unicode();
+  const int64_t code = key.toUpper().at(0).unicode();
+  // The keypad's Enter reaches handlers as the framework's code 3, which names no
+  // key; as a shortcut it is the key the table names "Enter", code 10 (no other
+  // key types a line feed here: Ctrl+J is a command).
+  return code == kKeypadEnter ? kEnter : code;
 }
 
 Match match(const QString& key) {
