@@ -16,6 +16,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+std::function<void()> gQuitForRestart;
+}
+
+void frmPrefs::setQuitForRestart(std::function<void()> quit) { gQuitForRestart = std::move(quit); }
+
 frmPrefs::frmPrefs() {
   using fw::design::apply;
   const auto& d = frmPrefsDesign::kDesign;
@@ -238,7 +244,7 @@ void frmPrefs::PushButton1_Action() {
   Close();
   // The new library is used from the next start: end the way the main window's
   // close does (dirty playlist saved, Temp emptied, exit status 0).
-  if (restart) requestShutdown();
+  if (restart) gQuitForRestart ? gQuitForRestart() : requestShutdown();
 }
 
 void frmPrefs::BevelButton1_Action() {

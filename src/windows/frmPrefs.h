@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class frmPrefs : public fw::SingleWindow<frmPrefs> {
@@ -70,6 +71,11 @@ class frmPrefs : public fw::SingleWindow<frmPrefs> {
   static int64_t countdownSeconds(const QString& text);
   // Whether two folders are the same: their native paths equal, letter case ignored.
   static bool sameFolder(const fw::FolderItem& a, const fw::FolderItem& b);
+
+  // What "OK" does after a confirmed library change: the program's shutdown
+  // through the main window's close (requestShutdown). Tests put their own in
+  // place; an empty one restores it.
+  static void setQuitForRestart(std::function<void()> quit);
 
   // The library folder chosen in the window; applied only by "OK".
   fw::FolderItem fileKeepLibrary;

@@ -328,7 +328,14 @@ TEST_F(Preferences, AChangedLibraryAsksCancelStoresNothingOKStoresItAndEndsThePr
   EXPECT_EQ(stored("Jump"), before);
 
   answers.button = 0;  // OK: stored, closed, and the program asked to end
+  int quits = 0;
+  frmPrefs::setQuitForRestart([&] {
+    EXPECT_EQ(frmPrefs::existing(), nullptr);  // after the close
+    ++quits;
+  });
   w.PushButton1_Action();
+  frmPrefs::setQuitForRestart({});
+  EXPECT_EQ(quits, 1);
   EXPECT_EQ(answers.texts.size(), 2);
   EXPECT_EQ(frmPrefs::existing(), nullptr);
   EXPECT_EQ(stored("librarypath"), chosen.path());
