@@ -48,13 +48,14 @@ fw::Dictionary playlistOf(int tracks) {
 }
 
 // The lists view the total-time label goes to.
-class View : public ListsView {
+class View : public listsView::NoLists {
  public:
   explicit View(fw::ListBox& list) : mList(list) {}
-  fw::ListBox& trackList() override { return mList; }
-  fw::ListBox& playlistsList() override { return mList; }
-  QString searchText() const override { return {}; }
-  void setSearchText(const QString&) override {}
+  int trackCount() const override { return mList.RowCount(); }
+  QString trackCell(int row, int column) const override { return mList.Cell(row, column); }
+  QString trackTag(int row, int column) const override {
+    return mList.CellTag(row, column).toString();
+  }
   void showTotalTime(const QString& text) override { label = text; }
   QString label;
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
           clip = trackClipboard::cut(ours.list, dic, QStringLiteral("/tmp/bench.cvpp"));
           general::calcTotalTime();
           playingRow = before >= 0 ? trackClipboard::rowAfterRemoval(before, rows)
-                                   : trackListContents::rowOfID(ours.list, playingID);
+                                   : trackListContents::rowOfID(view, playingID);
           ours.list.widget()->repaint();
         });
       },

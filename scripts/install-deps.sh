@@ -15,7 +15,8 @@ packages=(
   libgtest-dev
   fonts-dejavu-core
   ffmpeg
-  xvfb xauth xdotool libx11-dev dbus-daemon
+  xvfb xauth xdotool x11-xkb-utils libx11-dev dbus-daemon
+  desktop-file-utils
 )
 
 # --fuzz: also the compiler and runtime of the libFuzzer targets (scripts/fuzz.sh).

@@ -8,6 +8,7 @@
 #include "shell/Startup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
@@ -56,6 +57,9 @@ void logToStandardError(const QString& message) {
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Cantavo 2"));
+  // The installed desktop entry (resources/desktop) and the icon it names.
+  QGuiApplication::setDesktopFileName(QStringLiteral("cantavo"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon_128x128@2x.png")));
   // The welcome window closes before the main window exists; the main
   // window's close handler quits instead.
   QApplication::setQuitOnLastWindowClosed(false);

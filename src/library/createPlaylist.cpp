@@ -76,12 +76,10 @@ void createNewPlaylistNew(const QString& name) {
   // The new package is on disk: now the open playlist gives way to it.
   general::currentPlaylist = doc;
   ListsView& lists = listsView::current();
-  lists.trackList().DeleteAllRows();
+  lists.clearTracks();
   general::currentPlaylistFile = indexXml;
-  fw::ListBox& lib = lists.playlistsList();
-  lib.AddRow(name);
-  lib.setCellTag(lib.LastIndex(), 0, folderName);
-  general::currentPlaylistItem = lib.CellTag(lib.LastIndex(), 0).toString();
+  lists.addPlaylist(name, folderName);
+  general::currentPlaylistItem = folderName;
   auto dic = std::make_shared<fw::Dictionary>();
   dic->setValue(QStringLiteral("name"), name);
   dic->setValue(QStringLiteral("id"), general::currentPlaylistItem);

@@ -186,16 +186,16 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
   general::currentPlaylist = doc;
   fw::XmlNode root = playlistDocument::appendRoot(*doc, dic.Value(QStringLiteral("id")).toString(),
                                                   dic.Value(QStringLiteral("name")).toString());
-  const fw::ListBox& list = listsView::current().trackList();
-  sheet.setMaximum(list.RowCount());
+  const ListsView& list = listsView::current();
+  sheet.setMaximum(list.trackCount());
   const fw::FolderItem sourceMedia =
       general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
 
   QSet<QString> copiedNames;
-  for (int i = 0; i < list.RowCount() && !failed; ++i) {
+  for (int i = 0; i < list.trackCount() && !failed; ++i) {
     bool good = true;
     sheet.step(i + 1);
-    const QString tid = list.CellTag(i, 0).toString();
+    const QString tid = list.trackID(i);
     const QString pathValue =
         dic.Lookup(trackFields::trackKey(tid, trackFields::Field::path), QString()).toString();
     QString bookmark;
@@ -213,7 +213,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
         destName = tid + QLatin1Char('.') + modReusableMethods::returnExtension(source.Name());
       }
     } else {
-      const QString fileName = list.CellTag(i, 1).toString();
+      const QString fileName = list.trackTag(i, 1);
       if (playlistKeys::isPlainFileName(fileName)) {
         source = sourceMedia.Child(fileName);
         destName = fileName;

@@ -92,17 +92,15 @@ Replaced replaceWorking(const fw::FolderItem& incoming) {
 }
 
 void openWorking() {
-  fw::ListBox& lib = listsView::current().playlistsList();
-  lib.DeleteAllRows();
-  lib.setScrollBarVertical(true);
-  lib.setAutoHideScrollbars(true);
-  listsView::addHeading(lib, QStringLiteral("PLAYLISTS"));
+  ListsView& lists = listsView::current();
+  lists.clearPlaylists();
+  lists.addPlaylistHeading(QStringLiteral("PLAYLISTS"));
   trackList::populatePlaylistNew();
-  for (int r = 0; r < lib.RowCount(); ++r) {
-    if (lib.CellTag(r, 0).toString() == kWorking) {
-      lib.setListIndex(r);
+  for (int r = 0; r < lists.playlistCount(); ++r) {
+    if (lists.playlistTag(r) == kWorking) {
+      lists.selectPlaylist(r);
       playerModule::unloadTrack();
-      general::currentPlaylistItem = lib.CellTag(r, 0).toString();
+      general::currentPlaylistItem = lists.playlistTag(r);
       general::loadPlaylist(general::currentPlaylistItem);
     }
   }

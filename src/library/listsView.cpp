@@ -9,28 +9,12 @@
 #include "library/trackListContents.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
-#include "platform/framework/NilObjectException.h"
-#include "platform/framework/Window.h"
 
 ListsView::~ListsView() = default;
 
 namespace listsView {
 
 namespace {
-
-// Lists on a window that is never shown.
-class NoLists : public ListsView {
- public:
-  fw::ListBox& trackList() override { return mTracks; }
-  fw::ListBox& playlistsList() override { return mPlaylists; }
-  QString searchText() const override { return QString(); }
-  void setSearchText(const QString&) override {}
-
- private:
-  fw::Window mHost;
-  fw::ListBox mTracks{mHost, 11};
-  fw::ListBox mPlaylists{mHost, 1};
-};
 
 InstalledView<ListsView, NoLists> gView;
 
@@ -41,38 +25,35 @@ void uninstall(ListsView* view) { gView.uninstall(view); }
 bool installed() { return gView.installed(); }
 ListsView& current() { return gView.current(); }
 
-void addHeading(fw::ListBox& list, const QString& caption) {
-  list.AddRow(caption);
-  list.setCellTag(list.LastIndex(), 0, QString::fromLatin1(kHeadingTag));
-  list.setRowSelectable(list.LastIndex(), false);
-}
-
 }  // namespace listsView
 
 namespace general {
 
 namespace {
 
-// Empties the list and its play position and sort, ready for a new playlist.
-fw::ListBox& resetList() {
-  listsView::current().trackListRebuilt();
-  fw::ListBox& list = listsView::current().trackList();
-  list.setScrollPosition(0);
-  list.DeleteAllRows();
+// Empties the list and its play position, ready for a new playlist.
+ListsView& resetList() {
+  ListsView& view = listsView::current();
+  view.clearTracks();
   general::intCurrentPlay = -1;
-  list.setSortedColumn(-1);
-  return list;
+  return view;
+}
+
+void logFilled(int tracks) {
+  modReusableMethods::debug(QStringLiteral("Track list filled with %1 tracks").arg(tracks));
 }
 
 }  // namespace
 
 void populateListFromRows(std::vector<fw::ListBox::Row> rows) {
-  resetList().AddRows(std::move(rows));
+  const int count = static_cast<int>(rows.size());
+  resetList().addTracks(std::move(rows));
   calcTotalTime();
+  logFilled(count);
 }
 
 void populateListFromDic() {
-  fw::ListBox& list = resetList();
+  ListsView& view = resetList();
   if (!general::currentPlaylistDic) {
     return;
   }
@@ -80,17 +61,16 @@ void populateListFromDic() {
   for (const QString& problem : c.problems) {
     modReusableMethods::debug(problem);
   }
-  list.AddRows(std::move(c.rows));
-  list.setScrollPosition(0);
-  listsView::current().showTotalTime(
-      trackListContents::totalTimeText(list.RowCount(), c.totalSeconds));
+  const int count = static_cast<int>(c.rows.size());
+  view.addTracks(std::move(c.rows));
+  view.showTotalTime(trackListContents::totalTimeText(view.trackCount(), c.totalSeconds));
+  logFilled(count);
 }
 
 void calcTotalTime() {
   ListsView& view = listsView::current();
-  const fw::ListBox& list = view.trackList();
   view.showTotalTime(
-      trackListContents::totalTimeText(list.RowCount(), trackListContents::totalSecondsOf(list)));
+      trackListContents::totalTimeText(view.trackCount(), trackListContents::totalSecondsOf(view)));
 }
 
 void clearSearch() {
@@ -110,18 +90,17 @@ void endSearch() {
 namespace trackList {
 
 void populatePlaylistNew() {
-  fw::ListBox& lib = listsView::current().playlistsList();
+  ListsView& view = listsView::current();
   for (const playlistsListModel::Entry& e : playlistsListModel::packages(general::fileLibrary)) {
-    lib.AddRow(e.title);
-    lib.setCellTag(lib.LastIndex(), 0, e.folder);
+    view.addPlaylist(e.title, e.folder);
   }
 }
 
 void savePlaylistIndexNew() {
-  const fw::ListBox& lib = listsView::current().playlistsList();
+  const ListsView& view = listsView::current();
   QStringList folders;
-  for (int r = 0; r < lib.RowCount(); ++r) {
-    const QString tag = lib.CellTag(r, 0).toString();
+  for (int r = 0; r < view.playlistCount(); ++r) {
+    const QString tag = view.playlistTag(r);
     if (tag == QLatin1String(listsView::kHeadingTag) ||
         tag == QLatin1String(listsView::kSpacerTag)) {
       continue;

@@ -4,33 +4,51 @@
 
 #include <vector>
 
+#include "library/listedTracks.h"
 #include "platform/framework/ListBox.h"
 
-// What the playlist storage and the library index need of the main window's
-// lists: the track list of the open playlist (rows in, rows out, selection),
-// the playlists list, and the search field over the track list. The main
-// window implements it and installs itself while it is open; tests install a
-// double. With none installed, current() is a view of two lists no window
-// shows (app/installedView.h): what is put there is shown nowhere, and a
+// What the playlist storage, the library index and the transport need of the
+// main window's lists: the track list of the open playlist (its rows read
+// through ListedTracks, rows shown, the selection), the playlists list, the
+// search field over the track list and the total-time label. It offers
+// operations, never the controls. The main window implements it and installs
+// itself while it is open; tests install a double. With none installed,
+// current() shows nothing and lists no rows (app/installedView.h), and a
 // playlist is never saved or exported from it. GUI thread only.
-class ListsView {
+class ListsView : public ListedTracks {
  public:
-  virtual ~ListsView();
-  // `lstNewPlaylist`: one row per listed track, the track identifier as the
-  // tag of column 0.
-  virtual fw::ListBox& trackList() = 0;
-  // `lstLibrary`: playlist rows (package folder name as the tag of column 0),
-  // heading rows and spacer rows.
-  virtual fw::ListBox& playlistsList() = 0;
-  // `txtSearch`. Setting an empty text ends a search: the window's change
-  // handler calls general::endSearch.
+  ~ListsView() override;
+
+  // ---- the track list (`lstNewPlaylist`) ----
+  // Empties the list for a rebuild: shown from its top, no heading sorted,
+  // and search results not yet shown never reach it.
+  virtual void clearTracks() = 0;
+  // Appends rows made by trackRows.h.
+  virtual void addTracks(std::vector<fw::ListBox::Row> rows) = 0;
+  // The selected row (the first of several), -1 for none; selecting -1
+  // selects nothing.
+  virtual int selectedTrack() const = 0;
+  virtual void selectTrack(int row) = 0;
+
+  // ---- the playlists list (`lstLibrary`) ----
+  // Playlist rows (the package folder's name as their tag), headings and
+  // spacers (the tags kHeadingTag and kSpacerTag below).
+  virtual int playlistCount() const = 0;
+  virtual QString playlistTag(int row) const = 0;
+  virtual void clearPlaylists() = 0;
+  virtual void addPlaylist(const QString& title, const QString& folder) = 0;
+  // An unselectable row showing `caption`.
+  virtual void addPlaylistHeading(const QString& caption) = 0;
+  // Selecting a playlist row opens it in the window.
+  virtual void selectPlaylist(int row) = 0;
+
+  // ---- `txtSearch` ----
+  // Setting an empty text ends a search: the window's change handler calls
+  // general::endSearch.
   virtual QString searchText() const = 0;
   virtual void setSearchText(const QString& text) = 0;
   // `labTotalTime`: the track count and total length under the track list.
-  virtual void showTotalTime(const QString& text) { (void)text; }
-  // The track list was emptied for a rebuild: search results not yet shown
-  // never reach it.
-  virtual void trackListRebuilt() {}
+  virtual void showTotalTime(const QString& text) = 0;
 };
 
 namespace listsView {
@@ -39,15 +57,34 @@ namespace listsView {
 inline constexpr const char* kHeadingTag = "/#heading#/";
 inline constexpr const char* kSpacerTag = "/#spacer#/";
 
+// The view with no window: it shows nothing and lists no rows. Doubles
+// derive from it and override what they need.
+class NoLists : public ListsView {
+ public:
+  int trackCount() const override { return 0; }
+  QString trackCell(int, int) const override { return QString(); }
+  QString trackTag(int, int) const override { return QString(); }
+  void clearTracks() override {}
+  void addTracks(std::vector<fw::ListBox::Row>) override {}
+  int selectedTrack() const override { return -1; }
+  void selectTrack(int) override {}
+  int playlistCount() const override { return 0; }
+  QString playlistTag(int) const override { return QString(); }
+  void clearPlaylists() override {}
+  void addPlaylist(const QString&, const QString&) override {}
+  void addPlaylistHeading(const QString&) override {}
+  void selectPlaylist(int) override {}
+  QString searchText() const override { return QString(); }
+  void setSearchText(const QString&) override {}
+  void showTotalTime(const QString&) override {}
+};
+
 // Makes `view` the installed one / removes it when it is the installed one.
 void install(ListsView* view);
 void uninstall(ListsView* view);
 // The installed view, or the one no window shows.
 ListsView& current();
 bool installed();
-
-// Appends an unselectable heading row showing `caption`.
-void addHeading(fw::ListBox& list, const QString& caption);
 
 }  // namespace listsView
 

@@ -1,5 +1,7 @@
 #include "library/playlistDocument.h"
 
+#include "library/listedTracks.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -12,7 +14,6 @@
 #include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
-#include "platform/framework/ListBox.h"
 #include "platform/framework/TextConversion.h"
 #include "platform/framework/XmlDocument.h"
 
@@ -222,8 +223,8 @@ QString valueOr(const QVariant* v, const QString& fallback, trackFields::Convert
 // list, the others from the dictionary in one batch of lookups per track.
 // Raises KeyNotFoundException when dic lacks a value that has no default.
 template <class Emit>
-void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row, bool exportLayout,
-                     const QString& exportPath, Emit&& emit) {
+void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int row,
+                     bool exportLayout, const QString& exportPath, Emit&& emit) {
   using trackFields::kFields;
   const TrackLayout& lay = layout();
   static const auto kDefaults = [] {
@@ -235,7 +236,7 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
     }
     return d;
   }();
-  const QString tid = list.CellTag(row, 0).toString();
+  const QString tid = list.trackID(row);
 
   QString keys;
   keys.reserve(TrackLayout::kCount * (tid.size() + 14));
@@ -268,9 +269,9 @@ void trackAttributes(const fw::Dictionary& dic, const fw::ListBox& list, int row
     if (exportLayout && i == lay.path) {
       emit(f.attribute, exportPath);
     } else if (f.listTag >= 0) {
-      emit(f.attribute, list.CellTag(row, f.listTag).toString());
+      emit(f.attribute, list.trackTag(row, f.listTag));
     } else if (f.listCell >= 0) {
-      emit(f.attribute, list.Cell(row, f.listCell));
+      emit(f.attribute, list.trackCell(row, f.listCell));
     } else if (exportLayout && i == lay.bookmark) {
       emit(f.attribute, QString());
     } else {
@@ -592,17 +593,17 @@ fw::XmlNode appendRoot(fw::XmlDocument& doc, const QString& id, const QString& n
   return root;
 }
 
-void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const fw::ListBox& list, int row,
+void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const ListedTracks& list, int row,
                  bool exportLayout, const QString& exportPath) {
   fw::XmlNode t = root.AppendChild(QStringLiteral("track"));
   trackAttributes(dic, list, row, exportLayout, exportPath,
                   [&](const char* name, const QString& value) { t.AppendAttribute(name, value); });
 }
 
-Text text(const fw::Dictionary& dic, const fw::ListBox& list, ProgressSheetGuard* progress) {
+Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress) {
   const QString id = valueText(dic.Value(QStringLiteral("id")), false);
   const QString name = valueText(dic.Value(QStringLiteral("name")), false);
-  const int rows = list.RowCount();
+  const int rows = list.trackCount();
   DocumentText out(1024 + 800 * static_cast<qsizetype>(rows));
   out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist");
   out.attribute("id", id);
@@ -630,7 +631,7 @@ Text text(const fw::Dictionary& dic, const fw::ListBox& list, ProgressSheetGuard
   return {out.utf8(), out.text()};
 }
 
-void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const fw::ListBox& list,
+void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const ListedTracks& list,
            ProgressSheetGuard* progress) {
   doc.LoadXml(text(dic, list, progress).utf8);
 }

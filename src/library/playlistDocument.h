@@ -10,11 +10,11 @@
 
 namespace fw {
 class Dictionary;
-class ListBox;
 class XmlDocument;
 class XmlNode;
 }  // namespace fw
 
+class ListedTracks;
 class ProgressSheetGuard;
 
 // The playlist document index.xml: reading it into a playlist dictionary and
@@ -45,11 +45,11 @@ struct Text {
   QByteArray utf8;
   QString text;
 };
-Text text(const fw::Dictionary& dic, const fw::ListBox& list, ProgressSheetGuard* progress);
+Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress);
 
 // The same document read into doc, which must be empty. Raises as text does;
 // doc is then left empty, and nothing has been written anywhere.
-void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const fw::ListBox& list,
+void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const ListedTracks& list,
            ProgressSheetGuard* progress);
 
 // The root element with id, name and the fixed columns.
@@ -58,7 +58,7 @@ fw::XmlNode appendRoot(fw::XmlDocument& doc, const QString& id, const QString& n
 // Appends the track element of list row `row`. In the saved layout `path`
 // follows `id` and `bookmark` follows `loop5out`; in the export layout
 // `bookmark` (always empty) and `path` (= exportPath) follow `treble`.
-void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const fw::ListBox& list, int row,
+void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const ListedTracks& list, int row,
                  bool exportLayout, const QString& exportPath = QString());
 
 }  // namespace playlistDocument

@@ -195,9 +195,8 @@ bool savePlaylistNew(const fw::FolderItem& target) {
   // Built whole before anything is written: a failure here leaves the file.
   // The text is made directly; the document object keeps the root element of what
   // was written.
-  const playlistDocument::Text saved =
-      playlistDocument::text(*general::currentPlaylistDic, listsView::current().trackList(),
-                             sheet.active() ? &sheet : nullptr);
+  const playlistDocument::Text saved = playlistDocument::text(
+      *general::currentPlaylistDic, listsView::current(), sheet.active() ? &sheet : nullptr);
   doc->LoadXml(saved.utf8);
   doc->KeepRootOnly();
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());

@@ -247,33 +247,33 @@ QString totalTimeText(int tracks, double seconds) {
          time.left(time.size() - 4) + QStringLiteral(" total time");
 }
 
-double totalSecondsOf(const fw::ListBox& list, QStringList* problems) {
+double totalSecondsOf(const ListedTracks& list, QStringList* problems) {
   double total = 0;
-  for (int r = 0; r < list.RowCount(); ++r) {
-    const QString time = list.Cell(r, 2);
+  for (int r = 0; r < list.trackCount(); ++r) {
+    const QString time = list.trackCell(r, 2);
     bool ok = false;
     total += lengthSeconds(time, &ok);
     if (!ok && problems) {
-      addLength(total, list.CellTag(r, 0).toString(), time, problems);
+      addLength(total, list.trackID(r), time, problems);
     }
   }
   return total;
 }
 
-int rowOfID(const fw::ListBox& list, const QString& id) {
-  for (int r = 0; r < list.RowCount(); ++r) {
-    if (list.CellTag(r, 0).toString() == id) {
+int rowOfID(const ListedTracks& list, const QString& id) {
+  for (int r = 0; r < list.trackCount(); ++r) {
+    if (list.trackID(r) == id) {
       return r;
     }
   }
   return -1;
 }
 
-QStringList idsOf(const fw::ListBox& list) {
+QStringList idsOf(const ListedTracks& list) {
   QStringList ids;
-  ids.reserve(list.RowCount());
-  for (int r = 0; r < list.RowCount(); ++r) {
-    ids << list.CellTag(r, 0).toString();
+  ids.reserve(list.trackCount());
+  for (int r = 0; r < list.trackCount(); ++r) {
+    ids << list.trackID(r);
   }
   return ids;
 }

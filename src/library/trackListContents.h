@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "library/listedTracks.h"
 #include "platform/framework/ListBox.h"
 
 namespace fw {
@@ -47,12 +48,12 @@ QString totalTimeText(int tracks, double seconds);
 
 // The sum of the lengths in column 2 of the list's rows (unreadable ones
 // count 0, each noted in problems when given).
-double totalSecondsOf(const fw::ListBox& list, QStringList* problems = nullptr);
+double totalSecondsOf(const ListedTracks& list, QStringList* problems = nullptr);
 
 // The first row whose column-0 tag is id, or -1.
-int rowOfID(const fw::ListBox& list, const QString& id);
+int rowOfID(const ListedTracks& list, const QString& id);
 
 // The track identifiers of the list's rows, top to bottom.
-QStringList idsOf(const fw::ListBox& list);
+QStringList idsOf(const ListedTracks& list);
 
 }  // namespace trackListContents

@@ -170,11 +170,25 @@ void frmNewMain::tmrInit_Action() {
 // --- the playlists list -----------------------------------------------------
 
 void frmNewMain::setupPlaylistList() {
+  clearPlaylists();
+  lstLibrary.AddHeading(QStringLiteral("PLAYLISTS"));
+  setupTrackListColumns();
+}
+
+void frmNewMain::clearPlaylists() {
   lstLibrary.DeleteAllRows();
   lstLibrary.setScrollBarVertical(true);
   lstLibrary.setAutoHideScrollbars(true);
-  lstLibrary.AddHeading(QStringLiteral("PLAYLISTS"));
-  setupTrackListColumns();
+}
+
+void frmNewMain::addPlaylistHeading(const QString& caption) {
+  lstLibrary.AddHeading(caption);
+  lstLibrary.setRowSelectable(lstLibrary.LastIndex(), false);
+}
+
+void frmNewMain::addPlaylist(const QString& title, const QString& folder) {
+  lstLibrary.AddRow(title);
+  lstLibrary.setCellTag(lstLibrary.LastIndex(), 0, folder);
 }
 
 void frmNewMain::populatePlaylist() {

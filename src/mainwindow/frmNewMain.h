@@ -187,6 +187,13 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   bool _NewPlaylistfromSelection_Action();
   bool _HelpCantavoPlusHelp_Action();
   bool _HelpShowIntroWindow_Action();
+  // The confirmation both playlist imports ask first (Yes and No, neither the
+  // default); true for Yes.
+  bool confirmPlaylistImport();
+  // The selected tracks, with their settings and audio files, as a new
+  // working playlist "New From Selection" whose name is then open for
+  // editing; nothing without a selected row.
+  void createNewFromSelection();
 
   // ---- the track clipboard (frmNewMainClipboard.cpp) ----
   // The track list's keys (Backspace deletes, Ctrl+A selects all), its Edit
@@ -208,6 +215,9 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void PlaylistCopy();
   void PlaylistCut();
   void PlaylistPaste();
+  // Appends the tracks of `clipboard` to the open playlist as the paste does
+  // (rows, entries, media copies; the tracks left out reported).
+  void pasteTracks(const fw::Dictionary& clipboard);
   void PlaylistClear();
   void PlaylistSelectAll();
   void unloadIfSelected();
@@ -375,12 +385,24 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
 
   // ---- ProgressHost, ListsView ----
   fw::Window* sheetParent() override { return this; }
-  fw::ListBox& trackList() override { return lstNewPlaylist; }
-  fw::ListBox& playlistsList() override { return lstLibrary; }
+  int trackCount() const override { return lstNewPlaylist.RowCount(); }
+  QString trackCell(int row, int column) const override { return lstNewPlaylist.Cell(row, column); }
+  QString trackTag(int row, int column) const override {
+    return lstNewPlaylist.CellTag(row, column).toString();
+  }
+  void clearTracks() override;
+  void addTracks(std::vector<fw::ListBox::Row> rows) override;
+  int selectedTrack() const override { return lstNewPlaylist.ListIndex(); }
+  void selectTrack(int row) override { lstNewPlaylist.setListIndex(row); }
+  int playlistCount() const override { return lstLibrary.RowCount(); }
+  QString playlistTag(int row) const override { return lstLibrary.CellTag(row, 0).toString(); }
+  void clearPlaylists() override;
+  void addPlaylist(const QString& title, const QString& folder) override;
+  void addPlaylistHeading(const QString& caption) override;
+  void selectPlaylist(int row) override { lstLibrary.setListIndex(row); }
   QString searchText() const override { return txtSearch.Text(); }
   void setSearchText(const QString& text) override { txtSearch.setText(text); }
   void showTotalTime(const QString& text) override;
-  void trackListRebuilt() override;
 
   // The control registered under `name` (every control but the timers and the
   // thread); nullptr for another name.

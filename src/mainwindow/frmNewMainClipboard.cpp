@@ -171,9 +171,15 @@ void frmNewMain::PlaylistPaste() {
   if (!general::clipboardPlaylist || !general::currentPlaylistDic) {
     return;
   }
-  const trackClipboard::PasteResult r =
-      trackClipboard::paste(lstNewPlaylist, *general::currentPlaylistDic,
-                            trackClipboard::openPackageFolder(), *general::clipboardPlaylist);
+  pasteTracks(*general::clipboardPlaylist);
+}
+
+void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
+  if (!general::currentPlaylistDic) {
+    return;
+  }
+  const trackClipboard::PasteResult r = trackClipboard::paste(
+      lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(), clipboard);
   if (!r.ran) {
     return;
   }
@@ -253,7 +259,7 @@ void frmNewMain::followPlayingTrack(int playingBefore, const std::vector<int>& r
   } else if (playingBefore >= 0) {
     general::intCurrentPlay = trackClipboard::rowAfterRemoval(playingBefore, removed);
   } else {
-    general::intCurrentPlay = trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlayID);
+    general::intCurrentPlay = trackListContents::rowOfID(*this, general::strCurrentPlayID);
   }
   lstNewPlaylist.InvalidateCell(-1, -1);
 }

@@ -3,12 +3,43 @@
 #include "mainwindow/frmNewMain.h"
 #include "windows/frmPrefs.h"
 
+#include "app/dataFolders.h"
+#include "app/general.h"
+#include "library/playlistPackages.h"
+#include "library/playlistPaste.h"
+#include "library/trackClipboard.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/FileType.h"
+#include "platform/system/ShowURL.h"
+#include "transfer/frmImportOld.h"
+#include "windows/frmAbout.h"
+#include "windows/frmIntro.h"
+#include "windows/frmUpdate.h"
+#include "windows/makersWebServer.h"
+
+namespace {
+
+// The version-1 playlist's file type, made for its open dialog only (it is
+// none of the program's registered types).
+fw::FileType oldPlaylistType() {
+  fw::FileType type;
+  type.Name = QStringLiteral("Cantavo Old Playlist");
+  type.MacType = QStringLiteral("CVPL");
+  type.Extensions = QStringLiteral("cvplaylist");
+  return type;
+}
+
+}  // namespace
+
 bool frmNewMain::_FileAboutCantavoPlus_Action() {
-  return true;  // not yet built
+  frmAbout::instance().ShowModal();
+  return true;
 }
 
 bool frmNewMain::_FileCheckforUpdates_Action() {
-  return true;  // not yet built
+  frmUpdate::instance().ShowModal();
+  return true;
 }
 
 bool frmNewMain::_FilePreferences_Action() {
@@ -17,15 +48,44 @@ bool frmNewMain::_FilePreferences_Action() {
 }
 
 bool frmNewMain::_FileExportPlaylist_Action() {
-  return true;  // not yet built
+  const fw::FolderItem target =
+      fw::showSaveFileDialog(QStringLiteral("*.cvpp"), QStringLiteral("Playlist.cvpp"));
+  if (!target.IsValid()) {
+    return true;  // cancelled
+  }
+  general::exportCurrentPlaylist(target);
+  return true;
+}
+
+bool frmNewMain::confirmPlaylistImport() {
+  const QString text = QStringLiteral(
+      "Importing a new playlist will overwrite the contents of your current playlist.\n\nIf "
+      "you wish to keep any of the tracks you currently have in your playlist, please export the "
+      "playlist before importing a new one.\n\nAre you sure you want to import a new playlist?");
+  // Neither button is the default: Return alone must not replace the playlist.
+  return fw::MessageBox(QString(), text, {QStringLiteral("Yes"), QStringLiteral("No")}, widget()) ==
+         0;
 }
 
 bool frmNewMain::_fileImportPlaylist_Action() {
-  return true;  // not yet built
+  if (!confirmPlaylistImport()) {
+    return true;
+  }
+  general::importPlaylist();
+  return true;
 }
 
 bool frmNewMain::_FileImportOldCantavoPlaylist_Action() {
-  return true;  // not yet built
+  if (!confirmPlaylistImport()) {
+    return true;
+  }
+  const fw::FolderItem chosen = fw::showOpenFileDialog({oldPlaylistType()});
+  if (!chosen.IsValid() || !chosen.Exists()) {
+    return true;  // cancelled, or the file went away meanwhile: nothing to say
+  }
+  general::fileImportOldPlaylist = chosen;
+  frmImportOld::instance().ShowModalWithin(*this);
+  return true;
 }
 
 bool frmNewMain::_FileExportasM4A_Action() {
@@ -33,17 +93,60 @@ bool frmNewMain::_FileExportasM4A_Action() {
 }
 
 bool frmNewMain::_newPlaylist_Action() {
-  return true;  // not yet built
+  const int rowsBefore = lstLibrary.RowCount();
+  general::createNewPlaylist(QStringLiteral("New Playlist"));
+  // A refused new playlist has said why and added no row: the index and the
+  // other playlists' rows stay as they are.
+  if (lstLibrary.RowCount() == rowsBefore) {
+    return true;
+  }
+  trackList::savePlaylistIndexNew();
+  lstLibrary.EditCell(lstLibrary.LastIndex(), 0);
+  return true;
 }
 
 bool frmNewMain::_NewPlaylistfromSelection_Action() {
-  return true;  // not yet built
+  createNewFromSelection();
+  return true;
+}
+
+void frmNewMain::createNewFromSelection() {
+  if (!general::currentPlaylistDic || lstNewPlaylist.ListIndex() == -1) {
+    return;
+  }
+  const std::shared_ptr<fw::Dictionary> tracks = trackClipboard::copy(
+      lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
+  if (!tracks) {
+    return;
+  }
+  // The working package goes when the new one is made: the selection's audio
+  // files wait in Temp until they are copied into the new package.
+  general::checkCreateFolders();
+  if (!playlistPaste::keepMediaOf(*tracks, general::currentPlaylistFile.Parent(),
+                                  general::tempFolder())) {
+    fw::MessageBox(QString(),
+                   QStringLiteral("The selected tracks' audio files could not be copied. The "
+                                  "playlist was not changed."),
+                   {QStringLiteral("OK")}, widget());
+    return;
+  }
+  const int rowsBefore = lstLibrary.RowCount();
+  general::createNewPlaylist(QStringLiteral("New From Selection"));
+  if (lstLibrary.RowCount() == rowsBefore) {
+    return;  // refused, and said why
+  }
+  pasteTracks(*tracks);
+  lstLibrary.EditCell(lstLibrary.LastIndex(), 0);
 }
 
 bool frmNewMain::_HelpCantavoPlusHelp_Action() {
-  return true;  // not yet built
+  sys::ShowURL(makersWebServer::pageURL(makersWebServer::Page::help));
+  return true;
 }
 
 bool frmNewMain::_HelpShowIntroWindow_Action() {
-  return true;  // not yet built
+  // Read by the welcome window while it opens: set first.
+  general::boolManualShow = true;
+  frmIntro::instance().ShowModal();
+  return true;
 }

@@ -10,9 +10,21 @@
 #include "platform/framework/MouseCursor.h"
 #include "platform/media/AUPlayerMBS.h"
 
+#include <QSize>
+
 namespace {
 
 void put(fw::Control& c, const QRect& r) { c.setBounds(r.x(), r.y(), r.width(), r.height()); }
+
+// Each new size the panes are arranged for goes to the debug log: the
+// controls' places follow from it and the pane layout (the desktop tests
+// place the pointer so).
+void logArrangedSize(int width, int height) {
+  static QSize logged;
+  if (logged == QSize(width, height)) return;
+  logged = QSize(width, height);
+  modReusableMethods::debug(QStringLiteral("Panes arranged for %1 x %2").arg(width).arg(height));
+}
 
 }  // namespace
 
@@ -27,6 +39,7 @@ void frmNewMain::arrangePane(bool) {
   in.sliderZoomValue = static_cast<int>(sliderZoom.value());
   const paneLayout::PaneLayout out = paneLayout::arrangePane(in);
   if (!out.arranged) return;
+  logArrangedSize(in.width, in.height);
   boolResizing = true;
 
   put(PagePanel1, out.PagePanel1);

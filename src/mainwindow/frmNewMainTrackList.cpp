@@ -98,7 +98,7 @@ void frmNewMain::blankCurrentPlayIcon() {
   if (general::strCurrentPlayID.isEmpty()) {
     return;
   }
-  const int row = trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlayID);
+  const int row = trackListContents::rowOfID(*this, general::strCurrentPlayID);
   if (row >= 0) {
     lstNewPlaylist.setRowPicture(row, nullptr);
   }
@@ -135,9 +135,17 @@ void frmNewMain::txtSearch_TextChange() {
                                      QString::number(fw::Microseconds() / 1000.0, 'f', 1)));
 }
 
-void frmNewMain::trackListRebuilt() {
+void frmNewMain::clearTracks() {
+  // Search results not yet shown belong to the list being replaced.
   trackSearch.cancel();
   searchRows.clear();
+  lstNewPlaylist.setScrollPosition(0);
+  lstNewPlaylist.DeleteAllRows();
+  lstNewPlaylist.setSortedColumn(-1);
+}
+
+void frmNewMain::addTracks(std::vector<fw::ListBox::Row> rows) {
+  lstNewPlaylist.AddRows(std::move(rows));
 }
 
 void frmNewMain::tmrSearch_Action() {
@@ -262,7 +270,7 @@ void frmNewMain::tmrReorder_Action() {
   // The rows' order becomes the playlist's, so that a rebuild (the end of an
   // import, clearing the search) keeps it and the next save writes it.
   if (general::currentPlaylistDic) {
-    trackOrder::resequence(*general::currentPlaylistDic, trackListContents::idsOf(lstNewPlaylist));
+    trackOrder::resequence(*general::currentPlaylistDic, trackListContents::idsOf(*this));
     modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
   }
   updatePlaying();
@@ -271,7 +279,7 @@ void frmNewMain::tmrReorder_Action() {
 void frmNewMain::updatePlaying() {
   // With nothing loaded no row is marked, whatever track was loaded last.
   const int row = playerModule::playerReady
-                      ? trackListContents::rowOfID(lstNewPlaylist, general::strCurrentPlaylistID)
+                      ? trackListContents::rowOfID(*this, general::strCurrentPlaylistID)
                       : -1;
   if (row >= 0) {
     general::intCurrentPlay = row;

@@ -10,9 +10,9 @@
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
 #include "library/trackFields.h"
+#include "library/trackListContents.h"
 #include "mainwindow/trackNavigation.h"
 #include "platform/framework/Dictionary.h"
-#include "platform/framework/ListBox.h"
 #include "platform/framework/Random.h"
 #include "shell/App.h"
 #include "waveform/markerList.h"
@@ -144,9 +144,9 @@ namespace {
 
 // Row `row` of the track list becomes current and is loaded; on success it is marked and,
 // when `play`, played. A failed load leaves nothing loaded (no other row is tried).
-void loadRow(PlayerView& view, fw::ListBox& list, int row, bool play) {
+void loadRow(PlayerView& view, const ListsView& list, int row, bool play) {
   intCurrentPlay = row;
-  strCurrentPlayID = list.CellTag(row, 0).toString();
+  strCurrentPlayID = list.trackID(row);
   if (!playerModule::loadTrack(strCurrentPlayID)) {
     playerModule::unloadTrack();
     return;
@@ -155,20 +155,12 @@ void loadRow(PlayerView& view, fw::ListBox& list, int row, bool play) {
   if (play) playerModule::playTrack();
 }
 
-// The first row whose column-0 tag is `id`; -1 when none.
-int rowOf(const fw::ListBox& list, const QString& id) {
-  for (int row = 0; row < list.RowCount(); ++row) {
-    if (list.CellTag(row, 0).toString() == id) return row;
-  }
-  return -1;
-}
-
-trackNavigation::ListState listState(const fw::ListBox& list) {
+trackNavigation::ListState listState(const ListsView& list) {
   trackNavigation::ListState s;
-  s.rows = list.RowCount();
+  s.rows = list.trackCount();
   s.hasCurrentId = !strCurrentPlayID.isEmpty();
-  s.currentRow = s.hasCurrentId ? rowOf(list, strCurrentPlayID) : -1;
-  s.selectedRow = list.ListIndex();
+  s.currentRow = s.hasCurrentId ? trackListContents::rowOfID(list, strCurrentPlayID) : -1;
+  s.selectedRow = list.selectedTrack();
   s.shuffle = boolRandom;
   s.repeat = intRepeat;
   return s;
@@ -185,7 +177,7 @@ int drawRow(int rows) {
   return static_cast<int>(generator->InRange(0, rows - 1));
 }
 
-void follow(PlayerView& view, fw::ListBox& list, const trackNavigation::Choice& choice,
+void follow(PlayerView& view, const ListsView& list, const trackNavigation::Choice& choice,
             bool wasPlaying) {
   switch (choice.step) {
     case trackNavigation::Step::Nothing:
@@ -202,7 +194,7 @@ void follow(PlayerView& view, fw::ListBox& list, const trackNavigation::Choice& 
 }  // namespace
 
 void moveNext(PlayerView& view) {
-  fw::ListBox& list = listsView::current().trackList();
+  const ListsView& list = listsView::current();
   const bool wasPlaying = boolPlaying;
   view.blankCurrentPlayIcon();
   follow(view, list, trackNavigation::next(listState(list), drawRow), wasPlaying);
@@ -215,7 +207,7 @@ void movePrev(PlayerView& view) {
     view.movePlayhead(0);
     return;
   }
-  fw::ListBox& list = listsView::current().trackList();
+  const ListsView& list = listsView::current();
   const bool wasPlaying = boolPlaying;
   view.blankCurrentPlayIcon();
   follow(view, list, trackNavigation::previous(listState(list)), wasPlaying);
@@ -230,14 +222,14 @@ void checkLoadTrack(PlayerView& view) {
       return;
     }
     modReusableMethods::debug(QStringLiteral("Nothing loaded - calculating what to load"));
-    fw::ListBox& list = listsView::current().trackList();
-    if (list.RowCount() == 0) {
+    ListsView& list = listsView::current();
+    if (list.trackCount() == 0) {
       playerModule::unloadTrack();
       return;
     }
-    const int selected = list.ListIndex();
+    const int selected = list.selectedTrack();
     if (selected < 0 && pass == 0) {
-      list.setListIndex(0);
+      list.selectTrack(0);
       continue;
     }
     view.blankCurrentPlayIcon();

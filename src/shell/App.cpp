@@ -111,6 +111,10 @@ void App::Event_AppearanceChanged() {
   } else {
     main.setThemeNoFocus(general::intActiveTheme);
   }
+  // The whole window at once in the new palette: a control whose repaint waited
+  // for the next turn of the event loop (the lists) would otherwise show the
+  // old one beside those already drawn until the waveform work below ends.
+  main.repaintNow();
   // The waveform pictures carry the appearance's colours: drawn again in the new one.
   Waveform::appearanceChanged();
   main.repaintLater();

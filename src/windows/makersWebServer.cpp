@@ -57,6 +57,8 @@ QString pageURL(Page page) {
       return QStringLiteral("http://") + authority() + QStringLiteral("/soundstretch-help");
     case Page::exportComponent:
       return QStringLiteral("http://") + authority() + QStringLiteral("/download-export-component");
+    case Page::help:
+      return QStringLiteral("https://") + authority() + QStringLiteral("/cantavo-2-help");
   }
   return QString();
 }

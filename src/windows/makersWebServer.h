@@ -3,7 +3,7 @@
 #include <QString>
 
 // The maker's web server: one setting, its base address (scheme, host and an
-// optional port, no path), from which the version file and the five web
+// optional port, no path), from which the version file and the six web
 // pages are addressed. The default names a reserved example host, so a
 // program built without a real one neither reaches nor names a third
 // party's server; CANTAVO_MAKER_SITE in the environment replaces it at the
@@ -31,6 +31,7 @@ enum class Page {
   playlistImporter,  // "https://…/cantavo-playlist-importer", the store-edition notice
   soundstretchHelp,  // "http://…/soundstretch-help", the export window's help
   exportComponent,   // "http://…/download-export-component", the export-component prompt
+  help,              // "https://…/cantavo-2-help", the Help menu's page
 };
 QString pageURL(Page page);
 

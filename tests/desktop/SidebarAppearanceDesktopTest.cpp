@@ -1,7 +1,7 @@
 // The built program's settings sidebar follows a switch of the desktop's
 // appearance while it runs, both ways: every part of it that shows in the window
 // (heading bars, gears, centre lines, slider progress, value boxes) is drawn
-// again in the new palette, none left in the old one.
+// again in the new palette, none left in the old one, and so is the track list.
 //
 // The program asks the desktop portal for the appearance over D-Bus: the test
 // runs a private session bus and answers as the portal there.
@@ -15,8 +15,10 @@
 #include "sidebar/settingsPaneDesign.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -107,6 +109,19 @@ QStringList mismatches(const QImage& shot, const windowPalettes::WindowPalette& 
   return out;
 }
 
+// The share in percent of the track list's body, below its one row, that shows
+// the list's base colour of the appearance (the framework's dark base, or the
+// desktop's light one).
+int listBodyShare(const QImage& shot, bool dark) {
+  const QRgb base =
+      (dark ? qRgb(30, 30, 30) : QApplication::palette().color(QPalette::Base).rgb()) & 0xFFFFFFu;
+  const QRect body(shot.width() - 180, 120, 160, 300);
+  int n = 0;
+  for (int y = body.top(); y <= body.bottom(); ++y)
+    for (int x = body.left(); x <= body.right(); ++x) n += (shot.pixel(x, y) & 0xFFFFFFu) == base;
+  return n * 100 / (body.width() * body.height());
+}
+
 class SidebarAppearance : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,12 +134,15 @@ class SidebarAppearance : public ::testing::Test {
   }
   // Whether the shot shows the sidebar wholly in a palette of the appearance
   // (focused or inactive, whichever the window has); the mismatches otherwise.
+  // The track list's body must show the appearance's base colour as well.
   QStringList wrongIn(const QImage& shot, bool dark) {
+    const QStringList list =
+        listBodyShare(shot, dark) < 90 ? QStringList{"track list body"} : QStringList{};
     QStringList focused = mismatches(shot, windowPalettes::windowPalette(true, dark));
-    if (focused.isEmpty()) return {};
+    if (focused.isEmpty()) return list;
     QStringList inactive = mismatches(shot, windowPalettes::windowPalette(false, dark));
-    if (inactive.isEmpty()) return {};
-    return QStringList{"focused:"} + focused + QStringList{"inactive:"} + inactive;
+    if (inactive.isEmpty()) return list;
+    return list + QStringList{"focused:"} + focused + QStringList{"inactive:"} + inactive;
   }
 
   QTemporaryDir home;

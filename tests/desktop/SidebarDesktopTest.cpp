@@ -5,6 +5,7 @@
 // 1x and, in a child run with QT_SCALE_FACTOR=2, at 2x.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/FileTypes.h"
 #include "app/general.h"
@@ -15,6 +16,7 @@
 #include "mainwindow/windowPalettes.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/SystemColors.h"
+#include "sidebar/settingsPaneDesign.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -29,8 +31,6 @@
 #include <vector>
 
 namespace {
-
-QMap<QString, int> geometryOf(const QString& window) { return desktop::windowGeometry(window); }
 
 QString trackXml(const QString& id) {
   QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone\" " +
@@ -74,19 +74,8 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
   qputenv("CANTAVO_LOG", "stderr");
   qputenv("CANTAVO_AUDIO", "null");
   ASSERT_TRUE(program.start());
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        const QStringList w = program.windows();
-        return w.size() == 1 && geometryOf(w[0])["WIDTH"] >= 1016;
-      },
-      30000))
-      << qPrintable(program.output());
-  desktop::settle(500);
-  const QString window = program.windows().value(0);
-  const QMap<QString, int> g = geometryOf(window);
-  desktop::xdo({"windowfocus", "--sync", window});
-  // A point of the sidebar, which lies at the window's left, 41 below its top.
-  const auto at = [&](int x, int y) { return QPoint(g["X"] + x, g["Y"] + 41 + y); };
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
   const auto waitFor = [&](const QString& line, int count = 1) {
     return desktop::waitUntil(
         [&] { return program.output().count("Settings sidebar: " + line) >= count; }, 20000);
@@ -94,9 +83,10 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
 
   // Loading the track fills the sidebar from its stored values: the switches,
   // the five values, then the ten bands (the sidebar's opening raised some of
-  // these already, so only the lines after the double-click count).
+  // these already, so only the lines after the double-click count). The bands
+  // come last, once the sidebar shows.
   qsizetype mark = program.output().size();
-  desktop::doubleClick(QPoint(g["X"] + 900, g["Y"] + 43 + 23 + 9));
+  desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil(
       [&] {
         const QStringList loaded = sidebarEvents(program.output(), mark);
@@ -105,47 +95,51 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
       },
       20000))
       << qPrintable(program.output());
-  desktop::settle(500);
+
+  // Each step's events are counted once a later step's event has come: the
+  // program handles input in order, so by then the earlier step is done. Only
+  // each step's own family of events is read: the load may still be finishing
+  // its other controls' events on a loaded machine.
+  const auto family = [&](qsizetype from, qsizetype to, const QString& name) {
+    return sidebarEvents(program.output().left(to), from)
+        .filter(QRegularExpression("^" + name + " "));
+  };
 
   // Drag the tempo handle (at 100 % of 25 … 200) past the slider's left end.
-  mark = program.output().size();
-  desktop::drag(at(15 + 57 + 7, 283 + 8), at(2, 283 + 8), 12);
+  const qsizetype tempoMark = program.output().size();
+  const fw::design::Rect tempo = settingsPaneDesign::tempoSlider.place.bounds;
+  desktop::drag(w.sidebar(tempo.left + 57 + 7, tempo.top + 8), w.sidebar(2, tempo.top + 8), 12);
   ASSERT_TRUE(waitFor("tempoChanged 25")) << qPrintable(program.output());
-  desktop::settle(300);
-  // Only each step's own family of events is read: the load may still be finishing
-  // its other controls' events on a loaded machine.
-  const auto family = [&](const QString& name) {
-    return sidebarEvents(program.output(), mark).filter(QRegularExpression("^" + name + " "));
-  };
-  QStringList events = family("tempoChanged");
-  ASSERT_FALSE(events.isEmpty());
-  EXPECT_EQ(events.last().toStdString(), "tempoChanged 25");
 
   // Type a semitone value and press Return: the commit raises pitchChanged
   // twice, and Return then hands the focus to the track list, and the focus
   // leaving the box commits the number it shows once more: twice again.
+  const qsizetype pitchMark = program.output().size();
   mark = program.output().size();
-  desktop::click(at(169 + 14 + 17, 159 + 9));
-  desktop::settle(200);
+  const fw::design::Rect semi = settingsPaneDesign::selectSemi.place.bounds;
+  desktop::click(w.sidebar(semi.left + 31, semi.top + 9));
   desktop::key("ctrl+a");
   desktop::type("3");
   desktop::key("Return");
   ASSERT_TRUE(waitFor("pitchChanged 3", 4)) << qPrintable(program.output());
-  desktop::settle(300);
-  events = family("pitchChanged");
+  QStringList events = family(tempoMark, pitchMark, "tempoChanged");
+  ASSERT_FALSE(events.isEmpty());
+  EXPECT_EQ(events.last().toStdString(), "tempoChanged 25");
+
+  // The cent box's step-up arrow: one centChanged, one cent up.
+  const qsizetype centMark = program.output().size();
+  const fw::design::Rect cent = settingsPaneDesign::selectCent.place.bounds;
+  desktop::click(w.sidebar(cent.left + 55, cent.top + 10));
+  ASSERT_TRUE(waitFor("centChanged 1")) << qPrintable(program.output());
+  events = family(pitchMark, centMark, "pitchChanged");
   EXPECT_EQ(events.filter(QRegularExpression("^pitchChanged 3$")).size(), 4);
   EXPECT_EQ(events.last().toStdString(), "pitchChanged 3");
 
-  // The cent box's step-up arrow: one centChanged, one cent up.
-  mark = program.output().size();
-  desktop::click(at(169 + 55, 199 + 10));
-  ASSERT_TRUE(waitFor("centChanged 1")) << qPrintable(program.output());
-  desktop::settle(300);
-  EXPECT_EQ(family("centChanged").join(" / ").toStdString(), "centChanged 1");
-
-  desktop::screenshotOf(window.toULongLong(), "sidebar-program-after-input");
-  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  desktop::screenshotOf(w.xid(), "sidebar-program-after-input");
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  EXPECT_EQ(family(centMark, program.output().size(), "centChanged").join(" / ").toStdString(),
+            "centChanged 1");
 }
 
 namespace {

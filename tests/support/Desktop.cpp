@@ -185,6 +185,9 @@ QImage screenshotOf(qulonglong window, const QString& name) {
 
 Program::Program(const QString& dataHome) : mDataHome(dataHome) {}
 
+Program::Program(const QString& dataHome, const QString& command, const QStringList& environment)
+    : mDataHome(dataHome), mCommand(command), mEnvironment(environment) {}
+
 Program::~Program() {
   if (mProcess.state() != QProcess::NotRunning) {
     mProcess.kill();
@@ -196,12 +199,14 @@ bool Program::start(const QStringList& args) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("XDG_DATA_HOME", mDataHome);
+  for (const QString& entry : mEnvironment)
+    env.insert(entry.section('=', 0, 0), entry.section('=', 1));
   QDir().mkpath(mDataHome);
   mProcess.setProcessEnvironment(env);
   mProcess.setProcessChannelMode(QProcess::MergedChannels);
   QObject::connect(&mProcess, &QProcess::readyRead,
                    [this] { mOutput += QString::fromUtf8(mProcess.readAll()); });
-  mProcess.start(QStringLiteral(CANTAVO_PROGRAM), args);
+  mProcess.start(mCommand.isEmpty() ? QStringLiteral(CANTAVO_PROGRAM) : mCommand, args);
   return mProcess.waitForStarted(30000);
 }
 

@@ -79,6 +79,9 @@ QString screensFolder();
 class Program {
  public:
   explicit Program(const QString& dataHome);
+  // Another command in its place (an installed copy, run as its desktop entry
+  // says), with `environment` added to the program's.
+  Program(const QString& dataHome, const QString& command, const QStringList& environment);
   ~Program();
   bool start(const QStringList& args = {});
   // The X window id of the program's first visible window whose title
@@ -95,6 +98,8 @@ class Program {
 
  private:
   QString mDataHome;
+  QString mCommand;
+  QStringList mEnvironment;
   QProcess mProcess;
   QString mOutput;
 };

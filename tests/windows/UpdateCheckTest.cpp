@@ -205,6 +205,7 @@ TEST(MakersWebServer, OneSettingAddressesTheVersionFileAndEveryPage) {
             "http://127.0.0.1:8123/soundstretch-help");
   EXPECT_EQ(makersWebServer::pageURL(P::exportComponent),
             "http://127.0.0.1:8123/download-export-component");
+  EXPECT_EQ(makersWebServer::pageURL(P::help), "https://127.0.0.1:8123/cantavo-2-help");
   makersWebServer::setAddress(QString());
   EXPECT_EQ(makersWebServer::pageURL(P::product), "http://www.cantavo.example/cantavo");
 }

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace fw {
 
 namespace {
@@ -42,14 +44,40 @@ DialogAnswer showReal(const DialogRequest& request) {
       box.setText(request.text);
       const QStringList buttons =
           request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
-      QList<QAbstractButton*> made;
-      for (const QString& caption : buttons) {
-        made << box.addButton(caption,
-                              made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+      switch (request.icon) {
+        case DialogRequest::Icon::None:
+          break;
+        case DialogRequest::Icon::Stop:
+          box.setIcon(QMessageBox::Critical);
+          break;
+        case DialogRequest::Icon::Question:
+          box.setIcon(QMessageBox::Question);
+          break;
+        case DialogRequest::Icon::Caution:
+          box.setIcon(QMessageBox::Warning);
+          break;
+        case DialogRequest::Icon::Note:
+          box.setIcon(QMessageBox::Information);
+          break;
       }
-      box.setDefaultButton(qobject_cast<QPushButton*>(made.first()));
+      const bool hasDefault = request.defaultButton >= 0 && request.defaultButton < buttons.size();
+      QList<QPushButton*> made;
+      for (const QString& caption : buttons) {
+        // The first button accepts, the others reject (Escape presses the one
+        // of two). Qt makes an accepting button the default when none is, and
+        // a focused button pressed by Return: a box without a default button
+        // has no accepting one, and no button that Return presses.
+        const QMessageBox::ButtonRole role =
+            !made.isEmpty() ? QMessageBox::RejectRole
+                            : (hasDefault ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
+        QPushButton* button = box.addButton(caption, role);
+        button->setAutoDefault(false);
+        made << button;
+      }
+      if (hasDefault) box.setDefaultButton(made.at(request.defaultButton));
       box.exec();
-      answer.button = static_cast<int>(made.indexOf(box.clickedButton()));
+      answer.button =
+          static_cast<int>(made.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
       break;
     }
     case DialogRequest::Kind::OpenFile:
@@ -115,13 +143,82 @@ void MessageBox(const QString& text) {
 }
 
 int MessageBox(const QString& title, const QString& text, const QStringList& buttons,
-               QWidget* parent) {
+               QWidget* parent, int defaultButton) {
   DialogRequest request;
   request.title = title;
   request.text = text;
   request.buttons = buttons;
   request.parent = parent;
+  request.defaultButton = defaultButton;
   return DialogGateway::ask(request).button;
+}
+
+namespace {
+
+// The buttons of a style's set, each with its answer code.
+std::vector<std::pair<QString, int>> msgBoxButtons(int set) {
+  const auto b = [](const char* caption, int code) {
+    return std::pair<QString, int>(QString::fromLatin1(caption), code);
+  };
+  switch (set) {
+    case MsgBoxStyle::OKCancel:
+      return {b("OK", MsgBoxAnswer::OK), b("Cancel", MsgBoxAnswer::Cancel)};
+    case MsgBoxStyle::AbortRetryIgnore:
+      return {b("Abort", MsgBoxAnswer::Abort), b("Retry", MsgBoxAnswer::Retry),
+              b("Ignore", MsgBoxAnswer::Ignore)};
+    case MsgBoxStyle::YesNoCancel:
+      return {b("Yes", MsgBoxAnswer::Yes), b("No", MsgBoxAnswer::No),
+              b("Cancel", MsgBoxAnswer::Cancel)};
+    case MsgBoxStyle::YesNo:
+      return {b("Yes", MsgBoxAnswer::Yes), b("No", MsgBoxAnswer::No)};
+    case MsgBoxStyle::RetryCancel:
+      return {b("Retry", MsgBoxAnswer::Retry), b("Cancel", MsgBoxAnswer::Cancel)};
+    default:
+      return {b("OK", MsgBoxAnswer::OK)};
+  }
+}
+
+}  // namespace
+
+DialogRequest msgBoxRequest(const QString& text, int style, const QString& title) {
+  DialogRequest request;
+  request.title = title;
+  request.text = text;
+  for (const auto& [caption, code] : msgBoxButtons(style & 15)) request.buttons << caption;
+  switch (style & (16 | 32 | 64)) {
+    case MsgBoxStyle::Stop:
+      request.icon = DialogRequest::Icon::Stop;
+      break;
+    case MsgBoxStyle::Question:
+      request.icon = DialogRequest::Icon::Question;
+      break;
+    case MsgBoxStyle::Caution:
+      request.icon = DialogRequest::Icon::Caution;
+      break;
+    case MsgBoxStyle::Note:
+      request.icon = DialogRequest::Icon::Note;
+      break;
+    default:
+      break;
+  }
+  const int choice = (style & 768) / 256;  // 0 first, 1 second, 2 third, 3 none
+  request.defaultButton = choice < request.buttons.size() ? choice : -1;
+  return request;
+}
+
+int MsgBox(const QString& text, int style, const QString& title, QWidget* parent) {
+  DialogRequest request = msgBoxRequest(text, style, title);
+  request.parent = parent;
+  const auto buttons = msgBoxButtons(style & 15);
+  const int chosen = DialogGateway::ask(request).button;
+  if (chosen >= 0 && chosen < static_cast<int>(buttons.size())) return buttons[chosen].second;
+  // Dismissed without a button: the answer that changes nothing.
+  for (const int safe : {MsgBoxAnswer::Cancel, MsgBoxAnswer::No, MsgBoxAnswer::Abort}) {
+    for (const auto& button : buttons) {
+      if (button.second == safe) return safe;
+    }
+  }
+  return MsgBoxAnswer::OK;
 }
 
 FolderItem showOpenFileDialog(const QString& filter, const QString& title) {

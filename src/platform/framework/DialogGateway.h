@@ -18,8 +18,11 @@ struct DialogRequest {
   enum class Kind { Message, OpenFile, SaveFile, SelectFolder };
   Kind kind = Kind::Message;
   QString title;
-  QString text;                    // the message, or the dialog's prompt
-  QStringList buttons;             // message boxes; empty = one "OK"
+  QString text;           // the message, or the dialog's prompt
+  QStringList buttons;    // message boxes; empty = one "OK"
+  int defaultButton = 0;  // message boxes: the button Return presses; -1 none
+  enum class Icon { None, Stop, Question, Caution, Note };
+  Icon icon = Icon::None;          // message boxes
   QString filter;                  // file dialogs, Qt filter syntax ("Playlists (*.cvpp)")
   QString defaultName;             // save dialogs
   bool multipleSelection = false;  // open dialogs: several files may be chosen
@@ -54,9 +57,53 @@ class DialogGateway {
 // A message box with one OK button.
 void MessageBox(const QString& text);
 // A message box with the given buttons; returns the index of the chosen one
-// (-1 when dismissed).
+// (-1 when dismissed). Return presses the button `defaultButton` (an index),
+// none when it is -1: then only a click or Space on a focused button answers.
 int MessageBox(const QString& title, const QString& text, const QStringList& buttons,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, int defaultButton = 0);
+
+// Message boxes by style number: the sum of a button set, an icon and a
+// default-button choice.
+namespace MsgBoxStyle {
+// Button sets.
+constexpr int OK = 0;
+constexpr int OKCancel = 1;
+constexpr int AbortRetryIgnore = 2;
+constexpr int YesNoCancel = 3;
+constexpr int YesNo = 4;
+constexpr int RetryCancel = 5;
+// Icons.
+constexpr int Stop = 16;
+constexpr int Question = 32;
+constexpr int Caution = 48;
+constexpr int Note = 64;
+// The button Return presses: the first (0, the default), the second, the
+// third, or none.
+constexpr int DefaultFirst = 0;
+constexpr int DefaultSecond = 256;
+constexpr int DefaultThird = 512;
+constexpr int NoDefault = 768;
+}  // namespace MsgBoxStyle
+// The answers: the code of the button chosen.
+namespace MsgBoxAnswer {
+constexpr int OK = 1;
+constexpr int Cancel = 2;
+constexpr int Abort = 3;
+constexpr int Retry = 4;
+constexpr int Ignore = 5;
+constexpr int Yes = 6;
+constexpr int No = 7;
+}  // namespace MsgBoxAnswer
+// The request a style makes: its buttons (captions "OK", "Cancel", "Abort",
+// "Retry", "Ignore", "Yes", "No"), icon and default button. A default-button
+// choice beyond the set's last button means none.
+DialogRequest msgBoxRequest(const QString& text, int style, const QString& title = QString());
+// Shows the box of that style (window-modal over `parent` when given) and
+// returns the answer's code; a box dismissed without a button (the ending
+// program) answers what changes nothing: Cancel where the set has it, else No,
+// else Abort, else OK.
+int MsgBox(const QString& text, int style = MsgBoxStyle::OK, const QString& title = QString(),
+           QWidget* parent = nullptr);
 // File dialogs: a Nil FolderItem when cancelled.
 FolderItem showOpenFileDialog(const QString& filter = QString(), const QString& title = QString());
 FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName,

@@ -138,12 +138,65 @@ Shortcut parseShortcut(const QString& text) {
   return s;
 }
 
-bool shortcutMatches(const Shortcut& shortcut, int qtKey, Qt::KeyboardModifiers modifiers) {
-  if (!shortcut.valid()) return false;
+namespace {
+
+// The X key codes of the top row from "1" to "=" (evdev numbering: the key
+// codes of the PC keyboard's scan codes 2 … 13, plus 8).
+constexpr quint32 kFirstDigitRowKey = 10;
+constexpr quint32 kLastDigitRowKey = 21;
+constexpr char kUsPlain[] = "1234567890-=";
+constexpr char kUsShifted[] = "!@#$%^&*()_+";
+
+bool isAsciiSymbol(int qtKey) {
+  return qtKey > 0x20 && qtKey < 0x7f && !(qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) &&
+         !(qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z);
+}
+
+}  // namespace
+
+int usDigitRowKey(quint32 nativeKey) {
+  if (nativeKey < kFirstDigitRowKey || nativeKey > kLastDigitRowKey) return 0;
+  // Qt's keys for the digits and ASCII symbols are their character codes.
+  return kUsPlain[nativeKey - kFirstDigitRowKey];
+}
+
+QString usDigitRowText(quint32 nativeKey, bool shift) {
+  if (nativeKey < kFirstDigitRowKey || nativeKey > kLastDigitRowKey) return QString();
+  const char* row = shift ? kUsShifted : kUsPlain;
+  return QString(QLatin1Char(row[nativeKey - kFirstDigitRowKey]));
+}
+
+std::vector<Chord> shortcutChords(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeKey) {
   const Qt::KeyboardModifiers mods = modifiers & kShortcutModifiers;
-  if (mods != shortcut.modifiers) return false;
-  if (qtKey == shortcut.key) return true;
-  return mods.testFlag(Qt::ShiftModifier) && unshifted(qtKey) == shortcut.key;
+  std::vector<Chord> chords;
+  const auto add = [&](int key, Qt::KeyboardModifiers m) {
+    if (key == 0) return;
+    for (const Chord& c : chords) {
+      if (c.key == key && c.modifiers == m) return;
+    }
+    chords.push_back({key, m});
+  };
+  add(qtKey, mods);
+  // A symbol that the layout types with Shift ("=" as Shift+0 on German)
+  // stands for the plain shortcut of that symbol.
+  if (mods.testFlag(Qt::ShiftModifier) && isAsciiSymbol(qtKey)) {
+    add(qtKey, mods & ~Qt::KeyboardModifiers(Qt::ShiftModifier));
+  }
+  if (const int us = usDigitRowKey(nativeKey); us != 0) {
+    add(us, mods);
+  } else if (nativeKey == 0 && mods.testFlag(Qt::ShiftModifier)) {
+    add(unshifted(qtKey), mods);  // no physical key known: the US symbols
+  }
+  return chords;
+}
+
+bool shortcutMatches(const Shortcut& shortcut, int qtKey, Qt::KeyboardModifiers modifiers,
+                     quint32 nativeKey) {
+  if (!shortcut.valid()) return false;
+  for (const Chord& c : shortcutChords(qtKey, modifiers, nativeKey)) {
+    if (c.key == shortcut.key && c.modifiers == shortcut.modifiers) return true;
+  }
+  return false;
 }
 
 QString shortcutDisplayText(const Shortcut& shortcut) {

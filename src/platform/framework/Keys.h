@@ -3,6 +3,8 @@
 #include <QString>
 #include <Qt>
 
+#include <vector>
+
 class QKeyEvent;
 
 namespace fw {
@@ -48,9 +50,45 @@ struct Shortcut {
   bool valid() const { return key != 0; }
 };
 Shortcut parseShortcut(const QString& text);
-// Whether a key press (Qt key and modifiers) is the shortcut. Shift with a
-// digit or with "-"/"=" matches the US layout's shifted symbols too.
-bool shortcutMatches(const Shortcut& shortcut, int qtKey, Qt::KeyboardModifiers modifiers);
+
+// What a shortcut means on the user's keyboard layout. A shortcut names a key
+// as the US layout labels it; a key press is matched by what that key is on
+// the layout in use, the modifiers always exactly (Shift counts as pressed):
+// - A letter is the key that types that letter on the user's layout (Ctrl+Z
+//   is where the user's Z is, on a German keyboard too).
+// - A digit is the key of the top row that carries the digit, whatever the
+//   layout types with it: US and German carry the digits on the plain level,
+//   French on the Shift level. So "Shift+1" is Shift with the "1" key: "!" on
+//   US and German, "1" on French; "Shift+3" is "#" on US, "§" on German;
+//   "Cmd+1" is Ctrl with the same key ("&" on French). A keypad digit counts
+//   as its digit too.
+// - "-" and "=" are the keys that type the character on the user's layout,
+//   with Shift when the layout needs it for that character (German types "="
+//   as Shift+0, so Ctrl+Shift+0 is "Cmd+="), and also the keys in the US
+//   places right of the 0 key ("ß" on German, ")" and "=" on French; a dead
+//   key there, as German "´", starts an accent and is no shortcut).
+// The physical key is the X key code of the press (evdev numbering, which
+// X servers and Wayland compositors share for these keys); where it is not
+// known (0), the US layout's Shift symbols stand for the digits.
+//
+// The (key, modifiers) pairs a key press stands for as a shortcut, the most
+// direct first: the key as the layout gives it, the same without the Shift
+// that typed a symbol, then the key in the US place of the physical key.
+struct Chord {
+  int key = 0;
+  Qt::KeyboardModifiers modifiers;
+};
+std::vector<Chord> shortcutChords(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeKey);
+// Whether a key press (Qt key, modifiers, X key code or 0) is the shortcut.
+bool shortcutMatches(const Shortcut& shortcut, int qtKey, Qt::KeyboardModifiers modifiers,
+                     quint32 nativeKey = 0);
+// The Qt key that the digit-row key with this X key code carries on the US
+// layout's plain level (Qt::Key_1 … Qt::Key_0, Qt::Key_Minus, Qt::Key_Equal),
+// or 0 for every other key.
+int usDigitRowKey(quint32 nativeKey);
+// The text the digit-row key with this X key code types on the US layout
+// ("1", or "!" with Shift; "-", "_"; "=", "+"), or empty for every other key.
+QString usDigitRowText(quint32 nativeKey, bool shift);
 // The shortcut as the menus show it ("Ctrl+Shift+N").
 QString shortcutDisplayText(const Shortcut& shortcut);
 

@@ -1082,6 +1082,10 @@ void ListBox::setDarkAppearance(bool dark) {
       palette.setColor(group, QPalette::Shadow, Qt::black);
     }
   }
+  // Every role set, the light ones too: a palette with nothing marked as set
+  // would only make the list inherit its parent's, which still holds the old
+  // appearance's colours until the application's palette change reaches it.
+  palette.setResolveMask(~QPalette::ResolveMask(0));
   mView->setPalette(palette);
   mView->viewport()->update();
 }

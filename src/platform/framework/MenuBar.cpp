@@ -62,15 +62,15 @@ bool MenuBar::CanChoose(const MenuItem& item) const {
 
 namespace {
 
-MenuItem* findShortcut(const MenuItem& parent, int qtKey, Qt::KeyboardModifiers modifiers) {
+MenuItem* findShortcut(const MenuItem& parent, const Chord& chord) {
   for (int i = 0; i < parent.Count(); ++i) {
     MenuItem* c = parent.Item(i);
     if (!c->Visible()) continue;  // a hidden item hides everything under it
     if (c->Count() > 0) {
-      if (MenuItem* found = findShortcut(*c, qtKey, modifiers)) return found;
-    } else if (!c->IsSeparator() &&
-               shortcutMatches(parseShortcut(c->KeyboardShortcut()), qtKey, modifiers)) {
-      return c;
+      if (MenuItem* found = findShortcut(*c, chord)) return found;
+    } else if (!c->IsSeparator()) {
+      const Shortcut s = parseShortcut(c->KeyboardShortcut());
+      if (s.valid() && s.key == chord.key && s.modifiers == chord.modifiers) return c;
     }
   }
   return nullptr;
@@ -86,8 +86,14 @@ void autoEnable(MenuItem& parent) {
 
 }  // namespace
 
-MenuItem* MenuBar::ItemForShortcut(int qtKey, Qt::KeyboardModifiers modifiers) const {
-  return findShortcut(*this, qtKey, modifiers);
+MenuItem* MenuBar::ItemForShortcut(int qtKey, Qt::KeyboardModifiers modifiers,
+                                   quint32 nativeKey) const {
+  // The chords in their order: the key as the layout gives it wins over the
+  // key in its US place (Keys.h).
+  for (const Chord& chord : shortcutChords(qtKey, modifiers, nativeKey)) {
+    if (MenuItem* found = findShortcut(*this, chord)) return found;
+  }
+  return nullptr;
 }
 
 void MenuBar::ApplyAutoEnable() { autoEnable(*this); }

@@ -32,8 +32,10 @@ class MenuBar : public MenuItem {
   // visible, enabled command (no separator, no submenu) under visible,
   // enabled menus.
   bool CanChoose(const MenuItem& item) const;
-  // The visible command whose shortcut is this key press, or nullptr.
-  MenuItem* ItemForShortcut(int qtKey, Qt::KeyboardModifiers modifiers) const;
+  // The visible command whose shortcut is this key press (Qt key, modifiers,
+  // X key code or 0; matched as Keys.h says), or nullptr.
+  MenuItem* ItemForShortcut(int qtKey, Qt::KeyboardModifiers modifiers,
+                            quint32 nativeKey = 0) const;
   // Enables every item with AutoEnable.
   void ApplyAutoEnable();
 

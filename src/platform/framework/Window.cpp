@@ -23,11 +23,14 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace fw {
 
@@ -75,14 +78,23 @@ class Window::Widget : public QWidget {
     // first, then the window's KeyDown.
     bool handled = false;
     fw::invoke([&] {
-      handled = mOwner->DispatchShortcut(event->key(), event->modifiers());
-      if (!handled) {
-        const QString key = keyText(event);
-        if (!key.isEmpty()) handled = mOwner->Event_KeyDown(key);
-      }
+      handled = mOwner->DispatchShortcut(event->key(), event->modifiers(), event->nativeScanCode());
+      if (handled) return;
+      const QString key = keyText(event);
+      if (key.isEmpty()) return;
+      handled = mOwner->Event_KeyDown(key);
+      // A key of the digit row that the window did not take as typed is
+      // offered once more as the US layout types it: the "1" key plays its
+      // loop on a French keyboard too, where it types "&" (Keys.h).
+      const QString us =
+          usDigitRowText(event->nativeScanCode(), event->modifiers().testFlag(Qt::ShiftModifier));
+      if (!handled && !us.isEmpty() && us != key) handled = mOwner->Event_KeyDown(us);
     });
     event->setAccepted(handled);
   }
+
+ public:
+  Window* owner() const { return mOwner; }
 
  private:
   Window* mOwner;
@@ -170,7 +182,55 @@ void Window::setTakesAllKeys(bool takes) {
   }
 }
 
+namespace {
+
+// A key pressed with a command modifier (Ctrl, Alt or the Meta key) is the
+// menus' first: when it is a shortcut of the bar of the window it is pressed
+// in, the command runs and no control sees the key; else the focused control
+// gets it as usual. Plain keys and Shift keys go to the control first (they
+// type), and reach the menus only when no control takes them.
+class CommandKeyFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    // Qt offers the press to every widget up the chain: only the first counts.
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (target == nullptr || target != QApplication::focusWidget()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    constexpr Qt::KeyboardModifiers kCommand =
+        Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (!(key->modifiers() & kCommand)) return false;
+    Window* window = Window::forWidget(target);
+    // The window's own widget dispatches in its keyPressEvent.
+    if (window == nullptr || target == window->widget()) return false;
+    bool handled = false;
+    fw::invoke([&] {
+      handled = window->DispatchShortcut(key->key(), key->modifiers(), key->nativeScanCode());
+    });
+    return handled;
+  }
+};
+
+void installCommandKeyFilter() {
+  static QPointer<CommandKeyFilter> filter;
+  if (filter || QCoreApplication::instance() == nullptr) return;
+  filter = new CommandKeyFilter(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(filter);
+}
+
+}  // namespace
+
+Window* Window::forWidget(const QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  auto* top = dynamic_cast<Widget*>(widget->window());
+  return top != nullptr ? top->owner() : nullptr;
+}
+
 Window::Window() : mWidget(std::make_unique<Widget>(this)) {
+  installCommandKeyFilter();
   mWidget->setAttribute(Qt::WA_DeleteOnClose, false);
   mContent = new Content(this, mWidget.get());
   mContent->setGeometry(0, 0, mWidget->width(), mWidget->height());
@@ -500,9 +560,87 @@ void Window::RefreshMenus() {
   }
 }
 
+namespace {
+
+// The Edit menu's standard commands, by item name, as a focused text entry
+// (a line or text field, a spin box's field, a list's cell editor) does them
+// to its own text. True when `focus` is a text entry: the command is then its
+// alone, also when there is nothing to do (Delete without a selection).
+bool editFocusedText(QWidget* focus, const QString& itemName) {
+  enum class Op { Undo, Cut, Copy, Paste, Clear };
+  static const std::pair<const char*, Op> kOps[] = {{"EditUndo", Op::Undo},
+                                                    {"EditCut", Op::Cut},
+                                                    {"EditCopy", Op::Copy},
+                                                    {"EditPaste", Op::Paste},
+                                                    {"EditClear", Op::Clear}};
+  const auto found = std::find_if(std::begin(kOps), std::end(kOps), [&](const auto& op) {
+    return itemName.compare(QLatin1String(op.first), Qt::CaseInsensitive) == 0;
+  });
+  if (found == std::end(kOps) || focus == nullptr) return false;
+  const Op op = found->second;
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus)) {
+    focus = spin->findChild<QLineEdit*>();
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    switch (op) {
+      case Op::Undo:
+        line->undo();
+        break;
+      case Op::Cut:
+        line->cut();
+        break;
+      case Op::Copy:
+        line->copy();
+        break;
+      case Op::Paste:
+        line->paste();
+        break;
+      case Op::Clear:
+        if (line->hasSelectedText() && !line->isReadOnly()) line->del();
+        break;
+    }
+    return true;
+  }
+  const auto editText = [op](auto* edit) {
+    switch (op) {
+      case Op::Undo:
+        edit->undo();
+        break;
+      case Op::Cut:
+        edit->cut();
+        break;
+      case Op::Copy:
+        edit->copy();
+        break;
+      case Op::Paste:
+        edit->paste();
+        break;
+      case Op::Clear:
+        if (!edit->isReadOnly()) {
+          QTextCursor cursor = edit->textCursor();
+          cursor.removeSelectedText();
+          edit->setTextCursor(cursor);
+        }
+        break;
+    }
+    return true;
+  };
+  if (auto* text = qobject_cast<QTextEdit*>(focus)) return editText(text);
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return editText(plain);
+  return false;
+}
+
+}  // namespace
+
 bool Window::RunMenuItem(MenuItem& item) {
   if (!mMenuBar || !mMenuBar->CanChoose(item)) return false;
   if (item.Action()) return true;
+  // A focused text entry edits its own text before any control's handlers
+  // (a list's cell editor lies inside the list, whose handlers work on rows).
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus->window() == mWidget.get() && editFocusedText(focus, item.Name())) {
+    return true;
+  }
   for (Control* c = focusedControl(mWidget.get()); c != nullptr; c = c->Parent()) {
     if (c->HandleMenuItem(item.Name())) return true;
   }
@@ -510,9 +648,9 @@ bool Window::RunMenuItem(MenuItem& item) {
   return it != mMenuHandlers.end() && it->second && it->second();
 }
 
-bool Window::DispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers) {
+bool Window::DispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeKey) {
   if (!mMenuBar || !mMenuBar->Enabled()) return false;
-  MenuItem* item = mMenuBar->ItemForShortcut(qtKey, modifiers);
+  MenuItem* item = mMenuBar->ItemForShortcut(qtKey, modifiers, nativeKey);
   if (item == nullptr) return false;
   RefreshMenus();
   return RunMenuItem(*item);

@@ -43,8 +43,10 @@ class MenuItem;
 // Menus: a window given a menu bar (setMenuBar) shows it above its content,
 // raises Event_EnableMenuItems (after the automatic enabling) before a menu
 // opens and before a shortcut acts, and runs a chosen item through the
-// item's Action, the focused control's handlers, then the window's handlers
-// (AddMenuHandler), each by item name with letter case ignored. While the
+// item's Action, a focused text entry (which does Undo, Cut, Copy, Paste and
+// Clear of the Edit menu to its own text), the focused control's handlers,
+// then the window's handlers (AddMenuHandler), each by item name with letter
+// case ignored. While the
 // bar's Enabled flag is false no item can be chosen, shortcuts included.
 //
 // GUI thread only.
@@ -134,8 +136,13 @@ class Window : public QObject {
   // Runs a chosen item (Action, focused controls, window); true when handled.
   // Does nothing unless the item can be chosen.
   bool RunMenuItem(MenuItem& item);
-  // A key press as a shortcut of the bar: refresh, then run; true when handled.
-  bool DispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers);
+  // A key press (Qt key, modifiers, X key code or 0) as a shortcut of the
+  // bar, matched as Keys.h says: refresh, then run; true when handled.
+  // Keys pressed with Ctrl, Alt or Meta come here before the focused control
+  // sees them; other keys only when no control took them.
+  bool DispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeKey = 0);
+  // The framework window whose top-level widget holds `widget`, or nullptr.
+  static Window* forWidget(const QWidget* widget);
 
   // Held by a handler that waits with the event loop running (a request with
   // yield on): the user may close the window meanwhile, and the window is then

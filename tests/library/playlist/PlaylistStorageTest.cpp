@@ -1,5 +1,6 @@
 #include "PlaylistFixture.h"
 
+#include "library/listedTracks.h"
 #include "library/playlistDocument.h"
 #include "library/playlistStorage.h"
 #include "platform/framework/XmlDocument.h"
@@ -259,9 +260,10 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
   }
   fw::XmlDocument built;
   fw::XmlNode root = playlistDocument::appendRoot(built, awkward, "P");
+  const ListBoxTracks rows(list);
   for (int r = 0; r < list.RowCount(); ++r)
-    playlistDocument::appendTrack(root, dic, list, r, false);
-  const playlistDocument::Text text = playlistDocument::text(dic, list, nullptr);
+    playlistDocument::appendTrack(root, dic, rows, r, false);
+  const playlistDocument::Text text = playlistDocument::text(dic, rows, nullptr);
   EXPECT_EQ(text.utf8, built.ToUtf8());
   EXPECT_EQ(text.text, built.ToString());
 
@@ -269,7 +271,7 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
   libPlaylist empty(host);
   fw::XmlDocument none;
   playlistDocument::appendRoot(none, awkward, "P");
-  EXPECT_EQ(playlistDocument::text(dic, empty, nullptr).utf8, none.ToUtf8());
+  EXPECT_EQ(playlistDocument::text(dic, ListBoxTracks(empty), nullptr).utf8, none.ToUtf8());
 }
 
 TEST_F(PlaylistStorage, EveryTrackRecordReadHoldsWhatTheDictionaryHolds) {

@@ -70,9 +70,9 @@ TEST_F(ProgressSheet, WithoutAWindowTheViewsShowNothingAndNothingIsWritten) {
   progressHost::uninstall(&main);
   EXPECT_FALSE(listsView::installed());
   EXPECT_EQ(progressHost::current().sheetParent(), nullptr);
-  EXPECT_EQ(listsView::current().trackList().RowCount(), 0);
-  general::populateListFromDic();  // fills lists no window shows
-  EXPECT_EQ(listsView::current().trackList().RowCount(), 1);
+  EXPECT_EQ(listsView::current().trackCount(), 0);
+  general::populateListFromDic();  // shown nowhere
+  EXPECT_EQ(listsView::current().trackCount(), 0);
   EXPECT_EQ(list().RowCount(), 1);
 
   general::boolDirty = true;

@@ -84,13 +84,14 @@ TEST(TrackListContents, ListTotalsAndLookups) {
   auto rows = tlc::build(dic).rows;
   rows.push_back(rows[0]);  // the same identifier twice
   list.AddRows(std::move(rows));
-  EXPECT_DOUBLE_EQ(tlc::totalSecondsOf(list), 5.2 + 2.6);
-  EXPECT_EQ(tlc::rowOfID(list, "1"), 0);
-  EXPECT_EQ(tlc::rowOfID(list, "2"), 1);
-  EXPECT_EQ(tlc::rowOfID(list, "9"), -1);
-  EXPECT_EQ(tlc::idsOf(list), QStringList({"1", "2", "1"}));
+  const ListBoxTracks tracks(list);
+  EXPECT_DOUBLE_EQ(tlc::totalSecondsOf(tracks), 5.2 + 2.6);
+  EXPECT_EQ(tlc::rowOfID(tracks, "1"), 0);
+  EXPECT_EQ(tlc::rowOfID(tracks, "2"), 1);
+  EXPECT_EQ(tlc::rowOfID(tracks, "9"), -1);
+  EXPECT_EQ(tlc::idsOf(tracks), QStringList({"1", "2", "1"}));
   list.DeleteAllRows();
-  EXPECT_EQ(tlc::rowOfID(list, "1"), -1);
+  EXPECT_EQ(tlc::rowOfID(tracks, "1"), -1);
 }
 
 TEST(TrackListContents, LengthsReadExactlyAsTheTimecodeReaderReadsThem) {

@@ -1,12 +1,17 @@
 // Keys as handlers see them, menu shortcuts, and the menu tree of a window:
 // lookups by name, the refresh before a command, the whole-bar switch and the
 // order in which a chosen item finds its handler.
+#include "platform/framework/DialogGateway.h"
 #include "platform/framework/Keys.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Window.h"
+#include "platform/framework/widgets/TextField.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QStringList>
 
 namespace {
@@ -75,6 +80,74 @@ TEST(Keys, ShortcutTextsMatchKeyPresses) {
     EXPECT_EQ(fw::shortcutMatches(fw::parseShortcut(c.text), c.key, c.mods), c.matches) << c.text;
   }
   EXPECT_EQ(fw::shortcutDisplayText(fw::parseShortcut("Cmd+Shift+N")), "Ctrl+Shift+N");
+}
+
+// Key presses as X delivers them on three layouts: Qt's key, the modifiers and
+// the X key code of the physical key (10 … 19 the digit row, 20 and 21 the two
+// keys right of 0, 52 the US "Z" key, 29 the US "Y" key).
+struct LayoutCase {
+  const char* layout;
+  const char* shortcut;
+  int key;
+  Qt::KeyboardModifiers mods;
+  quint32 native;
+  bool matches;
+};
+
+TEST(Keys, ShortcutsMeanTheUsersKeyOnEveryLayout) {
+  const auto shift = Qt::ShiftModifier;
+  const auto ctrl = Qt::ControlModifier;
+  const auto alt = Qt::AltModifier;
+  const std::vector<LayoutCase> cases = {
+      // Shift with a digit: the digit's key with Shift, whatever it types.
+      {"us", "Shift+1", Qt::Key_Exclam, shift, 10, true},
+      {"us", "Shift+3", Qt::Key_NumberSign, shift, 12, true},
+      {"de", "Shift+3", Qt::Key_section, shift, 12, true},
+      {"de", "Shift+2", Qt::Key_QuoteDbl, shift, 11, true},
+      {"fr", "Shift+1", Qt::Key_1, shift, 10, true},
+      {"fr", "Shift+2", Qt::Key_2, shift, 11, true},
+      // German Shift+8 types "(", the US Shift+9: still the 8 key.
+      {"de", "Shift+9", Qt::Key_ParenLeft, shift, 17, false},
+      {"de", "Shift+8", Qt::Key_ParenLeft, shift, 17, true},
+      // Without Shift the French digit key types "&": no Shift shortcut.
+      {"fr", "Shift+1", Qt::Key_Ampersand, Qt::NoModifier, 10, false},
+      // Ctrl and Alt with a digit.
+      {"fr", "Cmd+1", Qt::Key_Ampersand, ctrl, 10, true},
+      {"fr", "Option+2", Qt::Key_Eacute, alt, 11, true},
+      {"fr", "Cmd+Option+5", Qt::Key_ParenLeft, ctrl | alt, 14, true},
+      {"de", "Cmd+1", Qt::Key_1, ctrl, 10, true},
+      {"us", "Cmd+1", Qt::Key_1, ctrl | Qt::KeypadModifier, 87, true},  // keypad
+      // Ctrl+=: the key typing "=" (Shift+0 on German), or the US place.
+      {"us", "Cmd+=", Qt::Key_Equal, ctrl, 21, true},
+      {"us", "Cmd+=", Qt::Key_Plus, ctrl | shift, 21, false},
+      {"de", "Cmd+=", Qt::Key_Equal, ctrl | shift, 19, true},
+      {"de", "Cmd+=", Qt::Key_Dead_Acute, ctrl, 21, true},
+      {"fr", "Cmd+=", Qt::Key_Equal, ctrl, 21, true},
+      {"de", "Cmd+-", Qt::Key_Minus, ctrl, 61, true},
+      {"de", "Cmd+-", Qt::Key_ssharp, ctrl, 20, true},
+      {"fr", "Cmd+-", Qt::Key_Minus, ctrl, 15, true},
+      // Letters follow the layout: German Z is the US Y key.
+      {"de", "Cmd+Z", Qt::Key_Z, ctrl, 29, true},
+      {"de", "Cmd+Z", Qt::Key_Y, ctrl, 52, false},
+      {"de", "Cmd+Shift+R", Qt::Key_R, ctrl | shift, 27, true},
+  };
+  for (const LayoutCase& c : cases) {
+    EXPECT_EQ(fw::shortcutMatches(fw::parseShortcut(c.shortcut), c.key, c.mods, c.native),
+              c.matches)
+        << c.layout << " " << c.shortcut;
+  }
+  // The key as the layout types it comes before its US place: on French the 6
+  // key types "-", so Ctrl with it is "Cmd+-" before "Cmd+6".
+  const std::vector<fw::Chord> chords = fw::shortcutChords(Qt::Key_Minus, ctrl, 15);
+  ASSERT_EQ(chords.size(), 2u);
+  EXPECT_EQ(chords[0].key, Qt::Key_Minus);
+  EXPECT_EQ(chords[1].key, Qt::Key_6);
+  // The digit row's US texts, for the window's own key table.
+  EXPECT_EQ(fw::usDigitRowText(10, false), "1");
+  EXPECT_EQ(fw::usDigitRowText(10, true), "!");
+  EXPECT_EQ(fw::usDigitRowText(21, false), "=");
+  EXPECT_EQ(fw::usDigitRowText(24, false), "");
+  EXPECT_EQ(fw::usDigitRowText(0, false), "");
 }
 
 // A bar like the program's: File with a hidden submenu, a separator and an
@@ -228,6 +301,97 @@ TEST(Menus, AnItemWithAnActionOfItsOwnNeedsNoHandler) {
   // No handler anywhere: not handled, nothing runs.
   EXPECT_FALSE(w.RunMenuItem(*undo));
   EXPECT_TRUE(w.trace.isEmpty());
+}
+
+TEST(Menus, TheUsersKeyChoosesTheItemAndTheLayoutsOwnSymbolWins) {
+  MenuWindow w;
+  fw::MenuItem* play = w.bar.FindItem("PlayMenu");
+  play->Append(std::make_unique<fw::MenuItem>("MarkOutLoop6", "Loop 6"))
+      ->setKeyboardShortcut("Cmd+6");
+  w.Open();
+  // French: Ctrl with the 6 key (it types "-") pans; Ctrl with the 1 key ("&") marks.
+  EXPECT_TRUE(w.DispatchShortcut(Qt::Key_Minus, Qt::ControlModifier, 15));
+  EXPECT_TRUE(w.DispatchShortcut(Qt::Key_Ampersand, Qt::ControlModifier, 10));
+  EXPECT_EQ(w.trace, (QStringList{"refresh", "balancePanLeft", "refresh", "MarkInLoop1"}));
+}
+
+TEST(Menus, ATextEntryInFocusDoesTheEditCommandsToItsOwnText) {
+  MenuWindow w;
+  fw::MenuItem* edit = w.bar.Append(std::make_unique<fw::MenuItem>("EditMenu", "Edit"));
+  for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear"}) {
+    edit->Append(std::make_unique<fw::MenuItem>(name, name));
+  }
+  fw::TextField field(w);
+  field.setBounds(10, 10, 150, 22);
+  field.setText("rehearsal");
+  w.AddMenuHandler("EditClear", [&w] { return w.run("window EditClear"); });
+  w.Open();
+  w.Show();
+  QApplication::setActiveWindow(w.widget());
+  field.SetFocus();
+  ASSERT_TRUE(w.widget()->isAncestorOf(QApplication::focusWidget()));
+  auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(line, nullptr);
+  line->setSelection(0, 4);  // "rehe"
+  EXPECT_TRUE(w.RunMenuItem(*w.bar.FindItem("EditCopy")));
+  EXPECT_EQ(QApplication::clipboard()->text(), "rehe");
+  EXPECT_TRUE(w.RunMenuItem(*w.bar.FindItem("EditCut")));
+  EXPECT_EQ(field.Text(), "arsal");
+  line->setCursorPosition(5);
+  EXPECT_TRUE(w.RunMenuItem(*w.bar.FindItem("EditPaste")));
+  EXPECT_EQ(field.Text(), "arsalrehe");
+  EXPECT_TRUE(w.RunMenuItem(*w.bar.FindItem("EditUndo")));
+  EXPECT_EQ(field.Text(), "arsal");
+  // Delete without a selection deletes nothing, and is the field's all the same.
+  EXPECT_TRUE(w.RunMenuItem(*w.bar.FindItem("EditClear")));
+  EXPECT_EQ(field.Text(), "arsal");
+  line->selectAll();
+  EXPECT_TRUE(w.RunMenuItem(*w.bar.FindItem("EditClear")));
+  EXPECT_EQ(field.Text(), "");
+  EXPECT_TRUE(w.trace.isEmpty());
+}
+
+TEST(MessageBoxes, AStyleGivesItsButtonsIconDefaultAndAnswerCodes) {
+  struct StyleCase {
+    int style;
+    QStringList buttons;
+    int defaultButton;
+    fw::DialogRequest::Icon icon;
+  };
+  using Icon = fw::DialogRequest::Icon;
+  const std::vector<StyleCase> cases = {
+      {0, {"OK"}, 0, Icon::None},
+      {4, {"Yes", "No"}, 0, Icon::None},
+      {788, {"Yes", "No"}, -1, Icon::Stop},
+      {4 + 32 + 256, {"Yes", "No"}, 1, Icon::Question},
+      {3 + 48 + 512, {"Yes", "No", "Cancel"}, 2, Icon::Caution},
+      {1 + 64 + 512, {"OK", "Cancel"}, -1, Icon::Note},  // no third button: none
+      {2, {"Abort", "Retry", "Ignore"}, 0, Icon::None},
+      {5 + 768, {"Retry", "Cancel"}, -1, Icon::None},
+  };
+  for (const StyleCase& c : cases) {
+    const fw::DialogRequest r = fw::msgBoxRequest("Sure?", c.style);
+    EXPECT_EQ(r.buttons, c.buttons) << c.style;
+    EXPECT_EQ(r.defaultButton, c.defaultButton) << c.style;
+    EXPECT_EQ(r.icon, c.icon) << c.style;
+  }
+  int answer = 0;
+  fw::DialogGateway::setResponder([&answer](const fw::DialogRequest&) {
+    fw::DialogAnswer a;
+    a.button = answer;
+    return a;
+  });
+  answer = 0;
+  EXPECT_EQ(fw::MsgBox("Sure?", 788), fw::MsgBoxAnswer::Yes);
+  answer = 1;
+  EXPECT_EQ(fw::MsgBox("Sure?", 788), fw::MsgBoxAnswer::No);
+  answer = 2;
+  EXPECT_EQ(fw::MsgBox("Sure?", 3), fw::MsgBoxAnswer::Cancel);
+  answer = -1;  // dismissed
+  EXPECT_EQ(fw::MsgBox("Sure?", 788), fw::MsgBoxAnswer::No);
+  EXPECT_EQ(fw::MsgBox("Sure?", 3), fw::MsgBoxAnswer::Cancel);
+  EXPECT_EQ(fw::MsgBox("Note", 0), fw::MsgBoxAnswer::OK);
+  fw::DialogGateway::setResponder(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
+#include "platform/framework/SystemColors.h"
 #include "platform/framework/Window.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +402,19 @@ TEST(ListBox, TheDarkAppearanceGivesTheListDarkRowsAndLightTextAndTheLightOneTak
   EXPECT_GT(darkMax, 180);  // light text
   w.list.setDarkAppearance(false);
   EXPECT_EQ(std::get<0>(look()), lightBase);
+
+  // A switch of the whole application as the program makes it: the list takes
+  // the new appearance's colours at once, before the application's palette
+  // change has reached its parents (the window repaints right after the push).
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "to dark" : "back to light");
+    fw::followAppearance(dark);
+    w.list.setDarkAppearance(dark);
+    const int base = view(w.list)->palette().color(QPalette::Base).lightness();
+    EXPECT_EQ(base > 128, !dark) << base;
+    QApplication::processEvents();
+  }
+  fw::followAppearance(false);
 }
 
 TEST(ListBox, MovingTheSelectedRowsPutsThemBeforeThePositionInTheirOrder) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/framework/ListBox.h"
+
+// The rows of a track list, read only: one row per listed track, its
+// identifier the tag of column 0 and its file name the tag of column 1, the
+// cells as the track list shows them (trackRows.h). The saved document, the
+// export and the total time are made from them. GUI thread only.
+class ListedTracks {
+ public:
+  virtual ~ListedTracks() = default;
+  virtual int trackCount() const = 0;
+  // The text of cell `column` of row `row`.
+  virtual QString trackCell(int row, int column) const = 0;
+  // The tag of column `column` of row `row`, as text.
+  virtual QString trackTag(int row, int column) const = 0;
+  // The track identifier of row `row`.
+  QString trackID(int row) const { return trackTag(row, 0); }
+};
+
+// The rows of a list box (the window's own list, a test's).
+class ListBoxTracks : public ListedTracks {
+ public:
+  explicit ListBoxTracks(const fw::ListBox& list) : mList(list) {}
+  int trackCount() const override { return mList.RowCount(); }
+  QString trackCell(int row, int column) const override { return mList.Cell(row, column); }
+  QString trackTag(int row, int column) const override {
+    return mList.CellTag(row, column).toString();
+  }
+
+ private:
+  const fw::ListBox& mList;
+};

@@ -1,0 +1,139 @@
+#include "ProgramWindow.h"
+
+#include "mainwindow/mainWindowLayout.h"
+#include "mainwindow/paneLayout.h"
+
+#include <QRegularExpression>
+#include <QSize>
+
+namespace desktop {
+
+namespace {
+
+// The height of the track list's heading row on this desktop.
+constexpr int kListHeadingHeight = 23;
+
+// Where a control of the table lies when the window's content is `size`: a
+// control moves or stretches with its parent's edges that it is locked to.
+QRect placedOf(const char* parentName, const fw::design::Rect& bounds,
+               const fw::design::Locks& locks, QSize size) {
+  const auto& window = mainWindowLayout::kDesign.window;
+  QRect parentDesign(0, 0, window.width, window.height);
+  QRect parentNow(QPoint(0, 0), size);
+  if (parentName != nullptr && *parentName != '\0') {
+    const mainWindowLayout::ControlDesign* parent =
+        mainWindowLayout::find(QString::fromLatin1(parentName));
+    if (parent != nullptr) {
+      parentDesign = parent->bounds.toQRect();
+      parentNow = placedOf(parent->parent, parent->bounds, parent->locks, size);
+    }
+  }
+  const int dw = parentNow.width() - parentDesign.width();
+  const int dh = parentNow.height() - parentDesign.height();
+  int left = bounds.left - parentDesign.left() + parentNow.left();
+  int top = bounds.top - parentDesign.top() + parentNow.top();
+  int width = bounds.width;
+  int height = bounds.height;
+  if (locks.right) {
+    if (locks.left) {
+      width += dw;
+    } else {
+      left += dw;
+    }
+  }
+  if (locks.bottom) {
+    if (locks.top) {
+      height += dh;
+    } else {
+      top += dh;
+    }
+  }
+  return QRect(left, top, width, height);
+}
+
+QRect placedIn(const fw::design::Place& place, QSize size) {
+  return placedOf(place.parent, place.bounds, place.locks, size);
+}
+
+paneLayout::PaneLayout panes(QSize size, bool sidebarShown) {
+  const auto& design = mainWindowLayout::kDesign;
+  paneLayout::PaneInput in;
+  in.width = size.width();
+  in.height = size.height();
+  const int keepBar = design.window.width - design.txtBar.place.bounds.left;
+  in.txtBarLeft = paneLayout::resizedSplitterLeft(size.width(), keepBar);
+  in.settingsHolderLeft = sidebarShown ? 0 : -paneLayout::settingsHolderWidth;
+  in.SettingsSidebarVisible = sidebarShown;
+  in.sliderZoomValue = design.sliderZoom.value;
+  return paneLayout::arrangePane(in);
+}
+
+}  // namespace
+
+QSize arrangedSize(const QString& log) {
+  static const QRegularExpression re("Panes arranged for (\\d+) x (\\d+)");
+  QSize size;
+  for (auto it = re.globalMatch(log); it.hasNext();) {
+    const auto m = it.next();
+    size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+  }
+  return size;
+}
+
+int filledTracks(const QString& log) {
+  static const QRegularExpression re("Track list filled with (\\d+) tracks");
+  int tracks = -1;
+  for (auto it = re.globalMatch(log); it.hasNext();) tracks = it.next().captured(1).toInt();
+  return tracks;
+}
+
+bool ProgramWindow::update(Program& program) {
+  const QStringList windows = program.windows();
+  if (windows.size() != 1) return false;
+  const QMap<QString, int> g = windowGeometry(windows[0]);
+  const QSize size = arrangedSize(program.output());
+  // The content fills the window's width and its bottom part.
+  if (size.isEmpty() || g["WIDTH"] != size.width() || g["HEIGHT"] < size.height()) return false;
+  mId = windows[0];
+  mContent = QRect(g["X"], g["Y"] + g["HEIGHT"] - size.height(), size.width(), size.height());
+  return true;
+}
+
+bool ProgramWindow::waitForReady(Program& program, int tracks, int timeoutMs) {
+  if (!waitUntil(
+          [&] {
+            return filledTracks(program.output()) >= tracks &&
+                   arrangedSize(program.output()).width() >=
+                       mainWindowLayout::kDesign.window.width &&
+                   update(program);
+          },
+          timeoutMs))
+    return false;
+  xdo({"windowfocus", "--sync", mId});
+  return true;
+}
+
+QRect ProgramWindow::placed(const fw::design::Place& place) const {
+  return placedIn(place, mContent.size());
+}
+
+QPoint ProgramWindow::centreOf(const fw::design::Place& place) const {
+  return at(placed(place).center());
+}
+
+QRect ProgramWindow::trackList() const { return panes(mContent.size(), false).lstNewPlaylist; }
+
+QPoint ProgramWindow::trackRow(int r, int dy) const {
+  const QRect list = trackList();
+  const int rowHeight = *mainWindowLayout::kDesign.lstNewPlaylist.defaultRowHeight;
+  // The list's width outside its first column and its scroll bar.
+  const int x = (list.left() + 18 + list.right() - 16) / 2;
+  return at(x, list.top() + kListHeadingHeight + rowHeight * r + rowHeight / 2 + dy);
+}
+
+QPoint ProgramWindow::sidebar(int x, int y) const {
+  const paneLayout::PaneLayout shown = panes(mContent.size(), true);
+  return at(shown.settingsHolder.left() + x, paneLayout::sidebarTop(0) + y);
+}
+
+}  // namespace desktop

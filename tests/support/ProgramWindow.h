@@ -1,0 +1,64 @@
+#pragma once
+
+// The built program's main window on the screen, for the desktop tests that
+// drive the program itself: where its content area lies and where its
+// controls are, read from the X window's geometry, the size the program logs
+// when it arranges its panes (debug mode, "Panes arranged for W x H") and the
+// window's own design table and pane layout. A menu bar above the content
+// moves every place with it.
+
+#include "Desktop.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace fw::design {
+struct Place;
+}
+
+namespace desktop {
+
+class ProgramWindow {
+ public:
+  // Waits until `program` shows one window whose panes are arranged for its
+  // size, with at least `tracks` tracks listed ("Track list filled with N
+  // tracks"), and gives it the keyboard focus. False when it did not come.
+  bool waitForReady(Program& program, int tracks = 0, int timeoutMs = 60000);
+  // Reads the X window's geometry and the last arranged size again (after a
+  // resize, once the program has logged the new size); false when they do not
+  // agree.
+  bool update(Program& program);
+
+  QString id() const { return mId; }
+  qulonglong xid() const { return mId.toULongLong(); }
+  // The content area on the screen (the menu bar excluded).
+  QRect content() const { return mContent; }
+  // A point of the content area (the controls' window coordinates) on the screen.
+  QPoint at(QPoint local) const { return mContent.topLeft() + local; }
+  QPoint at(int x, int y) const { return at(QPoint(x, y)); }
+  // Where a control of the design table lies at the content's size, its
+  // locked edges kept (window coordinates); and its centre on the screen.
+  QRect placed(const fw::design::Place& place) const;
+  QPoint centreOf(const fw::design::Place& place) const;
+  // The track list where the pane layout puts it (the splitter where the
+  // design puts it), and a point of row `r`'s title cell, `dy` below its
+  // middle, on the screen; the same with the sidebar shown or hidden.
+  QRect trackList() const;
+  QPoint trackRow(int r, int dy = 0) const;
+  // A point of the settings sidebar (its own coordinates, scrolled to its
+  // top) on the screen.
+  QPoint sidebar(int x, int y) const;
+
+ private:
+  QString mId;
+  QRect mContent;
+};
+
+// The last "Panes arranged for W x H" size in `log`; empty when none.
+QSize arrangedSize(const QString& log);
+// The last "Track list filled with N tracks" count in `log`; -1 when none.
+int filledTracks(const QString& log);
+
+}  // namespace desktop
