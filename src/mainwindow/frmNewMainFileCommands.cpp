@@ -62,9 +62,12 @@ bool frmNewMain::confirmPlaylistImport() {
       "Importing a new playlist will overwrite the contents of your current playlist.\n\nIf "
       "you wish to keep any of the tracks you currently have in your playlist, please export the "
       "playlist before importing a new one.\n\nAre you sure you want to import a new playlist?");
-  // Neither button is the default: Return alone must not replace the playlist.
-  return fw::MessageBox(QString(), text, {QStringLiteral("Yes"), QStringLiteral("No")}, widget()) ==
-         0;
+  // Yes and No with the stop icon, and neither button the default: Return
+  // alone must not replace the playlist.
+  constexpr int kStyle =
+      fw::MsgBoxStyle::YesNo + fw::MsgBoxStyle::Stop + fw::MsgBoxStyle::NoDefault;
+  static_assert(kStyle == 788);
+  return fw::MsgBox(text, kStyle, QString(), widget()) == fw::MsgBoxAnswer::Yes;
 }
 
 bool frmNewMain::_fileImportPlaylist_Action() {

@@ -212,6 +212,13 @@ TEST_F(FileCommands, BothImportsAskTheSameConfirmationFirstAndOnlyYesGoesOn) {
     modal.clear();
     EXPECT_TRUE((w.*c.handler)());
     EXPECT_EQ(shown().join("\n").toStdString(), c.shown.join("\n").toStdString());
+    // The confirmation: Yes and No, the stop icon, no title, and no default
+    // button, so that Return alone never replaces the playlist.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].buttons, (QStringList{"Yes", "No"}));
+    EXPECT_EQ(asked[0].icon, fw::DialogRequest::Icon::Stop);
+    EXPECT_EQ(asked[0].defaultButton, -1);
+    EXPECT_TRUE(asked[0].title.isEmpty());
     EXPECT_TRUE(modal.isEmpty()) << qPrintable(modal.join(", "));
     EXPECT_EQ(general::currentPlaylistDic->Value("name").toString() != "Rehearsal", c.replaced);
     if (!c.replaced) {
