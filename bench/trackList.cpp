@@ -1,6 +1,7 @@
 // Benchmarks of the track list:
 //   tracklist_fill    5,000 tracks from the playlist dictionary into the visible
-//                     track list (rows made, added, the label text, painted once)
+//                     track list as the program fills it (the rows added, made
+//                     as they are shown; the label text; painted once)
 //                     ÷ the same strings put as rows into a plain vector-backed
 //                     table model (bench::VectorModel) shown by a QTreeView,
 //                     painted once
@@ -11,13 +12,14 @@
 //                     QStringMatcher (artist and album tested only when the
 //                     title does not match, as the search does)
 //   search_50000_all  a search that every track of the 50,000 matches, to the
-//                     list shown: the scan, every result's row made and added
-//                     to the track list (in the batches the program adds them
-//                     in), painted once
+//                     list shown: the scan, every result's row added to the
+//                     track list (in the batches the program adds them in,
+//                     made as they are shown), painted once
 //                     ÷ the reference's scan, then its vector model refilled
 //                     with the rows of the matches (their texts kept from the
 //                     start), painted once
 // Runs alternate between ours and the reference; each figure is a median.
+#include "app/general.h"
 #include "compare.h"
 #include "library/trackFields.h"
 #include "library/trackListContents.h"
@@ -71,6 +73,7 @@ std::shared_ptr<fw::Dictionary> playlistOf(int tracks) {
 int fill() {
   constexpr int kTracks = 5000;
   const std::shared_ptr<fw::Dictionary> dic = playlistOf(kTracks);
+  general::currentPlaylistDic = dic;  // the open playlist: its rows are made from it
   std::vector<bench::VectorModel::Row> texts;
   for (const fw::ListBox::Row& r : trackListContents::build(*dic).rows) {
     texts.push_back({r.cells, r.tags.front().toString()});
@@ -90,7 +93,7 @@ int fill() {
       [&] {
         bench::freeDroppedRows();
         return bench::secondsOf([&] {
-          trackListContents::Contents c = trackListContents::build(*dic);
+          trackListContents::Contents c = trackListContents::buildPending(*dic);
           ours.list.setScrollPosition(0);
           ours.list.DeleteAllRows();
           ours.list.AddRows(std::move(c.rows));
@@ -110,7 +113,11 @@ int fill() {
           reference.repaint();
         });
       });
-  if (ours.list.RowCount() != kTracks || !label.startsWith(QStringLiteral("5000 tracks"))) {
+  if (ours.list.RowCount() != kTracks || !label.startsWith(QStringLiteral("5000 tracks")) ||
+      label !=
+          trackListContents::totalTimeText(kTracks, trackListContents::build(*dic).totalSeconds) ||
+      ours.list.Cell(0, 1) != texts.front().cells.value(1) ||
+      ours.list.Cell(kTracks - 1, 2) != texts.back().cells.value(2)) {
     std::fprintf(stderr, "tracklist_fill: %d rows, label %s\n", ours.list.RowCount(),
                  qPrintable(label));
     return 1;
@@ -175,6 +182,7 @@ int search(const std::shared_ptr<fw::Dictionary>& dic, const std::vector<Referen
 
 int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
               const std::vector<ReferenceTrack>& tracks) {
+  general::currentPlaylistDic = dic;  // the open playlist: its rows are made from it
   // Every title holds "a" or its artist does ("Artist …"): all match.
   const QString text = QStringLiteral("a");
   bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
@@ -192,13 +200,14 @@ int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
         bench::freeDroppedRows();
         return bench::secondsOf([&] {
           QStringList found;
+          std::vector<int> entries;
           search.start(text, dic);
-          while (!search.takeResults(&found)) fw::Thread::YieldToNext();
+          while (!search.takeResults(&found, &entries)) fw::Thread::YieldToNext();
           ours.list.setScrollPosition(0);
           ours.list.DeleteAllRows();
-          // As the search timer adds them: a batch of rows made for 5 ms at a time.
+          // As the search timer adds them: a batch of rows for 5 ms at a time.
           SearchRowFeed feed;
-          feed.start(found);
+          feed.start(found, std::move(entries));
           QStringList problems;
           while (feed.pending()) ours.list.AddRows(feed.next(*dic, 5000, &problems));
           ours.list.widget()->repaint();
@@ -219,7 +228,9 @@ int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
         });
       });
   if (ours.list.RowCount() != static_cast<int>(tracks.size()) ||
-      model.rowCount() != static_cast<int>(tracks.size())) {
+      model.rowCount() != static_cast<int>(tracks.size()) ||
+      ours.list.Cell(0, 1) != tracks.front().cells.value(1) ||
+      ours.list.Cell(ours.list.RowCount() - 1, 3) != tracks.back().cells.value(3)) {
     std::fprintf(stderr, "search_50000_all: %d rows shown, reference %d\n", ours.list.RowCount(),
                  model.rowCount());
     return 1;

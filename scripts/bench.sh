@@ -33,6 +33,8 @@ if [ ! -s "$out/track-lr.wav" ]; then
   ffmpeg -hide_banner -loglevel error -y -i "$out/track-lr.mp3" -c:a pcm_s16le "$out/track-lr.wav"
 fi
 
+# The MP3 is also the track the export benchmark writes as M4A (bench_exportM4A prints
+# "export ratio=…" against ffmpeg, soundstretch and ffmpeg run one after another).
 export CANTAVO_BENCH_MP3="$PWD/$out/track-lr.mp3"
 export CANTAVO_BENCH_WAV="$PWD/$out/track-lr.wav"
 export CANTAVO_BENCH_DIR="$PWD/$out"

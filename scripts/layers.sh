@@ -4,7 +4,9 @@
 #   - src/platform, src/controls, src/audio and the program's base (src/app)
 #     include nothing of the windows (src/mainwindow, src/windows) or of the
 #     shell (src/shell);
-#   - the drawing kit includes nothing of the shared state (app/general.h).
+#   - the drawing kit includes nothing of the shared state (app/general.h);
+#   - nothing below the windows includes the track export (src/export), and
+#     the export includes nothing of the shell.
 # Lists every include that breaks a rule and fails; silent when all hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,11 +22,13 @@ check() {  # folder, forbidden include pattern (extended regex), what it means
   fi
 }
 
-program='app|audio|controls|library|mainwindow|shell|sidebar|tracklist|transfer|waveform|windows'
+program='app|audio|controls|export|library|mainwindow|shell|sidebar|tracklist|transfer|waveform|windows'
 check src/platform "($program)/" "program code"
 for folder in src/controls src/audio src/app; do
-  check "$folder" "(mainwindow|windows|shell)/" "the windows or the shell"
+  check "$folder" "(mainwindow|windows|shell|export)/" "the windows, the shell or the export"
 done
+check src/library "export/" "the track export"
+check src/export "shell/" "the shell"
 check src/controls/drawingKit.h 'app/general\.h' "the shared state"
 check src/controls/drawingKit.cpp 'app/general\.h' "the shared state"
 exit "$failed"

@@ -44,7 +44,9 @@ std::span<const Row> rows() { return kRows; }
 
 int64_t keyCode(const QString& key) {
   if (key.isEmpty()) return 0;
-  const int64_t code = key.toUpper().at(0).unicode();
+  // The character's own capital: "ß" stays itself (the text's capitals would be "SS",
+  // and the German "ß" key would act as "S").
+  const int64_t code = key.at(0).toUpper().unicode();
   // The keypad's Enter reaches handlers as the framework's code 3, which names no
   // key; as a shortcut it is the key the table names "Enter", code 10 (no other
   // key types a line feed here: Ctrl+J is a command).

@@ -45,10 +45,15 @@ void logFilled(int tracks) {
 
 }  // namespace
 
-void populateListFromRows(std::vector<fw::ListBox::Row> rows) {
+void populateListFromRows(std::vector<fw::ListBox::Row> rows, double totalSeconds) {
   const int count = static_cast<int>(rows.size());
-  resetList().addTracks(std::move(rows));
-  calcTotalTime();
+  ListsView& view = resetList();
+  view.addTracks(std::move(rows));
+  if (totalSeconds < 0) {
+    calcTotalTime();
+  } else {
+    view.showTotalTime(trackListContents::totalTimeText(view.trackCount(), totalSeconds));
+  }
   logFilled(count);
 }
 
@@ -57,7 +62,8 @@ void populateListFromDic() {
   if (!general::currentPlaylistDic) {
     return;
   }
-  trackListContents::Contents c = trackListContents::build(*general::currentPlaylistDic);
+  // Only the rows shown are read: the others are made when first needed.
+  trackListContents::Contents c = trackListContents::buildPending(*general::currentPlaylistDic);
   for (const QString& problem : c.problems) {
     modReusableMethods::debug(problem);
   }

@@ -23,7 +23,8 @@ class ListsView : public ListedTracks {
   // Empties the list for a rebuild: shown from its top, no heading sorted,
   // and search results not yet shown never reach it.
   virtual void clearTracks() = 0;
-  // Appends rows made by trackRows.h.
+  // Appends rows made by trackRows.h, or pending ones that
+  // trackListContents makes when they are needed.
   virtual void addTracks(std::vector<fw::ListBox::Row> rows) = 0;
   // The selected row (the first of several), -1 for none; selecting -1
   // selects nothing.
@@ -96,8 +97,10 @@ void populateListFromDic();
 // The total-time label from the rows the track list holds.
 void calcTotalTime();
 // The same when the caller has just built the rows of every track of
-// general::currentPlaylistDic with trackListRow, in dictionary order.
-void populateListFromRows(std::vector<fw::ListBox::Row> rows);
+// general::currentPlaylistDic (made with trackListRow, or pending), in
+// dictionary order; totalSeconds, when not negative, is the sum of their
+// lengths (else it is read from the rows).
+void populateListFromRows(std::vector<fw::ListBox::Row> rows, double totalSeconds = -1);
 // Empties an active search (refilling the list with every track) so that a
 // following save or export sees the whole playlist.
 void clearSearch();

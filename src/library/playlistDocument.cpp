@@ -237,6 +237,9 @@ void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int ro
     return d;
   }();
   const QString tid = list.trackID(row);
+  // A cell asked for first: a list row not made yet is made then, which may
+  // repair the track, changing the dictionary read below.
+  static_cast<void>(list.trackCell(row, 0));
 
   QString keys;
   keys.reserve(TrackLayout::kCount * (tid.size() + 14));

@@ -7,7 +7,7 @@
 #include "library/frmProgress.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
-#include "library/trackRows.h"
+#include "library/trackListContents.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -112,13 +112,22 @@ bool openDocument(const fw::FolderItem& f) {
       doc = std::make_shared<fw::XmlDocument>();
       doc->LoadFile(f.NativePath());
     }
-    // The list rows are made from the tracks as they are read, rather than
-    // looked up in the dictionary afterwards.
+    // The list's rows come pending from the tracks as they are read (the list
+    // makes those it shows), and their lengths are added up on the way.
     std::vector<fw::ListBox::Row> rows;
     rows.reserve(static_cast<size_t>(doc->DocumentElement().ChildCount()));
+    double totalSeconds = 0;
     std::shared_ptr<fw::Dictionary> dic = playlistDocument::read(
         *doc, f.NativePath(), sheet.active() ? &sheet : nullptr,
-        [&rows](const trackFields::Track& track) { rows.push_back(general::trackListRow(track)); });
+        [&rows, &totalSeconds](const trackFields::Track& track) {
+          static const int kKey = trackFields::indexOf(trackFields::Field::id);
+          static const int kTime = trackFields::indexOf(trackFields::Field::time);
+          fw::ListBox::Row& row = rows.emplace_back();
+          row.maker = &trackListContents::playlistRowMaker();
+          row.tags.emplace_back(track.text[kKey]);
+          bool ok = false;
+          totalSeconds += trackListContents::lengthSeconds(track.text[kTime], &ok);
+        });
     // The whole document has been read: only now does it replace the open
     // playlist, so a damaged file never leaves half a playlist behind. Its
     // tracks now live in the dictionary and the rows; the document keeps what
@@ -127,7 +136,7 @@ bool openDocument(const fw::FolderItem& f) {
     general::currentPlaylist = doc;
     general::currentPlaylistFile = f;
     general::currentPlaylistDic = dic;
-    general::populateListFromRows(std::move(rows));
+    general::populateListFromRows(std::move(rows), totalSeconds);
     // The text and tree of the document, and any playlist open before, are gone.
     fw::ReleaseFreeMemory();
     general::boolDirty = false;

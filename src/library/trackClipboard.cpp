@@ -45,53 +45,40 @@ constexpr Field kListed[11] = {Field::name, Field::time,    Field::artist, Field
                                Field::type, Field::volume,  Field::tempo,  Field::semi,
                                Field::cent, Field::balance, Field::path};
 
-// The title key and the 28 record keys of each of many tracks, made in one
-// buffer: the dictionary reads and removes them in batches.
-class TrackKeys {
+// What the record keeps of a track, after its identifier: "" (the track's own
+// key, its title) and the suffixes of the 28 record fields. The dictionary reads
+// and removes them track by track, its identifier looked up once.
+class TrackFields {
  public:
   static constexpr int kPerTrack = 1 + static_cast<int>(kRecordFields.size());
 
-  explicit TrackKeys(const QStringList& ids) {
-    static const std::array<QString, kRecordFields.size()> suffixes = [] {
-      std::array<QString, kRecordFields.size()> out;
-      for (size_t i = 0; i < kRecordFields.size(); ++i) {
-        out[i] = trackFields::keySuffix(kRecordFields[i]);
-      }
-      return out;
-    }();
-    qsizetype suffixChars = 0;
-    for (const QString& sfx : suffixes) {
-      suffixChars += sfx.size();
+  TrackFields() {
+    mSuffixes[0] = QString();
+    for (size_t i = 0; i < kRecordFields.size(); ++i) {
+      mSuffixes[i + 1] = trackFields::keySuffix(kRecordFields[i]);
     }
-    qsizetype total = 0;
-    for (const QString& id : ids) {
-      total += id.size() * kPerTrack + suffixChars;
-    }
-    mText.reserve(total);
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
-    spans.reserve(static_cast<size_t>(ids.size()) * kPerTrack);
-    for (const QString& id : ids) {
-      spans.emplace_back(mText.size(), id.size());
-      mText += id;
-      for (const QString& sfx : suffixes) {
-        spans.emplace_back(mText.size(), id.size() + sfx.size());
-        mText += id;
-        mText += sfx;
-      }
-    }
-    mViews.reserve(spans.size());
-    const QStringView all(mText);
-    for (const auto& [start, size] : spans) {
-      mViews.push_back(all.sliced(start, size));
+    for (size_t i = 0; i < mSuffixes.size(); ++i) {
+      mViews[i] = mSuffixes[i];
     }
   }
-  int count() const { return static_cast<int>(mViews.size()); }
   const QStringView* data() const { return mViews.data(); }
+  QString key(QStringView id, int field) const {
+    return id.toString() + mSuffixes[static_cast<size_t>(field)];
+  }
 
  private:
-  QString mText;
-  std::vector<QStringView> mViews;
+  std::array<QString, kPerTrack> mSuffixes;
+  std::array<QStringView, kPerTrack> mViews;
 };
+
+const TrackFields& trackFieldSuffixes() {
+  static const TrackFields fields;
+  return fields;
+}
+
+std::vector<QStringView> viewsOf(const QStringList& ids) {
+  return std::vector<QStringView>(ids.begin(), ids.end());
+}
 
 // Lets cooperative threads run every few milliseconds of a long loop.
 class Pace {
@@ -107,59 +94,78 @@ class Pace {
   double mLast = fw::Microseconds();
 };
 
-// A record of the tracks whose keys are `keys`, under fresh keys (14 digits
-// of now and a number from 0 to 99999, unique in the record).
-std::shared_ptr<fw::Dictionary> recordKeys(const fw::Dictionary& dic, const TrackKeys& keys,
-                                           const QString& packageFolder) {
-  std::vector<const QVariant*> values(static_cast<size_t>(keys.count()));
-  dic.findMany(keys.data(), keys.count(), values.data());
-  for (int i = 0; i < keys.count(); ++i) {
-    if (values[static_cast<size_t>(i)] == nullptr) {
-      throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + keys.data()[i].toString());
+// A record of the tracks `ids`, under fresh keys (14 digits of now and a number
+// from 0 to 99999, unique in the record).
+std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic, const QStringList& ids,
+                                             const QString& packageFolder) {
+  constexpr int kPerTrack = TrackFields::kPerTrack;
+  const TrackFields& fields = trackFieldSuffixes();
+  const std::vector<QStringView> idViews = viewsOf(ids);
+  const int tracks = static_cast<int>(idViews.size());
+  // Read as kept: a text not read yet goes into the record as text.
+  std::vector<fw::Dictionary::Stored> values(static_cast<size_t>(tracks) * kPerTrack);
+  dic.peekFields(idViews.data(), tracks, fields.data(), kPerTrack, values.data());
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!values[i].found) {
+      throw fw::KeyNotFoundException(
+          QStringLiteral("Key not found: ") +
+          fields.key(idViews[i / kPerTrack], static_cast<int>(i % kPerTrack)));
     }
   }
-  const int tracks = keys.count() / TrackKeys::kPerTrack;
   QStringList fresh;
   fresh.reserve(tracks);
   {
-    QSet<QString> used;
-    used.reserve(tracks);
+    // The numbers taken under the current stamp (keys under two stamps never meet).
+    constexpr uint32_t kNumbers = 100000;
+    std::vector<bool> used(kNumbers);
     QString stamp = general::getRandomKey().left(14);
     QRandomGenerator random(QRandomGenerator::system()->generate());
     Pace pace;
     int misses = 0;
     while (fresh.size() < tracks) {
-      QString key = stamp + QString::number(random.bounded(100000u));
-      if (used.contains(key)) {
+      const uint32_t number = random.bounded(kNumbers);
+      if (used[number]) {
         // Numbers of this second running out: the next second's stamp.
         if (++misses % 1000 == 0) {
-          stamp = general::getRandomKey().left(14);
+          QString next = general::getRandomKey().left(14);
+          if (next != stamp) {
+            stamp = std::move(next);
+            used.assign(kNumbers, false);
+          }
         }
         pace.step();
         continue;
       }
-      used.insert(key);
-      fresh << std::move(key);
+      used[number] = true;
+      fresh << stamp + QString::number(number);
       pace.step();
     }
   }
-  const QStringList ids(fresh);
-  const TrackKeys target(ids);
   auto clip = std::make_shared<fw::Dictionary>();
-  clip->reserve(tracks * (TrackKeys::kPerTrack + 1));
+  clip->reserve(tracks * (kPerTrack + 1));
   Pace pace;
-  std::array<QStringView, TrackKeys::kPerTrack + 1> k;
-  std::array<QVariant, TrackKeys::kPerTrack + 1> v;
-  for (int t = 0; t < tracks; ++t) {
-    const QString folderKey = trackFields::playlistFolderKey(ids[t]);
-    k[0] = folderKey;
-    v[0] = packageFolder;
-    for (int j = 0; j < TrackKeys::kPerTrack; ++j) {
-      const int i = t * TrackKeys::kPerTrack + j;
-      k[static_cast<size_t>(j) + 1] = target.data()[i];
-      v[static_cast<size_t>(j) + 1] = *values[static_cast<size_t>(i)];
+  // Each track's entries: its package folder, then its own key and its fields.
+  const QString folderSuffix = trackFields::playlistFolderKey(QString());
+  std::array<QStringView, kPerTrack + 1> suffixes;
+  suffixes[0] = folderSuffix;
+  std::copy_n(fields.data(), kPerTrack, suffixes.begin() + 1);
+  // In runs of tracks, between which cooperative threads may run.
+  constexpr int kRun = 64;
+  std::vector<fw::Dictionary::Stored> v(static_cast<size_t>(kRun) * (kPerTrack + 1));
+  std::array<QStringView, kRun> run;
+  const QVariant folder(packageFolder);
+  for (int start = 0; start < tracks; start += kRun) {
+    const int n = std::min(kRun, tracks - start);
+    for (int t = 0; t < n; ++t) {
+      fw::Dictionary::Stored* to = v.data() + static_cast<ptrdiff_t>(t) * (kPerTrack + 1);
+      to[0].found = true;
+      to[0].value = &folder;
+      to[0].text = {};
+      std::copy_n(values.begin() + static_cast<ptrdiff_t>(start + t) * kPerTrack, kPerTrack,
+                  to + 1);
+      run[static_cast<size_t>(t)] = fresh[start + t];
     }
-    clip->setValues(k.data(), v.data(), static_cast<int>(k.size()));
+    clip->setStoredFields(run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
     pace.step();
   }
   return clip;
@@ -208,7 +214,7 @@ std::vector<int> selectedRows(const fw::ListBox& list) {
 
 std::shared_ptr<fw::Dictionary> record(const fw::Dictionary& dic, const QStringList& ids,
                                        const QString& packageFolder) {
-  return recordKeys(dic, TrackKeys(ids), packageFolder);
+  return recordTracks(dic, ids, packageFolder);
 }
 
 std::shared_ptr<fw::Dictionary> copy(const fw::ListBox& list, const fw::Dictionary& dic,
@@ -226,12 +232,14 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, fw::Dictionary& dic,
   if (rows.empty()) {
     return nullptr;
   }
-  const TrackKeys keys(idsOfRows(list, rows));
+  const QStringList ids = idsOfRows(list, rows);
   // Everything is recorded before anything goes: a track that cannot be
   // recorded leaves the playlist as it was.
-  std::shared_ptr<fw::Dictionary> clip = recordKeys(dic, keys, packageFolder);
+  std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, ids, packageFolder);
   list.RemoveRows(rows);
-  dic.RemoveMany(keys.data(), keys.count());
+  const std::vector<QStringView> idViews = viewsOf(ids);
+  dic.removeFields(idViews.data(), static_cast<int>(idViews.size()), trackFieldSuffixes().data(),
+                   TrackFields::kPerTrack);
   return clip;
 }
 
@@ -355,6 +363,9 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   files.remove(QString());
   if (!files.isEmpty()) {
     for (int i = 0, n = dic.Count(); i < n; ++i) {
+      if (dic.keyHasFullStop(i)) {  // a field's key
+        continue;
+      }
       const QStringView key = dic.keyView(i);
       if (!general::isTrackKey(key) || going.contains(key.toString())) {
         continue;
@@ -414,8 +425,9 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
     deleted.insert(name);
   }
   list.RemoveRows(rows);
-  const TrackKeys keys(ids);
-  dic.RemoveMany(keys.data(), keys.count());
+  const std::vector<QStringView> idViews = viewsOf(ids);
+  dic.removeFields(idViews.data(), static_cast<int>(idViews.size()), trackFieldSuffixes().data(),
+                   TrackFields::kPerTrack);
   return static_cast<int>(ids.size());
 }
 

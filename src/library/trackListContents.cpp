@@ -1,8 +1,11 @@
 #include "library/trackListContents.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "app/general.h"
+#include "app/modReusableMethods.h"
 #include "app/timecode.h"
 #include "library/playlistKeys.h"
 #include "library/trackFields.h"
@@ -147,8 +150,21 @@ Contents build(fw::Dictionary& dic) {
   return out;
 }
 
+namespace {
+std::vector<fw::ListBox::Row> rowsOf(fw::Dictionary& dic, const QStringList& ids,
+                                     QStringList* problems, bool untitled);
+}  // namespace
+
 std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& ids,
                                       QStringList* problems) {
+  return rowsOf(dic, ids, problems, false);
+}
+
+namespace {
+
+// The rows of rowsFor; with `untitled`, a track whose title is empty has one too.
+std::vector<fw::ListBox::Row> rowsOf(fw::Dictionary& dic, const QStringList& ids,
+                                     QStringList* problems, bool untitled) {
   // The fields a track is repaired with when it lacks them: all but its key and title.
   // Its row shows cells 2 to 10 and tag 1 from among them.
   struct Fields {
@@ -215,7 +231,7 @@ std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& id
       }
       QString texts[11];
       texts[0] = track[0].toString();
-      if (texts[0].isEmpty()) {
+      if (texts[0].isEmpty() && !untitled) {
         continue;
       }
       bool complete = true;
@@ -238,6 +254,249 @@ std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& id
     }
   }
   return rows;
+}
+
+}  // namespace
+
+namespace {
+
+// The seconds of a stored length, read as lengthSeconds reads its text; the
+// usual "hh:mm:ss.mmm" kept as UTF-8 is read from its bytes.
+double storedSeconds(const fw::Dictionary::Stored& s, bool* ok) {
+  if (!s.value && s.text.size() == 12 && s.text[2] == ':' && s.text[5] == ':' && s.text[8] == '.') {
+    int d[9];
+    int n = 0;
+    for (int i : {0, 1, 3, 4, 6, 7, 9, 10, 11}) {
+      const char c = s.text[i];
+      if (c < '0' || c > '9') break;
+      d[n++] = c - '0';
+    }
+    if (n == 9) {
+      const double hours = d[0] * 10 + d[1];
+      const double minutes = d[2] * 10 + d[3];
+      const double secs = ((d[4] * 10 + d[5]) * 1000 + d[6] * 100 + d[7] * 10 + d[8]) / 1000.0;
+      *ok = true;
+      return minutes * 60.0 + hours * 3600.0 + secs;
+    }
+  }
+  return lengthSeconds(s.toString(), ok);
+}
+
+// The number of field entries a complete track has (all but its key and title),
+// and where its length stands after its own entry when the reader entered the
+// fields in table order.
+struct FieldCounts {
+  int perTrack = 0;
+  int timeOffset = 0;
+};
+
+const FieldCounts& fieldCounts() {
+  static const FieldCounts counts = [] {
+    FieldCounts out;
+    int at = 0;  // entries after the track's own one, in table order
+    for (const trackFields::FieldSpec& f : trackFields::kFields) {
+      if (f.convert == trackFields::Convert::Key || f.convert == trackFields::Convert::Title) {
+        continue;
+      }
+      ++at;
+      ++out.perTrack;
+      if (f.field == trackFields::Field::time) {
+        out.timeOffset = at;
+      }
+    }
+    return out;
+  }();
+  return counts;
+}
+
+// The entry index of every track of dic, in dictionary order; fieldKeys (when
+// given) gets the number of entries that are field keys.
+std::vector<int> trackEntries(const fw::Dictionary& dic, qsizetype* fieldKeys) {
+  std::vector<int> at;
+  qsizetype fields = 0;
+  const int count = dic.Count();
+  for (int i = 0; i < count; ++i) {
+    if (dic.keyHasFullStop(i)) {  // a field's key: its text is not read
+      ++fields;
+      continue;
+    }
+    if (general::isTrackKey(dic.keyView(i))) {
+      at.push_back(i);
+    }
+  }
+  if (fieldKeys) {
+    *fieldKeys = fields;
+  }
+  return at;
+}
+
+}  // namespace
+
+Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
+  Contents out;
+  const FieldCounts& counts = fieldCounts();
+  qsizetype fieldKeys = 0;
+  std::vector<int> at = trackEntries(dic, &fieldKeys);
+  // Every field key belongs to a track (nothing enters any other): fewer
+  // than every track's full set means some track may lack fields (tracks
+  // added without their optional ones, or damaged): those are build's.
+  if (fieldKeys != static_cast<qsizetype>(at.size()) * counts.perTrack) {
+    return build(dic);
+  }
+  static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
+  out.rows.resize(at.size());
+  // A track's length mostly stands where the reader put it; the others are
+  // looked up a batch at a time.
+  constexpr size_t kBatch = 64;
+  QString keys;
+  std::vector<qsizetype> ends;
+  std::vector<size_t> asked;
+  std::vector<QStringView> views;
+  std::vector<fw::Dictionary::Stored> found;
+  auto lookUp = [&] {
+    views.clear();
+    for (size_t k = 0; k < ends.size(); ++k) {
+      const qsizetype from = k == 0 ? 0 : ends[k - 1];
+      views.emplace_back(QStringView(keys).sliced(from, ends[k] - from));
+    }
+    found.assign(views.size(), {});
+    dic.peekMany(views.data(), static_cast<int>(views.size()), found.data());
+    for (size_t k = 0; k < asked.size(); ++k) {
+      const fw::ListBox::Row& r = out.rows[asked[k]];
+      bool ok = false;
+      out.totalSeconds += found[k].found ? storedSeconds(found[k], &ok) : 0;
+      if (!ok) {
+        out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
+                            .arg(r.tags[0].toString(), found[k].toString());
+      }
+    }
+    keys.truncate(0);
+    ends.clear();
+    asked.clear();
+  };
+  const int count = dic.Count();
+  for (size_t t = 0; t < at.size(); ++t) {
+    const int i = at[t];
+    const QStringView id = dic.keyView(i);
+    fw::ListBox::Row& r = out.rows[t];
+    r.maker = &maker;
+    r.tags.emplace_back(id.toString());
+    const int time = i + counts.timeOffset;
+    if (time < count && dic.keyHasFullStop(time)) {
+      const QStringView key = dic.keyView(time);
+      if (key.size() == id.size() + kTime.size() && key.startsWith(id) && key.endsWith(kTime)) {
+        bool ok = false;
+        const fw::Dictionary::Stored s = dic.peekAt(time);
+        out.totalSeconds += storedSeconds(s, &ok);
+        if (!ok) {
+          out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
+                              .arg(id.toString(), s.toString());
+        }
+        continue;
+      }
+    }
+    keys.append(id);
+    keys.append(kTime);
+    ends.push_back(keys.size());
+    asked.push_back(t);
+    if (asked.size() == kBatch) {
+      lookUp();
+    }
+  }
+  lookUp();
+  return out;
+}
+
+std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QStringList& ids,
+                                             const int* entries,
+                                             const fw::ListBox::RowMaker& maker) {
+  std::vector<fw::ListBox::Row> rows;
+  rows.reserve(static_cast<size_t>(ids.size()));
+  constexpr qsizetype kBatch = 64;
+  QStringView views[kBatch];
+  qsizetype asked[kBatch];
+  fw::Dictionary::Stored titles[kBatch];
+  fw::Dictionary::Stored found[kBatch];
+  const int count = dic.Count();
+  for (qsizetype start = 0; start < ids.size(); start += kBatch) {
+    const qsizetype n = std::min(kBatch, ids.size() - start);
+    int lookups = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+      const QString& id = ids[start + k];
+      const int at = entries ? entries[start + k] : -1;
+      if (at >= 0 && at < count && !dic.keyHasFullStop(at) && dic.keyView(at) == id) {
+        titles[k] = dic.peekAt(at);
+        continue;
+      }
+      titles[k] = {};
+      views[lookups] = id;
+      asked[lookups++] = k;
+    }
+    if (lookups > 0) {
+      dic.peekMany(views, lookups, found);
+      for (int l = 0; l < lookups; ++l) {
+        titles[asked[l]] = found[l];
+      }
+    }
+    for (qsizetype k = 0; k < n; ++k) {
+      const fw::Dictionary::Stored& title = titles[k];
+      if (!title.found || !general::isTrackKey(ids[start + k])) {
+        continue;
+      }
+      const bool empty = !title.value ? title.text.isEmpty()
+                         : title.value->typeId() == QMetaType::QString
+                             ? static_cast<const QString*>(title.value->constData())->isEmpty()
+                             : title.value->toString().isEmpty();
+      if (empty) {
+        continue;
+      }
+      fw::ListBox::Row& r = rows.emplace_back();
+      r.maker = &maker;
+      r.tags.emplace_back(ids[start + k]);
+    }
+  }
+  return rows;
+}
+
+void makeRow(fw::Dictionary& dic, fw::ListBox::Row& row, QStringList* problems) {
+  if (row.tags.empty()) {
+    return;
+  }
+  std::vector<fw::ListBox::Row> made =
+      rowsOf(dic, QStringList{row.tags[0].toString()}, problems, true);
+  if (made.empty()) {
+    return;
+  }
+  fw::ListBox::Row& m = made.front();
+  row.cells = std::move(m.cells);
+  if (row.tags.size() < m.tags.size()) {
+    row.tags.resize(m.tags.size());
+  }
+  for (size_t t = 1; t < m.tags.size(); ++t) {  // the tags given stand
+    if (!row.tags[t].isValid()) {
+      row.tags[t] = std::move(m.tags[t]);
+    }
+  }
+}
+
+void TrackRowMaker::make(fw::ListBox::Row& row) const {
+  fw::Dictionary* dic = mDic ? mDic() : nullptr;
+  if (!dic) {
+    return;
+  }
+  QStringList problems;
+  makeRow(*dic, row, &problems);
+  if (mNote) {
+    for (const QString& p : problems) {
+      mNote(p);
+    }
+  }
+}
+
+const fw::ListBox::RowMaker& playlistRowMaker() {
+  static const TrackRowMaker maker([] { return general::currentPlaylistDic.get(); },
+                                   [](const QString& p) { modReusableMethods::debug(p); });
+  return maker;
 }
 
 QString totalTimeText(int tracks, double seconds) {

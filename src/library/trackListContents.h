@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "library/listedTracks.h"
@@ -32,6 +33,47 @@ struct Contents {
 // added to dic (the field's default, or an empty text), so that the row and
 // the next save have it; a length that is no timecode counts as 0 seconds.
 Contents build(fw::Dictionary& dic);
+
+// Makes pending track rows (fw::ListBox::Row) with makeRow from the dictionary
+// that `dic` gives at the time (none: the row stays empty), each repair told
+// to `note` when given.
+class TrackRowMaker : public fw::ListBox::RowMaker {
+ public:
+  explicit TrackRowMaker(std::function<fw::Dictionary*()> dic,
+                         std::function<void(const QString&)> note = {})
+      : mDic(std::move(dic)), mNote(std::move(note)) {}
+  void make(fw::ListBox::Row& row) const override;
+
+ private:
+  std::function<fw::Dictionary*()> mDic;
+  std::function<void(const QString&)> mNote;
+};
+
+// The open playlist's: rows made from general::currentPlaylistDic, repairs
+// written to the log. Lives as long as the program.
+const fw::ListBox::RowMaker& playlistRowMaker();
+
+// The same contents with every row pending (fw::ListBox::Row): a row holds only
+// its track's identifier (tag 0) until the list makes it with `maker`, so only
+// the rows shown are ever read. The total time is read as build reads it.
+// Where the dictionary's entry count shows that a track may lack fields, the
+// contents are build's (every row made, tracks repaired as build repairs
+// them); a track lacking fields that the count cannot show is repaired when
+// its row is made.
+Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker());
+
+// Pending rows (fw::ListBox::Row) of the tracks `ids`, in that order: an id
+// that is no longer a track of dic, or whose title is empty, gets no row.
+// `entries` (may be null) gives for each id the entry index where it stood: an
+// id still found there is read there, without a lookup.
+std::vector<fw::ListBox::Row> pendingRowsFor(
+    const fw::Dictionary& dic, const QStringList& ids, const int* entries = nullptr,
+    const fw::ListBox::RowMaker& maker = playlistRowMaker());
+
+// Makes a pending row of dic's track (its tag 0): its cells and tag 1 as
+// build gives them, the track repaired as rowsFor repairs it. A row whose
+// track is gone keeps empty cells.
+void makeRow(fw::Dictionary& dic, fw::ListBox::Row& row, QStringList* problems);
 
 // The rows of the tracks `ids`, in that order, repaired as build does. An id
 // that is no longer a track of dic, or whose title is empty, gets no row.

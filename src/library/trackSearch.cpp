@@ -108,12 +108,13 @@ int nearby(const fw::Dictionary& dic, int from, QStringView key) {
 }
 
 // Appends the matching tracks among entries [from, to) of dic to out. A
-// track's title is its own entry's value, its artist and album mostly the
-// entries beside it; those found elsewhere are looked up for up to kBatch
-// tracks together, so that their table reads overlap. All are read as they
-// are kept (no value is made of a text).
-void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle,
-               QStringList& out) {
+// track's title is its own entry's value, tested first; only a track whose
+// title does not match has its artist and album read, mostly from the entries
+// beside it; those found elsewhere are looked up for up to kBatch tracks
+// together, so that their table reads overlap. All are read as they are kept
+// (no value is made of a text).
+void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle, QStringList& out,
+               std::vector<int>* entries = nullptr) {
   constexpr int kBatch = 32;
   QString keys;
   QStringView views[kBatch * 2];
@@ -126,6 +127,7 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
     int lookups = 0;
     qsizetype ends[kBatch * 2];
     int indexes[kBatch];
+    bool matched[kBatch];
     for (; at < to && n < kBatch; ++at) {
       if (dic.keyHasFullStop(at)) {  // a field's key: its text is not read
         continue;
@@ -135,34 +137,41 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
         continue;
       }
       indexes[n] = at;
-      for (int f = 0; f < 2; ++f) {
-        const qsizetype start = keys.size();
-        keys.append(key);
-        keys.append(f == 0 ? kArtist : kAlbum);
-        const int near = nearby(dic, at + 1, QStringView(keys).sliced(start));
-        if (near >= 0) {
-          values[n * 2 + f] = dic.peekAt(near);
-          keys.truncate(start);
-        } else {
-          asked[lookups] = n * 2 + f;
-          ends[lookups++] = keys.size();
+      matched[n] = needle.in(dic.peekAt(at));
+      if (!matched[n]) {
+        for (int f = 0; f < 2; ++f) {
+          const qsizetype start = keys.size();
+          keys.append(key);
+          keys.append(f == 0 ? kArtist : kAlbum);
+          const int near = nearby(dic, at + 1, QStringView(keys).sliced(start));
+          if (near >= 0) {
+            values[n * 2 + f] = dic.peekAt(near);
+            keys.truncate(start);
+          } else {
+            asked[lookups] = n * 2 + f;
+            ends[lookups++] = keys.size();
+          }
         }
       }
       ++n;
     }
-    fw::Dictionary::Stored found[kBatch * 2];
-    for (int k = 0; k < lookups; ++k) {
-      const qsizetype start = k == 0 ? 0 : ends[k - 1];
-      views[k] = QStringView(keys).sliced(start, ends[k] - start);
-    }
-    dic.peekMany(views, lookups, found);
-    for (int k = 0; k < lookups; ++k) {
-      values[asked[k]] = found[k];
+    if (lookups > 0) {
+      fw::Dictionary::Stored found[kBatch * 2];
+      for (int k = 0; k < lookups; ++k) {
+        const qsizetype start = k == 0 ? 0 : ends[k - 1];
+        views[k] = QStringView(keys).sliced(start, ends[k] - start);
+      }
+      dic.peekMany(views, lookups, found);
+      for (int k = 0; k < lookups; ++k) {
+        values[asked[k]] = found[k];
+      }
     }
     for (int t = 0; t < n; ++t) {
-      if (needle.in(dic.peekAt(indexes[t])) || needle.in(values[t * 2]) ||
-          needle.in(values[t * 2 + 1])) {
+      if (matched[t] || needle.in(values[t * 2]) || needle.in(values[t * 2 + 1])) {
         out << dic.keyView(indexes[t]).toString();
+        if (entries) {
+          entries->push_back(indexes[t]);
+        }
       }
     }
   }
@@ -216,12 +225,13 @@ class TrackSearch::Scan : public fw::Thread {
     modReusableMethods::debug(QStringLiteral("Searching ") + QString::number(dic.Count() - 1) +
                               QStringLiteral(" tracks"));
     QStringList ids;
+    std::vector<int> entries;
     double sliceStart = fw::Microseconds();
     // Entries are read in steps of kStep; the count is read again at every step,
     // as tracks may come and go while the scan gives way. No entry is read
     // across a yield.
     for (int i = 0; i < dic.Count(); i += kStep) {
-      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mNeedle, ids);
+      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mNeedle, ids, &entries);
       if (fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
         fw::Thread::YieldToNext();
         if (mOwner.mGeneration != mGeneration) {
@@ -233,7 +243,7 @@ class TrackSearch::Scan : public fw::Thread {
       }
     }
     if (mOwner.mGeneration == mGeneration) {
-      mOwner.finished(mGeneration, std::move(ids));
+      mOwner.finished(mGeneration, std::move(ids), std::move(entries));
     }
   }
 
@@ -261,6 +271,7 @@ void TrackSearch::cancel() {
   ++mGeneration;
   mHaveResults = false;
   mResults.clear();
+  mResultEntries.clear();
   // A scan that is the current thread (cancel from its own hand-over handler)
   // ends by itself: it sees the new generation.
   if (mScan && fw::Thread::Current() != mScan.get()) {
@@ -275,29 +286,38 @@ bool TrackSearch::running() const {
   return mScan && mScan->generation() == mGeneration && mScan->State() != fw::Thread::NotRunning;
 }
 
-void TrackSearch::finished(uint64_t generation, QStringList ids) {
+void TrackSearch::finished(uint64_t generation, QStringList ids, std::vector<int> entries) {
   if (generation != mGeneration) {
     return;
   }
   mResults = std::move(ids);
+  mResultEntries = std::move(entries);
   mHaveResults = true;
   if (ResultsReady) {
     ResultsReady();
   }
 }
 
-bool TrackSearch::takeResults(QStringList* ids) {
+bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries) {
   if (!mHaveResults) {
     return false;
   }
   *ids = std::move(mResults);
   mResults.clear();
+  if (entries) {
+    *entries = std::move(mResultEntries);
+  }
+  mResultEntries.clear();
   mHaveResults = false;
   return true;
 }
 
-void SearchRowFeed::start(QStringList ids) {
+void SearchRowFeed::start(QStringList ids, std::vector<int> entries) {
   mIds = std::move(ids);
+  mEntries = std::move(entries);
+  if (mEntries.size() != static_cast<size_t>(mIds.size())) {
+    mEntries.clear();
+  }
   mNext = 0;
   mMade = 0;
 }
@@ -306,20 +326,23 @@ void SearchRowFeed::clear() { start(QStringList()); }
 
 std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double microseconds,
                                                   QStringList* problems) {
-  // Some 64 rows take well under a millisecond: the clock is read per batch.
+  // Some 64 pending rows take a few microseconds: the clock is read per batch.
   constexpr qsizetype kBatch = 64;
+  static_cast<void>(problems);  // the list's maker tells of repairs
   std::vector<fw::ListBox::Row> rows;
   const double begin = fw::Microseconds();
   do {
     const qsizetype n = std::min(kBatch, mIds.size() - mNext);
-    std::vector<fw::ListBox::Row> batch =
-        trackListContents::rowsFor(dic, mIds.mid(mNext, n), problems);
+    std::vector<fw::ListBox::Row> batch = trackListContents::pendingRowsFor(
+        dic, mIds.mid(mNext, n),
+        mEntries.empty() ? nullptr : mEntries.data() + static_cast<size_t>(mNext));
     mNext += n;
     mMade += static_cast<int>(batch.size());
     std::move(batch.begin(), batch.end(), std::back_inserter(rows));
   } while (pending() && fw::Microseconds() - begin < microseconds);
   if (!pending()) {
     mIds.clear();
+    mEntries.clear();
     mNext = 0;
   }
   return rows;

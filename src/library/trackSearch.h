@@ -57,8 +57,10 @@ class TrackSearch {
   // True while a scan of the current generation runs.
   bool running() const;
   // The current generation's results once handed over, in playlist order;
-  // taking them empties the hand-over. False when there are none.
-  bool takeResults(QStringList* ids);
+  // taking them empties the hand-over. False when there are none. `entries`
+  // (when given) gets each result's entry index in the dictionary at the
+  // hand-over, for SearchRowFeed.
+  bool takeResults(QStringList* ids, std::vector<int>* entries = nullptr);
   uint64_t generation() const { return mGeneration; }
 
   // Raised (from the scan, on the GUI thread) when results are handed over.
@@ -70,13 +72,14 @@ class TrackSearch {
 
  private:
   class Scan;
-  void finished(uint64_t generation, QStringList ids);
+  void finished(uint64_t generation, QStringList ids, std::vector<int> entries);
 
   std::unique_ptr<Scan> mScan;
   uint64_t mGeneration = 0;
   double mSliceMicroseconds = 4000;
   bool mHaveResults = false;
   QStringList mResults;
+  std::vector<int> mResultEntries;
 };
 
 // The rows of a search's results, made a batch at a time: a search that most
@@ -85,11 +88,15 @@ class TrackSearch {
 class SearchRowFeed {
  public:
   // Starts on the identifiers ids (in list order), dropping any not yet made.
-  void start(QStringList ids);
+  // `entries` (may be empty) are where each stood in the dictionary, as
+  // TrackSearch hands them over: an id still found there is not looked up.
+  void start(QStringList ids, std::vector<int> entries = {});
   void clear();
   bool pending() const { return mNext < mIds.size(); }
-  // The rows of the next identifiers, made for about `microseconds` (at least
-  // one batch), as trackListContents::rowsFor makes them.
+  // The rows of the next identifiers, for about `microseconds` (at least one
+  // batch), pending as trackListContents::pendingRowsFor gives them: the list
+  // makes those it shows, and tells of a track's repairs then (`problems`
+  // gets none here).
   std::vector<fw::ListBox::Row> next(fw::Dictionary& dic, double microseconds,
                                      QStringList* problems);
   // The rows made since start.
@@ -97,6 +104,7 @@ class SearchRowFeed {
 
  private:
   QStringList mIds;
+  std::vector<int> mEntries;
   qsizetype mNext = 0;
   int mMade = 0;
 };

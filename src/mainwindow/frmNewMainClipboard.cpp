@@ -36,7 +36,7 @@ QString skippedReport(const QStringList& titles) {
 int tracksIn(const fw::Dictionary& clip) {
   int n = 0;
   for (int i = 0; i < clip.Count(); ++i) {
-    n += clip.keyView(i).contains(QLatin1Char('.')) ? 0 : 1;
+    n += clip.keyHasFullStop(i) ? 0 : 1;
   }
   return n;
 }

@@ -5,6 +5,7 @@
 
 #include "app/dataFolders.h"
 #include "app/general.h"
+#include "export/trackExport.h"
 #include "library/playlistPackages.h"
 #include "library/playlistPaste.h"
 #include "library/trackClipboard.h"
@@ -92,7 +93,8 @@ bool frmNewMain::_FileImportOldCantavoPlaylist_Action() {
 }
 
 bool frmNewMain::_FileExportasM4A_Action() {
-  return true;  // not yet built
+  playerModule::exportM4ATrack();
+  return true;
 }
 
 bool frmNewMain::_newPlaylist_Action() {

@@ -155,9 +155,10 @@ void frmNewMain::tmrSearch_Action() {
     return;
   }
   QStringList ids;
-  if (trackSearch.takeResults(&ids)) {
+  std::vector<int> entries;
+  if (trackSearch.takeResults(&ids, &entries)) {
     modReusableMethods::debug(QStringLiteral("Results: ") + QString::number(ids.size() - 1));
-    searchRows.start(std::move(ids));
+    searchRows.start(std::move(ids), std::move(entries));
     lstNewPlaylist.setSortedColumn(-1);
   }
   if (!searchRows.pending()) {

@@ -15,11 +15,13 @@ int centredEdge(int parentEdge, int parentSize, int ownSize) {
   return static_cast<int>(std::trunc(parentEdge + parentSize / 2.0 - ownSize / 2.0));
 }
 
-void centreOnMainWindow(fw::Window& window) {
+void centreOnMainWindow(fw::Window& window) { centreOnMainWindow(window, 0); }
+
+void centreOnMainWindow(fw::Window& window, int raise) {
   const frmNewMain* main = frmNewMain::existing();
   if (main == nullptr) return;
   window.setLeft(centredEdge(main->Left(), main->Width(), window.Width()));
-  window.setTop(centredEdge(main->Top(), main->Height(), window.Height()));
+  window.setTop(centredEdge(main->Top() - raise, main->Height(), window.Height()));
 }
 
 QRect screenHolding(int x, int y, const QList<QRect>& screens) {

@@ -19,6 +19,9 @@ int centredEdge(int parentEdge, int parentSize, int ownSize);
 // Centres the window on the main window; with no main window open it stays
 // where it is.
 void centreOnMainWindow(fw::Window& window);
+// The same with the top `raise` points higher (raise taken before the
+// truncation).
+void centreOnMainWindow(fw::Window& window, int raise);
 
 // The screen (from `screens`, the primary first) that holds the point; the
 // primary screen when none does (a corner off every screen).

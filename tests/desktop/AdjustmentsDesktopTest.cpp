@@ -7,6 +7,7 @@
 // a restart the track's changed settings are back in the sidebar.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/general.h"
 #include "app/modPrefs.h"
@@ -17,6 +18,7 @@
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/media/AUPlayerMBS.h"
+#include "sidebar/settingsPaneDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,11 @@ void render(double seconds) {
 QPoint sidebarPoint(frmNewMain& w, int x, int y) {
   return desktop::globalPos(w.SettingsSidebar.widget(), QPoint(x, y));
 }
+// The centre of a control of the sidebar's design, on the screen.
+QPoint sidebarCentre(frmNewMain& w, const fw::design::Place& place) {
+  const QPoint centre = place.bounds.toQRect().center();
+  return sidebarPoint(w, centre.x(), centre.y());
+}
 
 }  // namespace
 
@@ -60,7 +67,7 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
   ASSERT_TRUE(desktop::showActive(w.widget()));
   // Tall enough for the first loop panel to show.
   desktop::xdo({"windowsize", "--sync", QString::number(w.widget()->winId()), "1016", "1000"});
-  desktop::settle(300);
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.widget()->height() == 1000; }));
   QTemporaryDir dir;
   const QString package = dir.filePath("list.cvpp");
   QDir().mkpath(package + "/Media");
@@ -103,7 +110,7 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
   general::boolDirty = false;
   list.setListIndex(0);
   list.SetFocus();
-  desktop::settle(100);
+  ASSERT_TRUE(desktop::waitUntil([&] { return list.widget()->hasFocus(); }));
 
   // Space plays (loading the selected first row) and pauses.
   desktop::key("space");
@@ -128,10 +135,10 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
   EXPECT_TRUE(desktop::waitUntil([] { return general::strCurrentPlayID == "t0"; }));
 
   // Loop 1 marked on its panel at 3 s and 6 s, then played: it wraps.
-  const int T = 537;
+  const settingsPaneDesign::LoopPanel& panel = settingsPaneDesign::loopPanels[0];
   desktop::key("period");
   ASSERT_TRUE(desktop::waitUntil([] { return position() == 3.0; }));
-  desktop::click(sidebarPoint(w, 16 + 30, T + 36 + 10));
+  desktop::click(sidebarCentre(w, panel.butMarkIn.place));
   const QString inKey =
       trackFields::trackKey("t0", trackFields::loopField(0, trackFields::LoopPart::in));
   const QString outKey =
@@ -139,9 +146,9 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
   ASSERT_TRUE(desktop::waitUntil([&] { return dic.Value(inKey).toDouble() == 3.0; }));
   desktop::key("period");
   ASSERT_TRUE(desktop::waitUntil([] { return position() == 6.0; }));
-  desktop::click(sidebarPoint(w, 16 + 30, T + 61 + 10));
+  desktop::click(sidebarCentre(w, panel.butMarkOut.place));
   ASSERT_TRUE(desktop::waitUntil([&] { return dic.Value(outKey).toDouble() == 6.0; }));
-  desktop::click(sidebarPoint(w, 206 + 13, T + 46 + 13));
+  desktop::click(sidebarCentre(w, panel.buttonPlayLoop.place));
   ASSERT_TRUE(desktop::waitUntil([] { return general::boolPlaying; }));
   EXPECT_DOUBLE_EQ(position(), 3.0);
   desktop::screenshot(w.widget(), "adjustments-loop-playing");
@@ -154,8 +161,7 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
   desktop::key("space");
   ASSERT_TRUE(desktop::waitUntil([] { return !general::boolPlaying; }));
   playerModule::player->setLooping(false);
-  desktop::click(sidebarPoint(w, 169 + 31, 282 + 9));
-  desktop::settle(200);
+  desktop::click(sidebarCentre(w, settingsPaneDesign::selectTempo.place));
   desktop::key("ctrl+a");
   desktop::type("150");
   desktop::key("Return");
@@ -191,14 +197,6 @@ QString trackXml(const QString& id) {
   return s + " markerlabels=\"\" markerlocs=\"\" />";
 }
 
-QString geometryValue(const QString& window, const QString& name) {
-  for (const QString& line :
-       desktop::xdoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-    if (line.startsWith(name + "=")) return line.mid(name.size() + 1);
-  }
-  return {};
-}
-
 // The sidebar's event lines of the log from `from` on ("tempoChanged 150", …).
 QStringList sidebarEvents(const QString& log, qsizetype from) {
   QStringList out;
@@ -231,38 +229,24 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   qputenv("CANTAVO_LOG", "stderr");
   qputenv("CANTAVO_AUDIO", "null");
 
-  const auto open = [&](desktop::Program& program, QString& window) {
-    if (!program.start()) return false;
-    if (!desktop::waitUntil(
-            [&] {
-              const QStringList w = program.windows();
-              return w.size() == 1 && geometryValue(w[0], "WIDTH").toInt() >= 1016;
-            },
-            30000))
-      return false;
-    desktop::settle(500);
-    window = program.windows().value(0);
-    desktop::xdo({"windowfocus", "--sync", window});
-    return true;
+  const auto open = [&](desktop::Program& program, desktop::ProgramWindow& w) {
+    return program.start() && w.waitForReady(program, 2);
   };
   // The second row, double-clicked; the load's last event is the balance.
-  const auto loadSecond = [&](desktop::Program& program, const QString& window) {
-    const QPoint origin(geometryValue(window, "X").toInt(), geometryValue(window, "Y").toInt());
+  const auto loadSecond = [&](desktop::Program& program, const desktop::ProgramWindow& w) {
     const qsizetype mark = program.output().size();
-    desktop::doubleClick(origin + QPoint(900, 43 + 23 + 19 + 9));
+    desktop::doubleClick(w.trackRow(1));
     return desktop::waitUntil(
         [&] { return sidebarEvents(program.output(), mark).contains("balanceChanged 50"); }, 20000);
   };
 
   {
     desktop::Program program(data);
-    QString window;
-    ASSERT_TRUE(open(program, window)) << qPrintable(program.output());
-    ASSERT_TRUE(loadSecond(program, window)) << qPrintable(program.output());
-    const QPoint origin(geometryValue(window, "X").toInt(), geometryValue(window, "Y").toInt());
-    // The sidebar lies at the window's left, 41 below its top.
-    desktop::click(origin + QPoint(169 + 31, 41 + 282 + 9));
-    desktop::settle(200);
+    desktop::ProgramWindow w;
+    ASSERT_TRUE(open(program, w)) << qPrintable(program.output());
+    ASSERT_TRUE(loadSecond(program, w)) << qPrintable(program.output());
+    const QPoint tempo = settingsPaneDesign::selectTempo.place.bounds.toQRect().center();
+    desktop::click(w.sidebar(tempo.x(), tempo.y()));
     desktop::key("ctrl+a");
     desktop::type("150");
     desktop::key("Return");
@@ -276,12 +260,12 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
     ASSERT_TRUE(desktop::waitUntil(
         [&] { return program.output().contains("Settings sidebar: centChanged -1"); }, 20000))
         << qPrintable(program.output());
-    desktop::screenshotOf(window.toULongLong(), "adjustments-before-close");
-    ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+    desktop::screenshotOf(w.xid(), "adjustments-before-close");
+    ASSERT_TRUE(desktop::requestClose(w.xid()));
     const int code = program.waitForExit(20000);
     if (code != 0) {
-      for (const QString& w : program.windows())
-        desktop::screenshotOf(w.toULongLong(), "adjustments-close-" + w);
+      for (const QString& id : program.windows())
+        desktop::screenshotOf(id.toULongLong(), "adjustments-close-" + id);
     }
     ASSERT_EQ(code, 0) << qPrintable(program.output());
   }
@@ -299,16 +283,20 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
 
   {
     desktop::Program program(data);
-    QString window;
-    ASSERT_TRUE(open(program, window)) << qPrintable(program.output());
-    ASSERT_TRUE(loadSecond(program, window)) << qPrintable(program.output());
+    desktop::ProgramWindow w;
+    ASSERT_TRUE(open(program, w)) << qPrintable(program.output());
+    const QImage before = desktop::grabOf(w.xid());
+    ASSERT_TRUE(loadSecond(program, w)) << qPrintable(program.output());
     const QStringList events = sidebarEvents(program.output(), 0);
     EXPECT_TRUE(events.contains("tempoChanged 150")) << qPrintable(events.join(" / "));
     EXPECT_TRUE(events.contains("pitchChanged 1")) << qPrintable(events.join(" / "));
     EXPECT_TRUE(events.contains("centChanged -1")) << qPrintable(events.join(" / "));
-    desktop::settle(300);
-    desktop::screenshotOf(window.toULongLong(), "adjustments-after-restart");
-    ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+    const QRect tempoBox = settingsPaneDesign::selectTempo.place.bounds.toQRect();
+    desktop::waitForChange(
+        w.xid(), QRect(w.inWindow(w.sidebar(tempoBox.left(), tempoBox.top())), tempoBox.size()),
+        before);
+    desktop::screenshotOf(w.xid(), "adjustments-after-restart");
+    ASSERT_TRUE(desktop::requestClose(w.xid()));
     EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
   }
 }

@@ -56,11 +56,13 @@ QString waitForWindowOfWidth(desktop::Program& program, int width) {
   return found;
 }
 
-// A click at (x, y) of an X window's content.
-void clickIn(const QString& window, int x, int y) {
+// A click at (x, y) of an X window's content; with `shows`, returns once the
+// window shows something else (the page the click turns to).
+void clickIn(const QString& window, int x, int y, bool shows = false) {
   const QMap<QString, int> g = geometryOf(window);
+  const QImage before = shows ? desktop::grabOf(window.toULongLong()) : QImage();
   desktop::click(QPoint(g.value("X") + x, g.value("Y") + y));
-  desktop::settle(200);
+  if (shows) desktop::waitForChange(window.toULongLong(), before.rect(), before);
 }
 
 QString track(const QString& id) {
@@ -132,18 +134,18 @@ TEST(LibraryUpgradeDesktop, TheWizardDrivenByHandMigratesTheOldLibraryAndItsNoti
     ASSERT_TRUE(start(program));
     const QString wizard = waitForWindowOfWidth(program, 600);
     ASSERT_FALSE(wizard.isEmpty()) << qPrintable(program.output());
-    desktop::settle(300);
+    ASSERT_TRUE(desktop::waitForPainted(wizard.toULongLong()));
     desktop::screenshotOf(wizard.toULongLong(), QString("libupdate-page0-%1").arg(c.name));
-    clickIn(wizard, kContinue.x(), kContinue.y());
+    clickIn(wizard, kContinue.x(), kContinue.y(), true);
     desktop::screenshotOf(wizard.toULongLong(), QString("libupdate-page2-%1").arg(c.name));
     if (c.leaveOld) clickIn(wizard, kLeaveOld.x(), kLeaveOld.y());
-    clickIn(wizard, kContinue.x(), kContinue.y());
+    clickIn(wizard, kContinue.x(), kContinue.y(), true);
     desktop::screenshotOf(wizard.toULongLong(), QString("libupdate-page1-%1").arg(c.name));
     clickIn(wizard, kContinue.x(), kContinue.y());  // "Start Upgrade"
 
     const QString notice = waitForWindowOfWidth(program, 674);
     ASSERT_FALSE(notice.isEmpty()) << qPrintable(program.output());
-    desktop::settle(300);
+    ASSERT_TRUE(desktop::waitForPainted(notice.toULongLong()));
     const int height = geometryOf(notice).value("HEIGHT");
     desktop::screenshotOf(notice.toULongLong(), QString("libupdate-notice-%1").arg(c.name));
     EXPECT_EQ(program.windows().contains(wizard), false);  // hidden under the notice
@@ -174,7 +176,7 @@ TEST(LibraryUpgradeDesktop, QuitInTheProgramStoresNothingEmptiesTempAndExitsWith
   ASSERT_TRUE(start(program));
   const QString wizard = waitForWindowOfWidth(program, 600);
   ASSERT_FALSE(wizard.isEmpty()) << qPrintable(program.output());
-  desktop::settle(300);
+  ASSERT_TRUE(desktop::waitForPainted(wizard.toULongLong()));
   ASSERT_TRUE(fixtures::writeFile(home.app() + "/Temp/left-over.wav", "x"));
   clickIn(wizard, kContinue.x(), kContinue.y());
   clickIn(wizard, kQuit.x(), kQuit.y());
@@ -236,7 +238,6 @@ namespace {
 QImage shoot(fw::Window& w, const QString& what, bool dark, int scale) {
   desktop::showActive(w.widget());
   w.Refresh();
-  desktop::settle(200);
   return desktop::screenshot(w.widget(),
                              QString("%1-%2-%3x").arg(what, dark ? "dark" : "light").arg(scale));
 }

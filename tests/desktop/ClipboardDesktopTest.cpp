@@ -4,6 +4,7 @@
 // every row, and the playlist reopens as it was left.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "platform/framework/FolderItem.h"
@@ -18,8 +19,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QMap<QString, int> geometryOf(const QString& window) { return desktop::windowGeometry(window); }
 
 QString track(const QString& id, const QString& title) {
   QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title +
@@ -42,85 +41,35 @@ QStringList savedTracks(const QByteArray& xml) {
   return out;
 }
 
-QImage screenArea(const QRect& r) {
-  return QGuiApplication::primaryScreen()
-      ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-      .toImage();
-}
-
-// Waits until the screen in `r` differs from `before` in a few hundredths of
-// its pixels at least (a menu or a dialog came up there).
-bool waitForChange(const QRect& r, const QImage& before, int timeoutMs = 10000) {
-  return desktop::waitUntil(
-      [&] {
-        const QImage now = screenArea(r);
-        int changed = 0;
-        for (int y = 0; y < now.height(); y += 4) {
-          for (int x = 0; x < now.width(); x += 4) {
-            changed += now.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
-          }
-        }
-        // A menu or a box shows its frame and its texts there.
-        return changed * 16 * 100 > now.width() * now.height() * 3;
-      },
-      timeoutMs);
-}
-
-// Waits until the screen in `r` holds still (a menu that closed is gone);
-// returns what it shows then.
-QImage stillArea(const QRect& r) {
-  QImage last = screenArea(r);
-  desktop::waitUntil([&] {
-    desktop::settle(100);
-    QImage now = screenArea(r);
-    const bool same = now == last;
-    last = std::move(now);
-    return same;
-  });
-  return last;
-}
-
 class Session {
  public:
   explicit Session(desktop::Program& program) : mProgram(program) {}
-  bool start() {
-    if (!mProgram.start()) return false;
-    if (!desktop::waitUntil(
-            [&] {
-              const QStringList w = mProgram.windows();
-              return w.size() == 1 && geometryOf(w[0])["WIDTH"] >= 1016;
-            },
-            30000)) {
-      return false;
-    }
-    desktop::settle(500);
-    window = mProgram.windows().value(0);
-    g = geometryOf(window);
-    desktop::xdo({"windowfocus", "--sync", window});
-    return true;
-  }
-  // The title cell of row r (the list starts 825 from the window's left and
-  // 43 from its top, under its heading; rows are 19 high).
-  QPoint row(int r) const { return QPoint(g["X"] + 900, g["Y"] + 43 + 23 + 19 * r + 9); }
+  bool start(int tracks) { return mProgram.start() && w.waitForReady(mProgram, tracks); }
   bool logged(const QString& line, int timeoutMs = 10000) {
     return desktop::waitUntil([&] { return mProgram.output().contains(line); }, timeoutMs);
   }
   // Right-clicks row r, waits for the menu and screenshots it; then goes
-  // `downs` items down and takes that one with Return.
+  // `downs` items down and takes that one with Return (the open menu takes
+  // the keys).
   bool menuChoice(int r, int downs, const QString& screenName) {
-    const QRect area(row(r).x(), row(r).y(), 160, 140);
-    const QImage before = stillArea(area);
-    desktop::click(row(r), 3);
-    if (!waitForChange(area, before)) return false;
-    desktop::settle(200);
-    screenArea(area.adjusted(-20, -10, 20, 10))
-        .save(desktop::screensFolder() + "/" + screenName + ".png");
+    const QStringList before = mProgram.windows();
+    desktop::click(w.trackRow(r), 3);
+    const QString menu = mProgram.waitForNewWindow(before);
+    if (menu.isEmpty()) return false;
+    desktop::waitForPainted(menu.toULongLong());
+    desktop::screenshotOf(menu.toULongLong(), screenName);
     for (int i = 0; i < downs; ++i) desktop::key("Down");
     desktop::key("Return");
     return true;
   }
-  QString window;
-  QMap<QString, int> g;
+  // The colour at the right end of row r's title cell, and whether it shows
+  // the row as selected (no longer its own colour: 0xF6F7F9 even, white odd).
+  QRgb colourOf(int r) const {
+    const QPoint p = w.inWindow(QPoint(w.at(w.trackList().right() - 30, 0).x(), w.trackRow(r).y()));
+    return desktop::grabOf(w.xid()).pixel(p) & 0xFFFFFF;
+  }
+  bool selected(int r) const { return colourOf(r) != (r % 2 == 0 ? 0xF6F7F9u : 0xFFFFFFu); }
+  desktop::ProgramWindow w;
 
  private:
   desktop::Program& mProgram;
@@ -155,26 +104,25 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
   {
     desktop::Program program(data);
     Session s(program);
-    ASSERT_TRUE(s.start()) << qPrintable(program.output());
+    ASSERT_TRUE(s.start(3)) << qPrintable(program.output());
 
     // Select the first row, open its menu: Copy (Play Track, Cut, Copy).
-    desktop::click(s.row(0));
-    desktop::settle(300);
+    desktop::click(s.w.trackRow(0));
     ASSERT_TRUE(s.menuChoice(0, 3, "clipboard-menu-with-selection"))
         << qPrintable(program.output());
     ASSERT_TRUE(s.logged("Copied 1 track(s)")) << qPrintable(program.output());
     // And Paste: the first track again, at the end.
     ASSERT_TRUE(s.menuChoice(0, 4, "clipboard-menu-paste"));
     ASSERT_TRUE(s.logged("Pasted 1 track(s), 0 left out")) << qPrintable(program.output());
-    desktop::screenshotOf(s.window.toULongLong(), "clipboard-pasted");
+    desktop::screenshotOf(s.w.xid(), "clipboard-pasted");
 
     // Backspace on the second row: the confirmation comes, Return says Yes.
-    desktop::click(s.row(1));
-    desktop::settle(300);
-    const QRect middle(s.g["X"] + 300, s.g["Y"] + 150, 420, 240);
-    const QImage before = stillArea(middle);
+    desktop::click(s.w.trackRow(1));
+    const QStringList before = program.windows();
     desktop::key("BackSpace");
-    ASSERT_TRUE(waitForChange(middle, before)) << qPrintable(program.output());
+    const QString confirmation = program.waitForNewWindow(before);
+    ASSERT_FALSE(confirmation.isEmpty()) << qPrintable(program.output());
+    desktop::waitForPainted(confirmation.toULongLong());
     desktop::screenshotOf(0, "clipboard-delete-confirmation");
     EXPECT_TRUE(QFile::exists(package + "/Media/t2.wav")) << "nothing goes before the answer";
     desktop::key("Return");
@@ -182,23 +130,17 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
     EXPECT_FALSE(QFile::exists(package + "/Media/t2.wav"));
 
     // Ctrl+A selects the three rows left: each painted as the selected one.
-    desktop::click(s.row(0));
-    desktop::settle(300);
-    const auto colourOf = [&](int r) {
-      return screenArea(QRect(s.g["X"] + 830, s.row(r).y(), 1, 1)).pixel(0, 0);
-    };
-    const QRgb selected = colourOf(0);
-    const QRgb unselected[] = {colourOf(1), colourOf(2)};
+    desktop::click(s.w.trackRow(0));
+    ASSERT_TRUE(desktop::waitUntil([&] { return s.selected(0) && !s.selected(1); }));
+    const QRgb selected = s.colourOf(0);
+    EXPECT_FALSE(s.selected(2));
     desktop::key("ctrl+a");
     ASSERT_TRUE(s.logged("Selected all 3 rows")) << qPrintable(program.output());
-    ASSERT_TRUE(desktop::waitUntil([&] { return colourOf(2) == selected; }));
-    desktop::screenshotOf(s.window.toULongLong(), "clipboard-select-all");
-    for (int r = 1; r < 3; ++r) {
-      EXPECT_NE(unselected[r - 1], selected) << "row " << r;
-      EXPECT_EQ(colourOf(r), selected) << "row " << r;
-    }
+    ASSERT_TRUE(desktop::waitUntil([&] { return s.colourOf(2) == selected; }));
+    desktop::screenshotOf(s.w.xid(), "clipboard-select-all");
+    for (int r = 1; r < 3; ++r) EXPECT_EQ(s.colourOf(r), selected) << "row " << r;
 
-    ASSERT_TRUE(desktop::requestClose(s.window.toULongLong()));
+    ASSERT_TRUE(desktop::requestClose(s.w.xid()));
     EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
     left = savedTracks(fixtures::readFile(working));
     ASSERT_EQ(left.size(), 3) << fixtures::readFile(working).constData();
@@ -214,14 +156,14 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
   // Reopened: the playlist as it was left; closing saves it unchanged.
   desktop::Program again(data);
   Session s(again);
-  ASSERT_TRUE(s.start()) << qPrintable(again.output());
+  ASSERT_TRUE(s.start(3)) << qPrintable(again.output());
   ASSERT_TRUE(s.logged("Using XML")) << qPrintable(again.output());
-  desktop::screenshotOf(s.window.toULongLong(), "clipboard-reopened");
+  desktop::screenshotOf(s.w.xid(), "clipboard-reopened");
   // Copy marks the playlist changed without changing it: the close then
   // writes what the list shows.
   ASSERT_TRUE(s.menuChoice(2, 3, "clipboard-menu-reopened"));
   ASSERT_TRUE(s.logged("Copied 1 track(s)")) << qPrintable(again.output());
-  ASSERT_TRUE(desktop::requestClose(s.window.toULongLong()));
+  ASSERT_TRUE(desktop::requestClose(s.w.xid()));
   EXPECT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
   EXPECT_EQ(savedTracks(fixtures::readFile(working)), left);
 }

@@ -76,7 +76,6 @@ TEST(DesktopControls, ALinkLabelSeesItsPressAndTheReleaseElsewhereAPlainLabelLet
   desktop::drag(desktop::centreOf(w.link.widget()),
                 desktop::globalPos(w.link.widget(), QPoint(250, 60)));
   ASSERT_TRUE(desktop::waitUntil([&] { return w.trace.contains("up 1"); }));
-  desktop::settle(100);
   EXPECT_EQ(w.trace.first(), "enter");
   EXPECT_EQ(w.trace.mid(1, 2), (QStringList{"down", "up 1"}));
   EXPECT_EQ(w.backdrop.presses, 1);  // the link kept its press
@@ -175,7 +174,7 @@ TEST(DesktopControls, ADropdownMenuOpensAtTheButtonBelowTheMenuBarAndTheChoiceBe
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (menu == nullptr || menu->actions().size() < 4 || !menu->isVisible()) return;
     poll->deleteLater();
-    desktop::settle(200);
+    desktop::waitForExposed(menu);
     opened = menu->geometry().topLeft();
     desktop::screenshot(menu, QStringLiteral("controls-dropdown-menu"));
     desktop::click(menu->mapToGlobal(menu->actionGeometry(menu->actions().at(2)).center()));

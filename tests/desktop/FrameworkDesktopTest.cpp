@@ -63,7 +63,7 @@ void clickOkWhenShown(Dialog*& dialog) {
   QObject::connect(poll, &QTimer::timeout, [poll, &dialog] {
     if (dialog == nullptr || !dialog->ok.widget()->isVisible()) return;
     poll->deleteLater();
-    desktop::settle(300);
+    desktop::waitForExposed(dialog->widget());
     desktop::screenshot(dialog->widget(), QStringLiteral("framework-modal-dialog"));
     desktop::click(desktop::centreOf(dialog->ok.widget()));
   });
@@ -107,7 +107,8 @@ TEST_F(RealModal, ShowModalAndShowModalWithinBlockTheCallerWhileTimersAndThreads
     timer.setRunMode(fw::Timer::RunModes::Off);
     worker.Stop();
     dialog = nullptr;
-    desktop::settle(50);
+    ASSERT_TRUE(desktop::waitUntil([&] { return worker.State() == fw::Thread::NotRunning; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   host.Close();
 }
@@ -198,8 +199,7 @@ TEST(DesktopFramework, AShortcutRunsItsHandlerAfterTheRefreshAndNothingWithTheBa
 
   w.bar.setEnabled(false);
   w.trace.clear();
-  desktop::key("ctrl+o");
-  desktop::settle(300);
+  desktop::key("ctrl+o");  // returns once the key has been handled
   EXPECT_TRUE(w.trace.isEmpty());
   w.bar.setEnabled(true);
   desktop::key("ctrl+o");
@@ -339,10 +339,8 @@ TEST(DesktopFramework, ACustomButtonReleasedOutsideDoesNotClickAndSpaceClicksItW
   desktop::press();
   ASSERT_TRUE(desktop::waitUntil([&] { return w.button.boolMouseDown(); }));
   desktop::moveTo(outside);
-  desktop::settle(150);
   desktop::release();
   ASSERT_TRUE(desktop::waitUntil([&] { return !w.button.boolMouseDown(); }));
-  desktop::settle(200);
   EXPECT_EQ(w.clicks, 1);
   EXPECT_FALSE(w.button.boolMouseOver());
 

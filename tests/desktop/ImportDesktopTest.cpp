@@ -6,6 +6,7 @@
 // looks, light and dark, are screenshots of the sheet itself.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/general.h"
 #include "app/modPrefs.h"
@@ -111,30 +112,21 @@ struct Home {
   int mediaFiles() const { return QDir(package() + "/Media").entryList(QDir::Files).size(); }
 };
 
-// The program started on `home`; its main window's X id (0 when it did not show).
-qulonglong startProgram(desktop::Program& program) {
+// The program started on `home`, its working playlist listed; its main
+// window (an invalid one when it did not show).
+desktop::ProgramWindow startProgram(desktop::Program& program) {
   qputenv("CANTAVO_LOG", "stderr");
   qputenv("CANTAVO_AUDIO", "null");
-  if (!program.start()) return 0;
-  qulonglong window = 0;
-  desktop::waitUntil(
-      [&] {
-        const QStringList w = program.windows();
-        if (w.size() != 1) return false;
-        window = w[0].toULongLong();
-        return geometryOf(window)["WIDTH"] >= 1016;
-      },
-      30000);
-  desktop::settle(500);
-  return window;
+  desktop::ProgramWindow w;
+  if (program.start()) w.waitForReady(program, 1);
+  return w;
 }
 
 // Drags the source's files onto the track list of the main window: the whole
 // gesture goes to xdotool at once, since the drag's loop runs inside the press.
-void dragOntoTrackList(FileSource& source, qulonglong window) {
-  const QMap<QString, int> g = geometryOf(window);
+void dragOntoTrackList(FileSource& source, const desktop::ProgramWindow& w) {
   const QPoint from = desktop::centreOf(&source);
-  const QPoint to(g["X"] + 900, g["Y"] + 43 + 23 + 19 * 4);
+  const QPoint to = w.trackRow(4, -9);  // below the rows
   desktop::moveTo(from);
   QStringList gesture{"mousedown", "1"};
   for (int i = 1; i <= 20; ++i) {
@@ -181,11 +173,12 @@ TEST(ImportDesktop, FilesDraggedOntoTheTrackListShowTheSheetAndBecomeSavedRows) 
   home.write();
   FileSource source(home.files(12, true));
   desktop::Program program(home.data());
-  const qulonglong window = startProgram(program);
+  const desktop::ProgramWindow w = startProgram(program);
+  const qulonglong window = w.xid();
   ASSERT_NE(window, 0u) << qPrintable(program.output());
   ASSERT_TRUE(desktop::showActive(&source));
 
-  dragOntoTrackList(source, window);
+  dragOntoTrackList(source, w);
   const qulonglong sheet = waitForSheet(program);
   ASSERT_NE(sheet, 0u) << qPrintable(program.output());
   // The refused file is named in the box that ends the import.
@@ -199,7 +192,7 @@ TEST(ImportDesktop, FilesDraggedOntoTheTrackListShowTheSheetAndBecomeSavedRows) 
   ASSERT_TRUE(desktop::waitUntil([&] {
     return (box = windowTitled(program, "Cantavo 2", window)) != 0;
   })) << qPrintable(program.output());
-  desktop::settle(300);
+  desktop::waitForPainted(box);
   desktop::screenshotOf(box, "import-refused-files");
   ASSERT_TRUE(desktop::requestClose(box));
   ASSERT_TRUE(desktop::waitUntil([&] {
@@ -223,11 +216,12 @@ TEST(ImportDesktop, CancelDuringALongImportStopsAfterTheCurrentFileAndTheSheetRe
   home.write();
   FileSource source(home.files(200, false));
   desktop::Program program(home.data());
-  const qulonglong window = startProgram(program);
+  const desktop::ProgramWindow w = startProgram(program);
+  const qulonglong window = w.xid();
   ASSERT_NE(window, 0u) << qPrintable(program.output());
   ASSERT_TRUE(desktop::showActive(&source));
 
-  dragOntoTrackList(source, window);
+  dragOntoTrackList(source, w);
   const qulonglong sheet = waitForSheet(program);
   ASSERT_NE(sheet, 0u) << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 3; }, 30000));
@@ -238,13 +232,17 @@ TEST(ImportDesktop, CancelDuringALongImportStopsAfterTheCurrentFileAndTheSheetRe
   ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= seen + 5; }, 30000));
   const QImage later = desktop::screenshotOf(sheet, "import-sheet-progress-later");
   EXPECT_NE(early, later);
-  // A close from the window system is refused while it works.
+  // A close from the window system is refused while it works: the sheet is
+  // still there once the import has gone two files on (a file each turn of
+  // the event loop, which handles the close).
   desktop::requestClose(sheet);
-  desktop::settle(200);
+  const int asked = added(program);
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= asked + 2; }, 30000));
   EXPECT_TRUE(program.windows().contains(QString::number(sheet)));
 
   const QMap<QString, int> g = geometryOf(sheet);
-  desktop::click(QPoint(g["X"] + 282 + 38, g["Y"] + 93 + 13));
+  const QPoint cancel = frmImportDesign::kDesign.PushButton1.place.bounds.toQRect().center();
+  desktop::click(QPoint(g["X"], g["Y"]) + cancel);
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return !program.windows().contains(QString::number(sheet)); }, 30000))
       << qPrintable(program.output());
@@ -263,11 +261,12 @@ TEST(ImportDesktop, AShutdownSignalDuringAnImportStopsItSavesAndExitsCleanly) {
   home.write();
   FileSource source(home.files(200, false));
   desktop::Program program(home.data());
-  const qulonglong window = startProgram(program);
+  const desktop::ProgramWindow w = startProgram(program);
+  const qulonglong window = w.xid();
   ASSERT_NE(window, 0u) << qPrintable(program.output());
   ASSERT_TRUE(desktop::showActive(&source));
 
-  dragOntoTrackList(source, window);
+  dragOntoTrackList(source, w);
   ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 2; }, 30000))
       << qPrintable(program.output());
   EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
@@ -293,7 +292,7 @@ TEST(ImportDesktop, TheSheetLightAndDark) {
     sheet.ProgressBar1.setMaximum(9);
     sheet.ProgressBar1.setValue(4);
     ASSERT_TRUE(desktop::waitUntil([&] { return sheet.widget()->isVisible(); }));
-    desktop::settle(300);
+    ASSERT_TRUE(desktop::waitForExposed(sheet.widget()));
     const QImage shot =
         desktop::screenshot(sheet.widget(), dark ? "import-sheet-dark" : "import-sheet-light");
     ASSERT_FALSE(shot.isNull());

@@ -92,7 +92,7 @@ TEST(DesktopInstall, TheInstalledEntryIsValidAndItsExecLineStartsTheInstalledPro
   EXPECT_EQ(
       QFileInfo(QString("/proc/%1/exe").arg(started.process().processId())).canonicalFilePath(),
       QFileInfo(program).canonicalFilePath());
-  desktop::settle(300);
+  ASSERT_TRUE(desktop::waitForPainted(window));
   const QImage shot = desktop::screenshotOf(window, "installed-program");
   EXPECT_FALSE(shot.isNull());
   ASSERT_TRUE(desktop::requestClose(window));

@@ -56,10 +56,16 @@ class MainWindowDesktop : public ::testing::Test {
     return w;
   }
 
+  // Resizes the window and waits until the X server has it at that size.
   static void resize(frmNewMain& w, int width, int height) {
     w.setBounds(w.Left(), w.Top(), width, height);
     w.doResized();
-    desktop::settle(300);
+    const QString id = QString::number(w.widget()->winId());
+    ASSERT_TRUE(desktop::waitUntil([&] {
+      const QMap<QString, int> g = desktop::windowGeometry(id);
+      return g.value("WIDTH") == w.widget()->width() && g.value("HEIGHT") == w.widget()->height();
+    }));
+    desktop::waitForExposed(w.widget());
   }
 
  private:
@@ -97,7 +103,6 @@ TEST_F(MainWindowDesktop, EveryPaletteShowsItsColoursAtEverySize) {
         general::boolIsDarkMode = dark;
         focused ? w.setTheme(1) : w.setThemeNoFocus(1);
         w.Refresh();
-        desktop::settle(200);
         const QImage shot = desktop::screenshot(w.widget(), name);
         ASSERT_EQ(shot.width(), size.width);
         const windowPalettes::WindowPalette& p = windowPalettes::windowPalette(focused, dark);
@@ -136,8 +141,7 @@ TEST_F(MainWindowDesktop, DraggingTheSplitterAndTheTopStripMovesPanesAndWindow) 
   resize(w, 1016, 570);
   const int splitter = w.txtBar.Left();
   const QPoint grip = desktop::centreOf(w.txtBar.widget());
-  desktop::drag(grip, grip - QPoint(120, 0));
-  desktop::settle(300);
+  desktop::drag(grip, grip - QPoint(120, 0));  // returns once the release has been handled
   EXPECT_NEAR(w.txtBar.Left(), splitter - 120, 2);
   EXPECT_EQ(w.lstNewPlaylist.Left(), w.txtBar.Left());
   EXPECT_EQ(w.PagePanel1.Width(), w.txtBar.Left() - 247);
@@ -145,7 +149,6 @@ TEST_F(MainWindowDesktop, DraggingTheSplitterAndTheTopStripMovesPanesAndWindow) 
   // Past the left limit the splitter stops at 550.
   desktop::drag(desktop::centreOf(w.txtBar.widget()),
                 desktop::globalPos(w.widget(), QPoint(200, 300)));
-  desktop::settle(300);
   EXPECT_EQ(w.txtBar.Left(), 550);
 
   // The top strip: without a window manager the system takes no move
@@ -153,7 +156,6 @@ TEST_F(MainWindowDesktop, DraggingTheSplitterAndTheTopStripMovesPanesAndWindow) 
   const QPoint before(w.Left(), w.Top());
   const QPoint strip = desktop::globalPos(w.widget(), QPoint(500, 20));
   desktop::drag(strip, strip + QPoint(60, 40));
-  desktop::settle(300);
   EXPECT_EQ(QPoint(w.Left(), w.Top()), before + QPoint(60, 40));
   EXPECT_FALSE(w.MoveAreaClickedBar);
 }

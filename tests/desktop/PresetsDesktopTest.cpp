@@ -5,6 +5,7 @@
 // the light and the dark palette.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/general.h"
 #include "app/generalEQPresets.h"
@@ -14,6 +15,8 @@
 #include "platform/framework/SystemColors.h"
 #include "sidebar/frmAddPreset.h"
 #include "sidebar/frmPresets.h"
+#include "sidebar/presetDialogsDesign.h"
+#include "sidebar/settingsPaneDesign.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -21,12 +24,12 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cmath>
+
 namespace {
 
 const QString kRock = "1650,1550,1450,1300,1200,1180,1300,1450,1550,1650";
 const QString kJazz = "1600,1460,1280,1350,950,950,1200,1300,1450,1500";
-
-QMap<QString, int> geometryOf(const QString& window) { return desktop::windowGeometry(window); }
 
 QString trackXml(const QString& id) {
   QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone\" " +
@@ -47,64 +50,69 @@ QString storedPresets(const QString& prefs) {
   return rs.empty() ? "<none>" : rs.rows[0][0].toString();
 }
 
+// Where the program puts a dialog of width × height: centred over the main
+// window's content; its top left corner on the screen.
+QPoint dialogPlace(const desktop::ProgramWindow& main, int width, int height) {
+  const QRect c = main.content();
+  return QPoint(static_cast<int>(std::trunc(c.left() + c.width() / 2.0 - width / 2.0)),
+                static_cast<int>(std::trunc(c.top() + c.height() / 2.0 - height / 2.0)));
+}
+
+// A point of a dialog's control, `offset` from its top left corner.
+QPoint inDialog(QPoint dialog, const fw::design::Place& place, QPoint offset) {
+  return dialog + QPoint(place.bounds.left, place.bounds.top) + offset;
+}
+
 // The built program with one track loaded, its window focused.
 struct Running {
   desktop::Program program;
-  QString window;
-  QMap<QString, int> g;
+  desktop::ProgramWindow w;
 
   explicit Running(const QString& data) : program(data) {}
 
   bool start() {
     qputenv("CANTAVO_LOG", "stderr");
     qputenv("CANTAVO_AUDIO", "null");
-    if (!program.start()) return false;
-    if (!desktop::waitUntil(
-            [&] {
-              const QStringList w = program.windows();
-              return w.size() == 1 && geometryOf(w[0])["WIDTH"] >= 1016;
-            },
-            30000))
-      return false;
-    desktop::settle(500);
-    window = program.windows().value(0);
-    g = geometryOf(window);
-    desktop::xdo({"windowfocus", "--sync", window});
-    // The sidebar shows once a track is loaded.
+    if (!program.start() || !w.waitForReady(program, 1)) return false;
+    // The sidebar shows once a track is loaded; the bands come last.
     const qsizetype mark = program.output().size();
+    const QImage before = desktop::grabOf(w.xid());
     // (a long track: it plays on, and the sidebar shows, for the whole test)
-    desktop::doubleClick(QPoint(g["X"] + 900, g["Y"] + 43 + 23 + 9));
+    desktop::doubleClick(w.trackRow(0));
     const bool loaded = desktop::waitUntil(
         [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; },
         20000);
-    desktop::settle(500);
-    desktop::screenshotOf(window.toULongLong(), "presets-program-loaded");
+    const QPoint dropdown = dropdownAt(0, 0);
+    desktop::waitForChange(
+        w.xid(), QRect(w.inWindow(w.sidebar(dropdown.x(), dropdown.y())), QSize(100, 16)), before);
+    desktop::screenshotOf(w.xid(), "presets-program-loaded");
     return loaded;
   }
-  // Where a dialog of that size lies: centred over the main window.
-  QPoint dialogAt(int width, int height) const {
-    return QPoint(g["X"] + (g["WIDTH"] - width) / 2, g["Y"] + (g["HEIGHT"] - height) / 2);
+  // A point of the preset dropdown (its own coordinates) in the sidebar.
+  static QPoint dropdownAt(int x, int y) {
+    const fw::design::Rect& r = settingsPaneDesign::presetDropdown.place.bounds;
+    return QPoint(r.left + x, r.top + y);
   }
-  // A point of the sidebar, which lies at the window's left, 41 below its top.
-  QPoint at(int x, int y) const { return QPoint(g["X"] + x, g["Y"] + 41 + y); }
   // Opens the preset dropdown, waits for its menu, screenshots it and chooses
   // its `item`-th choosable item (1 the first; separators are skipped) with
   // the keyboard. True once the menu has gone.
   bool choose(int item, const QString& screen) {
     const QStringList before = program.windows();
-    desktop::click(at(16 + 60, 352 + 10));
+    const QPoint at = dropdownAt(60, 10);
+    desktop::click(w.sidebar(at.x(), at.y()));
     QString popup;
     if (!desktop::waitUntil(
             [&] {
-              for (const QString& w : program.windows())
-                if (!before.contains(w)) popup = w;
+              for (const QString& id : program.windows())
+                if (!before.contains(id)) popup = id;
               return !popup.isEmpty();
             },
             20000)) {
-      desktop::screenshotOf(window.toULongLong(), screen + "-failed");
+      desktop::screenshotOf(w.xid(), screen + "-failed");
       return false;
     }
-    desktop::settle(200);
+    // The menu takes the keys from its opening on; the wait is for the shot.
+    desktop::waitForPainted(popup.toULongLong());
     desktop::screenshotOf(popup.toULongLong(), screen);
     for (int k = 0; k < item; ++k) desktop::key("Down");
     desktop::key("Return");
@@ -119,10 +127,14 @@ struct Running {
     if (!choose(1, screen + "-menu")) return false;
     const qulonglong dialog = program.waitForWindow("^Make Preset$", 20000);
     if (dialog == 0) return false;
-    desktop::settle(300);
-    desktop::click(dialogAt(363, 108) + QPoint(20 + 150, 34 + 11));
+    const auto& design = presetDialogsDesign::kAddPreset;
+    const QPoint place = dialogPlace(w, design.width, design.height);
+    const auto& field = design.TextField1.place;
+    desktop::click(inDialog(place, field, QPoint(150, 11)));
+    // The dialog as the screen shows it (the root window's pixels).
+    const QImage empty = desktop::grabOf(0);
     desktop::type(name);
-    desktop::settle(200);
+    desktop::waitForChange(0, field.bounds.toQRect().translated(place), empty);
     desktop::screenshotOf(dialog, screen);
     desktop::key("Return");
     return desktop::waitUntil([&] { return program.windows().size() == 1; }, 20000);
@@ -168,32 +180,39 @@ TEST(PresetsDesktop, ChooseMakeRenameDeleteAndRestart) {
       return storedPresets(prefs) == "My Mix#,#" + kRock + "#~#Second#,#" + kJazz;
     })) << qPrintable(storedPresets(prefs));
 
-    // Edit Preset List: delete "My Mix", rename "Second".
+    // Edit Preset List: delete "My Mix", rename "Second". The dialog handles
+    // the clicks and keys in order, so only the screenshots wait.
     ASSERT_TRUE(run.choose(2, "presets-menu-two-user-rows"));
     const qulonglong dialog = run.program.waitForWindow("^Edit Preset List$", 20000);
     ASSERT_NE(dialog, 0u);
-    desktop::settle(300);
-    const QPoint d = run.dialogAt(323, 234);
-    const auto in = [&](int x, int y) { return d + QPoint(x, y); };
+    const auto& design = presetDialogsDesign::kPresets;
+    const QPoint place = dialogPlace(run.w, design.width, design.height);
+    const auto in = [&](const fw::design::Place& control, int x, int y) {
+      return inDialog(place, control, QPoint(x, y));
+    };
+    ASSERT_TRUE(desktop::waitForPainted(dialog));
+    // The dialog's rows as the screen shows them (the root window's pixels).
     desktop::screenshotOf(dialog, "presets-edit-list-opened");
-    desktop::click(in(20 + 60, 14 + 8));    // the first row
-    desktop::click(in(223 + 40, 46 + 10));  // Delete
-    desktop::settle(200);
-    desktop::click(in(20 + 60, 14 + 8));    // now "Second"
-    desktop::click(in(223 + 40, 14 + 10));  // Edit...
-    desktop::settle(300);
+    desktop::click(in(design.lstPresets.place, 60, 8));  // the first row
+    desktop::click(in(design.butDelete.place, 40, 10));
+    desktop::click(in(design.lstPresets.place, 60, 8));  // now "Second"
+    desktop::click(in(design.butEdit.place, 40, 10));
     desktop::key("ctrl+a");
+    const QImage before = desktop::grabOf(0);
     desktop::type("Renamed");
-    desktop::settle(200);
+    const QRect firstRow(design.lstPresets.place.bounds.left, design.lstPresets.place.bounds.top,
+                         design.lstPresets.place.bounds.width, 18);
+    desktop::waitForChange(0, firstRow.translated(place), before);
     desktop::screenshotOf(dialog, "presets-edit-list-renaming");
+    const QImage renaming = desktop::grabOf(0);
     desktop::key("Return");
-    desktop::settle(300);
+    desktop::waitForChange(0, firstRow.translated(place), renaming);
     desktop::screenshotOf(dialog, "presets-edit-list-edited");
-    desktop::click(in(223 + 40, 194 + 10));  // Done
+    desktop::click(in(design.butDone.place, 40, 10));
     ASSERT_TRUE(desktop::waitUntil([&] { return storedPresets(prefs) == "Renamed#,#" + kJazz; }))
         << qPrintable(storedPresets(prefs));
 
-    ASSERT_TRUE(desktop::requestClose(run.window.toULongLong()));
+    ASSERT_TRUE(desktop::requestClose(run.w.xid()));
     EXPECT_EQ(run.program.waitForExit(), 0) << qPrintable(run.program.output());
   }
   EXPECT_EQ(storedPresets(prefs), "Renamed#,#" + kJazz);
@@ -207,7 +226,7 @@ TEST(PresetsDesktop, ChooseMakeRenameDeleteAndRestart) {
     ASSERT_TRUE(run.choose(4, "presets-menu-after-restart-user"));  // "Renamed"
     ASSERT_TRUE(run.waitForBands(kJazz)) << qPrintable(run.program.output());
     EXPECT_EQ(storedPresets(prefs), "Renamed#,#" + kJazz);
-    ASSERT_TRUE(desktop::requestClose(run.window.toULongLong()));
+    ASSERT_TRUE(desktop::requestClose(run.w.xid()));
     EXPECT_EQ(run.program.waitForExit(), 0) << qPrintable(run.program.output());
   }
 }
@@ -226,7 +245,7 @@ TEST(PresetsLooks, DialogsInBothPalettes) {
       frmAddPreset& make = frmAddPreset::instance();
       make.TextField1().setText("Practice take");
       ASSERT_TRUE(desktop::showActive(make.widget()));
-      desktop::settle(300);
+      ASSERT_TRUE(desktop::waitForPainted(make.widget()->winId()));
       const QImage shot = desktop::screenshot(make.widget(), "presets-make-preset-" + palette);
       EXPECT_EQ(shot.width(), 363);
       EXPECT_EQ(shot.height(), 108);
@@ -237,7 +256,7 @@ TEST(PresetsLooks, DialogsInBothPalettes) {
       ASSERT_EQ(edit.lstPresets().RowCount(), 3);
       edit.lstPresets().setListIndex(1);
       ASSERT_TRUE(desktop::showActive(edit.widget()));
-      desktop::settle(300);
+      ASSERT_TRUE(desktop::waitForPainted(edit.widget()->winId()));
       const QImage shot = desktop::screenshot(edit.widget(), "presets-edit-list-" + palette);
       EXPECT_EQ(shot.width(), 323);
       EXPECT_EQ(shot.height(), 234);

@@ -4,9 +4,11 @@
 // a message box waits for an answer, and a library whose package cannot be
 // read at start-up.
 #include "Desktop.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "app/securityScopedBookmarks.h"
+#include "mainwindow/mainWindowLayout.h"
 #include "platform/framework/FolderItem.h"
 
 #include "Fixtures.h"
@@ -137,38 +139,51 @@ bool start(desktop::Program& program) {
   return program.start();
 }
 
-// A point of the track list's title column, `y` below the list's top, in
-// the main window `window` (the list lies 825 from its left, 43 from its top).
-QPoint inTrackList(qulonglong window, int y) {
-  const QMap<QString, int> g = desktop::windowGeometry(QString::number(window));
-  return QPoint(g["X"] + 900, g["Y"] + 43 + y);
-}
-
 // The user changes the open playlist: a click on the track list's "Playlist"
-// heading sorts its rows, which is a change to save.
-void makeDirty(qulonglong window) {
-  desktop::click(inTrackList(window, 10));
-  desktop::settle(300);
+// heading sorts its rows, which is a change to save once the program has
+// taken the rows' order.
+bool makeDirty(desktop::Program& program, const desktop::ProgramWindow& w) {
+  const qsizetype mark = program.output().size();
+  desktop::click(w.trackRow(0, -w.trackRowRect(0).height()));
+  return desktop::waitUntil(
+      [&] {
+        return program.output().mid(mark).contains("Playlist order taken from the track list");
+      },
+      20000);
 }
-
-// The width of an X window.
-int widthOf(const QString& window) { return desktop::windowGeometry(window).value("WIDTH"); }
 
 // Closes the start-up's message boxes one by one with their close buttons
-// until the main window (its design width 1016, widened twice by a point as it
-// opens) shows; its X window id, or 0.
+// until the main window shows: the window as wide as the program has
+// arranged its panes for is the main window, a narrower one is a box. The
+// main window (invalid when it did not show).
 // boxes (may be null) gets the number of boxes closed.
-qulonglong answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
+desktop::ProgramWindow answerStartUpBoxes(desktop::Program& program, int* boxes = nullptr) {
+  desktop::ProgramWindow w;
   for (int box = 0; box < 6; ++box) {
     if (boxes) *boxes = box;
-    if (!desktop::waitUntil([&] { return program.windows().size() == 1; }, 30000)) return 0;
-    desktop::settle(200);
-    const QString window = program.windows().value(0);
-    if (widthOf(window) == 1018) return window.toULongLong();
+    QString window;
+    bool isMain = false;
+    if (!desktop::waitUntil(
+            [&] {
+              const QStringList shown = program.windows();
+              if (shown.size() != 1) return false;
+              window = shown[0];
+              const int width = desktop::windowGeometry(window).value("WIDTH");
+              isMain = width == desktop::arrangedSize(program.output()).width();
+              // A window as wide as the main window before its panes are logged
+              // may be the main window whose log is still on its way.
+              return isMain || width < mainWindowLayout::kDesign.window.width;
+            },
+            30000))
+      return w;
+    if (isMain) {
+      w.waitForReady(program);
+      return w;
+    }
     desktop::requestClose(window.toULongLong());
     desktop::waitUntil([&] { return !program.windows().contains(window); });
   }
-  return 0;
+  return w;
 }
 
 // The program with the working package "Rehearsal" and the duplicate-keys
@@ -213,12 +228,12 @@ TEST(ProgramLifecycle, StartUpOpensThePlaylistNamedFirstInTheIndexAndListsItsTra
     fixtures::writeFile(home.library() + "/index", c.index.toUtf8());
     desktop::Program program(home.data());
     ASSERT_TRUE(start(program));
-    const qulonglong main = answerStartUpBoxes(program);
-    ASSERT_NE(main, 0u) << qPrintable(program.output());
+    const desktop::ProgramWindow main = answerStartUpBoxes(program);
+    ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
     const QString out = program.output();
     EXPECT_TRUE(out.contains("Opening playlist: " + c.first)) << qPrintable(out);
     EXPECT_FALSE(out.contains("Opening playlist: " + c.other)) << qPrintable(out);
-    bands.push_back(settledTextBands(main, "program-started-" + c.first.section('.', 0, 0)));
+    bands.push_back(settledTextBands(main.xid(), "program-started-" + c.first.section('.', 0, 0)));
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
   }
   ASSERT_EQ(bands.size(), 2u);
@@ -233,14 +248,13 @@ TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWit
   ASSERT_TRUE(startWithBox(home, program));
   // The duplicate-keys box comes up at start-up; the user closes it with its
   // close button, then changes the playlist.
-  const qulonglong main = answerStartUpBoxes(program);
-  ASSERT_NE(main, 0u) << qPrintable(program.output());
-  makeDirty(main);
+  const desktop::ProgramWindow main = answerStartUpBoxes(program);
+  ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
+  ASSERT_TRUE(makeDirty(program, main)) << qPrintable(program.output());
   // The window has the focus, as a user's window has: closing it then
   // deactivates the application on the way out.
-  desktop::xdo({"windowfocus", "--sync", QString::number(main)});
-  desktop::settle(300);
-  ASSERT_TRUE(desktop::requestClose(main));
+  desktop::focus(main.xid());
+  ASSERT_TRUE(desktop::requestClose(main.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
   expectOneOpenAndOneSave(program, home);
 }
@@ -252,14 +266,14 @@ TEST(ProgramLifecycle, SigtermWhileAMessageBoxWaitsEndsNormallyAndSavesTheDirtyP
   home.writeWorking();
   home.writePrefs(false);
   ASSERT_TRUE(start(program));
-  const qulonglong main = answerStartUpBoxes(program);
-  ASSERT_NE(main, 0u) << qPrintable(program.output());
-  makeDirty(main);
-  // The track's file is no audio: playing it brings up a message box.
-  desktop::doubleClick(inTrackList(main, 23 + 9));
+  const desktop::ProgramWindow main = answerStartUpBoxes(program);
+  ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
+  ASSERT_TRUE(makeDirty(program, main)) << qPrintable(program.output());
+  // The track's file is no audio: playing it brings up a message box, which
+  // shows once its modal loop runs.
+  desktop::doubleClick(main.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil([&] { return program.windows().size() == 2; }, 30000))
       << qPrintable(program.output());
-  desktop::settle(300);
   EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
   expectOneOpenAndOneSave(program, home);
 }
@@ -274,7 +288,7 @@ TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {
   home.writePrefs(false);
   desktop::Program program(home.data());
   ASSERT_TRUE(start(program));
-  ASSERT_NE(answerStartUpBoxes(program), 0u) << qPrintable(program.output());
+  ASSERT_NE(answerStartUpBoxes(program).xid(), 0u) << qPrintable(program.output());
   EXPECT_TRUE(program.output().contains("Opening playlist: playlist.cvpp"));
   EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
 }
@@ -301,8 +315,8 @@ TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefault
     desktop::Program program(home.data());
     ASSERT_TRUE(start(program));
     int boxes = 0;
-    const qulonglong main = answerStartUpBoxes(program, &boxes);
-    ASSERT_NE(main, 0u) << qPrintable(program.output());
+    const desktop::ProgramWindow main = answerStartUpBoxes(program, &boxes);
+    ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
     EXPECT_EQ(boxes, 1) << qPrintable(
         program.output());  // "Unable to access the selected library folder, ..."
     EXPECT_TRUE(QFileInfo::exists(home.library() + "/playlist.cvpp/index.xml"));

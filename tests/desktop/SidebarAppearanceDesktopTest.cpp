@@ -8,6 +8,7 @@
 #include "Desktop.h"
 #include "FakePortal.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "mainwindow/windowPalettes.h"
@@ -26,10 +27,6 @@
 #include <vector>
 
 namespace {
-
-// The sidebar's top row in the window at its design size, as the holder's scroller
-// places it: one row above the holder, under the toolbar's bottom line.
-constexpr int kPaneTop = 41;
 
 // A working playlist of one track of two minutes of tone: long enough to stay loaded, and
 // the sidebar shown, for the whole test.
@@ -60,10 +57,11 @@ void writeLibrary(const QString& data) {
 
 // The parts of the shown sidebar that do not match the palette, by name; empty
 // when all of them do.
-QStringList mismatches(const QImage& shot, const windowPalettes::WindowPalette& p) {
+// `pane` is the sidebar's top left corner in the shot.
+QStringList mismatches(const QImage& shot, QPoint pane, const windowPalettes::WindowPalette& p) {
   QStringList out;
   const auto c = [&p](const char* n) { return p.sidebarColour(n)->rgb() & 0xFFFFFFu; };
-  const auto at = [&](int x, int y) { return shot.pixel(x, kPaneTop + y) & 0xFFFFFFu; };
+  const auto at = [&](int x, int y) { return shot.pixel(pane + QPoint(x, y)) & 0xFFFFFFu; };
   const auto count = [&](QRect r, QRgb colour) {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -71,7 +69,7 @@ QStringList mismatches(const QImage& shot, const windowPalettes::WindowPalette& 
     }
     return n;
   };
-  if (shot.height() < kPaneTop + 470) return {"window too small"};
+  if (shot.height() < pane.y() + 470) return {"window too small"};
   // The four visible heading bars (General, Pitch, Tempo, Equalizer): edges,
   // light line and the ramp's first row.
   for (int top : {0, 110, 233, 316}) {
@@ -112,10 +110,9 @@ QStringList mismatches(const QImage& shot, const windowPalettes::WindowPalette& 
 // The share in percent of the track list's body, below its one row, that shows
 // the list's base colour of the appearance (the framework's dark base, or the
 // desktop's light one).
-int listBodyShare(const QImage& shot, bool dark) {
+int listBodyShare(const QImage& shot, const QRect& body, bool dark) {
   const QRgb base =
       (dark ? qRgb(30, 30, 30) : QApplication::palette().color(QPalette::Base).rgb()) & 0xFFFFFFu;
-  const QRect body(shot.width() - 180, 120, 160, 300);
   int n = 0;
   for (int y = body.top(); y <= body.bottom(); ++y)
     for (int x = body.left(); x <= body.right(); ++x) n += (shot.pixel(x, y) & 0xFFFFFFu) == base;
@@ -136,18 +133,22 @@ class SidebarAppearance : public ::testing::Test {
   // (focused or inactive, whichever the window has); the mismatches otherwise.
   // The track list's body must show the appearance's base colour as well.
   QStringList wrongIn(const QImage& shot, bool dark) {
-    const QStringList list =
-        listBodyShare(shot, dark) < 90 ? QStringList{"track list body"} : QStringList{};
-    QStringList focused = mismatches(shot, windowPalettes::windowPalette(true, dark));
-    if (focused.isEmpty()) return list;
-    QStringList inactive = mismatches(shot, windowPalettes::windowPalette(false, dark));
-    if (inactive.isEmpty()) return list;
-    return list + QStringList{"focused:"} + focused + QStringList{"inactive:"} + inactive;
+    const QRect list = w.trackList();
+    const QRect body = w.inWindow(QRect(list.right() - 179, list.top() + 77, 160, 300));
+    const QStringList wrongList =
+        listBodyShare(shot, body, dark) < 90 ? QStringList{"track list body"} : QStringList{};
+    const QPoint pane = w.inWindow(w.sidebar(0, 0));
+    QStringList focused = mismatches(shot, pane, windowPalettes::windowPalette(true, dark));
+    if (focused.isEmpty()) return wrongList;
+    QStringList inactive = mismatches(shot, pane, windowPalettes::windowPalette(false, dark));
+    if (inactive.isEmpty()) return wrongList;
+    return wrongList + QStringList{"focused:"} + focused + QStringList{"inactive:"} + inactive;
   }
 
   QTemporaryDir home;
   fakePortal::PortalBus bus;
   desktop::Program program{home.path() + "/data"};
+  desktop::ProgramWindow w;
   qulonglong window = 0;
 };
 
@@ -157,25 +158,10 @@ TEST_F(SidebarAppearance, ASwitchOfTheDesktopsAppearanceRepaintsTheWholeSidebarB
   qputenv("CANTAVO_LOG", "stderr");
   qputenv("CANTAVO_AUDIO", "null");
   ASSERT_TRUE(program.start());
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        window = program.windows().value(0).toULongLong();
-        return window != 0 && grab().width() >= 1016;
-      },
-      30000))
-      << qPrintable(program.output());
-  desktop::settle(500);
-  const QString id = QString::number(window);
-  const QString geometry = desktop::xdoOutput({"getwindowgeometry", "--shell", id});
-  QPoint origin;
-  for (const QString& line : geometry.split('\n')) {
-    if (line.startsWith("X=")) origin.setX(line.mid(2).toInt());
-    if (line.startsWith("Y=")) origin.setY(line.mid(2).toInt());
-  }
-  desktop::xdo({"windowfocus", "--sync", id});
-  // The track's row: the list starts 825 from the window's left, its first row under the
-  // heading row; a double click loads the track and shows the sidebar.
-  desktop::doubleClick(origin + QPoint(900, 43 + 23 + 9));
+  ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
+  window = w.xid();
+  // A double click on the track's row loads it and shows the sidebar.
+  desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().contains("Track loaded successfully"); }, 20000))
       << qPrintable(program.output());

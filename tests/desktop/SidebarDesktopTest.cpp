@@ -195,7 +195,6 @@ TEST(SidebarLooks, WholeSidebarInAllFourPalettes) {
       pane.markLoopPlaying(1);
       pane.setInLabel(1, "00:00:12.500");
       w.Refresh();
-      desktop::settle(300);
       const QString name = QString("sidebar-%1-%2-%3x")
                                .arg(dark ? "dark" : "light")
                                .arg(focused ? "focused" : "inactive")

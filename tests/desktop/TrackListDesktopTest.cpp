@@ -4,10 +4,10 @@
 // movable; a search over 50,000 tracks keeps the field answering.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "mainwindow/mainWindowLayout.h"
-#include "mainwindow/paneLayout.h"
 #include "platform/framework/FolderItem.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +25,6 @@
 
 namespace {
 
-// X, Y and WIDTH of an X window.
-QMap<QString, int> geometryOf(const QString& window) { return desktop::windowGeometry(window); }
-
 QString track(const QString& id, const QString& title) {
   QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title +
               "\" time=\"00:00:01.000\" artist=\"A\" album=\"B\" type=\"WAV\" "
@@ -38,26 +35,13 @@ QString track(const QString& id, const QString& title) {
   return s + " markerlabels=\"\" markerlocs=\"\" />";
 }
 
-// The track list's bounds at window size width × height, as the program's
-// pane layout places it with the splitter where the design puts it.
-QRect listBounds(int width, int height) {
-  const auto& design = mainWindowLayout::kDesign;
-  paneLayout::PaneInput in;
-  in.width = width;
-  in.height = height;
-  const int keepBar = design.window.width - design.txtBar.place.bounds.left;
-  in.txtBarLeft = paneLayout::resizedSplitterLeft(width, keepBar);
-  return paneLayout::arrangePane(in).lstNewPlaylist;
-}
-// The heading row above the first track row.
-constexpr int kHeadingHeight = 23;
-
-// The title cell of row r (dy below its middle) in window coordinates, for a
-// window of width × height.
-QPoint rowPoint(int width, int height, int r, int dy = 0) {
-  const QRect list = listBounds(width, height);
-  const int rowHeight = *mainWindowLayout::kDesign.lstNewPlaylist.defaultRowHeight;
-  return QPoint(list.left() + 75, list.top() + kHeadingHeight + rowHeight * r + rowHeight / 2 + dy);
+// Whether row r shows as selected: the right end of its cell is no longer
+// its own colour (0xF6F7F9 even, white odd).
+bool selected(const desktop::ProgramWindow& w, int r, const QString& screen) {
+  const QImage shot = desktop::screenshotOf(w.xid(), screen);
+  const QPoint p = w.inWindow(QPoint(w.at(w.trackList().right() - 30, 0).x(), w.trackRow(r).y()));
+  const QRgb own = r % 2 == 0 ? 0xF6F7F9 : 0xFFFFFF;
+  return (shot.pixel(p) & 0xFFFFFF) != own;
 }
 
 // The track ids of a saved document, in its order.
@@ -87,22 +71,14 @@ QString writeLibrary(const QString& data, const QStringList& tracks) {
   return working;
 }
 
-// Starts the program on data and waits for its main window at full width;
-// returns the window's id, empty when it did not show.
-QString startProgram(desktop::Program& program) {
+// Starts the program on data and waits for its main window with `tracks`
+// tracks listed; invalid when it did not show.
+desktop::ProgramWindow startProgram(desktop::Program& program, int tracks) {
   qputenv("CANTAVO_LOG", "stderr");
   qputenv("CANTAVO_AUDIO", "null");
-  if (!program.start()) return QString();
-  if (!desktop::waitUntil(
-          [&] {
-            const QStringList w = program.windows();
-            return w.size() == 1 && geometryOf(w[0])["WIDTH"] >= 1016;
-          },
-          60000))
-    return QString();
-  const QString window = program.windows().value(0);
-  desktop::xdo({"windowfocus", "--sync", window});
-  return window;
+  desktop::ProgramWindow w;
+  if (program.start()) w.waitForReady(program, tracks, 120000);
+  return w;
 }
 
 // Lets the press of a new click stand apart from the last one (no double-click).
@@ -132,32 +108,11 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   modPrefs::closePrefsDB();
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qputenv("CANTAVO_AUDIO", "null");
-  ASSERT_TRUE(program.start());
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        const QStringList w = program.windows();
-        return w.size() == 1 && geometryOf(w[0])["WIDTH"] >= 1016;
-      },
-      30000))
-      << qPrintable(program.output());
-  desktop::settle(500);
-  const QString window = program.windows().value(0);
-  const QMap<QString, int> g = geometryOf(window);
-  desktop::xdo({"windowfocus", "--sync", window});
+  const desktop::ProgramWindow w = startProgram(program, 3);
+  ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
   // A row's title cell, where the pane layout puts the list at the window's
   // real size (the splitter kept where the design has it, no sidebar yet).
-  auto row = [&](int r, int dy = 0) {
-    return rowPoint(g["WIDTH"], g["HEIGHT"], r, dy) + QPoint(g["X"], g["Y"]);
-  };
-  // Whether row r shows as selected: the right end of its cell is no longer
-  // its own colour (0xF6F7F9 even, white odd).
-  auto selected = [&](int r) {
-    const QImage shot = desktop::screenshotOf(window.toULongLong(), "tracklist-edit");
-    const QRgb own = r % 2 == 0 ? 0xF6F7F9 : 0xFFFFFF;
-    return (shot.pixel(QPoint(g["WIDTH"] - 30, row(r).y() - g["Y"])) & 0xFFFFFF) != own;
-  };
+  auto row = [&](int r, int dy = 0) { return w.trackRow(r, dy); };
 
   // Double-click the first row: it plays.
   desktop::doubleClick(row(0));
@@ -169,7 +124,7 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   // Click the second row, then its title again (past the double-click
   // interval, so not a double-click): the editor opens after 750 ms.
   desktop::click(row(1));
-  ASSERT_TRUE(desktop::waitUntil([&] { return selected(1); }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 1, "tracklist-edit"); }, 10000));
   pauseBetweenClicks();
   desktop::click(row(1));
   ASSERT_TRUE(
@@ -182,17 +137,17 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
       desktop::waitUntil([&] { return program.output().contains("In-place edit ended"); }, 10000))
       << qPrintable(program.output());
 
-  // Drag the first row below the last one: the program logs the order it
-  // takes from the list.
+  // Drag the first row below the last one (where a fourth row would be): the
+  // program logs the order it takes from the list.
   desktop::click(row(0));
-  ASSERT_TRUE(desktop::waitUntil([&] { return selected(0); }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 0, "tracklist-edit"); }, 10000));
   pauseBetweenClicks();
-  desktop::drag(row(0), row(2, 7), 12);
+  desktop::drag(row(0), row(3), 12);
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().contains("Playlist order taken from the track list"); }, 20000))
       << qPrintable(program.output());
 
-  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
   const QByteArray saved = fixtures::readFile(working);
   EXPECT_EQ(savedOrder(saved), QStringList({"t2", "t3", "t1"})) << saved.constData();
@@ -206,25 +161,15 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
   const QString working =
       writeLibrary(data, {track("t1", "First"), track("t2", "second"), track("t3", "Third")});
   desktop::Program program(data);
-  const QString window = startProgram(program);
-  ASSERT_FALSE(window.isEmpty()) << qPrintable(program.output());
-  const QMap<QString, int> g = geometryOf(window);
-  auto row = [&](int r, int dy = 0) { return rowPoint(g["WIDTH"], g["HEIGHT"], r, dy); };
-  auto global = [&](QPoint local) { return local + QPoint(g["X"], g["Y"]); };
-  // Whether row r shows as selected: the right end of its cell is no longer
-  // its own colour (0xF6F7F9 even, white odd).
-  auto selected = [&](int r) {
-    const QImage shot = desktop::screenshotOf(window.toULongLong(), "tracklist-escape");
-    const QRgb own = r % 2 == 0 ? 0xF6F7F9 : 0xFFFFFF;
-    return (shot.pixel(QPoint(g["WIDTH"] - 30, row(r).y())) & 0xFFFFFF) != own;
-  };
+  const desktop::ProgramWindow w = startProgram(program, 3);
+  ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
 
   // Select the second row, click its title again: the editor opens; Escape
   // closes it without a change.
-  desktop::click(global(row(1)));
-  ASSERT_TRUE(desktop::waitUntil([&] { return selected(1); }, 10000));
+  desktop::click(w.trackRow(1));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 1, "tracklist-escape"); }, 10000));
   pauseBetweenClicks();
-  desktop::click(global(row(1)));
+  desktop::click(w.trackRow(1));
   ASSERT_TRUE(
       desktop::waitUntil([&] { return program.output().contains("Editing cell in place"); }, 10000))
       << qPrintable(program.output());
@@ -235,15 +180,15 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
       << qPrintable(program.output());
 
   // Drag the first row below the last one: the rows move.
-  desktop::click(global(row(0)));
-  ASSERT_TRUE(desktop::waitUntil([&] { return selected(0); }, 10000));
+  desktop::click(w.trackRow(0));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 0, "tracklist-escape"); }, 10000));
   pauseBetweenClicks();
-  desktop::drag(global(row(0)), global(row(2, 7)), 12);
+  desktop::drag(w.trackRow(0), w.trackRow(3), 12);
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().contains("Playlist order taken from the track list"); }, 10000))
       << qPrintable(program.output());
 
-  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
   const QByteArray saved = fixtures::readFile(working);
   EXPECT_EQ(savedOrder(saved), QStringList({"t2", "t3", "t1"})) << saved.constData();
@@ -287,11 +232,9 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksIsAnsweredAtOnce)
   }
   writeLibrary(data, tracks);
   desktop::Program program(data);
-  const QString window = startProgram(program);
-  ASSERT_FALSE(window.isEmpty()) << qPrintable(program.output().right(3000));
-  const QMap<QString, int> g = geometryOf(window);
-  // The search field stands at the right end of the toolbar.
-  desktop::click(QPoint(g["X"] + g["WIDTH"] - 100, g["Y"] + 22));
+  const desktop::ProgramWindow w = startProgram(program, 50000);
+  ASSERT_NE(w.xid(), 0u) << qPrintable(program.output().right(3000));
+  desktop::click(w.centreOf(mainWindowLayout::kDesign.txtSearch.place));
   pauseBetweenClicks();
 
   // The second letter comes at least 100 ms after the first, once the first
@@ -307,7 +250,7 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksIsAnsweredAtOnce)
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().contains("Search rows shown: 25000"); }, 120000))
       << qPrintable(program.output().right(3000));
-  desktop::screenshotOf(window.toULongLong(), "tracklist-search-50000");
+  desktop::screenshotOf(w.xid(), "tracklist-search-50000");
 
   // The second key was answered within 50 ms of its time stamp. The program
   // was idle when the first key came, so the start of its handling stands for
@@ -331,6 +274,6 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksIsAnsweredAtOnce)
   ASSERT_FALSE(results.isEmpty());
   EXPECT_TRUE(results.last().endsWith("Results: 24999")) << qPrintable(results.join('\n'));
 
-  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output().right(3000));
 }

@@ -71,7 +71,6 @@ TEST(TrackListLooks, RowsSelectionAndPlayingIconInBothAppearances) {
     general::boolIsDarkMode = dark;
     w.setTheme(1);
     w.Refresh();
-    desktop::settle(200);
     ASSERT_TRUE(w.lstNewPlaylist.HasFocus());
     const QImage shot =
         desktop::screenshot(w.widget()->window(), dark ? "tracklist-dark" : "tracklist-light");
@@ -151,8 +150,7 @@ TEST(TrackListLooks, OnALongListAHeadingClickLeavesNoSidewaysScrolling) {
   w.markPlaying(0);
   auto* view = static_cast<QTableView*>(w.lstNewPlaylist.widget());
   QWidget* viewport = view->viewport();
-  desktop::settle(200);
-  ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+  ASSERT_TRUE(desktop::waitUntil([&] { return view->verticalScrollBar()->isVisible(); }));
   const QPoint origin = viewport->mapTo(w.widget()->window(), QPoint(0, 0));
   auto icon = [&](const QImage& shot) {
     return shot.copy(QRect(origin, QSize(18, w.lstNewPlaylist.RowHeight())));
@@ -166,7 +164,6 @@ TEST(TrackListLooks, OnALongListAHeadingClickLeavesNoSidewaysScrolling) {
   desktop::click(header->viewport()->mapToGlobal(heading));
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return w.lstNewPlaylist.SortedColumn() == 1 && !w.tmrReorder.IsRunning(); }));
-  desktop::settle(200);
   const QImage after = desktop::screenshot(w.widget()->window(), "tracklist-long-sorted");
 
   // The title column ends at the scroll bar: nothing to scroll sideways.

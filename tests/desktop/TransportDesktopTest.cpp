@@ -4,6 +4,7 @@
 // Shuffle buttons' looks in the light and the dark appearance, clicked in the main window.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/FileTypes.h"
 #include "app/general.h"
@@ -11,6 +12,8 @@
 #include "app/securityScopedBookmarks.h"
 #include "library/playlist/PlaylistFixture.h"
 #include "mainwindow/frmNewMain.h"
+#include "mainwindow/mainWindowLayout.h"
+#include "mainwindow/windowPalettes.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/SystemColors.h"
 
@@ -28,12 +31,6 @@
 void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 
 namespace {
-
-// X, Y of an X window.
-QPoint originOf(const QString& window) {
-  const QMap<QString, int> g = desktop::windowGeometry(window);
-  return {g["X"], g["Y"]};
-}
 
 QString track(const QString& id, const QString& title, const QString& time) {
   QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title + "\" time=\"" +
@@ -114,36 +111,41 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
   qputenv("CANTAVO_LOG", "stderr");
   qputenv("CANTAVO_AUDIO", "null");
   ASSERT_TRUE(program.start());
-  QString window;
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        const QStringList w = program.windows();
-        if (w.size() != 1) return false;
-        window = w[0];
-        return grab(window).width() >= 1016;
-      },
-      30000))
-      << qPrintable(program.output());
-  desktop::settle(300);
-  desktop::xdo({"windowfocus", "--sync", window});
-  const QPoint origin = originOf(window);
-  const auto at = [&](int x, int y) { return origin + QPoint(x, y); };
-  // The toolbar (window coordinates): Previous, Play, Next, repeat, Shuffle, the clock and
-  // the track title; the track list's rows, 19 high under its heading, its first column
-  // 18 wide at 825.
-  const QPoint play(119, 21), next(151, 21), repeat(208, 23), shuffle(237, 23);
-  const QRect clock(284, 3, 110, 16), title(284, 23, 200, 14);
-  const QRect playButton(108, 7, 23, 28), repeatButton(194, 11, 29, 24);
-  const QRect shuffleButton(223, 11, 29, 24);
-  const auto row = [](int r) { return QPoint(900, 43 + 23 + 19 * r + 9); };
-  // The playing mark's place in a row's first cell (rows start at 60).
-  const auto markCell = [](int r) { return QRect(826, 60 + 19 * r + 3, 13, 13); };
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  const QString window = w.id();
+  // The toolbar's buttons, the clock and the track title where the design
+  // puts them; the playing mark's place in a row's first cell.
+  const auto& design = mainWindowLayout::kDesign;
+  const QPoint play = w.centreOf(design.butPlay.place), next = w.centreOf(design.butFF.place);
+  const QPoint repeat = w.centreOf(design.butLoop.place);
+  const QPoint shuffle = w.centreOf(design.butShuffle.place);
+  const QRect clock =
+      w.inWindow(QRect(w.placed(design.labTime.place).topLeft() + QPoint(2, 2), QSize(110, 16)));
+  const QRect title =
+      w.inWindow(QRect(w.placed(design.labTrack.place).topLeft() + QPoint(2, 3), QSize(200, 14)));
+  const QRect playButton = w.inWindow(w.placed(design.butPlay.place));
+  const QRect repeatButton = w.inWindow(w.placed(design.butLoop.place));
+  const QRect shuffleButton = w.inWindow(w.placed(design.butShuffle.place));
+  const auto markCell = [&](int r) {
+    return w.inWindow(QRect(w.trackRowRect(r).topLeft() + QPoint(1, 3), QSize(13, 13)));
+  };
   const auto count = [&](const QString& text) { return program.output().count(text); };
   const auto region = [&](const QRect& r) { return grab(window).copy(r); };
-  const QImage start = desktop::screenshotOf(window.toULongLong(), "transport-start");
+  // The window shows the focused palette once its buttons are drawn in its
+  // colour (the light appearance of this desktop).
+  const QRgb focusedButton = windowPalettes::windowPalette(true, false).colButtonImage.rgb();
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    const QImage button = region(playButton);
+    for (int y = 0; y < button.height(); ++y)
+      for (int x = 0; x < button.width(); ++x)
+        if ((button.pixel(x, y) & 0xFFFFFF) == (focusedButton & 0xFFFFFF)) return true;
+    return false;
+  }));
+  const QImage start = desktop::screenshotOf(w.xid(), "transport-start");
 
   // Play: the first row loads and the clock runs.
-  clickAt(at(play.x(), play.y()));
+  clickAt(play);
   ASSERT_TRUE(desktop::waitUntil([&] { return count("Playing Track") == 1; }, 20000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 1; }, 20000))
@@ -151,32 +153,34 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
   EXPECT_EQ(loads(program.output()), QStringList({"t1.wav"}));
   QImage shown = region(clock);
   EXPECT_TRUE(desktop::waitUntil([&] { return region(clock) != shown; }, 5000));
-  desktop::screenshotOf(window.toULongLong(), "transport-playing");
+  desktop::screenshotOf(w.xid(), "transport-playing");
 
   // Pause: the clock stands still.
-  clickAt(at(play.x(), play.y()));
+  clickAt(play);
   ASSERT_TRUE(desktop::waitUntil([&] { return count("Stopping Track") == 1; }, 10000));
-  desktop::settle(250);  // the last tick's label paint
+  // The last tick's label may still be painted once the pause is logged; then
+  // nothing more.
   shown = region(clock);
+  if (desktop::waitUntil([&] { return region(clock) != shown; }, 1500)) shown = region(clock);
   EXPECT_FALSE(desktop::waitUntil([&] { return region(clock) != shown; }, 1500));
   EXPECT_EQ(region(playButton), start.copy(playButton));  // the play look again
 
   // Fast forward held down: two seconds per repeat; the release changes no track.
-  desktop::moveTo(at(next.x(), next.y()));
+  desktop::moveTo(next);
   desktop::press();
   EXPECT_TRUE(
       desktop::waitUntil([&] { return forwardSteps(program.output()).size() >= 3; }, 10000));
   desktop::release();
-  clickAt(at(play.x(), play.y()));
+  clickAt(play);
   ASSERT_TRUE(desktop::waitUntil([&] { return count("Playing Track") == 2; }, 10000));
   const QList<double> steps = forwardSteps(program.output());
   ASSERT_GE(steps.size(), 3);
   for (qsizetype i = 1; i < steps.size(); ++i) EXPECT_NEAR(steps[i] - steps[i - 1], 2.0, 1e-9);
   EXPECT_EQ(loads(program.output()), QStringList({"t1.wav"}));
-  desktop::screenshotOf(window.toULongLong(), "transport-wound");
+  desktop::screenshotOf(w.xid(), "transport-wound");
 
   // Next: the playing mark moves to the second row, which plays.
-  clickAt(at(next.x(), next.y()));
+  clickAt(next);
   ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 2; }, 10000));
   EXPECT_EQ(loads(program.output()).last(), "t2.wav");
   EXPECT_TRUE(desktop::waitUntil(
@@ -188,7 +192,7 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
       3000));
   shown = region(clock);
   EXPECT_TRUE(desktop::waitUntil([&] { return region(clock) != shown; }, 3000));
-  desktop::screenshotOf(window.toULongLong(), "transport-next");
+  desktop::screenshotOf(w.xid(), "transport-next");
 
   // Repeat off: the second track ends, the third follows, and after it nothing is loaded.
   ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 3; }, 15000));
@@ -198,44 +202,43 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
         return region(title) == start.copy(title) && region(playButton) == start.copy(playButton);
       },
       10000));
-  desktop::screenshotOf(window.toULongLong(), "transport-ended");
+  desktop::screenshotOf(w.xid(), "transport-ended");
 
   // Repeat all: the last row, once ended, wraps to the first.
   const QImage off = region(repeatButton);
-  clickAt(at(repeat.x(), repeat.y()));
+  clickAt(repeat);
   ASSERT_TRUE(desktop::waitUntil([&] { return region(repeatButton) != off; }, 5000));
   const QImage all = region(repeatButton);
-  desktop::screenshotOf(window.toULongLong(), "transport-repeat-all");
-  clickAt(origin + row(2));
-  desktop::settle(300);
-  clickAt(at(play.x(), play.y()));
+  desktop::screenshotOf(w.xid(), "transport-repeat-all");
+  clickAt(w.trackRow(2));
+  clickAt(play);
   ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 5; }, 15000))
       << qPrintable(program.output());
   EXPECT_EQ(loads(program.output()).mid(3), QStringList({"t3.wav", "t1.wav"}));
-  clickAt(at(play.x(), play.y()));
+  clickAt(play);
   ASSERT_TRUE(desktop::waitUntil([&] { return count("Stopping Track") == 2; }, 10000));
 
   // Repeat one: a track that ends starts again.
-  clickAt(at(repeat.x(), repeat.y()));
+  clickAt(repeat);
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return region(repeatButton) != all && region(repeatButton) != off; }, 5000));
-  desktop::screenshotOf(window.toULongLong(), "transport-repeat-one");
-  desktop::doubleClick(origin + row(2));
+  desktop::screenshotOf(w.xid(), "transport-repeat-one");
+  desktop::doubleClick(w.trackRow(2));
   ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 6; }, 10000));
   EXPECT_TRUE(desktop::waitUntil([&] { return count("Track repeated") >= 2; }, 15000));
   EXPECT_EQ(loads(program.output()).size(), 6);
-  clickAt(at(repeat.x(), repeat.y()));
+  clickAt(repeat);
   EXPECT_TRUE(desktop::waitUntil([&] { return region(repeatButton) == off; }, 5000));
 
   // Shuffle latches its lit look and lets it go.
   const QImage plain = region(shuffleButton);
-  clickAt(at(shuffle.x(), shuffle.y()));
+  clickAt(shuffle);
   EXPECT_TRUE(desktop::waitUntil([&] { return region(shuffleButton) != plain; }, 5000));
-  desktop::screenshotOf(window.toULongLong(), "transport-shuffle");
-  clickAt(at(shuffle.x(), shuffle.y()));
+  desktop::screenshotOf(w.xid(), "transport-shuffle");
+  clickAt(shuffle);
   EXPECT_TRUE(desktop::waitUntil([&] { return region(shuffleButton) == plain; }, 5000));
 
-  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
 }
 
@@ -270,7 +273,6 @@ TEST(TransportDesktop, RepeatAndShuffleLooksInTheLightAndTheDark) {
     general::boolIsDarkMode = dark;
     w.setTheme(1);
     w.Refresh();
-    desktop::settle(200);
     const QString look = dark ? "dark" : "light";
     const QPoint repeat = desktop::centreOf(w.butLoop.widget());
     const QPoint shuffle = desktop::centreOf(w.butShuffle.widget());
@@ -286,7 +288,6 @@ TEST(TransportDesktop, RepeatAndShuffleLooksInTheLightAndTheDark) {
     for (int press = 0; press < 3; ++press) {
       clickAt(repeat);
       ASSERT_TRUE(desktop::waitUntil([&] { return general::intRepeat == (press + 1) % 3; }, 5000));
-      desktop::settle(100);
       seen.push_back(button(w.butLoop));
       desktop::screenshot(w.widget(), QString("transport-repeat-%1-%2").arg(names[press], look));
     }
@@ -314,12 +315,10 @@ TEST(TransportDesktop, RepeatAndShuffleLooksInTheLightAndTheDark) {
     const QImage plain = button(w.butShuffle);
     clickAt(shuffle);
     ASSERT_TRUE(desktop::waitUntil([&] { return general::boolRandom; }, 5000));
-    desktop::settle(100);
     EXPECT_TRUE(hasLit(button(w.butShuffle)));
     desktop::screenshot(w.widget(), "transport-shuffle-" + look);
     clickAt(shuffle);
     ASSERT_TRUE(desktop::waitUntil([&] { return !general::boolRandom; }, 5000));
-    desktop::settle(100);
     EXPECT_EQ(button(w.butShuffle), plain);
   }
   fw::followAppearance(false);

@@ -6,7 +6,9 @@
 
 #include "WaitFor.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
@@ -16,6 +18,10 @@
 #include <QWindow>
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <csignal>
 
@@ -35,11 +41,20 @@ void settle(int ms) {
   waitFor([] { return false; }, ms);
 }
 
+bool waitForExposed(const QWidget* w, int timeoutMs) {
+  return waitUntil(
+      [w] {
+        const QWidget* top = w->window();
+        return top->windowHandle() && top->windowHandle()->isExposed();
+      },
+      timeoutMs);
+}
+
 bool showActive(QWidget* w) {
   w->show();
   w->raise();
   w->activateWindow();
-  if (!waitUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); })) return false;
+  if (!waitForExposed(w)) return false;
   // Without a window manager the focus is given directly.
   xdo({"windowfocus", "--sync", QString::number(w->window()->winId())});
   return waitUntil([w] { return w->isActiveWindow(); });
@@ -79,17 +94,115 @@ QMap<QString, int> windowGeometry(const QString& window) {
   return out;
 }
 
+namespace {
+
+// The X input this process has been given, counted as the server sends it
+// (core events, and the XInput 2 events that Qt takes pointer input from):
+// a helper that sends input to one of this process's windows waits until it
+// has arrived, rather than for a fixed time. Input to another process (the
+// built program) is waited for on what that program logs or shows.
+class InputCounter : public QAbstractNativeEventFilter {
+ public:
+  int keys = 0;
+  int presses = 0;
+  int releases = 0;
+  int motions = 0;
+  int buttonsHeld = 0;  // pressed through these helpers, into this process
+  int xinputOpcode = -1;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    int kind = event->response_type & 0x7F;
+    if (kind == XCB_GE_GENERIC) {
+      // XInput 2: XI_KeyPress 2, XI_ButtonPress 4, XI_ButtonRelease 5, XI_Motion 6.
+      const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+      if (generic->extension != xinputOpcode) return false;
+      kind = generic->event_type;
+      if (kind < 2 || kind > 6) return false;
+    }
+    switch (kind) {
+      case XCB_KEY_PRESS:
+        ++keys;
+        break;
+      case XCB_BUTTON_PRESS:
+        ++presses;
+        break;
+      case XCB_BUTTON_RELEASE:
+        ++releases;
+        break;
+      case XCB_MOTION_NOTIFY:
+        ++motions;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+InputCounter& counter() {
+  static InputCounter* c = [] {
+    auto* made = new InputCounter;
+    if (Display* display = XOpenDisplay(nullptr)) {
+      int event = 0;
+      int error = 0;
+      XQueryExtension(display, "XInputExtension", &made->xinputOpcode, &event, &error);
+      XCloseDisplay(display);
+    }
+    QCoreApplication::instance()->installNativeEventFilter(made);
+    return made;
+  }();
+  return *c;
+}
+
+// Whether pointer input at `global` reaches this process: one of its windows
+// lies there, or it holds the pointer (a popup, a held button).
+bool pointerOurs(QPoint global) {
+  return QGuiApplication::topLevelAt(global) != nullptr ||
+         QApplication::activePopupWidget() != nullptr || counter().buttonsHeld > 0;
+}
+
+// Whether keys reach this process: one of its windows has the focus.
+bool keysOurs() {
+  return QGuiApplication::focusWindow() != nullptr || QApplication::activePopupWidget() != nullptr;
+}
+
+// Waits until `count` has grown to `target`; says so when the input never came.
+void arrived(const int& count, int target, const char* what) {
+  if (!waitUntil([&] { return count >= target; }, 5000)) {
+    std::fprintf(stderr, "desktop: %s sent but not received\n", what);
+  }
+}
+
+}  // namespace
+
 void moveTo(QPoint global) {
+  InputCounter& c = counter();
+  const bool ours = pointerOurs(global) && QCursor::pos() != global;
+  const int before = c.motions;
   xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
-  settle(30);
+  if (ours) arrived(c.motions, before + 1, "pointer motion");
 }
 void press(int button) {
+  InputCounter& c = counter();
+  const bool ours = pointerOurs(QCursor::pos());
+  const int before = c.presses;
   xdo({"mousedown", QString::number(button)});
-  settle(30);
+  if (ours) {
+    ++c.buttonsHeld;
+    arrived(c.presses, before + 1, "button press");
+  }
 }
 void release(int button) {
+  InputCounter& c = counter();
+  const bool ours = pointerOurs(QCursor::pos());
+  const int before = c.releases;
   xdo({"mouseup", QString::number(button)});
-  settle(30);
+  if (ours) {
+    c.buttonsHeld = std::max(0, c.buttonsHeld - 1);
+    arrived(c.releases, before + 1, "button release");
+  }
 }
 void click(QPoint global, int button) {
   moveTo(global);
@@ -98,8 +211,11 @@ void click(QPoint global, int button) {
 }
 void doubleClick(QPoint global) {
   moveTo(global);
+  InputCounter& c = counter();
+  const bool ours = pointerOurs(global);
+  const int before = c.releases;
   xdo({"click", "--repeat", "2", "--delay", "60", "1"});
-  settle(60);
+  if (ours) arrived(c.releases, before + 2, "double-click");
 }
 void drag(QPoint from, QPoint to, int steps) {
   moveTo(from);
@@ -111,27 +227,33 @@ void drag(QPoint from, QPoint to, int steps) {
 }
 void wheel(QPoint global, int notches) {
   moveTo(global);
+  InputCounter& c = counter();
+  const bool ours = pointerOurs(global);
+  const int before = c.releases;
   const QString button = notches > 0 ? QStringLiteral("4") : QStringLiteral("5");
   for (int i = 0; i < std::abs(notches); ++i) {
     xdo({"click", button});
   }
-  settle(50);
+  if (ours) arrived(c.releases, before + std::abs(notches), "wheel notches");
 }
-void key(const QString& keys) {
-  xdo({"key", "--clearmodifiers", keys});
-  settle(30);
+namespace {
+// Sends keys with xdotool; when they go to this process, waits for `presses`
+// key presses (modifiers included) to arrive.
+void sendKeys(const QStringList& args, int presses) {
+  InputCounter& c = counter();
+  const bool ours = keysOurs();
+  const int before = c.keys;
+  xdo(args);
+  if (ours) arrived(c.keys, before + presses, "keys");
 }
-void keyDown(const QString& keys) {
-  xdo({"keydown", keys});
-  settle(30);
-}
-void keyUp(const QString& keys) {
-  xdo({"keyup", keys});
-  settle(30);
-}
+// The key presses of an xdotool key name such as "ctrl+shift+a".
+int pressesOf(const QString& keys) { return static_cast<int>(keys.count('+')) + 1; }
+}  // namespace
+void key(const QString& keys) { sendKeys({"key", "--clearmodifiers", keys}, pressesOf(keys)); }
+void keyDown(const QString& keys) { sendKeys({"keydown", keys}, pressesOf(keys)); }
+void keyUp(const QString& keys) { sendKeys({"keyup", keys}, 0); }
 void type(const QString& text) {
-  xdo({"type", "--delay", "20", text});
-  settle(30);
+  sendKeys({"type", "--delay", "20", text}, static_cast<int>(text.size()));
 }
 
 bool requestClose(qulonglong window) {
@@ -169,7 +291,10 @@ QImage saved(const QImage& image, const QString& name) {
 }  // namespace
 
 QImage screenshot(QWidget* w, const QString& name) {
-  settle(50);
+  // The repaints already asked for are done first (a widget's update is a
+  // posted event); its flush reaches the server before the grab's request.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   QWidget* top = w->window();
   QScreen* screen = top->screen();
   const QPoint origin = w->mapToGlobal(QPoint(0, 0));
@@ -178,10 +303,39 @@ QImage screenshot(QWidget* w, const QString& name) {
 }
 
 QImage screenshotOf(qulonglong window, const QString& name) {
-  settle(50);
   return saved(QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage(),
                name);
 }
+
+QImage grabOf(qulonglong window) {
+  return QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage();
+}
+
+bool waitForPainted(qulonglong window, int timeoutMs) {
+  return waitUntil(
+      [&] {
+        const QImage shot = grabOf(window);
+        if (shot.isNull()) return false;
+        const QRgb first = shot.pixel(0, 0);
+        for (int y = 0; y < shot.height(); y += 3) {
+          for (int x = 0; x < shot.width(); x += 3) {
+            if (shot.pixel(x, y) != first) return true;
+          }
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
+bool waitForChange(qulonglong window, const QRect& region, const QImage& before, int timeoutMs) {
+  const QImage was = before.copy(region);
+  if (waitUntil([&] { return grabOf(window).copy(region) != was; }, timeoutMs)) return true;
+  std::fprintf(stderr, "desktop: window %llu did not change in (%d, %d, %d × %d)\n", window,
+               region.x(), region.y(), region.width(), region.height());
+  return false;
+}
+
+void focus(qulonglong window) { xdo({"windowfocus", "--sync", QString::number(window)}); }
 
 Program::Program(const QString& dataHome) : mDataHome(dataHome) {}
 
@@ -242,12 +396,25 @@ void chooseFromNextPopup(int item, const QString& screenName) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (menu == nullptr || menu->actions().size() <= item) return;
     poll->deleteLater();
-    settle(200);
+    waitForPainted(menu->winId());
     const QRect r = menu->actionGeometry(menu->actions().at(item));
     screenshot(menu, screenName);
     click(menu->mapToGlobal(r.center()));
   });
   poll->start(50);
+}
+
+QString Program::waitForNewWindow(const QStringList& before, int timeoutMs) {
+  QString found;
+  waitUntil(
+      [&] {
+        for (const QString& id : windows()) {
+          if (!before.contains(id)) found = id;
+        }
+        return !found.isEmpty();
+      },
+      timeoutMs);
+  return found;
 }
 
 QStringList Program::windows() {

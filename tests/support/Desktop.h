@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,9 @@ void settle(int ms = 100);
 // Shows `w`, raises it and gives it the keyboard focus; returns once it is
 // exposed and active.
 bool showActive(QWidget* w);
+
+// Waits until the window that shows `w` is exposed on the screen.
+bool waitForExposed(const QWidget* w, int timeoutMs = 10000);
 
 // Runs xdotool with `args` and waits for it; returns its exit code.
 int xdo(const QStringList& args);
@@ -75,6 +79,19 @@ QImage screenshotOf(qulonglong window, const QString& name);
 // The folder screenshots go to.
 QString screensFolder();
 
+// What the screen shows of the X window `window`, not saved.
+QImage grabOf(qulonglong window);
+// Waits until the X window `window` shows more than one colour (it has been
+// painted); returns whether it did in time.
+bool waitForPainted(qulonglong window, int timeoutMs = 10000);
+// Waits until `region` of the X window `window` (its own coordinates) no
+// longer shows what `before` shows of it.
+bool waitForChange(qulonglong window, const QRect& region, const QImage& before,
+                   int timeoutMs = 10000);
+// Gives the X window `window` the keyboard focus, as a window manager would
+// when it comes up, and waits until the server has done it.
+void focus(qulonglong window);
+
 // The built program, started on this display with its own data home.
 class Program {
  public:
@@ -94,6 +111,9 @@ class Program {
   QProcess& process() { return mProcess; }
   // The X window ids of its visible windows.
   QStringList windows();
+  // A visible window that is not one of `before` (a menu, a dialog), once
+  // one shows; empty when none came in time.
+  QString waitForNewWindow(const QStringList& before, int timeoutMs = 20000);
   QString output() const { return mOutput; }
 
  private:

@@ -10,8 +10,8 @@ namespace desktop {
 
 namespace {
 
-// The height of the track list's heading row on this desktop.
-constexpr int kListHeadingHeight = 23;
+// The height of the track list's heading row in the desktop's style.
+constexpr int kListHeadingHeight = 17;
 
 // Where a control of the table lies when the window's content is `size`: a
 // control moves or stretches with its parent's edges that it is locked to.
@@ -95,6 +95,7 @@ bool ProgramWindow::update(Program& program) {
   // The content fills the window's width and its bottom part.
   if (size.isEmpty() || g["WIDTH"] != size.width() || g["HEIGHT"] < size.height()) return false;
   mId = windows[0];
+  mOrigin = QPoint(g["X"], g["Y"]);
   mContent = QRect(g["X"], g["Y"] + g["HEIGHT"] - size.height(), size.width(), size.height());
   return true;
 }
@@ -102,7 +103,7 @@ bool ProgramWindow::update(Program& program) {
 bool ProgramWindow::waitForReady(Program& program, int tracks, int timeoutMs) {
   if (!waitUntil(
           [&] {
-            return filledTracks(program.output()) >= tracks &&
+            return (tracks <= 0 || filledTracks(program.output()) >= tracks) &&
                    arrangedSize(program.output()).width() >=
                        mainWindowLayout::kDesign.window.width &&
                    update(program);
@@ -123,12 +124,18 @@ QPoint ProgramWindow::centreOf(const fw::design::Place& place) const {
 
 QRect ProgramWindow::trackList() const { return panes(mContent.size(), false).lstNewPlaylist; }
 
-QPoint ProgramWindow::trackRow(int r, int dy) const {
+QRect ProgramWindow::trackRowRect(int r) const {
   const QRect list = trackList();
   const int rowHeight = *mainWindowLayout::kDesign.lstNewPlaylist.defaultRowHeight;
-  // The list's width outside its first column and its scroll bar.
-  const int x = (list.left() + 18 + list.right() - 16) / 2;
-  return at(x, list.top() + kListHeadingHeight + rowHeight * r + rowHeight / 2 + dy);
+  return QRect(list.left(), list.top() + kListHeadingHeight + rowHeight * r, list.width(),
+               rowHeight);
+}
+
+QPoint ProgramWindow::trackRow(int r, int dy) const {
+  const QRect row = trackRowRect(r);
+  // The title cell: the list's width outside its first column and its scroll bar.
+  const int x = (row.left() + 18 + row.right() - 16) / 2;
+  return at(x, row.center().y() + dy);
 }
 
 QPoint ProgramWindow::sidebar(int x, int y) const {

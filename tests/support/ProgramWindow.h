@@ -23,8 +23,9 @@ namespace desktop {
 class ProgramWindow {
  public:
   // Waits until `program` shows one window whose panes are arranged for its
-  // size, with at least `tracks` tracks listed ("Track list filled with N
-  // tracks"), and gives it the keyboard focus. False when it did not come.
+  // size and, when `tracks` is above 0, at least `tracks` tracks are listed
+  // ("Track list filled with N tracks"); gives it the keyboard focus. False
+  // when it did not come.
   bool waitForReady(Program& program, int tracks = 0, int timeoutMs = 60000);
   // Reads the X window's geometry and the last arranged size again (after a
   // resize, once the program has logged the new size); false when they do not
@@ -38,6 +39,12 @@ class ProgramWindow {
   // A point of the content area (the controls' window coordinates) on the screen.
   QPoint at(QPoint local) const { return mContent.topLeft() + local; }
   QPoint at(int x, int y) const { return at(QPoint(x, y)); }
+  // A point on the screen in the X window's own coordinates (a screenshot's).
+  QPoint inWindow(QPoint global) const { return global - mOrigin; }
+  // A rectangle of the content area in the X window's own coordinates.
+  QRect inWindow(const QRect& local) const {
+    return local.translated(mContent.topLeft() - mOrigin);
+  }
   // Where a control of the design table lies at the content's size, its
   // locked edges kept (window coordinates); and its centre on the screen.
   QRect placed(const fw::design::Place& place) const;
@@ -47,12 +54,15 @@ class ProgramWindow {
   // middle, on the screen; the same with the sidebar shown or hidden.
   QRect trackList() const;
   QPoint trackRow(int r, int dy = 0) const;
+  // Row `r` of the track list (window coordinates).
+  QRect trackRowRect(int r) const;
   // A point of the settings sidebar (its own coordinates, scrolled to its
   // top) on the screen.
   QPoint sidebar(int x, int y) const;
 
  private:
   QString mId;
+  QPoint mOrigin;
   QRect mContent;
 };
 

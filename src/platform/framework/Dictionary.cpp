@@ -18,14 +18,14 @@ namespace fw {
 
 namespace {
 
-// Key texts go into blocks: the first of this many characters, each next one
-// four times the last up to kLargeBlockChars, so that a small dictionary
+// Stems and texts go into blocks: the first of this many bytes, each next one
+// four times the last up to kLargeBlockBytes, so that a small dictionary
 // stays small and a large one (a playlist of thousands of tracks holds
-// megabytes of keys) fills 2 MiB pages instead of faulting in 4 KiB ones. A
-// longer key gets a block of its own.
-constexpr size_t kBlockChars = 32 * 1024;
-constexpr size_t kLargeBlockChars = size_t{2} << 20;
-constexpr size_t kLargeBlockBytes = kLargeBlockChars * sizeof(char16_t);
+// megabytes of texts) fills 2 MiB pages instead of faulting in 4 KiB ones. A
+// longer text gets a block of its own.
+constexpr size_t kBlockBytes = 4 * 1024;
+constexpr size_t kLargeBlockBytes = size_t{16} << 20;
+constexpr size_t kMaxBlocks = 256;
 const char16_t kEmptyKey[1] = {u'\0'};
 
 constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
@@ -46,12 +46,53 @@ uint64_t seed() {
   return s;
 }
 
-size_t slotCountFor(size_t entries) {
-  size_t n = 16;
-  while (n < entries * 2) {
-    n *= 2;
+// Bits set in x, in a few operations (the compiler's own call is a table walk where the
+// processor's instruction is not assumed).
+uint32_t bitsIn(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<uint32_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
+uint32_t lowBitsBelow(uint64_t mask, uint32_t bit) {
+  return bitsIn(mask & ((uint64_t{1} << bit) - 1));
+}
+
+// Where in a table of slots (a power of two in size) `hash` starts looking.
+size_t home(uint64_t slot, size_t mask) { return static_cast<uint32_t>(slot >> 32) & mask; }
+
+// Empties slot `at` of an open-addressing table: pulls every following slot
+// of the run that may live in the hole back into it, so that no probe ever
+// stops early.
+void removeSlot(std::vector<uint64_t>& slots, size_t at) {
+  const size_t mask = slots.size() - 1;
+  size_t hole = at;
+  for (size_t k = (hole + 1) & mask; slots[k] != 0; k = (k + 1) & mask) {
+    if (((k - home(slots[k], mask)) & mask) >= ((k - hole) & mask)) {
+      slots[hole] = slots[k];
+      hole = k;
+    }
   }
-  return n;
+  slots[hole] = 0;
+}
+
+void putSlot(std::vector<uint64_t>& slots, uint32_t hash, uint32_t position) {
+  const size_t mask = slots.size() - 1;
+  size_t i = hash & mask;
+  while (slots[i] != 0) {
+    i = (i + 1) & mask;
+  }
+  slots[i] = (static_cast<uint64_t>(hash) << 32) | (static_cast<uint64_t>(position) + 1);
+}
+
+size_t varintBytes(size_t n) {
+  size_t bytes = 1;
+  while (n >= 0x80) {
+    n >>= 7;
+    ++bytes;
+  }
+  return bytes;
 }
 
 // From this size on, arrays go into 2 MiB pages.
@@ -172,6 +213,68 @@ void releaseLarge(void* p, size_t bytes) {
 
 }  // namespace detail
 
+Dictionary::Blocks::Blocks(Blocks&& other) noexcept : list(std::move(other.list)) {
+  other.list.clear();
+}
+
+Dictionary::Blocks& Dictionary::Blocks::operator=(Blocks&& other) noexcept {
+  if (this != &other) {
+    clear();
+    list = std::move(other.list);
+    other.list.clear();
+  }
+  return *this;
+}
+
+Dictionary::Blocks::~Blocks() { clear(); }
+
+void Dictionary::Blocks::clear() {
+  for (const Block& b : list) {
+    if (b.size == kLargeBlockBytes) {
+      keptKeyBlocks().give(b.data);
+    } else {
+      std::free(b.data);
+    }
+  }
+  list.clear();
+}
+
+char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
+  if (!list.empty()) {
+    Block& b = list.back();
+    const size_t offset = (b.used + align - 1) & ~(align - 1);
+    if (offset + bytes <= b.size && offset <= kOffsetMask) {
+      b.used = offset + bytes;
+      *at = static_cast<uint32_t>(((list.size() - 1) << kOffsetBits) | offset);
+      return b.data + offset;
+    }
+  }
+  if (list.size() >= kMaxBlocks) {
+    throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+  }
+  const size_t step =
+      std::min(kBlockBytes << (2 * std::min<size_t>(list.size(), 8)), kLargeBlockBytes);
+  const size_t size = std::max(bytes, step);
+  void* p = nullptr;
+  if (size == kLargeBlockBytes) {
+    p = keptKeyBlocks().take();
+  }
+  if (!p && size >= kLargeBytes) {
+    p = std::aligned_alloc(kLargePage, (size + kLargePage - 1) / kLargePage * kLargePage);
+    if (p) {
+      ::madvise(p, size, MADV_HUGEPAGE);  // advice only
+    }
+  } else if (!p) {
+    p = std::malloc(size);
+  }
+  if (!p) {
+    throw std::bad_alloc();
+  }
+  list.push_back(Block{static_cast<char*>(p), size, bytes});
+  *at = static_cast<uint32_t>((list.size() - 1) << kOffsetBits);
+  return static_cast<char*>(p);
+}
+
 Dictionary::Dictionary() = default;
 Dictionary::~Dictionary() = default;
 
@@ -188,12 +291,21 @@ Dictionary& Dictionary::operator=(const Dictionary& other) {
 Dictionary::Dictionary(Dictionary&& other) noexcept
     : mEntries(std::move(other.mEntries)),
       mValues(std::move(other.mValues)),
-      mSlots(std::move(other.mSlots)),
+      mGroups(std::move(other.mGroups)),
+      mFreeGroups(std::move(other.mFreeGroups)),
+      mMembers(std::move(other.mMembers)),
+      mMore(std::move(other.mMore)),
+      mGroupSlots(std::move(other.mGroupSlots)),
+      mSuffixes(std::move(other.mSuffixes)),
+      mSuffixSlots(std::move(other.mSuffixSlots)),
+      mNextSuffix(std::move(other.mNextSuffix)),
       mBlocks(std::move(other.mBlocks)),
-      mFree(other.mFree),
-      mFreeLeft(other.mFreeLeft),
       mLive(other.mLive),
-      mDead(other.mDead) {
+      mDead(other.mDead),
+      mTexts(other.mTexts),
+      mDeadTexts(other.mDeadTexts),
+      mDeadValues(other.mDeadValues),
+      mDeadMembers(other.mDeadMembers) {
   other.RemoveAll();
 }
 
@@ -201,30 +313,72 @@ Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
   if (this != &other) {
     mEntries = std::move(other.mEntries);
     mValues = std::move(other.mValues);
-    mSlots = std::move(other.mSlots);
+    mGroups = std::move(other.mGroups);
+    mFreeGroups = std::move(other.mFreeGroups);
+    mMembers = std::move(other.mMembers);
+    mMore = std::move(other.mMore);
+    mGroupSlots = std::move(other.mGroupSlots);
+    mSuffixes = std::move(other.mSuffixes);
+    mSuffixSlots = std::move(other.mSuffixSlots);
+    mNextSuffix = std::move(other.mNextSuffix);
+    mLastSuffix = kNone;
     mBlocks = std::move(other.mBlocks);
-    mFree = other.mFree;
-    mFreeLeft = other.mFreeLeft;
+    mLastGroup = kNone;
     mLive = other.mLive;
     mDead = other.mDead;
+    mTexts = other.mTexts;
+    mDeadTexts = other.mDeadTexts;
+    mDeadValues = other.mDeadValues;
+    mDeadMembers = other.mDeadMembers;
     other.RemoveAll();
   }
   return *this;
 }
 
+// A copy of the parts as they are (dead entries squeezed out first): no key is
+// looked up or stored again.
 void Dictionary::copyFrom(const Dictionary& other) {
-  reserve(static_cast<int>(other.mLive));
-  for (const Entry& e : other.mEntries) {
-    if (!e.key) {
-      continue;
+  other.compact();
+  mEntries = other.mEntries;
+  mValues = other.mValues;
+  mGroups = other.mGroups;
+  mFreeGroups = other.mFreeGroups;
+  mMembers = other.mMembers;
+  mMore = other.mMore;
+  mGroupSlots = other.mGroupSlots;
+  mSuffixes = other.mSuffixes;
+  mSuffixSlots = other.mSuffixSlots;
+  mNextSuffix = other.mNextSuffix;
+  for (const Block& b : other.mBlocks.list) {
+    uint32_t at = 0;
+    // Each block copied into one of the same size, so that every position holds.
+    mBlocks.list.reserve(other.mBlocks.list.size());
+    void* p = nullptr;
+    if (b.size == kLargeBlockBytes) {
+      p = keptKeyBlocks().take();
     }
-    const QStringView key(e.key, e.size);
-    if (e.text != kNoText) {
-      insertText(key, hashOf(key), textOf(e));
-    } else {
-      setValue(key, other.mValues[e.value]);
+    if (!p && b.size >= kLargeBytes) {
+      p = std::aligned_alloc(kLargePage, (b.size + kLargePage - 1) / kLargePage * kLargePage);
+      if (p) {
+        ::madvise(p, b.size, MADV_HUGEPAGE);  // advice only
+      }
+    } else if (!p) {
+      p = std::malloc(std::max<size_t>(b.size, 1));
     }
+    if (!p) {
+      throw std::bad_alloc();
+    }
+    std::memcpy(p, b.data, b.used);
+    mBlocks.list.push_back(Block{static_cast<char*>(p), b.size, b.used});
+    (void)at;
   }
+  mLastGroup = kNone;
+  mLive = other.mLive;
+  mDead = 0;
+  mTexts = other.mTexts;
+  mDeadTexts = other.mDeadTexts;
+  mDeadValues = other.mDeadValues;
+  mDeadMembers = other.mDeadMembers;
 }
 
 // Eight bytes at a time with a multiply between, then a full avalanche.
@@ -248,61 +402,428 @@ uint32_t Dictionary::hashOf(QStringView key) {
   return static_cast<uint32_t>(mix(h) >> 32);
 }
 
-qsizetype Dictionary::probe(QStringView key, uint32_t hash, bool* found) const {
-  *found = false;
-  if (mSlots.empty()) {
-    return -1;
+// ---- stems and suffixes
+
+uint32_t Dictionary::groupOf(QStringView stem, uint32_t hash) const {
+  if (mGroupSlots.empty()) {
+    return kNone;
   }
-  const size_t mask = mSlots.size() - 1;
-  const size_t size = static_cast<size_t>(key.size());
+  const size_t mask = mGroupSlots.size() - 1;
+  const size_t size = static_cast<size_t>(stem.size());
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot s = mSlots[i];
+    const Slot s = mGroupSlots[i];
     if (s == 0) {
-      return static_cast<qsizetype>(i);
+      return kNone;
     }
     if (static_cast<uint32_t>(s >> 32) == hash) {
-      const Entry& e = mEntries[static_cast<uint32_t>(s) - 1];
-      if (e.size == size && std::memcmp(e.key, key.utf16(), size * sizeof(char16_t)) == 0) {
-        *found = true;
-        return static_cast<qsizetype>(i);
+      const uint32_t at = static_cast<uint32_t>(s) - 1;
+      const Group& g = mGroups[at];
+      if (g.size == size &&
+          std::memcmp(stemOf(g).utf16(), stem.utf16(), size * sizeof(char16_t)) == 0) {
+        return at;
       }
     }
   }
 }
 
-QVariant& Dictionary::valueOf(Entry& e) const {
-  if (e.text != kNoText) {
-    e.value = static_cast<uint32_t>(mValues.size());
-    mValues.emplace_back(e.text == 0 ? QString() : QString::fromUtf8(textOf(e)));
-    e.text = kNoText;
+void Dictionary::groupsOf(const QStringView* stems, int n, uint32_t* groups) const {
+  if (mGroupSlots.empty()) {
+    std::fill_n(groups, n, kNone);
+    return;
   }
-  return mValues[e.value];
+  const size_t mask = mGroupSlots.size() - 1;
+  uint32_t hashes[kStemBatch];
+  for (int k = 0; k < n; ++k) {
+    hashes[k] = hashOf(stems[k]);
+    __builtin_prefetch(&mGroupSlots[hashes[k] & mask]);
+  }
+  // The first slot mostly holds the group.
+  const auto firstGuess = [&](int k) {
+    const Slot s = mGroupSlots[hashes[k] & mask];
+    return s != 0 && static_cast<uint32_t>(s >> 32) == hashes[k] ? static_cast<uint32_t>(s) - 1
+                                                                 : kNone;
+  };
+  for (int k = 0; k < n; ++k) {
+    const uint32_t g = firstGuess(k);
+    if (g != kNone) {
+      __builtin_prefetch(&mGroups[g]);
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    const uint32_t g = firstGuess(k);
+    if (g != kNone && mGroups[g].size != 0) {
+      __builtin_prefetch(bytesAt(mGroups[g].stem));
+      __builtin_prefetch(mMembers.data() + mGroups[g].members);
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    groups[k] = groupOf(stems[k], hashes[k]);
+    if (groups[k] == kNone) {
+      continue;
+    }
+    const Group& g = mGroups[groups[k]];
+    // A track's entries lie together, and its texts after its stem.
+    if (g.mask != 0) {
+      const char* first = reinterpret_cast<const char*>(&mEntries[mMembers[g.members]]);
+      for (int line = 0; line < 6; ++line) {
+        __builtin_prefetch(first + line * 64);
+      }
+    }
+    if (g.size != 0) {
+      for (int line = 1; line < 4; ++line) {
+        __builtin_prefetch(bytesAt(g.stem) + line * 64);
+      }
+    }
+  }
 }
 
-void Dictionary::assign(Entry& e, QVariant&& value) {
-  e.text = kNoText;
-  if (e.value == kNoValue) {
-    e.value = static_cast<uint32_t>(mValues.size());
-    mValues.push_back(std::move(value));
-  } else {
-    mValues[e.value] = std::move(value);
+void Dictionary::rehashGroups(size_t slots) {
+  mGroupSlots.assign(slots, 0);
+  for (size_t g = 0; g < mGroups.size(); ++g) {
+    if (mGroups[g].size != kNone) {
+      putSlot(mGroupSlots, mGroups[g].hash, static_cast<uint32_t>(g));
+    }
   }
+}
+
+uint32_t Dictionary::storeStem(QStringView stem) {
+  if (stem.isEmpty()) {
+    return 0;
+  }
+  uint32_t at = 0;
+  const size_t bytes = static_cast<size_t>(stem.size()) * sizeof(char16_t);
+  std::memcpy(mBlocks.room(bytes, alignof(char16_t), &at), stem.utf16(), bytes);
+  ++mTexts;
+  return at;
+}
+
+uint32_t Dictionary::makeGroup(QStringView stem, uint32_t hash) {
+  if (static_cast<size_t>(stem.size()) >= kNone) {
+    throw OutOfBoundsException(QStringLiteral("Dictionary key too long"));
+  }
+  const size_t live = mGroups.size() - mFreeGroups.size();
+  if ((live + 1) * 2 > mGroupSlots.size()) {
+    rehashGroups(std::max<size_t>(16, mGroupSlots.size() * 2));
+  }
+  if (mFreeGroups.empty() && mGroups.size() >= kNone - 1) {
+    throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+  }
+  Group g;
+  g.stem = storeStem(stem);
+  g.size = static_cast<uint32_t>(stem.size());
+  g.hash = hash;
+  uint32_t at = 0;
+  if (mFreeGroups.empty()) {
+    at = static_cast<uint32_t>(mGroups.size());
+    mGroups.push_back(g);
+  } else {
+    at = mFreeGroups.back();
+    mFreeGroups.pop_back();
+    mGroups[at] = g;
+  }
+  putSlot(mGroupSlots, hash, at);
+  return at;
+}
+
+void Dictionary::dropGroup(uint32_t group) {
+  Group& g = mGroups[group];
+  const size_t mask = mGroupSlots.size() - 1;
+  for (size_t i = g.hash & mask;; i = (i + 1) & mask) {
+    if (mGroupSlots[i] == ((static_cast<Slot>(g.hash) << 32) | (static_cast<Slot>(group) + 1))) {
+      removeSlot(mGroupSlots, i);
+      break;
+    }
+  }
+  mDeadTexts += g.size > 0 ? 1 : 0;
+  mDeadMembers += g.capacity;
+  g = Group{};
+  g.size = kNone;
+  mFreeGroups.push_back(group);
+  if (mLastGroup == group) {
+    mLastGroup = kNone;
+  }
+}
+
+void Dictionary::followSuffix(uint32_t suffix) const {
+  if (mLastSuffix < mNextSuffix.size()) {
+    mNextSuffix[mLastSuffix] = suffix;
+  }
+  mLastSuffix = suffix;
+}
+
+uint32_t Dictionary::suffixOf(QStringView suffix) const {
+  if (mSuffixSlots.empty()) {
+    return kNone;
+  }
+  if (mLastSuffix < mNextSuffix.size()) {
+    const uint32_t guess = mNextSuffix[mLastSuffix];
+    if (guess != kNone && guess != kNoSuffix && mSuffixes[guess] == suffix) {
+      mLastSuffix = guess;
+      return guess;
+    }
+  }
+  const uint32_t hash = hashOf(suffix);
+  const size_t mask = mSuffixSlots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot s = mSuffixSlots[i];
+    if (s == 0) {
+      return kNone;
+    }
+    if (static_cast<uint32_t>(s >> 32) == hash) {
+      const uint32_t at = static_cast<uint32_t>(s) - 1;
+      if (mSuffixes[at] == suffix) {
+        followSuffix(at);
+        return at;
+      }
+    }
+  }
+}
+
+void Dictionary::rehashSuffixes(size_t slots) {
+  mSuffixSlots.assign(slots, 0);
+  for (size_t i = 1; i < mSuffixes.size(); ++i) {
+    putSlot(mSuffixSlots, hashOf(mSuffixes[i]), static_cast<uint32_t>(i));
+  }
+}
+
+uint32_t Dictionary::makeSuffix(QStringView suffix) {
+  if (mSuffixes.empty()) {
+    mSuffixes.emplace_back();  // number 0: no suffix
+    mNextSuffix.push_back(kNone);
+  }
+  if (mSuffixes.size() >= kSuffixBits) {
+    throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+  }
+  if (mSuffixes.size() * 2 > mSuffixSlots.size()) {
+    mSuffixes.emplace_back(suffix.toString());
+    rehashSuffixes(std::max<size_t>(16, mSuffixSlots.size() * 2));
+  } else {
+    mSuffixes.emplace_back(suffix.toString());
+    putSlot(mSuffixSlots, hashOf(suffix), static_cast<uint32_t>(mSuffixes.size() - 1));
+  }
+  mNextSuffix.push_back(kNone);
+  const uint32_t made = static_cast<uint32_t>(mSuffixes.size() - 1);
+  followSuffix(made);
+  return made;
+}
+
+// ---- a group's members
+
+uint32_t Dictionary::memberOf(const Group& g, uint32_t suffix) const {
+  if (suffix < 64) {
+    const uint64_t bit = uint64_t{1} << suffix;
+    return (g.mask & bit) ? mMembers[g.members + lowBitsBelow(g.mask, suffix)] : kNone;
+  }
+  if (g.more == 0) {
+    return kNone;
+  }
+  const auto it = mMore.find((static_cast<uint64_t>(&g - mGroups.data()) << 32) |
+                             static_cast<uint64_t>(suffix));
+  return it == mMore.end() ? kNone : it->second;
+}
+
+void Dictionary::addMember(uint32_t group, uint32_t suffix, uint32_t entry) {
+  Group& g = mGroups[group];
+  if (suffix >= 64) {
+    mMore.emplace((static_cast<uint64_t>(group) << 32) | suffix, entry);
+    ++g.more;
+    return;
+  }
+  const uint32_t count = bitsIn(g.mask);
+  if (count == g.capacity) {
+    if (static_cast<size_t>(g.members) + g.capacity == mMembers.size()) {
+      // The last group's members: they grow where they are (a track's fields come together).
+      mMembers.push_back(0);
+      ++g.capacity;
+    } else {
+      const uint32_t capacity = count + count / 4 + 2;
+      const size_t at = mMembers.size();
+      if (at + capacity >= kNone) {
+        throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+      }
+      mMembers.resize(at + capacity);
+      std::copy_n(mMembers.begin() + g.members, count,
+                  mMembers.begin() + static_cast<qsizetype>(at));
+      mDeadMembers += g.capacity;
+      g.members = static_cast<uint32_t>(at);
+      g.capacity = capacity;
+    }
+  }
+  const uint32_t p = lowBitsBelow(g.mask, suffix);
+  uint32_t* m = mMembers.data() + g.members;
+  std::copy_backward(m + p, m + count, m + count + 1);
+  m[p] = entry;
+  g.mask |= uint64_t{1} << suffix;
+}
+
+void Dictionary::dropMember(uint32_t group, uint32_t suffix) {
+  Group& g = mGroups[group];
+  if (suffix >= 64) {
+    mMore.erase((static_cast<uint64_t>(group) << 32) | suffix);
+    --g.more;
+  } else {
+    const uint32_t count = bitsIn(g.mask);
+    const uint32_t p = lowBitsBelow(g.mask, suffix);
+    uint32_t* m = mMembers.data() + g.members;
+    std::copy(m + p + 1, m + count, m + p);
+    g.mask &= ~(uint64_t{1} << suffix);
+  }
+  if (g.mask == 0 && g.more == 0) {
+    dropGroup(group);
+  }
+}
+
+void Dictionary::renumber(uint32_t group, uint32_t suffix, uint32_t entry) const {
+  const Group& g = mGroups[group];
+  if (suffix < 64) {
+    mMembers[g.members + lowBitsBelow(g.mask, suffix)] = entry;
+  } else {
+    mMore[(static_cast<uint64_t>(group) << 32) | suffix] = entry;
+  }
+}
+
+// ---- finding keys
+
+Dictionary::Place Dictionary::locate(QStringView key) const {
+  Place p;
+  qsizetype dot = key.size() - 1;
+  const char16_t* k = key.utf16();
+  while (dot >= 0 && k[dot] != u'.') {
+    --dot;
+  }
+  QStringView stem = key;
+  if (dot >= 0) {
+    stem = key.first(dot);
+    p.suffix = suffixOf(key.sliced(dot + 1));
+  } else {
+    p.suffix = kNoSuffix;
+    followSuffix(kNoSuffix);
+  }
+  const size_t size = static_cast<size_t>(stem.size());
+  if (mLastGroup != kNone) {
+    const Group& g = mGroups[mLastGroup];
+    if (g.size == size &&
+        std::memcmp(stemOf(g).utf16(), stem.utf16(), size * sizeof(char16_t)) == 0) {
+      p.group = mLastGroup;
+    }
+  }
+  if (p.group == kNone) {
+    p.hash = hashOf(stem);
+    p.hashed = true;
+    p.group = groupOf(stem, p.hash);
+    if (p.group == kNone) {
+      return p;
+    }
+    mLastGroup = p.group;
+  }
+  if (p.suffix != kNone) {
+    p.entry = memberOf(mGroups[p.group], p.suffix);
+  }
+  return p;
+}
+
+Dictionary::Place Dictionary::locate(QStringView key, bool make) {
+  Place p = std::as_const(*this).locate(key);
+  if (!make || p.entry != kNone) {
+    return p;
+  }
+  qsizetype dot = key.size() - 1;
+  while (dot >= 0 && key.utf16()[dot] != u'.') {
+    --dot;
+  }
+  if (p.suffix == kNone) {
+    p.suffix = makeSuffix(key.sliced(dot + 1));
+  }
+  if (p.group == kNone) {
+    const QStringView stem = dot >= 0 ? key.first(dot) : key;
+    p.group = makeGroup(stem, p.hashed ? p.hash : hashOf(stem));
+    mLastGroup = p.group;
+  }
+  return p;
+}
+
+void Dictionary::newEntry(const Place& p, uint32_t at, bool made) {
+  if (mEntries.size() >= kNone - 1) {
+    throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+  }
+  const uint32_t entry = static_cast<uint32_t>(mEntries.size());
+  mEntries.push_back(Entry{p.group, p.suffix | (made ? kMade : 0), at});
+  try {
+    addMember(p.group, p.suffix, entry);
+  } catch (...) {
+    mEntries.pop_back();
+    const Group& g = mGroups[p.group];
+    if (g.mask == 0 && g.more == 0) {
+      dropGroup(p.group);
+    }
+    throw;
+  }
+  ++mLive;
+}
+
+// ---- values
+
+size_t Dictionary::textBytes(QByteArrayView text) {
+  const size_t n = static_cast<size_t>(text.size());
+  return varintBytes(n) + n;
+}
+
+uint32_t Dictionary::storeText(QByteArrayView text) {
+  size_t n = static_cast<size_t>(text.size());
+  uint32_t at = 0;
+  auto* p = reinterpret_cast<unsigned char*>(mBlocks.room(textBytes(text), 1, &at));
+  while (n >= 0x80) {
+    *p++ = static_cast<unsigned char>(n | 0x80);
+    n >>= 7;
+  }
+  *p++ = static_cast<unsigned char>(n);
+  if (!text.isEmpty()) {
+    std::memcpy(p, text.data(), static_cast<size_t>(text.size()));
+  }
+  ++mTexts;
+  return at;
+}
+
+QByteArrayView Dictionary::textAt(uint32_t at) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytesAt(at));
+  size_t n = 0;
+  int shift = 0;
+  while (*p & 0x80) {
+    n |= static_cast<size_t>(*p++ & 0x7F) << shift;
+    shift += 7;
+  }
+  n |= static_cast<size_t>(*p++) << shift;
+  return QByteArrayView(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
+}
+
+QVariant& Dictionary::valueOf(Entry& e) const {
+  if (!(e.suffix & kMade)) {
+    const QByteArrayView text = textAt(e.at);
+    mValues.emplace_back(text.isEmpty() ? QString() : QString::fromUtf8(text));
+    ++mDeadTexts;
+    e.at = static_cast<uint32_t>(mValues.size() - 1);
+    e.suffix |= kMade;
+  }
+  return mValues[e.at];
+}
+
+Dictionary::Stored Dictionary::storedOf(const Entry& e) const {
+  Stored out;
+  out.found = true;
+  if (e.suffix & kMade) {
+    out.value = &mValues[e.at];
+  } else {
+    out.text = textAt(e.at);
+  }
+  return out;
 }
 
 const QVariant* Dictionary::find(QStringView key) const {
-  bool found = false;
-  const qsizetype i = probe(key, hashOf(key), &found);
-  if (!found) {
-    return nullptr;
-  }
-  return &valueOf(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1]);
+  const Place p = locate(key);
+  return p.entry == kNone ? nullptr : &valueOf(mEntries[p.entry]);
 }
 
-bool Dictionary::HasKey(QStringView key) const {
-  bool found = false;
-  probe(key, hashOf(key), &found);
-  return found;
-}
+bool Dictionary::HasKey(QStringView key) const { return locate(key).entry != kNone; }
 
 QString Dictionary::Stored::toString() const {
   if (value) {
@@ -326,285 +847,389 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
   return v ? *v : defaultValue;
 }
 
-void Dictionary::BlockFree::operator()(char16_t* p) const {
-  if (bytes == kLargeBlockBytes) {
-    keptKeyBlocks().give(p);
-  } else {
-    std::free(p);
+void Dictionary::reserve(int count) {
+  if (count > 0) {
+    mEntries.reserve(std::max(static_cast<size_t>(count), mEntries.size()));
   }
 }
 
-const char16_t* Dictionary::storeKey(QStringView key, QByteArrayView text) const {
-  const size_t bytes = static_cast<size_t>(text.size());
-  const size_t n = static_cast<size_t>(key.size()) + (bytes + 1) / 2;
-  if (n == 0) {
-    return kEmptyKey;
+void Dictionary::setValue(QStringView key, QVariant value) { insert(key, std::move(value)); }
+
+uint32_t Dictionary::storeString(const QString& text) {
+  if (text.isNull()) {
+    return storeText({});
   }
-  if (n > mFreeLeft) {
-    const size_t step =
-        std::min(kBlockChars << (2 * std::min<size_t>(mBlocks.size(), 8)), kLargeBlockChars);
-    const size_t chars = std::max(n, step);
-    const size_t blockBytes = chars * sizeof(char16_t);
-    void* p = nullptr;
-    if (blockBytes == kLargeBlockBytes) {
-      p = keptKeyBlocks().take();
-    }
-    if (!p && blockBytes >= kLargeBytes) {
-      p = std::aligned_alloc(kLargePage, (blockBytes + kLargePage - 1) / kLargePage * kLargePage);
-      if (p) {
-        ::madvise(p, blockBytes, MADV_HUGEPAGE);  // advice only
-      }
-    } else if (!p) {
-      p = std::malloc(blockBytes);
-    }
-    if (!p) {
-      throw std::bad_alloc();
-    }
-    mBlocks.emplace_back(static_cast<char16_t*>(p), BlockFree{blockBytes});
-    mFree = mBlocks.back().get();
-    mFreeLeft = chars;
+  if (text.isEmpty()) {
+    return kNone;
   }
-  char16_t* at = mFree;
-  std::memcpy(at, key.utf16(), static_cast<size_t>(key.size()) * sizeof(char16_t));
-  if (bytes > 0) {
-    std::memcpy(at + key.size(), text.data(), bytes);
+  // UTF-8 by hand, straight into the blocks: its length first.
+  const char16_t* c = reinterpret_cast<const char16_t*>(text.utf16());
+  const qsizetype n = text.size();
+  size_t bytes = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = c[i];
+    if (u < 0x80) {
+      bytes += 1;
+    } else if (u < 0x800) {
+      bytes += 2;
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      bytes += 3;
+    } else if (u <= 0xDBFF && i + 1 < n && c[i + 1] >= 0xDC00 && c[i + 1] <= 0xDFFF) {
+      bytes += 4;
+      ++i;
+    } else {
+      return kNone;  // a lone surrogate half
+    }
   }
-  mFree += n;
-  mFreeLeft -= n;
+  if (bytes >= kNone) {
+    return kNone;
+  }
+  uint32_t at = 0;
+  auto* p = reinterpret_cast<unsigned char*>(mBlocks.room(varintBytes(bytes) + bytes, 1, &at));
+  size_t left = bytes;
+  while (left >= 0x80) {
+    *p++ = static_cast<unsigned char>(left | 0x80);
+    left >>= 7;
+  }
+  *p++ = static_cast<unsigned char>(left);
+  for (qsizetype i = 0; i < n; ++i) {
+    const uint32_t u = c[i];
+    if (u < 0x80) {
+      *p++ = static_cast<unsigned char>(u);
+    } else if (u < 0x800) {
+      *p++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+      *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      *p++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+      *p++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+      *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+    } else {
+      const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (static_cast<uint32_t>(c[++i]) - 0xDC00);
+      *p++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+      *p++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+      *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+      *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    }
+  }
+  ++mTexts;
   return at;
 }
 
-void Dictionary::rehash(size_t slots) const {
-  mSlots.assign(slots, 0);
-  const size_t mask = slots - 1;
-  for (size_t p = 0; p < mEntries.size(); ++p) {
-    const Entry& e = mEntries[p];
-    if (!e.key) {
-      continue;
+void Dictionary::putText(const Place& p, uint32_t at) {
+  if (p.entry == kNone) {
+    try {
+      newEntry(p, at, false);
+    } catch (...) {
+      ++mDeadTexts;
+      throw;
     }
-    const uint32_t hash = hashOf(QStringView(e.key, e.size));
-    size_t i = hash & mask;
-    while (mSlots[i] != 0) {
-      i = (i + 1) & mask;
-    }
-    mSlots[i] = (static_cast<Slot>(hash) << 32) | static_cast<Slot>(p + 1);
-  }
-}
-
-void Dictionary::growFor(size_t entries) {
-  if (entries * 2 > mSlots.size()) {
-    rehash(slotCountFor(std::max(entries, mSlots.size())));
-  }
-}
-
-void Dictionary::reserve(int count) {
-  if (count <= 0) {
     return;
   }
-  const size_t n = static_cast<size_t>(count);
-  mEntries.reserve(std::max(n, mEntries.size()));
-  growFor(n);
+  Entry& e = mEntries[p.entry];
+  ++mDeadTexts;
+  e.at = at;
+  // Texts replaced over and over, never read: what they left is let go of now and then.
+  if (mDeadTexts > (size_t{1} << 20) && mDeadTexts * 2 > mTexts) {
+    squeeze(false);
+  }
 }
 
-void Dictionary::setValue(QStringView key, QVariant value) {
-  insert(key, hashOf(key), std::move(value));
-}
-
-// The slot of key when found, else the empty slot where a new entry for it
-// goes, with the table grown for it first.
-qsizetype Dictionary::place(QStringView key, uint32_t hash, bool* found) {
-  qsizetype i = probe(key, hash, found);
-  if (*found) {
-    return i;
-  }
-  if (mEntries.size() >= UINT32_MAX - 1 || static_cast<size_t>(key.size()) >= UINT32_MAX) {
-    throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
-  }
-  if ((mLive + 1) * 2 > mSlots.size()) {
-    growFor(mLive + 1);
-    i = probe(key, hash, found);
-  }
-  return i;
-}
-
-void Dictionary::insert(QStringView key, uint32_t hash, QVariant&& value) {
-  bool found = false;
-  const qsizetype i = place(key, hash, &found);
-  if (found) {
-    assign(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1], std::move(value));
+void Dictionary::insert(QStringView key, QVariant&& value) {
+  const Place p = locate(key, true);
+  if (p.entry != kNone && (mEntries[p.entry].suffix & kMade)) {
+    mValues[mEntries[p.entry].at] = std::move(value);  // in place: find's pointers hold
     return;
   }
-  const char16_t* stored = storeKey(key);
-  const size_t position = mEntries.size();
-  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()), kNoText,
-                           static_cast<uint32_t>(mValues.size()), fullStopIn(key)});
+  if (value.typeId() == QMetaType::QString) {
+    const uint32_t at = storeString(*static_cast<const QString*>(value.constData()));
+    if (at != kNone) {
+      putText(p, at);
+      return;
+    }
+  }
+  if (p.entry != kNone) {
+    Entry& e = mEntries[p.entry];
+    ++mDeadTexts;
+    mValues.push_back(std::move(value));
+    e.at = static_cast<uint32_t>(mValues.size() - 1);
+    e.suffix |= kMade;
+    return;
+  }
   mValues.push_back(std::move(value));
-  mSlots[static_cast<size_t>(i)] =
-      (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
-  ++mLive;
+  try {
+    newEntry(p, static_cast<uint32_t>(mValues.size() - 1), true);
+  } catch (...) {
+    mValues.pop_back();
+    throw;
+  }
 }
 
-void Dictionary::insertText(QStringView key, uint32_t hash, QByteArrayView text) {
-  if (static_cast<size_t>(text.size()) >= kNoText) {
+void Dictionary::insertText(QStringView key, QByteArrayView text) {
+  if (static_cast<size_t>(text.size()) >= kNone) {
     throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
   }
-  bool found = false;
-  const qsizetype i = place(key, hash, &found);
-  if (found) {
-    assign(mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1],
-           text.isEmpty() ? QString() : QString::fromUtf8(text));
+  const Place p = locate(key, true);
+  if (p.entry != kNone && (mEntries[p.entry].suffix & kMade)) {
+    mValues[mEntries[p.entry].at] = text.isEmpty() ? QString() : QString::fromUtf8(text);
     return;
   }
-  const char16_t* stored = storeKey(key, text);
-  const size_t position = mEntries.size();
-  mEntries.push_back(Entry{stored, static_cast<uint32_t>(key.size()),
-                           static_cast<uint32_t>(text.size()), kNoValue, fullStopIn(key)});
-  mSlots[static_cast<size_t>(i)] =
-      (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
-  ++mLive;
-}
-
-template <class Take>
-void Dictionary::lookupMany(const QStringView* keys, int count, Take&& take) const {
-  constexpr int kBatch = 64;
-  uint32_t hashes[kBatch];
-  for (int start = 0; start < count; start += kBatch) {
-    const int n = std::min(kBatch, count - start);
-    for (int k = 0; k < n; ++k) {
-      hashes[k] = hashOf(keys[start + k]);
-      prefetchSlot(hashes[k]);
-    }
-    if (!mSlots.empty()) {
-      const size_t mask = mSlots.size() - 1;
-      for (int k = 0; k < n; ++k) {
-        const Slot s = mSlots[hashes[k] & mask];
-        if (s != 0 && static_cast<uint32_t>(s >> 32) == hashes[k]) {
-          __builtin_prefetch(&mEntries[static_cast<uint32_t>(s) - 1]);
-        }
-      }
-      // The key texts the probes compare (and a value's text, which follows its key).
-      for (int k = 0; k < n; ++k) {
-        const Slot s = mSlots[hashes[k] & mask];
-        if (s != 0 && static_cast<uint32_t>(s >> 32) == hashes[k]) {
-          __builtin_prefetch(mEntries[static_cast<uint32_t>(s) - 1].key);
-        }
-      }
-    }
-    for (int k = 0; k < n; ++k) {
-      bool found = false;
-      const qsizetype i = probe(keys[start + k], hashes[k], &found);
-      take(start + k,
-           found ? &mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(i)]) - 1] : nullptr);
-    }
-  }
+  putText(p, storeText(text));
 }
 
 void Dictionary::findMany(const QStringView* keys, int count, const QVariant** values) const {
-  lookupMany(keys, count, [&](int k, Entry* e) { values[k] = e ? &valueOf(*e) : nullptr; });
+  for (int k = 0; k < count; ++k) {
+    values[k] = find(keys[k]);
+  }
 }
 
 void Dictionary::peekMany(const QStringView* keys, int count, Stored* out) const {
-  lookupMany(keys, count, [&](int k, const Entry* e) {
-    Stored& o = out[k];
-    o = Stored{};
-    if (!e) {
-      return;
-    }
-    o.found = true;
-    if (e->text != kNoText) {
-      o.text = textOf(*e);
-    } else {
-      o.value = &mValues[e->value];
-    }
-  });
-}
-
-template <class Place>
-void Dictionary::insertBatched(const QStringView* keys, int count, Place&& place) {
-  constexpr int kBatch = 64;
-  uint32_t hashes[kBatch];
-  for (int start = 0; start < count; start += kBatch) {
-    const int n = std::min(kBatch, count - start);
-    growFor(mLive + static_cast<size_t>(n));  // no rehash between the prefetch and the use
-    for (int k = 0; k < n; ++k) {
-      hashes[k] = hashOf(keys[start + k]);
-      prefetchSlot(hashes[k]);
-    }
-    for (int k = 0; k < n; ++k) {
-      place(start + k, hashes[k]);
-    }
+  for (int k = 0; k < count; ++k) {
+    const Place p = locate(keys[k]);
+    out[k] = p.entry == kNone ? Stored{} : storedOf(mEntries[p.entry]);
   }
 }
 
 void Dictionary::setValues(const QStringView* keys, QVariant* values, int count) {
-  insertBatched(keys, count,
-                [&](int i, uint32_t hash) { insert(keys[i], hash, std::move(values[i])); });
+  for (int k = 0; k < count; ++k) {
+    insert(keys[k], std::move(values[k]));
+  }
 }
 
 void Dictionary::setTexts(const QStringView* keys, const QByteArrayView* texts, int count) {
-  insertBatched(keys, count, [&](int i, uint32_t hash) { insertText(keys[i], hash, texts[i]); });
-}
-
-void Dictionary::Remove(QStringView key) {
-  bool found = false;
-  const qsizetype at = probe(key, hashOf(key), &found);
-  if (!found) {
-    throw KeyNotFoundException(QStringLiteral("Key not found: ") + key.toString());
+  for (int k = 0; k < count; ++k) {
+    insertText(keys[k], texts[k]);
   }
-  removeAt(at);
 }
 
-int Dictionary::RemoveMany(const QStringView* keys, int count) {
-  constexpr int kBatch = 64;
-  uint32_t hashes[kBatch];
-  int removed = 0;
-  for (int start = 0; start < count && !mSlots.empty(); start += kBatch) {
-    const int n = std::min(kBatch, count - start);
-    for (int k = 0; k < n; ++k) {
-      hashes[k] = hashOf(keys[start + k]);
-      prefetchSlot(hashes[k]);
+void Dictionary::setStored(const QStringView* keys, const Stored* values, int count) {
+  for (int k = 0; k < count; ++k) {
+    if (values[k].value) {
+      insert(keys[k], QVariant(*values[k].value));
+    } else {
+      insertText(keys[k], values[k].text);
     }
-    const size_t mask = mSlots.size() - 1;
-    for (int k = 0; k < n; ++k) {
-      const Slot s = mSlots[hashes[k] & mask];
-      if (s != 0 && static_cast<uint32_t>(s >> 32) == hashes[k]) {
-        __builtin_prefetch(&mEntries[static_cast<uint32_t>(s) - 1]);
+  }
+}
+
+// ---- batches by stem
+
+bool Dictionary::suffixesOf(const QStringView* suffixes, int fields, uint32_t* numbers) const {
+  for (int f = 0; f < fields; ++f) {
+    const QStringView sfx = suffixes[f];
+    if (sfx.isEmpty()) {
+      numbers[f] = kNoSuffix;
+      continue;
+    }
+    if (sfx.front() != u'.' || sfx.sliced(1).contains(u'.')) {
+      return false;
+    }
+    numbers[f] = suffixOf(sfx.sliced(1));
+  }
+  return true;
+}
+
+bool Dictionary::suffixesOf(const QStringView* suffixes, int fields, uint32_t* numbers, bool make) {
+  if (!std::as_const(*this).suffixesOf(suffixes, fields, numbers)) {
+    return false;
+  }
+  for (int f = 0; make && f < fields; ++f) {
+    if (numbers[f] == kNone) {
+      numbers[f] = makeSuffix(suffixes[f].sliced(1));
+    }
+  }
+  return true;
+}
+
+void Dictionary::peekFields(const QStringView* stems, int count, const QStringView* suffixes,
+                            int fields, Stored* out) const {
+  std::vector<uint32_t> numbers(static_cast<size_t>(fields));
+  const bool plain = suffixesOf(suffixes, fields, numbers.data());
+  QString key;
+  uint32_t groups[kStemBatch];
+  for (int s = 0; s < count; ++s) {
+    if (s % kStemBatch == 0) {
+      groupsOf(stems + s, std::min(kStemBatch, count - s), groups);
+    }
+    Stored* o = out + static_cast<ptrdiff_t>(s) * fields;
+    const QStringView stem = stems[s];
+    if (!plain || stem.contains(u'.')) {  // keys that split elsewhere: one by one
+      for (int f = 0; f < fields; ++f) {
+        key.truncate(0);
+        key.append(stem).append(suffixes[f]);
+        const Place p = locate(key);
+        o[f] = p.entry == kNone ? Stored{} : storedOf(mEntries[p.entry]);
+      }
+      continue;
+    }
+    const uint32_t group = groups[s % kStemBatch];
+    for (int f = 0; f < fields; ++f) {
+      const uint32_t entry = group == kNone || numbers[static_cast<size_t>(f)] == kNone
+                                 ? kNone
+                                 : memberOf(mGroups[group], numbers[static_cast<size_t>(f)]);
+      o[f] = entry == kNone ? Stored{} : storedOf(mEntries[entry]);
+    }
+  }
+}
+
+void Dictionary::setStored(const Place& p, const Stored& value) {
+  if (value.value) {
+    QVariant v(*value.value);
+    if (p.entry != kNone && (mEntries[p.entry].suffix & kMade)) {
+      mValues[mEntries[p.entry].at] = std::move(v);
+      return;
+    }
+    const uint32_t at = v.typeId() == QMetaType::QString
+                            ? storeString(*static_cast<const QString*>(v.constData()))
+                            : kNone;
+    if (at != kNone) {
+      putText(p, at);
+    } else if (p.entry != kNone) {
+      Entry& e = mEntries[p.entry];
+      ++mDeadTexts;
+      mValues.push_back(std::move(v));
+      e.at = static_cast<uint32_t>(mValues.size() - 1);
+      e.suffix |= kMade;
+    } else {
+      mValues.push_back(std::move(v));
+      try {
+        newEntry(p, static_cast<uint32_t>(mValues.size() - 1), true);
+      } catch (...) {
+        mValues.pop_back();
+        throw;
       }
     }
-    for (int k = 0; k < n; ++k) {
-      bool found = false;
-      const qsizetype at = probe(keys[start + k], hashes[k], &found);
-      if (found) {
-        removeAt(at);
+    return;
+  }
+  if (static_cast<size_t>(value.text.size()) >= kNone) {
+    throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+  }
+  if (p.entry != kNone && (mEntries[p.entry].suffix & kMade)) {
+    mValues[mEntries[p.entry].at] =
+        value.text.isEmpty() ? QString() : QString::fromUtf8(value.text);
+    return;
+  }
+  putText(p, storeText(value.text));
+}
+
+void Dictionary::setStoredFields(const QStringView* stems, int count, const QStringView* suffixes,
+                                 int fields, const Stored* values) {
+  std::vector<uint32_t> numbers(static_cast<size_t>(fields));
+  const bool plain = suffixesOf(suffixes, fields, numbers.data(), true);
+  QString key;
+  for (int s = 0; s < count; ++s) {
+    const Stored* v = values + static_cast<ptrdiff_t>(s) * fields;
+    const QStringView stem = stems[s];
+    if (!plain || stem.contains(u'.')) {
+      for (int f = 0; f < fields; ++f) {
+        key.truncate(0);
+        key.append(stem).append(suffixes[f]);
+        setStored(locate(key, true), v[f]);
+      }
+      continue;
+    }
+    const uint32_t hash = hashOf(stem);
+    uint32_t group = groupOf(stem, hash);
+    if (group == kNone) {
+      group = makeGroup(stem, hash);
+      // Room for its members at the end, where they then grow in place.
+      Group& g = mGroups[group];
+      const size_t room = std::min<size_t>(static_cast<size_t>(fields), 64);
+      if (mMembers.size() + room < kNone) {
+        g.members = static_cast<uint32_t>(mMembers.size());
+        g.capacity = static_cast<uint32_t>(room);
+        mMembers.resize(mMembers.size() + room);
+      }
+    }
+    mLastGroup = group;
+    for (int f = 0; f < fields; ++f) {
+      Place p;
+      p.group = group;
+      p.suffix = numbers[static_cast<size_t>(f)];
+      p.entry = memberOf(mGroups[group], p.suffix);
+      setStored(p, v[f]);
+    }
+  }
+}
+
+int Dictionary::removeFields(const QStringView* stems, int count, const QStringView* suffixes,
+                             int fields) {
+  std::vector<uint32_t> numbers(static_cast<size_t>(fields));
+  const bool plain = suffixesOf(suffixes, fields, numbers.data());
+  int removed = 0;
+  QString key;
+  uint32_t groups[kStemBatch];
+  for (int s = 0; s < count; ++s) {
+    if (s % kStemBatch == 0) {
+      groupsOf(stems + s, std::min(kStemBatch, count - s), groups);
+    }
+    const QStringView stem = stems[s];
+    if (!plain || stem.contains(u'.')) {
+      for (int f = 0; f < fields; ++f) {
+        key.truncate(0);
+        key.append(stem).append(suffixes[f]);
+        const Place p = locate(key);
+        if (p.entry != kNone) {
+          removeEntry(p.entry);
+          ++removed;
+        }
+      }
+      continue;
+    }
+    // The same stem twice in a batch: its group may be gone since (no group is made here,
+    // so one still in use is still the stem's).
+    uint32_t group = groups[s % kStemBatch];
+    if (group != kNone && mGroups[group].size == kNone) {
+      group = kNone;
+    }
+    for (int f = 0; f < fields && group != kNone && mGroups[group].size != kNone; ++f) {
+      const uint32_t number = numbers[static_cast<size_t>(f)];
+      const uint32_t entry = number == kNone ? kNone : memberOf(mGroups[group], number);
+      if (entry != kNone) {
+        removeEntry(entry);
         ++removed;
       }
     }
   }
+  squeeze(true);
   return removed;
 }
 
-void Dictionary::removeAt(qsizetype at) {
-  Entry& entry = mEntries[static_cast<uint32_t>(mSlots[static_cast<size_t>(at)]) - 1];
-  entry.key = nullptr;
-  entry.size = 0;
-  entry.text = kNoText;
-  if (entry.value != kNoValue) {
-    mValues[entry.value].clear();
+// ---- removal
+
+void Dictionary::Remove(QStringView key) {
+  const Place p = locate(key);
+  if (p.entry == kNone) {
+    throw KeyNotFoundException(QStringLiteral("Key not found: ") + key.toString());
   }
-  --mLive;
-  ++mDead;
-  // Backward-shift deletion: pull every following slot of the run that may
-  // live in the hole back into it, so that no probe ever stops early.
-  const size_t mask = mSlots.size() - 1;
-  size_t hole = static_cast<size_t>(at);
-  for (size_t k = (hole + 1) & mask; mSlots[k] != 0; k = (k + 1) & mask) {
-    const size_t home = static_cast<uint32_t>(mSlots[k] >> 32) & mask;
-    if (((k - home) & mask) >= ((k - hole) & mask)) {
-      mSlots[hole] = mSlots[k];
-      hole = k;
+  removeEntry(p.entry);
+  squeeze(true);
+}
+
+int Dictionary::RemoveMany(const QStringView* keys, int count) {
+  int removed = 0;
+  for (int k = 0; k < count; ++k) {
+    const Place p = locate(keys[k]);
+    if (p.entry != kNone) {
+      removeEntry(p.entry);
+      ++removed;
     }
   }
-  mSlots[hole] = 0;
+  squeeze(true);
+  return removed;
+}
+
+void Dictionary::removeEntry(uint32_t entry) {
+  Entry& e = mEntries[entry];
+  dropMember(e.group, e.suffix & kSuffixBits);
+  if (e.suffix & kMade) {
+    mValues[e.at] = QVariant();
+    ++mDeadValues;
+  } else {
+    ++mDeadTexts;
+  }
+  e.group = kNone;
+  --mLive;
+  ++mDead;
   // Keep memory bounded when removals dominate and nothing asks for an index.
   if (mDead > 1024 && mDead * 2 > mEntries.size()) {
     compact();
@@ -614,41 +1239,140 @@ void Dictionary::removeAt(qsizetype at) {
 void Dictionary::RemoveAll() {
   mEntries.clear();
   mValues.clear();
-  mSlots.clear();
+  mGroups.clear();
+  mFreeGroups.clear();
+  mMembers.clear();
+  mMore.clear();
+  mGroupSlots.clear();
+  mSuffixes.clear();
+  mSuffixSlots.clear();
   mBlocks.clear();
-  mFree = nullptr;
-  mFreeLeft = 0;
+  mLastGroup = kNone;
   mLive = 0;
   mDead = 0;
+  mTexts = 0;
+  mDeadTexts = 0;
+  mDeadValues = 0;
+  mDeadMembers = 0;
 }
 
-// Squeezes out dead entries and their key texts, then renumbers the table.
+// Squeezes out dead entries, pointing their groups at the new positions.
 void Dictionary::compact() const {
   if (mDead == 0) {
     return;
   }
-  Entries kept;
-  kept.reserve(mLive);
-  std::deque<QVariant> values;
-  std::vector<Block> oldBlocks;
-  oldBlocks.swap(mBlocks);
-  mFree = nullptr;
-  mFreeLeft = 0;
-  for (Entry& e : mEntries) {
-    if (e.key) {
-      e.key =
-          storeKey(QStringView(e.key, e.size), e.text != kNoText ? textOf(e) : QByteArrayView());
-      if (e.value != kNoValue) {
-        values.push_back(std::move(mValues[e.value]));
-        e.value = static_cast<uint32_t>(values.size() - 1);
-      }
-      kept.push_back(e);
+  uint32_t to = 0;
+  for (size_t from = 0; from < mEntries.size(); ++from) {
+    const Entry e = mEntries[from];
+    if (e.group == kNone) {
+      continue;
+    }
+    if (from != to) {
+      mEntries[to] = e;
+      renumber(e.group, e.suffix & kSuffixBits, to);
+    }
+    ++to;
+  }
+  mEntries.resize(to);
+  mDead = 0;
+}
+
+void Dictionary::squeeze(bool all) {
+  const bool blocks = mDeadTexts > 65536 && mDeadTexts * 2 > mTexts;
+  const bool values = all && mDeadValues > 1024 && mDeadValues * 2 > mValues.size();
+  const bool members = all && mDeadMembers > 4096 && mDeadMembers * 2 > mMembers.size();
+  if (!blocks && !values && !members) {
+    return;
+  }
+  if (all) {
+    compact();
+  }
+  // Everything is copied first and only then put in place, so that running out of
+  // memory on the way leaves the dictionary as it was.
+  Blocks fresh;
+  size_t texts = 0;
+  std::vector<uint32_t> stems(mGroups.size());
+  std::vector<uint32_t> memberStarts;
+  std::vector<uint32_t> freshMembers;
+  if (all) {
+    memberStarts.resize(mGroups.size());
+    freshMembers.reserve(mMembers.size() - std::min(mDeadMembers, mMembers.size()));
+  }
+  for (size_t i = 0; i < mGroups.size(); ++i) {
+    const Group& g = mGroups[i];
+    if (g.size == kNone) {
+      continue;
+    }
+    const QStringView stem = stemOf(g);
+    if (!stem.isEmpty()) {
+      const size_t bytes = static_cast<size_t>(stem.size()) * sizeof(char16_t);
+      std::memcpy(fresh.room(bytes, alignof(char16_t), &stems[i]), stem.utf16(), bytes);
+      ++texts;
+    }
+    if (all) {
+      memberStarts[i] = static_cast<uint32_t>(freshMembers.size());
+      freshMembers.insert(freshMembers.end(), mMembers.begin() + g.members,
+                          mMembers.begin() + g.members + bitsIn(g.mask));
     }
   }
-  mEntries.swap(kept);
-  mValues.swap(values);
-  mDead = 0;
-  rehash(slotCountFor(mLive));
+  std::vector<uint32_t> ats(mEntries.size());
+  std::deque<QVariant> freshValues;
+  for (size_t i = 0; i < mEntries.size(); ++i) {
+    const Entry& e = mEntries[i];
+    if (e.group == kNone) {
+      continue;
+    }
+    if (e.suffix & kMade) {
+      if (all) {
+        freshValues.push_back(mValues[e.at]);
+        ats[i] = static_cast<uint32_t>(freshValues.size() - 1);
+      } else {
+        ats[i] = e.at;
+      }
+    } else {
+      const size_t bytes = textBytes(textAt(e.at));
+      std::memcpy(fresh.room(bytes, 1, &ats[i]), bytesAt(e.at), bytes);
+      ++texts;
+    }
+  }
+  for (size_t i = 0; i < mGroups.size(); ++i) {
+    Group& g = mGroups[i];
+    if (g.size == kNone) {
+      continue;
+    }
+    g.stem = stems[i];
+    if (all) {
+      g.members = memberStarts[i];
+      g.capacity = bitsIn(g.mask);
+    }
+  }
+  for (size_t i = 0; i < mEntries.size(); ++i) {
+    mEntries[i].at = ats[i];
+  }
+  mBlocks = std::move(fresh);
+  mTexts = texts;
+  mDeadTexts = 0;
+  if (all) {
+    mValues.swap(freshValues);
+    mMembers.swap(freshMembers);
+    mDeadValues = 0;
+    mDeadMembers = 0;
+  }
+}
+
+// ---- by index
+
+QString Dictionary::keyOf(const Entry& e) const {
+  const QStringView stem = stemOf(mGroups[e.group]);
+  const uint32_t suffix = e.suffix & kSuffixBits;
+  if (suffix == kNoSuffix) {
+    return stem.isEmpty() ? QString(reinterpret_cast<const QChar*>(kEmptyKey), 0) : stem.toString();
+  }
+  const QString& s = mSuffixes[suffix];
+  QString key;
+  key.reserve(stem.size() + 1 + s.size());
+  key.append(stem).append(QLatin1Char('.')).append(s);
+  return key;
 }
 
 QStringList Dictionary::Keys() const {
@@ -656,7 +1380,7 @@ QStringList Dictionary::Keys() const {
   QStringList keys;
   keys.reserve(static_cast<qsizetype>(mEntries.size()));
   for (const Entry& e : mEntries) {
-    keys << QString(reinterpret_cast<const QChar*>(e.key), static_cast<qsizetype>(e.size));
+    keys << keyOf(e);
   }
   return keys;
 }
@@ -668,40 +1392,42 @@ void Dictionary::checkIndex(int index) const {
   }
 }
 
-QString Dictionary::Key(int index) const { return keyView(index).toString(); }
-
-uint32_t Dictionary::fullStopIn(QStringView key) {
-  // A field key's full stop is near its end: looked for from there.
-  for (qsizetype i = key.size() - 1; i >= 0; --i) {
-    if (key[i] == u'.') {
-      return 1;
-    }
-  }
-  return 0;
+QString Dictionary::Key(int index) const {
+  checkIndex(index);
+  return keyOf(mEntries[static_cast<size_t>(index)]);
 }
 
 Dictionary::Stored Dictionary::peekAt(int index) const {
   checkIndex(index);
-  const Entry& e = mEntries[static_cast<size_t>(index)];
-  Stored out;
-  out.found = true;
-  if (e.text != kNoText) {
-    out.text = textOf(e);
-  } else {
-    out.value = &mValues[e.value];
-  }
-  return out;
+  return storedOf(mEntries[static_cast<size_t>(index)]);
 }
 
-bool Dictionary::keyHasFullStop(int index) const {
+bool Dictionary::keyHasFullStopChecked(int index) const {
   checkIndex(index);
-  return mEntries[static_cast<size_t>(index)].fullStop != 0;
+  return (mEntries[static_cast<size_t>(index)].suffix & kSuffixBits) != kNoSuffix;
 }
 
 QStringView Dictionary::keyView(int index) const {
   checkIndex(index);
   const Entry& e = mEntries[static_cast<size_t>(index)];
-  return QStringView(e.key, static_cast<qsizetype>(e.size));
+  const QStringView stem = stemOf(mGroups[e.group]);
+  const uint32_t suffix = e.suffix & kSuffixBits;
+  if (suffix == kNoSuffix) {
+    return stem.isEmpty() ? QStringView(kEmptyKey, 0) : stem;
+  }
+  // Put together in a buffer that keeps its room from one key to the next.
+  std::vector<char16_t>& key = mKeyViews[static_cast<size_t>(mNextKeyView)];
+  mNextKeyView = (mNextKeyView + 1) % kKeyViews;
+  const QString& s = mSuffixes[suffix];
+  const size_t size = static_cast<size_t>(stem.size() + 1 + s.size());
+  if (key.size() < size) {
+    key.resize(std::max<size_t>(size, 64));
+  }
+  char16_t* out = key.data();
+  std::memcpy(out, stem.utf16(), static_cast<size_t>(stem.size()) * sizeof(char16_t));
+  out[stem.size()] = u'.';
+  std::memcpy(out + stem.size() + 1, s.utf16(), static_cast<size_t>(s.size()) * sizeof(char16_t));
+  return QStringView(out, static_cast<qsizetype>(size));
 }
 
 }  // namespace fw

@@ -6,9 +6,11 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace fw {
@@ -46,19 +48,28 @@ struct LargePageAllocator {
 
 // The framework's ordered dictionary: text keys compared case-sensitively,
 // QVariant values, keys kept in insertion order (setting an existing key keeps
-// its place). Built for the playlist dictionary (thousands of tracks times 33
-// keys, read by key all the time):
-//   - entries (small: key, sizes, value position) live in one vector in
-//     insertion order, values in a deque beside it; an open-addressing table
-//     of (hash, position) slots finds them in O(1), comparing the stored hash
-//     before it touches a key;
-//   - key texts are copied into large shared blocks, not one allocation each;
-//   - a value may be given as UTF-8 text (setTexts): the bytes are kept next
-//     to the key and become a QString value the first time it is read, so
-//     that filling a large dictionary makes no string or variant per value;
-//   - Remove only marks its entry dead (O(1)); dead entries are squeezed out
-//     in one O(n) pass the next time an index is needed (Key(i), Keys()), so
-//     removing every key of a large dictionary stays linear.
+// its place). Built for the playlist dictionary (tens of thousands of tracks,
+// each an identifier and some thirty keys "identifier.field", read by key all
+// the time), so a key is kept in two parts, split at its last full stop:
+//   - its stem (all of a key without a full stop) is kept once per dictionary,
+//     as a group: an open-addressing table of (hash, group) slots finds it;
+//   - its suffix (the text after the last full stop; a key without one has
+//     none) is kept once per dictionary too and named by a small number;
+//   - a group finds its entries by that number: for the first 63 suffixes
+//     through a bit mask and one array in number order, so that a track's
+//     fields cost four bytes each there; rarer suffixes through a side table;
+//   - entries (group, suffix number, value position; twelve bytes) live in one
+//     vector in insertion order; values in a deque beside it;
+//   - a value may be given as UTF-8 text (setTexts), and a text value is kept
+//     so too: the bytes are kept in large shared blocks (with the stems) and
+//     become a QString value the first time it is read, so that filling a
+//     large dictionary makes no string or variant per value (an empty text
+//     that is not null and one with a lone surrogate half stay QVariant
+//     values, as they would not read back the same);
+//   - Remove only marks its entry dead (O(1): a track's keys share their
+//     group, found once for all of them); dead entries are squeezed out in one
+//     O(n) pass the next time an index is needed (Key(i), Keys()), so removing
+//     every key of a large dictionary stays linear.
 // Not thread-safe; GUI thread (and its cooperative threads) only.
 class Dictionary {
  public:
@@ -77,7 +88,9 @@ class Dictionary {
   // Raises KeyNotFoundException when the key is missing.
   QVariant Value(QStringView key) const;
   QVariant Value(const QString& key) const { return Value(QStringView(key)); }
-  // Adds the key at the end, or replaces the value of an existing key in place.
+  // Adds the key at the end, or replaces the value of an existing key in place. A
+  // text value is kept as its UTF-8 bytes until read (see setTexts), as far as
+  // it reads back the same.
   void setValue(QStringView key, QVariant value);
   void setValue(const QString& key, QVariant value) {
     setValue(QStringView(key), std::move(value));
@@ -89,11 +102,9 @@ class Dictionary {
   // The stored value without a copy, or nullptr when the key is missing.
   // Valid until the dictionary next changes.
   const QVariant* find(QStringView key) const;
-  // Batches for large dictionaries, where each key costs a cache miss in the
-  // table: the table reads of the whole batch are started together so that
-  // they overlap. findMany sets values[i] to find(keys[i]); setValues does
-  // what setValue(keys[i], values[i]) would for i = 0 … count-1 in order,
-  // moving the values.
+  // Batches: findMany sets values[i] to find(keys[i]); setValues does what
+  // setValue(keys[i], values[i]) would for i = 0 … count-1 in order, moving the
+  // values. Keys of one stem in a row (a track's) find their stem once.
   void findMany(const QStringView* keys, int count, const QVariant** values) const;
   // A stored value as it is kept, without making a value of it: the value, or while
   // none has been made from a key's text (setTexts), that UTF-8 text. Valid until the
@@ -114,10 +125,23 @@ class Dictionary {
   // QString of that text (a null QString for empty text), made when first
   // read. The bytes are copied.
   void setTexts(const QStringView* keys, const QByteArrayView* texts, int count);
+  // The same with each value as another dictionary keeps it (peekMany, peekAt): a text
+  // is copied as text, without a value made of it, a value as the value.
+  void setStored(const QStringView* keys, const Stored* values, int count);
+  // Batches over keys that share their stems, as a track's fields share its identifier:
+  // the key of stems[s] and suffixes[f] is stems[s] + suffixes[f] (a suffix "" is the stem
+  // itself; a track's fields are "." and the field's name), and item s * fields + f of
+  // `out` or `values` is that key's. A stem costs one lookup; each of its keys then none.
+  // peekFields reads as peekMany, setStoredFields sets as setStored does, key by key in
+  // that order, and removeFields removes those present, the number removed.
+  void peekFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
+                  Stored* out) const;
+  void setStoredFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
+                       const Stored* values);
+  int removeFields(const QStringView* stems, int count, const QStringView* suffixes, int fields);
   // Raises KeyNotFoundException when the key is missing.
   void Remove(QStringView key);
-  // Removes those of keys[0 … count-1] that are present, in batches whose
-  // table reads overlap (as findMany's do); the number removed.
+  // Removes those of keys[0 … count-1] that are present; the number removed.
   int RemoveMany(const QStringView* keys, int count);
   void Remove(const QString& key) { Remove(QStringView(key)); }
   void RemoveAll();
@@ -130,85 +154,165 @@ class Dictionary {
   // outside 0 … Count()-1.
   QStringList Keys() const;
   QString Key(int index) const;
-  // Key(index) without copying the text: valid until the dictionary next changes.
+  // Key(index) without copying the text: valid until the dictionary next changes. A
+  // key holding a full stop is put together when asked for, in one of a few
+  // buffers taken by turns: its view also ends once kKeyViews more such keys
+  // have been asked for.
   QStringView keyView(int index) const;
+  static constexpr int kKeyViews = 16;
   // Whether Key(index) holds a full stop (as the playlist's field keys "id.field" do),
   // answered from the entry without reading the key: for scans that pick out the keys
   // without one, which then read only those.
-  bool keyHasFullStop(int index) const;
+  bool keyHasFullStop(int index) const {
+    if (mDead == 0 && index >= 0 && static_cast<size_t>(index) < mEntries.size()) {
+      return (mEntries[static_cast<size_t>(index)].suffix & kSuffixBits) != kNoSuffix;
+    }
+    return keyHasFullStopChecked(index);
+  }
 
  private:
-  static constexpr uint32_t kNoText = UINT32_MAX;
-  static constexpr uint32_t kNoValue = UINT32_MAX;
-  // Entries are small and hold no value themselves, so that filling a large
-  // dictionary with text writes little memory.
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // Entry::suffix: the suffix number in the low bits; kMade while `at` is a position in
+  // mValues rather than the position of the value's text.
+  static constexpr uint32_t kMade = 1u << 31;
+  static constexpr uint32_t kSuffixBits = kMade - 1;
+  static constexpr uint32_t kNoSuffix = 0;  // a key without a full stop
+  // Small enough to be kept by every entry: no key text, no value.
   struct Entry {
-    const char16_t* key;  // in mBlocks; nullptr once removed
-    uint32_t size;
-    // Length of the value's UTF-8 text, kept in mBlocks right after the key,
-    // while no value has been made from it; else kNoText.
-    uint32_t text;
-    uint32_t value;     // position of the value in mValues, or kNoValue
-    uint32_t fullStop;  // whether the key holds a full stop (in the padding: free)
+    uint32_t group;   // kNone once removed
+    uint32_t suffix;  // number of the suffix (kNoSuffix: none), | kMade
+    uint32_t at;      // the value's text in the blocks, or (kMade) the value in mValues
   };
-  // Slot of the table: 0 for empty, else (hash << 32) | (entry position + 1).
+  // A stem and where its entries are.
+  struct Group {
+    uint64_t mask = 0;  // which of suffixes 0 … 63 it has
+    uint32_t stem = 0;  // its UTF-16 text in the blocks
+    uint32_t size = 0;  // in characters; kNone for a group no longer used
+    uint32_t hash = 0;
+    uint32_t members = 0;   // in mMembers: the entries of mask's suffixes, in suffix order
+    uint32_t capacity = 0;  // room there
+    uint32_t more = 0;      // how many of its entries have a suffix from 64 on (in mMore)
+  };
+  // Slot of a table: 0 for empty, else (hash << 32) | (position + 1).
   using Slot = uint64_t;
+  // Where a key is, or would go.
+  struct Place {
+    uint32_t group = kNone;   // its stem's group, kNone when there is none
+    uint32_t suffix = kNone;  // its suffix's number, kNone when there is none yet
+    uint32_t entry = kNone;   // kNone when missing
+    uint32_t hash = 0;        // of the stem, when it was looked for in the table
+    bool hashed = false;
+  };
 
+  bool keyHasFullStopChecked(int index) const;
   static uint32_t hashOf(QStringView key);
-  static uint32_t fullStopIn(QStringView key);
-  // The slot holding key, or the empty slot where it would go (-1 when the
-  // table has no slots yet); *found tells which.
-  qsizetype probe(QStringView key, uint32_t hash, bool* found) const;
-  void insert(QStringView key, uint32_t hash, QVariant&& value);
-  // Removes the entry of table slot `at`.
-  void removeAt(qsizetype at);
-  void insertText(QStringView key, uint32_t hash, QByteArrayView text);
-  // Inserts keys[0..count) in batches: hashes and prefetches a batch's slots
-  // first, then calls place(index, hash) for each key of the batch.
-  template <class Place>
-  void insertBatched(const QStringView* keys, int count, Place&& place);
-  qsizetype place(QStringView key, uint32_t hash, bool* found);
-  // Looks keys[0..count) up in batches whose table reads overlap, calling
-  // take(index, entry) for each in order (entry null when missing).
-  template <class Take>
-  void lookupMany(const QStringView* keys, int count, Take&& take) const;
-  // e.value, made from its text first when it has not been yet.
+  // Finds key's stem and suffix; with `make`, makes what is missing of them.
+  Place locate(QStringView key, bool make);
+  Place locate(QStringView key) const;
+  uint32_t groupOf(QStringView stem, uint32_t hash) const;
+  // The groups of stems[0 … n), n at most kStemBatch, found together: the memory reads of
+  // one stem overlap those of the others, and what is read of each group next (its
+  // members, entries and texts) is fetched ahead.
+  static constexpr int kStemBatch = 16;
+  void groupsOf(const QStringView* stems, int n, uint32_t* groups) const;
+  uint32_t makeGroup(QStringView stem, uint32_t hash);
+  void dropGroup(uint32_t group);
+  uint32_t suffixOf(QStringView suffix) const;
+  void followSuffix(uint32_t suffix) const;
+  uint32_t makeSuffix(QStringView suffix);
+  uint32_t memberOf(const Group& g, uint32_t suffix) const;
+  void addMember(uint32_t group, uint32_t suffix, uint32_t entry);
+  void dropMember(uint32_t group, uint32_t suffix);
+  // Points the group's member for suffix at entry (after entries move).
+  void renumber(uint32_t group, uint32_t suffix, uint32_t entry) const;
+  void newEntry(const Place& p, uint32_t at, bool made);
+  // The suffix numbers of a batch's suffixes (kNone: none yet); false when one of them
+  // holds a full stop beyond its first character, so that its keys split elsewhere.
+  bool suffixesOf(const QStringView* suffixes, int fields, uint32_t* numbers, bool make);
+  bool suffixesOf(const QStringView* suffixes, int fields, uint32_t* numbers) const;
+  void setStored(const Place& p, const Stored& value);
+  void insert(QStringView key, QVariant&& value);
+  void insertText(QStringView key, QByteArrayView text);
+  // Sets a found or new entry's value to a text already stored at `at`.
+  void putText(const Place& p, uint32_t at);
+  // A text value kept as its UTF-8 bytes (see setValue); kNone when it cannot be.
+  uint32_t storeString(const QString& text);
+  void removeEntry(uint32_t entry);
+  // e's value, made from its text first when it has not been yet.
   QVariant& valueOf(Entry& e) const;
-  void assign(Entry& e, QVariant&& value);
-  static QByteArrayView textOf(const Entry& e) {
-    return QByteArrayView(reinterpret_cast<const char*>(e.key + e.size),
-                          static_cast<qsizetype>(e.text));
+  Stored storedOf(const Entry& e) const;
+  QByteArrayView textAt(uint32_t at) const;
+  static size_t textBytes(QByteArrayView text);  // as kept: its length first
+  uint32_t storeText(QByteArrayView text);
+  uint32_t storeStem(QStringView stem);
+  const char* bytesAt(uint32_t at) const {
+    return mBlocks.list[at >> kOffsetBits].data + (at & kOffsetMask);
   }
-  void prefetchSlot(uint32_t hash) const {
-    if (!mSlots.empty()) {
-      __builtin_prefetch(&mSlots[hash & (mSlots.size() - 1)]);
+  QStringView stemOf(const Group& g) const {
+    if (g.size == 0) {
+      return QStringView(u"", 0);
     }
+    return QStringView(reinterpret_cast<const char16_t*>(bytesAt(g.stem)),
+                       static_cast<qsizetype>(g.size));
   }
-  // Copies the key, followed by text when it is not empty, into the blocks.
-  const char16_t* storeKey(QStringView key, QByteArrayView text = {}) const;
-  void rehash(size_t slots) const;
-  void growFor(size_t entries);
+  QString keyOf(const Entry& e) const;
+  void rehashGroups(size_t slots);
+  void rehashSuffixes(size_t slots);
   void compact() const;
+  // Rewrites the blocks, and with `all` the values and members too, with only what is
+  // still used, when most is not.
+  void squeeze(bool all);
   void checkIndex(int index) const;
   void copyFrom(const Dictionary& other);
+
+  // Blocks of stems and texts: a position is (block << kOffsetBits) | offset.
+  static constexpr uint32_t kOffsetBits = 24;
+  static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
+  struct Block {
+    char* data = nullptr;
+    size_t size = 0;  // bytes
+    size_t used = 0;
+  };
+  struct Blocks {
+    std::vector<Block> list;
+    // Room for `bytes` at an `align`ed offset; its position in *at.
+    char* room(size_t bytes, size_t align, uint32_t* at);
+    Blocks() = default;
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+    Blocks(Blocks&& other) noexcept;
+    Blocks& operator=(Blocks&& other) noexcept;
+    ~Blocks();
+    void clear();
+  };
 
   using Entries = std::vector<Entry, detail::LargePageAllocator<Entry>>;
   mutable Entries mEntries;
   // The values made so far; a deque, so that making one keeps the others in
   // place (find's pointers stay valid).
   mutable std::deque<QVariant> mValues;
-  // A power of two in size, at most half full.
-  mutable std::vector<Slot, detail::LargePageAllocator<Slot>> mSlots;
-  struct BlockFree {
-    size_t bytes = 0;
-    void operator()(char16_t* p) const;
-  };
-  using Block = std::unique_ptr<char16_t[], BlockFree>;
-  mutable std::vector<Block> mBlocks;
-  mutable char16_t* mFree = nullptr;  // unused tail of the last block
-  mutable size_t mFreeLeft = 0;
+  std::vector<Group> mGroups;
+  std::vector<uint32_t> mFreeGroups;
+  mutable std::vector<uint32_t> mMembers;
+  // Entries of suffixes from 64 on: (group << 32 | suffix) -> entry.
+  mutable std::unordered_map<uint64_t, uint32_t> mMore;
+  std::vector<Slot> mGroupSlots;   // a power of two in size, at most half full
+  std::vector<QString> mSuffixes;  // by number; [0] unused
+  std::vector<Slot> mSuffixSlots;
+  // Keys come in runs of the same suffixes (a track's fields): each suffix's number
+  // remembers the one that followed it last, tried first for the next key.
+  mutable std::vector<uint32_t> mNextSuffix;
+  mutable uint32_t mLastSuffix = kNone;
+  Blocks mBlocks;
+  mutable uint32_t mLastGroup = kNone;  // the group found last (a track's keys come together)
   size_t mLive = 0;
   mutable size_t mDead = 0;
+  size_t mTexts = 0;              // stems and texts stored in the blocks
+  mutable size_t mDeadTexts = 0;  // of them, no longer used
+  size_t mDeadValues = 0;         // of mValues, cleared
+  size_t mDeadMembers = 0;        // of mMembers, no longer used
+  mutable std::array<std::vector<char16_t>, kKeyViews> mKeyViews;
+  mutable int mNextKeyView = 0;
 };
 
 }  // namespace fw

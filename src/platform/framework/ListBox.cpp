@@ -41,7 +41,7 @@ class ListBox::Model : public QAbstractTableModel {
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    const QString text = mOwner.row(index.row()).cells.value(index.column());
+    const QString text = mOwner.made(index.row()).cells.value(index.column());
     // What Qt measures of a cell (size hints, key search) need not be longer
     // than a wide screen's line; the editor gets the whole text.
     return role == Qt::EditRole ? text : Graphics::ShowablePart(text, 8192);
@@ -125,7 +125,7 @@ class ListBox::Delegate : public QStyledItemDelegate {
       painter->restore();
       return;
     }
-    const Row& rowData = o.row(r);
+    const Row& rowData = o.made(r);
     int x = 2;
     if (c == 0 && rowData.picture) {
       g.DrawPicture(*rowData.picture, x, (h - rowData.picture->Height()) / 2);
@@ -142,7 +142,7 @@ class ListBox::Delegate : public QStyledItemDelegate {
     bool textDone = false;
     if (o.CellTextPaint) fw::invoke([&] { textDone = o.CellTextPaint(g, r, c, x, y); });
     if (!textDone && r < o.RowCount()) {
-      const QString text = o.row(r).cells.value(c);
+      const QString text = o.made(r).cells.value(c);
       x += o.CellAlignmentOffset(r, c);
       if (!text.isEmpty()) {
         g.DrawString(text, x, y, qMax(0, w - x - 2));
@@ -454,7 +454,7 @@ class ListBox::View : public QTableView {
           if (!o.row(r).selected) continue;
           if (!first) drag.AddItem(0, 0, 20, 4);
           first = false;
-          drag.setText(o.row(r).cells.value(0));
+          drag.setText(o.made(r).cells.value(0));
         }
       }
       if (!allowed) return;
@@ -600,7 +600,7 @@ void ListBox::InsertRow(int row, QStringList cells) {
 }
 
 void ListBox::insertRow(int at, Row r) {
-  if (r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
+  if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
   r.selected = false;
   if (mUpdateDepth > 0) {
     mRows.insert(mRows.begin() + at, std::move(r));
@@ -615,7 +615,7 @@ void ListBox::insertRow(int at, Row r) {
 void ListBox::AddRows(std::vector<Row> rows) {
   if (rows.empty()) return;
   for (Row& r : rows) {
-    if (r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
+    if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
     r.selected = false;
   }
   beginUpdate();
@@ -744,39 +744,68 @@ void ListBox::rowsRearranged() {
   mView->viewport()->update();
 }
 
+ListBox::Row& ListBox::made(int r) const {
+  // Making a row changes what the list holds, not what it shows: it counts as
+  // reading, as answering for a cell does.
+  Row& x = const_cast<ListBox*>(this)->row(r);
+  if (x.maker) {
+    const RowMaker* maker = x.maker;
+    x.maker = nullptr;
+    try {
+      maker->make(x);
+    } catch (...) {
+      if (x.cells.size() < mColumnCount) x.cells.resize(mColumnCount);
+      throw;
+    }
+    if (x.cells.size() < mColumnCount) x.cells.resize(mColumnCount);
+  }
+  return x;
+}
+
+void ListBox::makeAll() const {
+  for (int r = 0; r < RowCount(); ++r) made(r);
+}
+
+bool ListBox::RowMade(int row) const {
+  checkRow(row);
+  return this->row(row).maker == nullptr;
+}
+
 QString ListBox::Cell(int row, int column) const {
   checkCell(row, column);
-  return this->row(row).cells.at(column);
+  return made(row).cells.at(column);
 }
 
 void ListBox::setCell(int row, int column, const QString& text) {
   checkCell(row, column);
-  this->row(row).cells[column] = text;
+  made(row).cells[column] = text;
   if (mUpdateDepth == 0) mModel->cellChanged(row, column);
 }
 
 QVariant ListBox::CellTag(int row, int column) const {
   checkCell(row, column);
-  const std::vector<QVariant>& tags = this->row(row).tags;
+  const Row& given = this->row(row);
+  const std::vector<QVariant>& tags =
+      given.maker && static_cast<size_t>(column) >= given.tags.size() ? made(row).tags : given.tags;
   return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
 
 void ListBox::setCellTag(int row, int column, const QVariant& tag) {
   checkCell(row, column);
-  std::vector<QVariant>& tags = this->row(row).tags;
+  std::vector<QVariant>& tags = made(row).tags;
   if (tags.size() <= static_cast<size_t>(column)) tags.resize(static_cast<size_t>(column) + 1);
   tags[static_cast<size_t>(column)] = tag;
 }
 
 int ListBox::CellAlignmentOffset(int row, int column) const {
   checkCell(row, column);
-  const std::vector<int>& offsets = this->row(row).alignmentOffsets;
+  const std::vector<int>& offsets = made(row).alignmentOffsets;
   return static_cast<size_t>(column) < offsets.size() ? offsets[static_cast<size_t>(column)] : 0;
 }
 
 void ListBox::setCellAlignmentOffset(int row, int column, int offset) {
   if (CellAlignmentOffset(row, column) == offset) return;  // paint handlers set it every time
-  std::vector<int>& offsets = this->row(row).alignmentOffsets;
+  std::vector<int>& offsets = made(row).alignmentOffsets;
   if (offsets.size() <= static_cast<size_t>(column))
     offsets.resize(static_cast<size_t>(column) + 1);
   offsets[static_cast<size_t>(column)] = offset;
@@ -799,12 +828,12 @@ void ListBox::setRowSelectable(int row, bool selectable) {
 
 std::shared_ptr<Picture> ListBox::RowPicture(int row) const {
   checkRow(row);
-  return this->row(row).picture;
+  return made(row).picture;
 }
 
 void ListBox::setRowPicture(int row, std::shared_ptr<Picture> picture) {
   checkRow(row);
-  this->row(row).picture = std::move(picture);
+  made(row).picture = std::move(picture);
   InvalidateCell(row, 0);
 }
 
@@ -1003,6 +1032,7 @@ void ListBox::Sort() {
   if (mSortedColumn < 0 || mRows.size() < 2) return;
   const int c = mSortedColumn;
   const bool ascending = mSortDirection == SortDirection::Ascending;
+  makeAll();
   mModel->beginLayout();
   std::stable_sort(mRows.begin(), mRows.end(), [&](const Row& a, const Row& b) {
     const int order = a.cells.at(c).compare(b.cells.at(c), Qt::CaseInsensitive);

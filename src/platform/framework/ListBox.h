@@ -73,14 +73,34 @@ class ListBox : public Control {
   // empty), whether it can be selected, and the picture drawn before the text
   // of column 0 (may be null), and the text offsets by column (may be shorter
   // than the row: a missing offset is 0). New rows are never selected.
+  //
+  // A row added pending (with a maker) holds only its first tags so far: its
+  // maker fills in the rest (its cells, and any further tag, offset or
+  // picture) when the list first needs them, to paint, edit, sort or drag the
+  // row or to answer for one of its cells. The tags a pending row comes with
+  // stand and are answered without making it, as are its selection and
+  // selectability; a long list of pending rows fills in the time of its row
+  // count, and only the rows shown are ever made unless asked for.
+  struct Row;
+  class RowMaker {
+   public:
+    virtual ~RowMaker() = default;
+    // Fills in `row`. The row is made once, and counts as made even when this
+    // throws or leaves it empty; faults reach the caller that needed the row.
+    virtual void make(Row& row) const = 0;
+  };
   struct Row {
     QStringList cells;
     std::vector<QVariant> tags;
     std::vector<int> alignmentOffsets;
     bool selectable = true;
     bool selected = false;
+    // Set: the row is pending, made by it (which must outlive the row).
+    const RowMaker* maker = nullptr;
     std::shared_ptr<Picture> picture;
   };
+  // Whether row `row` has been made (every row added without a maker has).
+  bool RowMade(int row) const;
 
   // Rows.
   int RowCount() const { return static_cast<int>(mRows.size()); }
@@ -257,6 +277,9 @@ class ListBox : public Control {
   void checkCell(int row, int column) const;
   Row& row(int r) { return mRows[static_cast<size_t>(r)]; }
   const Row& row(int r) const { return mRows[static_cast<size_t>(r)]; }
+  // The row made (its maker run on it first when it is pending).
+  Row& made(int r) const;
+  void makeAll() const;
   void insertRow(int at, Row r);
   // Selection changes without raising Change; true when something changed.
   bool selectOnly(int row);

@@ -17,7 +17,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <portaudio.h>
 }
@@ -96,6 +98,19 @@ AVFrame* av_frame_alloc(void) { CANTAVO_FFMPEG(av_frame_alloc, nullptr); }
 void av_frame_free(AVFrame** frame) { CANTAVO_FFMPEG(av_frame_free, void(), frame); }
 void av_frame_unref(AVFrame* frame) { CANTAVO_FFMPEG(av_frame_unref, void(), frame); }
 void av_log_set_level(int level) { CANTAVO_FFMPEG(av_log_set_level, void(), level); }
+// libavutil, for the export's passes
+int av_frame_get_buffer(AVFrame* frame, int align) {
+  CANTAVO_FFMPEG(av_frame_get_buffer, kNoLibrary, frame, align);
+}
+int av_get_bytes_per_sample(enum AVSampleFormat format) {
+  CANTAVO_FFMPEG(av_get_bytes_per_sample, 0, format);
+}
+int av_sample_fmt_is_planar(enum AVSampleFormat format) {
+  CANTAVO_FFMPEG(av_sample_fmt_is_planar, 0, format);
+}
+int av_strerror(int code, char* text, size_t size) {
+  CANTAVO_FFMPEG(av_strerror, -1, code, text, size);
+}
 
 // libavcodec
 AVPacket* av_packet_alloc(void) { CANTAVO_FFMPEG(av_packet_alloc, nullptr); }
@@ -122,6 +137,22 @@ int avcodec_receive_frame(AVCodecContext* context, AVFrame* frame) {
 int avcodec_send_packet(AVCodecContext* context, const AVPacket* packet) {
   CANTAVO_FFMPEG(avcodec_send_packet, kNoLibrary, context, packet);
 }
+// the export's encoder
+const AVCodec* avcodec_find_encoder(enum AVCodecID id) {
+  CANTAVO_FFMPEG(avcodec_find_encoder, nullptr, id);
+}
+int avcodec_parameters_from_context(AVCodecParameters* parameters, const AVCodecContext* context) {
+  CANTAVO_FFMPEG(avcodec_parameters_from_context, kNoLibrary, parameters, context);
+}
+int avcodec_receive_packet(AVCodecContext* context, AVPacket* packet) {
+  CANTAVO_FFMPEG(avcodec_receive_packet, kNoLibrary, context, packet);
+}
+int avcodec_send_frame(AVCodecContext* context, const AVFrame* frame) {
+  CANTAVO_FFMPEG(avcodec_send_frame, kNoLibrary, context, frame);
+}
+void av_packet_rescale_ts(AVPacket* packet, AVRational from, AVRational to) {
+  CANTAVO_FFMPEG(av_packet_rescale_ts, void(), packet, from, to);
+}
 
 // libavformat
 int av_find_best_stream(AVFormatContext* ic, enum AVMediaType type, int wanted, int related,
@@ -135,6 +166,27 @@ void avformat_close_input(AVFormatContext** s) { CANTAVO_FFMPEG(avformat_close_i
 int avformat_find_stream_info(AVFormatContext* ic, AVDictionary** options) {
   CANTAVO_FFMPEG(avformat_find_stream_info, kNoLibrary, ic, options);
 }
+// the export's muxer
+int avformat_alloc_output_context2(AVFormatContext** s, const AVOutputFormat* format,
+                                   const char* name, const char* file) {
+  CANTAVO_FFMPEG(avformat_alloc_output_context2, kNoLibrary, s, format, name, file);
+}
+void avformat_free_context(AVFormatContext* s) { CANTAVO_FFMPEG(avformat_free_context, void(), s); }
+AVStream* avformat_new_stream(AVFormatContext* s, const AVCodec* codec) {
+  CANTAVO_FFMPEG(avformat_new_stream, nullptr, s, codec);
+}
+int avformat_write_header(AVFormatContext* s, AVDictionary** options) {
+  CANTAVO_FFMPEG(avformat_write_header, kNoLibrary, s, options);
+}
+int av_interleaved_write_frame(AVFormatContext* s, AVPacket* packet) {
+  CANTAVO_FFMPEG(av_interleaved_write_frame, kNoLibrary, s, packet);
+}
+int av_write_trailer(AVFormatContext* s) { CANTAVO_FFMPEG(av_write_trailer, kNoLibrary, s); }
+int avio_open2(AVIOContext** s, const char* url, int flags, const AVIOInterruptCB* interrupt,
+               AVDictionary** options) {
+  CANTAVO_FFMPEG(avio_open2, kNoLibrary, s, url, flags, interrupt, options);
+}
+int avio_closep(AVIOContext** s) { CANTAVO_FFMPEG(avio_closep, kNoLibrary, s); }
 int avformat_open_input(AVFormatContext** ps, const char* url, const AVInputFormat* format,
                         AVDictionary** options) {
   CANTAVO_FFMPEG(avformat_open_input, kNoLibrary, ps, url, format, options);

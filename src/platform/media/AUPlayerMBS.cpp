@@ -29,6 +29,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
   mengine.reset();
   moutputUnavailable = false;
   merror.clear();
+  mfile = path;
   if (!decodeAudioFile(path, mdecoded, merror)) {
     return false;
   }

@@ -50,6 +50,8 @@ class AUPlayerMBS {
   // decodes. The output is always stereo; the channel counts are accepted for the callers'
   // sake and do not change it.
   bool LoadFile(const QString& path, int inChannels = 2, int outChannels = 2);
+  // The path of the file last loaded (also when the load failed); empty before any.
+  QString File() const { return mfile; }
   // Length of the loaded file in seconds (decoded frames ÷ sample rate); 0 when empty.
   double TrackLength() const;
 
@@ -120,6 +122,7 @@ class AUPlayerMBS {
   std::shared_ptr<OutputDevice> mdevice;
   bool moutputUnavailable = false;
   QString merror;
+  QString mfile;
   bool mlooping = false;
   double mloopIn = 0.0;
   double mloopOut = 0.0;

@@ -120,3 +120,73 @@ TEST(TrackListContents, LengthsReadExactlyAsTheTimecodeReaderReadsThem) {
     }
   }
 }
+
+// The list fills with pending rows that are made as build makes them, when shown or asked for.
+TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHappen) {
+  fw::Dictionary dic = playlist({{"20", "B", "Art", "Alb", "00:00:02.600"},
+                                 {"10", "", "Art", "Alb", "00:00:02.600"},
+                                 {"30", "C", "Art", "Alb", "3:25"}});
+  dic.setValue(QString("30.volume"), 50);
+  fw::Dictionary copy = dic;
+  const tlc::Contents built = tlc::build(copy);
+  const tlc::TrackRowMaker maker([&] { return &dic; });
+  tlc::Contents pending = tlc::buildPending(dic, maker);
+  ASSERT_EQ(pending.rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(pending.totalSeconds, built.totalSeconds);
+  EXPECT_EQ(pending.problems, built.problems);  // the unreadable length
+  EXPECT_EQ(pending.rows[1].maker, &maker);
+  EXPECT_TRUE(pending.rows[1].cells.isEmpty());
+
+  fw::Window host;
+  fw::ListBox list(host, 11);
+  list.AddRows(std::move(pending.rows));
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 11; ++c) EXPECT_EQ(list.Cell(r, c), built.rows[r].cells[c]) << r << c;
+    EXPECT_EQ(list.CellTag(r, 0), built.rows[r].tags[0]);
+    EXPECT_EQ(list.CellTag(r, 1), built.rows[r].tags[1]);
+  }
+
+  // A track that may lack fields: the rows and repairs are build's.
+  fw::Dictionary damaged = playlist({{"1", "One"}, {"2", "Two"}});
+  damaged.Remove(QString("2.artist"));
+  damaged.Remove(QString("2.bass"));
+  const tlc::Contents repaired = tlc::buildPending(damaged, maker);
+  EXPECT_EQ(repaired.rows.size(), 2u);
+  EXPECT_EQ(damaged.Value(QString("2.bass")).toString(), "1200,1200,1200,1200,1200");
+  ASSERT_EQ(repaired.problems.size(), 1);
+  EXPECT_TRUE(repaired.problems[0].contains("Track 2 lacked artist,bass"));
+  EXPECT_EQ(repaired.rows[1].cells, tlc::build(damaged).rows[1].cells);
+
+  // One the entry count cannot show (a stray field key beside it) is repaired as its row is made.
+  fw::Dictionary masked = playlist({{"1", "One"}, {"2", "Two"}});
+  masked.Remove(QString("2.album"));
+  masked.setValue(QString("1.stray"), QString("x"));
+  QStringList told;
+  const tlc::TrackRowMaker maskedMaker([&] { return &masked; },
+                                       [&](const QString& p) { told << p; });
+  fw::ListBox maskedList(host, 11);
+  maskedList.AddRows(tlc::buildPending(masked, maskedMaker).rows);
+  EXPECT_FALSE(masked.HasKey(QString("2.album")));
+  EXPECT_EQ(maskedList.Cell(1, 4), "");
+  EXPECT_TRUE(masked.HasKey(QString("2.album")));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains("Track 2 lacked album"));
+}
+
+TEST(TrackListContents, PendingResultRowsSkipGoneAndUntitledTracksWhereverTheyNowStand) {
+  fw::Dictionary dic = playlist({{"1", "One"}, {"2", ""}, {"3", "Three"}, {"4", "Four"}});
+  const int at1 = 3;  // past the playlist's own keys
+  ASSERT_EQ(dic.Key(at1), "1");
+  const int stride = trackFields::kCount - 1;
+  // Entries as a scan saw them: "3" has moved since (stale), "4" went, "x" was never a track.
+  const int entries[] = {at1, at1 + stride, at1, -1, at1 + 3 * stride};
+  dic.Remove(QString("4"));
+  for (const int* hints : {static_cast<const int*>(nullptr), entries}) {
+    const auto rows = tlc::pendingRowsFor(dic, {"1", "2", "3", "x", "4"}, hints);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].tags[0].toString(), "1");
+    EXPECT_EQ(rows[1].tags[0].toString(), "3");
+    EXPECT_FALSE(rows[1].maker == nullptr);
+    EXPECT_TRUE(rows[1].cells.isEmpty());
+  }
+}

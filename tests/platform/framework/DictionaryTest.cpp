@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
@@ -104,10 +105,12 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
   EXPECT_EQ(d.Key(0), "new.1");
 }
 
-TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
-  // Random inserts, replacements and removals (deterministic), with a reserve
-  // part-way and batches (of inserts and of removals) mixed in, checked against a plain ordered
-  // model.
+namespace {
+
+// Random inserts, replacements and removals (deterministic), with a reserve
+// part-way and batches (of inserts and of removals) mixed in, checked against a plain ordered
+// model; keys are keyOf(a number below 6000).
+void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
   fw::Dictionary d;
   std::vector<std::pair<QString, int>> model;
   auto modelFind = [&](const QString& k) {
@@ -117,7 +120,7 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
   auto next = [&] { return x = x * 1664525u + 1013904223u; };
   for (int step = 0; step < 40000; ++step) {
     if (step == 5000) d.reserve(20000);
-    const QString key = QStringLiteral("k%1").arg(next() % 6000);
+    const QString key = keyOf(next() % 6000);
     const uint32_t op = next() % 10;
     if (op < 6) {
       d.setValue(key, step);
@@ -189,6 +192,18 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
   EXPECT_EQ(copy.Keys(), order);
   EXPECT_EQ(d.Count(), 0);
   EXPECT_FALSE(d.HasKey(order.value(0)));
+}
+
+}  // namespace
+
+TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
+  matchAnOrderedModel([](uint32_t n) { return QStringLiteral("k%1").arg(n); });
+}
+
+// The same with keys of 90 stems and over a hundred suffixes: stems with more suffixes
+// than a group's mask holds, and suffixes numbered beyond it.
+TEST(Dictionary, MatchesAnOrderedModelWithManySuffixesPerStem) {
+  matchAnOrderedModel([](uint32_t n) { return QStringLiteral("k%1.s%2").arg(n % 90).arg(n / 90); });
 }
 
 TEST(Dictionary, TextValuesReadAsStringsAndSurviveCompactionAndCopies) {
@@ -290,4 +305,234 @@ TEST(Dictionary, KnowsWhichKeysHoldAFullStop) {
     }
   }
   EXPECT_THROW(d.keyHasFullStop(5), fw::OutOfBoundsException);
+}
+
+// Keys are kept as a stem and the suffix after their last full stop: keys of every shape
+// read back as given, apart from their neighbours in either part, case-sensitively.
+TEST(Dictionary, KeysOfEveryShapeStayApart) {
+  const QStringList keys = {
+      "t",              // a track's own key
+      "t.path",         // a field
+      "t.Path",         // case counts, in the suffix
+      "T.path",         // and in the stem
+      "t.nosuchfield",  // a suffix no other key has
+      "t.",             // an empty suffix is not no suffix
+      "",               // the empty key
+      ".",              // an empty stem and suffix
+      ".path",          // an empty stem
+      "a.b.c",          // split at the last full stop
+      "a.b",            // its stem is a key of its own
+      "a..b",           // two full stops together
+      "a",              // "a.b" and "a.b.c" do not make "a" a key
+      "é.ü",            // beyond Latin-1 is kept as it is
+  };
+  fw::Dictionary d;
+  for (int i = 0; i < keys.size(); ++i) d.setValue(keys[i], i);
+  ASSERT_EQ(d.Count(), keys.size());
+  EXPECT_EQ(d.Keys(), keys);
+  for (int i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(d.Value(keys[i]).toInt(), i) << qPrintable(keys[i]);
+    EXPECT_EQ(d.Key(i), keys[i]);
+    EXPECT_EQ(d.keyView(i), keys[i]);
+    EXPECT_EQ(d.keyHasFullStop(i), keys[i].contains('.')) << qPrintable(keys[i]);
+  }
+  for (const char* missing :
+       {"t.PATH", "T", "t.path.", "t..path", "b.c", "a.c", "path", "a.b.c.d", ".t", "t.nosuch"}) {
+    EXPECT_FALSE(d.HasKey(QString::fromUtf8(missing))) << missing;
+  }
+  // Taking a stem's last key away and back puts it at the end, and leaves its neighbours.
+  d.Remove("t");
+  d.Remove("T.path");
+  d.setValue("t", "back");
+  QStringList order = keys;
+  order.removeAll("t");
+  order.removeAll("T.path");
+  order << "t";
+  EXPECT_EQ(d.Keys(), order);
+  EXPECT_EQ(d.Value("t.path").toInt(), 1);
+  EXPECT_FALSE(d.HasKey("T.path"));
+  EXPECT_EQ(d.Value("t").toString(), "back");
+  const fw::Dictionary copy = d;
+  EXPECT_EQ(copy.Keys(), order);
+}
+
+// A view of a key with a full stop lasts while fewer than kKeyViews more such views
+// are taken.
+TEST(Dictionary, ViewsOfFieldKeysLastForSeveralMore) {
+  fw::Dictionary d;
+  for (int i = 0; i < fw::Dictionary::kKeyViews; ++i)
+    d.setValue(QStringLiteral("t%1.f%1").arg(i), i);
+  std::vector<QStringView> views;
+  for (int i = 0; i < fw::Dictionary::kKeyViews; ++i) views.push_back(d.keyView(i));
+  for (int i = 0; i < fw::Dictionary::kKeyViews; ++i) {
+    EXPECT_EQ(views[static_cast<size_t>(i)], QStringLiteral("t%1.f%1").arg(i));
+  }
+}
+
+// Whole tracks' keys, given as unread texts, removed in one batch: what stays reads back
+// whole, also once the texts' storage has been rewritten without the removed ones, and
+// in a copy.
+TEST(Dictionary, RemovingMostTracksKeepsTheRestWhole) {
+  constexpr int kTracks = 20000;
+  constexpr int kFields = 30;
+  std::vector<QString> keys;
+  std::vector<QByteArray> texts;
+  for (int t = 0; t < kTracks; ++t) {
+    const QString id = QStringLiteral("2026121409%1").arg(t, 5, 10, QLatin1Char('0'));
+    keys.push_back(id);
+    texts.push_back("Title " + QByteArray::number(t));
+    for (int f = 0; f < kFields; ++f) {
+      keys.push_back(id + QStringLiteral(".field%1").arg(f));
+      texts.push_back(f % 7 == 0 ? QByteArray() : QByteArray::number(t * kFields + f));
+    }
+  }
+  std::vector<QStringView> kv(keys.begin(), keys.end());
+  std::vector<QByteArrayView> tv(texts.begin(), texts.end());
+  fw::Dictionary d;
+  d.reserve(static_cast<int>(kv.size()));
+  d.setTexts(kv.data(), tv.data(), static_cast<int>(kv.size()));
+  d.setValue(keys[1], "made");  // one value made, one read
+  EXPECT_EQ(d.Value(keys[2]).toString(), QString::fromUtf8(texts[2]));
+  std::vector<QStringView> going;
+  std::vector<size_t> staying;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if ((i / (kFields + 1)) % 4 != 3) {
+      going.push_back(keys[i]);
+    } else {
+      staying.push_back(i);
+    }
+  }
+  EXPECT_EQ(d.RemoveMany(going.data(), static_cast<int>(going.size())),
+            static_cast<int>(going.size()));
+  const fw::Dictionary copy = d;
+  for (const fw::Dictionary* x : {static_cast<const fw::Dictionary*>(&d), &copy}) {
+    ASSERT_EQ(x->Count(), static_cast<int>(staying.size()));
+    for (size_t n = 0; n < staying.size(); ++n) {
+      const size_t i = staying[n];
+      ASSERT_EQ(x->keyView(static_cast<int>(n)), keys[i]);
+      ASSERT_EQ(x->peekAt(static_cast<int>(n)).toString(), QString::fromUtf8(texts[i]));
+      ASSERT_EQ(x->Value(keys[i]).toString().isNull(), texts[i].isEmpty());
+    }
+    EXPECT_FALSE(x->HasKey(keys[0]));
+    EXPECT_FALSE(x->HasKey(keys[1]));
+  }
+  // The removed tracks come back, after the rest.
+  d.setTexts(kv.data(), tv.data(), kFields + 1);
+  EXPECT_EQ(d.Key(static_cast<int>(staying.size())), keys[0]);
+  EXPECT_EQ(d.Value(keys[kFields]).toString(), QString::fromUtf8(texts[kFields]));
+}
+
+// Text values are kept as their UTF-8 bytes where those read back the same: every kind
+// of text reads back equal, null where it was null, with the type it had.
+TEST(Dictionary, TextValuesOfEveryKindReadBackAsSet) {
+  const QChar lone[2] = {QChar(0xD83D), QChar('x')};
+  const QVariant values[] = {
+      QString(),    // null
+      QString(""),  // empty, not null
+      QStringLiteral("plain ASCII 00:03:12.120"),
+      QStringLiteral("Ünïcödé – ½ € 漢字"),
+      QString::fromUtf8("\xF0\x9F\x8E\xB5 notes"),  // beyond the BMP: a surrogate pair
+      QString(lone, 2),                             // a lone surrogate half
+      QString(QChar(0xDC00)),                       // a lone low half at the end
+      42,
+      2.5,
+  };
+  fw::Dictionary d;
+  for (size_t i = 0; i < std::size(values); ++i) {
+    d.setValue(QStringLiteral("t.f%1").arg(i), values[i]);
+  }
+  d.setValue("t.f1", QString(""));  // replaced with the same kinds
+  d.setValue("t.f2", QStringLiteral("replaced"));
+  const fw::Dictionary copy = d;
+  for (const fw::Dictionary* x : {static_cast<const fw::Dictionary*>(&d), &copy}) {
+    for (size_t i = 0; i < std::size(values); ++i) {
+      const QString key = QStringLiteral("t.f%1").arg(i);
+      const QVariant expected = i == 2 ? QVariant(QStringLiteral("replaced")) : values[i];
+      const QVariant got = x->Value(key);
+      EXPECT_EQ(got.typeId(), expected.typeId()) << i;
+      EXPECT_EQ(got, expected) << i;
+      if (expected.typeId() == QMetaType::QString) {
+        EXPECT_EQ(got.toString().isNull(), expected.toString().isNull()) << i;
+        EXPECT_EQ(x->peekAt(static_cast<int>(i)).toString(), expected.toString()) << i;
+      }
+    }
+  }
+}
+
+// The batches by stem do what the same keys one by one do, for stems and suffixes of
+// every shape: keys that split elsewhere (a stem or a suffix with a full stop, a suffix
+// without one), unknown suffixes, a stem given twice, a stem whose every key goes.
+TEST(Dictionary, BatchesByStemMatchTheSameKeysOneByOne) {
+  const QStringList stems = {"t1", "t2", "a.b", "", "t1", "new"};
+  const QStringList suffixes = {"", ".path", ".", ".nosuch", "x", ".a.b", ".path"};
+  std::vector<QStringView> sv(stems.begin(), stems.end());
+  std::vector<QStringView> fv(suffixes.begin(), suffixes.end());
+  const int count = static_cast<int>(sv.size());
+  const int fields = static_cast<int>(fv.size());
+
+  fw::Dictionary base;
+  for (const char* k : {"t1", "t1.path", "t1.tempo", "t2.path", "a.b", "a.b.path", "a.bx", ".path",
+                        "t2", "t2.", "t2x", "t1.a.b"}) {
+    base.setValue(QString::fromUtf8(k), QString::fromUtf8(k) + "=");
+  }
+  // Peeking.
+  std::vector<fw::Dictionary::Stored> batch(static_cast<size_t>(count * fields));
+  base.peekFields(sv.data(), count, fv.data(), fields, batch.data());
+  for (int s = 0; s < count; ++s) {
+    for (int f = 0; f < fields; ++f) {
+      const QString key = stems[s] + suffixes[f];
+      const fw::Dictionary::Stored& got = batch[static_cast<size_t>(s * fields + f)];
+      EXPECT_EQ(got.found, base.HasKey(key)) << qPrintable(key);
+      if (got.found) {
+        EXPECT_EQ(got.toString(), key + "=");
+      }
+    }
+  }
+  // Setting, from values as another dictionary keeps them.
+  std::vector<QString> texts;
+  for (int i = 0; i < count * fields; ++i) texts.push_back(QString::number(i));
+  fw::Dictionary source;
+  for (int i = 0; i < count * fields; ++i) {
+    if (i % 3 == 0) {
+      source.setValue(QString::number(i), i);  // a number stays a number
+    } else {
+      source.setValue(QString::number(i), texts[static_cast<size_t>(i)]);
+    }
+  }
+  std::vector<QStringView> tv(texts.begin(), texts.end());
+  std::vector<fw::Dictionary::Stored> values(static_cast<size_t>(count * fields));
+  source.peekMany(tv.data(), count * fields, values.data());
+  fw::Dictionary byStem = base;
+  fw::Dictionary byKey = base;
+  byStem.setStoredFields(sv.data(), count, fv.data(), fields, values.data());
+  for (int s = 0; s < count; ++s) {
+    for (int f = 0; f < fields; ++f) {
+      const QString key = stems[s] + suffixes[f];
+      const QStringView k(key);
+      byKey.setStored(&k, &values[static_cast<size_t>(s * fields + f)], 1);
+    }
+  }
+  ASSERT_EQ(byStem.Keys(), byKey.Keys());
+  for (const QString& key : byKey.Keys()) {
+    EXPECT_EQ(byStem.Value(key), byKey.Value(key)) << qPrintable(key);
+    EXPECT_EQ(byStem.Value(key).typeId(), byKey.Value(key).typeId()) << qPrintable(key);
+  }
+  // Removing: every key of "t1" and "t2" that the suffixes name, keys that split elsewhere.
+  int removedOneByOne = 0;
+  for (int s = 0; s < count; ++s) {
+    for (int f = 0; f < fields; ++f) {
+      const QString key = stems[s] + suffixes[f];
+      const QStringView k(key);
+      removedOneByOne += byKey.RemoveMany(&k, 1);
+    }
+  }
+  EXPECT_EQ(byStem.removeFields(sv.data(), count, fv.data(), fields), removedOneByOne);
+  EXPECT_EQ(byStem.Keys(), byKey.Keys());
+  EXPECT_TRUE(byStem.HasKey("t1.tempo"));
+  EXPECT_FALSE(byStem.HasKey("t1.path"));
+  // A stem all of whose keys went comes back after the rest.
+  byStem.removeFields(sv.data(), 1, fv.data(), fields);
+  byStem.Remove("t1.tempo");
+  byStem.setValue("t1", 1);
+  EXPECT_EQ(byStem.Key(byStem.Count() - 1), "t1");
 }

@@ -530,3 +530,51 @@ TEST(ListBox, FillingManyRowsKeepsThemAsDataAndEditingCommitsThroughCellAction) 
   EXPECT_EQ(w.list.Cell(3, 0), "edited");
   EXPECT_EQ(events, (QStringList{"action 3,0", "lost 3,0"}));
 }
+
+TEST(ListBox, PendingRowsAreMadeOnlyWhenNeededAndTheirGivenTagsAnswerWithout) {
+  ListWindow w(3);
+  struct Maker : fw::ListBox::RowMaker {
+    void make(fw::ListBox::Row& row) const override {
+      const int n = row.tags[0].toInt();
+      made.push_back(n);
+      row.cells = QStringList{QStringLiteral("r%1").arg(n), QString::number(1000 - n)};
+      row.tags.emplace_back(QStringLiteral("t%1").arg(n));
+    }
+    mutable std::vector<int> made;
+  } maker;
+  std::vector<int>& made = maker.made;
+  std::vector<fw::ListBox::Row> rows(1000);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].maker = &maker;
+    rows[i].tags.emplace_back(static_cast<int>(i));
+  }
+  w.list.AddRows(std::move(rows));
+  w.list.setListIndex(500);
+  w.list.setSelected(501, true);
+  EXPECT_EQ(w.list.RowCount(), 1000);
+  EXPECT_EQ(w.list.CellTag(999, 0).toInt(), 999);  // a given tag: nothing made
+  EXPECT_EQ(w.list.SelCount(), 1);
+  EXPECT_TRUE(made.empty());
+  EXPECT_FALSE(w.list.RowMade(7));
+
+  EXPECT_EQ(w.list.Cell(7, 1), "993");
+  EXPECT_EQ(w.list.Cell(7, 2), QString());           // padded to the column count
+  EXPECT_EQ(w.list.CellTag(8, 1).toString(), "t8");  // a tag beyond the given ones
+  EXPECT_EQ(made, (std::vector<int>{7, 8}));
+  EXPECT_TRUE(w.list.RowMade(7));
+
+  // Painting makes the rows shown and no others.
+  made.clear();
+  w.Show();
+  EXPECT_FALSE(view(w.list)->viewport()->grab().isNull());
+  ASSERT_FALSE(made.empty());
+  EXPECT_LT(made.size(), 100u);
+  for (const int r : made) EXPECT_LT(r, 300 / 20 + 1);
+
+  // Sorting reads every row: all are made, and the order follows their cells.
+  w.list.setSortedColumn(1);
+  w.list.Sort();
+  EXPECT_EQ(w.list.Cell(0, 0), "r999");
+  EXPECT_EQ(w.list.CellTag(999, 0).toInt(), 1);  // "999" sorts last as text
+  for (int r = 0; r < w.list.RowCount(); ++r) EXPECT_TRUE(w.list.RowMade(r));
+}

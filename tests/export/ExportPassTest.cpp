@@ -1,0 +1,111 @@
+// One pass of the export on its own: what it writes, what it reports, and
+// that a set-up failure, a failure while copying and a cancel each end it
+// cleanly (runs under ThreadSanitizer too: the copy has a thread of its own).
+#include "Fixtures.h"
+#include "WaitFor.h"
+
+#include "platform/media/ExportPass.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Outcome {
+  QList<int64_t> progress;
+  bool finished = false;
+  QString error;
+};
+
+void listen(media::ExportPass& pass, Outcome& o) {
+  pass.Progress = [&o](int64_t bytes) { o.progress << bytes; };
+  pass.Finished = [&o](const QString& error) {
+    o.finished = true;
+    o.error = error;
+  };
+}
+
+media::ExportPass::Settings wave() { return {}; }
+media::ExportPass::Settings aac() {
+  media::ExportPass::Settings s;
+  s.format = media::ExportPass::Format::AacMpeg4;
+  return s;
+}
+
+// A 16-bit stereo WAV at 44.1 kHz comes out sample for sample, and the byte
+// count ends at the size of its data.
+TEST(ExportPass, CopiesPcmExactlyAndCountsItsBytes) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.wav");
+  ASSERT_EQ(fixtures::makeToneAndNoise(in, 5, {"-c:a", "pcm_s16le"}), "");
+  const QString out = dir.filePath("out.wav");
+  media::ExportPass pass;
+  Outcome o;
+  listen(pass, o);
+  QString error;
+  ASSERT_TRUE(pass.start(in, out, wave(), error)) << error.toStdString();
+  ASSERT_TRUE(waitFor([&] { return o.finished; }, 60000));
+  EXPECT_EQ(o.error, "");
+  const int64_t dataBytes = int64_t{5} * 44100 * 4;
+  ASSERT_FALSE(o.progress.isEmpty());
+  EXPECT_EQ(o.progress.last(), dataBytes);
+  EXPECT_TRUE(std::is_sorted(o.progress.begin(), o.progress.end()));
+  const QByteArray a = fixtures::readFile(in);
+  const QByteArray b = fixtures::readFile(out);
+  EXPECT_EQ(b.size(), 44 + dataBytes) << "a plain WAVE header and the data";
+  EXPECT_EQ(b.right(dataBytes), a.right(dataBytes));
+}
+
+TEST(ExportPass, RefusesWhatItCannotReadOrWrite) {
+  QTemporaryDir dir;
+  const QString tone = dir.filePath("tone.wav");
+  ASSERT_EQ(fixtures::makeTone(tone, 1), "");
+  const QString text = dir.filePath("text.mp3");
+  fixtures::writeFile(text, "not audio at all");
+  const QString video = dir.filePath("video.mkv");
+  ASSERT_EQ(fixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=32x32:rate=5", "-c:v",
+                              "mpeg4", video}),
+            "");
+  const QString fifo = dir.filePath("fifo.wav");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case {
+    QString source, destination, error;
+  };
+  for (const Case& c : {Case{text, dir.filePath("a.wav"), "The file is not in a format"},
+                        Case{video, dir.filePath("b.wav"), "The file has no audio"},
+                        Case{fifo, dir.filePath("c.wav"), "The file \""},
+                        Case{dir.filePath("none.wav"), dir.filePath("d.wav"), "The file \""},
+                        Case{tone, dir.filePath("missing/e.m4a"), "The output file cannot"}}) {
+    SCOPED_TRACE(c.source.toStdString());
+    media::ExportPass pass;
+    Outcome o;
+    listen(pass, o);
+    QString error;
+    EXPECT_FALSE(pass.start(c.source, c.destination, aac(), error));
+    EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+  }
+}
+
+// A cancel stops the copy at once and nothing is reported afterwards.
+TEST(ExportPass, CancelStopsTheCopyAndItsReports) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("long.wav");
+  ASSERT_EQ(fixtures::makeToneAndNoise(in, 120), "");
+  media::ExportPass pass;
+  Outcome o;
+  listen(pass, o);
+  QString error;
+  ASSERT_TRUE(pass.start(in, dir.filePath("out.m4a"), aac(), error)) << error.toStdString();
+  ASSERT_TRUE(waitFor([&] { return !o.progress.isEmpty(); }, 60000));
+  pass.cancel();
+  const qsizetype seen = o.progress.size();
+  waitFor([] { return false; }, 200);  // any report still queued would arrive now
+  EXPECT_FALSE(o.finished);
+  EXPECT_EQ(o.progress.size(), seen);
+  EXPECT_FALSE(pass.running());
+}
+
+}  // namespace

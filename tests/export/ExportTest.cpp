@@ -1,0 +1,414 @@
+// The track export as its menu command runs it: the save dialog, the export
+// window's four steps with the real decoder, soundstretch and AAC encoder,
+// and what is left on disk. The result is checked against independent
+// truth: ffprobe for the format, our decoder for the length and the pitch.
+#include "AudioMeasure.h"
+#include "Fixtures.h"
+#include "testDialogs.h"
+
+#include "app/dataFolders.h"
+#include "app/general.h"
+#include "audio/core/playerModule.h"
+#include "export/frmExporter.h"
+#include "export/soundstretchProgram.h"
+#include "export/trackExport.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Window.h"
+#include "platform/media/AUPlayerMBS.h"
+#include "platform/media/AudioDecoder.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+#include <cmath>
+
+namespace {
+
+// Runs the event loop until `done` holds (checked after every turn) or 120 s pass.
+bool waitTurns(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(120000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // No event loop runs around the test: closed windows go here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// ffprobe's value of one field of the first audio stream.
+QString probe(const QString& path, const QString& field) {
+  QProcess p;
+  p.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=" + field,
+                      "-of", "default=nw=1:nk=1", path});
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Whether a running process was given `argument`.
+bool processWithArgument(const QString& argument) {
+  const QByteArray wanted = argument.toUtf8();
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile cmdline("/proc/" + pid + "/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    if (cmdline.readAll().split('\0').contains(wanted)) return true;
+  }
+  return false;
+}
+
+struct Trace {
+  QStringList labels;                 // each new text of labProgress, in order
+  QList<QPair<QString, int>> values;  // the bar's value under each text
+  QStringList rows;                   // the log rows at completion
+};
+
+class TrackExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    general::resetState();
+    general::checkCreateFolders();
+    general::intExportProgress = 0;
+    fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
+      fw::DialogAnswer a;
+      if (r.kind == fw::DialogRequest::Kind::SaveFile) {
+        proposed = r.defaultName;
+        a.path = target;
+      } else {
+        messages << r.text;
+      }
+      return a;
+    });
+    // The modal window is shown without a modal loop; the test runs the loop.
+    fw::Window::setModalResponder([](fw::Window&) {});
+  }
+  void TearDown() override {
+    if (frmExporter* w = frmExporter::existing()) w->Close();
+    waitTurns([] { return frmExporter::existing() == nullptr; });
+    fw::Window::setModalResponder({});
+    fw::DialogGateway::setResponder({});
+    playerModule::playerReady = false;
+    playerModule::player.reset();
+    general::boolExternalLib = false;
+    general::strLibLocation.clear();
+  }
+
+  // Loads `path` as the player's track with the given tempo (%) and pitch (cents).
+  void load(const QString& path, int tempo, int cents) {
+    playerModule::player = std::make_unique<media::AUPlayerMBS>();
+    ASSERT_TRUE(playerModule::player->LoadFile(path))
+        << qPrintable(playerModule::player->LastError());
+    playerModule::playerReady = true;
+    playerModule::intTempo = tempo;
+    playerModule::intSpeed = tempo / 100.0;
+    playerModule::intPitch = cents;
+  }
+
+  // Runs the menu command; `during` is asked after every turn of the event
+  // loop while the window is open and may act on it (returning true stops
+  // asking). Returns what the window showed.
+  // `opened` runs once the window has opened, before the loop turns.
+  Trace run(const std::function<bool(frmExporter&)>& during = {},
+            const std::function<void(frmExporter&)>& opened = {}) {
+    Trace t;
+    playerModule::exportM4ATrack();
+    bool acted = false;
+    QPointer<frmExporter> window = frmExporter::existing();
+    if (opened && window) opened(*window);
+    EXPECT_TRUE(waitTurns([&] {
+      frmExporter* w = window.data();
+      if (!w || w->IsClosed()) return true;
+      const QString text = w->labProgress.Text();
+      if (t.labels.isEmpty() || t.labels.last() != text) t.labels << text;
+      t.values << qMakePair(text, w->progExport.Value());
+      if (text == "Export complete.") {
+        t.rows.clear();
+        for (int r = 0; r < w->List.RowCount(); ++r) t.rows << w->List.Cell(r, 0);
+      }
+      if (during && !acted) acted = during(*w);
+      return false;
+    })) << "the window closes";
+    waitTurns([&] { return window.isNull(); });  // deleted: nothing of it runs on
+    return t;
+  }
+
+  QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  }
+
+  QTemporaryDir dir;
+  QString target;
+  QString proposed;
+  QStringList messages;
+};
+
+// A 20-second tone beside noise (so the encoder has something to spend its
+// bits on) at tempo 75 % and +2 semitones, from an MP3 and from a file whose
+// first stream is a video.
+TEST_F(TrackExport, WritesAacWithTempoAndPitchApplied) {
+  const QString mp3 = dir.filePath("Song.mp3");
+  ASSERT_EQ(fixtures::makeToneAndNoise(mp3, 20), "");
+  const QString wav = dir.filePath("plain.wav");
+  ASSERT_EQ(fixtures::makeToneAndNoise(wav, 20), "");
+  const QString withVideo = dir.filePath("Clip.mkv");
+  ASSERT_EQ(
+      fixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=20:size=64x64:rate=5", "-i", wav,
+                        "-map", "0", "-map", "1", "-c:v", "mpeg4", "-c:a", "flac", withVideo}),
+      "");
+  ASSERT_EQ(probe(withVideo, "index"), "1") << "the audio is the second stream";
+
+  for (const QString& source : {mp3, withVideo}) {
+    SCOPED_TRACE(source.toStdString());
+    target = dir.filePath(QFileInfo(source).completeBaseName() + " export.m4a");
+    load(source, 75, 200);
+    const Trace t = run();
+
+    EXPECT_EQ(proposed, QFileInfo(source).completeBaseName() + ".m4a");
+    EXPECT_EQ(t.labels,
+              QStringList({"Extracting audio data...", "Applying pitch and tempo changes...",
+                           "Writing audio file...", "Export complete."}));
+    // The bar moves forward through each step's part of the scale.
+    int last = 0;
+    for (const auto& [text, value] : t.values) {
+      EXPECT_GE(value, last) << qPrintable(text);
+      last = value;
+      const auto [low, high] = text == "Extracting audio data..."              ? std::pair{0, 330}
+                               : text == "Applying pitch and tempo changes..." ? std::pair{330, 620}
+                               : text == "Writing audio file..."               ? std::pair{620, 990}
+                                                                 : std::pair{1000, 1000};
+      EXPECT_TRUE(value >= low && value <= high) << qPrintable(text) << " " << value;
+    }
+    ASSERT_EQ(t.rows.size(), 12) << t.rows.join(" | ").toStdString();
+    EXPECT_EQ(t.rows.mid(0, 3), QStringList({"Pitch: 2", "Tempo: -25", source}));
+    EXPECT_EQ(t.rows[3], "Filesize: " + QString::number(QFileInfo(source).size()));
+    EXPECT_EQ(t.rows.mid(4, 2), QStringList({"Finished", "Cleanup"}));
+    EXPECT_TRUE(t.rows[6].startsWith("Finished in ") && t.rows[6].endsWith(" bytes"));
+    EXPECT_EQ(t.rows.mid(7),
+              QStringList({"Starting Pitch/Tempo", "Converting pitch and tempo",
+                           "Pitch/Tempo conversion complete", "Finished", "Cleanup"}));
+
+    EXPECT_EQ(probe(target, "codec_name"), "aac");
+    EXPECT_EQ(probe(target, "sample_rate"), "44100");
+    EXPECT_EQ(probe(target, "channels"), "2");
+    EXPECT_NEAR(probe(target, "bit_rate").toDouble(), 256000, 256000 * 0.05);
+
+    media::DecodedAudio out;
+    QString error;
+    ASSERT_TRUE(media::decodeAudioFile(target, out, error, 1)) << error.toStdString();
+    ASSERT_EQ(out.sampleRate, 44100);
+    const double seconds = static_cast<double>(out.samples.frames()) / out.sampleRate;
+    EXPECT_NEAR(seconds, 20.0 * 4.0 / 3.0, 20.0 * 4.0 / 3.0 * 0.01);
+    std::vector<float> samples(out.samples.data(), out.samples.data() + out.samples.frames() * 2);
+    const double hz = measure::frequency(samples, 0, 2.0, seconds - 2.0);
+    const double cents = 1200.0 * std::log2(hz / (220.0 * std::pow(2.0, 2.0 / 12.0)));
+    EXPECT_LE(std::abs(cents), 10.0) << hz << " Hz";
+
+    // Only the target is left: no work files, no unfinished file.
+    EXPECT_EQ(folderEntries(general::tempFolder().NativePath()), QStringList());
+    EXPECT_FALSE(folderEntries(dir.path()).join(",").contains(".part"));
+  }
+}
+
+// A close in any step leaves the old target as it was, no unfinished file and
+// no work files, and stops what runs: the pass, or soundstretch with its group.
+TEST_F(TrackExport, CancelOrCloseInAnyStepLeavesTheOldTarget) {
+  const QString source = dir.filePath("Long.mp3");
+  ASSERT_EQ(fixtures::makeToneAndNoise(source, 180), "");
+  target = dir.filePath("Old.m4a");
+  const QByteArray old = "the previous export";
+  ASSERT_TRUE(fixtures::writeFile(target, old));
+
+  struct Case {
+    const char* name;
+    int64_t step;  // intCurrentPosition while the step runs
+    bool closeBox;
+  };
+  for (const Case c :
+       {Case{"cancel while extracting", 1, false}, Case{"close box while converting", 2, true},
+        Case{"cancel while writing", 3, false}}) {
+    SCOPED_TRACE(c.name);
+    load(source, 80, -350);
+    QString stretchInput;
+    bool sawRunning = false;
+    const Trace t = run([&](frmExporter& w) {
+      // Once the step's work is under way: the pass has copied, or
+      // soundstretch runs.
+      if (w.intCurrentPosition != c.step) return false;
+      if (c.step == 1 && w.intTotalBytes == 0) return false;
+      if (c.step == 3 && general::intExportProgress <= 620) return false;
+      if (c.step == 2) {
+        stretchInput = w.filePitchInput.NativePath();
+        if (!processWithArgument(stretchInput)) return false;
+        sawRunning = true;
+      }
+      if (c.closeBox) {
+        w.Close();
+      } else {
+        w.butCancel.Action();
+      }
+      return true;
+    });
+    EXPECT_EQ(fixtures::readFile(target), old);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"Long.mp3", "Old.m4a"}));
+    EXPECT_EQ(folderEntries(general::tempFolder().NativePath()), QStringList());
+    EXPECT_TRUE(general::boolCancelling);
+    if (c.step == 2) {
+      EXPECT_TRUE(sawRunning);
+      EXPECT_FALSE(processWithArgument(stretchInput)) << "soundstretch ended with the window";
+    }
+    EXPECT_FALSE(t.labels.contains("Export complete."));
+  }
+}
+
+// Every failure is checked and shown ("ERROR: " for the passes, "Error
+// converting pitch" for soundstretch) with the help link, the step machine
+// stops there and the old target stays.
+TEST_F(TrackExport, FailuresAreShownAndWriteNothing) {
+  const QString tone = dir.filePath("Tone.wav");
+  ASSERT_EQ(fixtures::makeTone(tone, 3), "");
+  const QString video = dir.filePath("Video.mkv");
+  ASSERT_EQ(fixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=2:size=64x64:rate=10", "-c:v",
+                              "mpeg4", video}),
+            "");
+  const auto script = [&](const QString& name, const QString& body) {
+    const QString path = dir.filePath(name);
+    fixtures::writeFile(path, ("#!/bin/sh\n" + body + "\n").toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+  };
+  const QString failing = script("failing", "echo 'cannot read input' >&2; exit 3");
+  const QString garbage =
+      script("garbage", "yes 'not audio' | head -c 4000 > \"$2\"; echo done; exit 0");
+  const QString silent = script("silent", "exit 0");
+  target = dir.filePath("Old.m4a");
+  ASSERT_TRUE(fixtures::writeFile(target, "old"));
+
+  struct Case {
+    const char* name;
+    QString source;   // what the decode pass reads (the loaded track is the tone)
+    QString program;  // empty: the installed soundstretch
+    QString label;    // what the window shows at the end
+    QString shell;    // what the program printed (the hidden text area)
+  };
+  const std::vector<Case> cases = {
+      {"no audio in the source", video, "", "ERROR: The file has no audio", ""},
+      {"missing program", tone, "/nonexistent/soundstretch", "Error converting pitch", ""},
+      {"relative program", tone, "soundstretch", "Error converting pitch", ""},
+      {"program fails", tone, failing, "Error converting pitch", "cannot read input\n"},
+      {"program writes nothing", tone, silent, "Error converting pitch", ""},
+      {"program writes no audio", tone, garbage, "ERROR: The file is not in a format", "done\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    general::boolExternalLib = !c.program.isEmpty();
+    general::strLibLocation = c.program;
+    load(tone, 100, 0);
+    QString shown, shell;
+    bool help = false, cancelEnabled = false;
+    run(
+        [&](frmExporter& w) {
+          const bool failedPass =
+              w.labProgress.Text().startsWith("ERROR: ") && w.butCancel.Caption() == "Close";
+          if (!failedPass && w.labProgress.Text() != "Error converting pitch") return false;
+          shown = w.labProgress.Text();
+          shell = w.txtShell.Text();
+          help = w.labHelp.Visible();
+          cancelEnabled = w.butCancel.Enabled();
+          w.butCancel.Action();
+          return true;
+        },
+        [&](frmExporter& w) { w.fileInputFile = fw::FolderItem(c.source); });
+    EXPECT_TRUE(shown.startsWith(c.label)) << shown.toStdString();
+    EXPECT_EQ(shell, c.shell);
+    EXPECT_TRUE(help);
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_EQ(fixtures::readFile(target), "old");
+    EXPECT_FALSE(folderEntries(dir.path()).join(",").contains(".part"));
+    EXPECT_EQ(folderEntries(general::tempFolder().NativePath()), QStringList());
+  }
+}
+
+// The track's own file is never a target, under any name; an existing
+// folder is refused; no window opens and the source stays.
+TEST_F(TrackExport, RefusesTheSourceAsTarget) {
+  const QString source = dir.filePath("Song.wav");
+  ASSERT_EQ(fixtures::makeTone(source, 2), "");
+  const QByteArray bytes = fixtures::readFile(source);
+  ASSERT_EQ(::link(QFile::encodeName(source).constData(),
+                   QFile::encodeName(dir.filePath("hard.m4a")).constData()),
+            0);
+  ASSERT_TRUE(QFile::link(source, dir.filePath("soft.m4a")));
+  QDir(dir.path()).mkdir("folder.m4a");
+  load(source, 90, 100);
+  for (const QString name : {"Song.wav", "soft.m4a", "hard.m4a", "./sub/../Song.wav"}) {
+    SCOPED_TRACE(name.toStdString());
+    QDir(dir.path()).mkpath("sub");
+    messages.clear();
+    target = dir.path() + "/" + name;
+    playerModule::exportM4ATrack();
+    EXPECT_EQ(frmExporter::existing(), nullptr);
+    EXPECT_EQ(messages, QStringList({"Cannot export a track over its own file.\n\nPlease choose "
+                                     "another name or location."}));
+    EXPECT_EQ(fixtures::readFile(source), bytes);
+  }
+  messages.clear();
+  target = dir.filePath("folder.m4a");
+  playerModule::exportM4ATrack();
+  EXPECT_EQ(frmExporter::existing(), nullptr);
+  EXPECT_EQ(messages, QStringList({"Cannot overwrite existing output file.\n\nPlease manually "
+                                   "delete it and try again."}));
+
+  // No track loaded: nothing at all.
+  playerModule::playerReady = false;
+  messages.clear();
+  proposed.clear();
+  playerModule::exportM4ATrack();
+  EXPECT_EQ(proposed, "");
+  EXPECT_EQ(frmExporter::existing(), nullptr);
+}
+
+TEST(TrackExportRules, PacingProgressNumbersAndArguments) {
+  EXPECT_EQ(frmExporter::pacingPeriod(30), 103);
+  EXPECT_EQ(frmExporter::pacingPeriod(29), 100);
+  EXPECT_EQ(frmExporter::pacingPeriod(1), 3);
+  EXPECT_EQ(frmExporter::pacingPeriod(0), 1) << "a decode under 10 ticks still paces";
+
+  EXPECT_EQ(frmExporter::passProgress(13333333, 400000000, 0), 109);
+  EXPECT_EQ(frmExporter::passProgress(20000000, 400000000, 0), 165);
+  EXPECT_EQ(frmExporter::passProgress(40000000, 400000000, 0), 330);
+  EXPECT_EQ(frmExporter::passProgress(4000000000, 400000000, 0), 330);
+  EXPECT_EQ(frmExporter::passProgress(100, 0, 0), 0);
+  EXPECT_EQ(frmExporter::passProgress(30000000, 400000000, 40000000), 875);
+  EXPECT_EQ(frmExporter::passProgress(80000000, 400000000, 40000000), 990);
+  EXPECT_EQ(frmExporter::passProgress(0, 400000000, 40000000), 620);
+
+  EXPECT_EQ(soundstretchProgram::arguments("/a b/in.wav", "/t/out.wav", -25, 1.5),
+            QStringList({"/a b/in.wav", "/t/out.wav", "-tempo=-25", "-pitch=1.5"}));
+  EXPECT_EQ(soundstretchProgram::arguments("i", "o", 0, -12),
+            QStringList({"i", "o", "-tempo=0", "-pitch=-12"}));
+  EXPECT_EQ(frmExporter::numberText(-3.5), "-3.5");
+  EXPECT_EQ(frmExporter::numberText(2.5), "2.5");
+  EXPECT_EQ(frmExporter::numberText(-0.0), "0");
+
+  // Nothing beside the test program: the installed one, by an absolute path.
+  general::boolExternalLib = false;
+  const QString installed = soundstretchProgram::path();
+  EXPECT_TRUE(QDir::isAbsolutePath(installed)) << installed.toStdString();
+  EXPECT_TRUE(soundstretchProgram::installedFolders().contains(QFileInfo(installed).path()));
+  general::boolExternalLib = true;
+  general::strLibLocation = "/opt/elsewhere/soundstretch";
+  EXPECT_EQ(soundstretchProgram::path(), "/opt/elsewhere/soundstretch");
+  general::boolExternalLib = false;
+  general::strLibLocation.clear();
+}
+
+}  // namespace
