@@ -44,7 +44,9 @@ std::span<const Row> rows() { return kRows; }
 
 int64_t keyCode(const QString& key) {
   if (key.isEmpty()) return 0;
-  return key.toUpper().at(0).unicode();
+  // The character's own capital: "ß" stays itself (the text's capitals would be "SS",
+  // and the German "ß" key would act as "S").
+  return key.at(0).toUpper().unicode();
 }
 
 Match match(const QString& key) {

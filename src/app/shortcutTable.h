@@ -49,7 +49,7 @@ struct Row {
 std::span<const Row> rows();
 
 // The code of a key as the framework delivers its text: the character code of the first
-// character of the upper-cased text ("r" and "R" give 82); 0 for an empty text.
+// character, upper-cased ("r" and "R" give 82, "ß" stays 223); 0 for an empty text.
 int64_t keyCode(const QString& key);
 
 struct Match {

@@ -445,6 +445,7 @@ TEST(ShortcutTable, TwentySixCodesInTheirOrderThenTheDigits) {
   }
   EXPECT_FALSE(shortcuts::match("A").taken);
   EXPECT_FALSE(shortcuts::match("6").taken);
+  EXPECT_FALSE(shortcuts::match(QStringLiteral("\u00DF")).taken);  // German "ß" is no "S"
 
   // Changed keys: the new key acts and the old one is free; a hidden command's key is taken
   // without action before a later row with the same code; an earlier row wins.
