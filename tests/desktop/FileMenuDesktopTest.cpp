@@ -89,8 +89,7 @@ std::pair<QRect, QSize> confirmationYes() {
   box.show();
   desktop::waitUntil([&] { return box.isVisible() && yes->isVisible(); });
   desktop::settle(100);
-  const std::pair<QRect, QSize> out(QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size()),
-                                    box.size());
+  const std::pair<QRect, QSize> out(QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size()), box.size());
   box.hide();
   return out;
 }
@@ -99,8 +98,8 @@ std::pair<QRect, QSize> confirmationYes() {
 QByteArray oldRecord(const QByteArray& name, const QString& native, const QByteArray& volume,
                      const QByteArray& pitch, const QByteArray& tempo) {
   const QByteArray classic = ("Disk" + QString(native).replace('/', ':')).toUtf8();
-  return QList<QByteArray>{name,  classic, "", volume, "0",  "0", "", pitch,
-                           tempo, "5",     "9", "3",   "1", ""}
+  return QList<QByteArray>{name,  classic, "",  volume, "0", "0", "",
+                           pitch, tempo,   "5", "9",    "3", "1", ""}
       .join('\r');
 }
 
@@ -120,9 +119,9 @@ class FileMenuDesktop : public ::testing::Test {
     ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
     modPrefs::closePrefsDB();
     // The desktop's browser: a stand-in that notes the address it is given.
-    ASSERT_TRUE(fixtures::writeFile(bin() + "/xdg-open",
-                                    "#!/bin/sh\necho \"$1\" >> \"" +
-                                        (home.path() + "/opened").toUtf8() + "\"\n"));
+    ASSERT_TRUE(fixtures::writeFile(
+        bin() + "/xdg-open",
+        "#!/bin/sh\necho \"$1\" >> \"" + (home.path() + "/opened").toUtf8() + "\"\n"));
     ::chmod(QFile::encodeName(bin() + "/xdg-open").constData(), 0755);
     qputenv("CANTAVO_LOG", "stderr");
     qputenv("CANTAVO_AUDIO", "null");
@@ -273,8 +272,8 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   ASSERT_TRUE(fixtures::writeFile(music + "/notes.txt", "not audio"));
   const QString old = home.path() + "/Rehearsal.cvplaylist";
   ASSERT_TRUE(fixtures::writeFile(
-      old, "playlist\r" + oldRecord("Warm-up.wav", music + "/Warm-up.wav", "256", "0", "1") +
-               "\r" + oldRecord("Song.mp3", music + "/Song.mp3", "128", "-150", "1.1") + "\r" +
+      old, "playlist\r" + oldRecord("Warm-up.wav", music + "/Warm-up.wav", "256", "0", "1") + "\r" +
+               oldRecord("Song.mp3", music + "/Song.mp3", "128", "-150", "1.1") + "\r" +
                oldRecord("Notes", music + "/notes.txt", "256", "0", "1") + "\r"));
 
   ASSERT_TRUE(start({"DBUS_SESSION_BUS_ADDRESS=" + bus.address()}))
@@ -307,14 +306,28 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   const qulonglong sheet = program->waitForWindow("^Importing Tracks$", 20000);
   ASSERT_NE(sheet, 0u) << qPrintable(program->output());
   desktop::screenshotOf(sheet, "v1-import-sheet-" + theme);
-  before = program->windows();
-  const QString refused = newWindow(before);
+  // The message: the newest window beside the main window and the sheet's.
+  const QStringList sheetWindows = program->windows();
+  const auto other = [&] {
+    QString newest;
+    for (const QString& w : program->windows())
+      if (!sheetWindows.contains(w) && w.toULongLong() > newest.toULongLong()) newest = w;
+    return newest;
+  };
+  ASSERT_TRUE(desktop::waitUntil([&] { return !other().isEmpty(); }, 30000))
+      << qPrintable(program->output());
+  desktop::settle(500);
+  const QString refused = other();
   ASSERT_FALSE(refused.isEmpty()) << qPrintable(program->output());
-  desktop::settle(300);
   desktop::screenshotOf(refused.toULongLong(), "v1-import-left-out-" + theme);
   ASSERT_TRUE(desktop::requestClose(refused.toULongLong()));
-  ASSERT_TRUE(desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 30000))
-      << qPrintable(program->output());
+  if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 30000)) {
+    for (const QString& w : program->windows())
+      desktop::screenshotOf(w.toULongLong(), "v1-import-left-open-" + theme + "-" + w);
+    FAIL() << "windows left open: " << qPrintable(program->windows().join(", ")) << " main "
+           << qPrintable(window) << " refused " << qPrintable(refused) << "\n"
+           << qPrintable(program->output());
+  }
   desktop::settle(500);
   desktop::screenshotOf(window.toULongLong(), "v1-import-done-" + theme);
   EXPECT_TRUE(backToTheMainWindowWithItsBar());
