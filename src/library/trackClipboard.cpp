@@ -102,16 +102,6 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic, const QS
   const TrackFields& fields = trackFieldSuffixes();
   const std::vector<QStringView> idViews = viewsOf(ids);
   const int tracks = static_cast<int>(idViews.size());
-  // Read as kept: a text not read yet goes into the record as text.
-  std::vector<fw::Dictionary::Stored> values(static_cast<size_t>(tracks) * kPerTrack);
-  dic.peekFields(idViews.data(), tracks, fields.data(), kPerTrack, values.data());
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (!values[i].found) {
-      throw fw::KeyNotFoundException(
-          QStringLiteral("Key not found: ") +
-          fields.key(idViews[i / kPerTrack], static_cast<int>(i % kPerTrack)));
-    }
-  }
   QStringList fresh;
   fresh.reserve(tracks);
   {
@@ -149,20 +139,30 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic, const QS
   std::array<QStringView, kPerTrack + 1> suffixes;
   suffixes[0] = folderSuffix;
   std::copy_n(fields.data(), kPerTrack, suffixes.begin() + 1);
-  // In runs of tracks, between which cooperative threads may run.
+  // In runs of tracks, between which cooperative threads may run: each run's values are
+  // read as kept (a text not read yet goes into the record as text) and recorded while
+  // they are at hand. A track that cannot be recorded ends the record.
   constexpr int kRun = 64;
+  std::vector<fw::Dictionary::Stored> got(static_cast<size_t>(kRun) * kPerTrack);
   std::vector<fw::Dictionary::Stored> v(static_cast<size_t>(kRun) * (kPerTrack + 1));
   std::array<QStringView, kRun> run;
   const QVariant folder(packageFolder);
   for (int start = 0; start < tracks; start += kRun) {
     const int n = std::min(kRun, tracks - start);
+    dic.peekFields(idViews.data() + start, n, fields.data(), kPerTrack, got.data());
     for (int t = 0; t < n; ++t) {
+      const fw::Dictionary::Stored* from = got.data() + static_cast<ptrdiff_t>(t) * kPerTrack;
+      for (int f = 0; f < kPerTrack; ++f) {
+        if (!from[f].found) {
+          throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
+                                         fields.key(idViews[static_cast<size_t>(start + t)], f));
+        }
+      }
       fw::Dictionary::Stored* to = v.data() + static_cast<ptrdiff_t>(t) * (kPerTrack + 1);
       to[0].found = true;
       to[0].value = &folder;
       to[0].text = {};
-      std::copy_n(values.begin() + static_cast<ptrdiff_t>(start + t) * kPerTrack, kPerTrack,
-                  to + 1);
+      std::copy_n(from, kPerTrack, to + 1);
       run[static_cast<size_t>(t)] = fresh[start + t];
     }
     clip->setStoredFields(run.data(), n, suffixes.data(), kPerTrack + 1, v.data());

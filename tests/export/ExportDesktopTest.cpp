@@ -31,7 +31,7 @@ int lightness(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
 
 QImage shoot(fw::Window& w, const QString& what, bool dark) {
   w.Refresh();
-  desktop::settle(150);
+  desktop::waitForExposed(w.widget());
   return desktop::screenshot(w.widget(), QString("%1-%2").arg(what, dark ? "dark" : "light"));
 }
 

@@ -10,12 +10,15 @@
 #include "app/general.h"
 #include "audio/core/playerModule.h"
 #include "export/frmExporter.h"
+#include "export/frmGetExporter.h"
 #include "export/soundstretchProgram.h"
 #include "export/trackExport.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Window.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "platform/media/AudioDecoder.h"
+#include "platform/system/ShowURL.h"
+#include "windows/makersWebServer.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -166,11 +169,19 @@ TEST_F(TrackExport, WritesAacWithTempoAndPitchApplied) {
       "");
   ASSERT_EQ(probe(withVideo, "index"), "1") << "the audio is the second stream";
 
+  // The first target is a link to a file elsewhere: the export takes the
+  // link's place and never writes through it.
+  const QString elsewhere = dir.filePath("elsewhere.m4a");
+  ASSERT_TRUE(fixtures::writeFile(elsewhere, "not to be touched"));
+  ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("Song export.m4a")));
+
   for (const QString& source : {mp3, withVideo}) {
     SCOPED_TRACE(source.toStdString());
     target = dir.filePath(QFileInfo(source).completeBaseName() + " export.m4a");
     load(source, 75, 200);
     const Trace t = run();
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(fixtures::readFile(elsewhere), "not to be touched");
 
     EXPECT_EQ(proposed, QFileInfo(source).completeBaseName() + ".m4a");
     EXPECT_EQ(t.labels,
@@ -242,6 +253,9 @@ TEST_F(TrackExport, CancelOrCloseInAnyStepLeavesTheOldTarget) {
     const Trace t = run([&](frmExporter& w) {
       // Once the step's work is under way: the pass has copied, or
       // soundstretch runs.
+      // The rows of the track's settings (tempo 80 %, -350 cents).
+      EXPECT_EQ(w.List.Cell(0, 0), "Pitch: -3.5");
+      EXPECT_EQ(w.List.Cell(1, 0), "Tempo: -20");
       if (w.intCurrentPosition != c.step) return false;
       if (c.step == 1 && w.intTotalBytes == 0) return false;
       if (c.step == 3 && general::intExportProgress <= 620) return false;
@@ -374,6 +388,60 @@ TEST_F(TrackExport, RefusesTheSourceAsTarget) {
   playerModule::exportM4ATrack();
   EXPECT_EQ(proposed, "");
   EXPECT_EQ(frmExporter::existing(), nullptr);
+}
+
+// What is exported is what the player plays: with Bypass All the player has
+// no tempo or pitch change (its rate 1, pitch 0) whatever the track stores,
+// and neither has the export. After a failure the help link opens its page.
+TEST_F(TrackExport, ExportsWhatThePlayerPlaysAndOffersHelp) {
+  const QString tone = dir.filePath("Tone.wav");
+  ASSERT_EQ(fixtures::makeTone(tone, 2), "");
+  target = dir.filePath("Tone.m4a");
+  load(tone, 75, 0);
+  playerModule::intSpeed = 1.0;  // as setSettings leaves it under Bypass All
+  general::boolExternalLib = true;
+  general::strLibLocation = "/nonexistent/soundstretch";
+  QStringList opened;
+  sys::setDesktopOpener([&](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  QStringList rows;
+  run([&](frmExporter& w) {
+    if (w.labProgress.Text() != "Error converting pitch") return false;
+    rows = {w.List.Cell(0, 0), w.List.Cell(1, 0)};
+    EXPECT_TRUE(w.labHelp_MouseDown(0, 0));
+    w.labHelp_MouseUp(500, 500);  // wherever the release is
+    EXPECT_FALSE(w.IsClosed()) << "the window stays open";
+    w.butCancel.Action();
+    return true;
+  });
+  testDialogs::installDefaultOpener();
+  EXPECT_EQ(rows, QStringList({"Pitch: 0", "Tempo: 0"}));
+  EXPECT_EQ(opened,
+            QStringList({makersWebServer::pageURL(makersWebServer::Page::soundstretchHelp)}));
+}
+
+// The export-component prompt (the entry never shows it: the component is
+// always there): "Download Now" opens the download page and closes it.
+TEST_F(TrackExport, ComponentPromptOpensTheDownloadPage) {
+  EXPECT_TRUE(playerModule::checkCLI());
+  QStringList opened;
+  sys::setDesktopOpener([&](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  frmGetExporter& prompt = frmGetExporter::instance();
+  EXPECT_EQ(prompt.Title(), "Install Export Library");
+  EXPECT_EQ(prompt.Width(), 476);
+  EXPECT_EQ(prompt.Height(), 185);
+  EXPECT_EQ(prompt.butDownload.Caption(), "Download Now");
+  prompt.butDownload_Click();
+  testDialogs::installDefaultOpener();
+  EXPECT_EQ(opened,
+            QStringList({makersWebServer::pageURL(makersWebServer::Page::exportComponent)}));
+  EXPECT_EQ(frmGetExporter::existing(), nullptr);
+  waitTurns([] { return true; });
 }
 
 TEST(TrackExportRules, PacingProgressNumbersAndArguments) {

@@ -3,7 +3,10 @@
 // Real windows, real X input: helpers for the desktop tests, which run on a
 // private Xvfb server (tests/desktop/runOnXvfb.sh, started by ctest) on the
 // xcb platform and drive the mouse and keyboard with xdotool, as a user
-// would. Every wait is bounded.
+// would. Every wait is bounded, and waits for something that happens (an
+// event received, a window, pixels), never for a fixed time. The input
+// helpers return once input sent to one of this process's windows has been
+// received and handled; input to another process is not waited for here.
 
 #include <QByteArray>
 #include <QImage>
@@ -25,7 +28,9 @@ bool available();
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Lets the event loop run for `ms` (X input needs a few turns to arrive).
+// Lets the event loop run for `ms`: a fixed wait, left only for tests still
+// being converted. A test waits for what it needs instead: waitUntil,
+// waitForExposed, waitForPainted, waitForChange, a log line.
 void settle(int ms = 100);
 
 // Shows `w`, raises it and gives it the keyboard focus; returns once it is

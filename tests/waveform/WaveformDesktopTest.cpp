@@ -120,7 +120,6 @@ TEST_F(WaveformDesktop, BothViewsInLightAndDark) {
     host.views.setPlayhead(30);
     host.views.moveWavetoHead("center");
     host.views.updatePlayheadDetails(false);
-    desktop::settle(200);
     const QString name =
         QStringLiteral("waveform-views-%1-%2").arg(dark ? "dark" : "light", scaleName());
     const QImage shot = desktop::screenshot(host.widget(), name);

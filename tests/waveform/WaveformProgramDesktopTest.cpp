@@ -9,6 +9,7 @@
 #include "Desktop.h"
 #include "FakePortal.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "platform/framework/FolderItem.h"
@@ -181,40 +182,26 @@ class WaveformProgram : public ::testing::Test {
     qputenv("CANTAVO_LOG", "stderr");
     qputenv("CANTAVO_AUDIO", "null");
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(desktop::waitUntil(
-        [&] {
-          window = program.windows().value(0).toULongLong();
-          return window != 0 && grab().width() >= 1016;
-        },
-        30000))
-        << qPrintable(program.output());
-    desktop::settle(500);
-    const QString id = QString::number(window);
-    const QString geometry = desktop::xdoOutput({"getwindowgeometry", "--shell", id});
-    const auto value = [&](const QString& key) {
-      for (const QString& line : geometry.split('\n')) {
-        if (line.startsWith(key + "=")) return line.mid(key.size() + 1).toInt();
-      }
-      return 0;
-    };
-    desktop::xdo({"windowfocus", "--sync", id});
-    windowOrigin = QPoint(value("X"), value("Y"));
+    ASSERT_TRUE(w.waitForReady(program, 2)) << qPrintable(program.output());
+    window = w.xid();
     playRow(0);
   }
 
-  // Double-clicks row `row` of the track list and waits for its load. A row's title cell:
-  // the list starts 825 from the window's left and 43 from its top, under its heading row;
-  // rows are 19 high.
+  // Double-clicks row `row` of the track list and waits for its load.
   void playRow(int row) {
     const int loadsBefore = program.output().count("Track loaded successfully");
-    desktop::doubleClick(windowOrigin + QPoint(900, 43 + 23 + 19 * row + 9));
+    desktop::doubleClick(w.trackRow(row));
     ASSERT_TRUE(desktop::waitUntil(
         [&] { return program.output().count("Track loaded successfully") > loadsBefore; }, 20000))
         << qPrintable(program.output());
   }
 
+  // The window's content as the screen shows it, in the controls' coordinates.
   QImage grab() const {
-    return QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(static_cast<WId>(window))
+        .toImage()
+        .copy(w.inWindow(QRect(QPoint(0, 0), w.content().size())));
   }
 
   // Waits until the detail view shows the track; returns the last screenshot.
@@ -238,8 +225,8 @@ class WaveformProgram : public ::testing::Test {
   QTemporaryDir home;
   PortalBus bus;
   desktop::Program program{home.path() + "/data"};
+  desktop::ProgramWindow w;
   qulonglong window = 0;
-  QPoint windowOrigin;
 };
 
 TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFollowsTheAppearance) {

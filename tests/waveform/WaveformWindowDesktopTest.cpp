@@ -37,7 +37,6 @@ class WaveformWindowDesktop : public ::testing::Test {
     w.setPlayhead(seconds);
     w.moveWavetoHead("center");
     w.updatePlayheadDetails(false);
-    desktop::settle(200);
     return w;
   }
 
@@ -95,7 +94,6 @@ TEST_F(WaveformWindowDesktop, RealClicksDragsWheelAndTheMarkerMenuSeekAndScroll)
   EXPECT_EQ(w.canPlayhead.Left(), w.canWaveform.Left() + static_cast<int>(400 - 8.5));
   // Below the strip a click seeks nothing.
   desktop::click(desktop::globalPos(w.canWaveform.widget(), QPoint(100, 35)));
-  desktop::settle(150);
   EXPECT_NEAR(playerModule::player->CurrentTime(), wantClick, 0.05);
 
   // A drag on the detail view seeks to where the pointer ends, and the playhead is there.
@@ -103,7 +101,6 @@ TEST_F(WaveformWindowDesktop, RealClicksDragsWheelAndTheMarkerMenuSeekAndScroll)
   const int visibleLeft = w.canWaveform.Left() - w.canWaveformDetails.Left();
   desktop::drag(desktop::globalPos(detail, QPoint(visibleLeft + 200, 150)),
                 desktop::globalPos(detail, QPoint(visibleLeft + 260, 150)));
-  desktop::settle(150);
   const int endX = w.canWaveform.Left() - w.canWaveformDetails.Left() + 260;
   const double dragged = playerModule::player->CurrentTime();
   EXPECT_NEAR(dragged, waveGeometry::detailTime(endX, 4000, T), T / 4000 * 40);
@@ -115,7 +112,6 @@ TEST_F(WaveformWindowDesktop, RealClicksDragsWheelAndTheMarkerMenuSeekAndScroll)
   w.scrWave.setValue(1000);
   const QPoint centre = desktop::centreOf(detail->parentWidget());
   desktop::wheel(centre, -3);
-  desktop::settle(150);
   EXPECT_EQ(w.scrWave.Value(), 1000);
   desktop::xdo({"click", "--repeat", "3", "7"});
   ASSERT_TRUE(desktop::waitUntil([&] { return w.scrWave.Value() > 1000; }));

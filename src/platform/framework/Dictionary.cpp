@@ -1181,13 +1181,50 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
     if (group != kNone && mGroups[group].size == kNone) {
       group = kNone;
     }
-    for (int f = 0; f < fields && group != kNone && mGroups[group].size != kNone; ++f) {
+    if (group == kNone) {
+      continue;
+    }
+    // The group's members go together: one pass over them, not one each.
+    Group& g = mGroups[group];
+    uint64_t drop = 0;
+    for (int f = 0; f < fields; ++f) {
       const uint32_t number = numbers[static_cast<size_t>(f)];
-      const uint32_t entry = number == kNone ? kNone : memberOf(mGroups[group], number);
-      if (entry != kNone) {
-        removeEntry(entry);
-        ++removed;
+      if (number == kNone) {
+        continue;
       }
+      if (number < 64) {
+        const uint64_t bit = uint64_t{1} << number;
+        if ((g.mask & bit) && !(drop & bit)) {
+          dropEntry(mMembers[g.members + lowBitsBelow(g.mask, number)]);
+          drop |= bit;
+          ++removed;
+        }
+      } else if (g.more != 0) {
+        const auto it = mMore.find((static_cast<uint64_t>(group) << 32) | number);
+        if (it != mMore.end()) {
+          dropEntry(it->second);
+          mMore.erase(it);
+          --g.more;
+          ++removed;
+        }
+      }
+    }
+    if (drop != 0) {
+      uint32_t* m = mMembers.data() + g.members;
+      uint32_t kept = 0;
+      uint32_t at = 0;
+      for (uint64_t bits = g.mask; bits != 0; bits &= bits - 1, ++at) {
+        if (!(drop & (bits & (~bits + 1)))) {
+          m[kept++] = m[at];
+        }
+      }
+      g.mask &= ~drop;
+    }
+    if (g.mask == 0 && g.more == 0) {
+      dropGroup(group);
+    }
+    if (mDead > 1024 && mDead * 2 > mEntries.size()) {
+      compact();
     }
   }
   squeeze(true);
@@ -1218,9 +1255,8 @@ int Dictionary::RemoveMany(const QStringView* keys, int count) {
   return removed;
 }
 
-void Dictionary::removeEntry(uint32_t entry) {
+void Dictionary::dropEntry(uint32_t entry) {
   Entry& e = mEntries[entry];
-  dropMember(e.group, e.suffix & kSuffixBits);
   if (e.suffix & kMade) {
     mValues[e.at] = QVariant();
     ++mDeadValues;
@@ -1230,6 +1266,12 @@ void Dictionary::removeEntry(uint32_t entry) {
   e.group = kNone;
   --mLive;
   ++mDead;
+}
+
+void Dictionary::removeEntry(uint32_t entry) {
+  const Entry& e = mEntries[entry];
+  dropMember(e.group, e.suffix & kSuffixBits);
+  dropEntry(entry);
   // Keep memory bounded when removals dominate and nothing asks for an index.
   if (mDead > 1024 && mDead * 2 > mEntries.size()) {
     compact();
@@ -1293,7 +1335,7 @@ void Dictionary::squeeze(bool all) {
   size_t texts = 0;
   std::vector<uint32_t> stems(mGroups.size());
   std::vector<uint32_t> memberStarts;
-  std::vector<uint32_t> freshMembers;
+  std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> freshMembers;
   if (all) {
     memberStarts.resize(mGroups.size());
     freshMembers.reserve(mMembers.size() - std::min(mDeadMembers, mMembers.size()));

@@ -238,6 +238,8 @@ class Dictionary {
   // A text value kept as its UTF-8 bytes (see setValue); kNone when it cannot be.
   uint32_t storeString(const QString& text);
   void removeEntry(uint32_t entry);
+  // Marks the entry removed and lets go of its value; its group is left to the caller.
+  void dropEntry(uint32_t entry);
   // e's value, made from its text first when it has not been yet.
   QVariant& valueOf(Entry& e) const;
   Stored storedOf(const Entry& e) const;
@@ -293,7 +295,7 @@ class Dictionary {
   mutable std::deque<QVariant> mValues;
   std::vector<Group> mGroups;
   std::vector<uint32_t> mFreeGroups;
-  mutable std::vector<uint32_t> mMembers;
+  mutable std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> mMembers;
   // Entries of suffixes from 64 on: (group << 32 | suffix) -> entry.
   mutable std::unordered_map<uint64_t, uint32_t> mMore;
   std::vector<Slot> mGroupSlots;   // a power of two in size, at most half full

@@ -39,10 +39,10 @@ std::map<QString, QByteArray> snapshot(const QString& folder) {
 
 }  // namespace
 
-class HostileFiles : public PlaylistFixture {
+class HostileFiles : public PlaylistViewFixture {
  protected:
   void SetUp() override {
-    PlaylistFixture::SetUp();
+    PlaylistViewFixture::SetUp();
     // The user's own folder beside the library: documents, a playlist
     // document of its own, a subfolder.
     QDir().mkpath(outside() + "/Sub");

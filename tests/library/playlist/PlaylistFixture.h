@@ -10,25 +10,27 @@
 #include <memory>
 #include <vector>
 
+#include "FakeLists.h"
 #include "Fixtures.h"
 
 #include "app/general.h"
 #include "library/frmProgress.h"
 #include "library/menuState.h"
+#include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/Window.h"
 
 // A library folder in a private temporary place, message boxes answered and
-// recorded, and the playlist state of the program reset.
-class PlaylistFixture : public ::testing::Test {
+// recorded, and the playlist state of the program reset. The views of the
+// main window come from PlaylistViewFixture (stand-ins) or PlaylistFixture
+// (the real window).
+class LibraryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mDir.isValid());
-    // The sheets' parent; its opening resets shared state. Its deferred
-    // start-up step is no part of these tests.
-    frmNewMain::instance().tmrInit.setRunMode(fw::Timer::RunModes::Off);
     QDir().mkpath(libPath());
     general::fileLibrary = fw::FolderItem(libPath());
     general::currentPlaylistDic.reset();
@@ -40,10 +42,6 @@ class PlaylistFixture : public ::testing::Test {
     general::boolLibCopy = true;
     general::intQuietSave = false;
     general::strUpdateErrors.clear();
-    frmNewMain& lists = frmNewMain::instance();
-    lists.txtSearch.setText(QString());
-    lists.lstNewPlaylist.DeleteAllRows();
-    lists.lstLibrary.DeleteAllRows();
     messages.clear();
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
       if (r.kind == fw::DialogRequest::Kind::Message) {
@@ -128,7 +126,6 @@ class PlaylistFixture : public ::testing::Test {
   }
 
   fw::Dictionary& dic() { return *general::currentPlaylistDic; }
-  libPlaylist& list() { return frmNewMain::instance().lstNewPlaylist; }
 
   QStringList messages;
   QString nextPath;
@@ -136,4 +133,57 @@ class PlaylistFixture : public ::testing::Test {
  private:
   QTemporaryDir mDir;
   std::vector<std::unique_ptr<fixtures::Immutable>> mImmutable;
+};
+
+// The window that progress sheets and notices are shown within, for tests
+// without the main window: a window that is never shown. Installed while it
+// lives.
+class FakeProgressHost : public ProgressHost {
+ public:
+  FakeProgressHost() { progressHost::install(this); }
+  ~FakeProgressHost() override { progressHost::uninstall(this); }
+  fw::Window* sheetParent() override { return &window; }
+  fw::Window window;
+};
+
+// A library test that needs only the main window's views: its lists and the
+// sheets' host stand in for it, and no window is built.
+class PlaylistViewFixture : public LibraryFixture {
+ protected:
+  void SetUp() override {
+    general::resetState();
+    mLists = std::make_unique<FakeLists>();
+    mHost = std::make_unique<FakeProgressHost>();
+    LibraryFixture::SetUp();
+  }
+  void TearDown() override {
+    LibraryFixture::TearDown();
+    mHost.reset();
+    mLists.reset();
+  }
+  FakeLists& lists() { return *mLists; }
+  FakeProgressHost& host() { return *mHost; }
+  // The track list the playlist storage fills.
+  fw::ListBox& list() { return mLists->tracks; }
+
+ private:
+  std::unique_ptr<FakeLists> mLists;
+  std::unique_ptr<FakeProgressHost> mHost;
+};
+
+// A library test of the real main window, which shows the lists and hosts
+// the sheets.
+class PlaylistFixture : public LibraryFixture {
+ protected:
+  void SetUp() override {
+    // Its opening resets shared state. Its deferred start-up step is no part
+    // of these tests.
+    frmNewMain::instance().tmrInit.setRunMode(fw::Timer::RunModes::Off);
+    LibraryFixture::SetUp();
+    frmNewMain& lists = frmNewMain::instance();
+    lists.txtSearch.setText(QString());
+    lists.lstNewPlaylist.DeleteAllRows();
+    lists.lstLibrary.DeleteAllRows();
+  }
+  libPlaylist& list() { return frmNewMain::instance().lstNewPlaylist; }
 };

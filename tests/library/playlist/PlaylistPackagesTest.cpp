@@ -22,7 +22,7 @@ const char* const kExportOrder[32] = {
 
 }  // namespace
 
-class PlaylistPackages : public PlaylistFixture {
+class PlaylistPackages : public PlaylistViewFixture {
  protected:
   // The working package with three tracks, open.
   void openWorking() {
@@ -85,8 +85,9 @@ TEST_F(PlaylistPackages, ExportCopiesMediaAndWritesItsOwnOrder) {
                                    fw::FolderItem(root() + "/Outside.MP3")));
   QFile::remove(libPath() + "/playlist.cvpp/Media/2.mp3");
   dic().setValue("1.loop3name", "Bridge");
-  frmNewMain::instance().txtSearch.setText("Song 1");  // a search shows fewer rows
-  ASSERT_TRUE(waitFor([&] { return list().RowCount() == 1; }));
+  // A search shows fewer rows.
+  lists().setSearchText("Song 1");
+  list().RemoveRows({1, 2});
   general::boolDirty = true;
 
   const QString target = root() + "/Out.cvpp";
@@ -309,7 +310,7 @@ TEST_F(PlaylistPackages, ImportSkipsAFifoInMediaAndRefusesAFifoAsItsDocument) {
   EXPECT_EQ(dic().Value("name").toString(), "Working");
 }
 
-class LibraryMigration : public PlaylistFixture {
+class LibraryMigration : public PlaylistViewFixture {
  protected:
   QString oldFolder() const { return general::appDataFolder().NativePath() + "/Playlists"; }
   void writeOld() {
@@ -390,11 +391,11 @@ TEST_F(PlaylistPackages, PlaylistsListFollowsTheIndexThenTheRestAndWritesItBack)
   QDir().mkpath(libPath() + "/c.cvpp");  // no index.xml: no row
   writePackage("d.folder", playlistXml("Delta", {}));
   writeFile(libPath() + "/index", "b.CVPP\r\nmissing.cvpp\r\n../a.cvpp\r\nb.CVPP\r\n");
-  libListbox& lib = frmNewMain::instance().lstLibrary;
-  lib.AddHeading("PLAYLISTS");
+  fw::ListBox& lib = lists().playlists;
+  lists().addPlaylistHeading("PLAYLISTS");
   trackList::populatePlaylistNew();
   ASSERT_EQ(lib.RowCount(), 3);
-  EXPECT_TRUE(lib.isHeading(0));
+  EXPECT_EQ(lib.CellTag(0, 0).toString(), listsView::kHeadingTag);
   EXPECT_EQ(lib.Cell(1, 0), "Beta");
   EXPECT_EQ(lib.CellTag(1, 0).toString(), "b.CVPP");
   EXPECT_EQ(lib.Cell(2, 0), "Alpha");

@@ -7,7 +7,7 @@
 
 namespace {
 
-class PlaylistPaste : public PlaylistFixture {};
+class PlaylistPaste : public PlaylistViewFixture {};
 
 // A clipboard of one copied track: its media file in package `folder`.
 std::shared_ptr<fw::Dictionary> clipboardOf(const QString& folder, const QString& bookmark = {}) {
@@ -27,7 +27,7 @@ TEST_F(PlaylistPaste, ANewPlaylistFromTheWorkingPackageStillFindsItsMedia) {
   general::clipboardPlaylist = clipboardOf(working);
   general::strLastCopy = "lib";
   QByteArray seen;
-  libListbox& lib = frmNewMain::instance().lstLibrary;
+  fw::ListBox& lib = lists().playlists;
   playlistPaste::liblistPaste(lib, QString(), [&] {
     // The paste runs after the working package was replaced.
     const QString folder =
@@ -45,7 +45,7 @@ TEST_F(PlaylistPaste, TracksCopiedFromTheListArePastedIntoTheOpenPlaylist) {
   general::strLastCopy = "playlist";
   general::lastEditedItem = "before";
   int pasted = 0;
-  libListbox& lib = frmNewMain::instance().lstLibrary;
+  fw::ListBox& lib = lists().playlists;
   playlistPaste::liblistPaste(lib, "New From Selection", [&] { ++pasted; });
   EXPECT_EQ(pasted, 1);
   EXPECT_EQ(general::lastEditedItem, "before");

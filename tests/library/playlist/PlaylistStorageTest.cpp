@@ -18,7 +18,7 @@ const char* const kSavedOrder[32] = {
 
 }  // namespace
 
-class PlaylistStorage : public PlaylistFixture {};
+class PlaylistStorage : public PlaylistViewFixture {};
 
 TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
   writePackage("a.cvpp", playlistXml("Rehearsal & <Friends>",
@@ -196,7 +196,7 @@ TEST_F(PlaylistStorage, SaveWritesTheListOrderAndTheWholePlaylistAfterASearch) {
   writePackage("a.cvpp", playlistXml("A", {track("1"), track("2"), track("3")}));
   general::loadPlaylistNew("a.cvpp");
   // A search shows one track; closing the window or switching clears it first.
-  frmNewMain::instance().txtSearch.setText("Song 2");
+  lists().setSearchText("Song 2");
   list().DeleteAllRows();
   list().AddRow(QStringList{"", "Song 2"});
   general::clearSearch();

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-class ProgressSheet : public PlaylistFixture {};
+class ProgressSheet : public PlaylistViewFixture {};
 
 TEST_F(ProgressSheet, OpenTurnsTheMenuBarOffAndEveryWayOutTurnsItOn) {
   {
@@ -45,8 +45,7 @@ TEST_F(ProgressSheet, OpenTurnsTheMenuBarOffAndEveryWayOutTurnsItOn) {
 }
 
 TEST_F(ProgressSheet, WithoutAHostNoSheetIsShown) {
-  frmNewMain& main = frmNewMain::instance();
-  progressHost::uninstall(&main);
+  progressHost::uninstall(&host());
   {
     ProgressSheetGuard sheet("Saving playlist...");
     sheet.setMaximum(3);
@@ -54,7 +53,7 @@ TEST_F(ProgressSheet, WithoutAHostNoSheetIsShown) {
     EXPECT_EQ(frmProgress::existing(), nullptr);
     EXPECT_TRUE(general::menusEnabled());
   }
-  progressHost::install(&main);
+  progressHost::install(&host());
 }
 
 // With no window installed every view is an object that shows nothing; a
@@ -65,9 +64,8 @@ TEST_F(ProgressSheet, WithoutAWindowTheViewsShowNothingAndNothingIsWritten) {
   general::loadPlaylistNew("a.cvpp");
   ASSERT_EQ(list().RowCount(), 1);
   general::currentPlaylistItem = "a.cvpp";
-  frmNewMain& main = frmNewMain::instance();
-  listsView::uninstall(&main);
-  progressHost::uninstall(&main);
+  listsView::uninstall(&lists());
+  progressHost::uninstall(&host());
   EXPECT_FALSE(listsView::installed());
   EXPECT_EQ(progressHost::current().sheetParent(), nullptr);
   EXPECT_EQ(listsView::current().trackCount(), 0);
@@ -82,7 +80,7 @@ TEST_F(ProgressSheet, WithoutAWindowTheViewsShowNothingAndNothingIsWritten) {
   EXPECT_EQ(readFile(package + "/index.xml"), xml.toUtf8());
   EXPECT_EQ(frmProgress::existing(), nullptr);
   general::intQuietSave = false;
-  listsView::install(&main);
-  progressHost::install(&main);
+  listsView::install(&lists());
+  progressHost::install(&host());
   general::boolDirty = false;
 }

@@ -536,3 +536,33 @@ TEST(Dictionary, BatchesByStemMatchTheSameKeysOneByOne) {
   byStem.setValue("t1", 1);
   EXPECT_EQ(byStem.Key(byStem.Count() - 1), "t1");
 }
+
+// A stem with more suffixes than a group's mask holds, its keys removed by the batch in
+// an odd order and twice over: the rest stay, in order, and the stem goes with its last.
+TEST(Dictionary, RemovingFieldsOfAStemWithManySuffixes) {
+  fw::Dictionary d;
+  QStringList keys;
+  for (int i = 0; i < 80; ++i) keys << QStringLiteral("big.s%1").arg(i);
+  keys << "big"
+       << "other.s3";
+  for (const QString& k : keys) d.setValue(k, k);
+  QStringList suffixes;
+  for (int i = 79; i >= 0; i -= 3) suffixes << QStringLiteral(".s%1").arg(i);
+  suffixes << ".s79"
+           << "";
+  std::vector<QStringView> fv(suffixes.begin(), suffixes.end());
+  const QStringView stem[2] = {u"big", u"big"};
+  QStringList left = keys;
+  for (const QString& s : suffixes) left.removeAll("big" + s);
+  EXPECT_EQ(d.removeFields(stem, 2, fv.data(), static_cast<int>(fv.size())),
+            keys.size() - left.size());
+  EXPECT_EQ(d.Keys(), left);
+  for (const QString& k : left) EXPECT_EQ(d.Value(k).toString(), k);
+  QStringList all;
+  for (int i = 0; i < 80; ++i) all << QStringLiteral(".s%1").arg(i);
+  std::vector<QStringView> av(all.begin(), all.end());
+  d.removeFields(stem, 1, av.data(), static_cast<int>(av.size()));
+  EXPECT_EQ(d.Keys(), QStringList{"other.s3"});
+  d.setValue("big.s5", 5);
+  EXPECT_EQ(d.Keys(), (QStringList{"other.s3", "big.s5"}));
+}
