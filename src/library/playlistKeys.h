@@ -20,6 +20,11 @@ QString getRandomKey();
 // True when key names a track: none of the playlist keys and no full stop.
 bool isTrackKey(QStringView key);
 inline bool isTrackKey(const QString& key) { return isTrackKey(QStringView(key)); }
+// The same for a key known to hold no full stop (fw::Dictionary::keyHasFullStop):
+// only the playlist's own keys are not tracks' then.
+inline bool isTrackKeyWithoutFullStop(QStringView key) {
+  return key.size() > 7 || isTrackKey(key);  // the playlist's own keys are short
+}
 
 // Older playlists keep bass and treble as one number; these turn a stored
 // value into the five comma-joined band values (see the converter rules in

@@ -309,43 +309,16 @@ const FieldCounts& fieldCounts() {
   return counts;
 }
 
-// The entry index of every track of dic, in dictionary order; fieldKeys (when
-// given) gets the number of entries that are field keys.
-std::vector<int> trackEntries(const fw::Dictionary& dic, qsizetype* fieldKeys) {
-  std::vector<int> at;
-  qsizetype fields = 0;
-  const int count = dic.Count();
-  for (int i = 0; i < count; ++i) {
-    if (dic.keyHasFullStop(i)) {  // a field's key: its text is not read
-      ++fields;
-      continue;
-    }
-    if (general::isTrackKey(dic.keyView(i))) {
-      at.push_back(i);
-    }
-  }
-  if (fieldKeys) {
-    *fieldKeys = fields;
-  }
-  return at;
-}
-
 }  // namespace
 
 Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   Contents out;
   const FieldCounts& counts = fieldCounts();
-  qsizetype fieldKeys = 0;
-  std::vector<int> at = trackEntries(dic, &fieldKeys);
-  // Every field key belongs to a track (nothing enters any other): fewer
-  // than every track's full set means some track may lack fields (tracks
-  // added without their optional ones, or damaged): those are build's.
-  if (fieldKeys != static_cast<qsizetype>(at.size()) * counts.perTrack) {
-    return build(dic);
-  }
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
-  out.rows.resize(at.size());
-  // A track's length mostly stands where the reader put it; the others are
+  const int count = dic.Count();
+  out.rows.reserve(static_cast<size_t>(count / (counts.perTrack + 1) + 1));
+  // One pass: a track's row is made where its entry stands, and its length is
+  // mostly read where the reader put it, a few entries on; the others are
   // looked up a batch at a time.
   constexpr size_t kBatch = 64;
   QString keys;
@@ -374,17 +347,23 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
     ends.clear();
     asked.clear();
   };
-  const int count = dic.Count();
-  for (size_t t = 0; t < at.size(); ++t) {
-    const int i = at[t];
+  qsizetype fieldKeys = 0;
+  for (int i = 0; i < count; ++i) {
+    if (dic.keyHasFullStop(i)) {  // a field's key: its text is not read
+      ++fieldKeys;
+      continue;
+    }
     const QStringView id = dic.keyView(i);
-    fw::ListBox::Row& r = out.rows[t];
+    if (!general::isTrackKeyWithoutFullStop(id)) {
+      continue;
+    }
+    fw::ListBox::Row& r = out.rows.emplace_back();
     r.maker = &maker;
     r.tags.emplace_back(id.toString());
     const int time = i + counts.timeOffset;
-    if (time < count && dic.keyHasFullStop(time)) {
+    if (time < count) {
       const QStringView key = dic.keyView(time);
-      if (key.size() == id.size() + kTime.size() && key.startsWith(id) && key.endsWith(kTime)) {
+      if (key.size() == id.size() + kTime.size() && key.endsWith(kTime) && key.startsWith(id)) {
         bool ok = false;
         const fw::Dictionary::Stored s = dic.peekAt(time);
         out.totalSeconds += storedSeconds(s, &ok);
@@ -398,12 +377,18 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
     keys.append(id);
     keys.append(kTime);
     ends.push_back(keys.size());
-    asked.push_back(t);
+    asked.push_back(out.rows.size() - 1);
     if (asked.size() == kBatch) {
       lookUp();
     }
   }
   lookUp();
+  // Every field key belongs to a track (nothing enters any other): fewer
+  // than every track's full set means some track may lack fields (tracks
+  // added without their optional ones, or damaged): those are build's.
+  if (fieldKeys != static_cast<qsizetype>(out.rows.size()) * counts.perTrack) {
+    return build(dic);
+  }
   return out;
 }
 

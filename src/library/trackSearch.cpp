@@ -31,6 +31,19 @@ bool isAscii(QByteArrayView text) {
   return true;
 }
 
+bool isAscii(QStringView text) {
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Character i of an all-ASCII text.
+char charAt(QByteArrayView text, qsizetype i) { return text[i]; }
+char charAt(QStringView text, qsizetype i) { return static_cast<char>(text[i].unicode()); }
+
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The search text, prepared once for all the values it is looked for in: whether a
@@ -52,7 +65,11 @@ class Needle {
       return false;
     }
     if (v->typeId() == QMetaType::QString) {  // no copy of the text
-      return mMatcher.indexIn(*static_cast<const QString*>(v->constData())) >= 0;
+      const QString& text = *static_cast<const QString*>(v->constData());
+      if (!mAscii.isNull() && isAscii(text)) {
+        return asciiIn(QStringView(text));
+      }
+      return mMatcher.indexIn(text) >= 0;
     }
     return mMatcher.indexIn(v->toString()) >= 0;
   }
@@ -74,12 +91,14 @@ class Needle {
   }
 
  private:
-  bool asciiIn(QByteArrayView text) const {
+  // Whether text (all ASCII, as the needle is) contains the needle, A-Z folded.
+  template <class Text>
+  bool asciiIn(Text text) const {
     const qsizetype n = mAscii.size();
     const char* needle = mAscii.constData();
     for (qsizetype i = 0; i + n <= text.size(); ++i) {
       qsizetype k = 0;
-      while (k < n && lowerAscii(text[i + k]) == needle[k]) {
+      while (k < n && lowerAscii(charAt(text, i + k)) == needle[k]) {
         ++k;
       }
       if (k == n) {
@@ -93,81 +112,46 @@ class Needle {
   QByteArray mAscii;  // the text in lower case when it is all ASCII, else null
 };
 
-// The index of `key` among the few entries from `from` on, or -1: a track's
-// fields mostly follow its own entry (the reader enters them so), where
-// looking costs no table read.
-int nearby(const fw::Dictionary& dic, int from, QStringView key) {
-  constexpr int kReach = 4;
-  const int end = std::min(dic.Count(), from + kReach);
-  for (int i = from; i < end; ++i) {
-    if (dic.keyHasFullStop(i) && dic.keyView(i) == key) {
-      return i;
-    }
-  }
-  return -1;
-}
-
-// Appends the matching tracks among entries [from, to) of dic to out. A
-// track's title is its own entry's value, tested first; only a track whose
-// title does not match has its artist and album read, mostly from the entries
-// beside it; those found elsewhere are looked up for up to kBatch tracks
-// together, so that their table reads overlap. All are read as they are kept
-// (no value is made of a text).
+// Appends the matching tracks among entries [from, to) of dic to out (and
+// their entry indexes to entries, when given). A track's title is its own
+// entry's value, tested first; only a track whose title does not match has its
+// artist and album read, for up to kBatch tracks together, each track's
+// identifier found once. All are read as they are kept (no value is made of a
+// text).
 void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle, QStringList& out,
                std::vector<int>* entries = nullptr) {
-  constexpr int kBatch = 32;
-  QString keys;
-  QStringView views[kBatch * 2];
+  constexpr int kBatch = 64;
+  static const QStringView kFields[2] = {kArtist, kAlbum};
+  QStringView stems[kBatch];
   fw::Dictionary::Stored values[kBatch * 2];
-  int asked[kBatch * 2];  // which value each lookup is for
   int at = from;
   while (at < to) {
-    keys.truncate(0);
     int n = 0;
-    int lookups = 0;
-    qsizetype ends[kBatch * 2];
+    int asked = 0;
     int indexes[kBatch];
-    bool matched[kBatch];
+    int of[kBatch];  // where each track's artist and album are in values, or -1
     for (; at < to && n < kBatch; ++at) {
       if (dic.keyHasFullStop(at)) {  // a field's key: its text is not read
         continue;
       }
       const QStringView key = dic.keyView(at);
-      if (!general::isTrackKey(key)) {
+      if (!general::isTrackKeyWithoutFullStop(key)) {
         continue;
       }
       indexes[n] = at;
-      matched[n] = needle.in(dic.peekAt(at));
-      if (!matched[n]) {
-        for (int f = 0; f < 2; ++f) {
-          const qsizetype start = keys.size();
-          keys.append(key);
-          keys.append(f == 0 ? kArtist : kAlbum);
-          const int near = nearby(dic, at + 1, QStringView(keys).sliced(start));
-          if (near >= 0) {
-            values[n * 2 + f] = dic.peekAt(near);
-            keys.truncate(start);
-          } else {
-            asked[lookups] = n * 2 + f;
-            ends[lookups++] = keys.size();
-          }
-        }
+      if (needle.in(dic.peekAt(at))) {
+        of[n] = -1;
+      } else {
+        of[n] = asked;
+        stems[asked++] = key;
       }
       ++n;
     }
-    if (lookups > 0) {
-      fw::Dictionary::Stored found[kBatch * 2];
-      for (int k = 0; k < lookups; ++k) {
-        const qsizetype start = k == 0 ? 0 : ends[k - 1];
-        views[k] = QStringView(keys).sliced(start, ends[k] - start);
-      }
-      dic.peekMany(views, lookups, found);
-      for (int k = 0; k < lookups; ++k) {
-        values[asked[k]] = found[k];
-      }
+    if (asked > 0) {
+      dic.peekFields(stems, asked, kFields, 2, values);
     }
     for (int t = 0; t < n; ++t) {
-      if (matched[t] || needle.in(values[t * 2]) || needle.in(values[t * 2 + 1])) {
+      if (of[t] < 0 || needle.in(values[of[t] * 2]) || needle.in(values[of[t] * 2 + 1])) {
         out << dic.keyView(indexes[t]).toString();
         if (entries) {
           entries->push_back(indexes[t]);

@@ -140,6 +140,48 @@ class Window::Content : public QWidget {
   bool mTracking = false;
 };
 
+// Takes the keys of its window before anything in it does (an application
+// filter runs before the focused widget's own handling and before the default
+// and cancel buttons' filters, which were installed earlier).
+class Window::KeyTaker : public QObject {
+ public:
+  explicit KeyTaker(Window* owner) : mOwner(owner) { qApp->installEventFilter(this); }
+  ~KeyTaker() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+      return false;
+    }
+    const auto* target = qobject_cast<QWidget*>(watched);
+    if (target == nullptr || target->window() != mOwner->widget() || mOwner->IsClosed()) {
+      return false;
+    }
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const QString key = keyText(keyEvent);
+    if (key.isEmpty()) return false;
+    if (type == QEvent::ShortcutOverride) {
+      keyEvent->accept();  // a key press for the window, not a shortcut
+    } else if (type == QEvent::KeyPress) {
+      fw::invoke([&] { mOwner->Event_KeyDown(key); });
+    }
+    return true;
+  }
+
+ private:
+  Window* mOwner;
+};
+
+void Window::setTakesAllKeys(bool takes) {
+  if (takes && !mKeyTaker) {
+    mKeyTaker = std::make_unique<KeyTaker>(this);
+  } else if (!takes) {
+    mKeyTaker.reset();
+  }
+}
+
 namespace {
 
 // A key pressed with a command modifier (Ctrl, Alt or the Meta key) is the
@@ -356,7 +398,9 @@ void Window::setWidth(int w) { setBounds(Left(), Top(), w, Height()); }
 void Window::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
 void Window::centreOver(const Window& owner) {
   setLeft(static_cast<int>(std::trunc(owner.Left() + owner.Width() / 2.0 - Width() / 2.0)));
-  setTop(static_cast<int>(std::trunc(owner.Top() + owner.Height() / 2.0 - Height() / 2.0)));
+  // The owner's content lies below its menu bar.
+  const int contentTop = owner.Top() + owner.menuBarHeight();
+  setTop(static_cast<int>(std::trunc(contentTop + owner.Height() / 2.0 - Height() / 2.0)));
 }
 
 void Window::setBounds(int x, int y, int w, int h) {

@@ -409,3 +409,15 @@ TEST(MessageBoxes, AStyleGivesItsButtonsIconDefaultAndAnswerCodes) {
 }
 
 }  // namespace
+
+TEST(Menus, ADialogCentredOverAWindowWithABarCentresOnTheContentBelowIt) {
+  MenuWindow owner;
+  owner.setBounds(100, 50, 400, 300);
+  const int bar = owner.contentWidget()->mapTo(owner.widget(), QPoint(0, 0)).y();
+  ASSERT_GT(bar, 0);
+  fw::Window dialog;
+  dialog.setBounds(0, 0, 100, 60);
+  dialog.centreOver(owner);
+  EXPECT_EQ(dialog.Left(), 100 + 150);
+  EXPECT_EQ(dialog.Top(), 50 + bar + 120);
+}
