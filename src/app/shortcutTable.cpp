@@ -46,7 +46,11 @@ int64_t keyCode(const QString& key) {
   if (key.isEmpty()) return 0;
   // The character's own capital: "ß" stays itself (the text's capitals would be "SS",
   // and the German "ß" key would act as "S").
-  return key.at(0).toUpper().unicode();
+  const int64_t code = key.at(0).toUpper().unicode();
+  // The keypad's Enter reaches handlers as the framework's code 3, which names no
+  // key; as a shortcut it is the key the table names "Enter", code 10 (no other
+  // key types a line feed here: Ctrl+J is a command).
+  return code == kKeypadEnter ? kEnter : code;
 }
 
 Match match(const QString& key) {

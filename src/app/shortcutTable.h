@@ -49,7 +49,10 @@ struct Row {
 std::span<const Row> rows();
 
 // The code of a key as the framework delivers its text: the character code of the first
-// character, upper-cased ("r" and "R" give 82, "ß" stays 223); 0 for an empty text.
+// character, upper-cased ("r" and "R" give 82, "ß" stays 223); 0 for an empty text. The
+// keypad's Enter (the framework's 3) gives 10, the code named "Enter".
+inline constexpr int64_t kKeypadEnter = 3;
+inline constexpr int64_t kEnter = 10;
 int64_t keyCode(const QString& key);
 
 struct Match {

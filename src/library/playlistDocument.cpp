@@ -218,6 +218,16 @@ QString valueOr(const QVariant* v, const QString& fallback, trackFields::Convert
   return v && v->isValid() ? valueText(*v, convert == trackFields::Convert::OwnText) : fallback;
 }
 
+// The same for a value as the dictionary keeps it: a text is that text.
+QString storedText(const fw::Dictionary::Stored& s, bool ownConversion) {
+  return s.value ? valueText(*s.value, ownConversion) : s.toString();
+}
+
+QString storedOr(const fw::Dictionary::Stored& s, const QString& fallback,
+                 trackFields::Convert convert) {
+  return s.value ? valueOr(s.value, fallback, convert) : s.found ? s.toString() : fallback;
+}
+
 // Every attribute of the track element of list row `row`, in the order of
 // the chosen layout: emit(name, text). Values the list shows come from the
 // list, the others from the dictionary in one batch of lookups per track.
@@ -262,8 +272,9 @@ void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int ro
     const qsizetype from = k == 0 ? 0 : ends[k - 1];
     views[k] = QStringView(keys).sliced(from, ends[k] - from);
   }
-  const QVariant* v[TrackLayout::kCount];
-  dic.findMany(views, n, v);
+  // Read as kept: a text never read is written from its bytes, and stays unread.
+  fw::Dictionary::Stored v[TrackLayout::kCount];
+  dic.peekMany(views, n, v);
 
   const int* order = exportLayout ? lay.exportOrder : lay.savedOrder;
   for (int p = 0; p < TrackLayout::kCount; ++p) {
@@ -278,15 +289,15 @@ void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int ro
     } else if (exportLayout && i == lay.bookmark) {
       emit(f.attribute, QString());
     } else {
-      const QVariant* value = v[of[i]];
+      const fw::Dictionary::Stored& value = v[of[i]];
       if (!f.defaultText) {
-        if (!value) {
+        if (!value.found) {
           throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
                                          views[of[i]].toString());
         }
-        emit(f.attribute, valueText(*value, f.convert == trackFields::Convert::OwnText));
+        emit(f.attribute, storedText(value, f.convert == trackFields::Convert::OwnText));
       } else {
-        emit(f.attribute, valueOr(value, kDefaults[static_cast<size_t>(i)], f.convert));
+        emit(f.attribute, storedOr(value, kDefaults[static_cast<size_t>(i)], f.convert));
       }
     }
   }

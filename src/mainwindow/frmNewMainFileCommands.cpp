@@ -1,6 +1,7 @@
 // The File and Help menus' commands: the other windows, the playlist's import
 // and export, new playlists and the help page.
 #include "mainwindow/frmNewMain.h"
+#include "windows/frmPrefs.h"
 
 #include "app/dataFolders.h"
 #include "app/general.h"
@@ -43,7 +44,8 @@ bool frmNewMain::_FileCheckforUpdates_Action() {
 }
 
 bool frmNewMain::_FilePreferences_Action() {
-  return true;  // not yet built
+  frmPrefs::instance().ShowModal();
+  return true;
 }
 
 bool frmNewMain::_FileExportPlaylist_Action() {

@@ -6,6 +6,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Invoke.h"
 #include "shell/App.h"
+#include "windows/MyMediaKeysMBS.h"
 #include "windows/frmIntro.h"
 
 #include <QDebug>
@@ -31,6 +32,8 @@ std::unique_ptr<App> startProgram() {
   application->PackageInfo = QString();
   application->Register();
 
+  // The media-key listener the main window would start (nothing starts it).
+  MyMediaKeysMBS::install();
   application->RunOpen();
   fw::invoke([] { frmIntro::instance(); });  // the reference is not kept
   return application;

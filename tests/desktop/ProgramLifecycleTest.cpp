@@ -80,16 +80,17 @@ void writePackage(const DataHome& home, const QString& folder, int tracks) {
 }
 
 // The number of bands of text lines in the track list's title column, in a
-// screenshot of the main window (the list stands at its right edge, between
-// the top strip and the bottom bar). A line has text where some of its pixels
-// stand out from its most common colour, so row and heading backgrounds of
-// any colour count for nothing.
-int textBandsInTrackList(const QImage& shot) {
-  const int x0 = shot.width() - 170;
-  const int x1 = shot.width() - 40;
+// screenshot of the main window; `list` is where the list lies in it. A line
+// has text where some of its pixels stand out from its most common colour,
+// so row and heading backgrounds of any colour count for nothing.
+int textBandsInTrackList(const QImage& shot, const QRect& list) {
+  // The title column, whole words: past the playing mark's column, short of
+  // the scroll bar.
+  const int x0 = list.x() + 20;
+  const int x1 = list.x() + list.width() - 40;
   int bands = 0;
   bool inBand = false;
-  for (int y = 43; y < shot.height() - 24; ++y) {
+  for (int y = list.top(); y <= list.bottom(); ++y) {
     std::map<QRgb, int> counts;
     for (int x = x0; x < x1; ++x) ++counts[shot.pixel(x, y)];
     QRgb background = 0;
@@ -119,12 +120,15 @@ int textBandsInTrackList(const QImage& shot) {
 // The text bands of the track list in the program's main window, once two
 // screenshots in a row agree (a loaded machine may show the window before it
 // has painted); the last screenshot is kept as `name`.
-int settledTextBands(qulonglong window, const QString& name) {
+int settledTextBands(const desktop::ProgramWindow& w, const QString& name) {
   int last = -1;
   desktop::waitUntil(
       [&] {
-        const int bands = textBandsInTrackList(desktop::screenshotOf(window, name));
-        const bool settled = bands > 0 && bands == last;
+        const int bands =
+            textBandsInTrackList(desktop::screenshotOf(w.xid(), name), w.inWindow(w.trackList()));
+        // The heading and the rows are painted in one pass: more than one band
+        // is the whole list.
+        const bool settled = bands > 1 && bands == last;
         last = bands;
         return settled;
       },
@@ -233,7 +237,7 @@ TEST(ProgramLifecycle, StartUpOpensThePlaylistNamedFirstInTheIndexAndListsItsTra
     const QString out = program.output();
     EXPECT_TRUE(out.contains("Opening playlist: " + c.first)) << qPrintable(out);
     EXPECT_FALSE(out.contains("Opening playlist: " + c.other)) << qPrintable(out);
-    bands.push_back(settledTextBands(main.xid(), "program-started-" + c.first.section('.', 0, 0)));
+    bands.push_back(settledTextBands(main, "program-started-" + c.first.section('.', 0, 0)));
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
   }
   ASSERT_EQ(bands.size(), 2u);

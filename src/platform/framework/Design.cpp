@@ -6,6 +6,7 @@
 #include "platform/framework/widgets/CheckBox.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/PopupMenu.h"
 #include "platform/framework/widgets/ProgressBar.h"
 #include "platform/framework/widgets/PushButton.h"
 #include "platform/framework/widgets/ScrollBar.h"
@@ -41,6 +42,7 @@ void apply(fw::Label& label, const Label& design) {
   label.setAlignment(kAlign[static_cast<int>(design.align)] | Qt::AlignVCenter);
   label.setMultiline(design.multiline);
   label.setBold(design.bold);
+  label.setUnderline(design.underline);
 }
 
 void apply(fw::Line& line, const Line& design) {
@@ -58,6 +60,38 @@ void apply(fw::Timer& timer, const Timer& design) {
 void apply(fw::PagePanel& panel, const PagePanel& design) {
   apply(panel, design.place);
   panel.setValue(design.value);
+}
+
+namespace {
+std::vector<QString> lines(const char* text) {
+  std::vector<QString> out;
+  for (const QString& line : QString::fromUtf8(text).split(QChar(13))) out.push_back(line);
+  return out;
+}
+}  // namespace
+
+std::vector<QString> tabCaptions(const TabPanel& design) { return lines(design.tabs); }
+
+void apply(fw::TabPanel& panel, const TabPanel& design) {
+  apply(panel, design.place);
+  panel.setValue(design.value);
+}
+
+void apply(fw::PopupMenu& menu, const PopupMenu& design) {
+  apply(menu, design.place);
+  menu.RemoveAllRows();
+  for (const QString& item : lines(design.items)) menu.AddRow(item);
+  menu.setListIndex(design.listIndex);
+}
+
+void apply(fw::Slider& slider, const Slider& design) {
+  apply(slider, design.place);
+  slider.setMinimum(design.minimum);
+  slider.setMaximum(design.maximum);
+  slider.setValue(design.value);
+  slider.setLineStep(design.lineStep);
+  slider.setPageStep(design.pageStep);
+  slider.setLiveScroll(design.liveScroll);
 }
 
 void apply(fw::ProgressBar& bar, const ProgressBar& design) {
@@ -83,6 +117,10 @@ void apply(fw::TextField& field, const TextField& design) {
   field.setBackColor(colour(design.backColor));
   field.setHasBorder(design.border);
   field.setLimitText(design.limitText);
+  static constexpr Qt::Alignment kAlign[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+  field.setAlignment(kAlign[static_cast<int>(design.align)] | Qt::AlignVCenter);
+  field.setReadOnly(design.readOnly);
+  field.setEnabled(design.enabled);
 }
 
 void apply(fw::ListBox& list, const ListBox& design) {
@@ -111,6 +149,7 @@ void apply(fw::PushButton& button, const PushButton& design) {
   button.setDefault(design.isDefault);
   button.setCancel(design.isCancel);
   button.setEnabled(design.enabled);
+  if (design.style != 0) button.setButtonStyle(design.style);
 }
 
 namespace {

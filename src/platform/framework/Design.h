@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include <QString>
 
 namespace fw {
 class CheckBox;
@@ -15,9 +18,12 @@ class TextArea;
 class Line;
 class ListBox;
 class PagePanel;
+class PopupMenu;
 class ProgressBar;
 class PushButton;
 class ScrollBar;
+class Slider;
+class TabPanel;
 class TextField;
 class Timer;
 }  // namespace fw
@@ -116,6 +122,7 @@ struct Label {
   Align align = Align::Left;
   bool multiline = false;
   bool bold = false;
+  bool underline = false;
 };
 void apply(fw::Label& label, const Label& design);
 
@@ -143,6 +150,25 @@ struct PagePanel {
 };
 void apply(fw::PagePanel& panel, const PagePanel& design);
 
+// A tab panel: its tab names, one a line, lines ended by "\r" (the panel is
+// made with them: tabCaptions() splits them), and the tab selected.
+struct TabPanel {
+  Place place;
+  const char* tabs = "";
+  int value = 0;
+};
+std::vector<QString> tabCaptions(const TabPanel& design);
+void apply(fw::TabPanel& panel, const TabPanel& design);
+
+// A popup menu: its items, one a line, lines ended by "\r", and the row
+// selected (-1 none).
+struct PopupMenu {
+  Place place;
+  const char* items = "";
+  int listIndex = -1;
+};
+void apply(fw::PopupMenu& menu, const PopupMenu& design);
+
 struct ProgressBar {
   Place place;
   int maximum = 0;
@@ -158,6 +184,7 @@ struct PushButton {
   bool isDefault = false;
   bool isCancel = false;
   bool enabled = true;
+  int style = 0;  // 0 the standard look, 3 a compact one
 };
 void apply(fw::PushButton& button, const PushButton& design);
 
@@ -171,6 +198,18 @@ struct ScrollBar {
 };
 void apply(fw::ScrollBar& bar, const ScrollBar& design);
 
+// A slider: its range, value and steps, and whether it reports while dragged.
+struct Slider {
+  Place place;
+  int minimum = 0;
+  int maximum = 100;
+  int value = 0;
+  int lineStep = 1;
+  int pageStep = 20;
+  bool liveScroll = true;
+};
+void apply(fw::Slider& slider, const Slider& design);
+
 struct TextField {
   Place place;
   const char* cueText = "";
@@ -179,6 +218,9 @@ struct TextField {
   Rgb backColor = 0xFFFFFF;
   bool border = true;
   int limitText = 0;  // 0 no limit
+  Align align = Align::Left;
+  bool readOnly = false;
+  bool enabled = true;
 };
 void apply(fw::TextField& field, const TextField& design);
 

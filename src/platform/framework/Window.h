@@ -130,7 +130,9 @@ class Window : public QObject {
   // The bar tells its window that it goes.
   void menuBarDestroyed();
   void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
-  // The menu refresh: automatic enabling, then Event_EnableMenuItems and the
+  // The menu refresh: automatic enabling (the Edit menu's Undo, Cut, Copy,
+  // Paste and Delete only while a focused text entry, a focused control's
+  // handler or the window's serves them), then Event_EnableMenuItems and the
   // focused controls' EnableMenuItems.
   void RefreshMenus();
   // Runs a chosen item (Action, focused controls, window); true when handled.
@@ -192,6 +194,13 @@ class Window : public QObject {
   // text field, spin box), a button, another control, or nothing.
   enum class FocusHolder { None, TextEntry, Button, Other };
   FocusHolder focusHolder() const;
+  // While set, every key press meant for this window goes to Event_KeyDown and
+  // to nothing else, whatever holds the focus: no button takes Space or
+  // Return, no default or cancel button is pressed, Tab and the arrows move no
+  // focus and no menu shortcut acts. Keys without a text (a modifier alone,
+  // Ctrl combinations) go their usual way. For a window that captures a key.
+  void setTakesAllKeys(bool takes);
+  bool TakesAllKeys() const { return mKeyTaker != nullptr; }
 
   // Drops: the window takes dragged files of the registered types (the
   // type "special/any" takes every file), raw data of the named types and,
@@ -207,6 +216,8 @@ class Window : public QObject {
   friend class Widget;
   class Content;
   friend class Content;
+  class KeyTaker;
+  std::unique_ptr<KeyTaker> mKeyTaker;
   void runModal();
   void placeWithin(Window& parent);
   void layoutContent();

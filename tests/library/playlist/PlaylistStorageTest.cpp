@@ -54,6 +54,11 @@ TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
   dic().Remove("222.loop5name");
   general::savePlaylist();
   ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  // The save reads the values as they are kept: a text never read stays so.
+  const QStringView unread = u"111.loop3name";
+  fw::Dictionary::Stored kept;
+  dic().peekMany(&unread, 1, &kept);
+  EXPECT_TRUE(kept.found && !kept.value);
 
   fw::XmlDocument saved;
   saved.LoadFile(libPath() + "/a.cvpp/index.xml");

@@ -1,0 +1,284 @@
+// The preferences window on a real display. Its three tabs and the capture
+// dialog leave screenshots, light and dark. With real X input over the main
+// window and a playlist of three tones: the window opens from the File menu's
+// command, Play and Previous get new keys by pressing them in the capture
+// dialog (a key another shortcut holds is refused on the way), "OK" stores
+// them, and the main window answers the new keys.
+#include "Desktop.h"
+#include "Fixtures.h"
+
+#include "app/dataFolders.h"
+#include "app/general.h"
+#include "app/generalPrefs.h"
+#include "app/modPrefs.h"
+#include "app/shortcutTable.h"
+#include "audio/core/playerModule.h"
+#include "mainwindow/TransportWindow.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/SystemColors.h"
+#include "windows/frmKey.h"
+#include "windows/frmPrefs.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+int lightness(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
+
+QImage shoot(fw::Window& w, const QString& name) {
+  desktop::showActive(w.widget());
+  w.Refresh();
+  desktop::settle(200);
+  return desktop::screenshot(w.widget(), name);
+}
+
+QString stored(const QString& tag) {
+  const QString v = modPrefs::prefsRead(tag, general::prefsFile(), "missing", {});
+  modPrefs::closePrefsDB();
+  return v;
+}
+
+bool activeAndShown(fw::Window* w) {
+  return w != nullptr && w->Visible() && w->widget()->isActiveWindow();
+}
+
+// One xdotool click (press and release together). A press that switches the
+// tab under the pointer, then a release sent on its own, lost the release: the
+// next press then went nowhere.
+void clickAt(QPoint global) {
+  desktop::moveTo(global);
+  desktop::xdo({"click", "1"});
+  desktop::settle(100);
+}
+
+void focus(fw::Window& w) {
+  desktop::xdo({"windowfocus", "--sync", QString::number(w.widget()->winId())});
+}
+
+}  // namespace
+
+TEST(PreferencesLooks, ThreeTabsAndTheCaptureDialogLightAndDark) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  fw::Window::setModalResponder([](fw::Window&) {});
+  general::resetState();
+  general::loadPrefs();
+  const char* tabs[] = {"general", "keys", "advanced"};
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    fw::followAppearance(dark);
+    general::boolIsDarkMode = dark;
+    const QString look = dark ? "dark" : "light";
+    frmPrefs& w = frmPrefs::instance();
+    for (int tab = 0; tab < 3; ++tab) {
+      w.TabPanel1.setValue(tab);
+      const QImage shot = shoot(w, QString("prefs-%1-%2").arg(tabs[tab], look));
+      // The window's own background at the bottom left, beside the OK button.
+      EXPECT_EQ(lightness(shot.pixel(6, shot.height() - 6)) < 128, dark);
+      ASSERT_GT(shot.width(), 400);
+    }
+    frmKey& key = frmKey::instance();
+    key.centreOver(w);
+    shoot(key, "prefs-capture-" + look);
+    key.labkey.setText("Key already in use... Try again...");
+    shoot(key, "prefs-capture-refused-" + look);
+    key.Close();
+    w.PushButton1_Action();
+  }
+  fw::followAppearance(false);
+  general::boolIsDarkMode = false;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(PreferencesDesktop, CaptureSpaceAndLeftByPressingThemSaveAndTheMainWindowAnswers) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  fw::Window::setModalResponder({});  // real modal loops
+  general::resetState();
+  general::loadPrefs();
+  TransportWindow tracks;
+  ASSERT_TRUE(tracks.made().isEmpty()) << qPrintable(tracks.made());
+  frmNewMain& main = TransportWindow::window();
+  ASSERT_TRUE(desktop::showActive(main.widget()));
+  ASSERT_TRUE(tracks.loadRow(1, false));
+  ASSERT_EQ(general::keyPlay, 32);
+  ASSERT_EQ(general::keyPrev, 28);
+
+  // The steps a user takes, each once what it needs shows: a timer looks at
+  // every turn of whichever event loop runs (the dialogs' modal loops included).
+  // The next step is looked for only once the one before has acted.
+  const QString refused = QStringLiteral("Key already in use... Try again...");
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  const auto prefs = [] { return frmPrefs::existing(); };
+  const auto dialog = [] { return frmKey::existing(); };
+  const auto clickButton = [&](fw::PushButton frmPrefs::*button) {
+    clickAt(desktop::centreOf((prefs()->*button).widget()));
+  };
+  // Without a window manager the new dialog is given the focus as a window
+  // manager would; the key is pressed once the dialog is active.
+  const auto shownDialog = [&] {
+    return dialog() && dialog()->Visible() && dialog()->widget()->windowHandle() &&
+           dialog()->widget()->windowHandle()->isExposed();
+  };
+  const auto capturing = [&] { return activeAndShown(dialog()); };
+  const auto focusDialog = [&] { focus(*dialog()); };
+  const auto backInPrefs = [&] { return dialog() == nullptr && activeAndShown(prefs()); };
+  QStringList labels;
+  std::vector<Step> steps = {
+      {[&] { return activeAndShown(prefs()); },
+       [&] {
+         auto* tabWidget = qobject_cast<QTabWidget*>(prefs()->TabPanel1.widget());
+         QTabBar* bar = tabWidget->tabBar();
+         clickAt(desktop::globalPos(bar, bar->tabRect(1).center()));
+       }},
+      {[&] { return prefs()->TabPanel1.Value() == 1 && prefs()->buttonPlay.widget()->isVisible(); },
+       [&] {
+         desktop::settle(200);  // the page laid out under its tab
+         desktop::screenshot(prefs()->widget(), "prefs-keys-before-capture");
+         clickButton(&frmPrefs::buttonPlay);
+       }},
+      {shownDialog, focusDialog},
+      {capturing, [&] { desktop::key("p"); }},
+      {[&] { return backInPrefs() && general::keyPlay == 'P'; },
+       [&] { clickButton(&frmPrefs::buttonPrev); }},
+      {shownDialog, focusDialog},
+      {capturing, [&] { desktop::key("Right"); }},  // Next's key: refused
+      {[&] { return dialog() && dialog()->labkey.Text() == refused; },
+       [&] {
+         labels << dialog()->labkey.Text();
+         desktop::screenshot(dialog()->widget(), "prefs-capture-refused-by-hand");
+         desktop::key("space");
+       }},
+      {[&] { return backInPrefs() && general::keyPrev == 32; },
+       [&] { clickButton(&frmPrefs::buttonPlay); }},
+      {shownDialog, focusDialog},
+      {capturing, [&] { desktop::key("Left"); }},
+      {[&] { return backInPrefs() && general::keyPlay == 28; },
+       [&] {
+         labels << prefs()->buttonPlay.Caption() << prefs()->buttonPrev.Caption();
+         desktop::screenshot(prefs()->widget(), "prefs-keys-captured");
+         clickButton(&frmPrefs::PushButton1);
+       }},
+  };
+  size_t next = 0;
+  bool posted = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    // Each act runs from a timer of its own: an act whose input opens a modal
+    // dialog stays inside it, and a timer is not run again while it runs.
+    if (posted || next >= steps.size() || !steps[next].ready()) return;
+    posted = true;
+    QTimer::singleShot(0, [&, act = steps[next++].act] {
+      posted = false;
+      act();
+    });
+  });
+  driver.start(50);
+  // The File menu's "Preferences..." command shows the window modally.
+  bool returned = false;
+  QTimer::singleShot(0, [&] { returned = main._FilePreferences_Action(); });
+  // A step that never comes must fail the test, not hang it inside the dialogs' loops.
+  QTimer::singleShot(60000, [&] {
+    if (frmKey* k = dialog()) k->Close();
+    if (frmPrefs* p = prefs()) p->PushButton1_Action();
+  });
+  const bool finished = desktop::waitUntil([&] { return returned && next == steps.size(); }, 70000);
+  driver.stop();
+  ASSERT_TRUE(finished) << "stopped before step " << next;
+  EXPECT_EQ(labels, (QStringList{refused, "Left", "Space"}));
+  EXPECT_EQ(frmPrefs::existing(), nullptr);
+  EXPECT_EQ(stored("keyPlay"), "28");
+  EXPECT_EQ(stored("keyPrev"), "32");
+  EXPECT_EQ(stored("keyNext"), "29");
+
+  // The main window answers the new keys: Left plays and pauses, Space goes back a track.
+  ASSERT_TRUE(desktop::showActive(main.widget()));
+  main.lstNewPlaylist.SetFocus();
+  desktop::settle(100);
+  ASSERT_EQ(general::strCurrentPlayID, "t1");
+  ASSERT_FALSE(general::boolPlaying);
+  desktop::key("Left");
+  EXPECT_TRUE(desktop::waitUntil([] { return general::boolPlaying; }));
+  EXPECT_EQ(general::strCurrentPlayID, "t1");
+  desktop::key("space");
+  EXPECT_TRUE(desktop::waitUntil([] { return general::strCurrentPlayID == "t0"; }));
+  desktop::key("Left");
+  EXPECT_TRUE(desktop::waitUntil([] { return !general::boolPlaying; }));
+  desktop::screenshot(main.widget(), "prefs-main-after-new-keys");
+
+  for (const auto& row : shortcuts::rows()) *row.code = row.defaultCode;
+  fw::Window::setModalResponder([](fw::Window&) {});
+}
+
+// Last in this program: it closes the main window. A changed library folder
+// (its controls are hidden: chosen here by their handlers) and "OK" pressed
+// with the pointer: the question is answered OK, the folder is stored, and the
+// program ends the way the main window's close ends it: the dirty playlist
+// saved, Temp emptied, the event loop left with 0.
+TEST(PreferencesDesktop, ARestartAfterALibraryChangeEndsThroughTheMainWindowsClose) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  fw::Window::setModalResponder({});
+  general::resetState();
+  general::loadPrefs();
+  fw::Application application;
+  application.Register();
+  frmNewMain& main = frmNewMain::instance();
+  main.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  ASSERT_TRUE(desktop::showActive(main.widget()));
+  // An empty playlist with unsaved changes.
+  QTemporaryDir package;
+  general::currentPlaylistFile = fw::FolderItem(package.filePath("index.xml"));
+  general::currentPlaylistDic = std::make_shared<fw::Dictionary>();
+  for (const char* key : {"id", "name", "columns"}) general::currentPlaylistDic->setValue(key, "1");
+  main.lstNewPlaylist.DeleteAllRows();
+  general::boolDirty = true;
+  const QString temp = general::tempFolder().NativePath() + "/work.wav";
+  ASSERT_TRUE(fixtures::writeFile(temp, "x"));
+  QTemporaryDir chosen;
+  QStringList asked;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    asked << r.text;
+    return fw::DialogAnswer{
+        0, r.kind == fw::DialogRequest::Kind::SelectFolder ? chosen.path() : QString(), {}};
+  });
+
+  bool clicked = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    frmPrefs* prefs = frmPrefs::existing();
+    if (clicked || !activeAndShown(prefs)) return;
+    clicked = true;
+    prefs->RadioButton1(1).setValue(true);
+    prefs->butBrowse1_Action();
+    QTimer::singleShot(0, [prefs] { clickAt(desktop::centreOf(prefs->PushButton1.widget())); });
+  });
+  driver.start(50);
+  QTimer::singleShot(0, [&] { main._FilePreferences_Action(); });
+  QTimer::singleShot(60000, [] { QCoreApplication::exit(3); });  // a failing test, never a hang
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  driver.stop();
+  EXPECT_TRUE(clicked);
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[1].startsWith("You have changed your library location."));
+  EXPECT_EQ(stored("librarypath"), chosen.path());
+  EXPECT_TRUE(QFile::exists(general::currentPlaylistFile.NativePath()));  // saved on the way out
+  EXPECT_FALSE(QFile::exists(temp));
+  fw::DialogGateway::setResponder({});
+  fw::Window::setModalResponder([](fw::Window&) {});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
