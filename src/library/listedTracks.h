@@ -18,6 +18,9 @@ class ListedTracks {
   virtual QString trackTag(int row, int column) const = 0;
   // The track identifier of row `row`.
   QString trackID(int row) const { return trackTag(row, 0); }
+  // False while row `row` is a pending list row (fw::ListBox::Row) whose cells
+  // are not made yet: reading one makes it.
+  virtual bool trackMade(int) const { return true; }
 };
 
 // The rows of a list box (the window's own list, a test's).
@@ -29,6 +32,7 @@ class ListBoxTracks : public ListedTracks {
   QString trackTag(int row, int column) const override {
     return mList.CellTag(row, column).toString();
   }
+  bool trackMade(int row) const override { return mList.RowMade(row); }
 
  private:
   const fw::ListBox& mList;

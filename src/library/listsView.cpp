@@ -75,8 +75,11 @@ void populateListFromDic() {
 
 void calcTotalTime() {
   ListsView& view = listsView::current();
-  view.showTotalTime(
-      trackListContents::totalTimeText(view.trackCount(), trackListContents::totalSecondsOf(view)));
+  // Rows not made yet are not made for it: their lengths are read from the playlist.
+  view.showTotalTime(trackListContents::totalTimeText(
+      view.trackCount(), general::currentPlaylistDic
+                             ? trackListContents::totalSecondsOf(view, *general::currentPlaylistDic)
+                             : trackListContents::totalSecondsOf(view)));
 }
 
 void clearSearch() {

@@ -504,6 +504,29 @@ double totalSecondsOf(const ListedTracks& list, QStringList* problems) {
   return total;
 }
 
+double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic) {
+  static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
+  const QStringView time(kTime);
+  double total = 0;
+  QStringList ids;
+  for (int r = 0; r < list.trackCount(); ++r) {
+    if (list.trackMade(r)) {
+      bool ok = false;
+      total += lengthSeconds(list.trackCell(r, 2), &ok);
+    } else {
+      ids << list.trackID(r);
+    }
+  }
+  const std::vector<QStringView> stems(ids.cbegin(), ids.cend());
+  std::vector<fw::Dictionary::Stored> times(stems.size());
+  dic.peekFields(stems.data(), static_cast<int>(stems.size()), &time, 1, times.data());
+  for (const fw::Dictionary::Stored& t : times) {
+    bool ok = false;
+    total += t.found ? storedSeconds(t, &ok) : 0;
+  }
+  return total;
+}
+
 int rowOfID(const ListedTracks& list, const QString& id) {
   for (int r = 0; r < list.trackCount(); ++r) {
     if (list.trackID(r) == id) {

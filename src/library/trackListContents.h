@@ -91,6 +91,9 @@ QString totalTimeText(int tracks, double seconds);
 // The sum of the lengths in column 2 of the list's rows (unreadable ones
 // count 0, each noted in problems when given).
 double totalSecondsOf(const ListedTracks& list, QStringList* problems = nullptr);
+// The same, the lengths of rows not made yet read from dic (a track it lacks
+// counts 0), so that no row is made for it.
+double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic);
 
 // The first row whose column-0 tag is id, or -1.
 int rowOfID(const ListedTracks& list, const QString& id);

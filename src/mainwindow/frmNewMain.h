@@ -462,6 +462,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // ---- ProgressHost, ListsView ----
   fw::Window* sheetParent() override { return this; }
   int trackCount() const override { return lstNewPlaylist.RowCount(); }
+  bool trackMade(int row) const override { return lstNewPlaylist.RowMade(row); }
   QString trackCell(int row, int column) const override { return lstNewPlaylist.Cell(row, column); }
   QString trackTag(int row, int column) const override {
     return lstNewPlaylist.CellTag(row, column).toString();

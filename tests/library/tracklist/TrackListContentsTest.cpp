@@ -140,11 +140,16 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   fw::Window host;
   fw::ListBox list(host, 11);
   list.AddRows(std::move(pending.rows));
+  // The total time reads the lengths of rows not made from the playlist, making none.
+  EXPECT_DOUBLE_EQ(tlc::totalSecondsOf(ListBoxTracks(list), dic), built.totalSeconds);
+  EXPECT_FALSE(list.RowMade(0));
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 11; ++c) EXPECT_EQ(list.Cell(r, c), built.rows[r].cells[c]) << r << c;
     EXPECT_EQ(list.CellTag(r, 0), built.rows[r].tags[0]);
     EXPECT_EQ(list.CellTag(r, 1), built.rows[r].tags[1]);
   }
+  list.setCell(0, 2, "00:00:10.000");  // a made row's own length counts
+  EXPECT_DOUBLE_EQ(tlc::totalSecondsOf(ListBoxTracks(list), dic), built.totalSeconds + 7.4);
 
   // A track that may lack fields: the rows and repairs are build's.
   fw::Dictionary damaged = playlist({{"1", "One"}, {"2", "Two"}});
