@@ -102,6 +102,8 @@ void frmNewMain::Event_Open() {
   AcceptFileDrop(FileTypes::Any());
   AcceptRawDataDrop(QStringLiteral("itun"));
   setupUI();
+  // The update check belongs to the edition that is not sold through a store.
+  if (general::boolAppStore) FileCheckforUpdates()->setVisible(false);
   intKeepBar = Width() - 822;
   txtBar.setText(QString());
 

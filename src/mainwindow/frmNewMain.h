@@ -11,6 +11,7 @@
 #include "library/trackEdit.h"
 #include "library/trackSearch.h"
 #include "mainwindow/mediaKeys.h"
+#include "mainwindow/menuBarDesign.h"
 #include "mainwindow/paneSlide.h"
 #include "mainwindow/threadImport.h"
 #include "mainwindow/trackList.h"
@@ -226,6 +227,84 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   int playingRowHeld() const;
   void followPlayingTrack(int playingBefore, const std::vector<int>& removed);
 
+  // ---- the menu bar and its commands (frmNewMainMenus.cpp) ----
+  // One accessor per item of the bar, named as the item: the item of the window's bar,
+  // of its class (nullptr when the bar has none of that name; a window without a bar, or
+  // an item of another class, raises). Every call searches the bar anew.
+#define CANTAVO_MENU_ACCESSOR(menu, submenu, name, caption, shortcut, shown, cls) \
+  fw::cls* name() const;
+  CANTAVO_MENU_BAR(CANTAVO_MENU_ACCESSOR)
+#undef CANTAVO_MENU_ACCESSOR
+  // The item of that name anywhere in the window's bar (letter case ignored), or nullptr.
+  fw::MenuItem* menuItem(const QString& name) const;
+  // Binds the menu commands' handlers to their item names, once, as the window opens.
+  void Event_AddMenuHandlers() override;
+  // Before a menu shows or a shortcut acts: the Selection items enabled only while the
+  // detail view has a selection, the Loop Countdown mark from the count-in switch.
+  void Event_EnableMenuItems() override;
+  // The commands of the Control, Adjustments, Selection and Markers menus; each returns
+  // true once its command has run, whatever the command found to do.
+#define CANTAVO_MENU_HANDLER(name) bool _##name##_Action();
+  CANTAVO_MENU_HANDLER(AdjustmentsResetAll)
+  CANTAVO_MENU_HANDLER(balancePanLeft)
+  CANTAVO_MENU_HANDLER(balancePanRight)
+  CANTAVO_MENU_HANDLER(BalanceResetBalance)
+  CANTAVO_MENU_HANDLER(centsDecreaseCents)
+  CANTAVO_MENU_HANDLER(centsIncreaseCents)
+  CANTAVO_MENU_HANDLER(CentsResetCents)
+  CANTAVO_MENU_HANDLER(clearLoopLoop1)
+  CANTAVO_MENU_HANDLER(clearLoopLoop2)
+  CANTAVO_MENU_HANDLER(clearLoopLoop3)
+  CANTAVO_MENU_HANDLER(clearLoopLoop4)
+  CANTAVO_MENU_HANDLER(clearLoopLoop5)
+  CANTAVO_MENU_HANDLER(controlLoopCountdown)
+  CANTAVO_MENU_HANDLER(controlNudgeBackwards)
+  CANTAVO_MENU_HANDLER(controlNudgeForward)
+  CANTAVO_MENU_HANDLER(controlPlayCountdown)
+  CANTAVO_MENU_HANDLER(controlTrackCountdown)
+  CANTAVO_MENU_HANDLER(CopyToLoop1)
+  CANTAVO_MENU_HANDLER(CopyToLoop2)
+  CANTAVO_MENU_HANDLER(CopyToLoop3)
+  CANTAVO_MENU_HANDLER(CopyToLoop4)
+  CANTAVO_MENU_HANDLER(CopyToLoop5)
+  CANTAVO_MENU_HANDLER(markersAddMarker)
+  CANTAVO_MENU_HANDLER(markersDeleteAllMarkers)
+  CANTAVO_MENU_HANDLER(MarkersNextMarker)
+  CANTAVO_MENU_HANDLER(MarkersPreviousMarker)
+  CANTAVO_MENU_HANDLER(MarkInLoop1)
+  CANTAVO_MENU_HANDLER(MarkInLoop2)
+  CANTAVO_MENU_HANDLER(MarkInLoop3)
+  CANTAVO_MENU_HANDLER(MarkinLoop4)
+  CANTAVO_MENU_HANDLER(markInLoop5)
+  CANTAVO_MENU_HANDLER(MarkOutLoop1)
+  CANTAVO_MENU_HANDLER(MarkOutLoop2)
+  CANTAVO_MENU_HANDLER(markOutLoop3)
+  CANTAVO_MENU_HANDLER(markOutLoop4)
+  CANTAVO_MENU_HANDLER(markOutLoop5)
+  CANTAVO_MENU_HANDLER(playJumpBackwards)
+  CANTAVO_MENU_HANDLER(PlayJumpForward)
+  CANTAVO_MENU_HANDLER(playloopPlayLoop1)
+  CANTAVO_MENU_HANDLER(playloopPlayLoop2)
+  CANTAVO_MENU_HANDLER(playloopPlayLoop3)
+  CANTAVO_MENU_HANDLER(playloopPlayLoop4)
+  CANTAVO_MENU_HANDLER(playloopPlayLoop5)
+  CANTAVO_MENU_HANDLER(playnextTrack)
+  CANTAVO_MENU_HANDLER(PlayPlay)
+  CANTAVO_MENU_HANDLER(playPreviousTrack)
+  CANTAVO_MENU_HANDLER(SelectionDeselect)
+  CANTAVO_MENU_HANDLER(SelectionJumpBackwards)
+  CANTAVO_MENU_HANDLER(SelectionJumpForwards)
+  CANTAVO_MENU_HANDLER(semiTonesAddSemiTone)
+  CANTAVO_MENU_HANDLER(semiTonesDecreaseSemiTone)
+  CANTAVO_MENU_HANDLER(SemiTonesResetSemiTones)
+  CANTAVO_MENU_HANDLER(tempoDecreaseTempo)
+  CANTAVO_MENU_HANDLER(tempoIncreaseTempo)
+  CANTAVO_MENU_HANDLER(TempoResetTempo)
+  CANTAVO_MENU_HANDLER(TrebleResetTreble)
+  // "Quit": the window's normal close (the playlist saved, Temp emptied), then the exit.
+  CANTAVO_MENU_HANDLER(FileQuit)
+#undef CANTAVO_MENU_HANDLER
+
   // ---- pane layout ----
   void arrangePane(bool flag);
   void doResizing();
@@ -292,8 +371,8 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void populateSettings(const QString& id) override;
   void resetButtons() override;
   void moveNext() override;
-  bool markersMenuVisible() const { return mMarkersMenu->Visible(); }
-  bool selectionMenuVisible() const { return mSelectionMenu->Visible(); }
+  bool markersMenuVisible() const { return MarkersMenu()->Visible(); }
+  bool selectionMenuVisible() const { return SelectionMenu()->Visible(); }
 
   // ---- waveform views (frmNewMainWaveform.cpp) ----
   // x on the overview / detail canvas for t seconds.
@@ -327,9 +406,6 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void jumpSelBackward();
   void jumpSelForward();
   void updateSelectMenu();
-  // The Markers and Selection menus (hidden; their items run the operations above).
-  fw::MenuItem& MarkersMenu() { return *mMarkersMenu; }
-  fw::MenuItem& SelectionMenu() { return *mSelectionMenu; }
 
   // ---- transport (frmNewMainTransport.cpp, frmNewMainCountdown.cpp) ----
   // Play/pause; next and previous track (Previous more than 3 s into a track goes back to
@@ -512,7 +588,6 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void CreateControls();
   void bindHandlers();
   void bindWaveformHandlers();
-  void buildMarkerMenus();
   // Restores the library folder and opens access to it. Falls back to the
   // default library, with one message, when the bookmark names no readable
   // folder (or raises) or the access is refused.
@@ -533,8 +608,6 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
 
   std::vector<std::shared_ptr<fw::FileType>> mAcceptedTypes;
   std::map<QString, fw::Control*> mControlsByName;
-  std::unique_ptr<fw::MenuItem> mMarkersMenu;
-  std::unique_ptr<fw::MenuItem> mSelectionMenu;
   // A drag whose move the system does not take: the pointer's global
   // position at the press and the window's place then.
   bool mSystemMove = false;

@@ -12,6 +12,8 @@ using mainWindowLayout::kDesign;
 }  // namespace
 
 void frmNewMain::Layout() {
+  // The program's one menu bar first: the window keeps its content size below it.
+  setMenuBar(&MenuBar1::instance());
   const mainWindowLayout::WindowDesign& d = kDesign.window;
   setBounds(Left(), Top(), d.width, d.height);
   setMinWidth(d.minWidth);

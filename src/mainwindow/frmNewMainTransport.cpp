@@ -27,14 +27,6 @@ void frmNewMain::bindTransport() {
   tmrButtonHold.Action = [this] { tmrButtonHold_Action(); };
   canCountdown.onPaint = [this](fw::Graphics& g) { canCountdown_Paint(g); };
   tmrCountdown.Action = [this] { tmrCountdown_Action(); };
-  AddMenuHandler(QStringLiteral("MarkersNextMarker"), [this] {
-    general::moveNextMarker(*this);
-    return true;
-  });
-  AddMenuHandler(QStringLiteral("MarkersPreviousMarker"), [this] {
-    general::movePrevMarker(*this);
-    return true;
-  });
 }
 
 // ---- commands -----------------------------------------------------------------

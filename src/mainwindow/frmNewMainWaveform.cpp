@@ -21,7 +21,6 @@ void frmNewMain::bindWaveformHandlers() {
     canWaveform.Invalidate();
     canWaveformDetails.Invalidate();
   };
-  buildMarkerMenus();
 }
 
 double frmNewMain::timeToPosition(double t) const {
@@ -42,11 +41,6 @@ void frmNewMain::updatePlayheadDetails(bool follow) { waveViews.updatePlayheadDe
 void frmNewMain::clearQuickSelection() { waveViews.selection = {}; }
 void frmNewMain::cleanMarkers() { markerList::cleanMarkers(); }
 void frmNewMain::populateMarkers() { markerList::populateMarkers(); }
-
-void frmNewMain::hideMarkerMenus() {
-  mMarkersMenu->setVisible(false);
-  mSelectionMenu->setVisible(false);
-}
 
 // ---- zoom -------------------------------------------------------------------
 

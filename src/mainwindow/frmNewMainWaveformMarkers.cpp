@@ -1,5 +1,5 @@
 // The main window's A-B loops, markers and detail-view selection: the operations over
-// src/waveform, the marker menu, and the Markers and Selection menus with their commands.
+// src/waveform, the marker menu, and the Selection items' enabled state.
 #include "app/general.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
@@ -136,65 +136,6 @@ void frmNewMain::updateSelectMenu() {
   const bool enabled = detailSelection::menuEnabled(waveViews.selection);
   for (const char* name : {"SelectionDeselect", "SelectionJumpBackwards", "SelectionJumpForwards",
                            "SelectionCopyTo"}) {
-    mSelectionMenu->FindItem(QString::fromLatin1(name))->setEnabled(enabled);
+    menuItem(QString::fromLatin1(name))->setEnabled(enabled);
   }
-}
-
-// ---- the Markers and Selection menus --------------------------------------------
-
-void frmNewMain::buildMarkerMenus() {
-  mMarkersMenu =
-      std::make_unique<fw::MenuItem>(QStringLiteral("MarkersMenu"), QStringLiteral("Markers"));
-  fw::MenuItem& markers = *mMarkersMenu;
-  const auto add = [](fw::MenuItem& menu, const char* name, const QString& text) {
-    return menu.Append(std::make_unique<fw::MenuItem>(QString::fromLatin1(name), text));
-  };
-  add(markers, "MarkersAddMarker", QStringLiteral("Add Marker"));
-  // Next and Previous Marker are the transport's commands.
-  add(markers, "MarkersNextMarker", QStringLiteral("Next Marker"));
-  add(markers, "MarkersPreviousMarker", QStringLiteral("Previous Marker"));
-  add(markers, "MarkersDeleteAllMarkers", QStringLiteral("Delete All Markers"));
-  AddMenuHandler(QStringLiteral("MarkersAddMarker"), [this] {
-    addMarker();
-    return true;
-  });
-  AddMenuHandler(QStringLiteral("MarkersDeleteAllMarkers"), [this] {
-    const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
-    if (fw::MessageBox(QString(), QStringLiteral("Delete all markers?"), buttons, widget()) == 0) {
-      deleteAllMarkers();
-    }
-    return true;
-  });
-
-  mSelectionMenu =
-      std::make_unique<fw::MenuItem>(QStringLiteral("SelectionMenu"), QStringLiteral("Selection"));
-  fw::MenuItem& selection = *mSelectionMenu;
-  add(selection, "SelectionDeselect", QStringLiteral("Deselect"));
-  fw::MenuItem* copyTo = add(selection, "SelectionCopyTo", QStringLiteral("Copy To"));
-  for (int i = 0; i < abLoops::kLoops; ++i) {
-    const QString n = QString::number(i + 1);
-    copyTo->Append(std::make_unique<fw::MenuItem>(QStringLiteral("CopyToLoop") + n,
-                                                  QStringLiteral("Loop ") + n));
-    AddMenuHandler(QStringLiteral("CopyToLoop") + n, [this, i] {
-      copyToLoop(i);
-      return true;
-    });
-  }
-  add(selection, "SelectionJumpBackwards", QStringLiteral("Jump Backwards"));
-  add(selection, "SelectionJumpForwards", QStringLiteral("Jump Forwards"));
-  AddMenuHandler(QStringLiteral("SelectionDeselect"), [this] {
-    waveViews.selection = {};
-    canWaveformDetails.Invalidate();
-    if (general::boolPlaying) playerModule::playTrack();
-    return true;
-  });
-  AddMenuHandler(QStringLiteral("SelectionJumpBackwards"), [this] {
-    jumpSelBackward();
-    return true;
-  });
-  AddMenuHandler(QStringLiteral("SelectionJumpForwards"), [this] {
-    jumpSelForward();
-    return true;
-  });
-  hideMarkerMenus();
 }

@@ -106,18 +106,20 @@ TEST_F(MainWindowDesktop, EveryPaletteShowsItsColoursAtEverySize) {
         const QImage shot = desktop::screenshot(w.widget(), name);
         ASSERT_EQ(shot.width(), size.width);
         const windowPalettes::WindowPalette& p = windowPalettes::windowPalette(focused, dark);
+        // The content lies below the menu bar.
+        const int top = w.contentWidget()->mapTo(w.widget(), QPoint(0, 0)).y();
         // The top strip: the window's colour with the toolbar's bottom line.
-        EXPECT_EQ(at(shot, 40, 3), rgb(windowPalettes::desktopWindowColour(dark)));
-        EXPECT_EQ(at(shot, 600, 42), rgb(p.toolbarBorderBottom));
+        EXPECT_EQ(at(shot, 40, top + 3), rgb(windowPalettes::desktopWindowColour(dark)));
+        EXPECT_EQ(at(shot, 600, top + 42), rgb(p.toolbarBorderBottom));
         // The bottom bar's top line, below the waveform area.
-        EXPECT_EQ(at(shot, 300, size.height - 24), rgb(p.toolbarBorderBottom));
+        EXPECT_EQ(at(shot, 300, top + size.height - 24), rgb(p.toolbarBorderBottom));
         // The sidebar line along the holder's right edge.
-        EXPECT_EQ(at(shot, 247, 100), rgb(p.lineSidebar));
+        EXPECT_EQ(at(shot, 247, top + 100), rgb(p.lineSidebar));
         // The sidebar holder: flat in the dark, the texture in the light.
         if (p.useSidebarImage) {
-          EXPECT_NE(at(shot, 20, 100), rgb(windowPalettes::desktopWindowColour(dark)));
+          EXPECT_NE(at(shot, 20, top + 100), rgb(windowPalettes::desktopWindowColour(dark)));
         } else {
-          EXPECT_EQ(at(shot, 20, 100), rgb(p.sidebarBackground));
+          EXPECT_EQ(at(shot, 20, top + 100), rgb(p.sidebarBackground));
         }
         // The standard controls wear the appearance: the detail view's scroll
         // bar and the search field's empty end.

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "WaitFor.h"
+#include "mainwindow/mainWindowLayout.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -92,6 +93,18 @@ QMap<QString, int> windowGeometry(const QString& window) {
     if (eq > 0) out[line.left(eq)] = line.mid(eq + 1).toInt();
   }
   return out;
+}
+
+QMap<QString, int> mainContentGeometry(const QString& window) {
+  static QMap<QString, int> barHeights;
+  QMap<QString, int> g = windowGeometry(window);
+  if (!barHeights.contains(window)) {
+    barHeights[window] = g["HEIGHT"] - mainWindowLayout::kDesign.window.height;
+  }
+  const int bar = barHeights[window];
+  g["Y"] += bar;
+  g["HEIGHT"] -= bar;
+  return g;
 }
 
 namespace {

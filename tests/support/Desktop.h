@@ -46,6 +46,11 @@ int xdo(const QStringList& args);
 QString xdoOutput(const QStringList& args);
 // An X window's geometry as xdotool gives it: X, Y, WIDTH, HEIGHT (screen pixels).
 QMap<QString, int> windowGeometry(const QString& window);
+// The content area of the built program's main window (below its menu bar), as X, Y,
+// WIDTH, HEIGHT in screen pixels. The bar's height is the X window's height less the
+// content height the program lays out as it opens, taken at the first call for `window`
+// (make it before resizing the window).
+QMap<QString, int> mainContentGeometry(const QString& window);
 
 // Pointer and keyboard, in global screen coordinates.
 void moveTo(QPoint global);

@@ -198,10 +198,12 @@ class WaveformProgram : public ::testing::Test {
 
   // The window's content as the screen shows it, in the controls' coordinates.
   QImage grab() const {
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(static_cast<WId>(window))
-        .toImage()
-        .copy(w.inWindow(QRect(QPoint(0, 0), w.content().size())));
+    return content(
+        QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage());
+  }
+  // The content area of a picture of the whole window (the menu bar above it cut off).
+  QImage content(const QImage& shot) const {
+    return shot.copy(w.inWindow(QRect(QPoint(0, 0), w.content().size())));
   }
 
   // Waits until the detail view shows the track; returns the last screenshot.
@@ -214,7 +216,7 @@ class WaveformProgram : public ::testing::Test {
           return view.shown();
         },
         20000);
-    return desktop::screenshotOf(window, name);
+    return content(desktop::screenshotOf(window, name));
   }
 
   void quit() {
@@ -259,7 +261,7 @@ TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFol
   bus.setDark(true);
   EXPECT_TRUE(desktop::waitUntil([&] { return switchedDark(grab()); }, 20000))
       << qPrintable(program.output());
-  shot = desktop::screenshotOf(window, "program-waveform-switched-dark");
+  shot = content(desktop::screenshotOf(window, "program-waveform-switched-dark"));
   EXPECT_TRUE(switchedDark(shot));
   quit();
 }

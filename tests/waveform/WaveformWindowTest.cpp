@@ -85,10 +85,10 @@ TEST_F(WaveformWindow, LoopOperationsShowInTheSidebarAndTheSelectionCopiesIntoAL
   EXPECT_TRUE(general::boolDirty);
 
   w.updateSelectMenu();
-  EXPECT_FALSE(w.SelectionMenu().FindItem("SelectionCopyTo")->Enabled());
+  EXPECT_FALSE(w.SelectionMenu()->FindItem("SelectionCopyTo")->Enabled());
   w.waveViews.selection = {5, 9};
   w.updateSelectMenu();
-  EXPECT_TRUE(w.SelectionMenu().FindItem("SelectionCopyTo")->Enabled());
+  EXPECT_TRUE(w.SelectionMenu()->FindItem("SelectionCopyTo")->Enabled());
   w.copyToLoop(3);
   EXPECT_EQ(w.SettingsSidebar.labIn(3).Text(), "00:00:05.000");
   EXPECT_EQ(w.SettingsSidebar.labOut(3).Text(), "00:00:09.000");

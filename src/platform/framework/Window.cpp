@@ -398,7 +398,9 @@ void Window::setWidth(int w) { setBounds(Left(), Top(), w, Height()); }
 void Window::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
 void Window::centreOver(const Window& owner) {
   setLeft(static_cast<int>(std::trunc(owner.Left() + owner.Width() / 2.0 - Width() / 2.0)));
-  setTop(static_cast<int>(std::trunc(owner.Top() + owner.Height() / 2.0 - Height() / 2.0)));
+  // The owner's content lies below its menu bar.
+  const int contentTop = owner.Top() + owner.menuBarHeight();
+  setTop(static_cast<int>(std::trunc(contentTop + owner.Height() / 2.0 - Height() / 2.0)));
 }
 
 void Window::setBounds(int x, int y, int w, int h) {
@@ -543,6 +545,9 @@ void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handl
 }
 
 namespace {
+// The Edit menu's standard commands by item name.
+constexpr const char* kEditItems[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear"};
+
 // The control with the keyboard focus inside `window`, or nullptr.
 Control* focusedControl(const QWidget* window) {
   QWidget* f = QApplication::focusWidget();
@@ -554,6 +559,23 @@ Control* focusedControl(const QWidget* window) {
 void Window::RefreshMenus() {
   if (!mMenuBar) return;
   mMenuBar->ApplyAutoEnable();
+  // The Edit menu's standard commands are there while something serves them: a focused
+  // text entry, a handler of the focused control (or one it lies in), or the window's.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus->window() != mWidget.get()) focus = nullptr;
+  const bool textEntry =
+      focus != nullptr &&
+      (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+       qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus));
+  for (const char* name : kEditItems) {
+    MenuItem* item = mMenuBar->FindItem(QLatin1String(name));
+    if (item == nullptr || !item->AutoEnable()) continue;
+    bool served = textEntry || mMenuHandlers.count(item->Name().toLower()) > 0;
+    for (Control* c = focusedControl(mWidget.get()); c != nullptr && !served; c = c->Parent()) {
+      served = c->HasMenuHandler(item->Name());
+    }
+    item->setEnabled(served);
+  }
   Event_EnableMenuItems();
   for (Control* c = focusedControl(mWidget.get()); c != nullptr; c = c->Parent()) {
     c->EnableMenuItems();
