@@ -1,7 +1,7 @@
 // The preferences window on a real display. Its three tabs and the capture
 // dialog leave screenshots, light and dark. With real X input over the main
 // window and a playlist of three tones: the window opens from the File menu's
-// command, Play and Previous get new keys by pressing them in the capture
+// "Preferences...", Play and Previous get new keys by pressing them in the capture
 // dialog (a key another shortcut holds is refused on the way), "OK" stores
 // them, and the main window answers the new keys.
 #include "Desktop.h"
@@ -18,13 +18,18 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/MenuBar.h"
 #include "platform/framework/SystemColors.h"
 #include "windows/frmKey.h"
 #include "windows/frmPrefs.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -139,7 +144,38 @@ TEST(PreferencesDesktop, CaptureSpaceAndLeftByPressingThemSaveAndTheMainWindowAn
   const auto focusDialog = [&] { focus(*dialog()); };
   const auto backInPrefs = [&] { return dialog() == nullptr && activeAndShown(prefs()); };
   QStringList labels;
+  // The File menu of the main window's bar, then its "Preferences..." item. A
+  // window without its bar (a build before the menu bar) runs the item's
+  // handler, as the menu would.
+  QMenuBar* menuBar = main.MenuBar() ? main.MenuBar()->qtMenuBar() : nullptr;
+  QAction* fileMenu = nullptr;
+  for (QAction* a : menuBar ? menuBar->actions() : QList<QAction*>()) {
+    if (a->text() == "File") fileMenu = a;
+  }
+  const auto preferencesItem = []() -> QAction* {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->text() == "Preferences...") return a;
+    }
+    return nullptr;
+  };
   std::vector<Step> steps = {
+      {[&] { return main.widget()->isActiveWindow(); },
+       [&] {
+         if (fileMenu == nullptr) {
+           main._FilePreferences_Action();
+           return;
+         }
+         clickAt(menuBar->mapToGlobal(menuBar->actionGeometry(fileMenu).center()));
+       }},
+      {[&] { return fileMenu == nullptr || preferencesItem() != nullptr; },
+       [&] {
+         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+         if (menu == nullptr) return;
+         desktop::screenshot(menu, "prefs-file-menu");
+         clickAt(menu->mapToGlobal(menu->actionGeometry(preferencesItem()).center()));
+       }},
       {[&] { return activeAndShown(prefs()); },
        [&] {
          auto* tabWidget = qobject_cast<QTabWidget*>(prefs()->TabPanel1.widget());
@@ -189,15 +225,14 @@ TEST(PreferencesDesktop, CaptureSpaceAndLeftByPressingThemSaveAndTheMainWindowAn
     });
   });
   driver.start(50);
-  // The File menu's "Preferences..." command shows the window modally.
-  bool returned = false;
-  QTimer::singleShot(0, [&] { returned = main._FilePreferences_Action(); });
+
   // A step that never comes must fail the test, not hang it inside the dialogs' loops.
   QTimer::singleShot(60000, [&] {
     if (frmKey* k = dialog()) k->Close();
     if (frmPrefs* p = prefs()) p->PushButton1_Action();
   });
-  const bool finished = desktop::waitUntil([&] { return returned && next == steps.size(); }, 70000);
+  const bool finished = desktop::waitUntil(
+      [&] { return next == steps.size() && !posted && frmPrefs::existing() == nullptr; }, 70000);
   driver.stop();
   ASSERT_TRUE(finished) << "stopped before step " << next;
   EXPECT_EQ(labels, (QStringList{refused, "Left", "Space"}));
