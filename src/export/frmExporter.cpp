@@ -18,6 +18,7 @@
 #include "windows/makersWebServer.h"
 #include "windows/windowPlacement.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -119,6 +120,11 @@ frmExporter::frmExporter() {
   thrExport.RunFn = [this] { thrExport_Run(); };
   thrDoExport.RunFn = [this] { thrDoExport_Run(); };
   thrDoFinalExport.RunFn = [this] { thrDoFinalExport_Run(); };
+  // A program that quits while the export runs (its modal loop ends with the
+  // main loop) ends the export as a close does: nothing half-written stays,
+  // and soundstretch does not outlive the program.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                   [this] { fw::invoke([this] { Close(); }); });
 }
 
 frmExporter::~frmExporter() = default;

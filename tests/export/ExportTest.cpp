@@ -281,6 +281,21 @@ TEST_F(TrackExport, CancelOrCloseInAnyStepLeavesTheOldTarget) {
     }
     EXPECT_FALSE(t.labels.contains("Export complete."));
   }
+
+  // The program quits while soundstretch runs: the same as a close.
+  load(source, 80, -350);
+  QString stretchInput;
+  run([&](frmExporter& w) {
+    if (w.intCurrentPosition != 2) return false;
+    stretchInput = w.filePitchInput.NativePath();
+    if (!processWithArgument(stretchInput)) return false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    return true;
+  });
+  EXPECT_FALSE(processWithArgument(stretchInput));
+  EXPECT_EQ(fixtures::readFile(target), old);
+  EXPECT_EQ(folderEntries(dir.path()), QStringList({"Long.mp3", "Old.m4a"}));
+  EXPECT_EQ(folderEntries(general::tempFolder().NativePath()), QStringList());
 }
 
 // Every failure is checked and shown ("ERROR: " for the passes, "Error

@@ -257,6 +257,11 @@ void Control::AddMenuHandler(const QString& itemName, std::function<bool()> hand
   mMenuHandlers[itemName.toLower()] = std::move(handler);
 }
 
+bool Control::HasMenuHandler(const QString& itemName) const {
+  const auto it = mMenuHandlers.find(itemName.toLower());
+  return it != mMenuHandlers.end() && it->second;
+}
+
 bool Control::HandleMenuItem(const QString& itemName) {
   const auto it = mMenuHandlers.find(itemName.toLower());
   return it != mMenuHandlers.end() && it->second && it->second();

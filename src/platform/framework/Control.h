@@ -144,6 +144,7 @@ class Control {
   // A handler returns true when it handled the command.
   void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
   bool HandleMenuItem(const QString& itemName);
+  bool HasMenuHandler(const QString& itemName) const;
   // Raised before a menu of the bar opens or a shortcut acts, while this
   // control (or one inside it) has the focus.
   virtual void EnableMenuItems() {}

@@ -545,6 +545,9 @@ void Window::AddMenuHandler(const QString& itemName, std::function<bool()> handl
 }
 
 namespace {
+// The Edit menu's standard commands by item name.
+constexpr const char* kEditItems[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear"};
+
 // The control with the keyboard focus inside `window`, or nullptr.
 Control* focusedControl(const QWidget* window) {
   QWidget* f = QApplication::focusWidget();
@@ -556,6 +559,23 @@ Control* focusedControl(const QWidget* window) {
 void Window::RefreshMenus() {
   if (!mMenuBar) return;
   mMenuBar->ApplyAutoEnable();
+  // The Edit menu's standard commands are there while something serves them: a focused
+  // text entry, a handler of the focused control (or one it lies in), or the window's.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus->window() != mWidget.get()) focus = nullptr;
+  const bool textEntry =
+      focus != nullptr &&
+      (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+       qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus));
+  for (const char* name : kEditItems) {
+    MenuItem* item = mMenuBar->FindItem(QLatin1String(name));
+    if (item == nullptr || !item->AutoEnable()) continue;
+    bool served = textEntry || mMenuHandlers.count(item->Name().toLower()) > 0;
+    for (Control* c = focusedControl(mWidget.get()); c != nullptr && !served; c = c->Parent()) {
+      served = c->HasMenuHandler(item->Name());
+    }
+    item->setEnabled(served);
+  }
   Event_EnableMenuItems();
   for (Control* c = focusedControl(mWidget.get()); c != nullptr; c = c->Parent()) {
     c->EnableMenuItems();

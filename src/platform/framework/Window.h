@@ -130,7 +130,9 @@ class Window : public QObject {
   // The bar tells its window that it goes.
   void menuBarDestroyed();
   void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
-  // The menu refresh: automatic enabling, then Event_EnableMenuItems and the
+  // The menu refresh: automatic enabling (the Edit menu's Undo, Cut, Copy,
+  // Paste and Delete only while a focused text entry, a focused control's
+  // handler or the window's serves them), then Event_EnableMenuItems and the
   // focused controls' EnableMenuItems.
   void RefreshMenus();
   // Runs a chosen item (Action, focused controls, window); true when handled.

@@ -315,7 +315,7 @@ TEST(Menus, TheUsersKeyChoosesTheItemAndTheLayoutsOwnSymbolWins) {
   EXPECT_EQ(w.trace, (QStringList{"refresh", "balancePanLeft", "refresh", "MarkInLoop1"}));
 }
 
-TEST(Menus, ATextEntryInFocusDoesTheEditCommandsToItsOwnText) {
+TEST(Menus, ATextEntryInFocusServesTheEditCommandsOnItsOwnText) {
   MenuWindow w;
   fw::MenuItem* edit = w.bar.Append(std::make_unique<fw::MenuItem>("EditMenu", "Edit"));
   for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear"}) {
@@ -328,8 +328,22 @@ TEST(Menus, ATextEntryInFocusDoesTheEditCommandsToItsOwnText) {
   w.Open();
   w.Show();
   QApplication::setActiveWindow(w.widget());
+  // Nothing focused: only what the window serves itself is there.
+  w.widget()->setFocus();
+  w.RefreshMenus();
+  const auto enabled = [&] {
+    QStringList on;
+    for (int i = 0; i < edit->Count(); ++i) {
+      if (edit->Item(i)->Enabled()) on << edit->Item(i)->Name();
+    }
+    return on;
+  };
+  EXPECT_EQ(enabled(), QStringList{"EditClear"});
   field.SetFocus();
   ASSERT_TRUE(w.widget()->isAncestorOf(QApplication::focusWidget()));
+  w.RefreshMenus();
+  EXPECT_EQ(enabled(), (QStringList{"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear"}));
+  w.trace.clear();
   auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(line, nullptr);
   line->setSelection(0, 4);  // "rehe"
