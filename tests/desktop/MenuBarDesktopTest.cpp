@@ -111,7 +111,9 @@ class MenuBarDesktop : public ::testing::Test {
   void focus() { desktop::xdo({"windowfocus", "--sync", window}); }
   // The title cell of track-list row r (the list lies 825 from the content's left and 43
   // from its top, under its heading; rows are 19 high).
-  QPoint row(int r) const { return QPoint(content["X"] + 900, content["Y"] + 43 + 23 + 19 * r + 9); }
+  QPoint row(int r) const {
+    return QPoint(content["X"] + 900, content["Y"] + 43 + 23 + 19 * r + 9);
+  }
   // The program's log from `mark` on.
   QString logSince(qsizetype mark) const { return program.output().mid(mark); }
   bool logged(qsizetype mark, const QString& line) {
@@ -171,9 +173,12 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
     const char* keys;
     const char* line;
   };
-  for (const Step& s : {Step{"ctrl+equal", "balanceChanged 51"}, {"ctrl+equal", "balanceChanged 52"},
-                        {"ctrl+minus", "balanceChanged 51"}, {"ctrl+r", "balanceChanged 50"},
-                        {"ctrl+shift+r", "pitchChanged 0"}, {"shift+alt+r", "centChanged 0"},
+  for (const Step& s : {Step{"ctrl+equal", "balanceChanged 51"},
+                        {"ctrl+equal", "balanceChanged 52"},
+                        {"ctrl+minus", "balanceChanged 51"},
+                        {"ctrl+r", "balanceChanged 50"},
+                        {"ctrl+shift+r", "pitchChanged 0"},
+                        {"shift+alt+r", "centChanged 0"},
                         {"ctrl+equal", "balanceChanged 51"}}) {
     SCOPED_TRACE(s.keys);
     mark = program.output().size();
