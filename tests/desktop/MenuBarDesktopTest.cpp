@@ -1,0 +1,278 @@
+// The menu bar of the built program under real X input: each menu the bar shows opened
+// with the pointer (screenshots), one shortcut of each family acting on a loaded track,
+// no shortcut while the import sheet is open, and Ctrl+Q ending the program normally with
+// the playlist saved. Effects are read from the program's log and its saved playlist.
+#include "Desktop.h"
+#include "Fixtures.h"
+
+#include "app/modPrefs.h"
+#include "mainwindow/menuBarDesign.h"
+#include "platform/framework/FolderItem.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QString trackXml(const QString& id) {
+  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone " + id + "\" " +
+              "time=\"00:00:03.000\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" " +
+              "tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" " +
+              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+  for (int l = 1; l <= 5; ++l)
+    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
+  return s + " markerlabels=\"\" markerlocs=\"\" />";
+}
+
+bool setLayout(const QString& layout) {
+  QProcess p;
+  p.start(QStringLiteral("setxkbmap"), {layout});
+  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The saved line of track `id`.
+QString trackLine(const QString& saved, const QString& id) {
+  for (const QString& line : saved.split('\n'))
+    if (line.contains("<track id=\"" + id + "\"")) return line;
+  return QString();
+}
+
+QString readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Where the bar shows a top-level menu's title, in the bar at `width`: the same bar laid
+// out in this process (the program hides the Selection and Markers menus as it opens).
+QRect titleRect(const char* menu, int width) {
+  MenuBar1& bar = MenuBar1::instance();
+  bar.FindItem("SelectionMenu")->setVisible(false);
+  bar.FindItem("MarkersMenu")->setVisible(false);
+  QMenuBar* q = bar.qtMenuBar();
+  q->ensurePolished();
+  q->resize(width, q->sizeHint().height());
+  return q->actionGeometry(bar.FindItem(QString::fromLatin1(menu))->action());
+}
+
+class MenuBarDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+    QString xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+        "name=\"Practice\" columns=\"18,200\">\n";
+    for (const char* id : {"t1", "t2"}) xml += trackXml(id) + "\n";
+    xml += "</playlist>\n";
+    ASSERT_TRUE(fixtures::writeFile(package() + "/index.xml", xml.toUtf8()));
+    ASSERT_TRUE(fixtures::writeFile(library() + "/index", "playlist.cvpp\n"));
+    QDir().mkpath(package() + "/Media");
+    for (const char* id : {"t1", "t2"}) {
+      ASSERT_EQ(fixtures::makeTone(package() + "/Media/" + id + ".wav", 3.0), "");
+    }
+    // Files to add through the File menu's dialog.
+    QDir().mkpath(home.path() + "/add");
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_EQ(fixtures::makeTone(home.path() + QString("/add/a%1.wav").arg(i), 2.0), "");
+    }
+    const fw::FolderItem prefs(data() + "/Cantavo 2/prefs");
+    ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+    modPrefs::closePrefsDB();
+    qputenv("CANTAVO_LOG", "stderr");
+    qputenv("CANTAVO_AUDIO", "null");
+  }
+
+  void TearDown() override { setLayout(QStringLiteral("us")); }
+
+  QString data() const { return home.path() + "/data"; }
+  QString library() const { return data() + "/Cantavo 2/Library"; }
+  QString package() const { return library() + "/playlist.cvpp"; }
+
+  bool start() {
+    if (!program.start()) return false;
+    if (!desktop::waitUntil(
+            [&] {
+              const QStringList w = program.windows();
+              return w.size() == 1 && desktop::windowGeometry(w[0])["WIDTH"] >= 1016;
+            },
+            30000)) {
+      return false;
+    }
+    window = program.windows().value(0);
+    content = desktop::mainContentGeometry(window);
+    frame = desktop::windowGeometry(window);
+    focus();
+    return true;
+  }
+  void focus() { desktop::xdo({"windowfocus", "--sync", window}); }
+  // The title cell of track-list row r (the list lies 825 from the content's left and 43
+  // from its top, under its heading; rows are 19 high).
+  QPoint row(int r) const {
+    return QPoint(content["X"] + 900, content["Y"] + 43 + 23 + 19 * r + 9);
+  }
+  // The program's log from `mark` on.
+  QString logSince(qsizetype mark) const { return program.output().mid(mark); }
+  bool logged(qsizetype mark, const QString& line) {
+    return desktop::waitUntil([&] { return logSince(mark).contains(line); }, 20000);
+  }
+  // A window of the program that was not there before.
+  QString newWindow(const QStringList& before) {
+    QString found;
+    desktop::waitUntil(
+        [&] {
+          for (const QString& w : program.windows())
+            if (!before.contains(w)) found = w;
+          return !found.isEmpty();
+        },
+        20000);
+    return found;
+  }
+
+  QTemporaryDir home;
+  desktop::Program program{home.path() + "/data"};
+  QString window;
+  QMap<QString, int> content, frame;
+};
+
+TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
+  ASSERT_TRUE(start()) << qPrintable(program.output());
+  const int barHeight = content["Y"] - frame["Y"];
+  ASSERT_GT(barHeight, 10);
+  desktop::screenshotOf(window.toULongLong(), "menubar-program");
+
+  // Each menu the bar shows, opened with the pointer on its title.
+  for (const char* menu : {"FileMenu", "EditMenu", "PlayMenu", "AdjustmentsMenu", "HelpMenu"}) {
+    SCOPED_TRACE(menu);
+    const QRect title = titleRect(menu, frame["WIDTH"]);
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_LT(title.bottom(), barHeight);
+    const QStringList before = program.windows();
+    desktop::click(QPoint(frame["X"], frame["Y"]) + title.center());
+    const QString popup = newWindow(before);
+    ASSERT_FALSE(popup.isEmpty()) << qPrintable(program.output());
+    desktop::settle(200);
+    desktop::screenshotOf(popup.toULongLong(), QString("menubar-menu-%1").arg(menu));
+    desktop::key("Escape");
+    ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }, 20000));
+  }
+
+  // A track loaded: the shortcuts act on it.
+  qsizetype mark = program.output().size();
+  focus();
+  desktop::doubleClick(row(0));
+  ASSERT_TRUE(logged(mark, "Track loaded successfully")) << qPrintable(program.output());
+  desktop::settle(300);
+
+  // Adjustments: Ctrl+= and Ctrl+- step the balance, Ctrl+R resets it; Ctrl+Shift+R resets
+  // the semitones and Shift+Alt+R the cents.
+  struct Step {
+    const char* keys;
+    const char* line;
+  };
+  for (const Step& s : {Step{"ctrl+equal", "balanceChanged 51"},
+                        {"ctrl+equal", "balanceChanged 52"},
+                        {"ctrl+minus", "balanceChanged 51"},
+                        {"ctrl+r", "balanceChanged 50"},
+                        {"ctrl+shift+r", "pitchChanged 0"},
+                        {"shift+alt+r", "centChanged 0"},
+                        {"ctrl+equal", "balanceChanged 51"}}) {
+    SCOPED_TRACE(s.keys);
+    mark = program.output().size();
+    desktop::key(s.keys);
+    EXPECT_TRUE(logged(mark, QString("Settings sidebar: ") + s.line)) << qPrintable(logSince(mark));
+  }
+
+  // Loops: Alt+1 and Alt+2 mark loops 1 and 2 in at the position, Ctrl+Alt+2 clears loop 2
+  // (seen in the saved playlist below).
+  desktop::key("alt+1");
+  desktop::key("alt+2");
+  desktop::key("ctrl+alt+2");
+
+  // Edit: Ctrl+C and Ctrl+V on the track list duplicate the selected row.
+  desktop::click(row(1));
+  mark = program.output().size();
+  desktop::key("ctrl+c");
+  desktop::key("ctrl+v");
+  EXPECT_TRUE(logged(mark, "Pasted 1 track(s)")) << qPrintable(logSince(mark));
+
+  // File: Ctrl+O asks for files; they are added through the import sheet, with the whole
+  // bar off: no shortcut acts while the sheet is open.
+  QStringList before = program.windows();
+  desktop::key("ctrl+o");
+  const QString dialog = newWindow(before);
+  ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
+  desktop::settle(500);
+  desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog");
+  QString names;
+  for (int i = 0; i < 12; ++i) names += QString("\"a%1.wav\" ").arg(i);
+  desktop::type(home.path() + "/add/");
+  desktop::key("Return");
+  desktop::settle(300);
+  desktop::type(names);
+  desktop::key("Return");
+  const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 20000);
+  ASSERT_NE(sheet, 0u) << qPrintable(program.output());
+  mark = program.output().size();
+  desktop::key("ctrl+r");
+  desktop::key("ctrl+equal");
+  desktop::screenshotOf(sheet, "menubar-import-sheet");
+  ASSERT_TRUE(desktop::waitUntil([&] { return program.windows().size() == 1; }, 60000))
+      << qPrintable(program.output());
+  EXPECT_FALSE(logSince(mark).contains("balanceChanged")) << qPrintable(logSince(mark));
+  // The bar is back on afterwards.
+  focus();
+  mark = program.output().size();
+  desktop::key("ctrl+r");
+  EXPECT_TRUE(logged(mark, "Settings sidebar: balanceChanged 50")) << qPrintable(logSince(mark));
+  desktop::key("ctrl+equal");
+  EXPECT_TRUE(logged(mark, "Settings sidebar: balanceChanged 51")) << qPrintable(logSince(mark));
+
+  // Ctrl+Q: the window's normal close, the playlist saved, exit status 0.
+  desktop::key("ctrl+q");
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  const QString saved = readAll(package() + "/index.xml");
+  EXPECT_TRUE(saved.contains("balance=\"51%\"")) << qPrintable(saved);
+  EXPECT_EQ(saved.count("<track "), 2 + 1 + 12) << qPrintable(saved);
+  // Loop 1 marked in at the player's position, loop 2 marked and cleared.
+  const QString t1 = trackLine(saved, "t1");
+  EXPECT_FALSE(t1.contains("loop1in=\"-1\"")) << qPrintable(t1);
+  EXPECT_TRUE(t1.contains("loop2in=\"-1\"")) << qPrintable(t1);
+}
+
+// On a German keyboard the same commands come from the keys that type their characters
+// there: "=" is Shift+0, "-" has its own key; Alt with a digit key still marks a loop in.
+TEST_F(MenuBarDesktop, OnAGermanLayoutTheShortcutsActOnTheKeysThatTypeTheirCharacters) {
+  ASSERT_TRUE(setLayout(QStringLiteral("de")));
+  ASSERT_TRUE(start()) << qPrintable(program.output());
+  qsizetype mark = program.output().size();
+  desktop::doubleClick(row(0));
+  ASSERT_TRUE(logged(mark, "Track loaded successfully")) << qPrintable(program.output());
+  desktop::settle(300);
+  // X key codes: 19 the digit row's "0", 61 the German "-", 11 the digit row's "2".
+  struct Step {
+    const char* keys;
+    const char* line;
+  };
+  for (const Step& s : {Step{"ctrl+shift+19", "balanceChanged 51"},
+                        {"ctrl+shift+19", "balanceChanged 52"},
+                        {"ctrl+61", "balanceChanged 51"}}) {
+    SCOPED_TRACE(s.keys);
+    mark = program.output().size();
+    desktop::key(s.keys);
+    EXPECT_TRUE(logged(mark, QString("Settings sidebar: ") + s.line)) << qPrintable(logSince(mark));
+  }
+  desktop::key("alt+11");
+  desktop::key("ctrl+q");
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  const QString saved = readAll(package() + "/index.xml");
+  EXPECT_TRUE(saved.contains("balance=\"51%\"")) << qPrintable(saved);
+  const QString t1 = trackLine(saved, "t1");
+  EXPECT_FALSE(t1.contains("loop2in=\"-1\"")) << qPrintable(t1);
+  EXPECT_TRUE(t1.contains("loop1in=\"-1\"")) << qPrintable(t1);
+}
+
+}  // namespace
