@@ -39,15 +39,7 @@ const QString kConfirmation =
 // page's address names it.
 constexpr const char* kMakerSite = "http://127.0.0.1:9";
 
-QString trackXml(const QString& id) {
-  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone " + id + "\" " +
-              "time=\"00:00:03.000\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" " +
-              "tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" " +
-              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
-  for (int l = 1; l <= 5; ++l)
-    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
-  return s + " markerlabels=\"\" markerlocs=\"\" />";
-}
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:03.000"); }
 
 QString readAll(const QString& path) {
   QFile f(path);

@@ -26,12 +26,6 @@
 
 namespace {
 
-bool setLayout(const QString& layout) {
-  QProcess p;
-  p.start(QStringLiteral("setxkbmap"), {layout});
-  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class KeysWindow : public fw::Window {
  public:
   KeysWindow() {
@@ -124,12 +118,12 @@ class KeyboardLayouts : public ::testing::TestWithParam<LayoutKeys> {
   void SetUp() override {
     if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   }
-  void TearDown() override { setLayout(QStringLiteral("us")); }
+  void TearDown() override { desktop::setKeyboardLayout(QStringLiteral("us")); }
 };
 
 TEST_P(KeyboardLayouts, ShortcutsActOnTheKeyTheUserPresses) {
   const LayoutKeys& p = GetParam();
-  ASSERT_TRUE(setLayout(QString::fromLatin1(p.layout)));
+  ASSERT_TRUE(desktop::setKeyboardLayout(QString::fromLatin1(p.layout)));
   KeysWindow w;
   w.Open();
   ASSERT_TRUE(desktop::showActive(w.widget()));
@@ -180,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyboardEditing, ATextFieldDoesEditCommandsAndTypesShiftDigits) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
-  ASSERT_TRUE(setLayout(QStringLiteral("de")));
+  ASSERT_TRUE(desktop::setKeyboardLayout(QStringLiteral("de")));
   KeysWindow w;
   w.Open();
   ASSERT_TRUE(desktop::showActive(w.widget()));
@@ -209,7 +203,7 @@ TEST(KeyboardEditing, ATextFieldDoesEditCommandsAndTypesShiftDigits) {
   EXPECT_EQ(w.press("ctrl+11", "MarkOutLoop2"), QStringList{"MarkOutLoop2"});
   EXPECT_EQ(w.field.Text(), "Probe!");
   desktop::screenshot(w.widget(), QStringLiteral("keys-text-field-edit"));
-  setLayout(QStringLiteral("us"));
+  desktop::setKeyboardLayout(QStringLiteral("us"));
 }
 
 // Message boxes pressed with real keys: the box shows, then `keys` are pressed

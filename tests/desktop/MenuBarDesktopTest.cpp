@@ -19,21 +19,7 @@
 
 namespace {
 
-QString trackXml(const QString& id) {
-  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone " + id + "\" " +
-              "time=\"00:00:03.000\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" " +
-              "tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" " +
-              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
-  for (int l = 1; l <= 5; ++l)
-    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
-  return s + " markerlabels=\"\" markerlocs=\"\" />";
-}
-
-bool setLayout(const QString& layout) {
-  QProcess p;
-  p.start(QStringLiteral("setxkbmap"), {layout});
-  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:03.000"); }
 
 // The saved line of track `id`.
 QString trackLine(const QString& saved, const QString& id) {
@@ -86,7 +72,7 @@ class MenuBarDesktop : public ::testing::Test {
     qputenv("CANTAVO_AUDIO", "null");
   }
 
-  void TearDown() override { setLayout(QStringLiteral("us")); }
+  void TearDown() override { desktop::setKeyboardLayout(QStringLiteral("us")); }
 
   QString data() const { return home.path() + "/data"; }
   QString library() const { return data() + "/Cantavo 2/Library"; }
@@ -246,7 +232,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
 // On a German keyboard the same commands come from the keys that type their characters
 // there: "=" is Shift+0, "-" has its own key; Alt with a digit key still marks a loop in.
 TEST_F(MenuBarDesktop, OnAGermanLayoutTheShortcutsActOnTheKeysThatTypeTheirCharacters) {
-  ASSERT_TRUE(setLayout(QStringLiteral("de")));
+  ASSERT_TRUE(desktop::setKeyboardLayout(QStringLiteral("de")));
   ASSERT_TRUE(start()) << qPrintable(program.output());
   qsizetype mark = program.output().size();
   desktop::doubleClick(row(0));

@@ -33,12 +33,6 @@
 
 namespace {
 
-bool setLayout(const QString& layout) {
-  QProcess p;
-  p.start(QStringLiteral("setxkbmap"), {layout});
-  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 double position() { return playerModule::player ? playerModule::player->CurrentTime() : -1; }
 
 struct Layout {
@@ -99,7 +93,7 @@ TEST(MenuKeysDesktop, OneShortcutOfEachFamilyActsOnTheUsAndTheGermanLayout) {
 
   for (const Layout& layout : {Layout{"us", "ctrl+21"}, Layout{"de", "ctrl+shift+19"}}) {
     SCOPED_TRACE(layout.name);
-    ASSERT_TRUE(setLayout(QString::fromLatin1(layout.name)));
+    ASSERT_TRUE(desktop::setKeyboardLayout(QString::fromLatin1(layout.name)));
     // A plain key of the window's table: Space plays and pauses.
     desktop::key("space");
     ASSERT_TRUE(desktop::waitUntil([] { return general::boolPlaying; }));
@@ -128,7 +122,7 @@ TEST(MenuKeysDesktop, OneShortcutOfEachFamilyActsOnTheUsAndTheGermanLayout) {
     desktop::key("ctrl+r");
     ASSERT_TRUE(desktop::waitUntil([&] { return w.SettingsSidebar.BalanceValue() == 50; }));
   }
-  setLayout(QStringLiteral("us"));
+  desktop::setKeyboardLayout(QStringLiteral("us"));
 
   playerModule::unloadTrack();
   general::boolDirty = false;  // this playlist lives in memory only: nothing to save
@@ -137,16 +131,7 @@ TEST(MenuKeysDesktop, OneShortcutOfEachFamilyActsOnTheUsAndTheGermanLayout) {
 
 namespace {
 
-QString trackXml(const QString& id) {
-  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone " + id +
-              "\" time=\"00:00:04.000\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" "
-              "tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
-              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" "
-              "bookmark=\"\"";
-  for (int l = 1; l <= 5; ++l)
-    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
-  return s + " markerlabels=\"\" markerlocs=\"\" />";
-}
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
 
 }  // namespace
 
@@ -170,7 +155,7 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   modPrefs::closePrefsDB();
   qputenv("CANTAVO_LOG", "stderr");
   qputenv("CANTAVO_AUDIO", "null");
-  ASSERT_TRUE(setLayout(QStringLiteral("de")));
+  ASSERT_TRUE(desktop::setKeyboardLayout(QStringLiteral("de")));
 
   desktop::Program program(data);
   desktop::ProgramWindow w;
@@ -199,7 +184,7 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   desktop::key("alt+10");
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   ASSERT_EQ(program.waitForExit(20000), 0) << qPrintable(program.output());
-  setLayout(QStringLiteral("us"));
+  desktop::setKeyboardLayout(QStringLiteral("us"));
 
   QFile saved(package + "/index.xml");
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

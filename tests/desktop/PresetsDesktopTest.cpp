@@ -31,15 +31,7 @@ namespace {
 const QString kRock = "1650,1550,1450,1300,1200,1180,1300,1450,1550,1650";
 const QString kJazz = "1600,1460,1280,1350,950,950,1200,1300,1450,1500";
 
-QString trackXml(const QString& id) {
-  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"Tone\" " +
-              "time=\"00:03:00.000\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" " +
-              "tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" " +
-              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
-  for (int l = 1; l <= 5; ++l)
-    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
-  return s + " markerlabels=\"\" markerlocs=\"\" />";
-}
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone", "00:03:00.000"); }
 
 // The stored presets as the program left them in its preferences.
 QString storedPresets(const QString& prefs) {

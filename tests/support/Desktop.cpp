@@ -32,6 +32,12 @@
 
 namespace desktop {
 
+bool setKeyboardLayout(const QString& layout) {
+  QProcess p;
+  p.start(QStringLiteral("setxkbmap"), {layout});
+  return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 bool available() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {

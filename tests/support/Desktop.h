@@ -25,6 +25,9 @@ namespace desktop {
 
 // True on a real X display (the desktop tier); tests skip elsewhere.
 bool available();
+// Switches the X server's keyboard layout ("us", "de", "fr") with setxkbmap;
+// false when it could not.
+bool setKeyboardLayout(const QString& layout);
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);

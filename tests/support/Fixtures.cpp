@@ -97,4 +97,14 @@ Immutable::~Immutable() {
   }
 }
 
+QString trackXml(const QString& id, const QString& name, const QString& time) {
+  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + name + "\" time=\"" +
+              time + "\" artist=\"A\" album=\"B\" type=\"WAV\" volume=\"50%\" tempo=\"100%\" " +
+              "semi=\"0\" cent=\"0\" balance=\"50%\" bass=\"1200,1200,1200,1200,1200\" " +
+              "treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+  for (int l = 1; l <= 5; ++l)
+    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
+  return s + " markerlabels=\"\" markerlocs=\"\" />";
+}
+
 }  // namespace fixtures

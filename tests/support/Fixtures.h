@@ -42,6 +42,11 @@ QString makeSequence(const QString& path, const std::vector<Piece>& pieces,
                      const QStringList& options = {});
 
 // The bytes of the file at `path`; empty when it cannot be read.
+// One <track> element of a playlist document with every entry a read playlist
+// holds: volume 50 %, tempo 100 %, no pitch change, a flat equaliser, five
+// empty loops, no markers; the media file is "<id>.wav".
+QString trackXml(const QString& id, const QString& name, const QString& time);
+
 QByteArray readFile(const QString& path);
 
 // Writes `bytes` to the file at `path`, replacing it and making its folder;
