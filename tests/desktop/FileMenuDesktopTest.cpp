@@ -167,7 +167,7 @@ class FileMenuDesktop : public ::testing::Test {
     desktop::moveTo(QPoint(content["X"] + 500, content["Y"] + 300));
     desktop::click(QPoint(frame["X"], frame["Y"]) + titleRect(menu, frame["WIDTH"]).center());
     const QString popup = newWindow(before);
-    if (!popup.isEmpty()) desktop::waitForPainted(popup.toULongLong());
+    desktop::settle(200);
     return popup;
   }
   // The item chosen with the pointer in the open menu `popup`.
