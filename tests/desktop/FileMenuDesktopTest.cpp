@@ -222,7 +222,7 @@ TEST_F(FileMenuDesktop, EachFileAndHelpCommandOpensItsWindowAndClosingItGivesThe
     if (!c.title.isEmpty()) {
       EXPECT_EQ(desktop::xdoOutput({"getwindowname", opened}).trimmed(), c.title);
     }
-    desktop::waitForPainted(opened.toULongLong());
+    desktop::settle(500);
     desktop::screenshotOf(opened.toULongLong(), c.screen);
     ASSERT_TRUE(desktop::requestClose(opened.toULongLong()));
     EXPECT_TRUE(backToTheMainWindowWithItsBar()) << qPrintable(program->output());
@@ -278,7 +278,7 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   // The confirmation, answered Yes with the pointer.
   const QString box = newWindow(before + QStringList{popup});
   ASSERT_FALSE(box.isEmpty()) << qPrintable(program->output());
-  desktop::waitForPainted(box.toULongLong());
+  desktop::settle(500);
   desktop::screenshotOf(box.toULongLong(), "v1-import-confirmation-" + theme);
   const auto [yes, size] = confirmationYes();
   const QMap<QString, int> g = desktop::windowGeometry(box);
@@ -289,7 +289,7 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   // The file, chosen in the open dialog.
   const QString dialog = newWindow(before);
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program->output());
-  desktop::waitForPainted(dialog.toULongLong());
+  desktop::settle(500);
   desktop::screenshotOf(dialog.toULongLong(), "v1-import-dialog-" + theme);
   desktop::type(old);
   desktop::key("Return");
@@ -320,7 +320,7 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
            << qPrintable(window) << " refused " << qPrintable(refused) << "\n"
            << qPrintable(program->output());
   }
-  desktop::waitForPainted(window.toULongLong());
+  desktop::settle(500);
   desktop::screenshotOf(window.toULongLong(), "v1-import-done-" + theme);
   EXPECT_TRUE(backToTheMainWindowWithItsBar());
 

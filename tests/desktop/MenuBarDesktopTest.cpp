@@ -140,7 +140,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
     desktop::click(QPoint(frame["X"], frame["Y"]) + title.center());
     const QString popup = newWindow(before);
     ASSERT_FALSE(popup.isEmpty()) << qPrintable(program.output());
-    desktop::waitForPainted(popup.toULongLong());
+    desktop::settle(200);
     desktop::screenshotOf(popup.toULongLong(), QString("menubar-menu-%1").arg(menu));
     desktop::key("Escape");
     ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }, 20000));
@@ -191,7 +191,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   desktop::key("ctrl+o");
   const QString dialog = newWindow(before);
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
-  desktop::waitForPainted(dialog.toULongLong());
+  desktop::settle(500);
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog");
   QString names;
   for (int i = 0; i < 12; ++i) names += QString("\"a%1.wav\" ").arg(i);
