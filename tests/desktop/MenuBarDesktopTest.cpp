@@ -188,6 +188,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   // File: Ctrl+O asks for files; they are added through the import sheet, with the whole
   // bar off: no shortcut acts while the sheet is open.
   QStringList before = program.windows();
+  const qsizetype beforeImport = program.output().size();
   desktop::key("ctrl+o");
   const QString dialog = newWindow(before);
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
@@ -202,6 +203,8 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   desktop::key("Return");
   const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 20000);
   ASSERT_NE(sheet, 0u) << qPrintable(program.output());
+  // The sheet switches the bar off as it opens, which it logs.
+  ASSERT_TRUE(logged(beforeImport, "Importer opened")) << qPrintable(program.output());
   mark = program.output().size();
   desktop::key("ctrl+r");
   desktop::key("ctrl+equal");
