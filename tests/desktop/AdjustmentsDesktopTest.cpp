@@ -34,6 +34,8 @@ void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString();
 
 namespace {
 
+using desktop::sidebarEvents;
+
 constexpr double kSeconds = 8;
 
 double position() { return playerModule::player ? playerModule::player->CurrentTime() : -1; }
@@ -187,14 +189,6 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
 namespace {
 
 QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
-
-// The sidebar's event lines of the log from `from` on ("tempoChanged 150", …).
-QStringList sidebarEvents(const QString& log, qsizetype from) {
-  QStringList out;
-  const QRegularExpression re("Settings sidebar: ([^\\n]+)");
-  for (auto it = re.globalMatch(log.mid(from)); it.hasNext();) out << it.next().captured(1);
-  return out;
-}
 
 }  // namespace
 

@@ -32,15 +32,9 @@
 
 namespace {
 
-QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone", "00:00:03.000"); }
+using desktop::sidebarEvents;
 
-// The sidebar's event lines of the log from `from` on ("tempoChanged 25", …).
-QStringList sidebarEvents(const QString& log, qsizetype from) {
-  QStringList out;
-  const QRegularExpression re("Settings sidebar: ([^\\n]+)");
-  for (auto it = re.globalMatch(log.mid(from)); it.hasNext();) out << it.next().captured(1);
-  return out;
-}
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone", "00:00:03.000"); }
 
 }  // namespace
 

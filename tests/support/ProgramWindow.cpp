@@ -8,6 +8,13 @@
 
 namespace desktop {
 
+QStringList sidebarEvents(const QString& log, qsizetype from) {
+  QStringList out;
+  const QRegularExpression re("Settings sidebar: ([^\\n]+)");
+  for (auto it = re.globalMatch(log.mid(from)); it.hasNext();) out << it.next().captured(1);
+  return out;
+}
+
 namespace {
 
 // The height of the track list's heading row in the desktop's style.

@@ -13,12 +13,17 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace fw::design {
 struct Place;
 }
 
 namespace desktop {
+
+// The settings sidebar's event lines in the program's log from `from` on
+// ("tempoChanged 150", …).
+QStringList sidebarEvents(const QString& log, qsizetype from);
 
 class ProgramWindow {
  public:
