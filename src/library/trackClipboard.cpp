@@ -198,19 +198,7 @@ bool copyWhole(const QString& source, const QString& dest) {
 
 }  // namespace
 
-std::vector<int> selectedRows(const fw::ListBox& list) {
-  std::vector<int> rows;
-  if (list.ListIndex() < 0) {
-    return rows;
-  }
-  rows.reserve(static_cast<size_t>(list.SelCount()));
-  for (int r = list.ListIndex(); r < list.RowCount(); ++r) {
-    if (list.Selected(r)) {
-      rows.push_back(r);
-    }
-  }
-  return rows;
-}
+std::vector<int> selectedRows(const fw::ListBox& list) { return list.SelectedRows(); }
 
 std::shared_ptr<fw::Dictionary> record(const fw::Dictionary& dic, const QStringList& ids,
                                        const QString& packageFolder) {
@@ -226,9 +214,8 @@ std::shared_ptr<fw::Dictionary> copy(const fw::ListBox& list, const fw::Dictiona
   return record(dic, idsOfRows(list, rows), packageFolder);
 }
 
-std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, fw::Dictionary& dic,
-                                    const QString& packageFolder) {
-  const std::vector<int> rows = selectedRows(list);
+std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& rows,
+                                    fw::Dictionary& dic, const QString& packageFolder) {
   if (rows.empty()) {
     return nullptr;
   }
