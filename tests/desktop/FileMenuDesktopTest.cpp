@@ -303,7 +303,7 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
   ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
   desktop::screenshotOf(dialog.toULongLong(), "v1-import-dialog-" + theme);
-  desktop::type(old);
+  ASSERT_TRUE(desktop::FileNameField(dialog.toULongLong()).type(old));
   desktop::key("Return");
 
   // The sheet over the main window, then the tracks left out.

@@ -208,19 +208,24 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   const QString dialog = newWindow(before);
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
   // The dialog takes the focus as it opens, its file name field focused: typing waits
-  // for that. The keys then reach the field in the order sent: the folder, Return
-  // (the dialog goes into it), the names, Return.
+  // for that; each Return waits until the field shows what was typed.
   ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
   ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog");
+  desktop::FileNameField field(dialog.toULongLong());
   QString names;
   for (int i = 0; i < 12; ++i) names += QString("\"a%1.wav\" ").arg(i);
   names += "\"notes.txt\"";
-  desktop::type(home.path() + "/add/");
-  desktop::key("Return");
-  desktop::type(names);
+  ASSERT_TRUE(field.type(home.path() + "/add/"));
+  ASSERT_TRUE(field.enterFolder());
+  ASSERT_TRUE(field.type(names));
+  desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog-names");
   desktop::key("Return");
   const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 20000);
+  if (sheet == 0) {
+    for (const QString& w : program.windows())
+      desktop::screenshotOf(w.toULongLong(), "menubar-no-sheet-" + w);
+  }
   ASSERT_NE(sheet, 0u) << qPrintable(program.output());
   // The sheet switches the bar off as it opens, which it logs.
   ASSERT_TRUE(logged(beforeImport, "Importer opened")) << qPrintable(program.output());

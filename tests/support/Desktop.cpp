@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -451,6 +453,38 @@ bool waitForUncovered(qulonglong window, const QRect& covering, const QImage& be
   const QRect region = own.intersected(covering).translated(-own.topLeft());
   if (region.isEmpty()) return true;
   return waitForChange(window, region, before, timeoutMs);
+}
+
+FileNameField::FileNameField(qulonglong dialog) : mDialog(dialog) {
+  const QRect place = screenRect(QString::number(dialog));
+  // Laid out as shown, but never put on the screen: it would cover the
+  // program's dialog, and could take the keyboard focus from it.
+  QFileDialog same;
+  same.setOption(QFileDialog::DontUseNativeDialog);
+  same.setAttribute(Qt::WA_DontShowOnScreen);
+  same.resize(place.size());
+  same.show();
+  if (const auto* field = same.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    mText = QRect(field->mapTo(&same, QPoint(0, 0)), field->size()).adjusted(12, 4, -4, -4);
+  }
+  same.hide();
+  mEmpty = shown();
+}
+
+QImage FileNameField::shown() const { return grabOf(mDialog).copy(mText); }
+
+bool FileNameField::type(const QString& text) {
+  desktop::type(text);
+  if (waitUntil([&] { return shown() != mEmpty; })) return true;
+  std::fprintf(stderr, "desktop: the file name field of %llu shows no text\n", mDialog);
+  return false;
+}
+
+bool FileNameField::enterFolder() {
+  key(QStringLiteral("Return"));
+  if (waitUntil([&] { return shown() == mEmpty; })) return true;
+  std::fprintf(stderr, "desktop: the file name field of %llu was not emptied\n", mDialog);
+  return false;
 }
 
 void focus(qulonglong window) { xdo({"windowfocus", "--sync", QString::number(window)}); }

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -131,6 +132,27 @@ qulonglong inputFocus();
 // then on go to it (a dialog that takes the focus as it opens, the window a
 // test focused).
 bool waitForFocus(qulonglong window, int timeoutMs = 10000);
+
+// The file name field of the file dialog (Qt's own) that the X window
+// `dialog` of the built program shows, which has the keyboard focus. Its place
+// is taken from the same dialog laid out in this process at that size, and
+// its look when empty from the screen, as it is made.
+class FileNameField {
+ public:
+  explicit FileNameField(qulonglong dialog);
+  // Types `text` and waits until the field shows text: keys that went
+  // elsewhere fail here, before Return is pressed.
+  bool type(const QString& text);
+  // Presses Return on a folder typed into the field and waits until the
+  // dialog has gone into it: the field is empty again.
+  bool enterFolder();
+
+ private:
+  QImage shown() const;
+  qulonglong mDialog;
+  QRect mText;  // where the text shows, the blinking text cursor's place left out
+  QImage mEmpty;
+};
 
 // The built program, started on this display with its own data home.
 class Program {
