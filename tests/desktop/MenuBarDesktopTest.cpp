@@ -145,6 +145,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   ASSERT_TRUE(start()) << qPrintable(program.output());
   const int barHeight = content["Y"] - frame["Y"];
   ASSERT_GT(barHeight, 10);
+  ASSERT_TRUE(desktop::waitForHandled(window.toULongLong()));  // focused: the active palette
   desktop::screenshotOf(window.toULongLong(), "menubar-program");
 
   // Each menu the bar shows, opened with the pointer on its title.

@@ -447,14 +447,6 @@ QRect screenRect(const QString& window) {
   return QRect(g.value("X"), g.value("Y"), g.value("WIDTH"), g.value("HEIGHT"));
 }
 
-bool waitForUncovered(qulonglong window, const QRect& covering, const QImage& before,
-                      int timeoutMs) {
-  const QRect own = screenRect(QString::number(window));
-  const QRect region = own.intersected(covering).translated(-own.topLeft());
-  if (region.isEmpty()) return true;
-  return waitForChange(window, region, before, timeoutMs);
-}
-
 FileNameField::FileNameField(qulonglong dialog) : mDialog(dialog) {
   const QRect place = screenRect(QString::number(dialog));
   // Laid out as shown, but never put on the screen: it would cover the

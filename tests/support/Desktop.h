@@ -101,7 +101,9 @@ QString screensFolder();
 // What the screen shows of the X window `window`, not saved.
 QImage grabOf(qulonglong window);
 // Waits until the X window `window` shows more than one colour (it has been
-// painted); returns whether it did in time.
+// painted); returns whether it did in time. A window that has just appeared
+// shows what lay beneath it until its program paints it: over a busy window
+// this holds at once (waitForHandled waits for the paint).
 bool waitForPainted(qulonglong window, int timeoutMs = 10000);
 // Waits until the program that owns the X window `window` has handled every
 // event the server sent it before this call and drawn what they asked for (a
@@ -115,12 +117,6 @@ bool waitForHandled(qulonglong window, int timeoutMs = 10000);
 // longer shows what `before` shows of it.
 bool waitForChange(qulonglong window, const QRect& region, const QImage& before,
                    int timeoutMs = 10000);
-// Waits until the part of the X window `window` that another window covered
-// (`covering`, screen coordinates) shows something else than `before` (a grab
-// of `window` taken while it was covered): the program has repainted it since
-// the covering window went. True at once when they do not overlap.
-bool waitForUncovered(qulonglong window, const QRect& covering, const QImage& before,
-                      int timeoutMs = 10000);
 // The screen geometry of the X window `window`.
 QRect screenRect(const QString& window);
 // Gives the X window `window` the keyboard focus, as a window manager would
