@@ -847,9 +847,22 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
   return v ? *v : defaultValue;
 }
 
-void Dictionary::reserve(int count) {
+void Dictionary::reserve(int count, int stems) {
   if (count > 0) {
     mEntries.reserve(std::max(static_cast<size_t>(count), mEntries.size()));
+    // A stem's first 63 suffixes have a member each.
+    mMembers.reserve(std::max(static_cast<size_t>(count), mMembers.size()));
+  }
+  if (stems > 0) {
+    const size_t groups = mGroups.size() - mFreeGroups.size() + static_cast<size_t>(stems);
+    mGroups.reserve(std::max(groups, mGroups.size()));
+    size_t slots = std::max<size_t>(16, mGroupSlots.size());
+    while (groups * 2 > slots) {
+      slots *= 2;
+    }
+    if (slots > mGroupSlots.size()) {
+      rehashGroups(slots);
+    }
   }
 }
 
@@ -1115,6 +1128,22 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
                                  int fields, const Stored* values) {
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data(), true);
+  // Where each field's text of the stem before went, while it is known to be kept there:
+  // most fields repeat from one track to the next, and an equal text is then shared
+  // rather than stored again.
+  std::vector<uint32_t> lastAt(static_cast<size_t>(fields), kNone);
+  // Suffixes in rising order, all held by the mask (a track's fields as a reader gives
+  // them): a stem new here then gets its entries and members appended in that order.
+  bool rising = plain;
+  for (int f = 0; rising && f < fields; ++f) {
+    rising = numbers[static_cast<size_t>(f)] < 64 &&
+             (f == 0 || numbers[static_cast<size_t>(f)] > numbers[static_cast<size_t>(f - 1)]);
+  }
+  const auto sameText = [](QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() &&
+           (a.isEmpty() || a.data() == b.data() ||
+            std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0);
+  };
   QString key;
   for (int s = 0; s < count; ++s) {
     const Stored* v = values + static_cast<ptrdiff_t>(s) * fields;
@@ -1125,12 +1154,15 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
         key.append(stem).append(suffixes[f]);
         setStored(locate(key, true), v[f]);
       }
+      std::fill(lastAt.begin(), lastAt.end(), kNone);
       continue;
     }
     const uint32_t hash = hashOf(stem);
     uint32_t group = groupOf(stem, hash);
+    bool made = false;
     if (group == kNone) {
       group = makeGroup(stem, hash);
+      made = true;
       // Room for its members at the end, where they then grow in place.
       Group& g = mGroups[group];
       const size_t room = std::min<size_t>(static_cast<size_t>(fields), 64);
@@ -1141,12 +1173,63 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       }
     }
     mLastGroup = group;
+    if (made && rising && mGroups[group].capacity >= static_cast<uint32_t>(fields) &&
+        std::all_of(v, v + fields, [](const Stored& x) { return !x.value; })) {
+      // Its entries one after the other, each text shared with the stem before's when the
+      // same (counted once for each entry that refers to it).
+      if (mEntries.size() + static_cast<size_t>(fields) >= kNone - 1) {
+        throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+      }
+      for (int f = 0; f < fields; ++f) {
+        const QByteArrayView text = v[f].text;
+        uint32_t& last = lastAt[static_cast<size_t>(f)];
+        if (last == kNone || !sameText(v[f - fields].text, text)) {
+          if (static_cast<size_t>(text.size()) >= kNone) {
+            throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+          }
+          last = storeText(text);
+        } else {
+          ++mTexts;
+        }
+        const uint32_t number = numbers[static_cast<size_t>(f)];
+        const uint32_t entry = static_cast<uint32_t>(mEntries.size());
+        mEntries.push_back(Entry{group, number, last});
+        Group& g = mGroups[group];
+        mMembers[g.members + static_cast<uint32_t>(f)] = entry;
+        g.mask |= uint64_t{1} << number;
+        ++mLive;
+      }
+      continue;
+    }
     for (int f = 0; f < fields; ++f) {
       Place p;
       p.group = group;
       p.suffix = numbers[static_cast<size_t>(f)];
       p.entry = memberOf(mGroups[group], p.suffix);
-      setStored(p, v[f]);
+      uint32_t& last = lastAt[static_cast<size_t>(f)];
+      const Stored& value = v[f];
+      if (p.entry != kNone || value.value) {
+        const uint32_t squeezes = mSqueezes;
+        setStored(p, value);
+        last = kNone;
+        if (mSqueezes != squeezes) {  // the texts moved: none is known to be anywhere now
+          std::fill(lastAt.begin(), lastAt.end(), kNone);
+        }
+        continue;
+      }
+      // A new key: when its text equals the same field's of the stem before, it takes that
+      // text (counted once for each entry that refers to it).
+      if (last != kNone && sameText(v[f - fields].text, value.text)) {
+        newEntry(p, last, false);
+        ++mTexts;
+        continue;
+      }
+      if (static_cast<size_t>(value.text.size()) >= kNone) {
+        throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+      }
+      const uint32_t at = storeText(value.text);
+      putText(p, at);
+      last = at;
     }
   }
 }
@@ -1359,6 +1442,9 @@ void Dictionary::squeeze(bool all) {
   }
   std::vector<uint32_t> ats(mEntries.size());
   std::deque<QVariant> freshValues;
+  // A text that entries share (a field's value repeated from track to track) stays shared:
+  // each suffix remembers the last text it copied.
+  std::vector<std::pair<uint32_t, uint32_t>> copied(mSuffixes.size() + 1, {kNone, kNone});
   for (size_t i = 0; i < mEntries.size(); ++i) {
     const Entry& e = mEntries[i];
     if (e.group == kNone) {
@@ -1372,8 +1458,13 @@ void Dictionary::squeeze(bool all) {
         ats[i] = e.at;
       }
     } else {
-      const size_t bytes = textBytes(textAt(e.at));
-      std::memcpy(fresh.room(bytes, 1, &ats[i]), bytesAt(e.at), bytes);
+      std::pair<uint32_t, uint32_t>& last = copied[e.suffix & kSuffixBits];
+      if (last.first != e.at) {
+        const size_t bytes = textBytes(textAt(e.at));
+        std::memcpy(fresh.room(bytes, 1, &last.second), bytesAt(e.at), bytes);
+        last.first = e.at;
+      }
+      ats[i] = last.second;
       ++texts;
     }
   }
@@ -1392,6 +1483,7 @@ void Dictionary::squeeze(bool all) {
     mEntries[i].at = ats[i];
   }
   mBlocks = std::move(fresh);
+  ++mSqueezes;
   mTexts = texts;
   mDeadTexts = 0;
   if (all) {
