@@ -335,9 +335,11 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
     found.assign(views.size(), {});
     dic.peekMany(views.data(), static_cast<int>(views.size()), found.data());
     for (size_t k = 0; k < asked.size(); ++k) {
-      const fw::ListBox::Row& r = out.rows[asked[k]];
+      fw::ListBox::Row& r = out.rows[asked[k]];
       bool ok = false;
-      out.totalSeconds += found[k].found ? storedSeconds(found[k], &ok) : 0;
+      const double seconds = found[k].found ? storedSeconds(found[k], &ok) : 0;
+      r.amount = lengthMicros(seconds);
+      out.totalSeconds += seconds;
       if (!ok) {
         out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
                             .arg(r.tags[0].toString(), found[k].toString());
@@ -366,7 +368,9 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
       if (key.size() == id.size() + kTime.size() && key.endsWith(kTime) && key.startsWith(id)) {
         bool ok = false;
         const fw::Dictionary::Stored s = dic.peekAt(time);
-        out.totalSeconds += storedSeconds(s, &ok);
+        const double seconds = storedSeconds(s, &ok);
+        r.amount = lengthMicros(seconds);
+        out.totalSeconds += seconds;
         if (!ok) {
           out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
                               .arg(id.toString(), s.toString());
@@ -491,28 +495,37 @@ QString totalTimeText(int tracks, double seconds) {
          time.left(time.size() - 4) + QStringLiteral(" total time");
 }
 
+int64_t lengthMicros(double seconds) {
+  constexpr double kLimit = 1e13;  // microseconds: 50,000 tracks this long still add up
+  if (!std::isfinite(seconds)) {
+    return 0;
+  }
+  return std::llround(std::clamp(seconds * 1e6, -kLimit, kLimit));
+}
+
 double totalSecondsOf(const ListedTracks& list, QStringList* problems) {
-  double total = 0;
+  int64_t total = 0;
   for (int r = 0; r < list.trackCount(); ++r) {
     const QString time = list.trackCell(r, 2);
     bool ok = false;
-    total += lengthSeconds(time, &ok);
+    total += lengthMicros(lengthSeconds(time, &ok));
     if (!ok && problems) {
-      addLength(total, list.trackID(r), time, problems);
+      *problems
+          << QStringLiteral("Track %1 has no readable length: \"%2\"").arg(list.trackID(r), time);
     }
   }
-  return total;
+  return static_cast<double>(total) / 1e6;
 }
 
 double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic) {
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   const QStringView time(kTime);
-  double total = 0;
+  int64_t total = 0;
   QStringList ids;
   for (int r = 0; r < list.trackCount(); ++r) {
     if (list.trackMade(r)) {
       bool ok = false;
-      total += lengthSeconds(list.trackCell(r, 2), &ok);
+      total += lengthMicros(lengthSeconds(list.trackCell(r, 2), &ok));
     } else {
       ids << list.trackID(r);
     }
@@ -522,9 +535,9 @@ double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic) {
   dic.peekFields(stems.data(), static_cast<int>(stems.size()), &time, 1, times.data());
   for (const fw::Dictionary::Stored& t : times) {
     bool ok = false;
-    total += t.found ? storedSeconds(t, &ok) : 0;
+    total += t.found ? lengthMicros(storedSeconds(t, &ok)) : 0;
   }
-  return total;
+  return static_cast<double>(total) / 1e6;
 }
 
 int rowOfID(const ListedTracks& list, const QString& id) {

@@ -59,6 +59,53 @@ uint32_t lowBitsBelow(uint64_t mask, uint32_t bit) {
   return bitsIn(mask & ((uint64_t{1} << bit) - 1));
 }
 
+// For a batch of fields by suffix number (kNone: no such suffix): whether a
+// group's mask holds every one of them, each below 64, and where each then
+// stands among the group's members. The places are worked out again only when
+// the mask differs from the one before (a playlist's tracks mostly share it).
+class FieldRanks {
+ public:
+  FieldRanks(const uint32_t* numbers, int fields) : mRanks(static_cast<size_t>(fields)) {
+    for (int f = 0; f < fields; ++f) {
+      const uint32_t n = numbers[f];
+      if (n >= 64) {
+        mUsable = false;
+        return;
+      }
+      mDistinct = mDistinct && !(mWanted & (uint64_t{1} << n));
+      mWanted |= uint64_t{1} << n;
+    }
+    mNumbers = numbers;
+  }
+  // Every field below 64, no two the same: a new group of them has mask wanted().
+  bool distinct() const { return mUsable && mDistinct; }
+  uint64_t wanted() const { return mWanted; }
+  // True when `mask` holds every field (at() then answers for it).
+  bool cover(uint64_t mask) {
+    if (!mUsable || (mask & mWanted) != mWanted) {
+      return false;
+    }
+    if (mask != mMask || !mKnown) {
+      for (size_t f = 0; f < mRanks.size(); ++f) {
+        mRanks[f] = lowBitsBelow(mask, mNumbers[f]);
+      }
+      mMask = mask;
+      mKnown = true;
+    }
+    return true;
+  }
+  uint32_t at(int field) const { return mRanks[static_cast<size_t>(field)]; }
+
+ private:
+  std::vector<uint32_t> mRanks;
+  const uint32_t* mNumbers = nullptr;
+  uint64_t mWanted = 0;
+  uint64_t mMask = 0;
+  bool mUsable = true;
+  bool mDistinct = true;
+  bool mKnown = false;
+};
+
 // Where in a table of slots (a power of two in size) `hash` starts looking.
 size_t home(uint64_t slot, size_t mask) { return static_cast<uint32_t>(slot >> 32) & mask; }
 
@@ -1057,6 +1104,9 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
                             int fields, Stored* out) const {
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data());
+  // Tracks mostly have the same fields: where each asked field stands among a
+  // group's members is worked out once for each mask met in a row.
+  FieldRanks ranks(numbers.data(), fields);
   QString key;
   uint32_t groups[kStemBatch];
   for (int s = 0; s < count; ++s) {
@@ -1075,6 +1125,16 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
       continue;
     }
     const uint32_t group = groups[s % kStemBatch];
+    if (group != kNone && ranks.cover(mGroups[group].mask)) {
+      const uint32_t* members = mMembers.data() + mGroups[group].members;
+      for (int f = 0; f < fields; ++f) {
+        o[f] = storedOf(mEntries[members[ranks.at(f)]]);
+        if (o[f].value) {
+          __builtin_prefetch(o[f].value);  // read next by the caller, most likely
+        }
+      }
+      continue;
+    }
     for (int f = 0; f < fields; ++f) {
       const uint32_t entry = group == kNone || numbers[static_cast<size_t>(f)] == kNone
                                  ? kNone
@@ -1128,17 +1188,14 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
                                  int fields, const Stored* values) {
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data(), true);
+  // A stem new to the dictionary, with fields all different: its entries and
+  // members are written in one go, each member straight to its place.
+  FieldRanks ranks(numbers.data(), fields);
+  const bool fresh = plain && fields > 0 && ranks.distinct() && ranks.cover(ranks.wanted());
   // Where each field's text of the stem before went, while it is known to be kept there:
-  // most fields repeat from one track to the next, and an equal text is then shared
-  // rather than stored again.
+  // most fields repeat from one track to the next, and a new stem's text equal to the one
+  // before's is then shared rather than stored again (counted once for each entry).
   std::vector<uint32_t> lastAt(static_cast<size_t>(fields), kNone);
-  // Suffixes in rising order, all held by the mask (a track's fields as a reader gives
-  // them): a stem new here then gets its entries and members appended in that order.
-  bool rising = plain;
-  for (int f = 0; rising && f < fields; ++f) {
-    rising = numbers[static_cast<size_t>(f)] < 64 &&
-             (f == 0 || numbers[static_cast<size_t>(f)] > numbers[static_cast<size_t>(f - 1)]);
-  }
   const auto sameText = [](QByteArrayView a, QByteArrayView b) {
     return a.size() == b.size() &&
            (a.isEmpty() || a.data() == b.data() ||
@@ -1159,10 +1216,66 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
     }
     const uint32_t hash = hashOf(stem);
     uint32_t group = groupOf(stem, hash);
-    bool made = false;
+    if (group == kNone && fresh) {
+      const size_t n = static_cast<size_t>(fields);
+      if (mEntries.size() + n >= kNone - 1 || mMembers.size() + n >= kNone) {
+        throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+      }
+      group = makeGroup(stem, hash);
+      mLastGroup = group;
+      const uint32_t first = static_cast<uint32_t>(mEntries.size());
+      const size_t members = mMembers.size();
+      const size_t made = mValues.size();
+      size_t texts = 0;
+      try {
+        mMembers.resize(members + n);
+        for (int f = 0; f < fields; ++f) {
+          const Stored& value = v[f];
+          uint32_t at = kNone;
+          if (value.value) {
+            if (value.value->typeId() == QMetaType::QString) {
+              at = storeString(*static_cast<const QString*>(value.value->constData()));
+            }
+            if (at == kNone) {
+              mValues.push_back(*value.value);
+            }
+            lastAt[static_cast<size_t>(f)] = kNone;
+          } else {
+            uint32_t& last = lastAt[static_cast<size_t>(f)];
+            if (last != kNone && sameText(v[f - fields].text, value.text)) {
+              at = last;
+              ++mTexts;
+            } else {
+              if (static_cast<size_t>(value.text.size()) >= kNone) {
+                throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+              }
+              at = storeText(value.text);
+              last = at;
+            }
+          }
+          const bool kept = at == kNone;
+          texts += kept ? 0 : 1;
+          mEntries.push_back(Entry{group, numbers[static_cast<size_t>(f)] | (kept ? kMade : 0),
+                                   kept ? static_cast<uint32_t>(mValues.size() - 1) : at});
+          mMembers[members + ranks.at(f)] = first + static_cast<uint32_t>(f);
+        }
+      } catch (...) {
+        mEntries.resize(first);
+        mMembers.resize(members);
+        mValues.resize(made);
+        mDeadTexts += texts;
+        dropGroup(group);
+        throw;
+      }
+      Group& g = mGroups[group];
+      g.members = static_cast<uint32_t>(members);
+      g.capacity = static_cast<uint32_t>(n);
+      g.mask = ranks.wanted();
+      mLive += n;
+      continue;
+    }
     if (group == kNone) {
       group = makeGroup(stem, hash);
-      made = true;
       // Room for its members at the end, where they then grow in place.
       Group& g = mGroups[group];
       const size_t room = std::min<size_t>(static_cast<size_t>(fields), 64);
@@ -1173,71 +1286,37 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       }
     }
     mLastGroup = group;
-    if (made && rising && mGroups[group].capacity >= static_cast<uint32_t>(fields) &&
-        std::all_of(v, v + fields, [](const Stored& x) { return !x.value; })) {
-      // Its entries one after the other, each text shared with the stem before's when the
-      // same (counted once for each entry that refers to it).
-      if (mEntries.size() + static_cast<size_t>(fields) >= kNone - 1) {
-        throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
-      }
-      for (int f = 0; f < fields; ++f) {
-        const QByteArrayView text = v[f].text;
-        uint32_t& last = lastAt[static_cast<size_t>(f)];
-        if (last == kNone || !sameText(v[f - fields].text, text)) {
-          if (static_cast<size_t>(text.size()) >= kNone) {
-            throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
-          }
-          last = storeText(text);
-        } else {
-          ++mTexts;
-        }
-        const uint32_t number = numbers[static_cast<size_t>(f)];
-        const uint32_t entry = static_cast<uint32_t>(mEntries.size());
-        mEntries.push_back(Entry{group, number, last});
-        Group& g = mGroups[group];
-        mMembers[g.members + static_cast<uint32_t>(f)] = entry;
-        g.mask |= uint64_t{1} << number;
-        ++mLive;
-      }
-      continue;
-    }
     for (int f = 0; f < fields; ++f) {
       Place p;
       p.group = group;
       p.suffix = numbers[static_cast<size_t>(f)];
       p.entry = memberOf(mGroups[group], p.suffix);
-      uint32_t& last = lastAt[static_cast<size_t>(f)];
-      const Stored& value = v[f];
-      if (p.entry != kNone || value.value) {
-        const uint32_t squeezes = mSqueezes;
-        setStored(p, value);
-        last = kNone;
-        if (mSqueezes != squeezes) {  // the texts moved: none is known to be anywhere now
-          std::fill(lastAt.begin(), lastAt.end(), kNone);
-        }
-        continue;
-      }
-      // A new key: when its text equals the same field's of the stem before, it takes that
-      // text (counted once for each entry that refers to it).
-      if (last != kNone && sameText(v[f - fields].text, value.text)) {
-        newEntry(p, last, false);
-        ++mTexts;
-        continue;
-      }
-      if (static_cast<size_t>(value.text.size()) >= kNone) {
-        throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
-      }
-      const uint32_t at = storeText(value.text);
-      putText(p, at);
-      last = at;
+      setStored(p, v[f]);
+    }
+    // None of these texts is shared with the next stem (and replacing values may have let
+    // go of enough texts to squeeze them: the texts before have moved then).
+    std::fill(lastAt.begin(), lastAt.end(), kNone);
+  }
+}
+
+void Dictionary::dropMembers(uint32_t group, uint64_t drop) {
+  Group& g = mGroups[group];
+  uint32_t* m = mMembers.data() + g.members;
+  uint32_t kept = 0;
+  uint32_t at = 0;
+  for (uint64_t bits = g.mask; bits != 0; bits &= bits - 1, ++at) {
+    if (!(drop & (bits & (~bits + 1)))) {
+      m[kept++] = m[at];
     }
   }
+  g.mask &= ~drop;
 }
 
 int Dictionary::removeFields(const QStringView* stems, int count, const QStringView* suffixes,
                              int fields) {
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data());
+  FieldRanks ranks(numbers.data(), fields);
   int removed = 0;
   QString key;
   uint32_t groups[kStemBatch];
@@ -1269,6 +1348,23 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
     }
     // The group's members go together: one pass over them, not one each.
     Group& g = mGroups[group];
+    if (g.more == 0 && ranks.distinct() && ranks.cover(g.mask)) {
+      const uint32_t* m = mMembers.data() + g.members;
+      for (int f = 0; f < fields; ++f) {
+        dropEntry(m[ranks.at(f)]);
+      }
+      removed += fields;
+      if (g.mask == ranks.wanted()) {
+        g.mask = 0;
+        dropGroup(group);
+      } else {
+        dropMembers(group, ranks.wanted());
+      }
+      if (mDead > 1024 && mDead * 2 > mEntries.size()) {
+        compact();
+      }
+      continue;
+    }
     uint64_t drop = 0;
     for (int f = 0; f < fields; ++f) {
       const uint32_t number = numbers[static_cast<size_t>(f)];
@@ -1293,15 +1389,7 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
       }
     }
     if (drop != 0) {
-      uint32_t* m = mMembers.data() + g.members;
-      uint32_t kept = 0;
-      uint32_t at = 0;
-      for (uint64_t bits = g.mask; bits != 0; bits &= bits - 1, ++at) {
-        if (!(drop & (bits & (~bits + 1)))) {
-          m[kept++] = m[at];
-        }
-      }
-      g.mask &= ~drop;
+      dropMembers(group, drop);
     }
     if (g.mask == 0 && g.more == 0) {
       dropGroup(group);
@@ -1483,7 +1571,6 @@ void Dictionary::squeeze(bool all) {
     mEntries[i].at = ats[i];
   }
   mBlocks = std::move(fresh);
-  ++mSqueezes;
   mTexts = texts;
   mDeadTexts = 0;
   if (all) {
