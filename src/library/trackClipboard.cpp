@@ -141,7 +141,9 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
         freshText += QChar(digits[--n]);
       }
       freshEnds.push_back(freshText.size());
-      pace.step();
+      if (freshEnds.size() % 64 == 0) {  // the clock read now and then
+        pace.step();
+      }
     }
   }
   auto clip = std::make_shared<fw::Dictionary>();
