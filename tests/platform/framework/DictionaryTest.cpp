@@ -693,6 +693,87 @@ TEST(Dictionary, RemovingThroughThePlacesAPeekFoundMatchesFindingTheStemsAgain) 
   }
 }
 
+// Random rounds of track-shaped batches against a plain ordered model: fresh and
+// existing stems set by stem, stems peeked at and removed through the places found (or
+// found again after a stem came in between), single keys set and removed, with the
+// keys, values and a copy checked now and then, while removed entries wait to be marked.
+TEST(Dictionary, BatchesByStemMatchAnOrderedModelThroughRandomRounds) {
+  const QStringList fieldNames = {"", ".a", ".b", ".c"};
+  std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
+  const int fields = static_cast<int>(fv.size());
+  fw::Dictionary d;
+  std::vector<std::pair<QString, QString>> model;
+  const auto find = [&](const QString& k) {
+    return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; });
+  };
+  const auto put = [&](const QString& k, const QString& v) {
+    auto it = find(k);
+    if (it == model.end()) {
+      model.emplace_back(k, v);
+    } else {
+      it->second = v;
+    }
+  };
+  uint32_t x = 777;
+  auto next = [&] { return x = x * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    QStringList stems;
+    for (int i = 0; i < 6; ++i) stems << QStringLiteral("s%1").arg(next() % 400);
+    std::vector<QStringView> sv(stems.begin(), stems.end());
+    const uint32_t op = next() % 4;
+    if (op < 2) {
+      QStringList texts;
+      for (int i = 0; i < 6 * fields; ++i) texts << QStringLiteral("v%1.%2").arg(round).arg(i);
+      fw::Dictionary source;
+      for (const QString& t : texts) source.setValue(t, t);
+      std::vector<QStringView> tv(texts.begin(), texts.end());
+      std::vector<fw::Dictionary::Stored> values(texts.size());
+      source.peekMany(tv.data(), static_cast<int>(tv.size()), values.data());
+      d.setStoredFields(sv.data(), 6, fv.data(), fields, values.data());
+      for (int s = 0; s < 6; ++s) {
+        for (int f = 0; f < fields; ++f) put(stems[s] + fieldNames[f], texts[s * fields + f]);
+      }
+    } else if (op == 2) {
+      fw::Dictionary::StemPlaces places;
+      std::vector<fw::Dictionary::Stored> out(static_cast<size_t>(6 * fields));
+      d.peekFields(sv.data(), 6, fv.data(), fields, out.data(), &places);
+      if (next() % 3 == 0) {
+        d.setValue(QStringLiteral("s%1.z").arg(next() % 400), round);  // maybe a new stem
+        put(QStringLiteral("s%1.z").arg(x % 400), QString::number(round));
+      }
+      int expected = 0;
+      for (const QString& stem : stems) {
+        for (const QString& f : fieldNames) {
+          auto it = find(stem + f);
+          if (it != model.end()) {
+            model.erase(it);
+            ++expected;
+          }
+        }
+      }
+      ASSERT_EQ(d.removeFields(sv.data(), 6, fv.data(), fields, &places), expected) << round;
+    } else {
+      const QString key = stems[0] + fieldNames[static_cast<int>(next() % 4)];
+      if (next() % 2) {
+        d.setValue(key, QStringLiteral("one %1").arg(round));
+        put(key, QStringLiteral("one %1").arg(round));
+      } else if (find(key) != model.end()) {
+        d.Remove(key);
+        model.erase(find(key));
+      }
+    }
+    ASSERT_EQ(d.Count(), static_cast<int>(model.size())) << round;
+    if (round % 250 == 0 || round == 2999) {
+      const fw::Dictionary copy = d;
+      QStringList order;
+      for (const auto& e : model) order << e.first;
+      ASSERT_EQ(copy.Keys(), order) << round;
+      ASSERT_EQ(d.Keys(), order) << round;
+      for (const auto& e : model) ASSERT_EQ(d.Value(e.first).toString(), e.second) << round;
+    }
+  }
+}
+
 // A stem with more suffixes than a group's mask holds, its keys removed by the batch in
 // an odd order and twice over: the rest stay, in order, and the stem goes with its last.
 TEST(Dictionary, RemovingFieldsOfAStemWithManySuffixes) {
