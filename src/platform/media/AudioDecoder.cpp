@@ -1,5 +1,7 @@
 #include "platform/media/AudioDecoder.h"
 
+#include "platform/framework/Memory.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,7 +12,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1098,7 +1099,7 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int
   beside.run();  // when the decode ended before it was taken
   // The demuxer, the decoders and the packets are gone, but many of their pages stay with
   // the process, scattered through the heap, until trimmed.
-  malloc_trim(0);
+  fw::ReleaseFreeMemory();
   return decoded;
 }
 

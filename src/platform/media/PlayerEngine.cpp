@@ -1,10 +1,9 @@
 #include "platform/media/PlayerEngine.h"
 
+#include "platform/framework/Memory.h"
 #include "platform/media/PlayerRanges.h"
 
 #include <soundtouch/SoundTouch.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +170,7 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher() {
   stretcher->clear();
   // Its buffers grew step by step, and the pages of the smaller ones left behind stay with
   // the process until trimmed.
-  malloc_trim(0);
+  fw::ReleaseFreeMemory();
   return stretcher;
 }
 
