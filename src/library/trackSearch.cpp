@@ -1,7 +1,8 @@
 #include "library/trackSearch.h"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
+#include <cstring>
 
 #include <QStringMatcher>
 
@@ -23,12 +24,18 @@ const QString kArtist = trackFields::keySuffix(trackFields::Field::artist);
 const QString kAlbum = trackFields::keySuffix(trackFields::Field::album);
 
 bool isAscii(QByteArrayView text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      return false;
-    }
+  const char* p = text.data();
+  qsizetype n = text.size();
+  uint64_t high = 0;  // eight bytes at a time: any top bit set
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    high |= w;
   }
-  return true;
+  for (; n > 0; ++p, --n) {
+    high |= static_cast<unsigned char>(*p);
+  }
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
 bool isAscii(QStringView text) {
@@ -57,6 +64,13 @@ class Needle {
     if (ascii) {
       mAscii = text.toLatin1();
       for (char& c : mAscii) c = lowerAscii(c);
+      // How far a window may move on by the (folded) character under its last
+      // place: as far as that character's last place in the needle before its end.
+      const qsizetype n = mAscii.size();
+      mSkip.fill(n);
+      for (qsizetype k = 0; k + 1 < n; ++k) {
+        mSkip[static_cast<unsigned char>(mAscii[k])] = n - 1 - k;
+      }
     }
   }
 
@@ -91,70 +105,84 @@ class Needle {
   }
 
  private:
-  // Whether text (all ASCII, as the needle is) contains the needle, A-Z folded.
+  // Whether text (all ASCII, as the needle is) contains the needle, A-Z folded:
+  // windows compared from their last character, moved on by mSkip (Horspool).
   template <class Text>
   bool asciiIn(Text text) const {
     const qsizetype n = mAscii.size();
+    if (n == 0) {
+      return true;
+    }
     const char* needle = mAscii.constData();
-    for (qsizetype i = 0; i + n <= text.size(); ++i) {
-      qsizetype k = 0;
-      while (k < n && lowerAscii(charAt(text, i + k)) == needle[k]) {
-        ++k;
+    const char last = needle[n - 1];
+    for (qsizetype end = n - 1; end < text.size();) {
+      const char c = lowerAscii(charAt(text, end));
+      if (c == last) {
+        qsizetype k = n - 2;
+        while (k >= 0 && lowerAscii(charAt(text, end - (n - 1) + k)) == needle[k]) {
+          --k;
+        }
+        if (k < 0) {
+          return true;
+        }
       }
-      if (k == n) {
-        return true;
-      }
+      end += mSkip[static_cast<unsigned char>(c)];
     }
     return false;
   }
 
   QStringMatcher mMatcher;
   QByteArray mAscii;  // the text in lower case when it is all ASCII, else null
+  std::array<qsizetype, 256> mSkip{};
 };
 
 // Appends the matching tracks among entries [from, to) of dic to out (and
-// their entry indexes to entries, when given). A track's title is its own
-// entry's value, tested first; only a track whose title does not match has its
-// artist and album read, for up to kBatch tracks together, each track's
-// identifier found once. All are read as they are kept (no value is made of a
+// their entry indexes to entries, when given). Only the tracks' own entries
+// are visited (their fields' keys are stepped over). A track's title is its
+// own entry's value, tested first; only a track whose title does not match has
+// its artist and album read, for up to kBatch tracks together, straight from
+// the track's entry. All are read as they are kept (no value is made of a
 // text).
 void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle, QStringList& out,
                std::vector<int>* entries = nullptr) {
   constexpr int kBatch = 64;
   static const QStringView kFields[2] = {kArtist, kAlbum};
-  QStringView stems[kBatch];
+  fw::Dictionary::KeyWithoutFullStop plain[kBatch];
+  int asked[kBatch];
   fw::Dictionary::Stored values[kBatch * 2];
   int at = from;
   while (at < to) {
+    const int found = dic.keysWithoutFullStop(at, to, plain, kBatch);
+    if (found == 0) {
+      break;
+    }
+    at = plain[found - 1].index + 1;
     int n = 0;
-    int asked = 0;
-    int indexes[kBatch];
+    int questions = 0;
+    int tracks[kBatch];
     int of[kBatch];  // where each track's artist and album are in values, or -1
-    for (; at < to && n < kBatch; ++at) {
-      if (dic.keyHasFullStop(at)) {  // a field's key: its text is not read
+    for (int k = 0; k < found; ++k) {
+      const int index = plain[k].index;
+      if (!general::isTrackKeyWithoutFullStop(plain[k].key)) {
         continue;
       }
-      const QStringView key = dic.keyView(at);
-      if (!general::isTrackKeyWithoutFullStop(key)) {
-        continue;
-      }
-      indexes[n] = at;
-      if (needle.in(dic.peekAt(at))) {
+      tracks[n] = k;
+      if (needle.in(plain[k].value)) {
         of[n] = -1;
       } else {
-        of[n] = asked;
-        stems[asked++] = key;
+        of[n] = questions;
+        asked[questions++] = index;
       }
       ++n;
     }
-    if (asked > 0) {
-      dic.peekFields(stems, asked, kFields, 2, values);
+    if (questions > 0) {
+      dic.peekFieldsAt(asked, questions, kFields, 2, values);
     }
     for (int t = 0; t < n; ++t) {
       if (of[t] < 0 || needle.in(values[of[t] * 2]) || needle.in(values[of[t] * 2 + 1])) {
-        out << dic.keyView(indexes[t]).toString();
+        out << plain[tracks[t]].key.toString();
         if (entries) {
-          entries->push_back(indexes[t]);
+          entries->push_back(plain[tracks[t]].index);
         }
       }
     }
@@ -314,15 +342,16 @@ std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double mi
   constexpr qsizetype kBatch = 64;
   static_cast<void>(problems);  // the list's maker tells of repairs
   std::vector<fw::ListBox::Row> rows;
+  rows.reserve(static_cast<size_t>(std::min<qsizetype>(mIds.size() - mNext, 4096)));
   const double begin = fw::Microseconds();
   do {
     const qsizetype n = std::min(kBatch, mIds.size() - mNext);
-    std::vector<fw::ListBox::Row> batch = trackListContents::pendingRowsFor(
-        dic, mIds.mid(mNext, n),
-        mEntries.empty() ? nullptr : mEntries.data() + static_cast<size_t>(mNext));
+    const size_t before = rows.size();
+    trackListContents::appendPendingRows(
+        dic, mIds.constData() + mNext, n,
+        mEntries.empty() ? nullptr : mEntries.data() + static_cast<size_t>(mNext), rows);
     mNext += n;
-    mMade += static_cast<int>(batch.size());
-    std::move(batch.begin(), batch.end(), std::back_inserter(rows));
+    mMade += static_cast<int>(rows.size() - before);
   } while (pending() && fw::Microseconds() - begin < microseconds);
   if (!pending()) {
     mIds.clear();

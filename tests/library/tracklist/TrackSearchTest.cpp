@@ -212,3 +212,43 @@ TEST(TrackSearch, TextsKeptAsReadMatchAsStringsDo) {
     EXPECT_EQ(trackSearch::scan(asValues, needle), expected) << qPrintable(needle);
   }
 }
+
+// Plain-ASCII texts are matched window by window, skipping ahead by the needle's
+// letters: needles of repeated and overlapping letters in either case find exactly
+// what QString::contains finds, in texts kept as read and in values made since.
+TEST(TrackSearch, AsciiNeedlesOfRepeatedLettersMatchAsStringsDo) {
+  QStringList titles;
+  uint32_t x = 7;
+  auto next = [&] { return x = x * 1664525u + 1013904223u; };
+  const char letters[] = "abAB ";
+  for (int i = 0; i < 200; ++i) {
+    QString t;
+    for (uint32_t n = next() % 13; n > 0; --n) t += QLatin1Char(letters[(next() >> 8) % 5]);
+    titles << t;
+  }
+  QStringList needles;
+  for (int length = 1; length <= 4; ++length) {
+    for (int code = 0; code < (1 << (2 * length)); ++code) {
+      QString n;
+      for (int k = 0; k < length; ++k) n += QLatin1Char(letters[(code >> (2 * k)) & 3]);
+      needles << n;
+    }
+  }
+  fw::Dictionary dic = playlist({});
+  for (int i = 0; i < titles.size(); ++i) {
+    addTrack(dic, {QString::number(100 + i), titles[i], "Vox", "Lp"});
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {  // every title made a value
+      for (int i = 0; i < titles.size(); ++i)
+        ASSERT_EQ(dic.Value(QString::number(100 + i)), titles[i]);
+    }
+    for (const QString& needle : needles) {
+      QStringList expected;
+      for (int i = 0; i < titles.size(); ++i) {
+        if (titles[i].contains(needle, Qt::CaseInsensitive)) expected << QString::number(100 + i);
+      }
+      ASSERT_EQ(trackSearch::scan(dic, needle), expected) << qPrintable(needle) << " pass " << pass;
+    }
+  }
+}

@@ -107,6 +107,73 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
 
 namespace {
 
+// The reads by track agree with reading key by key: the keys without a full stop in
+// order (in whole and in uneven pieces, by range and by index), and the fields of their
+// stems read from their entries.
+void expectTrackReadsMatchKeys(const fw::Dictionary& d) {
+  const QStringList keys = d.Keys();
+  std::vector<int> plain;
+  for (int i = 0; i < keys.size(); ++i) {
+    if (!keys[i].contains('.')) plain.push_back(i);
+  }
+  ASSERT_EQ(d.countWithoutFullStop(), static_cast<int>(plain.size()));
+  std::vector<int> stepped;
+  fw::Dictionary::KeyWithoutFullStop got[13];
+  for (int from = 0, piece = 1; from < d.Count(); piece = piece * 7 % 23 + 1) {
+    const int to = from + piece * 5;
+    const int n = d.keysWithoutFullStop(from, to, got, 13);
+    for (int k = 0; k < n; ++k) {
+      ASSERT_GE(got[k].index, from);
+      ASSERT_LT(got[k].index, to);
+      stepped.push_back(got[k].index);
+      EXPECT_EQ(got[k].key, keys[got[k].index]);
+      EXPECT_EQ(got[k].value.toString(), d.Value(keys[got[k].index]).toString());
+    }
+    from = n == 13 ? got[12].index + 1 : to;
+  }
+  EXPECT_EQ(stepped, plain);
+  std::vector<int> every;
+  for (int i = -2; i < d.Count() + 2; ++i) every.push_back(i);
+  std::vector<fw::Dictionary::KeyWithoutFullStop> at(every.size());
+  d.keysWithoutFullStopAt(every.data(), static_cast<int>(every.size()), at.data());
+  for (size_t i = 0; i < every.size(); ++i) {
+    const bool isPlain = std::binary_search(plain.begin(), plain.end(), every[i]);
+    ASSERT_EQ(at[i].index, isPlain ? every[i] : -1) << every[i];
+    if (isPlain) {
+      EXPECT_EQ(at[i].key, keys[every[i]]);
+    }
+  }
+  const QStringList suffixes = {"", ".s1", ".s7", ".nosuch", "x", ".a.b"};
+  std::vector<QStringView> sv(suffixes.begin(), suffixes.end());
+  const int fields = static_cast<int>(sv.size());
+  std::vector<int> asked = plain;
+  if (static_cast<qsizetype>(plain.size()) < keys.size()) {  // a key with a full stop finds none
+    for (int i = 0; i < keys.size(); ++i) {
+      if (keys[i].contains('.')) {
+        asked.push_back(i);
+        break;
+      }
+    }
+  }
+  std::vector<fw::Dictionary::Stored> fieldsAt(asked.size() * sv.size());
+  d.peekFieldsAt(asked.data(), static_cast<int>(asked.size()), sv.data(), fields, fieldsAt.data());
+  for (size_t s = 0; s < asked.size(); ++s) {
+    const QString& key = keys[asked[s]];
+    for (int f = 0; f < fields; ++f) {
+      const fw::Dictionary::Stored& one = fieldsAt[s * sv.size() + static_cast<size_t>(f)];
+      if (key.contains('.')) {
+        EXPECT_FALSE(one.found);
+        continue;
+      }
+      const QString field = key + suffixes[f];
+      ASSERT_EQ(one.found, d.HasKey(field)) << qPrintable(field);
+      if (one.found) {
+        EXPECT_EQ(one.toString(), d.Value(field).toString()) << qPrintable(field);
+      }
+    }
+  }
+}
+
 // Random inserts, replacements and removals (deterministic), with a reserve
 // part-way and batches (of inserts and of removals) mixed in, checked against a plain ordered
 // model; keys are keyOf(a number below 6000).
@@ -120,6 +187,7 @@ void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
   auto next = [&] { return x = x * 1664525u + 1013904223u; };
   for (int step = 0; step < 40000; ++step) {
     if (step == 5000) d.reserve(20000);
+    if (step % 9999 == 9998) expectTrackReadsMatchKeys(d);
     const QString key = keyOf(next() % 6000);
     const uint32_t op = next() % 10;
     if (op < 6) {
@@ -187,9 +255,12 @@ void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
   }
   EXPECT_EQ(found.back(), nullptr);
   for (const auto& e : model) EXPECT_EQ(early.Value(e.first).toInt(), e.second);
+  expectTrackReadsMatchKeys(d);
   const fw::Dictionary copy = d;  // a copy owns its own key texts
   d.RemoveAll();
   EXPECT_EQ(copy.Keys(), order);
+  expectTrackReadsMatchKeys(copy);
+  expectTrackReadsMatchKeys(d);
   EXPECT_EQ(d.Count(), 0);
   EXPECT_FALSE(d.HasKey(order.value(0)));
 }
@@ -204,6 +275,15 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
 // than a group's mask holds, and suffixes numbered beyond it.
 TEST(Dictionary, MatchesAnOrderedModelWithManySuffixesPerStem) {
   matchAnOrderedModel([](uint32_t n) { return QStringLiteral("k%1.s%2").arg(n % 90).arg(n / 90); });
+}
+
+// The same with tracks: stems without a full stop (some of them keys themselves, added,
+// removed and added again) and their fields, as a playlist keeps them.
+TEST(Dictionary, MatchesAnOrderedModelOfTracksAndTheirFields) {
+  matchAnOrderedModel([](uint32_t n) {
+    return n % 8 == 0 ? QStringLiteral("t%1").arg(n % 300)
+                      : QStringLiteral("t%1.s%2").arg(n % 300).arg(n % 9);
+  });
 }
 
 TEST(Dictionary, TextValuesReadAsStringsAndSurviveCompactionAndCopies) {
