@@ -51,6 +51,16 @@ bool isAscii(QStringView text) {
 char charAt(QByteArrayView text, qsizetype i) { return text[i]; }
 char charAt(QStringView text, qsizetype i) { return static_cast<char>(text[i].unicode()); }
 
+// Whether a stored value reads as an empty text.
+bool isEmpty(const fw::Dictionary::Stored& s) {
+  if (!s.value) {
+    return s.text.isEmpty();
+  }
+  return s.value->typeId() == QMetaType::QString
+             ? static_cast<const QString*>(s.value->constData())->isEmpty()
+             : s.value->toString().isEmpty();
+}
+
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The search text, prepared once for all the values it is looked for in: whether a
@@ -180,9 +190,10 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
     }
     for (int t = 0; t < n; ++t) {
       if (of[t] < 0 || needle.in(values[of[t] * 2]) || needle.in(values[of[t] * 2 + 1])) {
-        out << plain[tracks[t]].key.toString();
+        const fw::Dictionary::KeyWithoutFullStop& track = plain[tracks[t]];
+        out << track.key.toString();
         if (entries) {
-          entries->push_back(plain[tracks[t]].index);
+          entries->push_back(isEmpty(track.value) ? -1 : track.index);
         }
       }
     }
@@ -238,6 +249,7 @@ class TrackSearch::Scan : public fw::Thread {
                               QStringLiteral(" tracks"));
     QStringList ids;
     std::vector<int> entries;
+    const uint64_t stamp = dic.stamp();
     double sliceStart = fw::Microseconds();
     // Entries are read in steps of kStep; the count is read again at every step,
     // as tracks may come and go while the scan gives way. No entry is read
@@ -255,7 +267,8 @@ class TrackSearch::Scan : public fw::Thread {
       }
     }
     if (mOwner.mGeneration == mGeneration) {
-      mOwner.finished(mGeneration, std::move(ids), std::move(entries));
+      mOwner.finished(mGeneration, std::move(ids), std::move(entries),
+                      dic.stamp() == stamp ? stamp : 0);
     }
   }
 
@@ -298,19 +311,21 @@ bool TrackSearch::running() const {
   return mScan && mScan->generation() == mGeneration && mScan->State() != fw::Thread::NotRunning;
 }
 
-void TrackSearch::finished(uint64_t generation, QStringList ids, std::vector<int> entries) {
+void TrackSearch::finished(uint64_t generation, QStringList ids, std::vector<int> entries,
+                           uint64_t stamp) {
   if (generation != mGeneration) {
     return;
   }
   mResults = std::move(ids);
   mResultEntries = std::move(entries);
+  mResultStamp = stamp;
   mHaveResults = true;
   if (ResultsReady) {
     ResultsReady();
   }
 }
 
-bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries) {
+bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries, uint64_t* stamp) {
   if (!mHaveResults) {
     return false;
   }
@@ -319,16 +334,21 @@ bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries) {
   if (entries) {
     *entries = std::move(mResultEntries);
   }
+  if (stamp) {
+    *stamp = mResultStamp;
+  }
   mResultEntries.clear();
   mHaveResults = false;
   return true;
 }
 
-void SearchRowFeed::start(QStringList ids, std::vector<int> entries) {
+void SearchRowFeed::start(QStringList ids, std::vector<int> entries, uint64_t stamp) {
   mIds = std::move(ids);
   mEntries = std::move(entries);
+  mStamp = stamp;
   if (mEntries.size() != static_cast<size_t>(mIds.size())) {
     mEntries.clear();
+    mStamp = 0;
   }
   mNext = 0;
   mMade = 0;
@@ -342,14 +362,30 @@ std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double mi
   constexpr qsizetype kBatch = 64;
   static_cast<void>(problems);  // the list's maker tells of repairs
   std::vector<fw::ListBox::Row> rows;
-  rows.reserve(static_cast<size_t>(std::min<qsizetype>(mIds.size() - mNext, 4096)));
+  // Room for every row still to come: the list takes this vector as its own when it
+  // is empty, and then the later batches join it without moving the rows again.
+  rows.reserve(static_cast<size_t>(mIds.size() - mNext));
   const double begin = fw::Microseconds();
   do {
     const qsizetype n = std::min(kBatch, mIds.size() - mNext);
     const size_t before = rows.size();
-    trackListContents::appendPendingRows(
-        dic, mIds.constData() + mNext, n,
-        mEntries.empty() ? nullptr : mEntries.data() + static_cast<size_t>(mNext), rows);
+    if (mStamp != 0 && dic.stamp() == mStamp) {
+      // The dictionary is as the scan left it: a track with an entry is listed as
+      // found, the others (an empty title) are read.
+      for (qsizetype k = mNext; k < mNext + n; ++k) {
+        if (mEntries[static_cast<size_t>(k)] >= 0) {
+          fw::ListBox::Row& r = rows.emplace_back();
+          r.maker = &trackListContents::playlistRowMaker();
+          r.tags.emplace_back(mIds[k]);
+        } else {
+          trackListContents::appendPendingRows(dic, mIds.constData() + k, 1, nullptr, rows);
+        }
+      }
+    } else {
+      trackListContents::appendPendingRows(
+          dic, mIds.constData() + mNext, n,
+          mEntries.empty() ? nullptr : mEntries.data() + static_cast<size_t>(mNext), rows);
+    }
     mNext += n;
     mMade += static_cast<int>(rows.size() - before);
   } while (pending() && fw::Microseconds() - begin < microseconds);

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -275,12 +276,18 @@ char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
   return static_cast<char*>(p);
 }
 
+uint64_t Dictionary::nextStamp() {
+  static std::atomic<uint64_t> stamps{0};
+  return ++stamps;
+}
+
 Dictionary::Dictionary() = default;
 Dictionary::~Dictionary() = default;
 
 Dictionary::Dictionary(const Dictionary& other) { copyFrom(other); }
 
 Dictionary& Dictionary::operator=(const Dictionary& other) {
+  changed();
   if (this != &other) {
     RemoveAll();
     copyFrom(other);
@@ -311,6 +318,7 @@ Dictionary::Dictionary(Dictionary&& other) noexcept
 }
 
 Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
+  changed();
   if (this != &other) {
     mEntries = std::move(other.mEntries);
     mPlainKeys = std::move(other.mPlainKeys);
@@ -862,7 +870,10 @@ void Dictionary::reserve(int count) {
   }
 }
 
-void Dictionary::setValue(QStringView key, QVariant value) { insert(key, std::move(value)); }
+void Dictionary::setValue(QStringView key, QVariant value) {
+  changed();
+  insert(key, std::move(value));
+}
 
 uint32_t Dictionary::storeString(const QString& text) {
   if (text.isNull()) {
@@ -999,18 +1010,21 @@ void Dictionary::peekMany(const QStringView* keys, int count, Stored* out) const
 }
 
 void Dictionary::setValues(const QStringView* keys, QVariant* values, int count) {
+  changed();
   for (int k = 0; k < count; ++k) {
     insert(keys[k], std::move(values[k]));
   }
 }
 
 void Dictionary::setTexts(const QStringView* keys, const QByteArrayView* texts, int count) {
+  changed();
   for (int k = 0; k < count; ++k) {
     insertText(keys[k], texts[k]);
   }
 }
 
 void Dictionary::setStored(const QStringView* keys, const Stored* values, int count) {
+  changed();
   for (int k = 0; k < count; ++k) {
     if (values[k].value) {
       insert(keys[k], QVariant(*values[k].value));
@@ -1122,6 +1136,7 @@ void Dictionary::setStored(const Place& p, const Stored& value) {
 
 void Dictionary::setStoredFields(const QStringView* stems, int count, const QStringView* suffixes,
                                  int fields, const Stored* values) {
+  changed();
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data(), true);
   QString key;
@@ -1162,6 +1177,7 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
 
 int Dictionary::removeFields(const QStringView* stems, int count, const QStringView* suffixes,
                              int fields) {
+  changed();
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data());
   int removed = 0;
@@ -1243,6 +1259,7 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
 // ---- removal
 
 void Dictionary::Remove(QStringView key) {
+  changed();
   const Place p = locate(key);
   if (p.entry == kNone) {
     throw KeyNotFoundException(QStringLiteral("Key not found: ") + key.toString());
@@ -1252,6 +1269,7 @@ void Dictionary::Remove(QStringView key) {
 }
 
 int Dictionary::RemoveMany(const QStringView* keys, int count) {
+  changed();
   int removed = 0;
   for (int k = 0; k < count; ++k) {
     const Place p = locate(keys[k]);
@@ -1288,6 +1306,7 @@ void Dictionary::removeEntry(uint32_t entry) {
 }
 
 void Dictionary::RemoveAll() {
+  changed();
   mEntries.clear();
   mPlainKeys.clear();
   mValues.clear();

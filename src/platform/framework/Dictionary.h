@@ -170,6 +170,11 @@ class Dictionary {
     return keyHasFullStopChecked(index);
   }
 
+  // A number that changes whenever the dictionary may have changed (a value set, a key
+  // added or removed, a copy or move made) and that no other dictionary has had: what
+  // was read from it stands while its stamp is the same.
+  uint64_t stamp() const { return mStamp; }
+
   // The keys without a full stop (a playlist's track identifiers and its own few keys),
   // kept apart so that a scan over tracks steps from one to the next without reading
   // their fields' keys: how many there are, and those at index `from` on and below
@@ -342,6 +347,9 @@ class Dictionary {
   mutable size_t mDeadTexts = 0;  // of them, no longer used
   size_t mDeadValues = 0;         // of mValues, cleared
   size_t mDeadMembers = 0;        // of mMembers, no longer used
+  static uint64_t nextStamp();
+  void changed() { mStamp = nextStamp(); }
+  uint64_t mStamp = nextStamp();
   mutable std::array<std::vector<char16_t>, kKeyViews> mKeyViews;
   mutable int mNextKeyView = 0;
 };

@@ -785,14 +785,14 @@ void ListBox::setCell(int row, int column, const QString& text) {
 QVariant ListBox::CellTag(int row, int column) const {
   checkCell(row, column);
   const Row& given = this->row(row);
-  const std::vector<QVariant>& tags =
+  const Tags& tags =
       given.maker && static_cast<size_t>(column) >= given.tags.size() ? made(row).tags : given.tags;
   return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
 
 void ListBox::setCellTag(int row, int column, const QVariant& tag) {
   checkCell(row, column);
-  std::vector<QVariant>& tags = made(row).tags;
+  Tags& tags = made(row).tags;
   if (tags.size() <= static_cast<size_t>(column)) tags.resize(static_cast<size_t>(column) + 1);
   tags[static_cast<size_t>(column)] = tag;
 }

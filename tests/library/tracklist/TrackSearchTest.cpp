@@ -125,9 +125,57 @@ TEST_F(TrackSearchThread, TracksRemovedWhileTheScanGivesWayAreNotReported) {
   }
   finish();
   QStringList ids;
-  ASSERT_TRUE(search.takeResults(&ids));
+  std::vector<int> entries;
+  uint64_t stamp = 1;
+  ASSERT_TRUE(search.takeResults(&ids, &entries, &stamp));
   EXPECT_EQ(ids.size(), 500);
   EXPECT_EQ(ids.back(), "1999");
+  EXPECT_EQ(stamp, 0u);  // where they stood may have moved meanwhile
+}
+
+// Rows are made from a scan's hand-over without reading the dictionary only while it
+// is as the scan left it; once it changed (a track removed, a title emptied, another
+// dictionary in its place) every row is read again and the rows are what it holds then.
+TEST_F(TrackSearchThread, RowsOfAHandOverFollowTheDictionaryAsItIsWhenMade) {
+  addTrack(*dic, {"3000", "", "odd one"});  // matched by its artist, without a title
+  const auto handOver = [&](QStringList* ids, std::vector<int>* entries, uint64_t* stamp) {
+    search.start("odd", dic);
+    finish();
+    ASSERT_TRUE(search.takeResults(ids, entries, stamp));
+  };
+  const auto rowsOf = [](const fw::Dictionary& d, const QStringList& ids,
+                         const std::vector<int>& entries, uint64_t stamp) {
+    SearchRowFeed feed;
+    feed.start(ids, entries, stamp);
+    QStringList rows;
+    while (feed.pending()) {
+      for (const fw::ListBox::Row& r : feed.next(const_cast<fw::Dictionary&>(d), 1e9, nullptr)) {
+        rows << r.tags[0].toString();
+      }
+    }
+    return rows;
+  };
+  QStringList ids;
+  std::vector<int> entries;
+  uint64_t stamp = 0;
+  handOver(&ids, &entries, &stamp);
+  ASSERT_EQ(ids.size(), 1001);
+  EXPECT_NE(stamp, 0u);
+  QStringList odd = ids;
+  odd.removeAll(QStringLiteral("3000"));
+  EXPECT_EQ(rowsOf(*dic, ids, entries, stamp), odd);
+  // Changed after the hand-over.
+  dic->Remove(QStringLiteral("1005"));
+  dic->setValue(QStringLiteral("1007"), QString());
+  odd.removeAll(QStringLiteral("1005"));
+  odd.removeAll(QStringLiteral("1007"));
+  EXPECT_EQ(rowsOf(*dic, ids, entries, stamp), odd);
+  // Another dictionary of the same keys and values.
+  handOver(&ids, &entries, &stamp);
+  fw::Dictionary copy = *dic;
+  copy.Remove(QStringLiteral("1009"));
+  copy.setValue(QStringLiteral("1009"), QStringLiteral("odd again"));  // now last
+  EXPECT_EQ(rowsOf(copy, ids, entries, stamp), odd);
 }
 
 TEST(SearchRowFeed, MakesTheRowsABatchAtATimeInOrder) {

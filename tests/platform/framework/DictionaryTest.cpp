@@ -646,3 +646,58 @@ TEST(Dictionary, RemovingFieldsOfAStemWithManySuffixes) {
   d.setValue("big.s5", 5);
   EXPECT_EQ(d.Keys(), (QStringList{"other.s3", "big.s5"}));
 }
+
+// A stamp changes with every call that may change a dictionary, never with a read, and
+// no two dictionaries (copies and moves included) share one.
+TEST(Dictionary, AStampChangesWithEveryChangeAndNeverWithAReading) {
+  fw::Dictionary d;
+  d.setValue("t", "title");
+  d.setValue("t.a", "artist");
+  std::vector<uint64_t> seen = {d.stamp()};
+  const auto expectNew = [&](uint64_t stamp, const char* what) {
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), stamp), 0) << what;
+    seen.push_back(stamp);
+  };
+  const uint64_t before = d.stamp();
+  d.Value("t");  // a text made a value
+  d.Keys();
+  d.keyView(1);
+  d.peekAt(0);
+  d.Lookup("nothing", 0);
+  d.countWithoutFullStop();
+  EXPECT_EQ(d.stamp(), before);
+
+  const QStringView stem = u"t";
+  const QStringView suffix = u".a";
+  const QStringView key = u"t.b";
+  QVariant value = 1;
+  const QByteArrayView text = "x";
+  fw::Dictionary::Stored stored;
+  d.peekMany(&key, 1, &stored);
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"setValue", [&] { d.setValue("t", "title"); }},
+      {"setValues", [&] { d.setValues(&key, &value, 1); }},
+      {"setTexts", [&] { d.setTexts(&key, &text, 1); }},
+      {"setStored", [&] { d.setStored(&key, &stored, 1); }},
+      {"setStoredFields", [&] { d.setStoredFields(&stem, 1, &suffix, 1, &stored); }},
+      {"removeFields", [&] { d.removeFields(&stem, 1, &suffix, 1); }},
+      {"Remove", [&] { d.Remove("t.b"); }},
+      {"RemoveMany", [&] { d.RemoveMany(&key, 1); }},
+      {"copy assigned", [&] { d = fw::Dictionary(d); }},
+      {"RemoveAll", [&] { d.RemoveAll(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    expectNew(d.stamp(), what);
+  }
+  d.setValue("t", "title");
+  expectNew(d.stamp(), "setValue");
+  fw::Dictionary copy = d;
+  expectNew(copy.stamp(), "a copy");
+  fw::Dictionary moved = std::move(copy);
+  expectNew(moved.stamp(), "moved to");
+  expectNew(copy.stamp(), "moved from");
+  d = std::move(moved);
+  expectNew(d.stamp(), "move assigned");
+  EXPECT_EQ(d.Value("t").toString(), "title");
+}
