@@ -56,6 +56,9 @@ class View : public listsView::NoLists {
   QString trackTag(int row, int column) const override {
     return mList.CellTag(row, column).toString();
   }
+  bool keptLengthTotal(int64_t* micros) const override {
+    return ListBoxTracks(mList).keptLengthTotal(micros);
+  }
   void showTotalTime(const QString& text) override { label = text; }
   QString label;
 
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
           const int before =
               ours.list.CellTag(kTracks - 1, 0).toString() == playingID ? kTracks - 1 : -1;
           const std::vector<int> rows = trackClipboard::selectedRows(ours.list);
-          clip = trackClipboard::cut(ours.list, dic, QStringLiteral("/tmp/bench.cvpp"));
+          clip = trackClipboard::cut(ours.list, rows, dic, QStringLiteral("/tmp/bench.cvpp"));
           general::calcTotalTime();
           playingRow = before >= 0 ? trackClipboard::rowAfterRemoval(before, rows)
                                    : trackListContents::rowOfID(view, playingID);
@@ -120,7 +123,8 @@ int main(int argc, char** argv) {
   const int left = kTracks - kTracks / kEvery;
   if (ours.list.RowCount() != left || referenceRows != left || !clip ||
       clip->Count() != (kTracks / kEvery) * 30 || playingRow != left - 1 ||
-      !view.label.startsWith(QStringLiteral("45000 tracks"))) {
+      view.label != trackListContents::totalTimeText(
+                        left, trackListContents::totalSecondsOf(ListBoxTracks(ours.list)))) {
     std::fprintf(stderr, "clipboard_cut: %d rows, reference %d, playing row %d, label %s\n",
                  ours.list.RowCount(), referenceRows, playingRow, qPrintable(view.label));
     return 1;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include "platform/framework/ListBox.h"
 
 // The rows of a track list, read only: one row per listed track, its
@@ -21,6 +23,10 @@ class ListedTracks {
   // False while row `row` is a pending list row (fw::ListBox::Row) whose cells
   // are not made yet: reading one makes it.
   virtual bool trackMade(int) const { return true; }
+  // The sum of the rows' lengths in microseconds as the list keeps it while rows
+  // come and go (fw::ListBox::AmountTotal, each row's amount its length); false
+  // when some row came without its length, so that they must be counted.
+  virtual bool keptLengthTotal(int64_t*) const { return false; }
 };
 
 // The rows of a list box (the window's own list, a test's).
@@ -33,6 +39,11 @@ class ListBoxTracks : public ListedTracks {
     return mList.CellTag(row, column).toString();
   }
   bool trackMade(int row) const override { return mList.RowMade(row); }
+  bool keptLengthTotal(int64_t* micros) const override {
+    if (mList.RowsWithoutAmount() > 0) return false;
+    *micros = mList.AmountTotal();
+    return true;
+  }
 
  private:
   const fw::ListBox& mList;

@@ -49,7 +49,8 @@ void populateListFromRows(std::vector<fw::ListBox::Row> rows, double totalSecond
   const int count = static_cast<int>(rows.size());
   ListsView& view = resetList();
   view.addTracks(std::move(rows));
-  if (totalSeconds < 0) {
+  int64_t kept = 0;
+  if (totalSeconds < 0 || view.keptLengthTotal(&kept)) {
     calcTotalTime();
   } else {
     view.showTotalTime(trackListContents::totalTimeText(view.trackCount(), totalSeconds));
@@ -69,17 +70,26 @@ void populateListFromDic() {
   }
   const int count = static_cast<int>(c.rows.size());
   view.addTracks(std::move(c.rows));
-  view.showTotalTime(trackListContents::totalTimeText(view.trackCount(), c.totalSeconds));
+  int64_t kept = 0;
+  view.showTotalTime(trackListContents::totalTimeText(
+      view.trackCount(),
+      view.keptLengthTotal(&kept) ? static_cast<double>(kept) / 1e6 : c.totalSeconds));
   logFilled(count);
 }
 
 void calcTotalTime() {
   ListsView& view = listsView::current();
-  // Rows not made yet are not made for it: their lengths are read from the playlist.
-  view.showTotalTime(trackListContents::totalTimeText(
-      view.trackCount(), general::currentPlaylistDic
-                             ? trackListContents::totalSecondsOf(view, *general::currentPlaylistDic)
-                             : trackListContents::totalSecondsOf(view)));
+  int64_t kept = 0;
+  double seconds = 0;
+  if (view.keptLengthTotal(&kept)) {
+    seconds = static_cast<double>(kept) / 1e6;
+  } else {
+    // Rows not made yet are not made for it: their lengths are read from the playlist.
+    seconds = general::currentPlaylistDic
+                  ? trackListContents::totalSecondsOf(view, *general::currentPlaylistDic)
+                  : trackListContents::totalSecondsOf(view);
+  }
+  view.showTotalTime(trackListContents::totalTimeText(view.trackCount(), seconds));
 }
 
 void clearSearch() {

@@ -94,7 +94,9 @@ namespace general {
 // in dictionary order (a track lacking a field is repaired and logged, never
 // left out), and the total-time label.
 void populateListFromDic();
-// The total-time label from the rows the track list holds.
+// The total-time label from the rows the track list holds: the total the list
+// keeps as rows come and go, or where some row came without its length (search
+// results), their count.
 void calcTotalTime();
 // The same when the caller has just built the rows of every track of
 // general::currentPlaylistDic (made with trackListRow, or pending), in

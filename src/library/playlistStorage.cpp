@@ -126,7 +126,9 @@ bool openDocument(const fw::FolderItem& f) {
           row.maker = &trackListContents::playlistRowMaker();
           row.tags.emplace_back(track.text[kKey]);
           bool ok = false;
-          totalSeconds += trackListContents::lengthSeconds(track.text[kTime], &ok);
+          const double seconds = trackListContents::lengthSeconds(track.text[kTime], &ok);
+          row.amount = trackListContents::lengthMicros(seconds);
+          totalSeconds += seconds;
         });
     // The whole document has been read: only now does it replace the open
     // playlist, so a damaged file never leaves half a playlist behind. Its

@@ -96,14 +96,17 @@ class Pace {
 
 // A record of the tracks `ids`, under fresh keys (14 digits of now and a number
 // from 0 to 99999, unique in the record).
-std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic, const QStringList& ids,
+std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
+                                             const std::vector<QStringView>& idViews,
                                              const QString& packageFolder) {
   constexpr int kPerTrack = TrackFields::kPerTrack;
   const TrackFields& fields = trackFieldSuffixes();
-  const std::vector<QStringView> idViews = viewsOf(ids);
   const int tracks = static_cast<int>(idViews.size());
-  QStringList fresh;
-  fresh.reserve(tracks);
+  // The fresh keys one after the other, and where each ends.
+  QString freshText;
+  std::vector<qsizetype> freshEnds;
+  freshText.reserve(static_cast<qsizetype>(tracks) * 19);
+  freshEnds.reserve(static_cast<size_t>(tracks));
   {
     // The numbers taken under the current stamp (keys under two stamps never meet).
     constexpr uint32_t kNumbers = 100000;
@@ -112,7 +115,7 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic, const QS
     QRandomGenerator random(QRandomGenerator::system()->generate());
     Pace pace;
     int misses = 0;
-    while (fresh.size() < tracks) {
+    while (static_cast<int>(freshEnds.size()) < tracks) {
       const uint32_t number = random.bounded(kNumbers);
       if (used[number]) {
         // Numbers of this second running out: the next second's stamp.
@@ -127,7 +130,16 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic, const QS
         continue;
       }
       used[number] = true;
-      fresh << stamp + QString::number(number);
+      freshText += stamp;
+      char16_t digits[5];
+      int n = 0;
+      for (uint32_t rest = number; n == 0 || rest > 0; rest /= 10) {
+        digits[n++] = static_cast<char16_t>(u'0' + rest % 10);
+      }
+      while (n > 0) {
+        freshText += QChar(digits[--n]);
+      }
+      freshEnds.push_back(freshText.size());
       pace.step();
     }
   }
@@ -146,7 +158,12 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic, const QS
   std::vector<fw::Dictionary::Stored> got(static_cast<size_t>(kRun) * kPerTrack);
   std::vector<fw::Dictionary::Stored> v(static_cast<size_t>(kRun) * (kPerTrack + 1));
   std::array<QStringView, kRun> run;
+  // The package folder goes in as UTF-8 text, as the dictionary keeps texts
+  // (no value made for each track), unless it would not read back the same.
   const QVariant folder(packageFolder);
+  const QByteArray folderText = packageFolder.toUtf8();
+  const bool folderAsText =
+      !packageFolder.isEmpty() && QString::fromUtf8(folderText) == packageFolder;
   for (int start = 0; start < tracks; start += kRun) {
     const int n = std::min(kRun, tracks - start);
     dic.peekFields(idViews.data() + start, n, fields.data(), kPerTrack, got.data());
@@ -160,10 +177,12 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic, const QS
       }
       fw::Dictionary::Stored* to = v.data() + static_cast<ptrdiff_t>(t) * (kPerTrack + 1);
       to[0].found = true;
-      to[0].value = &folder;
-      to[0].text = {};
+      to[0].value = folderAsText ? nullptr : &folder;
+      to[0].text = folderAsText ? QByteArrayView(folderText) : QByteArrayView();
       std::copy_n(from, kPerTrack, to + 1);
-      run[static_cast<size_t>(t)] = fresh[start + t];
+      const size_t k = static_cast<size_t>(start + t);
+      const qsizetype begin = k == 0 ? 0 : freshEnds[k - 1];
+      run[static_cast<size_t>(t)] = QStringView(freshText).sliced(begin, freshEnds[k] - begin);
     }
     clip->setStoredFields(run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
     pace.step();
@@ -198,23 +217,11 @@ bool copyWhole(const QString& source, const QString& dest) {
 
 }  // namespace
 
-std::vector<int> selectedRows(const fw::ListBox& list) {
-  std::vector<int> rows;
-  if (list.ListIndex() < 0) {
-    return rows;
-  }
-  rows.reserve(static_cast<size_t>(list.SelCount()));
-  for (int r = list.ListIndex(); r < list.RowCount(); ++r) {
-    if (list.Selected(r)) {
-      rows.push_back(r);
-    }
-  }
-  return rows;
-}
+std::vector<int> selectedRows(const fw::ListBox& list) { return list.SelectedRows(); }
 
 std::shared_ptr<fw::Dictionary> record(const fw::Dictionary& dic, const QStringList& ids,
                                        const QString& packageFolder) {
-  return recordTracks(dic, ids, packageFolder);
+  return recordTracks(dic, viewsOf(ids), packageFolder);
 }
 
 std::shared_ptr<fw::Dictionary> copy(const fw::ListBox& list, const fw::Dictionary& dic,
@@ -226,20 +233,20 @@ std::shared_ptr<fw::Dictionary> copy(const fw::ListBox& list, const fw::Dictiona
   return record(dic, idsOfRows(list, rows), packageFolder);
 }
 
-std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, fw::Dictionary& dic,
-                                    const QString& packageFolder) {
-  const std::vector<int> rows = selectedRows(list);
+std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& rows,
+                                    fw::Dictionary& dic, const QString& packageFolder) {
   if (rows.empty()) {
     return nullptr;
   }
   const QStringList ids = idsOfRows(list, rows);
+  const std::vector<QStringView> idViews = viewsOf(ids);
   // Everything is recorded before anything goes: a track that cannot be
   // recorded leaves the playlist as it was.
-  std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, ids, packageFolder);
-  list.RemoveRows(rows);
-  const std::vector<QStringView> idViews = viewsOf(ids);
+  std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder);
+  // The entries go while the record has them at hand, then the rows.
   dic.removeFields(idViews.data(), static_cast<int>(idViews.size()), trackFieldSuffixes().data(),
                    TrackFields::kPerTrack);
+  list.RemoveRows(rows);
   return clip;
 }
 

@@ -46,13 +46,13 @@ std::shared_ptr<fw::Dictionary> record(const fw::Dictionary& dic, const QStringL
 std::shared_ptr<fw::Dictionary> copy(const fw::ListBox& list, const fw::Dictionary& dic,
                                      const QString& packageFolder);
 
-// Cut: records the selected rows' tracks as copy does (their order kept),
-// then removes their rows in one batch and their title and 28 field entries
-// (markers stay under the old identifier, unsaved). No file is touched.
-// nullptr when no row is selected. A track lacking a field raises
-// KeyNotFoundException before anything is removed.
-std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, fw::Dictionary& dic,
-                                    const QString& packageFolder);
+// Cut: records the tracks of `rows` (the selected rows, as selectedRows gives
+// them) as copy does (their order kept), then removes their rows in one batch
+// and their title and 28 field entries (markers stay under the old
+// identifier, unsaved). No file is touched. nullptr when `rows` is empty. A
+// track lacking a field raises KeyNotFoundException before anything is removed.
+std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& rows,
+                                    fw::Dictionary& dic, const QString& packageFolder);
 
 struct PasteResult {
   bool ran = false;        // the clipboard held entries

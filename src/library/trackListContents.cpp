@@ -190,38 +190,30 @@ std::vector<fw::ListBox::Row> rowsOf(fw::Dictionary& dic, const QStringList& ids
   }();
   const size_t perTrack = fields.suffixes.size() + 1;
 
+  // A track's own key (the stem itself), then its fields.
+  static const std::vector<QStringView> keySuffixes = [] {
+    std::vector<QStringView> out{QStringView(u"", 0)};
+    for (const QString& suffix : fields.suffixes) out.emplace_back(suffix);
+    return out;
+  }();
+
   std::vector<fw::ListBox::Row> rows;
   rows.reserve(static_cast<size_t>(ids.size()));
-  // A batch of tracks at a time: their entries are looked up together, so that the
-  // table reads overlap, and read as they are kept (no value is made of a text).
+  // A batch of tracks at a time: each track's entries are found from its identifier
+  // at once (peekFields), the tracks' reads overlapping, and read as they are kept (no
+  // value is made of a text).
   constexpr qsizetype kBatch = 16;
-  QString keys;
-  std::vector<qsizetype> ends;
-  std::vector<QStringView> views;
-  std::vector<fw::Dictionary::Stored> found;
+  QStringView stems[kBatch];
+  std::vector<fw::Dictionary::Stored> found(static_cast<size_t>(kBatch) * perTrack);
   qsizetype next = 0;
   while (next < ids.size()) {
     const qsizetype start = next;
     const qsizetype n = std::min(kBatch, ids.size() - start);
-    // Each track's key, then every field key of it.
-    keys.truncate(0);
-    ends.clear();
-    for (qsizetype t = start; t < start + n; ++t) {
-      keys.append(ids[t]);
-      ends.push_back(keys.size());
-      for (const QString& suffix : fields.suffixes) {
-        keys.append(ids[t]);
-        keys.append(suffix);
-        ends.push_back(keys.size());
-      }
+    for (qsizetype t = 0; t < n; ++t) {
+      stems[t] = ids[start + t];
     }
-    views.clear();
-    for (size_t k = 0; k < ends.size(); ++k) {
-      const qsizetype from = k == 0 ? 0 : ends[k - 1];
-      views.emplace_back(QStringView(keys).sliced(from, ends[k] - from));
-    }
-    found.assign(views.size(), {});
-    dic.peekMany(views.data(), static_cast<int>(views.size()), found.data());
+    dic.peekFields(stems, static_cast<int>(n), keySuffixes.data(), static_cast<int>(perTrack),
+                   found.data());
     for (qsizetype t = 0; t < n; ++t) {
       next = start + t + 1;
       const QString& id = ids[start + t];
@@ -331,7 +323,9 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
     const size_t first = out.rows.size() - static_cast<size_t>(t);
     for (int k = 0; k < t; ++k) {
       bool ok = false;
-      out.totalSeconds += times[k].found ? storedSeconds(times[k], &ok) : 0;
+      const double seconds = times[k].found ? storedSeconds(times[k], &ok) : 0;
+      out.rows[first + static_cast<size_t>(k)].amount = lengthMicros(seconds);
+      out.totalSeconds += seconds;
       if (!ok) {
         out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
                             .arg(out.rows[first + static_cast<size_t>(k)].tags[0].toString(),
@@ -462,28 +456,37 @@ QString totalTimeText(int tracks, double seconds) {
          time.left(time.size() - 4) + QStringLiteral(" total time");
 }
 
+int64_t lengthMicros(double seconds) {
+  constexpr double kLimit = 1e13;  // microseconds: 50,000 tracks this long still add up
+  if (!std::isfinite(seconds)) {
+    return 0;
+  }
+  return std::llround(std::clamp(seconds * 1e6, -kLimit, kLimit));
+}
+
 double totalSecondsOf(const ListedTracks& list, QStringList* problems) {
-  double total = 0;
+  int64_t total = 0;
   for (int r = 0; r < list.trackCount(); ++r) {
     const QString time = list.trackCell(r, 2);
     bool ok = false;
-    total += lengthSeconds(time, &ok);
+    total += lengthMicros(lengthSeconds(time, &ok));
     if (!ok && problems) {
-      addLength(total, list.trackID(r), time, problems);
+      *problems
+          << QStringLiteral("Track %1 has no readable length: \"%2\"").arg(list.trackID(r), time);
     }
   }
-  return total;
+  return static_cast<double>(total) / 1e6;
 }
 
 double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic) {
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   const QStringView time(kTime);
-  double total = 0;
+  int64_t total = 0;
   QStringList ids;
   for (int r = 0; r < list.trackCount(); ++r) {
     if (list.trackMade(r)) {
       bool ok = false;
-      total += lengthSeconds(list.trackCell(r, 2), &ok);
+      total += lengthMicros(lengthSeconds(list.trackCell(r, 2), &ok));
     } else {
       ids << list.trackID(r);
     }
@@ -493,9 +496,9 @@ double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic) {
   dic.peekFields(stems.data(), static_cast<int>(stems.size()), &time, 1, times.data());
   for (const fw::Dictionary::Stored& t : times) {
     bool ok = false;
-    total += t.found ? storedSeconds(t, &ok) : 0;
+    total += t.found ? lengthMicros(storedSeconds(t, &ok)) : 0;
   }
-  return total;
+  return static_cast<double>(total) / 1e6;
 }
 
 int rowOfID(const ListedTracks& list, const QString& id) {

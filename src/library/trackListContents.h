@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -88,12 +89,18 @@ std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& id
 // has fewer than three fields.
 double lengthSeconds(const QString& time, bool* ok);
 
+// A length in whole microseconds, as the track list keeps it with each row
+// (fw::ListBox::Row::amount) and adds it up: sums of these are exact, so a
+// total kept as rows come and go equals a count over the rows. A length that
+// is not finite counts 0; one beyond ±10^7 seconds counts as that.
+int64_t lengthMicros(double seconds);
+
 // "N track(s), hh:mm:ss total time": "track" for one, "tracks" otherwise;
 // the fraction of a second is dropped.
 QString totalTimeText(int tracks, double seconds);
 
-// The sum of the lengths in column 2 of the list's rows (unreadable ones
-// count 0, each noted in problems when given).
+// The sum of the lengths in column 2 of the list's rows, each taken in whole
+// microseconds (unreadable ones count 0, each noted in problems when given).
 double totalSecondsOf(const ListedTracks& list, QStringList* problems = nullptr);
 // The same, the lengths of rows not made yet read from dic (a track it lacks
 // counts 0), so that no row is made for it.

@@ -4,6 +4,7 @@
 
 #include "library/playlistKeys.h"
 #include "library/trackFields.h"
+#include "library/trackListContents.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 
@@ -34,6 +35,8 @@ const std::array<int, 11>& listedFields() {
 
 fw::ListBox::Row trackListRow(const QString& key, QString fields[11]) {
   fw::ListBox::Row row;
+  bool ok = false;  // an unreadable length counts 0, as in the total
+  row.amount = trackListContents::lengthMicros(trackListContents::lengthSeconds(fields[1], &ok));
   row.cells.reserve(11);
   row.cells.emplace_back();
   for (int k = 0; k < 10; ++k) {

@@ -13,7 +13,7 @@ class Dictionary;
 // The track list's rows: one row per track of the playlist dictionary. Tag of
 // column 0 = track identifier, tag of column 1 = its Media file name, cells 1
 // to 10 = title, time, artist, album, type, volume, tempo, semitones, cents,
-// balance.
+// balance; the row's amount its length (trackListContents::lengthMicros).
 namespace general {
 // The list row of a track record (as the document reader gives it).
 fw::ListBox::Row trackListRow(const trackFields::Track& track);

@@ -463,6 +463,9 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   fw::Window* sheetParent() override { return this; }
   int trackCount() const override { return lstNewPlaylist.RowCount(); }
   bool trackMade(int row) const override { return lstNewPlaylist.RowMade(row); }
+  bool keptLengthTotal(int64_t* micros) const override {
+    return ListBoxTracks(lstNewPlaylist).keptLengthTotal(micros);
+  }
   QString trackCell(int row, int column) const override { return lstNewPlaylist.Cell(row, column); }
   QString trackTag(int row, int column) const override {
     return lstNewPlaylist.CellTag(row, column).toString();

@@ -153,7 +153,7 @@ void frmNewMain::PlaylistCut() {
   const int playing = playingRowHeld();
   const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
   std::shared_ptr<fw::Dictionary> clip = trackClipboard::cut(
-      lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
+      lstNewPlaylist, rows, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
   if (!clip) {
     return;
   }

@@ -60,6 +60,53 @@ uint32_t lowBitsBelow(uint64_t mask, uint32_t bit) {
   return bitsIn(mask & ((uint64_t{1} << bit) - 1));
 }
 
+// For a batch of fields by suffix number (kNone: no such suffix): whether a
+// group's mask holds every one of them, each below 64, and where each then
+// stands among the group's members. The places are worked out again only when
+// the mask differs from the one before (a playlist's tracks mostly share it).
+class FieldRanks {
+ public:
+  FieldRanks(const uint32_t* numbers, int fields) : mRanks(static_cast<size_t>(fields)) {
+    for (int f = 0; f < fields; ++f) {
+      const uint32_t n = numbers[f];
+      if (n >= 64) {
+        mUsable = false;
+        return;
+      }
+      mDistinct = mDistinct && !(mWanted & (uint64_t{1} << n));
+      mWanted |= uint64_t{1} << n;
+    }
+    mNumbers = numbers;
+  }
+  // Every field below 64, no two the same: a new group of them has mask wanted().
+  bool distinct() const { return mUsable && mDistinct; }
+  uint64_t wanted() const { return mWanted; }
+  // True when `mask` holds every field (at() then answers for it).
+  bool cover(uint64_t mask) {
+    if (!mUsable || (mask & mWanted) != mWanted) {
+      return false;
+    }
+    if (mask != mMask || !mKnown) {
+      for (size_t f = 0; f < mRanks.size(); ++f) {
+        mRanks[f] = lowBitsBelow(mask, mNumbers[f]);
+      }
+      mMask = mask;
+      mKnown = true;
+    }
+    return true;
+  }
+  uint32_t at(int field) const { return mRanks[static_cast<size_t>(field)]; }
+
+ private:
+  std::vector<uint32_t> mRanks;
+  const uint32_t* mNumbers = nullptr;
+  uint64_t mWanted = 0;
+  uint64_t mMask = 0;
+  bool mUsable = true;
+  bool mDistinct = true;
+  bool mKnown = false;
+};
+
 // Where in a table of slots (a power of two in size) `hash` starts looking.
 size_t home(uint64_t slot, size_t mask) { return static_cast<uint32_t>(slot >> 32) & mask; }
 
@@ -1067,6 +1114,9 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
                             int fields, Stored* out) const {
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data());
+  // Tracks mostly have the same fields: where each asked field stands among a
+  // group's members is worked out once for each mask met in a row.
+  FieldRanks ranks(numbers.data(), fields);
   QString key;
   uint32_t groups[kStemBatch];
   for (int s = 0; s < count; ++s) {
@@ -1085,6 +1135,16 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
       continue;
     }
     const uint32_t group = groups[s % kStemBatch];
+    if (group != kNone && ranks.cover(mGroups[group].mask)) {
+      const uint32_t* members = mMembers.data() + mGroups[group].members;
+      for (int f = 0; f < fields; ++f) {
+        o[f] = storedOf(mEntries[members[ranks.at(f)]]);
+        if (o[f].value) {
+          __builtin_prefetch(o[f].value);  // read next by the caller, most likely
+        }
+      }
+      continue;
+    }
     for (int f = 0; f < fields; ++f) {
       const uint32_t entry = group == kNone || numbers[static_cast<size_t>(f)] == kNone
                                  ? kNone
@@ -1139,6 +1199,10 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
   changed();
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data(), true);
+  // A stem new to the dictionary, with fields all different: its entries and
+  // members are written in one go, each member straight to its place.
+  FieldRanks ranks(numbers.data(), fields);
+  const bool fresh = plain && fields > 0 && ranks.distinct() && ranks.cover(ranks.wanted());
   QString key;
   for (int s = 0; s < count; ++s) {
     const Stored* v = values + static_cast<ptrdiff_t>(s) * fields;
@@ -1153,6 +1217,62 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
     }
     const uint32_t hash = hashOf(stem);
     uint32_t group = groupOf(stem, hash);
+    if (group == kNone && fresh) {
+      const size_t n = static_cast<size_t>(fields);
+      if (mEntries.size() + n >= kNone - 1 || mMembers.size() + n >= kNone) {
+        throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
+      }
+      group = makeGroup(stem, hash);
+      mLastGroup = group;
+      const uint32_t first = static_cast<uint32_t>(mEntries.size());
+      const size_t members = mMembers.size();
+      const size_t made = mValues.size();
+      size_t texts = 0;
+      try {
+        mMembers.resize(members + n);
+        for (int f = 0; f < fields; ++f) {
+          const Stored& value = v[f];
+          uint32_t at = kNone;
+          if (value.value) {
+            if (value.value->typeId() == QMetaType::QString) {
+              at = storeString(*static_cast<const QString*>(value.value->constData()));
+            }
+            if (at == kNone) {
+              mValues.push_back(*value.value);
+            }
+          } else {
+            if (static_cast<size_t>(value.text.size()) >= kNone) {
+              throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+            }
+            at = storeText(value.text);
+          }
+          const bool kept = at == kNone;
+          texts += kept ? 0 : 1;
+          mEntries.push_back(Entry{group, numbers[static_cast<size_t>(f)] | (kept ? kMade : 0),
+                                   kept ? static_cast<uint32_t>(mValues.size() - 1) : at});
+          mMembers[members + ranks.at(f)] = first + static_cast<uint32_t>(f);
+          if (numbers[static_cast<size_t>(f)] == kNoSuffix) {
+            mPlainKeys.push_back(first + static_cast<uint32_t>(f));
+          }
+        }
+      } catch (...) {
+        while (!mPlainKeys.empty() && mPlainKeys.back() >= first) {
+          mPlainKeys.pop_back();
+        }
+        mEntries.resize(first);
+        mMembers.resize(members);
+        mValues.resize(made);
+        mDeadTexts += texts;
+        dropGroup(group);
+        throw;
+      }
+      Group& g = mGroups[group];
+      g.members = static_cast<uint32_t>(members);
+      g.capacity = static_cast<uint32_t>(n);
+      g.mask = ranks.wanted();
+      mLive += n;
+      continue;
+    }
     if (group == kNone) {
       group = makeGroup(stem, hash);
       // Room for its members at the end, where they then grow in place.
@@ -1175,11 +1295,25 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
   }
 }
 
+void Dictionary::dropMembers(uint32_t group, uint64_t drop) {
+  Group& g = mGroups[group];
+  uint32_t* m = mMembers.data() + g.members;
+  uint32_t kept = 0;
+  uint32_t at = 0;
+  for (uint64_t bits = g.mask; bits != 0; bits &= bits - 1, ++at) {
+    if (!(drop & (bits & (~bits + 1)))) {
+      m[kept++] = m[at];
+    }
+  }
+  g.mask &= ~drop;
+}
+
 int Dictionary::removeFields(const QStringView* stems, int count, const QStringView* suffixes,
                              int fields) {
   changed();
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data());
+  FieldRanks ranks(numbers.data(), fields);
   int removed = 0;
   QString key;
   uint32_t groups[kStemBatch];
@@ -1211,6 +1345,23 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
     }
     // The group's members go together: one pass over them, not one each.
     Group& g = mGroups[group];
+    if (g.more == 0 && ranks.distinct() && ranks.cover(g.mask)) {
+      const uint32_t* m = mMembers.data() + g.members;
+      for (int f = 0; f < fields; ++f) {
+        dropEntry(m[ranks.at(f)]);
+      }
+      removed += fields;
+      if (g.mask == ranks.wanted()) {
+        g.mask = 0;
+        dropGroup(group);
+      } else {
+        dropMembers(group, ranks.wanted());
+      }
+      if (mDead > 1024 && mDead * 2 > mEntries.size()) {
+        compact();
+      }
+      continue;
+    }
     uint64_t drop = 0;
     for (int f = 0; f < fields; ++f) {
       const uint32_t number = numbers[static_cast<size_t>(f)];
@@ -1235,15 +1386,7 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
       }
     }
     if (drop != 0) {
-      uint32_t* m = mMembers.data() + g.members;
-      uint32_t kept = 0;
-      uint32_t at = 0;
-      for (uint64_t bits = g.mask; bits != 0; bits &= bits - 1, ++at) {
-        if (!(drop & (bits & (~bits + 1)))) {
-          m[kept++] = m[at];
-        }
-      }
-      g.mask &= ~drop;
+      dropMembers(group, drop);
     }
     if (g.mask == 0 && g.more == 0) {
       dropGroup(group);

@@ -254,6 +254,8 @@ class Dictionary {
   uint32_t memberOf(const Group& g, uint32_t suffix) const;
   void addMember(uint32_t group, uint32_t suffix, uint32_t entry);
   void dropMember(uint32_t group, uint32_t suffix);
+  // Takes the members of mask `drop` (suffixes below 64 it has) out of the group's list.
+  void dropMembers(uint32_t group, uint64_t drop);
   // Points the group's member for suffix at entry (after entries move).
   void renumber(uint32_t group, uint32_t suffix, uint32_t entry) const;
   void newEntry(const Place& p, uint32_t at, bool made);

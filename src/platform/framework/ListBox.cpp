@@ -599,9 +599,23 @@ void ListBox::InsertRow(int row, QStringList cells) {
   insertRow(row, std::move(r));
 }
 
+void ListBox::countAmount(const Row& r, int sign) {
+  if (r.amount == kNoAmount) {
+    mRowsWithoutAmount += sign;
+  } else {
+    mAmountTotal += sign * r.amount;
+  }
+}
+
+int64_t ListBox::RowAmount(int row) const {
+  checkRow(row);
+  return this->row(row).amount;
+}
+
 void ListBox::insertRow(int at, Row r) {
   if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
   r.selected = false;
+  countAmount(r, 1);
   if (mUpdateDepth > 0) {
     mRows.insert(mRows.begin() + at, std::move(r));
   } else {
@@ -617,6 +631,7 @@ void ListBox::AddRows(std::vector<Row> rows) {
   for (Row& r : rows) {
     if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
     r.selected = false;
+    countAmount(r, 1);
   }
   beginUpdate();
   if (mRows.empty()) {
@@ -640,6 +655,7 @@ void ListBox::endUpdate() {
 void ListBox::RemoveRow(int row) {
   checkRow(row);
   const bool wasSelected = mRows[static_cast<size_t>(row)].selected;
+  countAmount(mRows[static_cast<size_t>(row)], -1);
   mModel->beginRemove(row);
   mRows.erase(mRows.begin() + row);
   mModel->endRemove();
@@ -665,6 +681,7 @@ void ListBox::RemoveRows(std::vector<int> rows) {
   for (size_t from = to; from < mRows.size(); ++from) {
     if (next < rows.size() && from == static_cast<size_t>(rows[next])) {
       lostSelected += mRows[from].selected ? 1 : 0;
+      countAmount(mRows[from], -1);
       ++next;
       continue;
     }
@@ -700,6 +717,8 @@ void ListBox::DeleteAllRows() {
   beginUpdate();
   auto old = std::make_shared<std::vector<Row>>();
   old->swap(mRows);
+  mAmountTotal = 0;
+  mRowsWithoutAmount = 0;
   endUpdate();
   freeInBatches(std::move(old));
   mLastIndex = -1;
@@ -750,14 +769,17 @@ ListBox::Row& ListBox::made(int r) const {
   Row& x = const_cast<ListBox*>(this)->row(r);
   if (x.maker) {
     const RowMaker* maker = x.maker;
+    const int64_t amount = x.amount;  // counted as given
     x.maker = nullptr;
     try {
       maker->make(x);
     } catch (...) {
       if (x.cells.size() < mColumnCount) x.cells.resize(mColumnCount);
+      x.amount = amount;
       throw;
     }
     if (x.cells.size() < mColumnCount) x.cells.resize(mColumnCount);
+    x.amount = amount;
   }
   return x;
 }
@@ -858,6 +880,15 @@ void ListBox::setListIndex(int row) {
   }
   if (row >= 0 && !this->row(row).selectable) row = -1;
   if (selectOnly(row)) raiseChange();
+}
+
+std::vector<int> ListBox::SelectedRows() const {
+  std::vector<int> rows;
+  rows.reserve(static_cast<size_t>(mSelCount));
+  for (size_t r = 0; r < mRows.size(); ++r) {
+    if (mRows[r].selected) rows.push_back(static_cast<int>(r));
+  }
+  return rows;
 }
 
 bool ListBox::Selected(int row) const {

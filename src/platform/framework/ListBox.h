@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -137,6 +138,9 @@ class ListBox : public Control {
     std::vector<QVariant> mMore;
     size_t mSize = 0;
   };
+  // A row may carry a whole number, its amount (kNoAmount: none), which the
+  // list adds up as rows come and go (the length of a track, for a total).
+  static constexpr int64_t kNoAmount = INT64_MIN;
   struct Row {
     QStringList cells;
     Tags tags;
@@ -146,9 +150,16 @@ class ListBox : public Control {
     // Set: the row is pending, made by it (which must outlive the row).
     const RowMaker* maker = nullptr;
     std::shared_ptr<Picture> picture;
+    // Given with the row; a maker leaves it as it is.
+    int64_t amount = kNoAmount;
   };
   // Whether row `row` has been made (every row added without a maker has).
   bool RowMade(int row) const;
+  // The sum of the amounts of the rows that carry one, kept as rows are added
+  // and removed (no row is read for it), and how many rows carry none.
+  int64_t AmountTotal() const { return mAmountTotal; }
+  int RowsWithoutAmount() const { return mRowsWithoutAmount; }
+  int64_t RowAmount(int row) const;
 
   // Rows.
   int RowCount() const { return static_cast<int>(mRows.size()); }
@@ -198,6 +209,8 @@ class ListBox : public Control {
   int ListIndex() const;
   void setListIndex(int row);
   bool Selected(int row) const;
+  // The selected rows, top to bottom.
+  std::vector<int> SelectedRows() const;
   void setSelected(int row, bool selected);
   int SelCount() const { return mSelCount; }
   // A click beside the rows keeps the selection.
@@ -329,6 +342,8 @@ class ListBox : public Control {
   Row& made(int r) const;
   void makeAll() const;
   void insertRow(int at, Row r);
+  // Counts the amount of a row that comes (+1) or goes (-1).
+  void countAmount(const Row& r, int sign);
   // Selection changes without raising Change; true when something changed.
   bool selectOnly(int row);
   bool selectRange(int from, int to);
@@ -346,6 +361,8 @@ class ListBox : public Control {
   std::unique_ptr<Model> mModel;
   int mColumnCount;
   std::vector<Row> mRows;
+  int64_t mAmountTotal = 0;
+  int mRowsWithoutAmount = 0;
   int mLastIndex = -1;
   int mSelCount = 0;
   SelectionType mSelectionType = SelectionType::Single;

@@ -91,6 +91,10 @@ void av_channel_layout_uninit(AVChannelLayout* layout) {
   CANTAVO_FFMPEG(av_channel_layout_uninit, void(), layout);
 }
 void av_dict_free(AVDictionary** m) { CANTAVO_FFMPEG(av_dict_free, void(), m); }
+AVDictionaryEntry* av_dict_get(const AVDictionary* m, const char* key,
+                               const AVDictionaryEntry* prev, int flags) {
+  CANTAVO_FFMPEG(av_dict_get, nullptr, m, key, prev, flags);
+}
 int av_dict_set(AVDictionary** pm, const char* key, const char* value, int flags) {
   CANTAVO_FFMPEG(av_dict_set, kNoLibrary, pm, key, value, flags);
 }
@@ -98,6 +102,9 @@ AVFrame* av_frame_alloc(void) { CANTAVO_FFMPEG(av_frame_alloc, nullptr); }
 void av_frame_free(AVFrame** frame) { CANTAVO_FFMPEG(av_frame_free, void(), frame); }
 void av_frame_unref(AVFrame* frame) { CANTAVO_FFMPEG(av_frame_unref, void(), frame); }
 void av_log_set_level(int level) { CANTAVO_FFMPEG(av_log_set_level, void(), level); }
+int64_t av_rescale_q(int64_t a, AVRational bq, AVRational cq) {
+  CANTAVO_FFMPEG(av_rescale_q, 0, a, bq, cq);
+}
 // libavutil, for the export's passes
 int av_frame_get_buffer(AVFrame* frame, int align) {
   CANTAVO_FFMPEG(av_frame_get_buffer, kNoLibrary, frame, align);
@@ -210,6 +217,10 @@ int swr_init(SwrContext* s) { CANTAVO_FFMPEG(swr_init, kNoLibrary, s); }
 
 // PortAudio
 PaError Pa_Initialize(void) { CANTAVO_PORTAUDIO(Pa_Initialize, paNotInitialized); }
+PaError Pa_IsFormatSupported(const PaStreamParameters* input, const PaStreamParameters* output,
+                             double sampleRate) {
+  CANTAVO_PORTAUDIO(Pa_IsFormatSupported, paNotInitialized, input, output, sampleRate);
+}
 PaDeviceIndex Pa_GetDefaultOutputDevice(void) {
   CANTAVO_PORTAUDIO(Pa_GetDefaultOutputDevice, paNoDevice);
 }

@@ -172,6 +172,50 @@ TEST_F(TrackClipboard, CutKeepsTheListsOrderThroughAPasteAndThePlayingMarkFollow
   EXPECT_FALSE(dic().HasKey("t5.markerlabels"));
 }
 
+TEST_F(TrackClipboard, TheTotalTimeKeptAsRowsComeAndGoIsACountOfTheRowsAfterEveryCommand) {
+  // Lengths long and short, none, and ten tenths of a second, which add up to
+  // one second exactly (as sums of doubles they fall short of it).
+  std::map<QString, std::map<QString, QString>> over = {{"t0", {{"time", "01:59:59.950"}}},
+                                                        {"t1", {{"time", "01:02:03.250"}}},
+                                                        {"t2", {{"time", "00:00:00.000"}}},
+                                                        {"t3", {{"time", "00:03:10.800"}}}};
+  QStringList ids;
+  for (int i = 0; i < 14; ++i) {
+    ids << QString("t%1").arg(i);
+    if (i >= 4) over[ids.back()] = {{"time", "00:00:00.100"}};
+  }
+  const auto counted = [&] {
+    return trackListContents::totalTimeText(
+        list().RowCount(), trackListContents::totalSecondsOf(ListBoxTracks(list())));
+  };
+  const auto check = [&](const char* step, const QString& label = {}) {
+    EXPECT_EQ(list().RowsWithoutAmount(), 0) << step;  // the kept total gives the label
+    if (!label.isEmpty()) {
+      EXPECT_EQ(w().labTotalTime.Text(), label) << step;
+    }
+    EXPECT_EQ(w().labTotalTime.Text(), counted()) << step;
+  };
+  open("a.cvpp", ids, over);
+  check("opened", "14 tracks, 03:05:15 total time");
+
+  select({0, 2, 5});
+  w().PlaylistCut();
+  check("cut", "11 tracks, 01:05:14 total time");
+  select({1});
+  w().PlaylistPaste();
+  check("pasted", "14 tracks, 03:05:15 total time");
+  select({0, 4, 5, 6, 7, 8});
+  w().PlaylistClear();
+  check("deleted", "8 tracks, 02:03:11 total time");
+
+  general::createNewPlaylistNew("Fresh");
+  w().PlaylistPaste();
+  check("pasted into a new playlist", "3 tracks, 02:00:00 total time");
+  ASSERT_TRUE(general::savePlaylist());
+  ASSERT_TRUE(general::loadPlaylist("a.cvpp"));
+  check("reopened");
+}
+
 TEST_F(TrackClipboard, DeleteAsksFirstAndKeepsAFileAnotherTrackOrTheClipboardStillNames) {
   QTemporaryDir outside;
   const QString away = outside.path() + "/away.mp3";

@@ -617,6 +617,99 @@ TEST(Dictionary, BatchesByStemMatchTheSameKeysOneByOne) {
   EXPECT_EQ(byStem.Key(byStem.Count() - 1), "t1");
 }
 
+// The same with the playlist's shape of batch, every suffix "." and a field name, none
+// twice: stems new to the dictionary (written in one go), stems holding every field
+// (read and removed through the places their mask gives, one mask after another),
+// stems with more fields or fewer, a stem twice; values of every kind.
+TEST(Dictionary, BatchesOfFieldsByStemMatchTheSameKeysOneByOne) {
+  const QStringList fieldNames = {"", ".path", ".time", ".a", ".b"};
+  std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
+  const int fields = static_cast<int>(fv.size());
+  fw::Dictionary base;
+  const auto track = [&](const QString& id, const QStringList& names) {
+    for (const QString& n : names) base.setValue(id + n, id + n + "=");
+  };
+  track("full1", fieldNames);
+  track("more", QStringList{"", ".b", ".time", ".x", ".path", ".a", ".markers"});
+  track("full2", {"", ".a", ".b", ".path", ".time"});  // another order: the same mask
+  track("fewer", {"", ".path", ".time"});
+  track("full3", fieldNames);
+  const QStringList stems = {"full1", "more",   "fresh1", "full2",  "fewer",
+                             "full1", "fresh2", "full3",  "fresh1", "absent"};
+  std::vector<QStringView> sv(stems.begin(), stems.end());
+  const int count = static_cast<int>(sv.size());
+
+  std::vector<fw::Dictionary::Stored> batch(static_cast<size_t>(count * fields));
+  base.peekFields(sv.data(), count, fv.data(), fields, batch.data());
+  for (int s = 0; s < count; ++s) {
+    for (int f = 0; f < fields; ++f) {
+      const QString key = stems[s] + fieldNames[f];
+      const fw::Dictionary::Stored& got = batch[static_cast<size_t>(s * fields + f)];
+      ASSERT_EQ(got.found, base.HasKey(key)) << qPrintable(key);
+      if (got.found) {
+        EXPECT_EQ(got.toString(), key + "=");
+      }
+    }
+  }
+
+  const QChar lone[2] = {QChar(0xD83D), QChar('x')};
+  const QVariant kinds[] = {QString(),
+                            QString(""),
+                            QStringLiteral("plain"),
+                            QString::fromUtf8("\xF0\x9F\x8E\xB5 Ü"),
+                            QString(lone, 2),
+                            7,
+                            2.5};
+  fw::Dictionary source;
+  QStringList sourceKeys;
+  for (int i = 0; i < count * fields; ++i) {
+    sourceKeys << QString::number(i);
+    source.setValue(sourceKeys.back(), kinds[static_cast<size_t>(i) % std::size(kinds)]);
+  }
+  std::vector<QStringView> tv(sourceKeys.begin(), sourceKeys.end());
+  std::vector<fw::Dictionary::Stored> values(static_cast<size_t>(count * fields));
+  source.peekMany(tv.data(), count * fields, values.data());
+  fw::Dictionary byStem = base;
+  fw::Dictionary byKey = base;
+  byStem.setStoredFields(sv.data(), count, fv.data(), fields, values.data());
+  expectTrackReadsMatchKeys(byStem);
+  for (int s = 0; s < count; ++s) {
+    for (int f = 0; f < fields; ++f) {
+      const QString key = stems[s] + fieldNames[f];
+      const QStringView k(key);
+      byKey.setStored(&k, &values[static_cast<size_t>(s * fields + f)], 1);
+    }
+  }
+  ASSERT_EQ(byStem.Keys(), byKey.Keys());
+  for (const QString& key : byKey.Keys()) {
+    const QVariant a = byStem.Value(key);
+    const QVariant b = byKey.Value(key);
+    EXPECT_EQ(a, b) << qPrintable(key);
+    EXPECT_EQ(a.typeId(), b.typeId()) << qPrintable(key);
+    EXPECT_EQ(a.toString().isNull(), b.toString().isNull()) << qPrintable(key);
+  }
+
+  int removedOneByOne = 0;
+  for (int s = 0; s < count; ++s) {
+    for (int f = 0; f < fields; ++f) {
+      const QString key = stems[s] + fieldNames[f];
+      const QStringView k(key);
+      removedOneByOne += byKey.RemoveMany(&k, 1);
+    }
+  }
+  EXPECT_EQ(byStem.removeFields(sv.data(), count, fv.data(), fields), removedOneByOne);
+  EXPECT_EQ(byStem.Keys(), byKey.Keys());
+  EXPECT_EQ(byStem.Keys(), (QStringList{"more.x", "more.markers"}));
+  EXPECT_EQ(byStem.Value("more.markers").toString(), "more.markers=");
+  // Stems whose keys all went come back after the rest, and take new fields in one go.
+  byStem.setStoredFields(sv.data() + 2, 2, fv.data(), fields, values.data());
+  EXPECT_EQ(byStem.Count(), 2 + 2 * fields);
+  EXPECT_EQ(byStem.Key(2), "fresh1");
+  EXPECT_EQ(byStem.Key(2 + fields), "full2");
+  EXPECT_EQ(byStem.Value("full2.b"), values[static_cast<size_t>(2 * fields - 1)].toString());
+  expectTrackReadsMatchKeys(byStem);
+}
+
 // A stem with more suffixes than a group's mask holds, its keys removed by the batch in
 // an odd order and twice over: the rest stay, in order, and the stem goes with its last.
 TEST(Dictionary, RemovingFieldsOfAStemWithManySuffixes) {

@@ -466,6 +466,63 @@ TEST(ListBox, RemovingRowsInOneBatchKeepsTheOthersInOrderWithTheirSelectionAndSc
   EXPECT_EQ(changes, 1);
 }
 
+TEST(ListBox, TheRowsAmountsAddUpAsRowsComeGoAndMoveAndRowsWithoutOneAreCounted) {
+  ListWindow w(2);
+  struct Maker : fw::ListBox::RowMaker {
+    void make(fw::ListBox::Row& row) const override {
+      row.cells = QStringList{row.tags[0].toString()};
+      row.amount = 999;  // a maker's own amount is not taken
+    }
+  } maker;
+  // Amounts 1, 2, 4, … 2^11 (each sum tells its rows apart); row 5 pending.
+  std::vector<fw::ListBox::Row> rows(12);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].cells = QStringList{QString::number(i)};
+    rows[i].amount = int64_t{1} << i;
+  }
+  rows[5].cells.clear();
+  rows[5].maker = &maker;
+  rows[5].tags.emplace_back(QStringLiteral("5"));
+  w.list.AddRows(std::move(rows));
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  const auto sumOf = [&] {
+    int64_t sum = 0;
+    for (int r = 0; r < w.list.RowCount(); ++r) {
+      if (w.list.RowAmount(r) != fw::ListBox::kNoAmount) sum += w.list.RowAmount(r);
+    }
+    return sum;
+  };
+  EXPECT_EQ(w.list.AmountTotal(), 4095);
+  EXPECT_EQ(w.list.Cell(5, 0), "5");  // made: its amount stays the one given
+  EXPECT_EQ(w.list.AmountTotal(), 4095);
+  EXPECT_EQ(w.list.RowAmount(5), 32);
+
+  w.list.AddRow(QStringLiteral("none"));
+  w.list.InsertRow(0, QStringLiteral("none either"));
+  EXPECT_EQ(w.list.RowsWithoutAmount(), 2);
+  EXPECT_EQ(w.list.AmountTotal(), 4095);
+
+  for (int r : {1, 4, 13}) w.list.setSelected(r, true);
+  w.list.MoveSelectedRows(8);
+  w.list.MoveRow(0, 6);
+  w.list.setSortedColumn(0);
+  w.list.Sort();
+  EXPECT_EQ(w.list.AmountTotal(), sumOf());
+  EXPECT_EQ(w.list.AmountTotal(), 4095);
+
+  const int noneAt = static_cast<int>(column(w.list).indexOf("none"));
+  w.list.RemoveRows({noneAt, 0, 3, 3, 40});
+  w.list.RemoveRow(1);
+  EXPECT_EQ(w.list.RowsWithoutAmount(), 1);
+  EXPECT_EQ(w.list.AmountTotal(), sumOf());
+  EXPECT_LT(w.list.AmountTotal(), 4095);
+
+  w.list.DeleteAllRows();
+  EXPECT_EQ(w.list.AmountTotal(), 0);
+  EXPECT_EQ(w.list.RowsWithoutAmount(), 0);
+  EXPECT_THROW(w.list.RowAmount(0), fw::OutOfBoundsException);
+}
+
 TEST(ListBox, DraggingRowsReordersThemUnlessTheHandlerRefuses) {
   ListWindow w;
   w.fill({"a", "b", "c", "d"});
