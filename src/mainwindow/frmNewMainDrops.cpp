@@ -7,6 +7,7 @@
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "library/menuState.h"
 #include "library/progressHost.h"
 #include "library/trackDrops.h"
 #include "platform/framework/DialogGateway.h"
@@ -27,8 +28,16 @@ void frmNewMain::Event_DropObject(fw::DragItem& item, int /*action*/) {
   modReusableMethods::debug(
       QStringLiteral("Files dropped: %1 queued").arg(general::arrayImport.size()));
   // The sheet's modal loop must not run inside the drop: the dragging
-  // application waits for the drop to end until it returns.
-  QTimer::singleShot(0, this, [this] { fw::invoke([this] { importFileArray(); }); });
+  // application waits for the drop to end until it returns. The bar is off
+  // meanwhile, as for Add to Playlist below.
+  const bool barWasOn = general::menusEnabled();
+  general::disableMenus();
+  QTimer::singleShot(0, this, [this, barWasOn] {
+    fw::invoke([this] { importFileArray(); });
+    if (barWasOn && frmImport::existing() == nullptr) {
+      general::enableMenus();
+    }
+  });
 }
 
 void frmNewMain::addToPlaylist() {
@@ -36,11 +45,18 @@ void frmNewMain::addToPlaylist() {
   if (chosen.empty()) {
     return;  // cancelled
   }
+  // The bar goes off before the first yield: no shortcut acts between the
+  // dialog and the sheet, which keeps it off until it closes.
+  const bool barWasOn = general::menusEnabled();
+  general::disableMenus();
   for (const fw::FolderItem& file : chosen) {
     general::arrayImport.push_back(file);
     progressHost::yieldOnce();
   }
   importFileArray();
+  if (barWasOn && frmImport::existing() == nullptr) {
+    general::enableMenus();  // no sheet took over
+  }
 }
 
 bool frmNewMain::_FileOpen_Action() {

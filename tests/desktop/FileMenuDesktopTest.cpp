@@ -80,7 +80,7 @@ std::pair<QRect, QSize> confirmationYes() {
   yes->setAutoDefault(false);
   box.show();
   desktop::waitUntil([&] { return box.isVisible() && yes->isVisible(); });
-  desktop::settle(100);
+  desktop::waitForPaint(&box);  // laid out at its size
   const std::pair<QRect, QSize> out(QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size()), box.size());
   box.hide();
   return out;
@@ -147,6 +147,15 @@ class FileMenuDesktop : public ::testing::Test {
   }
   void focus() { desktop::xdo({"windowfocus", "--sync", window}); }
 
+  // A message box of the program: a window other than the main window and the
+  // sheets, which are all titled "Importing Tracks".
+  QString messageBox() {
+    for (const QString& w : program->windows()) {
+      if (w != window && desktop::xdoOutput({"getwindowname", w}).trimmed() != "Importing Tracks")
+        return w;
+    }
+    return QString();
+  }
   // A window of the program that was not there before.
   QString newWindow(const QStringList& before) {
     QString found;
@@ -167,7 +176,7 @@ class FileMenuDesktop : public ::testing::Test {
     desktop::moveTo(QPoint(content["X"] + 500, content["Y"] + 300));
     desktop::click(QPoint(frame["X"], frame["Y"]) + titleRect(menu, frame["WIDTH"]).center());
     const QString popup = newWindow(before);
-    desktop::settle(200);
+    if (!popup.isEmpty() && !desktop::waitForHandled(popup.toULongLong())) return QString();
     return popup;
   }
   // The item chosen with the pointer in the open menu `popup`.
@@ -222,7 +231,7 @@ TEST_F(FileMenuDesktop, EachFileAndHelpCommandOpensItsWindowAndClosingItGivesThe
     if (!c.title.isEmpty()) {
       EXPECT_EQ(desktop::xdoOutput({"getwindowname", opened}).trimmed(), c.title);
     }
-    desktop::settle(500);
+    ASSERT_TRUE(desktop::waitForHandled(opened.toULongLong()));
     desktop::screenshotOf(opened.toULongLong(), c.screen);
     ASSERT_TRUE(desktop::requestClose(opened.toULongLong()));
     EXPECT_TRUE(backToTheMainWindowWithItsBar()) << qPrintable(program->output());
@@ -237,6 +246,7 @@ TEST_F(FileMenuDesktop, EachFileAndHelpCommandOpensItsWindowAndClosingItGivesThe
       [&] { return readAll(home.path() + "/opened").contains("cantavo-2-help"); }, 20000));
   EXPECT_EQ(readAll(home.path() + "/opened").trimmed(), "https://127.0.0.1:9/cantavo-2-help");
   EXPECT_TRUE(backToTheMainWindowWithItsBar());
+  ASSERT_TRUE(desktop::waitForHandled(window.toULongLong()));  // the menu's place repainted
   desktop::screenshotOf(window.toULongLong(), "file-menu-main-window-after");
 
   // Nothing was changed by any of it.
@@ -278,7 +288,7 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   // The confirmation, answered Yes with the pointer.
   const QString box = newWindow(before + QStringList{popup});
   ASSERT_FALSE(box.isEmpty()) << qPrintable(program->output());
-  desktop::settle(500);
+  ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
   desktop::screenshotOf(box.toULongLong(), "v1-import-confirmation-" + theme);
   const auto [yes, size] = confirmationYes();
   const QMap<QString, int> g = desktop::windowGeometry(box);
@@ -286,31 +296,27 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   before = program->windows();
   desktop::click(QPoint(g["X"], g["Y"]) + yes.center());
 
-  // The file, chosen in the open dialog.
+  // The file, chosen in the open dialog: typed once the dialog has the focus, its file
+  // name field focused as it opens.
   const QString dialog = newWindow(before);
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program->output());
-  desktop::settle(500);
+  ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
+  ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
   desktop::screenshotOf(dialog.toULongLong(), "v1-import-dialog-" + theme);
-  desktop::type(old);
+  ASSERT_TRUE(desktop::FileNameField(dialog.toULongLong()).type(old));
   desktop::key("Return");
 
   // The sheet over the main window, then the tracks left out.
   const qulonglong sheet = program->waitForWindow("^Importing Tracks$", 20000);
   ASSERT_NE(sheet, 0u) << qPrintable(program->output());
+  ASSERT_TRUE(desktop::waitForHandled(sheet));
   desktop::screenshotOf(sheet, "v1-import-sheet-" + theme);
-  // The message: the newest window beside the main window and the sheet's.
-  const QStringList sheetWindows = program->windows();
-  const auto other = [&] {
-    QString newest;
-    for (const QString& w : program->windows())
-      if (!sheetWindows.contains(w) && w.toULongLong() > newest.toULongLong()) newest = w;
-    return newest;
-  };
-  ASSERT_TRUE(desktop::waitUntil([&] { return !other().isEmpty(); }, 30000))
+  // The message naming the track left out (the sheet and the progress sheets of the
+  // playlist's opening and saving come and go before it).
+  QString refused;
+  ASSERT_TRUE(desktop::waitUntil([&] { return !(refused = messageBox()).isEmpty(); }, 30000))
       << qPrintable(program->output());
-  desktop::settle(500);
-  const QString refused = other();
-  ASSERT_FALSE(refused.isEmpty()) << qPrintable(program->output());
+  ASSERT_TRUE(desktop::waitForHandled(refused.toULongLong()));
   desktop::screenshotOf(refused.toULongLong(), "v1-import-left-out-" + theme);
   ASSERT_TRUE(desktop::requestClose(refused.toULongLong()));
   if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 30000)) {
@@ -320,7 +326,8 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
            << qPrintable(window) << " refused " << qPrintable(refused) << "\n"
            << qPrintable(program->output());
   }
-  desktop::settle(500);
+  // The places the sheet and the message covered, repainted.
+  ASSERT_TRUE(desktop::waitForHandled(window.toULongLong()));
   desktop::screenshotOf(window.toULongLong(), "v1-import-done-" + theme);
   EXPECT_TRUE(backToTheMainWindowWithItsBar());
 

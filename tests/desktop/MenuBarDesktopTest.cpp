@@ -60,11 +60,12 @@ class MenuBarDesktop : public ::testing::Test {
     for (const char* id : {"t1", "t2"}) {
       ASSERT_EQ(fixtures::makeTone(package() + "/Media/" + id + ".wav", 3.0), "");
     }
-    // Files to add through the File menu's dialog.
+    // Files to add through the File menu's dialog, and one that is not audio.
     QDir().mkpath(home.path() + "/add");
     for (int i = 0; i < 12; ++i) {
       ASSERT_EQ(fixtures::makeTone(home.path() + QString("/add/a%1.wav").arg(i), 2.0), "");
     }
+    ASSERT_TRUE(fixtures::writeFile(home.path() + "/add/notes.txt", "not audio"));
     const fw::FolderItem prefs(data() + "/Cantavo 2/prefs");
     ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
     modPrefs::closePrefsDB();
@@ -105,6 +106,22 @@ class MenuBarDesktop : public ::testing::Test {
   bool logged(qsizetype mark, const QString& line) {
     return desktop::waitUntil([&] { return logSince(mark).contains(line); }, 20000);
   }
+  // Double-clicks row r and waits until its track is loaded: the load runs in the
+  // double-click's handler, its settings last, so keys sent from then on act on it.
+  bool loadRow(int r) {
+    const qsizetype mark = program.output().size();
+    desktop::doubleClick(row(r));
+    return logged(mark, "Track loaded successfully") && logged(mark, "Populating settings");
+  }
+  // A message box of the program: a window other than the main window and the
+  // sheets, which are all titled "Importing Tracks".
+  QString messageBox() {
+    for (const QString& w : program.windows()) {
+      if (w != window && desktop::xdoOutput({"getwindowname", w}).trimmed() != "Importing Tracks")
+        return w;
+    }
+    return QString();
+  }
   // A window of the program that was not there before.
   QString newWindow(const QStringList& before) {
     QString found;
@@ -128,6 +145,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   ASSERT_TRUE(start()) << qPrintable(program.output());
   const int barHeight = content["Y"] - frame["Y"];
   ASSERT_GT(barHeight, 10);
+  ASSERT_TRUE(desktop::waitForHandled(window.toULongLong()));  // focused: the active palette
   desktop::screenshotOf(window.toULongLong(), "menubar-program");
 
   // Each menu the bar shows, opened with the pointer on its title.
@@ -140,18 +158,16 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
     desktop::click(QPoint(frame["X"], frame["Y"]) + title.center());
     const QString popup = newWindow(before);
     ASSERT_FALSE(popup.isEmpty()) << qPrintable(program.output());
-    desktop::settle(200);
+    ASSERT_TRUE(desktop::waitForHandled(popup.toULongLong()));
     desktop::screenshotOf(popup.toULongLong(), QString("menubar-menu-%1").arg(menu));
     desktop::key("Escape");
     ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }, 20000));
   }
 
   // A track loaded: the shortcuts act on it.
-  qsizetype mark = program.output().size();
   focus();
-  desktop::doubleClick(row(0));
-  ASSERT_TRUE(logged(mark, "Track loaded successfully")) << qPrintable(program.output());
-  desktop::settle(300);
+  ASSERT_TRUE(loadRow(0)) << qPrintable(program.output());
+  qsizetype mark = 0;
 
   // Adjustments: Ctrl+= and Ctrl+- step the balance, Ctrl+R resets it; Ctrl+Shift+R resets
   // the semitones and Shift+Alt+R the cents.
@@ -192,23 +208,46 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   desktop::key("ctrl+o");
   const QString dialog = newWindow(before);
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
-  desktop::settle(500);
+  // The dialog takes the focus as it opens, its file name field focused: typing waits
+  // for that; each Return waits until the field shows what was typed.
+  ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
+  ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog");
+  desktop::FileNameField field(dialog.toULongLong());
   QString names;
   for (int i = 0; i < 12; ++i) names += QString("\"a%1.wav\" ").arg(i);
-  desktop::type(home.path() + "/add/");
-  desktop::key("Return");
-  desktop::settle(300);
-  desktop::type(names);
+  names += "\"notes.txt\"";
+  ASSERT_TRUE(field.type(home.path() + "/add/"));
+  ASSERT_TRUE(field.enterFolder());
+  ASSERT_TRUE(field.type(names));
+  desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog-names");
   desktop::key("Return");
   const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 20000);
+  if (sheet == 0) {
+    for (const QString& w : program.windows())
+      desktop::screenshotOf(w.toULongLong(), "menubar-no-sheet-" + w);
+  }
   ASSERT_NE(sheet, 0u) << qPrintable(program.output());
   // The sheet switches the bar off as it opens, which it logs.
   ASSERT_TRUE(logged(beforeImport, "Importer opened")) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForHandled(sheet));
+  desktop::screenshotOf(sheet, "menubar-import-sheet");
+  // The file that is not audio is named in a message at the end, while the sheet is
+  // still open and the bar off: the keys are pressed over the main window then. They
+  // are handled before the Return sent after them closes the message.
+  QString box;
+  ASSERT_TRUE(desktop::waitUntil([&] { return !(box = messageBox()).isEmpty(); }, 60000))
+      << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForFocus(box.toULongLong()));
+  ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
+  desktop::screenshotOf(box.toULongLong(), "menubar-import-refused");
   mark = program.output().size();
+  focus();
   desktop::key("ctrl+r");
   desktop::key("ctrl+equal");
-  desktop::screenshotOf(sheet, "menubar-import-sheet");
+  desktop::focus(box.toULongLong());
+  ASSERT_TRUE(desktop::waitForFocus(box.toULongLong()));
+  desktop::key("Return");
   ASSERT_TRUE(desktop::waitUntil([&] { return program.windows().size() == 1; }, 60000))
       << qPrintable(program.output());
   EXPECT_FALSE(logSince(mark).contains("balanceChanged")) << qPrintable(logSince(mark));
@@ -237,10 +276,8 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
 TEST_F(MenuBarDesktop, OnAGermanLayoutTheShortcutsActOnTheKeysThatTypeTheirCharacters) {
   ASSERT_TRUE(desktop::setKeyboardLayout(QStringLiteral("de")));
   ASSERT_TRUE(start()) << qPrintable(program.output());
-  qsizetype mark = program.output().size();
-  desktop::doubleClick(row(0));
-  ASSERT_TRUE(logged(mark, "Track loaded successfully")) << qPrintable(program.output());
-  desktop::settle(300);
+  ASSERT_TRUE(loadRow(0)) << qPrintable(program.output());
+  qsizetype mark = 0;
   // X key codes: 19 the digit row's "0", 61 the German "-", 11 the digit row's "2".
   struct Step {
     const char* keys;

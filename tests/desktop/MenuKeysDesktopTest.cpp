@@ -89,7 +89,7 @@ TEST(MenuKeysDesktop, OneShortcutOfEachFamilyActsOnTheUsAndTheGermanLayout) {
   general::boolDirty = false;
   list.setListIndex(0);
   list.SetFocus();
-  desktop::settle(100);
+  ASSERT_TRUE(desktop::waitUntil([&] { return list.widget()->hasFocus(); }));
 
   for (const Layout& layout : {Layout{"us", "ctrl+21"}, Layout{"de", "ctrl+shift+19"}}) {
     SCOPED_TRACE(layout.name);

@@ -47,7 +47,7 @@ int lightness(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
 QImage shoot(fw::Window& w, const QString& name) {
   desktop::showActive(w.widget());
   w.Refresh();
-  desktop::settle(200);
+  desktop::waitForPaint(w.widget());  // the tab shown, in the active palette
   return desktop::screenshot(w.widget(), name);
 }
 
@@ -61,14 +61,9 @@ bool activeAndShown(fw::Window* w) {
   return w != nullptr && w->Visible() && w->widget()->isActiveWindow();
 }
 
-// One xdotool click (press and release together). A press that switches the
-// tab under the pointer, then a release sent on its own, lost the release: the
-// next press then went nowhere.
-void clickAt(QPoint global) {
-  desktop::moveTo(global);
-  desktop::xdo({"click", "1"});
-  desktop::settle(100);
-}
+// One xdotool click (press and release together): a press that switches the
+// tab under the pointer, then a release sent on its own, lost the release.
+void clickAt(QPoint global) { desktop::tap(global); }
 
 void focus(fw::Window& w) {
   desktop::xdo({"windowfocus", "--sync", QString::number(w.widget()->winId())});
@@ -184,7 +179,7 @@ TEST(PreferencesDesktop, CaptureSpaceAndLeftByPressingThemSaveAndTheMainWindowAn
        }},
       {[&] { return prefs()->TabPanel1.Value() == 1 && prefs()->buttonPlay.widget()->isVisible(); },
        [&] {
-         desktop::settle(200);  // the page laid out under its tab
+         desktop::waitForPaint(prefs()->buttonPlay.widget());  // the page shown under its tab
          desktop::screenshot(prefs()->widget(), "prefs-keys-before-capture");
          clickButton(&frmPrefs::buttonPlay);
        }},
@@ -244,7 +239,7 @@ TEST(PreferencesDesktop, CaptureSpaceAndLeftByPressingThemSaveAndTheMainWindowAn
   // The main window answers the new keys: Left plays and pauses, Space goes back a track.
   ASSERT_TRUE(desktop::showActive(main.widget()));
   main.lstNewPlaylist.SetFocus();
-  desktop::settle(100);
+  ASSERT_TRUE(desktop::waitUntil([&] { return main.lstNewPlaylist.widget()->hasFocus(); }));
   ASSERT_EQ(general::strCurrentPlayID, "t1");
   ASSERT_FALSE(general::boolPlaying);
   desktop::key("Left");

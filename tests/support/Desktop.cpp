@@ -11,8 +11,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -44,10 +47,6 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   return waitFor(done, timeoutMs);
 }
 
-void settle(int ms) {
-  waitFor([] { return false; }, ms);
-}
-
 bool waitForExposed(const QWidget* w, int timeoutMs) {
   return waitUntil(
       [w] {
@@ -55,6 +54,37 @@ bool waitForExposed(const QWidget* w, int timeoutMs) {
         return top->windowHandle() && top->windowHandle()->isExposed();
       },
       timeoutMs);
+}
+
+namespace {
+
+// Counts the paint events `target` receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* target) : mTarget(target) { target->installEventFilter(this); }
+  ~PaintCounter() override {
+    if (mTarget) mTarget->removeEventFilter(this);
+  }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == mTarget && event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> mTarget;
+};
+
+}  // namespace
+
+bool waitForPaint(QWidget* w, int timeoutMs) {
+  PaintCounter counter(w);
+  w->update();
+  // The paint and the flush of the window's backing store to the screen run
+  // in one turn of the event loop: once it has returned, both are done.
+  return waitUntil([&] { return counter.paints > 0; }, timeoutMs);
 }
 
 bool showActive(QWidget* w) {
@@ -228,6 +258,14 @@ void click(QPoint global, int button) {
   press(button);
   release(button);
 }
+void tap(QPoint global, int button) {
+  moveTo(global);
+  InputCounter& c = counter();
+  const bool ours = pointerOurs(global);
+  const int before = c.releases;
+  xdo({"click", QString::number(button)});
+  if (ours) arrived(c.releases, before + 1, "click");
+}
 void doubleClick(QPoint global) {
   moveTo(global);
   InputCounter& c = counter();
@@ -346,6 +384,56 @@ bool waitForPainted(qulonglong window, int timeoutMs) {
       timeoutMs);
 }
 
+namespace {
+
+// One ping of `window` on `display`, which listens to the root window's
+// structure; true once the answer has come back.
+bool pinged(Display* display, Window window, long token, int timeoutMs) {
+  const Window root = DefaultRootWindow(display);
+  XEvent ping = {};
+  ping.xclient.type = ClientMessage;
+  ping.xclient.window = window;
+  ping.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  ping.xclient.format = 32;
+  ping.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "_NET_WM_PING", False));
+  ping.xclient.data.l[1] = token;  // the time stamp the answer repeats
+  ping.xclient.data.l[2] = static_cast<long>(window);
+  if (XSendEvent(display, window, False, NoEventMask, &ping) == 0) return false;
+  XFlush(display);
+  return waitUntil(
+      [&] {
+        while (XPending(display) > 0) {
+          XEvent event;
+          XNextEvent(display, &event);
+          if (event.type == ClientMessage && event.xclient.window == root &&
+              event.xclient.data.l[0] == ping.xclient.data.l[0] && event.xclient.data.l[1] == token)
+            return true;
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
+}  // namespace
+
+bool waitForHandled(qulonglong window, int timeoutMs) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  // The answer is sent to the root window for its structure listeners.
+  XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
+  // The program answers a ping while it reads its X events, before the events
+  // read with it are delivered to its windows (a paint is one of those): the
+  // answer to a ping sent after the previous answer came comes from a later turn.
+  static long token = 1;
+  bool answered = true;
+  for (int round = 0; round < 3 && answered; ++round) {
+    answered = pinged(display, static_cast<Window>(window), ++token, timeoutMs);
+  }
+  XCloseDisplay(display);
+  if (!answered) std::fprintf(stderr, "desktop: window %llu did not answer a ping\n", window);
+  return answered;
+}
+
 bool waitForChange(qulonglong window, const QRect& region, const QImage& before, int timeoutMs) {
   const QImage was = before.copy(region);
   if (waitUntil([&] { return grabOf(window).copy(region) != was; }, timeoutMs)) return true;
@@ -354,7 +442,62 @@ bool waitForChange(qulonglong window, const QRect& region, const QImage& before,
   return false;
 }
 
+QRect screenRect(const QString& window) {
+  const QMap<QString, int> g = windowGeometry(window);
+  return QRect(g.value("X"), g.value("Y"), g.value("WIDTH"), g.value("HEIGHT"));
+}
+
+FileNameField::FileNameField(qulonglong dialog) : mDialog(dialog) {
+  const QRect place = screenRect(QString::number(dialog));
+  // Laid out as shown, but never put on the screen: it would cover the
+  // program's dialog, and could take the keyboard focus from it.
+  QFileDialog same;
+  same.setOption(QFileDialog::DontUseNativeDialog);
+  same.setAttribute(Qt::WA_DontShowOnScreen);
+  same.resize(place.size());
+  same.show();
+  if (const auto* field = same.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    mText = QRect(field->mapTo(&same, QPoint(0, 0)), field->size()).adjusted(12, 4, -4, -4);
+  }
+  same.hide();
+  mEmpty = shown();
+}
+
+QImage FileNameField::shown() const { return grabOf(mDialog).copy(mText); }
+
+bool FileNameField::type(const QString& text) {
+  desktop::type(text);
+  if (waitUntil([&] { return shown() != mEmpty; })) return true;
+  std::fprintf(stderr, "desktop: the file name field of %llu shows no text\n", mDialog);
+  return false;
+}
+
+bool FileNameField::enterFolder() {
+  key(QStringLiteral("Return"));
+  if (waitUntil([&] { return shown() == mEmpty; })) return true;
+  std::fprintf(stderr, "desktop: the file name field of %llu was not emptied\n", mDialog);
+  return false;
+}
+
 void focus(qulonglong window) { xdo({"windowfocus", "--sync", QString::number(window)}); }
+
+qulonglong inputFocus() {
+  // One connection of its own for the whole run: asked many times a second.
+  static Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focused, &revert);
+  // None (0) and PointerRoot (1) are no window.
+  return focused > 1 ? static_cast<qulonglong>(focused) : 0;
+}
+
+bool waitForFocus(qulonglong window, int timeoutMs) {
+  if (waitUntil([&] { return inputFocus() == window; }, timeoutMs)) return true;
+  std::fprintf(stderr, "desktop: window %llu did not get the keyboard focus (%llu has it)\n",
+               window, inputFocus());
+  return false;
+}
 
 Program::Program(const QString& dataHome) : mDataHome(dataHome) {}
 
@@ -387,7 +530,8 @@ qulonglong Program::waitForWindow(const QString& title, int timeoutMs) {
   qulonglong id = 0;
   waitUntil(
       [&] {
-        const QString first = xdoOutput({"search", "--onlyvisible", "--pid",
+        // Both the process and the name (xdotool's default is either).
+        const QString first = xdoOutput({"search", "--all", "--onlyvisible", "--pid",
                                          QString::number(mProcess.processId()), "--name", title})
                                   .section('\n', 0, 0);
         id = first.trimmed().toULongLong();
@@ -438,6 +582,7 @@ QString Program::waitForNewWindow(const QStringList& before, int timeoutMs) {
 
 QStringList Program::windows() {
   QProcess p;
+  // Any of the two: a popup menu has no name.
   p.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(mProcess.processId()),
                       "--name", "."});
   p.waitForFinished(5000);

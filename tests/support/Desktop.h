@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -30,11 +31,9 @@ bool available();
 bool setKeyboardLayout(const QString& layout);
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done`.
+// A test waits for what it needs this way (or with the waits below, or on a
+// line the program logs), never for a fixed time.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Lets the event loop run for `ms`: a fixed wait, left only for tests still
-// being converted. A test waits for what it needs instead: waitUntil,
-// waitForExposed, waitForPainted, waitForChange, a log line.
-void settle(int ms = 100);
 
 // Shows `w`, raises it and gives it the keyboard focus; returns once it is
 // exposed and active.
@@ -42,6 +41,9 @@ bool showActive(QWidget* w);
 
 // Waits until the window that shows `w` is exposed on the screen.
 bool waitForExposed(const QWidget* w, int timeoutMs = 10000);
+// Asks `w` (of this process) to repaint and waits until it has painted
+// itself and its window has gone to the screen.
+bool waitForPaint(QWidget* w, int timeoutMs = 10000);
 
 // Runs xdotool with `args` and waits for it; returns its exit code.
 int xdo(const QStringList& args);
@@ -60,6 +62,10 @@ void moveTo(QPoint global);
 void press(int button = 1);
 void release(int button = 1);
 void click(QPoint global, int button = 1);
+// A click sent as one xdotool click, press and release together: a press that
+// switches a tab under the pointer, followed by a release sent on its own,
+// lost the release under Xvfb.
+void tap(QPoint global, int button = 1);
 void doubleClick(QPoint global);
 // Press at `from`, move to `to` in `steps` steps, release.
 void drag(QPoint from, QPoint to, int steps = 10);
@@ -95,15 +101,54 @@ QString screensFolder();
 // What the screen shows of the X window `window`, not saved.
 QImage grabOf(qulonglong window);
 // Waits until the X window `window` shows more than one colour (it has been
-// painted); returns whether it did in time.
+// painted); returns whether it did in time. A window that has just appeared
+// shows what lay beneath it until its program paints it: over a busy window
+// this holds at once (waitForHandled waits for the paint).
 bool waitForPainted(qulonglong window, int timeoutMs = 10000);
+// Waits until the program that owns the X window `window` has handled every
+// event the server sent it before this call and drawn what they asked for (a
+// window that has just appeared painted, an uncovered part repainted, the
+// active palette after a focus change): the window is pinged as a window
+// manager pings it (_NET_WM_PING), three times one after the other, each
+// answer coming from a later turn of the program's event loop. False when it
+// did not answer in time.
+bool waitForHandled(qulonglong window, int timeoutMs = 10000);
 // Waits until `region` of the X window `window` (its own coordinates) no
 // longer shows what `before` shows of it.
 bool waitForChange(qulonglong window, const QRect& region, const QImage& before,
                    int timeoutMs = 10000);
+// The screen geometry of the X window `window`.
+QRect screenRect(const QString& window);
 // Gives the X window `window` the keyboard focus, as a window manager would
 // when it comes up, and waits until the server has done it.
 void focus(qulonglong window);
+// The X window that has the keyboard focus (0 when none does).
+qulonglong inputFocus();
+// Waits until the X window `window` has the keyboard focus: keys sent from
+// then on go to it (a dialog that takes the focus as it opens, the window a
+// test focused).
+bool waitForFocus(qulonglong window, int timeoutMs = 10000);
+
+// The file name field of the file dialog (Qt's own) that the X window
+// `dialog` of the built program shows, which has the keyboard focus. Its place
+// is taken from the same dialog laid out in this process at that size, and
+// its look when empty from the screen, as it is made.
+class FileNameField {
+ public:
+  explicit FileNameField(qulonglong dialog);
+  // Types `text` and waits until the field shows text: keys that went
+  // elsewhere fail here, before Return is pressed.
+  bool type(const QString& text);
+  // Presses Return on a folder typed into the field and waits until the
+  // dialog has gone into it: the field is empty again.
+  bool enterFolder();
+
+ private:
+  QImage shown() const;
+  qulonglong mDialog;
+  QRect mText;  // where the text shows, the blinking text cursor's place left out
+  QImage mEmpty;
+};
 
 // The built program, started on this display with its own data home.
 class Program {

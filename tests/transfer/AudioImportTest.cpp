@@ -11,12 +11,39 @@
 #include "transfer/audioImport.h"
 #include "transfer/frmImport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Notes whether the menu bar is on each time a window titled `title` shows.
+class BarAtShow : public QObject {
+ public:
+  explicit BarAtShow(const QString& title) : mTitle(title) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~BarAtShow() override { QCoreApplication::instance()->removeEventFilter(this); }
+  std::vector<bool> barOn;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && w != nullptr && w->isWindow() &&
+        w->windowTitle() == mTitle) {
+      barOn.push_back(general::menusEnabled());
+    }
+    return false;
+  }
+
+ private:
+  QString mTitle;
+};
 
 class AudioImport : public PlaylistFixture {
  protected:
@@ -260,12 +287,21 @@ TEST_F(AudioImport, AddToPlaylistQueuesTheChosenFilesInOrderAndACancelOpensNoShe
   EXPECT_TRUE(frmNewMain::instance()._FileOpen_Action());
   EXPECT_EQ(frmImport::existing(), nullptr);
   EXPECT_TRUE(general::arrayImport.empty());
+  EXPECT_TRUE(general::menusEnabled());
 
+  // The menu bar is off from the first turn of the event loop while the files are
+  // queued, and when the sheet's window shows: no shortcut acts before the sheet.
+  std::vector<bool> barOnWhileQueueing;
+  QTimer::singleShot(0, [&] { barOnWhileQueueing.push_back(general::menusEnabled()); });
+  BarAtShow sheetShown(QStringLiteral("Importing Tracks"));
   chosen = {src() + "/b.wav", src() + "/a.flac"};
   frmNewMain::instance().addToPlaylist();
   ASSERT_NE(frmImport::existing(), nullptr);
+  EXPECT_EQ(barOnWhileQueueing, std::vector<bool>{false});
+  EXPECT_EQ(sheetShown.barOn, std::vector<bool>{false});
   frmImport::existing()->tmrImport.Fire();
   EXPECT_EQ(frmImport::existing(), nullptr);
+  EXPECT_TRUE(general::menusEnabled());
   ASSERT_EQ(list().RowCount(), 3);
   EXPECT_EQ(list().Cell(1, 1), "b.wav");
   EXPECT_EQ(list().Cell(2, 1), "a.flac");

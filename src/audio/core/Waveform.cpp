@@ -20,6 +20,20 @@ std::shared_ptr<sys::ChildProcess> helperTask;
 
 namespace {
 
+// setFileHash's file and hash, until a request takes them.
+fw::FolderItem hashedFile;
+QString hashedHash;
+
+// The hash of `file`'s contents: the one made while loading it, or read now.
+QString fileHash(const fw::FolderItem& file) {
+  const bool known =
+      !hashedFile.IsNull() && !file.IsNull() && hashedFile.NativePath() == file.NativePath();
+  const QString hash = known ? hashedHash : QString();
+  hashedFile = fw::FolderItem();
+  hashedHash.clear();
+  return known ? hash : modReusableMethods::getMD5FileHash(file);
+}
+
 std::shared_ptr<fw::Picture> wrap(const QImage& image) {
   return std::make_shared<fw::Picture>(image);
 }
@@ -47,7 +61,10 @@ bool readCachedPair(fw::FolderItem& overviewFile, fw::FolderItem& detailFile) {
 void request(const fw::FolderItem& file) {
   PlayerView& window = playerView::current();
   const bool dark = general::boolIsDarkMode;
-  filestub = modReusableMethods::getMD5FileHash(file);
+  // The peaks the decode made of the samples: used below, or let go with the cache's pair.
+  std::vector<media::BlockPeak> decodedPeaks;
+  if (playerModule::player) decodedPeaks = playerModule::player->TakePeaks();
+  filestub = fileHash(file);
   general::checkCreateFolders();
   // Without a hash (an unreadable file) every such file would share the
   // entry of the bare suffixes: render without the cache instead.
@@ -84,9 +101,16 @@ void request(const fw::FolderItem& file) {
 
   const media::SampleData data = player->Data();
   const qint64 sampleCount = static_cast<qint64>(data.Size() / 4);
-  const QImage overview = renderOverview(data.data, sampleCount, dark);
-  // The detail picture is kept at one bit per pixel: 1.75 MB where full colour takes 56.
-  const QImage detail = renderDetailTwoColour(player->Data().data, sampleCount, dark);
+  QImage overview;
+  QImage detail;
+  {
+    // The peaks the decode made, or one pass over the samples, serve both pictures.
+    const media::PictureGlobalsMBS::SamplePeaks peaks(data.data, sampleCount,
+                                                      std::move(decodedPeaks));
+    overview = renderOverview(peaks, dark);
+    // The detail picture is kept at one bit per pixel: 1.75 MB where full colour takes 56.
+    detail = renderDetailTwoColour(peaks, dark);
+  }
   general::picCurrentWave = wrap(overview);
   general::picCurrentDetails = fw::Picture::TwoColour(detail);
 
@@ -112,6 +136,11 @@ std::shared_ptr<fw::Picture> drawEmpty() { return wrap(drawEmptyImage()); }
 
 std::shared_ptr<fw::Picture> drawEmptyDetails() {
   return fw::Picture::TwoColour(drawEmptyDetailsTwoColour());
+}
+
+void setFileHash(const fw::FolderItem& file, const QString& hash) {
+  hashedFile = file;
+  hashedHash = hash;
 }
 
 void appearanceChanged() {

@@ -25,6 +25,10 @@ extern bool runningThread;
 // The waveform helper application's task last launched; kept, never used again.
 extern std::shared_ptr<sys::ChildProcess> helperTask;
 
+// The hash of `file`'s contents, made while it was loaded: the next request for that
+// file takes it in place of reading the file again.
+void setFileHash(const fw::FolderItem& file, const QString& hash);
+
 // Makes (or reads from the cache) both pictures of `file` into
 // general::picCurrentWave and general::picCurrentDetails. Renders from
 // playerModule::player, which must have just loaded this file. Always leaves

@@ -85,10 +85,14 @@ QImage drawEmptyImage() { return placeholder(kOverviewWidth, kOverviewHeight, kO
 QImage drawEmptyDetailsImage() { return placeholder(kDetailWidth, kDetailHeight, kDetailCentre); }
 
 QImage renderOverview(const float* samples, qint64 sampleCount, bool dark) {
+  return renderOverview(media::PictureGlobalsMBS::SamplePeaks(samples, sampleCount), dark);
+}
+
+QImage renderOverview(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark) {
   const quint32 back = dark ? kDarkBack : kLightBack;
   const quint32 fore = dark ? kOverviewDark : kOverviewLight;
   QImage picture = media::PictureGlobalsMBS::RenderSamplesMBS(
-      samples, sampleCount, 1, kOverviewWidth, kOverviewHeight, 0, back, fore, fore, -32, true);
+      peaks, kOverviewWidth, kOverviewHeight, 0, back, fore, fore, true);
   drawCentreLine(picture, kOverviewCentre, fore);
   return picture;
 }
@@ -103,9 +107,12 @@ QImage renderDetail(const float* samples, qint64 sampleCount, bool dark) {
 }
 
 QImage renderDetailTwoColour(const float* samples, qint64 sampleCount, bool dark) {
+  return renderDetailTwoColour(media::PictureGlobalsMBS::SamplePeaks(samples, sampleCount), dark);
+}
+
+QImage renderDetailTwoColour(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark) {
   QImage picture = media::PictureGlobalsMBS::RenderSamplesTwoColourMBS(
-      samples, sampleCount, kDetailWidth, kDetailHeight, dark ? kDarkBack : kLightBack,
-      kDetailColour, -32, true);
+      peaks, kDetailWidth, kDetailHeight, dark ? kDarkBack : kLightBack, kDetailColour, true);
   // The centre line, in the waveform's colour.
   uchar* centre = picture.scanLine(kDetailCentre);
   std::fill(centre, centre + picture.bytesPerLine(), uchar{0xFF});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/PictureGlobalsMBS.h"
+
 #include <QImage>
 #include <QString>
 
@@ -35,6 +37,10 @@ QImage renderDetail(const float* samples, qint64 sampleCount, bool dark);
 // one bit per pixel (QImage::Format_Mono, colour table {background, waveform}), made
 // without a full-colour picture on the way.
 QImage renderDetailTwoColour(const float* samples, qint64 sampleCount, bool dark);
+// renderOverview and renderDetailTwoColour from the peaks of the samples: both pictures of
+// a track from one pass over its samples.
+QImage renderOverview(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark);
+QImage renderDetailTwoColour(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark);
 QImage drawEmptyDetailsTwoColour();
 
 // Writes a picture to `path` through a temporary file that is renamed into

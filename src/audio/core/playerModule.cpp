@@ -3,8 +3,10 @@
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
 #include "app/securityScopedBookmarks.h"
 #include "audio/core/PlayerView.h"
+#include "audio/core/Waveform.h"
 #include "audio/core/frmPlayer.h"
 #include "library/trackFields.h"
 #include "platform/framework/DialogGateway.h"
@@ -142,7 +144,19 @@ bool loadTrack(const QString& id) {
   debug(QStringLiteral("Loading track: ") + file.NativePath());
   player = std::make_unique<media::AUPlayerMBS>();
   player->setMaximumFramesPerSlice(static_cast<int>(general::intBuffer));
-  if (!player->LoadFile(file.NativePath(), 2, 2)) {
+  // The waveform cache's key, the hash of the file's contents, is made beside the decode.
+  // A file that cannot be hashed now is left to the waveform to try again.
+  const fw::FolderItem hashed = file;
+  QString hash;
+  bool haveHash = false;
+  const auto hashFile = [&hashed, &hash, &haveHash] {
+    try {
+      hash = modReusableMethods::getMD5FileHash(hashed);
+      haveHash = true;
+    } catch (...) {
+    }
+  };
+  if (!player->LoadFile(file.NativePath(), 2, 2, hashFile)) {
     fail(QStringLiteral("Cantavo is unable to play the file \"") + file.NativePath() +
          QStringLiteral("\""));
     return false;
@@ -169,7 +183,9 @@ bool loadTrack(const QString& id) {
 
   playerReady = true;
   debug(QStringLiteral("About to create Waveform"));
+  if (haveHash) Waveform::setFileHash(file, hash);
   window.startWaveform(file);
+  Waveform::setFileHash(fw::FolderItem(), QString());
 
   window.hideMarkerMenus();
 

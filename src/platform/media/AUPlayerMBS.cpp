@@ -23,6 +23,11 @@ void AUPlayerMBS::setMaximumFramesPerSlice(int frames) {
 }
 
 bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels) {
+  return LoadFile(path, inChannels, outChannels, {});
+}
+
+bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
+                           const std::function<void()>& alongside) {
   Q_UNUSED(inChannels);
   Q_UNUSED(outChannels);
   moutput.reset();
@@ -30,7 +35,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
   moutputUnavailable = false;
   merror.clear();
   mfile = path;
-  if (!decodeAudioFile(path, mdecoded, merror)) {
+  if (!decodeAudioFile(path, mdecoded, merror, 0, alongside)) {
     return false;
   }
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace media {
 
@@ -50,6 +53,10 @@ class AUPlayerMBS {
   // decodes. The output is always stereo; the channel counts are accepted for the callers'
   // sake and do not change it.
   bool LoadFile(const QString& path, int inChannels = 2, int outChannels = 2);
+  // LoadFile, running `alongside` once on one of the decode's threads while it decodes
+  // (see decodeAudioFile): the caller's work that would otherwise wait for the load.
+  bool LoadFile(const QString& path, int inChannels, int outChannels,
+                const std::function<void()>& alongside);
   // The path of the file last loaded (also when the load failed); empty before any.
   QString File() const { return mfile; }
   // Length of the loaded file in seconds (decoded frames ÷ sample rate); 0 when empty.
@@ -96,6 +103,9 @@ class AUPlayerMBS {
   bool DataIsFloat() const { return true; }
   int DataSampleWordSize() const { return 4; }
   SampleData Data() const;
+  // The peaks of the loaded samples' blocks (see DecodedAudio::peaks), handed over once:
+  // empty after that, and when the load did not make them.
+  std::vector<BlockPeak> TakePeaks() { return std::exchange(mdecoded.peaks, {}); }
 
   int SampleRate() const { return mdecoded.sampleRate; }
   QString LastError() const { return merror; }

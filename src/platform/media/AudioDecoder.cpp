@@ -16,10 +16,17 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace media {
@@ -440,16 +447,25 @@ int warmUpPackets(const AVCodecParameters* codec) {
 
 // A run needs enough packets that its warm-up costs little.
 constexpr int kMinPacketsPerRun = 256;
+// Runs a decode is cut into for each thread: threads that finish early (the machine is
+// shared) take on the runs left, so that no thread waits long on another.
+constexpr int kRunsPerThread = 2;
+// The last run takes at least this many packets: the end of a stream may carry padding to
+// drop over its last few packets, which must all fall into the last run.
+constexpr size_t kLastRunPackets = 32;
 
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 
-// Every packet of a stream, read before the runs start. Each packet lies in one mapping
-// (in large pages where the system offers them) as a header, its bytes, and the zeroed
-// padding decoders may read past the end: thousands of small allocations, each touching
-// fresh memory, cost more than decoding the packets. The decoders share the mapping
-// through one reference-counted buffer, so it lives while any of them holds a packet of
-// it. Packets are found by their place in the mapping, in order; a run gives back the
-// pages of the packets it is done with, headers included.
+// Every packet of a stream, read while the runs decode those read before. Each packet lies
+// in one mapping (in large pages where the system offers them) as a header, its bytes, and
+// the zeroed padding decoders may read past the end: thousands of small allocations, each
+// touching fresh memory, cost more than decoding the packets. The decoders share the mapping
+// through one reference-counted buffer, so it lives while any of them holds a packet of it.
+// Packets are found by their place in the mapping, in order; a run gives back the pages of
+// the packets it is done with, headers included.
+//
+// One thread adds packets; others read those added before a run was handed to them (the
+// hand-over orders the writes before the reads).
 class PacketStore {
  public:
   // Where a packet lies in the mapping.
@@ -478,8 +494,8 @@ class PacketStore {
   PacketStore& operator=(const PacketStore&) = delete;
 
   // Room for the packets of a file of `fileBytes`, down to packets of 16 bytes (a stream
-  // of smaller ones does not fit, and is decoded in order). Pages are only reserved until
-  // written. False when the system gives no memory.
+  // of smaller ones does not fit, and is decoded in order), and the buffer the decoders
+  // share. Pages are only reserved until written. False when the system gives no memory.
   bool open(int64_t fileBytes, AVRational timeBase) {
     mtimeBase = timeBase;
     mpage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -494,54 +510,49 @@ class PacketStore {
     madvise(map, mcapacity, MADV_HUGEPAGE);
 #endif
     mbase = static_cast<uint8_t*>(map);
-    return true;
+    mbuffer = av_buffer_create(mbase, mcapacity, &PacketStore::unmap,
+                               reinterpret_cast<void*>(mcapacity), 0);
+    return mbuffer != nullptr;
   }
 
-  // Copies `packet` in. False when it does not fit, or memory runs out.
-  bool add(const AVPacket& packet) {
+  // Copies `packet` in and returns its place, or nullopt when it does not fit or memory
+  // runs out.
+  std::optional<Place> add(const AVPacket& packet) {
     const size_t need = placeAfter(static_cast<size_t>(std::max(packet.size, 0)));
     if (packet.size <= 0 || need > mcapacity - mused) {
-      return false;
+      return std::nullopt;
     }
     Header header{packet.pts, packet.dts, packet.duration, packet.pos, packet.size, packet.flags,
                   -1,         0};
     if (packet.side_data_elems > 0) {
       Packet whole(av_packet_clone(&packet));
       if (!whole) {
-        return false;
+        return std::nullopt;
       }
+      const std::lock_guard<std::mutex> lock(mwholeMutex);
       header.whole = static_cast<int32_t>(mwhole.size());
       mwhole.push_back(std::move(whole));
     }
-    std::memcpy(mbase + mused, &header, sizeof header);
+    const Place at = mused;
+    std::memcpy(mbase + at, &header, sizeof header);
     // The padding is already zero: the mapping starts so and is written once.
-    std::memcpy(mbase + mused + sizeof header, packet.data, static_cast<size_t>(packet.size));
+    std::memcpy(mbase + at + sizeof header, packet.data, static_cast<size_t>(packet.size));
     mused += need;
     ++mcount;
-    return true;
+    return at;
   }
 
   // Ends the reading: gives back the room not written (a large page is resident as a
-  // whole) and makes the buffer the decoders share. False when memory runs out.
-  bool finish() {
+  // whole). The room stays mapped until the buffer goes.
+  void finish() {
     const size_t used = roundUp(mused);
     if (used < mcapacity) {
-      munmap(mbase + used, mcapacity - used);
-      mcapacity = used;
+      madvise(mbase + used, mcapacity - used, MADV_DONTNEED);
     }
-    if (mcapacity == 0) {
-      mbase = nullptr;
-      return false;
-    }
-    const size_t capacity = mcapacity;
-    mbuffer = av_buffer_create(mbase, capacity, &PacketStore::unmap,
-                               reinterpret_cast<void*>(capacity), 0);
-    return mbuffer != nullptr;
   }
 
   size_t size() const { return mcount; }
-  Place first() const { return 0; }
-  // Where the packets end.
+  // Where the packets added so far end.
   Place end() const { return mused; }
   Header header(Place at) const {
     Header header{};
@@ -549,10 +560,22 @@ class PacketStore {
     return header;
   }
   Place next(Place at) const { return at + placeAfter(static_cast<size_t>(header(at).size)); }
-  // The packet at `at` as the demuxer gave it, side data included; nullptr for one without.
-  const AVPacket* whole(Place at) const {
+  // The skip the packet at `at` asks of the decoder at its start (the encoder delay), from
+  // its side data; 0 for none.
+  int64_t startSkip(Place at) const {
     const int32_t index = header(at).whole;
-    return index >= 0 ? mwhole[static_cast<size_t>(index)].get() : nullptr;
+    if (index < 0) {
+      return 0;
+    }
+    const std::lock_guard<std::mutex> lock(mwholeMutex);
+    const AVPacket* whole = mwhole[static_cast<size_t>(index)].get();
+    for (int i = 0; i < whole->side_data_elems; ++i) {
+      const AVPacketSideData& side = whole->side_data[i];
+      if (side.type == AV_PKT_DATA_SKIP_SAMPLES && side.size >= 4) {
+        return AV_RL32(side.data);
+      }
+    }
+    return 0;
   }
 
   // A packet for the runs to send, referring to the store's buffer. nullptr when memory
@@ -573,6 +596,7 @@ class PacketStore {
   const AVPacket* sendable(Place at, AVPacket* packet) const {
     const Header h = header(at);
     if (h.whole >= 0) {
+      const std::lock_guard<std::mutex> lock(mwholeMutex);
       return mwhole[static_cast<size_t>(h.whole)].get();
     }
     packet->data = mbase + at + sizeof(Header);
@@ -588,10 +612,11 @@ class PacketStore {
 
   // Gives back the whole pages that lie within [from, to), from `done` on (what an earlier
   // call gave back), and returns the place given back up to. Runs release disjoint
-  // stretches, so they may do this side by side.
+  // stretches of packets already added, so they may do this side by side with each other
+  // and with the reading.
   Place release(Place from, Place to, Place done) const {
     const size_t begin = std::max(done, roundUp(from));
-    const size_t end = std::min(to, mused) & ~(mpage - 1);
+    const size_t end = to & ~(mpage - 1);
     if (end <= begin) {
       return done;
     }
@@ -616,50 +641,24 @@ class PacketStore {
   size_t mused = 0;
   size_t mcount = 0;
   size_t mpage = 4096;
+  mutable std::mutex mwholeMutex;  // the packets with side data: added while runs send them
   std::vector<Packet> mwhole;
 };
 
-// Reads every packet of the stream into `packets`; false (leave it to the decode in
-// order) when the stream is not one unbroken sequence - missing or uneven timestamps, or
-// bytes between packets of an elementary stream - or does not fit the store.
-bool readPackets(OpenedFile& file, int64_t fileSize, PacketStore& packets) {
-  const bool elementary = isElementaryStream(file.format.get());
-  if (!packets.open(fileSize, file.stream->time_base)) {
-    return false;
-  }
-  Packet packet(av_packet_alloc());
-  if (!packet) {
-    return false;
-  }
-  int64_t lastEnd = -1;  // pts and position the next packet must have
-  int64_t nextPos = -1;
-  for (;;) {
-    av_packet_unref(packet.get());
-    if (av_read_frame(file.format.get(), packet.get()) < 0) {
-      return packets.finish();
-    }
-    if (packet->stream_index != file.stream->index) {
-      continue;
-    }
-    if (packet->pts == AV_NOPTS_VALUE || packet->duration <= 0 || packet->size <= 0) {
-      return false;
-    }
-    if (packets.size() > 0 && (packet->pts != lastEnd || (elementary && packet->pos != nextPos))) {
-      return false;
-    }
-    lastEnd = packet->pts + packet->duration;
-    nextPos = packet->pos + packet->size;
-    if (!packets.add(*packet)) {
-      return false;
-    }
-  }
-}
-
 // A stretch of frames reserved in a block, filled by one run without touching the rest.
+// The peaks of what the run writes are taken while it is still in the cache: the samples
+// handed out are written before the next are asked for.
 class Region {
  public:
-  Region(float* base, int64_t capacity) : mbase(base), mcapacity(capacity) {}
+  // `capacity` frames from frame `offset` of `block`; the peaks go to `peaks`.
+  Region(float* block, int64_t offset, int64_t capacity, BlockPeakBuilder& peaks)
+      : mblock(block),
+        mbase(block + offset * SampleBlock::kChannels),
+        mfirst(offset * SampleBlock::kChannels),
+        mcapacity(capacity),
+        mpeaks(peaks) {}
   float* appendFrames(int64_t frames) {
+    takePeaks();
     if (frames < 0 || frames > mcapacity - mframes) {
       return nullptr;
     }
@@ -669,11 +668,23 @@ class Region {
   }
   void dropLastFrames(int64_t frames) { mframes -= std::clamp<int64_t>(frames, 0, mframes); }
   int64_t frames() const { return mframes; }
+  // Takes the peaks of the samples written since the last call.
+  void takePeaks() {
+    const int64_t written = mframes * SampleBlock::kChannels;
+    if (written > mpeaked) {
+      mpeaks.add(mblock, mfirst, mfirst + mpeaked, mfirst + written);
+      mpeaked = written;
+    }
+  }
 
  private:
+  const float* mblock;
   float* mbase;
+  int64_t mfirst;  // the block's value where the region begins
   int64_t mcapacity;
+  BlockPeakBuilder& mpeaks;
   int64_t mframes = 0;
+  int64_t mpeaked = 0;  // values whose peaks are taken
 };
 
 // Packets a run decodes between giving back the pages of those it is done with.
@@ -681,7 +692,8 @@ constexpr size_t kReleaseEvery = 256;
 
 // One run's packets: `warmUp` packets from `warmUpFrom` whose output is thrown away, then
 // `count` of its own from `from`. The run gives back the pages of its own packets up to
-// `keepFrom`, where the packets the next run warms up on begin.
+// `keepFrom`, where the packets the next run warms up on begin. Its samples go to
+// [offset, offset + frames) of the block; the last run's may reach to the block's end.
 struct RunPlan {
   PacketStore::Place warmUpFrom = 0;
   size_t warmUp = 0;
@@ -689,6 +701,7 @@ struct RunPlan {
   size_t count = 0;
   PacketStore::Place keepFrom = 0;
   bool last = false;
+  int64_t offset = 0;
   int64_t frames = 0;  // the samples its packets hold
 };
 
@@ -740,114 +753,276 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, const RunPlan
     avcodec_send_packet(decoder.get(), nullptr);
     drain(true);
   }
-  // What the decoder allocated stays with the process, scattered through this thread's
-  // heap, until trimmed: done here, before the last runs fill the last of the samples.
   decoder.reset();
   sendable.reset();
-  malloc_trim(0);
   packets.release(plan.from, plan.keepFrom, released);
   return ok && converter.finish();
 }
 
-// Decodes `file`, of a codec that warmUpPackets allows, in runs on up to `threads`
-// threads. False when the file is not one for it (see above); the caller then decodes it
-// in order.
-bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, DecodedAudio& out) {
+// Work the caller runs beside a decode, on one of its threads: once, whatever the path.
+class Alongside {
+ public:
+  explicit Alongside(const std::function<void()>& work) : mwork(work) {}
+  void run() {
+    if (mwork && !mtaken.exchange(true)) {
+      mwork();
+    }
+  }
+
+ private:
+  const std::function<void()>& mwork;
+  std::atomic<bool> mtaken{false};
+};
+
+// The runs of a decode, handed from the thread that reads the packets to the threads that
+// decode them, and what each run gave.
+class RunQueue {
+ public:
+  // A run to decode, or nullopt when there are no more (the reading ended, or a run failed).
+  std::optional<std::pair<size_t, RunPlan>> take() {
+    std::unique_lock<std::mutex> lock(mmutex);
+    mready.wait(lock, [&] { return mnext < mplans.size() || mclosed || mfailed; });
+    if (mfailed || mnext >= mplans.size()) {
+      return std::nullopt;
+    }
+    const size_t index = mnext++;
+    return std::make_pair(index, mplans[index]);
+  }
+  void add(const RunPlan& plan) {
+    {
+      const std::lock_guard<std::mutex> lock(mmutex);
+      mplans.push_back(plan);
+      mresults.push_back({});
+    }
+    mready.notify_one();
+  }
+  // No more runs come; with `failed`, the decode is given up.
+  void close(bool failed) {
+    {
+      const std::lock_guard<std::mutex> lock(mmutex);
+      mclosed = true;
+      mfailed = mfailed || failed;
+    }
+    mready.notify_all();
+  }
+  void done(size_t index, int64_t frames, int rate, bool good) {
+    const std::lock_guard<std::mutex> lock(mmutex);
+    mresults[index] = {frames, rate, good};
+    mfailed = mfailed || !good;
+  }
+
+  struct Result {
+    int64_t frames = 0;
+    int rate = 0;
+    bool good = false;
+  };
+  // After every thread has stopped taking runs.
+  const std::deque<RunPlan>& plans() const { return mplans; }
+  const std::deque<Result>& results() const { return mresults; }
+  bool failed() const { return mfailed; }
+
+ private:
+  std::mutex mmutex;
+  std::condition_variable mready;
+  std::deque<RunPlan> mplans;
+  std::deque<Result> mresults;
+  size_t mnext = 0;
+  bool mclosed = false;
+  bool mfailed = false;
+};
+
+// Decodes `file`, of a codec that warmUpPackets allows, in runs on up to `threads` threads
+// (this one among them), running `alongside` on one of them. False when the file is not one
+// for it (see above); the caller then decodes it in order, `alongside` done.
+//
+// This thread reads the packets and hands each run over as soon as its packets are read,
+// then decodes runs itself; the others decode runs as they come. A run's place in the block
+// is known from the packets before it, less the encoder delay the decoder drops at the
+// start, so each run decodes straight into its own stretch of the block: the samples are
+// written once and no page is touched twice. The block is reserved from the stream's
+// duration (the whole file is read first where the container gives none); a file longer
+// than it claims is given up. The last run may give a little more or less (padding dropped
+// at the end, a last frame cut short).
+bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& alongside,
+                  DecodedAudio& out) {
   const auto warmUp = static_cast<size_t>(warmUpPackets(file.stream->codecpar));
-  PacketStore packets;
-  if (!readPackets(file, fileSize, packets)) {
-    return false;
-  }
-  const auto runs = static_cast<size_t>(
-      std::min<int64_t>(threads, static_cast<int64_t>(packets.size()) / kMinPacketsPerRun));
   const int rate = file.stream->codecpar->sample_rate;
-  if (runs < 2 || rate <= 0) {
+  const AVRational timeBase = file.stream->time_base;
+  PacketStore packets;
+  if (rate <= 0 || !packets.open(fileSize, timeBase)) {
     return false;
   }
-  // Every run's length is known from its packets, less the encoder delay the decoder drops
-  // at the start: each run decodes straight into its own stretch of the block, so the
-  // samples are written once and no page is touched twice. The last run may give a little
-  // more or less (padding dropped at the end, a last frame cut short).
-  auto bound = [&](size_t run) { return packets.size() * run / runs; };
-  std::vector<RunPlan> plans(runs);
-  {
-    size_t run = 0;
-    PacketStore::Place at = packets.first();
-    for (size_t i = 0; i < packets.size(); ++i, at = packets.next(at)) {
-      while (run + 1 < runs && i == bound(run + 1)) {
-        ++run;
-      }
-      if (i == bound(run)) {
-        plans[run].from = at;
-      }
-      if (run + 1 < runs && i + warmUp == bound(run + 1)) {
-        plans[run + 1].warmUpFrom = at;
-        plans[run + 1].warmUp = warmUp;
-      }
-      ++plans[run].count;
-      plans[run].frames +=
-          av_rescale_q(packets.header(at).duration, file.stream->time_base, AVRational{1, rate});
-    }
-  }
-  for (RunPlan& plan : plans) {
-    if (plan.warmUp == 0) {
-      plan.warmUpFrom = plan.from;
-    }
-  }
-  for (size_t run = 0; run < runs; ++run) {
-    plans[run].last = run + 1 == runs;
-    plans[run].keepFrom = plans[run].last ? packets.end() : plans[run + 1].warmUpFrom;
-  }
-  if (const AVPacket* first = packets.whole(packets.first())) {
-    for (int i = 0; i < first->side_data_elems; ++i) {
-      const AVPacketSideData& side = first->side_data[i];
-      if (side.type == AV_PKT_DATA_SKIP_SAMPLES && side.size >= 4) {
-        plans[0].frames -= AV_RL32(side.data);
-      }
-    }
-  }
-  std::vector<int64_t> offsets(runs, 0);
-  for (size_t run = 1; run < runs; ++run) {
-    offsets[run] = offsets[run - 1] + plans[run - 1].frames;
-  }
-  // Room for a last run a second longer than its packets say.
-  const int64_t capacity = offsets.back() + plans.back().frames + rate;
-  if (plans[0].frames < 0 || !out.samples.reserveFrames(capacity)) {
+  // Room for the samples, and the packets a run takes, from the container's duration.
+  // A quarter more than the container says, which costs nothing until written: a duration
+  // estimated from the bit rate can be short.
+  int64_t capacity = expectedFrames(file.format.get(), file.stream, rate);
+  capacity += capacity / 4;
+  size_t perRun = kMinPacketsPerRun;
+  if (capacity > 0 && !out.samples.reserveFrames(capacity)) {
     return false;
   }
-  float* const base = out.samples.appendFrames(capacity);
-  std::vector<Region> regions;
-  for (size_t run = 0; run < runs; ++run) {
-    regions.emplace_back(base + offsets[run] * SampleBlock::kChannels,
-                         run + 1 < runs ? plans[run].frames : capacity - offsets[run]);
+  float* base = capacity > 0 ? out.samples.appendFrames(capacity) : nullptr;
+  std::optional<BlockPeakBuilder> peaks;
+  if (capacity > 0) {
+    peaks.emplace(capacity * SampleBlock::kChannels);
   }
-  std::vector<int> rates(runs, 0);
-  std::vector<char> good(runs, 0);
-  {
-    std::vector<std::thread> workers;
-    for (size_t run = 1; run < runs; ++run) {
-      workers.emplace_back(
-          [&, run] { good[run] = decodeRun(file, packets, plans[run], regions[run], rates[run]); });
+
+  RunQueue queue;
+  // The first thread free takes the work alongside.
+  const auto work = [&] {
+    alongside.run();
+    while (const auto run = queue.take()) {
+      const RunPlan& plan = run->second;
+      const int64_t room = plan.last ? capacity - plan.offset : plan.frames;
+      Region region(base, plan.offset, room, *peaks);
+      int runRate = 0;
+      const bool good = decodeRun(file, packets, plan, region, runRate);
+      region.takePeaks();
+      queue.done(run->first, region.frames(), runRate, good);
+      if (!good) {
+        queue.close(true);
+      }
     }
-    good[0] = decodeRun(file, packets, plans[0], regions[0], rates[0]);
-    for (std::thread& worker : workers) {
-      worker.join();
+  };
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; ++t) {
+    workers.emplace_back(work);
+  }
+
+  // The reading. A run is handed over once the packets after it show it is not the last.
+  const bool elementary = isElementaryStream(file.format.get());
+  std::vector<RunPlan> pending;  // read, not yet handed over (all of them while unsized)
+  RunPlan current;               // the run being read
+  std::vector<PacketStore::Place> recent(warmUp + 1, 0);  // the last packets' places
+  int64_t frames = 0;                                     // in the packets read so far
+  int64_t skip = 0;
+  int64_t lastEnd = -1;  // pts and position the next packet must have
+  int64_t nextPos = -1;
+  bool good = true;
+  const auto handOver = [&](RunPlan& plan) {
+    if (plan.offset < 0 || plan.frames < 0 || plan.offset + plan.frames > capacity) {
+      return false;  // longer than the container said
+    }
+    queue.add(plan);
+    return true;
+  };
+  Packet packet(av_packet_alloc());
+  good = packet != nullptr;
+  size_t index = 0;
+  while (good) {
+    av_packet_unref(packet.get());
+    if (av_read_frame(file.format.get(), packet.get()) < 0) {
+      break;
+    }
+    if (packet->stream_index != file.stream->index) {
+      continue;
+    }
+    if (packet->pts == AV_NOPTS_VALUE || packet->duration <= 0 || packet->size <= 0 ||
+        (index > 0 && (packet->pts != lastEnd || (elementary && packet->pos != nextPos)))) {
+      good = false;
+      break;
+    }
+    lastEnd = packet->pts + packet->duration;
+    nextPos = packet->pos + packet->size;
+    const std::optional<PacketStore::Place> at = packets.add(*packet);
+    if (!at) {
+      good = false;
+      break;
+    }
+    const int64_t packetFrames = av_rescale_q(packet->duration, timeBase, AVRational{1, rate});
+    recent[index % recent.size()] = *at;
+    if (index == 0) {
+      skip = packets.startSkip(*at);
+      current.from = *at;
+      current.warmUpFrom = *at;
+      if (capacity > 0) {
+        // The packets a run takes, from the packets the stream is expected to hold.
+        const int64_t estimate = capacity / std::max<int64_t>(packetFrames, 1);
+        perRun =
+            std::max<size_t>(perRun, static_cast<size_t>(estimate / (threads * kRunsPerThread)));
+      }
+    } else if (index % perRun == 0) {
+      // A new run begins here; the one before it ends.
+      RunPlan next;
+      next.from = *at;
+      next.warmUp = warmUp;
+      next.warmUpFrom = recent[(index - warmUp) % recent.size()];
+      next.offset = frames - skip;
+      current.keepFrom = next.warmUpFrom;
+      pending.push_back(current);
+      current = next;
+    }
+    ++current.count;
+    current.frames += packetFrames - (index == 0 ? skip : 0);
+    frames += packetFrames;
+    ++index;
+    // Hand over the runs the reading has gone far enough past.
+    if (capacity > 0 && !pending.empty() && current.count > kLastRunPackets) {
+      for (RunPlan& plan : pending) {
+        good = good && handOver(plan);
+      }
+      pending.clear();
     }
   }
-  for (size_t run = 0; run < runs; ++run) {
-    if (!good[run] || rates[run] != rate ||
-        (run + 1 < runs && regions[run].frames() != plans[run].frames)) {
+  if (good && index > 0) {
+    packets.finish();
+    // The last run takes in a short stretch after it.
+    if (!pending.empty() && current.count <= kLastRunPackets) {
+      RunPlan& before = pending.back();
+      before.count += current.count;
+      before.frames += current.frames;
+      current = before;
+      pending.pop_back();
+    }
+    current.last = true;
+    current.keepFrom = packets.end();
+    pending.push_back(current);
+    if (capacity <= 0) {
+      // Sized now the whole stream is known: room for a last run a second longer than its
+      // packets say.
+      capacity = frames - skip + rate;
+      good = out.samples.reserveFrames(capacity) && current.offset >= 0;
+      base = good ? out.samples.appendFrames(capacity) : nullptr;
+      good = good && base != nullptr;
+      if (good) {
+        peaks.emplace(capacity * SampleBlock::kChannels);
+      }
+    }
+    for (RunPlan& plan : pending) {
+      good = good && handOver(plan);
+    }
+  }
+  queue.close(!good || index == 0);
+  work();
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+
+  if (queue.failed() || queue.plans().empty()) {
+    return false;
+  }
+  const std::deque<RunPlan>& plans = queue.plans();
+  const std::deque<RunQueue::Result>& results = queue.results();
+  for (size_t run = 0; run < plans.size(); ++run) {
+    if (!results[run].good || results[run].rate != rate ||
+        (!plans[run].last && results[run].frames != plans[run].frames)) {
       return false;
     }
   }
   out.sampleRate = rate;
-  out.runs = static_cast<int>(runs);
-  out.samples.dropLastFrames(capacity - offsets.back() - regions.back().frames());
+  out.runs = static_cast<int>(plans.size());
+  const int64_t written = plans.back().offset + results.back().frames;
+  out.samples.dropLastFrames(capacity - written);
+  for (const RunPlan& plan : plans) {
+    peaks->rejoin(base, plan.offset * SampleBlock::kChannels);
+  }
+  out.peaks = peaks->take(written * SampleBlock::kChannels);
   return true;
 }
 
 // decodeAudioFile, but for giving the memory of the decoding back.
-bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int threads) {
+bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int threads,
+                     Alongside& alongside) {
   out = DecodedAudio{};
   // FFmpeg's warnings about odd files would fill the terminal; the caller reports failures.
   static const bool quiet = [] {
@@ -880,7 +1055,7 @@ bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int
   }
   bool decoded = false;
   if (threads > 1 && warmUpPackets(file.stream->codecpar) >= 0) {
-    decoded = decodeInRuns(file, static_cast<int64_t>(info.st_size), threads, out);
+    decoded = decodeInRuns(file, static_cast<int64_t>(info.st_size), threads, alongside, out);
     if (!decoded) {
       // The packets have been read: start again from the top, in order.
       out = DecodedAudio{};
@@ -890,9 +1065,20 @@ bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int
       }
     }
   }
-  if (!decoded && !decodeInOrder(file, out, error)) {
-    out = DecodedAudio{};
-    return false;
+  if (!decoded) {
+    // The work alongside takes a second thread where there is one.
+    std::thread beside;
+    if (threads > 1) {
+      beside = std::thread([&alongside] { alongside.run(); });
+    }
+    decoded = decodeInOrder(file, out, error);
+    if (beside.joinable()) {
+      beside.join();
+    }
+    if (!decoded) {
+      out = DecodedAudio{};
+      return false;
+    }
   }
   if (out.samples.frames() == 0 || out.sampleRate <= 0) {
     out = DecodedAudio{};
@@ -905,8 +1091,11 @@ bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int
 
 }  // namespace
 
-bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads) {
-  const bool decoded = decodeWholeFile(path, out, error, threads);
+bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads,
+                     const std::function<void()>& alongside) {
+  Alongside beside(alongside);
+  const bool decoded = decodeWholeFile(path, out, error, threads, beside);
+  beside.run();  // when the decode ended before it was taken
   // The demuxer, the decoders and the packets are gone, but many of their pages stay with
   // the process, scattered through the heap, until trimmed.
   malloc_trim(0);

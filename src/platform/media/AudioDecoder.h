@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/media/BlockPeaks.h"
 #include "platform/media/SampleBlock.h"
 
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 namespace media {
 
@@ -12,6 +16,9 @@ struct DecodedAudio {
   int sampleRate = 0;
   // Runs the file was decoded in side by side (1: in order on one thread).
   int runs = 1;
+  // The peaks of every whole block of kPeakBlock values of the samples, made while the runs
+  // wrote them (the waveform pictures are drawn from them); empty after a decode in order.
+  std::vector<BlockPeak> peaks;
 };
 
 // Decodes every audio format FFmpeg reads into `out`. Mono becomes two equal channels,
@@ -22,10 +29,15 @@ struct DecodedAudio {
 // audio at all. Damaged packets inside an otherwise readable file are skipped, and a
 // truncated file gives the audio up to where it breaks off.
 // Decodes on up to `threads` threads (0: one per core; 1: in order on this one). MP3
-// and FLAC are cut into runs decoded side by side and joined to the sample; other codecs
-// (AAC among them: its decoder's state reaches back through the whole file), and files
-// whose packets are not one unbroken sequence (damage), are decoded in order.
+// and FLAC are cut into runs decoded side by side and joined to the sample, while the
+// packets are still being read; other codecs (AAC among them: its decoder's state reaches
+// back through the whole file), and files whose packets are not one unbroken sequence
+// (damage), are decoded in order.
+// `alongside`, when set, is run once before the call returns, on one of those threads
+// while the decode goes on (on this one, after it, with one thread): work of the caller's
+// that would otherwise wait for the decode. It must not throw.
 // Blocking; call from any one thread at a time per `out`.
-bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads = 0);
+bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads = 0,
+                     const std::function<void()>& alongside = {});
 
 }  // namespace media

@@ -15,37 +15,6 @@ namespace media::PictureGlobalsMBS {
 
 namespace {
 
-struct ColumnSpan {
-  float low;
-  float high;
-};
-
-// Smallest and largest sample of each column. Column x covers the samples
-// [x·n/w, (x+1)·n/w); a column that gets no sample (fewer samples than
-// columns) is silent.
-void gatherColumns(const float* data, qint64 count, int width, std::vector<ColumnSpan>& spans,
-                   int firstColumn, int endColumn) {
-  for (int x = firstColumn; x < endColumn; ++x) {
-    const qint64 begin = count * x / width;
-    const qint64 end = count * (x + 1) / width;
-    float low = 0.0f;
-    float high = 0.0f;
-    if (end > begin) {
-      low = data[begin];
-      high = data[begin];
-      for (qint64 i = begin + 1; i < end; ++i) {
-        const float v = data[i];
-        low = v < low ? v : low;
-        high = v > high ? v : high;
-      }
-    }
-    // NaN samples (a damaged decode) count as silence.
-    if (!(low == low)) low = 0.0f;
-    if (!(high == high)) high = 0.0f;
-    spans[static_cast<size_t>(x)] = {low, high};
-  }
-}
-
 int workerCount(qint64 work) {
   // Below a few million values a thread costs more than it saves.
   if (work < 4'000'000) return 1;
@@ -102,6 +71,47 @@ QImage newUninitialised(int width, int height) {
 
 }  // namespace
 
+SamplePeaks::SamplePeaks(const float* samples, qint64 sampleCount)
+    : SamplePeaks(samples, sampleCount, {}) {}
+
+SamplePeaks::SamplePeaks(const float* samples, qint64 sampleCount, std::vector<BlockPeak>&& blocks)
+    : mdata(samples), mcount(sampleCount), mblocks(std::move(blocks)) {
+  if (sampleCount < 0 || (sampleCount > 0 && samples == nullptr)) {
+    throw fw::RuntimeException(QStringLiteral("Invalid sample block"));
+  }
+  const qint64 whole = sampleCount / kPeakBlock;
+  if (static_cast<qint64>(mblocks.size()) == whole) return;
+  mblocks.resize(static_cast<size_t>(whole));
+  BlockPeak* out = mblocks.data();
+  const auto items = static_cast<int>(std::min<qint64>(whole, INT_MAX));
+  runSplit(items, workerCount(sampleCount), [&](int a, int b) {
+    for (qint64 j = a; j < b; ++j) out[j] = peaksOf(samples + j * kPeakBlock, kPeakBlock);
+  });
+  for (qint64 j = items; j < whole; ++j) out[j] = peaksOf(samples + j * kPeakBlock, kPeakBlock);
+}
+
+SamplePeaks::Span SamplePeaks::span(qint64 begin, qint64 end) const {
+  if (end <= begin) return {0.0f, 0.0f};
+  const float first = mdata[begin];
+  // A scan that starts on a NaN keeps it to the end: the stretch counts as silence.
+  if (!(first == first)) return {0.0f, 0.0f};
+  Span span{first, first};
+  const auto scan = [&](qint64 from, qint64 to) {
+    for (qint64 i = from; i < to; ++i) mergePeaks(span, {mdata[i], mdata[i]});
+  };
+  const qint64 from = begin + 1;
+  const qint64 firstBlock = (from + kPeakBlock - 1) / kPeakBlock;
+  const qint64 endBlock = end / kPeakBlock;
+  if (firstBlock >= endBlock) {
+    scan(from, end);
+    return span;
+  }
+  scan(from, firstBlock * kPeakBlock);
+  for (qint64 j = firstBlock; j < endBlock; ++j) mergePeaks(span, mblocks[static_cast<size_t>(j)]);
+  scan(endBlock * kPeakBlock, end);
+  return span;
+}
+
 QImage NewPictureMBS(int width, int height, quint32 colour) {
   QImage picture = newUninitialised(width, height);
   const quint32 value = 0xFF000000u | colour;
@@ -142,29 +152,24 @@ QImage ExpandMonoMBS(const QImage& mono) {
 
 namespace {
 
-// The checks of a render, and the rows each column's span covers: from top[x] to
-// bottom[x], both included.
-void columnRows(const void* samples, qint64 sampleCount, int width, int height, int bits,
-                bool autoScale, std::vector<int>& top, std::vector<int>& bottom) {
+// The rows each column's span covers: from top[x] to bottom[x], both included.
+void columnRows(const SamplePeaks& peaks, int width, int height, bool autoScale,
+                std::vector<int>& top, std::vector<int>& bottom) {
   if (width < 1 || height < 1) {
     throw fw::RuntimeException(QStringLiteral("Picture size must be at least 1 × 1"));
   }
-  if (bits != -32) {
-    throw fw::RuntimeException(QStringLiteral("Unsupported sample format"));
+  // Column x covers the samples [x·n/w, (x+1)·n/w); a column that gets no sample (fewer
+  // samples than columns) is silent.
+  const qint64 count = peaks.count();
+  std::vector<SamplePeaks::Span> spans(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    spans[static_cast<size_t>(x)] = peaks.span(count * x / width, count * (x + 1) / width);
   }
-  if (sampleCount < 0 || (sampleCount > 0 && samples == nullptr)) {
-    throw fw::RuntimeException(QStringLiteral("Invalid sample block"));
-  }
-
-  const float* data = static_cast<const float*>(samples);
-  std::vector<ColumnSpan> spans(static_cast<size_t>(width));
-  runSplit(width, workerCount(sampleCount),
-           [&](int a, int b) { gatherColumns(data, sampleCount, width, spans, a, b); });
 
   float peak = 1.0f;
   if (autoScale) {
     float m = 0.0f;
-    for (const ColumnSpan& s : spans) m = std::max({m, std::fabs(s.low), std::fabs(s.high)});
+    for (const SamplePeaks::Span& s : spans) m = std::max({m, std::fabs(s.low), std::fabs(s.high)});
     peak = (m > 0.0f && std::isfinite(m)) ? m : 1.0f;
   }
 
@@ -187,14 +192,35 @@ void columnRows(const void* samples, qint64 sampleCount, int width, int height, 
   }
 }
 
+// The checks of a render from samples.
+void checkSamples(const void* samples, qint64 sampleCount, int width, int height, int bits) {
+  if (width < 1 || height < 1) {
+    throw fw::RuntimeException(QStringLiteral("Picture size must be at least 1 × 1"));
+  }
+  if (bits != -32) {
+    throw fw::RuntimeException(QStringLiteral("Unsupported sample format"));
+  }
+  if (sampleCount < 0 || (sampleCount > 0 && samples == nullptr)) {
+    throw fw::RuntimeException(QStringLiteral("Invalid sample block"));
+  }
+}
+
 }  // namespace
 
 QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/, int width,
                         int height, int outlineWidth, quint32 backColor, quint32 foreColor,
                         quint32 outLineColor, int bits, bool autoScale) {
+  checkSamples(samples, sampleCount, width, height, bits);
+  return RenderSamplesMBS(SamplePeaks(static_cast<const float*>(samples), sampleCount), width,
+                          height, outlineWidth, backColor, foreColor, outLineColor, autoScale);
+}
+
+QImage RenderSamplesMBS(const SamplePeaks& peaks, int width, int height, int outlineWidth,
+                        quint32 backColor, quint32 foreColor, quint32 outLineColor,
+                        bool autoScale) {
   std::vector<int> top;
   std::vector<int> bottom;
-  columnRows(samples, sampleCount, width, height, bits, autoScale, top, bottom);
+  columnRows(peaks, width, height, autoScale, top, bottom);
   QImage picture = newUninitialised(width, height);
 
   const quint32 back = 0xFF000000u | backColor;
@@ -232,9 +258,16 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int /*smooth*/,
 
 QImage RenderSamplesTwoColourMBS(const void* samples, qint64 sampleCount, int width, int height,
                                  quint32 backColor, quint32 foreColor, int bits, bool autoScale) {
+  checkSamples(samples, sampleCount, width, height, bits);
+  return RenderSamplesTwoColourMBS(SamplePeaks(static_cast<const float*>(samples), sampleCount),
+                                   width, height, backColor, foreColor, autoScale);
+}
+
+QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height, quint32 backColor,
+                                 quint32 foreColor, bool autoScale) {
   std::vector<int> top;
   std::vector<int> bottom;
-  columnRows(samples, sampleCount, width, height, bits, autoScale, top, bottom);
+  columnRows(peaks, width, height, autoScale, top, bottom);
   QImage picture(width, height, QImage::Format_Mono);
   if (picture.isNull()) {
     throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/media/BlockPeaks.h"
+
 #include <QImage>
 #include <QtGlobal>
 
 #include <cstdint>
+#include <vector>
 
 namespace media {
 
@@ -11,6 +14,35 @@ namespace media {
 // waveform picture. Runs on the calling thread and blocks until the picture
 // is complete; it may use worker threads inside for the large pictures.
 namespace PictureGlobalsMBS {
+
+// The smallest and largest value of every stretch of kPeakBlock values of a block of
+// samples, made in one pass over the block (on several threads when it is large), or taken
+// from the decode that wrote the samples. The columns of any picture of the block are read
+// from it and a few values at their ends, so that two pictures of one track cost one pass
+// over its samples at most, not one each. Refers to the samples: they must outlive it.
+class SamplePeaks {
+ public:
+  using Span = BlockPeak;
+
+  // `sampleCount` 32-bit float values. Throws fw::RuntimeException for a negative count
+  // or missing samples.
+  SamplePeaks(const float* samples, qint64 sampleCount);
+  // The same, with the peaks of the samples' whole blocks made already (BlockPeakBuilder);
+  // made again when there are not as many as the samples have.
+  SamplePeaks(const float* samples, qint64 sampleCount, std::vector<BlockPeak>&& blocks);
+
+  qint64 count() const { return mcount; }
+  // The smallest and largest value of [begin, end), as a scan from `begin` on finds them:
+  // {0, 0} for an empty stretch and for one whose first value is NaN; other NaNs are
+  // passed over.
+  Span span(qint64 begin, qint64 end) const;
+
+ private:
+  const float* mdata = nullptr;
+  qint64 mcount = 0;
+  // Of each whole block (see BlockPeak).
+  std::vector<BlockPeak> mblocks;
+};
 
 // Renders `sampleCount` samples (every value of the block, in order; with
 // interleaved channels each channel's value is one sample) into a new picture
@@ -39,6 +71,13 @@ QImage RenderSamplesMBS(const void* samples, qint64 sampleCount, int smooth, int
 // without a full-colour picture on the way.
 QImage RenderSamplesTwoColourMBS(const void* samples, qint64 sampleCount, int width, int height,
                                  quint32 backColor, quint32 foreColor, int bits, bool autoScale);
+
+// RenderSamplesMBS and RenderSamplesTwoColourMBS from the peaks of the samples: the same
+// pictures. `bits` is implied (32-bit floats).
+QImage RenderSamplesMBS(const SamplePeaks& peaks, int width, int height, int outlineWidth,
+                        quint32 backColor, quint32 foreColor, quint32 outLineColor, bool autoScale);
+QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height, quint32 backColor,
+                                 quint32 foreColor, bool autoScale);
 
 // A new picture of `width` × `height` filled with `colour` (0xRRGGBB).
 // Large pictures get memory that the system may back with huge pages and are

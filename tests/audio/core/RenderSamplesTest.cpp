@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 using media::PictureGlobalsMBS::RenderSamplesMBS;
@@ -140,6 +141,56 @@ TEST(RenderSamples, TwoColourMatchesTheFullColourPicture) {
           0x8495A6, -32, autoScale);
       EXPECT_EQ(two.convertToFormat(QImage::Format_ARGB32_Premultiplied), full)
           << z.width() << "x" << z.height();
+    }
+  }
+}
+
+// The peaks of a stretch, read from the blocks' peaks and the values at its ends, are those
+// a scan of the stretch value by value finds: a NaN first gives silence, other NaNs are
+// passed over, infinities count. The blocks may come from runs that wrote the samples in
+// parts joined anywhere.
+TEST(RenderSamples, PeaksOfAStretchAreThoseOfAScan) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<float> s(5000);
+  for (float& v : s) v = value(random);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const size_t i : {0, 63, 64, 200, 1000, 1001, 4095}) s[i] = nan;
+  s[700] = inf;
+  s[3000] = -inf;
+  for (size_t i = 1280; i < 1344; ++i) s[i] = nan;  // a whole block without a number
+  const auto scan = [&](qint64 begin, qint64 end) {
+    if (end <= begin || std::isnan(s[static_cast<size_t>(begin)])) return std::make_pair(0.f, 0.f);
+    float low = s[static_cast<size_t>(begin)], high = low;
+    for (qint64 i = begin + 1; i < end; ++i) {
+      const float v = s[static_cast<size_t>(i)];
+      low = v < low ? v : low;
+      high = v > high ? v : high;
+    }
+    return std::make_pair(low, high);
+  };
+  const auto n = static_cast<qint64>(s.size());
+  // Blocks made in runs joined at 0, 100, 1290 and 3333, the last run written in pieces.
+  media::BlockPeakBuilder builder(n);
+  const qint64 joins[] = {0, 100, 1290, 3333, n};
+  for (size_t r = 0; r + 1 < std::size(joins); ++r) {
+    for (qint64 at = joins[r]; at < joins[r + 1]; at += 37) {
+      builder.add(s.data(), joins[r], at, std::min(at + 37, joins[r + 1]));
+    }
+  }
+  for (const qint64 join : joins) builder.rejoin(s.data(), join);
+  const media::PictureGlobalsMBS::SamplePeaks made(s.data(), n);
+  const media::PictureGlobalsMBS::SamplePeaks given(s.data(), n, builder.take(n));
+  std::uniform_int_distribution<qint64> place(0, n);
+  for (int i = 0; i < 3000; ++i) {
+    qint64 a = place(random), b = place(random);
+    if (i % 3 == 0) b = std::min(n, a + i % 200);
+    if (a > b) std::swap(a, b);
+    const auto want = scan(a, b);
+    for (const auto* peaks : {&made, &given}) {
+      const auto got = peaks->span(a, b);
+      ASSERT_EQ(std::make_pair(got.low, got.high), want) << a << ".." << b;
     }
   }
 }

@@ -31,6 +31,16 @@ QString damage(const QTemporaryDir& dir, const QString& path) {
   return damaged;
 }
 
+// A copy of `path` under `name` with `change` made to its bytes.
+template <typename Change>
+QString changed(const QTemporaryDir& dir, const QString& path, const QString& name, Change change) {
+  QByteArray bytes = fixtures::readFile(path);
+  change(bytes);
+  const QString copy = dir.filePath(name);
+  EXPECT_TRUE(fixtures::writeFile(copy, bytes));
+  return copy;
+}
+
 // Decoding side by side gives exactly what one decoder gives going through the file in
 // order: the same frames, bit for bit, with the encoder delay of MP3 trimmed the same way. Damage
 // leaves the file to the decode in order, which fills the gap.
@@ -42,13 +52,26 @@ TEST(AudioDecoderTest, DecodingInRunsMatchesOneDecoderToTheSample) {
     QString path;
     bool inRuns;
   };
+  const QString flac = makeFile(dir, "a.flac", {"-c:a", "flac", "-frame_size", "1024"});
   const Case cases[] = {
       {mp3, true},
+      // Shorter than its header says: the rest of the room is given back.
+      {changed(dir, mp3, "cut.mp3", [](QByteArray& b) { b.truncate(b.size() * 3 / 5); }), true},
+      // Twice as long as its header says: the runs give up, the decode in order reads it all.
+      {changed(dir, mp3, "twice.mp3", [](QByteArray& b) { b += b; }), false},
+      // No length in the header (STREAMINFO's total samples zero): the whole stream is read
+      // before the runs begin.
+      {changed(dir, flac, "unsized.flac",
+               [](QByteArray& b) {
+                 b[21] = static_cast<char>(b[21] & 0xF0);
+                 for (int i = 22; i < 26; ++i) b[i] = 0;
+               }),
+       true},
       {makeFile(dir, "vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "6"}), true},
       // AAC's decoder carries state through the whole file: it stays in order.
       {makeFile(dir, "a.m4a", {"-c:a", "aac", "-b:a", "128k"}), false},
       {makeFile(dir, "a.aac", {"-c:a", "aac", "-b:a", "96k"}), false},
-      {makeFile(dir, "a.flac", {"-c:a", "flac", "-frame_size", "1024"}), true},
+      {flac, true},
       {damage(dir, mp3), false},
       {makeFile(dir, "a.ogg", {"-c:a", "libvorbis"}), false},
   };
@@ -64,6 +87,17 @@ TEST(AudioDecoderTest, DecodingInRunsMatchesOneDecoderToTheSample) {
     ASSERT_EQ(inRuns.samples.frames(), inOrder.samples.frames());
     EXPECT_EQ(
         std::memcmp(inRuns.samples.data(), inOrder.samples.data(), inOrder.samples.sizeBytes()), 0);
+    // The peaks the runs took as they wrote: those of every whole block, joins included.
+    const int64_t values = inRuns.samples.frames() * media::SampleBlock::kChannels;
+    if (inRuns.runs > 1) {
+      ASSERT_EQ(static_cast<int64_t>(inRuns.peaks.size()), values / media::kPeakBlock);
+      for (size_t b = 0; b < inRuns.peaks.size(); ++b) {
+        const media::BlockPeak want = media::peaksOf(
+            inRuns.samples.data() + static_cast<int64_t>(b) * media::kPeakBlock, media::kPeakBlock);
+        ASSERT_EQ(inRuns.peaks[b].low, want.low) << b;
+        ASSERT_EQ(inRuns.peaks[b].high, want.high) << b;
+      }
+    }
   }
 }
 

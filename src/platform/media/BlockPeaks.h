@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace media {
+
+// The smallest and largest value of a stretch of samples, NaNs passed over: +inf and -inf
+// for a stretch without a number.
+struct BlockPeak {
+  float low;
+  float high;
+};
+
+// The stretch of samples (values, in order, the channels interleaved) whose peaks the
+// waveform pictures are drawn from.
+inline constexpr int64_t kPeakBlock = 64;
+
+// The peaks of `count` values from `values`.
+BlockPeak peaksOf(const float* values, int64_t count);
+
+// Merges `more`, the peaks of the values after those of `peak`, into it.
+inline void mergePeaks(BlockPeak& peak, BlockPeak more) {
+  peak.low = more.low < peak.low ? more.low : peak.low;
+  peak.high = more.high > peak.high ? more.high : peak.high;
+}
+
+// The peaks of every whole block of kPeakBlock values of a stretch of samples, filled as
+// decoded samples are written: each run of a decode adds the blocks that begin in its
+// part, and the blocks across the runs' joins are made again once all are written.
+class BlockPeakBuilder {
+ public:
+  // Room for the blocks of `values` values; a block's memory is touched when it is made.
+  explicit BlockPeakBuilder(int64_t values);
+  // Adds the values [from, to) of `samples`, the whole stretch, written by a run whose part
+  // begins at value `first`: blocks that begin before it are left to Rejoin. Runs add
+  // disjoint parts side by side.
+  void add(const float* samples, int64_t first, int64_t from, int64_t to);
+  // Makes the block that holds value `join` again from `samples` (when a join falls inside
+  // it), and keeps only the whole blocks of `values` values. After all runs are done.
+  void rejoin(const float* samples, int64_t join);
+  // The blocks of the first `values` values, every one of them made.
+  std::vector<BlockPeak> take(int64_t values) const;
+
+ private:
+  std::unique_ptr<BlockPeak[]> mblocks;
+  int64_t mcount = 0;
+};
+
+}  // namespace media
