@@ -121,6 +121,8 @@ class Converted {
     return mUtf8;
   }
   const QString& text() const { return mText; }
+  // The bytes get() gave last, shared: they stay as they are once get() moves on.
+  const QByteArray& utf8() const { return mUtf8; }
 
  private:
   QString (*mConvert)(const QString&);
@@ -148,11 +150,15 @@ struct TrackLayout {
   static constexpr int kCount = trackFields::kCount;
   const char* attributes[kCount] = {};  // in table order
   QString suffix[kCount];               // "." + attribute name
-  size_t longestSuffix = 0;
   int id = 0, path = 0, time = 0, bookmark = 0;
   int savedOrder[kCount] = {};               // table index at each saved position
   int exportOrder[kCount] = {};              // the same in the export layout
   const char* savedAttributes[kCount] = {};  // attribute names in saved order
+  // The fields a track keeps in the dictionary (all but the key), in table order, and
+  // the suffix each adds to the track's identifier: none for the title, else "." + name.
+  int stored[kCount] = {};
+  QStringView storedSuffix[kCount];
+  int storedCount = 0;
 
   TrackLayout() {
     using trackFields::kFields;
@@ -160,9 +166,13 @@ struct TrackLayout {
       const trackFields::FieldSpec& f = kFields[i];
       attributes[i] = f.attribute;
       suffix[i] = trackFields::keySuffix(f.field);
-      longestSuffix = std::max(longestSuffix, static_cast<size_t>(suffix[i].size()));
       savedOrder[f.written] = i;
       savedAttributes[f.written] = f.attribute;
+      if (f.convert != trackFields::Convert::Key) {
+        stored[storedCount] = i;
+        storedSuffix[storedCount++] =
+            f.convert == trackFields::Convert::Title ? QStringView(u"", 0) : QStringView(suffix[i]);
+      }
     }
     id = trackFields::indexOf(trackFields::Field::id);
     path = trackFields::indexOf(trackFields::Field::path);
@@ -485,7 +495,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
     throw XmlException(QStringLiteral("The playlist element lacks its name or id"));
   }
   const int tracks = root.ChildCount();
-  dic->reserve(4 + 31 * tracks);
+  dic->reserve(4 + lay.storedCount * tracks, 4 + tracks);
   dic->setValue(QStringLiteral("name"), QString::fromUtf8(name));
   dic->setValue(QStringLiteral("id"), QString::fromUtf8(id));
   if (const char* columns = root.rawAttribute("columns")) {
@@ -499,102 +509,144 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
   const char* saved[TrackLayout::kCount];  // in saved order
   const char* raw[TrackLayout::kCount];    // in table order
   trackFields::Track track;                // one record, written over for every track
-  std::vector<char16_t> keys;              // every key of a track, one after the other
+  // Tracks go into the dictionary a batch at a time, each batch in one call that finds
+  // the fields' names once and every track's identifier once (its entries then need no
+  // lookup), and shares a text that repeats from one track to the next. A batch holds
+  // what its texts are read from: the document's own text, the fields' defaults and,
+  // kept here, the converted bands.
+  constexpr int kBatch = 64;
+  const int fields = lay.storedCount;
+  QString ids[kBatch];
+  QStringView stems[kBatch];
+  size_t idHashes[kBatch] = {};
+  QByteArray keptBands[kBatch][2];  // bass, treble
+  std::vector<fw::Dictionary::Stored> values(static_cast<size_t>(kBatch * fields));
+  int pending = 0;
+  // A batch's identifiers are looked for in the dictionary together, as it goes in (and
+  // on the way out of a failed read: an identifier that occurs twice is the first fault
+  // when it comes before the one found).
+  std::vector<fw::Dictionary::Stored> known(kBatch);
+  const auto checkPending = [&] {
+    const QStringView bare(u"", 0);
+    dic->peekFields(stems, pending, &bare, 1, known.data());
+    for (int b = 0; b < pending; ++b) {
+      if (known[static_cast<size_t>(b)].found) {
+        pending = 0;
+        throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(ids[b]));
+      }
+    }
+  };
+  const auto flush = [&] {
+    checkPending();
+    dic->setStoredFields(stems, pending, lay.storedSuffix, fields, values.data());
+    pending = 0;
+  };
+  // True when an identifier of the batch is tid.
+  const auto pendingHas = [&](const QString& tid, size_t hash) {
+    for (int b = 0; b < pending; ++b) {
+      if (idHashes[b] == hash && ids[b] == tid) {
+        return true;
+      }
+    }
+    return false;
+  };
   int p = 0;
-  for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
-    ++p;
-    // A track takes microseconds: the bar is told every few dozen of them
-    // (and at the last), which is far more often than it is drawn.
-    if (progress && (p % 32 == 1 || p == tracks)) {
-      progress->step(p);
-    }
-    // A document keeps the saved order, so the names are looked for in it.
-    t.rawAttributes(lay.savedAttributes, TrackLayout::kCount, saved);
-    for (int w = 0; w < TrackLayout::kCount; ++w) {
-      raw[lay.savedOrder[w]] = saved[w];
-    }
-    if (!raw[lay.id]) {
-      throw missing("id", p);
-    }
-    const QString tid = QString::fromUtf8(raw[lay.id]);
-    if (tid.isEmpty() || !general::isTrackKey(tid) || !writable(tid)) {
-      throw XmlException(QStringLiteral("Track %1 has an invalid id").arg(p));
-    }
-    if (dic->HasKey(tid)) {
-      throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
-    }
-    for (int a = 0; a < TrackLayout::kCount; ++a) {
-      if (!raw[a] && kFields[a].required) {
-        throw missing(lay.attributes[a], p);
+  try {
+    for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
+      ++p;
+      // A track takes microseconds: the bar is told every few dozen of them
+      // (and at the last), which is far more often than it is drawn.
+      if (progress && (p % 32 == 1 || p == tracks)) {
+        progress->step(p);
       }
-    }
-    // The media file name leads into the package's Media folder: only a
-    // single plain name may do that (empty for a track kept by bookmark).
-    const QString path = last.get(lay.path, raw[lay.path]);
-    if (!path.isEmpty() && (!playlistKeys::isPlainFileName(path) || !writable(path))) {
-      throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
-    }
-    if (!isTimecode(raw[lay.time])) {
-      throw XmlException(QStringLiteral("Track %1 has an invalid time").arg(p));
-    }
-
-    // The entries of the track go in as one batch, in table order, as the
-    // UTF-8 text read: the dictionary makes each string when it is first
-    // asked for. The track key itself holds the title.
-    const size_t idSize = static_cast<size_t>(tid.size());
-    keys.resize(TrackLayout::kCount * (idSize + lay.longestSuffix));
-    char16_t* k = keys.data();
-    QStringView views[TrackLayout::kCount];
-    QByteArrayView texts[TrackLayout::kCount];
-    const char* readAs[TrackLayout::kCount] = {};  // the text each field reads as
-    int n = 0;
-    for (int a = 0; a < TrackLayout::kCount; ++a) {
-      const trackFields::FieldSpec& f = kFields[a];
-      if (f.convert == Convert::Key) {
-        continue;
+      // A document keeps the saved order, so the names are looked for in it.
+      t.rawAttributes(lay.savedAttributes, TrackLayout::kCount, saved);
+      for (int w = 0; w < TrackLayout::kCount; ++w) {
+        raw[lay.savedOrder[w]] = saved[w];
       }
-      readAs[a] = !raw[a]                                     ? f.defaultText
-                  : f.convert == Convert::Balance && !*raw[a] ? f.defaultText
-                                                              : raw[a];
-      QByteArrayView text = f.convert == Convert::BassBands     ? bass.get(readAs[a])
-                            : f.convert == Convert::TrebleBands ? treble.get(readAs[a])
-                            : *readAs[a]                        ? QByteArrayView(readAs[a])
-                            : raw[a]                            ? QByteArrayView(raw[a])
-                                                                : QByteArrayView();
-      size_t size = idSize;
-      std::memcpy(k, tid.utf16(), idSize * sizeof(char16_t));
-      if (f.convert != Convert::Title) {
-        const QString& suffix = lay.suffix[a];
-        std::memcpy(k + idSize, suffix.utf16(),
-                    static_cast<size_t>(suffix.size()) * sizeof(char16_t));
-        size += static_cast<size_t>(suffix.size());
+      if (!raw[lay.id]) {
+        throw missing("id", p);
       }
-      views[n] = QStringView(k, static_cast<qsizetype>(size));
-      texts[n++] = text;
-      k += size;
-    }
-    if (onTrack) {
+      QString& tid = ids[pending];
+      tid = QString::fromUtf8(raw[lay.id]);
+      if (tid.isEmpty() || !general::isTrackKey(tid) || !writable(tid)) {
+        throw XmlException(QStringLiteral("Track %1 has an invalid id").arg(p));
+      }
+      const size_t idHash = qHash(tid);
+      if (pendingHas(tid, idHash)) {
+        throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
+      }
       for (int a = 0; a < TrackLayout::kCount; ++a) {
-        switch (kFields[a].convert) {
-          case Convert::Key:
-            put(track.text[a], tid);
-            break;
-          case Convert::FileName:
-            put(track.text[a], path);
-            break;
-          case Convert::BassBands:
-            put(track.text[a], bass.text());
-            break;
-          case Convert::TrebleBands:
-            put(track.text[a], treble.text());
-            break;
-          default:
-            put(track.text[a], last.get(a, readAs[a]));
+        if (!raw[a] && kFields[a].required) {
+          throw missing(lay.attributes[a], p);
         }
       }
-      onTrack(track);
+      // The media file name leads into the package's Media folder: only a
+      // single plain name may do that (empty for a track kept by bookmark).
+      const QString path = last.get(lay.path, raw[lay.path]);
+      if (!path.isEmpty() && (!playlistKeys::isPlainFileName(path) || !writable(path))) {
+        throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
+      }
+      if (!isTimecode(raw[lay.time])) {
+        throw XmlException(QStringLiteral("Track %1 has an invalid time").arg(p));
+      }
+
+      // The entries of the track, in table order, as the UTF-8 text read: the
+      // dictionary makes each string when it is first asked for. The track key
+      // itself holds the title.
+      fw::Dictionary::Stored* v = values.data() + static_cast<ptrdiff_t>(pending) * fields;
+      const char* readAs[TrackLayout::kCount] = {};  // the text each field reads as
+      for (int k = 0; k < fields; ++k) {
+        const int a = lay.stored[k];
+        const trackFields::FieldSpec& f = kFields[a];
+        readAs[a] = !raw[a]                                     ? f.defaultText
+                    : f.convert == Convert::Balance && !*raw[a] ? f.defaultText
+                                                                : raw[a];
+        QByteArrayView text;
+        if (f.convert == Convert::BassBands || f.convert == Convert::TrebleBands) {
+          Converted& bands = f.convert == Convert::BassBands ? bass : treble;
+          bands.get(readAs[a]);
+          QByteArray& kept = keptBands[pending][f.convert == Convert::BassBands ? 0 : 1];
+          kept = bands.utf8();
+          text = kept;
+        } else if (*readAs[a]) {
+          text = QByteArrayView(readAs[a]);
+        } else if (raw[a]) {
+          text = QByteArrayView(raw[a]);
+        }
+        v[k] = fw::Dictionary::Stored{true, nullptr, text};
+      }
+      if (onTrack) {
+        for (int a = 0; a < TrackLayout::kCount; ++a) {
+          switch (kFields[a].convert) {
+            case Convert::Key:
+              put(track.text[a], tid);
+              break;
+            case Convert::FileName:
+              put(track.text[a], path);
+              break;
+            case Convert::BassBands:
+              put(track.text[a], bass.text());
+              break;
+            case Convert::TrebleBands:
+              put(track.text[a], treble.text());
+              break;
+            default:
+              put(track.text[a], last.get(a, readAs[a]));
+          }
+        }
+        onTrack(track);
+      }
+      stems[pending] = tid;
+      idHashes[pending] = idHash;
+      if (++pending == kBatch) {
+        flush();
+      }
     }
-    dic->setTexts(views, texts, n);
+    flush();
+  } catch (const XmlException&) {
+    checkPending();
+    throw;
   }
   return dic;
 }

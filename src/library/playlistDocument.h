@@ -33,7 +33,8 @@ namespace playlistDocument {
 // progress (may be null) gets the number of tracks and one step per track.
 // onTrack (may be empty) is given every track once it has been checked, in
 // dictionary order; the record it gets is valid during the call only. What
-// it makes of the tracks is meant for use only once the read has succeeded.
+// it makes of the tracks is meant for use only once the read has succeeded
+// (an identifier that occurs twice may be found a few dozen tracks later).
 using TrackSink = std::function<void(const trackFields::Track&)>;
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
                                      ProgressSheetGuard* progress, const TrackSink& onTrack = {});

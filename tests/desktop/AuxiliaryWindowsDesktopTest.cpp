@@ -134,7 +134,7 @@ TEST(LibraryUpgradeDesktop, TheWizardDrivenByHandMigratesTheOldLibraryAndItsNoti
     ASSERT_TRUE(start(program));
     const QString wizard = waitForWindowOfWidth(program, 600);
     ASSERT_FALSE(wizard.isEmpty()) << qPrintable(program.output());
-    ASSERT_TRUE(desktop::waitForPainted(wizard.toULongLong()));
+    ASSERT_TRUE(desktop::waitForHandled(wizard.toULongLong()));
     desktop::screenshotOf(wizard.toULongLong(), QString("libupdate-page0-%1").arg(c.name));
     clickIn(wizard, kContinue.x(), kContinue.y(), true);
     desktop::screenshotOf(wizard.toULongLong(), QString("libupdate-page2-%1").arg(c.name));
@@ -145,7 +145,7 @@ TEST(LibraryUpgradeDesktop, TheWizardDrivenByHandMigratesTheOldLibraryAndItsNoti
 
     const QString notice = waitForWindowOfWidth(program, 674);
     ASSERT_FALSE(notice.isEmpty()) << qPrintable(program.output());
-    ASSERT_TRUE(desktop::waitForPainted(notice.toULongLong()));
+    ASSERT_TRUE(desktop::waitForHandled(notice.toULongLong()));
     const int height = geometryOf(notice).value("HEIGHT");
     desktop::screenshotOf(notice.toULongLong(), QString("libupdate-notice-%1").arg(c.name));
     EXPECT_EQ(program.windows().contains(wizard), false);  // hidden under the notice
@@ -176,7 +176,7 @@ TEST(LibraryUpgradeDesktop, QuitInTheProgramStoresNothingEmptiesTempAndExitsWith
   ASSERT_TRUE(start(program));
   const QString wizard = waitForWindowOfWidth(program, 600);
   ASSERT_FALSE(wizard.isEmpty()) << qPrintable(program.output());
-  ASSERT_TRUE(desktop::waitForPainted(wizard.toULongLong()));
+  ASSERT_TRUE(desktop::waitForHandled(wizard.toULongLong()));
   ASSERT_TRUE(fixtures::writeFile(home.app() + "/Temp/left-over.wav", "x"));
   clickIn(wizard, kContinue.x(), kContinue.y());
   clickIn(wizard, kQuit.x(), kQuit.y());

@@ -56,7 +56,7 @@ class Session {
     desktop::click(w.trackRow(r), 3);
     const QString menu = mProgram.waitForNewWindow(before);
     if (menu.isEmpty()) return false;
-    desktop::waitForPainted(menu.toULongLong());
+    if (!desktop::waitForHandled(menu.toULongLong())) return false;
     desktop::screenshotOf(menu.toULongLong(), screenName);
     for (int i = 0; i < downs; ++i) desktop::key("Down");
     desktop::key("Return");
@@ -122,7 +122,9 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
     desktop::key("BackSpace");
     const QString confirmation = program.waitForNewWindow(before);
     ASSERT_FALSE(confirmation.isEmpty()) << qPrintable(program.output());
-    desktop::waitForPainted(confirmation.toULongLong());
+    // The box takes the focus as it opens: Return waits for that.
+    ASSERT_TRUE(desktop::waitForFocus(confirmation.toULongLong()));
+    ASSERT_TRUE(desktop::waitForHandled(confirmation.toULongLong()));
     desktop::screenshotOf(0, "clipboard-delete-confirmation");
     EXPECT_TRUE(QFile::exists(package + "/Media/t2.wav")) << "nothing goes before the answer";
     desktop::key("Return");

@@ -192,7 +192,7 @@ TEST(ImportDesktop, FilesDraggedOntoTheTrackListShowTheSheetAndBecomeSavedRows) 
   ASSERT_TRUE(desktop::waitUntil([&] {
     return (box = windowTitled(program, "Cantavo 2", window)) != 0;
   })) << qPrintable(program.output());
-  desktop::waitForPainted(box);
+  ASSERT_TRUE(desktop::waitForHandled(box));
   desktop::screenshotOf(box, "import-refused-files");
   ASSERT_TRUE(desktop::requestClose(box));
   ASSERT_TRUE(desktop::waitUntil([&] {

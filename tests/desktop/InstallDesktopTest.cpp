@@ -92,7 +92,7 @@ TEST(DesktopInstall, TheInstalledEntryIsValidAndItsExecLineStartsTheInstalledPro
   EXPECT_EQ(
       QFileInfo(QString("/proc/%1/exe").arg(started.process().processId())).canonicalFilePath(),
       QFileInfo(program).canonicalFilePath());
-  ASSERT_TRUE(desktop::waitForPainted(window));
+  ASSERT_TRUE(desktop::waitForHandled(window));
   const QImage shot = desktop::screenshotOf(window, "installed-program");
   EXPECT_FALSE(shot.isNull());
   ASSERT_TRUE(desktop::requestClose(window));

@@ -104,7 +104,7 @@ struct Running {
       return false;
     }
     // The menu takes the keys from its opening on; the wait is for the shot.
-    desktop::waitForPainted(popup.toULongLong());
+    if (!desktop::waitForHandled(popup.toULongLong())) return false;
     desktop::screenshotOf(popup.toULongLong(), screen);
     for (int k = 0; k < item; ++k) desktop::key("Down");
     desktop::key("Return");
@@ -182,7 +182,7 @@ TEST(PresetsDesktop, ChooseMakeRenameDeleteAndRestart) {
     const auto in = [&](const fw::design::Place& control, int x, int y) {
       return inDialog(place, control, QPoint(x, y));
     };
-    ASSERT_TRUE(desktop::waitForPainted(dialog));
+    ASSERT_TRUE(desktop::waitForHandled(dialog));
     // The dialog's rows as the screen shows them (the root window's pixels).
     desktop::screenshotOf(dialog, "presets-edit-list-opened");
     desktop::click(in(design.lstPresets.place, 60, 8));  // the first row

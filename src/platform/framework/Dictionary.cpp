@@ -911,9 +911,22 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
   return v ? *v : defaultValue;
 }
 
-void Dictionary::reserve(int count) {
+void Dictionary::reserve(int count, int stems) {
   if (count > 0) {
     mEntries.reserve(std::max(static_cast<size_t>(count), mEntries.size()));
+    // A stem's first 63 suffixes have a member each.
+    mMembers.reserve(std::max(static_cast<size_t>(count), mMembers.size()));
+  }
+  if (stems > 0) {
+    const size_t groups = mGroups.size() - mFreeGroups.size() + static_cast<size_t>(stems);
+    mGroups.reserve(std::max(groups, mGroups.size()));
+    size_t slots = std::max<size_t>(16, mGroupSlots.size());
+    while (groups * 2 > slots) {
+      slots *= 2;
+    }
+    if (slots > mGroupSlots.size()) {
+      rehashGroups(slots);
+    }
   }
 }
 
@@ -1203,6 +1216,15 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
   // members are written in one go, each member straight to its place.
   FieldRanks ranks(numbers.data(), fields);
   const bool fresh = plain && fields > 0 && ranks.distinct() && ranks.cover(ranks.wanted());
+  // Where each field's text of the stem before went, while it is known to be kept there:
+  // most fields repeat from one track to the next, and a new stem's text equal to the one
+  // before's is then shared rather than stored again (counted once for each entry).
+  std::vector<uint32_t> lastAt(static_cast<size_t>(fields), kNone);
+  const auto sameText = [](QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() &&
+           (a.isEmpty() || a.data() == b.data() ||
+            std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0);
+  };
   QString key;
   for (int s = 0; s < count; ++s) {
     const Stored* v = values + static_cast<ptrdiff_t>(s) * fields;
@@ -1213,6 +1235,7 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
         key.append(stem).append(suffixes[f]);
         setStored(locate(key, true), v[f]);
       }
+      std::fill(lastAt.begin(), lastAt.end(), kNone);
       continue;
     }
     const uint32_t hash = hashOf(stem);
@@ -1240,11 +1263,19 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
             if (at == kNone) {
               mValues.push_back(*value.value);
             }
+            lastAt[static_cast<size_t>(f)] = kNone;
           } else {
-            if (static_cast<size_t>(value.text.size()) >= kNone) {
-              throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+            uint32_t& last = lastAt[static_cast<size_t>(f)];
+            if (last != kNone && sameText(v[f - fields].text, value.text)) {
+              at = last;
+              ++mTexts;
+            } else {
+              if (static_cast<size_t>(value.text.size()) >= kNone) {
+                throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+              }
+              at = storeText(value.text);
+              last = at;
             }
-            at = storeText(value.text);
           }
           const bool kept = at == kNone;
           texts += kept ? 0 : 1;
@@ -1292,6 +1323,9 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       p.entry = memberOf(mGroups[group], p.suffix);
       setStored(p, v[f]);
     }
+    // None of these texts is shared with the next stem (and replacing values may have let
+    // go of enough texts to squeeze them: the texts before have moved then).
+    std::fill(lastAt.begin(), lastAt.end(), kNone);
   }
 }
 
@@ -1536,6 +1570,9 @@ void Dictionary::squeeze(bool all) {
   }
   std::vector<uint32_t> ats(mEntries.size());
   std::deque<QVariant> freshValues;
+  // A text that entries share (a field's value repeated from track to track) stays shared:
+  // each suffix remembers the last text it copied.
+  std::vector<std::pair<uint32_t, uint32_t>> copied(mSuffixes.size() + 1, {kNone, kNone});
   for (size_t i = 0; i < mEntries.size(); ++i) {
     const Entry& e = mEntries[i];
     if (e.group == kNone) {
@@ -1549,8 +1586,13 @@ void Dictionary::squeeze(bool all) {
         ats[i] = e.at;
       }
     } else {
-      const size_t bytes = textBytes(textAt(e.at));
-      std::memcpy(fresh.room(bytes, 1, &ats[i]), bytesAt(e.at), bytes);
+      std::pair<uint32_t, uint32_t>& last = copied[e.suffix & kSuffixBits];
+      if (last.first != e.at) {
+        const size_t bytes = textBytes(textAt(e.at));
+        std::memcpy(fresh.room(bytes, 1, &last.second), bytesAt(e.at), bytes);
+        last.first = e.at;
+      }
+      ats[i] = last.second;
       ++texts;
     }
   }

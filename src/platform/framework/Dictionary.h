@@ -133,7 +133,8 @@ class Dictionary {
   // itself; a track's fields are "." and the field's name), and item s * fields + f of
   // `out` or `values` is that key's. A stem costs one lookup; each of its keys then none.
   // peekFields reads as peekMany, setStoredFields sets as setStored does, key by key in
-  // that order, and removeFields removes those present, the number removed.
+  // that order (a new key's text equal to the same field's of the stem before is kept once
+  // for both), and removeFields removes those present, the number removed.
   void peekFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
                   Stored* out) const;
   void setStoredFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
@@ -146,9 +147,9 @@ class Dictionary {
   void Remove(const QString& key) { Remove(QStringView(key)); }
   void RemoveAll();
 
-  // Makes room for count entries in all, so that filling up to that size
-  // grows nothing on the way.
-  void reserve(int count);
+  // Makes room for count entries in all, and for that many stems among them (a playlist's
+  // tracks), so that filling up to that size grows nothing on the way.
+  void reserve(int count, int stems = 0);
 
   // Keys in order. Key(i) counts from 0 and raises OutOfBoundsException
   // outside 0 … Count()-1.

@@ -316,3 +316,75 @@ TEST_F(PlaylistStorage, EveryTrackRecordReadHoldsWhatTheDictionaryHolds) {
     }
   }
 }
+
+// A long document goes into the dictionary a batch of tracks at a time: every track reads
+// back whole, its texts repeating from track to track or not, and of two faults the one of
+// the earlier track is reported, whichever batches the tracks and their first
+// occurrences fall in.
+TEST_F(PlaylistStorage, LongDocumentsReadWholeAndReportTheirFirstFault) {
+  const auto xmlOf = [](int count, const std::map<int, std::map<QString, QString>>& over) {
+    QStringList tracks;
+    for (int i = 0; i < count; ++i) {
+      std::map<QString, QString> a = {{"artist", QString("Artist %1").arg(i / 3)},
+                                      {"loop2in", i % 2 ? "-1" : "2.5"},
+                                      {"bass", i % 5 ? "100" : "1,2,3,4,5"},
+                                      {"balance", i % 4 ? "" : "30%"}};
+      if (const auto it = over.find(i); it != over.end()) {
+        for (const auto& [k, v] : it->second) a[k] = v;
+      }
+      const QString id = a.count("id") ? a["id"] : QString("t%1").arg(i);
+      a.erase("id");
+      tracks << track(id, a);
+    }
+    return playlistXml("Long", tracks);
+  };
+
+  fw::XmlDocument doc;
+  doc.LoadXml(xmlOf(300, {}));
+  const std::unique_ptr<fw::Dictionary> dic = playlistDocument::read(doc, "/p/index.xml", nullptr);
+  EXPECT_EQ(dic->Count(), 4 + 300 * 31);
+  for (int i = 0; i < 300; ++i) {
+    const QString id = QString("t%1").arg(i);
+    SCOPED_TRACE(id.toStdString());
+    EXPECT_EQ(dic->Key(4 + 31 * i), id);
+    EXPECT_EQ(dic->Value(id).toString(), "Song " + id);
+    EXPECT_EQ(dic->Value(id + ".path").toString(), id + ".mp3");
+    EXPECT_EQ(dic->Value(id + ".artist").toString(), QString("Artist %1").arg(i / 3));
+    EXPECT_EQ(dic->Value(id + ".loop2in").toString(), i % 2 ? "-1" : "2.5");
+    EXPECT_EQ(dic->Value(id + ".bass").toString(),
+              i % 5 ? "2400,2400,2400,2000,1600" : "1,2,3,4,5");
+    EXPECT_EQ(dic->Value(id + ".balance").toString(), i % 4 ? "50%" : "30%");
+    EXPECT_TRUE(dic->Value(id + ".bookmark").toString().isNull());
+  }
+
+  const struct {
+    const char* what;
+    std::map<int, std::map<QString, QString>> over;
+    QString message;
+  } cases[] = {
+      {"an id of an earlier batch", {{100, {{"id", "t3"}}}}, "Track id t3 occurs twice"},
+      {"the first of a batch", {{64, {{"id", "t63"}}}}, "Track id t63 occurs twice"},
+      {"the last track", {{149, {{"id", "t0"}}}}, "Track id t0 occurs twice"},
+      {"within a batch", {{70, {{"id", "t66"}}}}, "Track id t66 occurs twice"},
+      {"a repeated id before a bad time",
+       {{100, {{"id", "t3"}}}, {120, {{"time", "soon"}}}},
+       "Track id t3 occurs twice"},
+      {"a bad time before a repeated id",
+       {{99, {{"time", "soon"}}}, {100, {{"id", "t3"}}}},
+       "Track 100 has an invalid time"},
+      {"a repeated id before one repeated within its batch",
+       {{100, {{"id", "t3"}}}, {101, {{"id", "t100"}}}, {102, {{"id", "t100"}}}},
+       "Track id t3 occurs twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::XmlDocument bad;
+    bad.LoadXml(xmlOf(150, c.over));
+    try {
+      playlistDocument::read(bad, "/p/index.xml", nullptr);
+      ADD_FAILURE() << "read";
+    } catch (const fw::XmlException& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+}

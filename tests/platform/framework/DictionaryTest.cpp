@@ -794,3 +794,108 @@ TEST(Dictionary, AStampChangesWithEveryChangeAndNeverWithAReading) {
   expectNew(d.stamp(), "move assigned");
   EXPECT_EQ(d.Value("t").toString(), "title");
 }
+
+namespace {
+
+// Every key, in order, with its value as kept (no value made of a text), then as a value.
+void expectSame(const fw::Dictionary& got, const fw::Dictionary& want) {
+  ASSERT_EQ(got.Keys(), want.Keys());
+  for (int i = 0; i < want.Count(); ++i) {
+    EXPECT_EQ(got.peekAt(i).toString(), want.peekAt(i).toString()) << qPrintable(want.Key(i));
+    EXPECT_EQ(got.peekAt(i).text.isEmpty(), want.peekAt(i).text.isEmpty());
+  }
+  for (const QString& key : want.Keys()) {
+    EXPECT_EQ(got.Value(key), want.Value(key)) << qPrintable(key);
+  }
+}
+
+}  // namespace
+
+// Stems filled a batch at a time, most of their texts the same as the stem before's (a
+// playlist's fields mostly repeat from track to track): each key reads what the same key
+// set by itself reads, through replaced values, values read, removals that squeeze the
+// texts, copies and further batches. The suffix sets: new in rising order (the reader's
+// fields), not rising, one with a value among the texts, and stems given twice or already
+// there.
+TEST(Dictionary, BatchesSharingRepeatedTextsMatchTheSameKeysOneByOne) {
+  const QStringList suffixSets[] = {
+      {"", ".a", ".b", ".c", ".d"}, {".d", ".a", ""}, {".e", ".b"}, {".a", ".f", ""}};
+  fw::Dictionary byStem;
+  fw::Dictionary byKey;
+  for (const QString k : {"a", "s7", "s9.a"}) {  // a stem and a key that a batch meets
+    byStem.setValue(k, k);
+    byKey.setValue(k, k);
+  }
+  int round = 0;
+  const auto fill = [&](int from, int count, int set) {
+    const QStringList& suffixes = suffixSets[set];
+    std::vector<QStringView> fv(suffixes.begin(), suffixes.end());
+    const int fields = static_cast<int>(fv.size());
+    QStringList stems;
+    std::vector<QByteArray> texts;
+    for (int s = 0; s < count; ++s) {
+      // Every fifth stem the one before it again.
+      stems << QStringLiteral("s%1").arg(s % 5 == 4 ? from + s - 1 : from + s);
+      for (int f = 0; f < fields; ++f) {
+        switch (f % 4) {
+          case 0:  // the stem's own
+            texts.push_back(QByteArray("own ") + QByteArray::number(from + s + round));
+            break;
+          case 1:  // always the same, but for one round
+            texts.push_back(round == 2 ? QByteArray("other") : QByteArray("same"));
+            break;
+          case 2:  // alternating, empty every other stem
+            texts.push_back(s % 2 ? QByteArray() : QByteArray("\xC3\xA9t\xC3\xA9"));
+            break;
+          default:  // in runs of three
+            texts.push_back(QByteArray::number((from + s) / 3));
+        }
+      }
+    }
+    std::vector<QStringView> sv(stems.begin(), stems.end());
+    std::vector<fw::Dictionary::Stored> values(texts.size());
+    const QVariant number(42);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      values[i].found = true;
+      values[i].text = texts[i];
+      if (set == 3 && i == 7) values[i].value = &number;
+    }
+    byStem.setStoredFields(sv.data(), count, fv.data(), fields, values.data());
+    for (int s = 0; s < count; ++s) {
+      for (int f = 0; f < fields; ++f) {
+        const QString key = stems[s] + suffixes[f];
+        const QStringView k(key);
+        byKey.setStored(&k, &values[static_cast<size_t>(s * fields + f)], 1);
+      }
+    }
+    ++round;
+  };
+  fill(0, 30000, 0);
+  fill(5, 40, 1);      // stems already there, suffixes new and old
+  fill(29990, 30, 2);  // stems old and new, values other than the stem before's
+  fill(40000, 20, 3);
+  expectSame(byStem, byKey);
+  expectTrackReadsMatchKeys(byStem);
+  // Texts replaced and read, then most stems removed: the texts are squeezed.
+  for (const char* k : {"s3.b", "s4.c", "s40002.a", "s40005"}) {
+    byStem.setValue(k, "changed");
+    byKey.setValue(k, "changed");
+  }
+  EXPECT_EQ(byStem.Value("s10.a"), byKey.Value("s10.a"));
+  const QStringList all = {"", ".a", ".b", ".c", ".d", ".e", ".f"};
+  std::vector<QStringView> av(all.begin(), all.end());
+  QStringList gone;
+  for (int s = 0; s < 30000; ++s) {
+    if (s % 7 != 0) gone << QStringLiteral("s%1").arg(s);
+  }
+  std::vector<QStringView> gv(gone.begin(), gone.end());
+  const int removed = byStem.removeFields(gv.data(), static_cast<int>(gv.size()), av.data(), 7);
+  EXPECT_EQ(byKey.removeFields(gv.data(), static_cast<int>(gv.size()), av.data(), 7), removed);
+  EXPECT_GT(removed, 100000);
+  expectSame(byStem, byKey);
+  const fw::Dictionary copy = byStem;
+  expectSame(copy, byKey);
+  fill(50000, 300, 0);  // into the squeezed texts
+  fill(50100, 10, 1);
+  expectSame(byStem, byKey);
+}
