@@ -98,7 +98,8 @@ class Pace {
 // from 0 to 99999, unique in the record).
 std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
                                              const std::vector<QStringView>& idViews,
-                                             const QString& packageFolder) {
+                                             const QString& packageFolder,
+                                             fw::Dictionary::StemPlaces* places = nullptr) {
   constexpr int kPerTrack = TrackFields::kPerTrack;
   const TrackFields& fields = trackFieldSuffixes();
   const int tracks = static_cast<int>(idViews.size());
@@ -140,7 +141,9 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
         freshText += QChar(digits[--n]);
       }
       freshEnds.push_back(freshText.size());
-      pace.step();
+      if (freshEnds.size() % 64 == 0) {  // the clock read now and then
+        pace.step();
+      }
     }
   }
   auto clip = std::make_shared<fw::Dictionary>();
@@ -166,7 +169,7 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
       !packageFolder.isEmpty() && QString::fromUtf8(folderText) == packageFolder;
   for (int start = 0; start < tracks; start += kRun) {
     const int n = std::min(kRun, tracks - start);
-    dic.peekFields(idViews.data() + start, n, fields.data(), kPerTrack, got.data());
+    dic.peekFields(idViews.data() + start, n, fields.data(), kPerTrack, got.data(), places);
     for (int t = 0; t < n; ++t) {
       const fw::Dictionary::Stored* from = got.data() + static_cast<ptrdiff_t>(t) * kPerTrack;
       for (int f = 0; f < kPerTrack; ++f) {
@@ -238,14 +241,16 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& r
   if (rows.empty()) {
     return nullptr;
   }
-  const QStringList ids = idsOfRows(list, rows);
-  const std::vector<QStringView> idViews = viewsOf(ids);
+  // The identifiers are read in place: the rows stay until the end.
+  const std::vector<QStringView> idViews = list.CellTagTexts(rows, 0);
   // Everything is recorded before anything goes: a track that cannot be
-  // recorded leaves the playlist as it was.
-  std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder);
-  // The entries go while the record has them at hand, then the rows.
+  // recorded leaves the playlist as it was. The tracks are found once, for
+  // the record and the removal.
+  fw::Dictionary::StemPlaces places;
+  std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder, &places);
+  // The entries go, then the rows.
   dic.removeFields(idViews.data(), static_cast<int>(idViews.size()), trackFieldSuffixes().data(),
-                   TrackFields::kPerTrack);
+                   TrackFields::kPerTrack, &places);
   list.RemoveRows(rows);
   return clip;
 }

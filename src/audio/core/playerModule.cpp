@@ -216,6 +216,9 @@ void unloadTrack() {
   general::boolPlaying = false;
   boolIsLooping = false;
   player.reset();
+  // No track follows at once: the samples' pages leave the process now rather than wait
+  // for the next load to take them over.
+  media::SampleBlock::releaseSpare();
   window.clearQuickSelection();
   general::arrayMarkerLabels.clear();
   general::arrayMarkerLocs.clear();

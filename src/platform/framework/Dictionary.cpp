@@ -360,7 +360,9 @@ Dictionary::Dictionary(Dictionary&& other) noexcept
       mTexts(other.mTexts),
       mDeadTexts(other.mDeadTexts),
       mDeadValues(other.mDeadValues),
+      mUnmarked(std::move(other.mUnmarked)),
       mDeadMembers(other.mDeadMembers) {
+  groupsChanged();
   other.RemoveAll();
 }
 
@@ -386,7 +388,9 @@ Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
     mTexts = other.mTexts;
     mDeadTexts = other.mDeadTexts;
     mDeadValues = other.mDeadValues;
+    mUnmarked = std::move(other.mUnmarked);
     mDeadMembers = other.mDeadMembers;
+    groupsChanged();
     other.RemoveAll();
   }
   return *this;
@@ -431,6 +435,7 @@ void Dictionary::copyFrom(const Dictionary& other) {
     (void)at;
   }
   mLastGroup = kNone;
+  groupsChanged();
   mLive = other.mLive;
   mDead = 0;
   mTexts = other.mTexts;
@@ -580,6 +585,7 @@ uint32_t Dictionary::makeGroup(QStringView stem, uint32_t hash) {
     mGroups[at] = g;
   }
   putSlot(mGroupSlots, hash, at);
+  groupsChanged();
   return at;
 }
 
@@ -597,6 +603,7 @@ void Dictionary::dropGroup(uint32_t group) {
   g = Group{};
   g.size = kNone;
   mFreeGroups.push_back(group);
+  groupsChanged();
   if (mLastGroup == group) {
     mLastGroup = kNone;
   }
@@ -827,28 +834,42 @@ void Dictionary::newEntry(const Place& p, uint32_t at, bool made) {
 
 // ---- values
 
-size_t Dictionary::textBytes(QByteArrayView text) {
+// Inlined into the batches: called for every field.
+[[gnu::always_inline]] inline size_t Dictionary::textBytes(QByteArrayView text) {
   const size_t n = static_cast<size_t>(text.size());
   return varintBytes(n) + n;
 }
 
-uint32_t Dictionary::storeText(QByteArrayView text) {
+// Inlined into the batches: called for every field.
+[[gnu::always_inline]] inline size_t Dictionary::writeText(char* to, QByteArrayView text) {
   size_t n = static_cast<size_t>(text.size());
-  uint32_t at = 0;
-  auto* p = reinterpret_cast<unsigned char*>(mBlocks.room(textBytes(text), 1, &at));
+  auto* p = reinterpret_cast<unsigned char*>(to);
   while (n >= 0x80) {
     *p++ = static_cast<unsigned char>(n | 0x80);
     n >>= 7;
   }
   *p++ = static_cast<unsigned char>(n);
-  if (!text.isEmpty()) {
-    std::memcpy(p, text.data(), static_cast<size_t>(text.size()));
+  const size_t size = static_cast<size_t>(text.size());
+  const char* from = text.data();
+  if (size <= 16) {  // the usual field: no call
+    for (size_t i = 0; i < size; ++i) {
+      p[i] = static_cast<unsigned char>(from[i]);
+    }
+  } else {
+    std::memcpy(p, from, size);
   }
+  return static_cast<size_t>(p - reinterpret_cast<unsigned char*>(to)) + size;
+}
+
+uint32_t Dictionary::storeText(QByteArrayView text) {
+  uint32_t at = 0;
+  writeText(mBlocks.room(textBytes(text), 1, &at), text);
   ++mTexts;
   return at;
 }
 
-QByteArrayView Dictionary::textAt(uint32_t at) const {
+// Inlined into the batches: called for every field.
+[[gnu::always_inline]] inline QByteArrayView Dictionary::textAt(uint32_t at) const {
   const auto* p = reinterpret_cast<const unsigned char*>(bytesAt(at));
   size_t n = 0;
   int shift = 0;
@@ -871,7 +892,8 @@ QVariant& Dictionary::valueOf(Entry& e) const {
   return mValues[e.at];
 }
 
-Dictionary::Stored Dictionary::storedOf(const Entry& e) const {
+// Inlined into the batches: called for every field.
+[[gnu::always_inline]] inline Dictionary::Stored Dictionary::storedOf(const Entry& e) const {
   Stored out;
   out.found = true;
   if (e.suffix & kMade) {
@@ -1123,8 +1145,22 @@ bool Dictionary::suffixesOf(const QStringView* suffixes, int fields, uint32_t* n
   return true;
 }
 
+uint64_t Dictionary::groupStamp() const {
+  static std::atomic<uint64_t> stamps{0};
+  if (mGroupStamp == 0) {
+    mGroupStamp = ++stamps;
+  }
+  return mGroupStamp;
+}
+
 void Dictionary::peekFields(const QStringView* stems, int count, const QStringView* suffixes,
-                            int fields, Stored* out) const {
+                            int fields, Stored* out, StemPlaces* places) const {
+  if (places) {
+    if (places->stamp != groupStamp()) {
+      places->groups.clear();
+    }
+    places->stamp = groupStamp();
+  }
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data());
   // Tracks mostly have the same fields: where each asked field stands among a
@@ -1139,6 +1175,9 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
     Stored* o = out + static_cast<ptrdiff_t>(s) * fields;
     const QStringView stem = stems[s];
     if (!plain || stem.contains(u'.')) {  // keys that split elsewhere: one by one
+      if (places) {
+        places->groups.push_back(kSplitStem);
+      }
       for (int f = 0; f < fields; ++f) {
         key.truncate(0);
         key.append(stem).append(suffixes[f]);
@@ -1148,6 +1187,9 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
       continue;
     }
     const uint32_t group = groups[s % kStemBatch];
+    if (places) {
+      places->groups.push_back(group);
+    }
     if (group != kNone && ranks.cover(mGroups[group].mask)) {
       const uint32_t* members = mMembers.data() + mGroups[group].members;
       for (int f = 0; f < fields; ++f) {
@@ -1245,6 +1287,19 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       if (mEntries.size() + n >= kNone - 1 || mMembers.size() + n >= kNone) {
         throw OutOfBoundsException(QStringLiteral("Dictionary is full"));
       }
+      // The texts given as texts that it does not share with the stem before go into one
+      // piece of a block, one after the other.
+      size_t bytes = 0;
+      for (int f = 0; f < fields; ++f) {
+        if (!v[f].value) {
+          if (static_cast<size_t>(v[f].text.size()) >= kNone) {
+            throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
+          }
+          if (lastAt[static_cast<size_t>(f)] == kNone || !sameText(v[f - fields].text, v[f].text)) {
+            bytes += textBytes(v[f].text);
+          }
+        }
+      }
       group = makeGroup(stem, hash);
       mLastGroup = group;
       const uint32_t first = static_cast<uint32_t>(mEntries.size());
@@ -1253,6 +1308,10 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       size_t texts = 0;
       try {
         mMembers.resize(members + n);
+        mEntries.resize(first + n);
+        uint32_t piece = 0;
+        // One piece when it fits a block's offsets; else text by text.
+        char* to = bytes > 0 && bytes <= kBlockBytes ? mBlocks.room(bytes, 1, &piece) : nullptr;
         for (int f = 0; f < fields; ++f) {
           const Stored& value = v[f];
           uint32_t at = kNone;
@@ -1269,18 +1328,23 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
             if (last != kNone && sameText(v[f - fields].text, value.text)) {
               at = last;
               ++mTexts;
+            } else if (to) {
+              at = piece;
+              const size_t written = writeText(to, value.text);
+              to += written;
+              piece += static_cast<uint32_t>(written);
+              ++mTexts;
+              last = at;
             } else {
-              if (static_cast<size_t>(value.text.size()) >= kNone) {
-                throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
-              }
               at = storeText(value.text);
               last = at;
             }
           }
           const bool kept = at == kNone;
           texts += kept ? 0 : 1;
-          mEntries.push_back(Entry{group, numbers[static_cast<size_t>(f)] | (kept ? kMade : 0),
-                                   kept ? static_cast<uint32_t>(mValues.size() - 1) : at});
+          mEntries[first + static_cast<size_t>(f)] =
+              Entry{group, numbers[static_cast<size_t>(f)] | (kept ? kMade : 0),
+                    kept ? static_cast<uint32_t>(mValues.size() - 1) : at};
           mMembers[members + ranks.at(f)] = first + static_cast<uint32_t>(f);
           if (numbers[static_cast<size_t>(f)] == kNoSuffix) {
             mPlainKeys.push_back(first + static_cast<uint32_t>(f));
@@ -1343,20 +1407,31 @@ void Dictionary::dropMembers(uint32_t group, uint64_t drop) {
 }
 
 int Dictionary::removeFields(const QStringView* stems, int count, const QStringView* suffixes,
-                             int fields) {
+                             int fields, const StemPlaces* places) {
   changed();
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data());
   FieldRanks ranks(numbers.data(), fields);
+  // Places taken since no group came or went: still the stems'. (No group is made here.)
+  const uint32_t* found = places && mGroupStamp != 0 && places->stamp == mGroupStamp &&
+                                  places->groups.size() == static_cast<size_t>(count)
+                              ? places->groups.data()
+                              : nullptr;
+  if (found && plain) {
+    mUnmarked.reserve(mUnmarked.size() + static_cast<size_t>(count) * static_cast<size_t>(fields));
+  }
   int removed = 0;
   QString key;
   uint32_t groups[kStemBatch];
   for (int s = 0; s < count; ++s) {
-    if (s % kStemBatch == 0) {
+    if (found) {
+      groups[s % kStemBatch] = found[s];
+    } else if (s % kStemBatch == 0) {
       groupsOf(stems + s, std::min(kStemBatch, count - s), groups);
     }
     const QStringView stem = stems[s];
-    if (!plain || stem.contains(u'.')) {
+    // A place found says whether the stem holds a full stop without reading it.
+    if (!plain || (found ? found[s] == kSplitStem : stem.contains(u'.'))) {
       for (int f = 0; f < fields; ++f) {
         key.truncate(0);
         key.append(stem).append(suffixes[f]);
@@ -1380,10 +1455,13 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
     // The group's members go together: one pass over them, not one each.
     Group& g = mGroups[group];
     if (g.more == 0 && ranks.distinct() && ranks.cover(g.mask)) {
+      // Noted, marked by the next compact(): their entries are not read here.
       const uint32_t* m = mMembers.data() + g.members;
       for (int f = 0; f < fields; ++f) {
-        dropEntry(m[ranks.at(f)]);
+        mUnmarked.push_back(m[ranks.at(f)]);
       }
+      mLive -= static_cast<size_t>(fields);
+      mDead += static_cast<size_t>(fields);
       removed += fields;
       if (g.mask == ranks.wanted()) {
         g.mask = 0;
@@ -1460,6 +1538,12 @@ int Dictionary::RemoveMany(const QStringView* keys, int count) {
 }
 
 void Dictionary::dropEntry(uint32_t entry) {
+  markDead(entry);
+  --mLive;
+  ++mDead;
+}
+
+void Dictionary::markDead(uint32_t entry) const {
   Entry& e = mEntries[entry];
   if (e.suffix & kMade) {
     mValues[e.at] = QVariant();
@@ -1468,8 +1552,6 @@ void Dictionary::dropEntry(uint32_t entry) {
     ++mDeadTexts;
   }
   e.group = kNone;
-  --mLive;
-  ++mDead;
 }
 
 void Dictionary::removeEntry(uint32_t entry) {
@@ -1496,11 +1578,13 @@ void Dictionary::RemoveAll() {
   mSuffixSlots.clear();
   mBlocks.clear();
   mLastGroup = kNone;
+  groupsChanged();
   mLive = 0;
   mDead = 0;
   mTexts = 0;
   mDeadTexts = 0;
   mDeadValues = 0;
+  mUnmarked.clear();
   mDeadMembers = 0;
 }
 
@@ -1509,6 +1593,10 @@ void Dictionary::compact() const {
   if (mDead == 0) {
     return;
   }
+  for (const uint32_t entry : mUnmarked) {
+    markDead(entry);
+  }
+  mUnmarked.clear();
   uint32_t to = 0;
   size_t plain = 0;
   for (size_t from = 0; from < mEntries.size(); ++from) {

@@ -69,7 +69,9 @@ struct LargePageAllocator {
 //   - Remove only marks its entry dead (O(1): a track's keys share their
 //     group, found once for all of them); dead entries are squeezed out in one
 //     O(n) pass the next time an index is needed (Key(i), Keys()), so removing
-//     every key of a large dictionary stays linear.
+//     every key of a large dictionary stays linear. removeFields does not even
+//     mark them: it takes them from their groups and notes them, and that pass
+//     marks them first (their entries are not read while many are removed).
 // Not thread-safe; GUI thread (and its cooperative threads) only.
 class Dictionary {
  public:
@@ -135,11 +137,21 @@ class Dictionary {
   // peekFields reads as peekMany, setStoredFields sets as setStored does, key by key in
   // that order (a new key's text equal to the same field's of the stem before is kept once
   // for both), and removeFields removes those present, the number removed.
+  //
+  // Stems peeked at and then removed are found once: peekFields given `places` appends
+  // where each stem was found, and removeFields given them (for the same stems, in the
+  // same order) finds none again, provided no stem has come or gone in between (else it
+  // finds them as usual).
+  struct StemPlaces {
+    std::vector<uint32_t> groups;
+    uint64_t stamp = 0;
+  };
   void peekFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
-                  Stored* out) const;
+                  Stored* out, StemPlaces* places = nullptr) const;
   void setStoredFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
                        const Stored* values);
-  int removeFields(const QStringView* stems, int count, const QStringView* suffixes, int fields);
+  int removeFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
+                   const StemPlaces* places = nullptr);
   // Raises KeyNotFoundException when the key is missing.
   void Remove(QStringView key);
   // Removes those of keys[0 … count-1] that are present; the number removed.
@@ -274,11 +286,15 @@ class Dictionary {
   void removeEntry(uint32_t entry);
   // Marks the entry removed and lets go of its value; its group is left to the caller.
   void dropEntry(uint32_t entry);
+  // dropEntry's marking, for an entry already counted as removed (mUnmarked).
+  void markDead(uint32_t entry) const;
   // e's value, made from its text first when it has not been yet.
   QVariant& valueOf(Entry& e) const;
   Stored storedOf(const Entry& e) const;
   QByteArrayView textAt(uint32_t at) const;
   static size_t textBytes(QByteArrayView text);  // as kept: its length first
+  // Writes text as kept at `to`; the bytes written (textBytes).
+  static size_t writeText(char* to, QByteArrayView text);
   uint32_t storeText(QByteArrayView text);
   uint32_t storeStem(QStringView stem);
   const char* bytesAt(uint32_t at) const {
@@ -344,12 +360,21 @@ class Dictionary {
   mutable uint32_t mLastSuffix = kNone;
   Blocks mBlocks;
   mutable uint32_t mLastGroup = kNone;  // the group found last (a track's keys come together)
+  // What StemPlaces were taken under: unique among all dictionaries, given when first
+  // asked for (0 until then) and given up whenever a group is made or dropped.
+  mutable uint64_t mGroupStamp = 0;
+  void groupsChanged() { mGroupStamp = 0; }
+  uint64_t groupStamp() const;
+  // StemPlaces::groups of a stem whose keys split elsewhere (it holds a full stop).
+  static constexpr uint32_t kSplitStem = kNone - 1;
   size_t mLive = 0;
   mutable size_t mDead = 0;
-  size_t mTexts = 0;              // stems and texts stored in the blocks
-  mutable size_t mDeadTexts = 0;  // of them, no longer used
-  size_t mDeadValues = 0;         // of mValues, cleared
-  size_t mDeadMembers = 0;        // of mMembers, no longer used
+  size_t mTexts = 0;               // stems and texts stored in the blocks
+  mutable size_t mDeadTexts = 0;   // of them, no longer used
+  mutable size_t mDeadValues = 0;  // of mValues, cleared
+  // Entries no group holds any more, to be marked dead by the next compact().
+  mutable std::vector<uint32_t> mUnmarked;
+  size_t mDeadMembers = 0;  // of mMembers, no longer used
   static uint64_t nextStamp();
   void changed() { mStamp = nextStamp(); }
   uint64_t mStamp = nextStamp();

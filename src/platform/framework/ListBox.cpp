@@ -812,6 +812,23 @@ QVariant ListBox::CellTag(int row, int column) const {
   return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
 
+std::vector<QStringView> ListBox::CellTagTexts(const std::vector<int>& rows, int column) const {
+  checkColumn(column);
+  std::vector<QStringView> texts;
+  texts.reserve(rows.size());
+  const size_t c = static_cast<size_t>(column);
+  for (const int r : rows) {
+    checkRow(r);
+    const Row& given = row(r);
+    const Tags& tags = given.maker && c >= given.tags.size() ? made(r).tags : given.tags;
+    const QVariant* tag = c < tags.size() ? &tags[c] : nullptr;
+    texts.push_back(tag && tag->typeId() == QMetaType::QString
+                        ? QStringView(*static_cast<const QString*>(tag->constData()))
+                        : QStringView());
+  }
+  return texts;
+}
+
 void ListBox::setCellTag(int row, int column, const QVariant& tag) {
   checkCell(row, column);
   Tags& tags = made(row).tags;

@@ -190,6 +190,10 @@ class ListBox : public Control {
   QString Cell(int row, int column) const;
   void setCell(int row, int column, const QString& text);
   QVariant CellTag(int row, int column) const;
+  // The text tags of column `column` of `rows`, read in place: views into the
+  // rows' own tags, valid while those rows stay as they are (a tag that holds
+  // no text gives an empty view). For the identifiers of many rows at once.
+  std::vector<QStringView> CellTagTexts(const std::vector<int>& rows, int column) const;
   void setCellTag(int row, int column, const QVariant& tag);
   bool RowSelectable(int row) const;
   void setRowSelectable(int row, bool selectable);

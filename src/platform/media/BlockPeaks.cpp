@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -52,15 +53,15 @@ BlockPeak peaksOf(const float* values, int64_t count) {
 }
 
 BlockPeakBuilder::BlockPeakBuilder(int64_t values)
-    : mblocks(new BlockPeak[static_cast<size_t>(std::max<int64_t>(values, 0) / kPeakBlock)]),
-      mcount(std::max<int64_t>(values, 0) / kPeakBlock) {}
+    : mblocks(static_cast<size_t>(std::max<int64_t>(values, 0) / kPeakBlock)) {}
 
 void BlockPeakBuilder::add(const float* samples, int64_t first, int64_t from, int64_t to) {
+  const auto blocks = static_cast<int64_t>(mblocks.size());
   // From the first block that begins in the run's part.
   int64_t at = std::max(from, (first + kPeakBlock - 1) / kPeakBlock * kPeakBlock);
   while (at < to) {
     const int64_t block = at / kPeakBlock;
-    if (block >= mcount) return;
+    if (block >= blocks) return;
     const int64_t end = std::min(to, (block + 1) * kPeakBlock);
     const BlockPeak peak = peaksOf(samples + at, end - at);
     if (at == block * kPeakBlock) {
@@ -74,13 +75,15 @@ void BlockPeakBuilder::add(const float* samples, int64_t first, int64_t from, in
 
 void BlockPeakBuilder::rejoin(const float* samples, int64_t join) {
   const int64_t block = join / kPeakBlock;
-  if (join % kPeakBlock == 0 || block >= mcount) return;
+  if (join % kPeakBlock == 0 || block >= static_cast<int64_t>(mblocks.size())) return;
   mblocks[static_cast<size_t>(block)] = peaksOf(samples + block * kPeakBlock, kPeakBlock);
 }
 
-std::vector<BlockPeak> BlockPeakBuilder::take(int64_t values) const {
-  const int64_t count = std::clamp<int64_t>(values / kPeakBlock, 0, mcount);
-  return {mblocks.get(), mblocks.get() + count};
+std::vector<BlockPeak> BlockPeakBuilder::take(int64_t values) {
+  const int64_t count =
+      std::clamp<int64_t>(values / kPeakBlock, 0, static_cast<int64_t>(mblocks.size()));
+  mblocks.resize(static_cast<size_t>(count));
+  return std::exchange(mblocks, {});
 }
 
 }  // namespace media

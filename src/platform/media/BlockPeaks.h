@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace media {
@@ -31,7 +30,7 @@ inline void mergePeaks(BlockPeak& peak, BlockPeak more) {
 // part, and the blocks across the runs' joins are made again once all are written.
 class BlockPeakBuilder {
  public:
-  // Room for the blocks of `values` values; a block's memory is touched when it is made.
+  // Room for the blocks of `values` values.
   explicit BlockPeakBuilder(int64_t values);
   // Adds the values [from, to) of `samples`, the whole stretch, written by a run whose part
   // begins at value `first`: blocks that begin before it are left to Rejoin. Runs add
@@ -40,12 +39,12 @@ class BlockPeakBuilder {
   // Makes the block that holds value `join` again from `samples` (when a join falls inside
   // it), and keeps only the whole blocks of `values` values. After all runs are done.
   void rejoin(const float* samples, int64_t join);
-  // The blocks of the first `values` values, every one of them made.
-  std::vector<BlockPeak> take(int64_t values) const;
+  // The blocks of the first `values` values, every one of them made; the builder is left
+  // empty.
+  std::vector<BlockPeak> take(int64_t values);
 
  private:
-  std::unique_ptr<BlockPeak[]> mblocks;
-  int64_t mcount = 0;
+  std::vector<BlockPeak> mblocks;
 };
 
 }  // namespace media

@@ -1,48 +1,123 @@
 #include "platform/media/SampleBlock.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
-#include <limits>
-#include <utility>
 
 namespace media {
 
 namespace {
 // Far beyond any track (about 13 hours at 192 kHz); stops size arithmetic from overflowing.
 constexpr int64_t kMaxFrames = int64_t{1} << 33;
+constexpr size_t kFrameBytes = SampleBlock::kChannels * sizeof(float);
+
+size_t pageSize() {
+  static const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+size_t mappedBytes(int64_t frames) {
+  const size_t page = pageSize();
+  return (static_cast<size_t>(frames) * kFrameBytes + page - 1) / page * page;
+}
+
+// The mapping of the block freed last, kept for the next block: loading one track after
+// another then writes into pages the system has already given the process, instead of
+// having each page of a hundred megabytes faulted in and cleared again. Its pages are
+// marked free, so the system takes them back whenever it needs memory.
+std::mutex spareMutex;
+void* spare = nullptr;
+size_t spareBytes = 0;
+
+std::pair<void*, size_t> takeSpare() {
+  const std::lock_guard<std::mutex> lock(spareMutex);
+  return {std::exchange(spare, nullptr), std::exchange(spareBytes, 0)};
+}
+
+void giveBack(void* data, size_t bytes) {
+  if (!data) {
+    return;
+  }
+  madvise(data, bytes, MADV_FREE);
+  void* old = nullptr;
+  size_t oldBytes = 0;
+  {
+    const std::lock_guard<std::mutex> lock(spareMutex);
+    old = std::exchange(spare, data);
+    oldBytes = std::exchange(spareBytes, bytes);
+  }
+  if (old) {
+    munmap(old, oldBytes);
+  }
+}
+
 }  // namespace
+
+void SampleBlock::releaseSpare() {
+  const auto [kept, keptBytes] = takeSpare();
+  if (kept) {
+    munmap(kept, keptBytes);
+  }
+}
 
 // Filling a block of a hundred megabytes page by page costs tens of thousands of page
 // faults; huge pages, where the system offers them on request, cut that to a few hundred.
 void SampleBlock::adviseHugePages() {
 #ifdef MADV_HUGEPAGE
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<uintptr_t>(mdata) + page - 1) & ~(page - 1);
-  const auto end = reinterpret_cast<uintptr_t>(mdata + mcapacityFrames * kChannels) & ~(page - 1);
-  if (end > begin + (uintptr_t{2} << 20)) {
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (mbytes > (size_t{2} << 20)) {
+    madvise(mdata, mbytes, MADV_HUGEPAGE);
   }
 #endif
 }
 
-SampleBlock::~SampleBlock() { std::free(mdata); }
+SampleBlock::~SampleBlock() { giveBack(mdata, mbytes); }
 
 SampleBlock::SampleBlock(SampleBlock&& other) noexcept
     : mdata(std::exchange(other.mdata, nullptr)),
+      mbytes(std::exchange(other.mbytes, 0)),
       mframes(std::exchange(other.mframes, 0)),
       mcapacityFrames(std::exchange(other.mcapacityFrames, 0)) {}
 
 SampleBlock& SampleBlock::operator=(SampleBlock&& other) noexcept {
   if (this != &other) {
-    std::free(mdata);
+    giveBack(mdata, mbytes);
     mdata = std::exchange(other.mdata, nullptr);
+    mbytes = std::exchange(other.mbytes, 0);
     mframes = std::exchange(other.mframes, 0);
     mcapacityFrames = std::exchange(other.mcapacityFrames, 0);
   }
   return *this;
+}
+
+bool SampleBlock::resize(size_t bytes) {
+  void* data = MAP_FAILED;
+  if (mdata) {
+    data = mremap(mdata, mbytes, bytes, MREMAP_MAYMOVE);
+  } else if (const auto [kept, keptBytes] = takeSpare(); kept) {
+    if (keptBytes >= bytes) {
+      // Taken as it is: a mapping moved to make room loses the pages marked free.
+      bytes = keptBytes;
+      data = kept;
+    } else {
+      data = mremap(kept, keptBytes, bytes, MREMAP_MAYMOVE);
+      if (data == MAP_FAILED) {
+        munmap(kept, keptBytes);
+      }
+    }
+  }
+  if (data == MAP_FAILED && !mdata) {
+    data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  }
+  if (data == MAP_FAILED) {
+    return false;
+  }
+  mdata = static_cast<float*>(data);
+  mbytes = bytes;
+  return true;
 }
 
 bool SampleBlock::reserveFrames(int64_t frames) {
@@ -52,12 +127,10 @@ bool SampleBlock::reserveFrames(int64_t frames) {
   if (frames > kMaxFrames) {
     return false;
   }
-  void* grown = std::realloc(mdata, static_cast<size_t>(frames) * kChannels * sizeof(float));
-  if (!grown) {
+  if (!resize(mappedBytes(frames))) {
     return false;
   }
-  mdata = static_cast<float*>(grown);
-  mcapacityFrames = frames;
+  mcapacityFrames = static_cast<int64_t>(mbytes / kFrameBytes);
   adviseHugePages();
   return true;
 }
@@ -84,19 +157,17 @@ void SampleBlock::dropLastFrames(int64_t frames) {
 }
 
 void SampleBlock::shrinkToFit() {
-  if (mcapacityFrames == mframes) {
-    return;
-  }
   if (mframes == 0) {
-    std::free(mdata);
+    giveBack(mdata, mbytes);
     mdata = nullptr;
+    mbytes = 0;
     mcapacityFrames = 0;
     return;
   }
-  void* shrunk = std::realloc(mdata, static_cast<size_t>(mframes) * kChannels * sizeof(float));
-  if (shrunk) {
-    mdata = static_cast<float*>(shrunk);
-    mcapacityFrames = mframes;
+  // The room stays mapped (for the next block, see giveBack); its pages go.
+  const size_t bytes = mappedBytes(mframes);
+  if (bytes < mbytes) {
+    madvise(reinterpret_cast<char*>(mdata) + bytes, mbytes - bytes, MADV_DONTNEED);
   }
 }
 

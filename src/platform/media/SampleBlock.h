@@ -7,10 +7,12 @@ namespace media {
 
 // Interleaved 32-bit float stereo samples of a whole decoded file.
 //
-// The block grows with realloc: for blocks of this size glibc maps them with mmap and
-// grows them with mremap, so growing never copies and never holds two blocks at once.
-// That keeps the peak memory of a load close to the decoded size. Pages reserved but
-// not yet written are not resident, so a generous first reservation costs nothing.
+// The block is a mapping of its own, grown and shrunk with mremap, so growing never
+// copies and never holds two blocks at once. That keeps the peak memory of a load close
+// to the decoded size. Pages reserved but not yet written are not resident, so a generous
+// first reservation costs nothing. The mapping of the block freed last is kept, its pages
+// marked free for the system to take back, and the next block starts in it: a track loaded
+// after another is written into pages the process already has.
 class SampleBlock {
  public:
   static constexpr int kChannels = 2;
@@ -30,8 +32,12 @@ class SampleBlock {
   float* appendFrames(int64_t frames);
   // Forgets the last `frames` frames (room handed out by appendFrames but not filled).
   void dropLastFrames(int64_t frames);
-  // Gives back reserved room beyond the written frames.
+  // Gives back the pages of the reserved room beyond the written frames (the room stays).
   void shrinkToFit();
+
+  // Unmaps the mapping kept from the block freed last (see above): when no block is
+  // expected soon, so that its pages leave the process at once.
+  static void releaseSpare();
 
   const float* data() const { return mdata; }
   int64_t frames() const { return mframes; }
@@ -39,8 +45,11 @@ class SampleBlock {
 
  private:
   void adviseHugePages();
+  // Maps, or remaps, the block to `bytes` (whole pages). False when memory runs out.
+  bool resize(size_t bytes);
 
   float* mdata = nullptr;
+  size_t mbytes = 0;  // mapped
   int64_t mframes = 0;
   int64_t mcapacityFrames = 0;
 };

@@ -710,6 +710,152 @@ TEST(Dictionary, BatchesOfFieldsByStemMatchTheSameKeysOneByOne) {
   expectTrackReadsMatchKeys(byStem);
 }
 
+// Stems peeked at and then removed through the places the peek found: the same as
+// finding them again, also with a stem holding a full stop, a stem twice, a stem that is
+// missing, and places that no longer hold (a stem came or went in between, places of
+// another dictionary or of other stems), when the stems are found again. Entries taken
+// from their groups by a batch are marked dead only later: a stem removed and set again
+// meanwhile keeps only its new keys, copies and indexes see none of the old ones.
+TEST(Dictionary, RemovingThroughThePlacesAPeekFoundMatchesFindingTheStemsAgain) {
+  const QStringList fieldNames = {"", ".path", ".time"};
+  std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
+  const int fields = static_cast<int>(fv.size());
+  fw::Dictionary base;
+  QStringList stems;
+  for (int t = 0; t < 40; ++t) {
+    stems << QStringLiteral("t%1").arg(t);
+    for (const QString& f : fieldNames) base.setValue(stems.back() + f, stems.back() + f);
+    if (t % 3 == 0) base.setValue(stems.back() + ".markers", t);  // a field that stays
+  }
+  for (const char* k : {"a.b", "a.b.path", "a.b.time"}) base.setValue(QString(k), 1);
+  const QStringList asked = stems.mid(0, 30) + QStringList{"a.b", "missing", "t4", "t31"};
+  std::vector<QStringView> sv(asked.begin(), asked.end());
+  const int count = static_cast<int>(sv.size());
+  std::vector<fw::Dictionary::Stored> out(static_cast<size_t>(count * fields));
+
+  fw::Dictionary expected = base;
+  const int removedAgain = expected.removeFields(sv.data(), count, fv.data(), fields);
+  const auto same = [&](const fw::Dictionary& d, const char* how) {
+    EXPECT_EQ(d.Count(), expected.Count()) << how;
+    ASSERT_EQ(d.Keys(), expected.Keys()) << how;
+    for (const QString& k : expected.Keys()) EXPECT_EQ(d.Value(k), expected.Value(k)) << how;
+  };
+  {
+    fw::Dictionary d = base;
+    fw::Dictionary::StemPlaces places;
+    d.peekFields(sv.data(), 20, fv.data(), fields, out.data(), &places);  // in two runs
+    d.peekFields(sv.data() + 20, count - 20, fv.data(), fields, out.data(), &places);
+    EXPECT_EQ(d.removeFields(sv.data(), count, fv.data(), fields, &places), removedAgain);
+    EXPECT_EQ(d.Count(), expected.Count());
+    // Set again before anything marked the old entries dead: only the new keys count.
+    d.setValue("t5", "new t5");
+    d.setValue("t5.path", "new path");
+    const fw::Dictionary copy = d;
+    d.Remove("t5");
+    d.Remove("t5.path");
+    same(d, "through the places");
+    EXPECT_EQ(copy.Value("t5").toString(), "new t5");
+    EXPECT_EQ(copy.Count(), expected.Count() + 2);
+    EXPECT_EQ(copy.Key(copy.Count() - 1), "t5.path");
+  }
+  {
+    fw::Dictionary d = base;
+    fw::Dictionary::StemPlaces places;
+    d.peekFields(sv.data(), count, fv.data(), fields, out.data(), &places);
+    d.setValue("t35", 1);  // a key of a stem that is there: no stem came or went
+    d.setValue("new", 1);  // a stem came: the places no longer hold
+    d.Remove("new");
+    expected.setValue("t35", 1);
+    EXPECT_EQ(d.removeFields(sv.data(), count, fv.data(), fields, &places), removedAgain);
+    same(d, "a stem came and went");
+    fw::Dictionary other = base;
+    EXPECT_EQ(other.removeFields(sv.data(), count, fv.data(), fields, &places), removedAgain);
+    fw::Dictionary fewer = base;
+    EXPECT_EQ(fewer.removeFields(sv.data(), 1, fv.data(), fields, &places), fields);
+  }
+}
+
+// Random rounds of track-shaped batches against a plain ordered model: fresh and
+// existing stems set by stem, stems peeked at and removed through the places found (or
+// found again after a stem came in between), single keys set and removed, with the
+// keys, values and a copy checked now and then, while removed entries wait to be marked.
+TEST(Dictionary, BatchesByStemMatchAnOrderedModelThroughRandomRounds) {
+  const QStringList fieldNames = {"", ".a", ".b", ".c"};
+  std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
+  const int fields = static_cast<int>(fv.size());
+  fw::Dictionary d;
+  std::vector<std::pair<QString, QString>> model;
+  const auto find = [&](const QString& k) {
+    return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; });
+  };
+  const auto put = [&](const QString& k, const QString& v) {
+    auto it = find(k);
+    if (it == model.end()) {
+      model.emplace_back(k, v);
+    } else {
+      it->second = v;
+    }
+  };
+  uint32_t x = 777;
+  auto next = [&] { return x = x * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; ++round) {
+    QStringList stems;
+    for (int i = 0; i < 6; ++i) stems << QStringLiteral("s%1").arg(next() % 400);
+    std::vector<QStringView> sv(stems.begin(), stems.end());
+    const uint32_t op = next() % 4;
+    if (op < 2) {
+      QStringList texts;
+      for (int i = 0; i < 6 * fields; ++i) texts << QStringLiteral("v%1.%2").arg(round).arg(i);
+      fw::Dictionary source;
+      for (const QString& t : texts) source.setValue(t, t);
+      std::vector<QStringView> tv(texts.begin(), texts.end());
+      std::vector<fw::Dictionary::Stored> values(texts.size());
+      source.peekMany(tv.data(), static_cast<int>(tv.size()), values.data());
+      d.setStoredFields(sv.data(), 6, fv.data(), fields, values.data());
+      for (int s = 0; s < 6; ++s) {
+        for (int f = 0; f < fields; ++f) put(stems[s] + fieldNames[f], texts[s * fields + f]);
+      }
+    } else if (op == 2) {
+      fw::Dictionary::StemPlaces places;
+      std::vector<fw::Dictionary::Stored> out(static_cast<size_t>(6 * fields));
+      d.peekFields(sv.data(), 6, fv.data(), fields, out.data(), &places);
+      if (next() % 3 == 0) {
+        d.setValue(QStringLiteral("s%1.z").arg(next() % 400), round);  // maybe a new stem
+        put(QStringLiteral("s%1.z").arg(x % 400), QString::number(round));
+      }
+      int expected = 0;
+      for (const QString& stem : stems) {
+        for (const QString& f : fieldNames) {
+          auto it = find(stem + f);
+          if (it != model.end()) {
+            model.erase(it);
+            ++expected;
+          }
+        }
+      }
+      ASSERT_EQ(d.removeFields(sv.data(), 6, fv.data(), fields, &places), expected) << round;
+    } else {
+      const QString key = stems[0] + fieldNames[static_cast<int>(next() % 4)];
+      if (next() % 2) {
+        d.setValue(key, QStringLiteral("one %1").arg(round));
+        put(key, QStringLiteral("one %1").arg(round));
+      } else if (find(key) != model.end()) {
+        d.Remove(key);
+        model.erase(find(key));
+      }
+    }
+    ASSERT_EQ(d.Count(), static_cast<int>(model.size())) << round;
+    if (round % 250 == 0 || round == 2999) {
+      const fw::Dictionary copy = d;
+      QStringList order;
+      for (const auto& e : model) order << e.first;
+      ASSERT_EQ(copy.Keys(), order) << round;
+      ASSERT_EQ(d.Keys(), order) << round;
+      for (const auto& e : model) ASSERT_EQ(d.Value(e.first).toString(), e.second) << round;
+    }
+  }
+}
+
 // A stem with more suffixes than a group's mask holds, its keys removed by the batch in
 // an odd order and twice over: the rest stay, in order, and the stem goes with its last.
 TEST(Dictionary, RemovingFieldsOfAStemWithManySuffixes) {

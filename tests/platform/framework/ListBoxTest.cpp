@@ -523,6 +523,38 @@ TEST(ListBox, TheRowsAmountsAddUpAsRowsComeGoAndMoveAndRowsWithoutOneAreCounted)
   EXPECT_THROW(w.list.RowAmount(0), fw::OutOfBoundsException);
 }
 
+TEST(ListBox, TextTagsOfManyRowsAreReadInPlaceAndPendingRowsAreMadeOnlyForTagsTheyLack) {
+  ListWindow w(2);
+  struct Maker : fw::ListBox::RowMaker {
+    void make(fw::ListBox::Row& row) const override {
+      ++made;
+      row.tags.emplace_back(QStringLiteral("made ") + row.tags[0].toString());
+    }
+    mutable int made = 0;
+  } maker;
+  std::vector<fw::ListBox::Row> rows(4);
+  rows[0].tags = {QString("id0"), QString("file0")};
+  rows[1].tags = {42};  // no text
+  rows[2].maker = &maker;
+  rows[2].tags = {QString("id2")};
+  rows[3].tags = {QString()};
+  w.list.AddRows(std::move(rows));
+  const std::vector<QStringView> ids = w.list.CellTagTexts({3, 0, 2, 1}, 0);
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_TRUE(ids[0].isEmpty());
+  EXPECT_EQ(ids[1], u"id0");
+  EXPECT_EQ(ids[2], u"id2");
+  EXPECT_TRUE(ids[3].isEmpty());
+  EXPECT_EQ(maker.made, 0);
+  EXPECT_EQ(ids[1].data(), w.list.CellTag(0, 0).toString().constData()) << "not a copy";
+  const std::vector<QStringView> files = w.list.CellTagTexts({0, 2}, 1);
+  EXPECT_EQ(files[0], u"file0");
+  EXPECT_EQ(files[1], u"made id2");
+  EXPECT_EQ(maker.made, 1);
+  EXPECT_THROW(w.list.CellTagTexts({4}, 0), fw::OutOfBoundsException);
+  EXPECT_THROW(w.list.CellTagTexts({0}, 2), fw::OutOfBoundsException);
+}
+
 TEST(ListBox, DraggingRowsReordersThemUnlessTheHandlerRefuses) {
   ListWindow w;
   w.fill({"a", "b", "c", "d"});
