@@ -82,7 +82,9 @@ bool writable(const QString& v) {
 // attribute remembers its last text and hands out a shared copy.
 class LastText {
  public:
-  QString get(int slot, const char* raw) {
+  // Valid until the slot is asked again: no copy (and no count of its users) is made
+  // for each field of each track.
+  const QString& get(int slot, const char* raw) {
     Memo& m = mLast[slot];
     const size_t n = std::strlen(raw);
     if (!(m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0)) {
@@ -583,7 +585,7 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
       }
       // The media file name leads into the package's Media folder: only a
       // single plain name may do that (empty for a track kept by bookmark).
-      const QString path = last.get(lay.path, raw[lay.path]);
+      const QString& path = last.get(lay.path, raw[lay.path]);
       if (!path.isEmpty() && (!playlistKeys::isPlainFileName(path) || !writable(path))) {
         throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
       }

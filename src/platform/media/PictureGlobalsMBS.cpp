@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace media::PictureGlobalsMBS {
 
@@ -97,7 +102,24 @@ SamplePeaks::Span SamplePeaks::span(qint64 begin, qint64 end) const {
   if (!(first == first)) return {0.0f, 0.0f};
   Span span{first, first};
   const auto scan = [&](qint64 from, qint64 to) {
-    for (qint64 i = from; i < to; ++i) mergePeaks(span, {mdata[i], mdata[i]});
+#if defined(__SSE2__)
+    // Four at a time; minps keeps the running value for a NaN, as the scan does.
+    if (to - from >= 8) {
+      __m128 low = _mm_set1_ps(span.low);
+      __m128 high = _mm_set1_ps(span.high);
+      for (; from + 4 <= to; from += 4) {
+        const __m128 v = _mm_loadu_ps(mdata + from);
+        low = _mm_min_ps(v, low);
+        high = _mm_max_ps(v, high);
+      }
+      alignas(16) float lows[4];
+      alignas(16) float highs[4];
+      _mm_store_ps(lows, low);
+      _mm_store_ps(highs, high);
+      for (int i = 0; i < 4; ++i) mergePeaks(span, {lows[i], highs[i]});
+    }
+#endif
+    for (; from < to; ++from) mergePeaks(span, {mdata[from], mdata[from]});
   };
   const qint64 from = begin + 1;
   const qint64 firstBlock = (from + kPeakBlock - 1) / kPeakBlock;
@@ -263,6 +285,48 @@ QImage RenderSamplesTwoColourMBS(const void* samples, qint64 sampleCount, int wi
                                    width, height, backColor, foreColor, autoScale);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The rows of a two-colour picture, sixteen columns a step: a column's bit is set in the
+// rows from its top to its bottom. The lanes hold each byte's columns last first, so that
+// the mask of a step's compares is the step's two bytes as they are stored.
+void fillTwoColourRows(const std::vector<int>& top, const std::vector<int>& bottom, int width,
+                       int height, uchar* bits, qsizetype stride) {
+  const int groups = (width + 7) / 8;
+  const int steps = (groups + 1) / 2;
+  // Columns past the picture's edge cover no row.
+  std::vector<int16_t> tops(static_cast<size_t>(steps) * 16, INT16_MAX);
+  std::vector<int16_t> bottoms(static_cast<size_t>(steps) * 16, -1);
+  for (int x = 0; x < width; ++x) {
+    const auto lane = static_cast<size_t>((x / 16) * 16 + ((x / 8) % 2) * 8 + (7 - x % 8));
+    tops[lane] = static_cast<int16_t>(top[static_cast<size_t>(x)]);
+    bottoms[lane] = static_cast<int16_t>(bottom[static_cast<size_t>(x)]);
+  }
+  for (int y = 0; y < height; ++y) {
+    uchar* row = bits + stride * y;
+    const __m128i at = _mm_set1_epi16(static_cast<int16_t>(y));
+    for (int step = 0; step < steps; ++step) {
+      const auto* t = reinterpret_cast<const __m128i*>(tops.data() + step * 16);
+      const auto* b = reinterpret_cast<const __m128i*>(bottoms.data() + step * 16);
+      // All ones in the lanes whose column does not reach this row.
+      const __m128i out0 = _mm_or_si128(_mm_cmpgt_epi16(_mm_loadu_si128(t), at),
+                                        _mm_cmpgt_epi16(at, _mm_loadu_si128(b)));
+      const __m128i out1 = _mm_or_si128(_mm_cmpgt_epi16(_mm_loadu_si128(t + 1), at),
+                                        _mm_cmpgt_epi16(at, _mm_loadu_si128(b + 1)));
+      const unsigned on = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(out0, out1)));
+      row[2 * step] = static_cast<uchar>(on & 0xFFu);
+      if (2 * step + 1 < groups) {
+        row[2 * step + 1] = static_cast<uchar>((on >> 8) & 0xFFu);
+      }
+    }
+    std::fill(row + groups, row + stride, uchar{0});
+  }
+}
+
+}  // namespace
+#endif
+
 QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height, quint32 backColor,
                                  quint32 foreColor, bool autoScale) {
   std::vector<int> top;
@@ -296,6 +360,12 @@ QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height
   }
   const qsizetype stride = picture.bytesPerLine();
   uchar* bitsPtr = picture.bits();
+#if defined(__SSE2__)
+  if (height <= INT16_MAX) {
+    fillTwoColourRows(top, bottom, width, height, bitsPtr, stride);
+    return picture;
+  }
+#endif
   runSplit(height, workerCount(static_cast<qint64>(width) * height), [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uchar* row = bitsPtr + stride * y;
