@@ -201,13 +201,14 @@ int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
         return bench::secondsOf([&] {
           QStringList found;
           std::vector<int> entries;
+          uint64_t stamp = 0;
           search.start(text, dic);
-          while (!search.takeResults(&found, &entries)) fw::Thread::YieldToNext();
+          while (!search.takeResults(&found, &entries, &stamp)) fw::Thread::YieldToNext();
           ours.list.setScrollPosition(0);
           ours.list.DeleteAllRows();
           // As the search timer adds them: a batch of rows for 5 ms at a time.
           SearchRowFeed feed;
-          feed.start(found, std::move(entries));
+          feed.start(found, std::move(entries), stamp);
           QStringList problems;
           while (feed.pending()) ours.list.AddRows(feed.next(*dic, 5000, &problems));
           ours.list.widget()->repaint();

@@ -190,38 +190,30 @@ std::vector<fw::ListBox::Row> rowsOf(fw::Dictionary& dic, const QStringList& ids
   }();
   const size_t perTrack = fields.suffixes.size() + 1;
 
+  // A track's own key (the stem itself), then its fields.
+  static const std::vector<QStringView> keySuffixes = [] {
+    std::vector<QStringView> out{QStringView(u"", 0)};
+    for (const QString& suffix : fields.suffixes) out.emplace_back(suffix);
+    return out;
+  }();
+
   std::vector<fw::ListBox::Row> rows;
   rows.reserve(static_cast<size_t>(ids.size()));
-  // A batch of tracks at a time: their entries are looked up together, so that the
-  // table reads overlap, and read as they are kept (no value is made of a text).
+  // A batch of tracks at a time: each track's entries are found from its identifier
+  // at once (peekFields), the tracks' reads overlapping, and read as they are kept (no
+  // value is made of a text).
   constexpr qsizetype kBatch = 16;
-  QString keys;
-  std::vector<qsizetype> ends;
-  std::vector<QStringView> views;
-  std::vector<fw::Dictionary::Stored> found;
+  QStringView stems[kBatch];
+  std::vector<fw::Dictionary::Stored> found(static_cast<size_t>(kBatch) * perTrack);
   qsizetype next = 0;
   while (next < ids.size()) {
     const qsizetype start = next;
     const qsizetype n = std::min(kBatch, ids.size() - start);
-    // Each track's key, then every field key of it.
-    keys.truncate(0);
-    ends.clear();
-    for (qsizetype t = start; t < start + n; ++t) {
-      keys.append(ids[t]);
-      ends.push_back(keys.size());
-      for (const QString& suffix : fields.suffixes) {
-        keys.append(ids[t]);
-        keys.append(suffix);
-        ends.push_back(keys.size());
-      }
+    for (qsizetype t = 0; t < n; ++t) {
+      stems[t] = ids[start + t];
     }
-    views.clear();
-    for (size_t k = 0; k < ends.size(); ++k) {
-      const qsizetype from = k == 0 ? 0 : ends[k - 1];
-      views.emplace_back(QStringView(keys).sliced(from, ends[k] - from));
-    }
-    found.assign(views.size(), {});
-    dic.peekMany(views.data(), static_cast<int>(views.size()), found.data());
+    dic.peekFields(stems, static_cast<int>(n), keySuffixes.data(), static_cast<int>(perTrack),
+                   found.data());
     for (qsizetype t = 0; t < n; ++t) {
       next = start + t + 1;
       const QString& id = ids[start + t];
@@ -282,115 +274,70 @@ double storedSeconds(const fw::Dictionary::Stored& s, bool* ok) {
   return lengthSeconds(s.toString(), ok);
 }
 
-// The number of field entries a complete track has (all but its key and title),
-// and where its length stands after its own entry when the reader entered the
-// fields in table order.
-struct FieldCounts {
-  int perTrack = 0;
-  int timeOffset = 0;
-};
-
-const FieldCounts& fieldCounts() {
-  static const FieldCounts counts = [] {
-    FieldCounts out;
-    int at = 0;  // entries after the track's own one, in table order
+// The number of field entries a complete track has (all but its key and title).
+int fieldsPerTrack() {
+  static const int count = [] {
+    int n = 0;
     for (const trackFields::FieldSpec& f : trackFields::kFields) {
-      if (f.convert == trackFields::Convert::Key || f.convert == trackFields::Convert::Title) {
-        continue;
-      }
-      ++at;
-      ++out.perTrack;
-      if (f.field == trackFields::Field::time) {
-        out.timeOffset = at;
+      if (f.convert != trackFields::Convert::Key && f.convert != trackFields::Convert::Title) {
+        ++n;
       }
     }
-    return out;
+    return n;
   }();
-  return counts;
+  return count;
 }
 
 }  // namespace
 
 Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   Contents out;
-  const FieldCounts& counts = fieldCounts();
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
+  static const QStringView kTimeField[1] = {kTime};
   const int count = dic.Count();
-  out.rows.reserve(static_cast<size_t>(count / (counts.perTrack + 1) + 1));
-  // One pass: a track's row is made where its entry stands, and its length is
-  // mostly read where the reader put it, a few entries on; the others are
-  // looked up a batch at a time.
-  constexpr size_t kBatch = 64;
-  QString keys;
-  std::vector<qsizetype> ends;
-  std::vector<size_t> asked;
-  std::vector<QStringView> views;
-  std::vector<fw::Dictionary::Stored> found;
-  auto lookUp = [&] {
-    views.clear();
-    for (size_t k = 0; k < ends.size(); ++k) {
-      const qsizetype from = k == 0 ? 0 : ends[k - 1];
-      views.emplace_back(QStringView(keys).sliced(from, ends[k] - from));
+  const int withoutFullStop = dic.countWithoutFullStop();
+  out.rows.reserve(static_cast<size_t>(withoutFullStop));
+  // One pass over the tracks' own entries (their fields' keys are stepped over), a
+  // batch at a time: each track's row, and its length read from its entry.
+  constexpr int kBatch = 64;
+  fw::Dictionary::KeyWithoutFullStop keys[kBatch];
+  int tracks[kBatch];
+  fw::Dictionary::Stored times[kBatch];
+  for (int at = 0;;) {
+    const int n = dic.keysWithoutFullStop(at, count, keys, kBatch);
+    if (n == 0) {
+      break;
     }
-    found.assign(views.size(), {});
-    dic.peekMany(views.data(), static_cast<int>(views.size()), found.data());
-    for (size_t k = 0; k < asked.size(); ++k) {
-      fw::ListBox::Row& r = out.rows[asked[k]];
+    at = keys[n - 1].index + 1;
+    int t = 0;
+    for (int k = 0; k < n; ++k) {
+      if (!general::isTrackKeyWithoutFullStop(keys[k].key)) {
+        continue;
+      }
+      tracks[t++] = keys[k].index;
+      fw::ListBox::Row& r = out.rows.emplace_back();
+      r.maker = &maker;
+      r.tags.emplace_back(keys[k].key.toString());
+    }
+    dic.peekFieldsAt(tracks, t, kTimeField, 1, times);
+    const size_t first = out.rows.size() - static_cast<size_t>(t);
+    for (int k = 0; k < t; ++k) {
       bool ok = false;
-      const double seconds = found[k].found ? storedSeconds(found[k], &ok) : 0;
-      r.amount = lengthMicros(seconds);
+      const double seconds = times[k].found ? storedSeconds(times[k], &ok) : 0;
+      out.rows[first + static_cast<size_t>(k)].amount = lengthMicros(seconds);
       out.totalSeconds += seconds;
       if (!ok) {
         out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
-                            .arg(r.tags[0].toString(), found[k].toString());
+                            .arg(out.rows[first + static_cast<size_t>(k)].tags[0].toString(),
+                                 times[k].toString());
       }
-    }
-    keys.truncate(0);
-    ends.clear();
-    asked.clear();
-  };
-  qsizetype fieldKeys = 0;
-  for (int i = 0; i < count; ++i) {
-    if (dic.keyHasFullStop(i)) {  // a field's key: its text is not read
-      ++fieldKeys;
-      continue;
-    }
-    const QStringView id = dic.keyView(i);
-    if (!general::isTrackKeyWithoutFullStop(id)) {
-      continue;
-    }
-    fw::ListBox::Row& r = out.rows.emplace_back();
-    r.maker = &maker;
-    r.tags.emplace_back(id.toString());
-    const int time = i + counts.timeOffset;
-    if (time < count) {
-      const QStringView key = dic.keyView(time);
-      if (key.size() == id.size() + kTime.size() && key.endsWith(kTime) && key.startsWith(id)) {
-        bool ok = false;
-        const fw::Dictionary::Stored s = dic.peekAt(time);
-        const double seconds = storedSeconds(s, &ok);
-        r.amount = lengthMicros(seconds);
-        out.totalSeconds += seconds;
-        if (!ok) {
-          out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
-                              .arg(id.toString(), s.toString());
-        }
-        continue;
-      }
-    }
-    keys.append(id);
-    keys.append(kTime);
-    ends.push_back(keys.size());
-    asked.push_back(out.rows.size() - 1);
-    if (asked.size() == kBatch) {
-      lookUp();
     }
   }
-  lookUp();
   // Every field key belongs to a track (nothing enters any other): fewer
   // than every track's full set means some track may lack fields (tracks
   // added without their optional ones, or damaged): those are build's.
-  if (fieldKeys != static_cast<qsizetype>(out.rows.size()) * counts.perTrack) {
+  const qsizetype fieldKeys = count - withoutFullStop;
+  if (fieldKeys != static_cast<qsizetype>(out.rows.size()) * fieldsPerTrack()) {
     return build(dic);
   }
   return out;
@@ -401,20 +348,32 @@ std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QS
                                              const fw::ListBox::RowMaker& maker) {
   std::vector<fw::ListBox::Row> rows;
   rows.reserve(static_cast<size_t>(ids.size()));
+  appendPendingRows(dic, ids.constData(), ids.size(), entries, rows, maker);
+  return rows;
+}
+
+void appendPendingRows(const fw::Dictionary& dic, const QString* ids, qsizetype count,
+                       const int* entries, std::vector<fw::ListBox::Row>& rows,
+                       const fw::ListBox::RowMaker& maker) {
   constexpr qsizetype kBatch = 64;
   QStringView views[kBatch];
   qsizetype asked[kBatch];
+  int at[kBatch];
+  fw::Dictionary::KeyWithoutFullStop there[kBatch];
   fw::Dictionary::Stored titles[kBatch];
   fw::Dictionary::Stored found[kBatch];
-  const int count = dic.Count();
-  for (qsizetype start = 0; start < ids.size(); start += kBatch) {
-    const qsizetype n = std::min(kBatch, ids.size() - start);
+  for (qsizetype start = 0; start < count; start += kBatch) {
+    const qsizetype n = std::min(kBatch, count - start);
+    // Where the ids stood, read for the batch at once (the entries lie far apart).
+    for (qsizetype k = 0; k < n; ++k) {
+      at[k] = entries ? entries[start + k] : -1;
+    }
+    dic.keysWithoutFullStopAt(at, static_cast<int>(n), there);
     int lookups = 0;
     for (qsizetype k = 0; k < n; ++k) {
       const QString& id = ids[start + k];
-      const int at = entries ? entries[start + k] : -1;
-      if (at >= 0 && at < count && !dic.keyHasFullStop(at) && dic.keyView(at) == id) {
-        titles[k] = dic.peekAt(at);
+      if (there[k].index >= 0 && there[k].key == id) {
+        titles[k] = there[k].value;
         continue;
       }
       titles[k] = {};
@@ -429,7 +388,10 @@ std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QS
     }
     for (qsizetype k = 0; k < n; ++k) {
       const fw::Dictionary::Stored& title = titles[k];
-      if (!title.found || !general::isTrackKey(ids[start + k])) {
+      const QString& id = ids[start + k];
+      // An id found at its entry is a key without a full stop.
+      if (!title.found || !(there[k].index >= 0 ? general::isTrackKeyWithoutFullStop(id)
+                                                : general::isTrackKey(id))) {
         continue;
       }
       const bool empty = !title.value ? title.text.isEmpty()
@@ -441,10 +403,9 @@ std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QS
       }
       fw::ListBox::Row& r = rows.emplace_back();
       r.maker = &maker;
-      r.tags.emplace_back(ids[start + k]);
+      r.tags.emplace_back(id);
     }
   }
-  return rows;
 }
 
 void makeRow(fw::Dictionary& dic, fw::ListBox::Row& row, QStringList* problems) {

@@ -70,6 +70,10 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = 
 std::vector<fw::ListBox::Row> pendingRowsFor(
     const fw::Dictionary& dic, const QStringList& ids, const int* entries = nullptr,
     const fw::ListBox::RowMaker& maker = playlistRowMaker());
+// The same for ids[0 … count), appended to rows.
+void appendPendingRows(const fw::Dictionary& dic, const QString* ids, qsizetype count,
+                       const int* entries, std::vector<fw::ListBox::Row>& rows,
+                       const fw::ListBox::RowMaker& maker = playlistRowMaker());
 
 // Makes a pending row of dic's track (its tag 0): its cells and tag 1 as
 // build gives them, the track repaired as rowsFor repairs it. A row whose

@@ -1,7 +1,8 @@
 #include "library/trackSearch.h"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
+#include <cstring>
 
 #include <QStringMatcher>
 
@@ -23,12 +24,18 @@ const QString kArtist = trackFields::keySuffix(trackFields::Field::artist);
 const QString kAlbum = trackFields::keySuffix(trackFields::Field::album);
 
 bool isAscii(QByteArrayView text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      return false;
-    }
+  const char* p = text.data();
+  qsizetype n = text.size();
+  uint64_t high = 0;  // eight bytes at a time: any top bit set
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    high |= w;
   }
-  return true;
+  for (; n > 0; ++p, --n) {
+    high |= static_cast<unsigned char>(*p);
+  }
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
 bool isAscii(QStringView text) {
@@ -44,6 +51,16 @@ bool isAscii(QStringView text) {
 char charAt(QByteArrayView text, qsizetype i) { return text[i]; }
 char charAt(QStringView text, qsizetype i) { return static_cast<char>(text[i].unicode()); }
 
+// Whether a stored value reads as an empty text.
+bool isEmpty(const fw::Dictionary::Stored& s) {
+  if (!s.value) {
+    return s.text.isEmpty();
+  }
+  return s.value->typeId() == QMetaType::QString
+             ? static_cast<const QString*>(s.value->constData())->isEmpty()
+             : s.value->toString().isEmpty();
+}
+
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The search text, prepared once for all the values it is looked for in: whether a
@@ -57,6 +74,13 @@ class Needle {
     if (ascii) {
       mAscii = text.toLatin1();
       for (char& c : mAscii) c = lowerAscii(c);
+      // How far a window may move on by the (folded) character under its last
+      // place: as far as that character's last place in the needle before its end.
+      const qsizetype n = mAscii.size();
+      mSkip.fill(n);
+      for (qsizetype k = 0; k + 1 < n; ++k) {
+        mSkip[static_cast<unsigned char>(mAscii[k])] = n - 1 - k;
+      }
     }
   }
 
@@ -91,70 +115,85 @@ class Needle {
   }
 
  private:
-  // Whether text (all ASCII, as the needle is) contains the needle, A-Z folded.
+  // Whether text (all ASCII, as the needle is) contains the needle, A-Z folded:
+  // windows compared from their last character, moved on by mSkip (Horspool).
   template <class Text>
   bool asciiIn(Text text) const {
     const qsizetype n = mAscii.size();
+    if (n == 0) {
+      return true;
+    }
     const char* needle = mAscii.constData();
-    for (qsizetype i = 0; i + n <= text.size(); ++i) {
-      qsizetype k = 0;
-      while (k < n && lowerAscii(charAt(text, i + k)) == needle[k]) {
-        ++k;
+    const char last = needle[n - 1];
+    for (qsizetype end = n - 1; end < text.size();) {
+      const char c = lowerAscii(charAt(text, end));
+      if (c == last) {
+        qsizetype k = n - 2;
+        while (k >= 0 && lowerAscii(charAt(text, end - (n - 1) + k)) == needle[k]) {
+          --k;
+        }
+        if (k < 0) {
+          return true;
+        }
       }
-      if (k == n) {
-        return true;
-      }
+      end += mSkip[static_cast<unsigned char>(c)];
     }
     return false;
   }
 
   QStringMatcher mMatcher;
   QByteArray mAscii;  // the text in lower case when it is all ASCII, else null
+  std::array<qsizetype, 256> mSkip{};
 };
 
 // Appends the matching tracks among entries [from, to) of dic to out (and
-// their entry indexes to entries, when given). A track's title is its own
-// entry's value, tested first; only a track whose title does not match has its
-// artist and album read, for up to kBatch tracks together, each track's
-// identifier found once. All are read as they are kept (no value is made of a
+// their entry indexes to entries, when given). Only the tracks' own entries
+// are visited (their fields' keys are stepped over). A track's title is its
+// own entry's value, tested first; only a track whose title does not match has
+// its artist and album read, for up to kBatch tracks together, straight from
+// the track's entry. All are read as they are kept (no value is made of a
 // text).
 void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle, QStringList& out,
                std::vector<int>* entries = nullptr) {
   constexpr int kBatch = 64;
   static const QStringView kFields[2] = {kArtist, kAlbum};
-  QStringView stems[kBatch];
+  fw::Dictionary::KeyWithoutFullStop plain[kBatch];
+  int asked[kBatch];
   fw::Dictionary::Stored values[kBatch * 2];
   int at = from;
   while (at < to) {
+    const int found = dic.keysWithoutFullStop(at, to, plain, kBatch);
+    if (found == 0) {
+      break;
+    }
+    at = plain[found - 1].index + 1;
     int n = 0;
-    int asked = 0;
-    int indexes[kBatch];
+    int questions = 0;
+    int tracks[kBatch];
     int of[kBatch];  // where each track's artist and album are in values, or -1
-    for (; at < to && n < kBatch; ++at) {
-      if (dic.keyHasFullStop(at)) {  // a field's key: its text is not read
+    for (int k = 0; k < found; ++k) {
+      const int index = plain[k].index;
+      if (!general::isTrackKeyWithoutFullStop(plain[k].key)) {
         continue;
       }
-      const QStringView key = dic.keyView(at);
-      if (!general::isTrackKeyWithoutFullStop(key)) {
-        continue;
-      }
-      indexes[n] = at;
-      if (needle.in(dic.peekAt(at))) {
+      tracks[n] = k;
+      if (needle.in(plain[k].value)) {
         of[n] = -1;
       } else {
-        of[n] = asked;
-        stems[asked++] = key;
+        of[n] = questions;
+        asked[questions++] = index;
       }
       ++n;
     }
-    if (asked > 0) {
-      dic.peekFields(stems, asked, kFields, 2, values);
+    if (questions > 0) {
+      dic.peekFieldsAt(asked, questions, kFields, 2, values);
     }
     for (int t = 0; t < n; ++t) {
       if (of[t] < 0 || needle.in(values[of[t] * 2]) || needle.in(values[of[t] * 2 + 1])) {
-        out << dic.keyView(indexes[t]).toString();
+        const fw::Dictionary::KeyWithoutFullStop& track = plain[tracks[t]];
+        out << track.key.toString();
         if (entries) {
-          entries->push_back(indexes[t]);
+          entries->push_back(isEmpty(track.value) ? -1 : track.index);
         }
       }
     }
@@ -210,6 +249,7 @@ class TrackSearch::Scan : public fw::Thread {
                               QStringLiteral(" tracks"));
     QStringList ids;
     std::vector<int> entries;
+    const uint64_t stamp = dic.stamp();
     double sliceStart = fw::Microseconds();
     // Entries are read in steps of kStep; the count is read again at every step,
     // as tracks may come and go while the scan gives way. No entry is read
@@ -227,7 +267,8 @@ class TrackSearch::Scan : public fw::Thread {
       }
     }
     if (mOwner.mGeneration == mGeneration) {
-      mOwner.finished(mGeneration, std::move(ids), std::move(entries));
+      mOwner.finished(mGeneration, std::move(ids), std::move(entries),
+                      dic.stamp() == stamp ? stamp : 0);
     }
   }
 
@@ -270,19 +311,21 @@ bool TrackSearch::running() const {
   return mScan && mScan->generation() == mGeneration && mScan->State() != fw::Thread::NotRunning;
 }
 
-void TrackSearch::finished(uint64_t generation, QStringList ids, std::vector<int> entries) {
+void TrackSearch::finished(uint64_t generation, QStringList ids, std::vector<int> entries,
+                           uint64_t stamp) {
   if (generation != mGeneration) {
     return;
   }
   mResults = std::move(ids);
   mResultEntries = std::move(entries);
+  mResultStamp = stamp;
   mHaveResults = true;
   if (ResultsReady) {
     ResultsReady();
   }
 }
 
-bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries) {
+bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries, uint64_t* stamp) {
   if (!mHaveResults) {
     return false;
   }
@@ -291,16 +334,21 @@ bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries) {
   if (entries) {
     *entries = std::move(mResultEntries);
   }
+  if (stamp) {
+    *stamp = mResultStamp;
+  }
   mResultEntries.clear();
   mHaveResults = false;
   return true;
 }
 
-void SearchRowFeed::start(QStringList ids, std::vector<int> entries) {
+void SearchRowFeed::start(QStringList ids, std::vector<int> entries, uint64_t stamp) {
   mIds = std::move(ids);
   mEntries = std::move(entries);
+  mStamp = stamp;
   if (mEntries.size() != static_cast<size_t>(mIds.size())) {
     mEntries.clear();
+    mStamp = 0;
   }
   mNext = 0;
   mMade = 0;
@@ -314,15 +362,32 @@ std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double mi
   constexpr qsizetype kBatch = 64;
   static_cast<void>(problems);  // the list's maker tells of repairs
   std::vector<fw::ListBox::Row> rows;
+  // Room for every row still to come: the list takes this vector as its own when it
+  // is empty, and then the later batches join it without moving the rows again.
+  rows.reserve(static_cast<size_t>(mIds.size() - mNext));
   const double begin = fw::Microseconds();
   do {
     const qsizetype n = std::min(kBatch, mIds.size() - mNext);
-    std::vector<fw::ListBox::Row> batch = trackListContents::pendingRowsFor(
-        dic, mIds.mid(mNext, n),
-        mEntries.empty() ? nullptr : mEntries.data() + static_cast<size_t>(mNext));
+    const size_t before = rows.size();
+    if (mStamp != 0 && dic.stamp() == mStamp) {
+      // The dictionary is as the scan left it: a track with an entry is listed as
+      // found, the others (an empty title) are read.
+      for (qsizetype k = mNext; k < mNext + n; ++k) {
+        if (mEntries[static_cast<size_t>(k)] >= 0) {
+          fw::ListBox::Row& r = rows.emplace_back();
+          r.maker = &trackListContents::playlistRowMaker();
+          r.tags.emplace_back(mIds[k]);
+        } else {
+          trackListContents::appendPendingRows(dic, mIds.constData() + k, 1, nullptr, rows);
+        }
+      }
+    } else {
+      trackListContents::appendPendingRows(
+          dic, mIds.constData() + mNext, n,
+          mEntries.empty() ? nullptr : mEntries.data() + static_cast<size_t>(mNext), rows);
+    }
     mNext += n;
-    mMade += static_cast<int>(batch.size());
-    std::move(batch.begin(), batch.end(), std::back_inserter(rows));
+    mMade += static_cast<int>(rows.size() - before);
   } while (pending() && fw::Microseconds() - begin < microseconds);
   if (!pending()) {
     mIds.clear();

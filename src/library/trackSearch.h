@@ -59,8 +59,11 @@ class TrackSearch {
   // The current generation's results once handed over, in playlist order;
   // taking them empties the hand-over. False when there are none. `entries`
   // (when given) gets each result's entry index in the dictionary at the
-  // hand-over, for SearchRowFeed.
-  bool takeResults(QStringList* ids, std::vector<int>* entries = nullptr);
+  // hand-over (-1 for a track whose title is empty), and `stamp` the
+  // dictionary's stamp (fw::Dictionary::stamp) for which they all hold, or 0
+  // when it changed while the scan gave way: for SearchRowFeed.
+  bool takeResults(QStringList* ids, std::vector<int>* entries = nullptr,
+                   uint64_t* stamp = nullptr);
   uint64_t generation() const { return mGeneration; }
 
   // Raised (from the scan, on the GUI thread) when results are handed over.
@@ -72,7 +75,7 @@ class TrackSearch {
 
  private:
   class Scan;
-  void finished(uint64_t generation, QStringList ids, std::vector<int> entries);
+  void finished(uint64_t generation, QStringList ids, std::vector<int> entries, uint64_t stamp);
 
   std::unique_ptr<Scan> mScan;
   uint64_t mGeneration = 0;
@@ -80,6 +83,7 @@ class TrackSearch {
   bool mHaveResults = false;
   QStringList mResults;
   std::vector<int> mResultEntries;
+  uint64_t mResultStamp = 0;
 };
 
 // The rows of a search's results, made a batch at a time: a search that most
@@ -89,8 +93,10 @@ class SearchRowFeed {
  public:
   // Starts on the identifiers ids (in list order), dropping any not yet made.
   // `entries` (may be empty) are where each stood in the dictionary, as
-  // TrackSearch hands them over: an id still found there is not looked up.
-  void start(QStringList ids, std::vector<int> entries = {});
+  // TrackSearch hands them over: an id still found there is not looked up; and
+  // while the dictionary keeps the `stamp` they were handed over with, an id
+  // with an entry is not read at all.
+  void start(QStringList ids, std::vector<int> entries = {}, uint64_t stamp = 0);
   void clear();
   bool pending() const { return mNext < mIds.size(); }
   // The rows of the next identifiers, for about `microseconds` (at least one
@@ -105,6 +111,7 @@ class SearchRowFeed {
  private:
   QStringList mIds;
   std::vector<int> mEntries;
+  uint64_t mStamp = 0;
   qsizetype mNext = 0;
   int mMade = 0;
 };

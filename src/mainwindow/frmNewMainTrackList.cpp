@@ -156,9 +156,10 @@ void frmNewMain::tmrSearch_Action() {
   }
   QStringList ids;
   std::vector<int> entries;
-  if (trackSearch.takeResults(&ids, &entries)) {
+  uint64_t stamp = 0;
+  if (trackSearch.takeResults(&ids, &entries, &stamp)) {
     modReusableMethods::debug(QStringLiteral("Results: ") + QString::number(ids.size() - 1));
-    searchRows.start(std::move(ids), std::move(entries));
+    searchRows.start(std::move(ids), std::move(entries), stamp);
     lstNewPlaylist.setSortedColumn(-1);
   }
   if (!searchRows.pending()) {

@@ -323,12 +323,18 @@ char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
   return static_cast<char*>(p);
 }
 
+uint64_t Dictionary::nextStamp() {
+  static std::atomic<uint64_t> stamps{0};
+  return ++stamps;
+}
+
 Dictionary::Dictionary() = default;
 Dictionary::~Dictionary() = default;
 
 Dictionary::Dictionary(const Dictionary& other) { copyFrom(other); }
 
 Dictionary& Dictionary::operator=(const Dictionary& other) {
+  changed();
   if (this != &other) {
     RemoveAll();
     copyFrom(other);
@@ -338,6 +344,7 @@ Dictionary& Dictionary::operator=(const Dictionary& other) {
 
 Dictionary::Dictionary(Dictionary&& other) noexcept
     : mEntries(std::move(other.mEntries)),
+      mPlainKeys(std::move(other.mPlainKeys)),
       mValues(std::move(other.mValues)),
       mGroups(std::move(other.mGroups)),
       mFreeGroups(std::move(other.mFreeGroups)),
@@ -360,8 +367,10 @@ Dictionary::Dictionary(Dictionary&& other) noexcept
 }
 
 Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
+  changed();
   if (this != &other) {
     mEntries = std::move(other.mEntries);
+    mPlainKeys = std::move(other.mPlainKeys);
     mValues = std::move(other.mValues);
     mGroups = std::move(other.mGroups);
     mFreeGroups = std::move(other.mFreeGroups);
@@ -392,6 +401,7 @@ Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
 void Dictionary::copyFrom(const Dictionary& other) {
   other.compact();
   mEntries = other.mEntries;
+  mPlainKeys = other.mPlainKeys;
   mValues = other.mValues;
   mGroups = other.mGroups;
   mFreeGroups = other.mFreeGroups;
@@ -804,8 +814,14 @@ void Dictionary::newEntry(const Place& p, uint32_t at, bool made) {
   const uint32_t entry = static_cast<uint32_t>(mEntries.size());
   mEntries.push_back(Entry{p.group, p.suffix | (made ? kMade : 0), at});
   try {
+    if (p.suffix == kNoSuffix) {
+      mPlainKeys.push_back(entry);
+    }
     addMember(p.group, p.suffix, entry);
   } catch (...) {
+    if (!mPlainKeys.empty() && mPlainKeys.back() == entry) {
+      mPlainKeys.pop_back();
+    }
     mEntries.pop_back();
     const Group& g = mGroups[p.group];
     if (g.mask == 0 && g.more == 0) {
@@ -936,7 +952,10 @@ void Dictionary::reserve(int count, int stems) {
   }
 }
 
-void Dictionary::setValue(QStringView key, QVariant value) { insert(key, std::move(value)); }
+void Dictionary::setValue(QStringView key, QVariant value) {
+  changed();
+  insert(key, std::move(value));
+}
 
 uint32_t Dictionary::storeString(const QString& text) {
   if (text.isNull()) {
@@ -1073,18 +1092,21 @@ void Dictionary::peekMany(const QStringView* keys, int count, Stored* out) const
 }
 
 void Dictionary::setValues(const QStringView* keys, QVariant* values, int count) {
+  changed();
   for (int k = 0; k < count; ++k) {
     insert(keys[k], std::move(values[k]));
   }
 }
 
 void Dictionary::setTexts(const QStringView* keys, const QByteArrayView* texts, int count) {
+  changed();
   for (int k = 0; k < count; ++k) {
     insertText(keys[k], texts[k]);
   }
 }
 
 void Dictionary::setStored(const QStringView* keys, const Stored* values, int count) {
+  changed();
   for (int k = 0; k < count; ++k) {
     if (values[k].value) {
       insert(keys[k], QVariant(*values[k].value));
@@ -1229,6 +1251,7 @@ void Dictionary::setStored(const Place& p, const Stored& value) {
 
 void Dictionary::setStoredFields(const QStringView* stems, int count, const QStringView* suffixes,
                                  int fields, const Stored* values) {
+  changed();
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data(), true);
   // A stem new to the dictionary, with fields all different: its entries and
@@ -1323,8 +1346,14 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
               Entry{group, numbers[static_cast<size_t>(f)] | (kept ? kMade : 0),
                     kept ? static_cast<uint32_t>(mValues.size() - 1) : at};
           mMembers[members + ranks.at(f)] = first + static_cast<uint32_t>(f);
+          if (numbers[static_cast<size_t>(f)] == kNoSuffix) {
+            mPlainKeys.push_back(first + static_cast<uint32_t>(f));
+          }
         }
       } catch (...) {
+        while (!mPlainKeys.empty() && mPlainKeys.back() >= first) {
+          mPlainKeys.pop_back();
+        }
         mEntries.resize(first);
         mMembers.resize(members);
         mValues.resize(made);
@@ -1379,6 +1408,7 @@ void Dictionary::dropMembers(uint32_t group, uint64_t drop) {
 
 int Dictionary::removeFields(const QStringView* stems, int count, const QStringView* suffixes,
                              int fields, const StemPlaces* places) {
+  changed();
   std::vector<uint32_t> numbers(static_cast<size_t>(fields));
   const bool plain = suffixesOf(suffixes, fields, numbers.data());
   FieldRanks ranks(numbers.data(), fields);
@@ -1484,6 +1514,7 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
 // ---- removal
 
 void Dictionary::Remove(QStringView key) {
+  changed();
   const Place p = locate(key);
   if (p.entry == kNone) {
     throw KeyNotFoundException(QStringLiteral("Key not found: ") + key.toString());
@@ -1493,6 +1524,7 @@ void Dictionary::Remove(QStringView key) {
 }
 
 int Dictionary::RemoveMany(const QStringView* keys, int count) {
+  changed();
   int removed = 0;
   for (int k = 0; k < count; ++k) {
     const Place p = locate(keys[k]);
@@ -1533,7 +1565,9 @@ void Dictionary::removeEntry(uint32_t entry) {
 }
 
 void Dictionary::RemoveAll() {
+  changed();
   mEntries.clear();
+  mPlainKeys.clear();
   mValues.clear();
   mGroups.clear();
   mFreeGroups.clear();
@@ -1564,6 +1598,7 @@ void Dictionary::compact() const {
   }
   mUnmarked.clear();
   uint32_t to = 0;
+  size_t plain = 0;
   for (size_t from = 0; from < mEntries.size(); ++from) {
     const Entry e = mEntries[from];
     if (e.group == kNone) {
@@ -1573,9 +1608,13 @@ void Dictionary::compact() const {
       mEntries[to] = e;
       renumber(e.group, e.suffix & kSuffixBits, to);
     }
+    if ((e.suffix & kSuffixBits) == kNoSuffix) {
+      mPlainKeys[plain++] = to;  // never ahead of the old list: only fewer go in
+    }
     ++to;
   }
   mEntries.resize(to);
+  mPlainKeys.resize(plain);
   mDead = 0;
 }
 
@@ -1738,6 +1777,152 @@ QStringView Dictionary::keyView(int index) const {
   out[stem.size()] = u'.';
   std::memcpy(out + stem.size() + 1, s.utf16(), static_cast<size_t>(s.size()) * sizeof(char16_t));
   return QStringView(out, static_cast<qsizetype>(size));
+}
+
+int Dictionary::countWithoutFullStop() const {
+  compact();
+  return static_cast<int>(mPlainKeys.size());
+}
+
+int Dictionary::keysWithoutFullStop(int from, int to, KeyWithoutFullStop* out, int max) const {
+  compact();
+  if (max <= 0 || to <= from || to <= 0) {
+    return 0;
+  }
+  const uint32_t* all = mPlainKeys.data();
+  const uint32_t* begin =
+      std::lower_bound(all, all + mPlainKeys.size(), static_cast<uint32_t>(std::max(from, 0)));
+  const uint32_t* limit = begin + std::min<ptrdiff_t>(max, all + mPlainKeys.size() - begin);
+  const uint32_t* end = std::lower_bound(begin, limit, static_cast<uint32_t>(to));
+  const int n = static_cast<int>(end - begin);
+  plainKeysAt(begin, n, out);
+  return n;
+}
+
+void Dictionary::keysWithoutFullStopAt(const int* indexes, int count,
+                                       KeyWithoutFullStop* out) const {
+  compact();
+  constexpr int kChunk = 64;
+  uint32_t entries[kChunk];
+  for (int from = 0; from < count; from += kChunk) {
+    const int n = std::min(kChunk, count - from);
+    for (int k = 0; k < n; ++k) {
+      const int i = indexes[from + k];
+      entries[k] =
+          i >= 0 && static_cast<size_t>(i) < mEntries.size() ? static_cast<uint32_t>(i) : kNone;
+    }
+    int valid = 0;  // those in range, moved to the front
+    int at[kChunk];
+    for (int k = 0; k < n; ++k) {
+      if (entries[k] != kNone) {
+        at[valid] = k;
+        entries[valid++] = entries[k];
+      }
+    }
+    KeyWithoutFullStop got[kChunk];
+    plainKeysAt(entries, valid, got);
+    std::fill_n(out + from, n, KeyWithoutFullStop{});
+    for (int v = 0; v < valid; ++v) {
+      out[from + at[v]] = got[v];
+    }
+  }
+}
+
+void Dictionary::plainKeysAt(const uint32_t* entries, int n, KeyWithoutFullStop* out) const {
+  // Tracks lie hundreds of bytes apart: their entries, groups, stems and texts are
+  // fetched for the whole batch first, one kind after the other, so that the waits
+  // overlap.
+  for (int k = 0; k < n; ++k) {
+    __builtin_prefetch(&mEntries[entries[k]]);
+  }
+  for (int k = 0; k < n; ++k) {
+    const Entry& e = mEntries[entries[k]];
+    if ((e.suffix & kSuffixBits) != kNoSuffix) {
+      continue;
+    }
+    __builtin_prefetch(&mGroups[e.group]);
+    if (!(e.suffix & kMade)) {
+      __builtin_prefetch(bytesAt(e.at));
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    const Entry& e = mEntries[entries[k]];
+    if ((e.suffix & kSuffixBits) == kNoSuffix && mGroups[e.group].size != 0) {
+      __builtin_prefetch(bytesAt(mGroups[e.group].stem));
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    const Entry& e = mEntries[entries[k]];
+    if ((e.suffix & kSuffixBits) != kNoSuffix) {
+      out[k] = KeyWithoutFullStop{};
+      continue;
+    }
+    const QStringView stem = stemOf(mGroups[e.group]);
+    out[k].index = static_cast<int>(entries[k]);
+    out[k].key = stem.isEmpty() ? QStringView(kEmptyKey, 0) : stem;
+    out[k].value = storedOf(e);
+  }
+}
+
+void Dictionary::peekFieldsAt(const int* indexes, int count, const QStringView* suffixes,
+                              int fields, Stored* out) const {
+  std::vector<uint32_t> numbers(static_cast<size_t>(fields));
+  if (!suffixesOf(suffixes, fields, numbers.data())) {
+    // A suffix that splits its keys elsewhere: by key.
+    for (int s = 0; s < count; ++s) {
+      Stored* o = out + static_cast<ptrdiff_t>(s) * fields;
+      if (keyHasFullStop(indexes[s])) {
+        std::fill_n(o, fields, Stored{});
+      } else {
+        const QStringView stem = keyView(indexes[s]);
+        peekFields(&stem, 1, suffixes, fields, o);
+      }
+    }
+    return;
+  }
+  compact();
+  for (int s = 0; s < count; ++s) {
+    checkIndex(indexes[s]);
+  }
+  // As keysWithoutFullStop: each kind of memory fetched for the whole batch first.
+  for (int s = 0; s < count; ++s) {
+    __builtin_prefetch(&mGroups[mEntries[static_cast<size_t>(indexes[s])].group]);
+  }
+  const uint32_t first = fields > 0 ? numbers[0] : kNone;
+  for (int s = 0; s < count; ++s) {
+    const Group& g = mGroups[mEntries[static_cast<size_t>(indexes[s])].group];
+    if (first != kNone && first < 64 && (g.mask >> first & 1)) {
+      __builtin_prefetch(mMembers.data() + g.members + lowBitsBelow(g.mask, first));
+    }
+  }
+  for (int s = 0; s < count; ++s) {
+    const Entry& e = mEntries[static_cast<size_t>(indexes[s])];
+    const uint32_t entry = first == kNone ? kNone : memberOf(mGroups[e.group], first);
+    if (entry != kNone) {
+      __builtin_prefetch(&mEntries[entry]);
+    }
+  }
+  // The entries of the fields (kNone: none), their texts fetched; then read.
+  std::vector<uint32_t> entries(static_cast<size_t>(count) * static_cast<size_t>(fields), kNone);
+  for (int s = 0; s < count; ++s) {
+    const Entry& e = mEntries[static_cast<size_t>(indexes[s])];
+    if ((e.suffix & kSuffixBits) != kNoSuffix) {
+      continue;
+    }
+    const Group& g = mGroups[e.group];
+    for (int f = 0; f < fields; ++f) {
+      const uint32_t number = numbers[static_cast<size_t>(f)];
+      const uint32_t entry = number == kNone ? kNone : memberOf(g, number);
+      entries[static_cast<size_t>(s) * static_cast<size_t>(fields) + static_cast<size_t>(f)] =
+          entry;
+      if (entry != kNone && !(mEntries[entry].suffix & kMade)) {
+        __builtin_prefetch(bytesAt(mEntries[entry].at));
+      }
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    out[i] = entries[i] == kNone ? Stored{} : storedOf(mEntries[entries[i]]);
+  }
 }
 
 }  // namespace fw

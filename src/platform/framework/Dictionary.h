@@ -183,6 +183,35 @@ class Dictionary {
     return keyHasFullStopChecked(index);
   }
 
+  // A number that changes whenever the dictionary may have changed (a value set, a key
+  // added or removed, a copy or move made) and that no other dictionary has had: what
+  // was read from it stands while its stamp is the same.
+  uint64_t stamp() const { return mStamp; }
+
+  // The keys without a full stop (a playlist's track identifiers and its own few keys),
+  // kept apart so that a scan over tracks steps from one to the next without reading
+  // their fields' keys: how many there are, and those at index `from` on and below
+  // `to`, at most `max` of them, in key order, into `out` (the number written): each
+  // one's index, key (keyView) and value as it is kept (peekAt), valid until the
+  // dictionary next changes.
+  struct KeyWithoutFullStop {
+    int index = -1;
+    QStringView key;
+    Stored value;
+  };
+  int countWithoutFullStop() const;
+  int keysWithoutFullStop(int from, int to, KeyWithoutFullStop* out, int max) const;
+  // The same for the keys at indexes[0 … count): an index out of range, or of a key
+  // with a full stop, gives index -1 (and nothing found).
+  void keysWithoutFullStopAt(const int* indexes, int count, KeyWithoutFullStop* out) const;
+  // The fields of the stems of keys without a full stop, reached from their entries
+  // without a lookup: for the key at indexes[s] (s < count) and suffixes[f], item
+  // s * fields + f of `out` is what peekFields gives for the stem Key(indexes[s]) and
+  // that suffix. An index of a key with a full stop gives found = false for all; one
+  // out of range raises OutOfBoundsException.
+  void peekFieldsAt(const int* indexes, int count, const QStringView* suffixes, int fields,
+                    Stored* out) const;
+
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
   // Entry::suffix: the suffix number in the low bits; kMade while `at` is a position in
@@ -218,6 +247,8 @@ class Dictionary {
   };
 
   bool keyHasFullStopChecked(int index) const;
+  // keysWithoutFullStopAt over positions in mEntries known to be in range.
+  void plainKeysAt(const uint32_t* entries, int count, KeyWithoutFullStop* out) const;
   static uint32_t hashOf(QStringView key);
   // Finds key's stem and suffix; with `make`, makes what is missing of them.
   Place locate(QStringView key, bool make);
@@ -309,6 +340,9 @@ class Dictionary {
 
   using Entries = std::vector<Entry, detail::LargePageAllocator<Entry>>;
   mutable Entries mEntries;
+  // Where in mEntries the keys without a full stop are, in order (with dead entries
+  // among them until the next compact).
+  mutable std::vector<uint32_t> mPlainKeys;
   // The values made so far; a deque, so that making one keeps the others in
   // place (find's pointers stay valid).
   mutable std::deque<QVariant> mValues;
@@ -341,6 +375,9 @@ class Dictionary {
   // Entries no group holds any more, to be marked dead by the next compact().
   mutable std::vector<uint32_t> mUnmarked;
   size_t mDeadMembers = 0;  // of mMembers, no longer used
+  static uint64_t nextStamp();
+  void changed() { mStamp = nextStamp(); }
+  uint64_t mStamp = nextStamp();
   mutable std::array<std::vector<char16_t>, kKeyViews> mKeyViews;
   mutable int mNextKeyView = 0;
 };

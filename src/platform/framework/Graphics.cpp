@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
+#include <vector>
+
 namespace fw {
 
 namespace {
@@ -25,6 +28,44 @@ QString systemFamily() {
     return f.family();
   }();
   return family;
+}
+
+// Whether text surely fits in `width` in font f, told without laying it out: a text of
+// Latin-1 characters is as wide as their advances summed, give or take the kerning
+// between them, which a tenth of the width more than covers. Each font's advances are
+// measured once (the last few fonts are kept).
+bool surelyFits(const QFont& f, const QString& text, double width) {
+  if (static_cast<double>(text.size()) > width) {  // no character is narrower than a pixel
+    return false;
+  }
+  struct Advances {
+    QFont font;
+    std::array<double, 256> of{};
+  };
+  thread_local std::vector<Advances> fonts;
+  const Advances* known = nullptr;
+  for (const Advances& a : fonts) {
+    if (a.font == f) {
+      known = &a;
+      break;
+    }
+  }
+  if (!known) {
+    if (fonts.size() == 8) fonts.erase(fonts.begin());
+    Advances& a = fonts.emplace_back();
+    a.font = f;
+    const QFontMetricsF metrics(f);
+    for (int c = 0; c < 256; ++c)
+      a.of[static_cast<size_t>(c)] = metrics.horizontalAdvance(QChar(c));
+    known = &a;
+  }
+  double sum = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF) return false;
+    sum += known->of[u];
+  }
+  return sum * 1.1 + 1 <= width;
 }
 
 }  // namespace
@@ -50,11 +91,24 @@ QFont Graphics::font() const {
   static const QStringList systemNames = {
       QString(), QStringLiteral("System"), QStringLiteral("SmallSystem"),
       QStringLiteral("Lucida Grande"), QStringLiteral("Helvetica Neue")};
+  // A list paints the same font cell after cell: the last one made is kept.
+  struct Made {
+    QString name;
+    double size = -1;
+    bool bold = false, italic = false, underline = false;
+    QFont font;
+  };
+  thread_local Made last;
+  if (last.size == mTextSize && last.bold == mBold && last.italic == mItalic &&
+      last.underline == mUnderline && last.name == mTextFont) {
+    return last.font;
+  }
   QFont f(systemNames.contains(mTextFont) ? systemFamily() : mTextFont);
   f.setPixelSize(mTextSize > 0 ? qMax(1, qRound(mTextSize)) : 13);
   f.setBold(mBold);
   f.setItalic(mItalic);
   f.setUnderline(mUnderline);
+  last = Made{mTextFont, mTextSize, mBold, mItalic, mUnderline, f};
   return f;
 }
 
@@ -160,7 +214,9 @@ void Graphics::DrawString(const QString& text, double x, double y, double width)
 }
 
 QString Graphics::ShortenedText(const QString& text, double width) {
-  const QFontMetricsF metrics(font());
+  const QFont f = font();
+  if (surelyFits(f, text, width)) return text;
+  const QFontMetricsF metrics(f);
   const QString part = ShowablePart(text, width);
   if (part.size() == text.size() && metrics.horizontalAdvance(text) <= width) return text;
   // A cut text ends in "…" even when its showable part would fit whole.

@@ -807,7 +807,7 @@ void ListBox::setCell(int row, int column, const QString& text) {
 QVariant ListBox::CellTag(int row, int column) const {
   checkCell(row, column);
   const Row& given = this->row(row);
-  const std::vector<QVariant>& tags =
+  const Tags& tags =
       given.maker && static_cast<size_t>(column) >= given.tags.size() ? made(row).tags : given.tags;
   return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
@@ -820,8 +820,7 @@ std::vector<QStringView> ListBox::CellTagTexts(const std::vector<int>& rows, int
   for (const int r : rows) {
     checkRow(r);
     const Row& given = row(r);
-    const std::vector<QVariant>& tags =
-        given.maker && c >= given.tags.size() ? made(r).tags : given.tags;
+    const Tags& tags = given.maker && c >= given.tags.size() ? made(r).tags : given.tags;
     const QVariant* tag = c < tags.size() ? &tags[c] : nullptr;
     texts.push_back(tag && tag->typeId() == QMetaType::QString
                         ? QStringView(*static_cast<const QString*>(tag->constData()))
@@ -832,7 +831,7 @@ std::vector<QStringView> ListBox::CellTagTexts(const std::vector<int>& rows, int
 
 void ListBox::setCellTag(int row, int column, const QVariant& tag) {
   checkCell(row, column);
-  std::vector<QVariant>& tags = made(row).tags;
+  Tags& tags = made(row).tags;
   if (tags.size() <= static_cast<size_t>(column)) tags.resize(static_cast<size_t>(column) + 1);
   tags[static_cast<size_t>(column)] = tag;
 }

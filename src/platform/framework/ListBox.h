@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -90,12 +92,58 @@ class ListBox : public Control {
     // throws or leaves it empty; faults reach the caller that needed the row.
     virtual void make(Row& row) const = 0;
   };
+  // A row's tags, by column, as a vector holds them: the first is kept in the row
+  // itself, so that a row with one tag (a pending row's identifier) needs no memory
+  // of its own; the others in a vector.
+  class Tags {
+   public:
+    Tags() = default;
+    Tags(std::initializer_list<QVariant> tags) {
+      reserve(tags.size());
+      for (const QVariant& t : tags) emplace_back(t);
+    }
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    QVariant& operator[](size_t i) { return i == 0 ? mFirst : mMore[i - 1]; }
+    const QVariant& operator[](size_t i) const { return i == 0 ? mFirst : mMore[i - 1]; }
+    QVariant& front() { return mFirst; }
+    const QVariant& front() const { return mFirst; }
+    template <class... Args>
+    QVariant& emplace_back(Args&&... args) {
+      if (mSize == 0) {
+        mFirst = QVariant(std::forward<Args>(args)...);
+        mSize = 1;
+        return mFirst;
+      }
+      QVariant& added = mMore.emplace_back(std::forward<Args>(args)...);
+      ++mSize;
+      return added;
+    }
+    void push_back(QVariant tag) { emplace_back(std::move(tag)); }
+    void reserve(size_t n) { mMore.reserve(n > 1 ? n - 1 : 0); }
+    // New tags are null QVariants.
+    void resize(size_t n) {
+      if (n == 0) {
+        mFirst = QVariant();
+        mMore.clear();
+      } else {
+        mMore.resize(n - 1);
+      }
+      mSize = n;
+    }
+    void clear() { resize(0); }
+
+   private:
+    QVariant mFirst;  // null while there are no tags
+    std::vector<QVariant> mMore;
+    size_t mSize = 0;
+  };
   // A row may carry a whole number, its amount (kNoAmount: none), which the
   // list adds up as rows come and go (the length of a track, for a total).
   static constexpr int64_t kNoAmount = INT64_MIN;
   struct Row {
     QStringList cells;
-    std::vector<QVariant> tags;
+    Tags tags;
     std::vector<int> alignmentOffsets;
     bool selectable = true;
     bool selected = false;

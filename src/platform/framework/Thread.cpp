@@ -137,7 +137,7 @@ void Thread::Start() {
   mFinished = false;
   mStopRequested = false;
   mError = nullptr;
-  mStack = std::make_unique<char[]>(kStackSize);
+  mStack.reset(new char[kStackSize]);  // not cleared: a stack needs no zeroes
   getcontext(&mContext);
   mContext.uc_stack.ss_sp = mStack.get();
   mContext.uc_stack.ss_size = kStackSize;

@@ -125,9 +125,57 @@ TEST_F(TrackSearchThread, TracksRemovedWhileTheScanGivesWayAreNotReported) {
   }
   finish();
   QStringList ids;
-  ASSERT_TRUE(search.takeResults(&ids));
+  std::vector<int> entries;
+  uint64_t stamp = 1;
+  ASSERT_TRUE(search.takeResults(&ids, &entries, &stamp));
   EXPECT_EQ(ids.size(), 500);
   EXPECT_EQ(ids.back(), "1999");
+  EXPECT_EQ(stamp, 0u);  // where they stood may have moved meanwhile
+}
+
+// Rows are made from a scan's hand-over without reading the dictionary only while it
+// is as the scan left it; once it changed (a track removed, a title emptied, another
+// dictionary in its place) every row is read again and the rows are what it holds then.
+TEST_F(TrackSearchThread, RowsOfAHandOverFollowTheDictionaryAsItIsWhenMade) {
+  addTrack(*dic, {"3000", "", "odd one"});  // matched by its artist, without a title
+  const auto handOver = [&](QStringList* ids, std::vector<int>* entries, uint64_t* stamp) {
+    search.start("odd", dic);
+    finish();
+    ASSERT_TRUE(search.takeResults(ids, entries, stamp));
+  };
+  const auto rowsOf = [](const fw::Dictionary& d, const QStringList& ids,
+                         const std::vector<int>& entries, uint64_t stamp) {
+    SearchRowFeed feed;
+    feed.start(ids, entries, stamp);
+    QStringList rows;
+    while (feed.pending()) {
+      for (const fw::ListBox::Row& r : feed.next(const_cast<fw::Dictionary&>(d), 1e9, nullptr)) {
+        rows << r.tags[0].toString();
+      }
+    }
+    return rows;
+  };
+  QStringList ids;
+  std::vector<int> entries;
+  uint64_t stamp = 0;
+  handOver(&ids, &entries, &stamp);
+  ASSERT_EQ(ids.size(), 1001);
+  EXPECT_NE(stamp, 0u);
+  QStringList odd = ids;
+  odd.removeAll(QStringLiteral("3000"));
+  EXPECT_EQ(rowsOf(*dic, ids, entries, stamp), odd);
+  // Changed after the hand-over.
+  dic->Remove(QStringLiteral("1005"));
+  dic->setValue(QStringLiteral("1007"), QString());
+  odd.removeAll(QStringLiteral("1005"));
+  odd.removeAll(QStringLiteral("1007"));
+  EXPECT_EQ(rowsOf(*dic, ids, entries, stamp), odd);
+  // Another dictionary of the same keys and values.
+  handOver(&ids, &entries, &stamp);
+  fw::Dictionary copy = *dic;
+  copy.Remove(QStringLiteral("1009"));
+  copy.setValue(QStringLiteral("1009"), QStringLiteral("odd again"));  // now last
+  EXPECT_EQ(rowsOf(copy, ids, entries, stamp), odd);
 }
 
 TEST(SearchRowFeed, MakesTheRowsABatchAtATimeInOrder) {
@@ -210,5 +258,45 @@ TEST(TrackSearch, TextsKeptAsReadMatchAsStringsDo) {
     }
     EXPECT_EQ(trackSearch::scan(asTexts, needle), expected) << qPrintable(needle);
     EXPECT_EQ(trackSearch::scan(asValues, needle), expected) << qPrintable(needle);
+  }
+}
+
+// Plain-ASCII texts are matched window by window, skipping ahead by the needle's
+// letters: needles of repeated and overlapping letters in either case find exactly
+// what QString::contains finds, in texts kept as read and in values made since.
+TEST(TrackSearch, AsciiNeedlesOfRepeatedLettersMatchAsStringsDo) {
+  QStringList titles;
+  uint32_t x = 7;
+  auto next = [&] { return x = x * 1664525u + 1013904223u; };
+  const char letters[] = "abAB ";
+  for (int i = 0; i < 200; ++i) {
+    QString t;
+    for (uint32_t n = next() % 13; n > 0; --n) t += QLatin1Char(letters[(next() >> 8) % 5]);
+    titles << t;
+  }
+  QStringList needles;
+  for (int length = 1; length <= 4; ++length) {
+    for (int code = 0; code < (1 << (2 * length)); ++code) {
+      QString n;
+      for (int k = 0; k < length; ++k) n += QLatin1Char(letters[(code >> (2 * k)) & 3]);
+      needles << n;
+    }
+  }
+  fw::Dictionary dic = playlist({});
+  for (int i = 0; i < titles.size(); ++i) {
+    addTrack(dic, {QString::number(100 + i), titles[i], "Vox", "Lp"});
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {  // every title made a value
+      for (int i = 0; i < titles.size(); ++i)
+        ASSERT_EQ(dic.Value(QString::number(100 + i)), titles[i]);
+    }
+    for (const QString& needle : needles) {
+      QStringList expected;
+      for (int i = 0; i < titles.size(); ++i) {
+        if (titles[i].contains(needle, Qt::CaseInsensitive)) expected << QString::number(100 + i);
+      }
+      ASSERT_EQ(trackSearch::scan(dic, needle), expected) << qPrintable(needle) << " pass " << pass;
+    }
   }
 }

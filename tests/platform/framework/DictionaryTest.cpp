@@ -107,6 +107,73 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
 
 namespace {
 
+// The reads by track agree with reading key by key: the keys without a full stop in
+// order (in whole and in uneven pieces, by range and by index), and the fields of their
+// stems read from their entries.
+void expectTrackReadsMatchKeys(const fw::Dictionary& d) {
+  const QStringList keys = d.Keys();
+  std::vector<int> plain;
+  for (int i = 0; i < keys.size(); ++i) {
+    if (!keys[i].contains('.')) plain.push_back(i);
+  }
+  ASSERT_EQ(d.countWithoutFullStop(), static_cast<int>(plain.size()));
+  std::vector<int> stepped;
+  fw::Dictionary::KeyWithoutFullStop got[13];
+  for (int from = 0, piece = 1; from < d.Count(); piece = piece * 7 % 23 + 1) {
+    const int to = from + piece * 5;
+    const int n = d.keysWithoutFullStop(from, to, got, 13);
+    for (int k = 0; k < n; ++k) {
+      ASSERT_GE(got[k].index, from);
+      ASSERT_LT(got[k].index, to);
+      stepped.push_back(got[k].index);
+      EXPECT_EQ(got[k].key, keys[got[k].index]);
+      EXPECT_EQ(got[k].value.toString(), d.Value(keys[got[k].index]).toString());
+    }
+    from = n == 13 ? got[12].index + 1 : to;
+  }
+  EXPECT_EQ(stepped, plain);
+  std::vector<int> every;
+  for (int i = -2; i < d.Count() + 2; ++i) every.push_back(i);
+  std::vector<fw::Dictionary::KeyWithoutFullStop> at(every.size());
+  d.keysWithoutFullStopAt(every.data(), static_cast<int>(every.size()), at.data());
+  for (size_t i = 0; i < every.size(); ++i) {
+    const bool isPlain = std::binary_search(plain.begin(), plain.end(), every[i]);
+    ASSERT_EQ(at[i].index, isPlain ? every[i] : -1) << every[i];
+    if (isPlain) {
+      EXPECT_EQ(at[i].key, keys[every[i]]);
+    }
+  }
+  const QStringList suffixes = {"", ".s1", ".s7", ".nosuch", "x", ".a.b"};
+  std::vector<QStringView> sv(suffixes.begin(), suffixes.end());
+  const int fields = static_cast<int>(sv.size());
+  std::vector<int> asked = plain;
+  if (static_cast<qsizetype>(plain.size()) < keys.size()) {  // a key with a full stop finds none
+    for (int i = 0; i < keys.size(); ++i) {
+      if (keys[i].contains('.')) {
+        asked.push_back(i);
+        break;
+      }
+    }
+  }
+  std::vector<fw::Dictionary::Stored> fieldsAt(asked.size() * sv.size());
+  d.peekFieldsAt(asked.data(), static_cast<int>(asked.size()), sv.data(), fields, fieldsAt.data());
+  for (size_t s = 0; s < asked.size(); ++s) {
+    const QString& key = keys[asked[s]];
+    for (int f = 0; f < fields; ++f) {
+      const fw::Dictionary::Stored& one = fieldsAt[s * sv.size() + static_cast<size_t>(f)];
+      if (key.contains('.')) {
+        EXPECT_FALSE(one.found);
+        continue;
+      }
+      const QString field = key + suffixes[f];
+      ASSERT_EQ(one.found, d.HasKey(field)) << qPrintable(field);
+      if (one.found) {
+        EXPECT_EQ(one.toString(), d.Value(field).toString()) << qPrintable(field);
+      }
+    }
+  }
+}
+
 // Random inserts, replacements and removals (deterministic), with a reserve
 // part-way and batches (of inserts and of removals) mixed in, checked against a plain ordered
 // model; keys are keyOf(a number below 6000).
@@ -120,6 +187,7 @@ void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
   auto next = [&] { return x = x * 1664525u + 1013904223u; };
   for (int step = 0; step < 40000; ++step) {
     if (step == 5000) d.reserve(20000);
+    if (step % 9999 == 9998) expectTrackReadsMatchKeys(d);
     const QString key = keyOf(next() % 6000);
     const uint32_t op = next() % 10;
     if (op < 6) {
@@ -187,9 +255,12 @@ void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
   }
   EXPECT_EQ(found.back(), nullptr);
   for (const auto& e : model) EXPECT_EQ(early.Value(e.first).toInt(), e.second);
+  expectTrackReadsMatchKeys(d);
   const fw::Dictionary copy = d;  // a copy owns its own key texts
   d.RemoveAll();
   EXPECT_EQ(copy.Keys(), order);
+  expectTrackReadsMatchKeys(copy);
+  expectTrackReadsMatchKeys(d);
   EXPECT_EQ(d.Count(), 0);
   EXPECT_FALSE(d.HasKey(order.value(0)));
 }
@@ -204,6 +275,15 @@ TEST(Dictionary, MatchesAnOrderedModelThroughGrowthRemovalsAndBatches) {
 // than a group's mask holds, and suffixes numbered beyond it.
 TEST(Dictionary, MatchesAnOrderedModelWithManySuffixesPerStem) {
   matchAnOrderedModel([](uint32_t n) { return QStringLiteral("k%1.s%2").arg(n % 90).arg(n / 90); });
+}
+
+// The same with tracks: stems without a full stop (some of them keys themselves, added,
+// removed and added again) and their fields, as a playlist keeps them.
+TEST(Dictionary, MatchesAnOrderedModelOfTracksAndTheirFields) {
+  matchAnOrderedModel([](uint32_t n) {
+    return n % 8 == 0 ? QStringLiteral("t%1").arg(n % 300)
+                      : QStringLiteral("t%1.s%2").arg(n % 300).arg(n % 9);
+  });
 }
 
 TEST(Dictionary, TextValuesReadAsStringsAndSurviveCompactionAndCopies) {
@@ -592,6 +672,7 @@ TEST(Dictionary, BatchesOfFieldsByStemMatchTheSameKeysOneByOne) {
   fw::Dictionary byStem = base;
   fw::Dictionary byKey = base;
   byStem.setStoredFields(sv.data(), count, fv.data(), fields, values.data());
+  expectTrackReadsMatchKeys(byStem);
   for (int s = 0; s < count; ++s) {
     for (int f = 0; f < fields; ++f) {
       const QString key = stems[s] + fieldNames[f];
@@ -626,6 +707,7 @@ TEST(Dictionary, BatchesOfFieldsByStemMatchTheSameKeysOneByOne) {
   EXPECT_EQ(byStem.Key(2), "fresh1");
   EXPECT_EQ(byStem.Key(2 + fields), "full2");
   EXPECT_EQ(byStem.Value("full2.b"), values[static_cast<size_t>(2 * fields - 1)].toString());
+  expectTrackReadsMatchKeys(byStem);
 }
 
 // Stems peeked at and then removed through the places the peek found: the same as
@@ -804,6 +886,61 @@ TEST(Dictionary, RemovingFieldsOfAStemWithManySuffixes) {
   EXPECT_EQ(d.Keys(), (QStringList{"other.s3", "big.s5"}));
 }
 
+// A stamp changes with every call that may change a dictionary, never with a read, and
+// no two dictionaries (copies and moves included) share one.
+TEST(Dictionary, AStampChangesWithEveryChangeAndNeverWithAReading) {
+  fw::Dictionary d;
+  d.setValue("t", "title");
+  d.setValue("t.a", "artist");
+  std::vector<uint64_t> seen = {d.stamp()};
+  const auto expectNew = [&](uint64_t stamp, const char* what) {
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), stamp), 0) << what;
+    seen.push_back(stamp);
+  };
+  const uint64_t before = d.stamp();
+  d.Value("t");  // a text made a value
+  d.Keys();
+  d.keyView(1);
+  d.peekAt(0);
+  d.Lookup("nothing", 0);
+  d.countWithoutFullStop();
+  EXPECT_EQ(d.stamp(), before);
+
+  const QStringView stem = u"t";
+  const QStringView suffix = u".a";
+  const QStringView key = u"t.b";
+  QVariant value = 1;
+  const QByteArrayView text = "x";
+  fw::Dictionary::Stored stored;
+  d.peekMany(&key, 1, &stored);
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"setValue", [&] { d.setValue("t", "title"); }},
+      {"setValues", [&] { d.setValues(&key, &value, 1); }},
+      {"setTexts", [&] { d.setTexts(&key, &text, 1); }},
+      {"setStored", [&] { d.setStored(&key, &stored, 1); }},
+      {"setStoredFields", [&] { d.setStoredFields(&stem, 1, &suffix, 1, &stored); }},
+      {"removeFields", [&] { d.removeFields(&stem, 1, &suffix, 1); }},
+      {"Remove", [&] { d.Remove("t.b"); }},
+      {"RemoveMany", [&] { d.RemoveMany(&key, 1); }},
+      {"copy assigned", [&] { d = fw::Dictionary(d); }},
+      {"RemoveAll", [&] { d.RemoveAll(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    expectNew(d.stamp(), what);
+  }
+  d.setValue("t", "title");
+  expectNew(d.stamp(), "setValue");
+  fw::Dictionary copy = d;
+  expectNew(copy.stamp(), "a copy");
+  fw::Dictionary moved = std::move(copy);
+  expectNew(moved.stamp(), "moved to");
+  expectNew(copy.stamp(), "moved from");
+  d = std::move(moved);
+  expectNew(d.stamp(), "move assigned");
+  EXPECT_EQ(d.Value("t").toString(), "title");
+}
+
 namespace {
 
 // Every key, in order, with its value as kept (no value made of a text), then as a value.
@@ -884,6 +1021,7 @@ TEST(Dictionary, BatchesSharingRepeatedTextsMatchTheSameKeysOneByOne) {
   fill(29990, 30, 2);  // stems old and new, values other than the stem before's
   fill(40000, 20, 3);
   expectSame(byStem, byKey);
+  expectTrackReadsMatchKeys(byStem);
   // Texts replaced and read, then most stems removed: the texts are squeezed.
   for (const char* k : {"s3.b", "s4.c", "s40002.a", "s40005"}) {
     byStem.setValue(k, "changed");

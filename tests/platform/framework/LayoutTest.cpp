@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QLabel>
 
+#include <vector>
+
 namespace {
 
 struct AnchorCase {
@@ -200,6 +202,33 @@ TEST(Graphics, TextIsCutShortToFitAWidth) {
     EXPECT_TRUE(text.startsWith(cut.chopped(1))) << cut.toStdString();
   }
   EXPECT_LE(g.StringWidth(g.ShortenedText(text, 0)), 0.0);
+}
+
+// A text is kept whole exactly when it measures no wider than the width, however it
+// is told (the quick sum of its letters' advances, or its measured layout): letters that
+// kern and join, accents, fonts of several sizes and styles, widths around the text's.
+TEST(Graphics, TextIsKeptWholeExactlyWhenItFits) {
+  fw::Picture p(10, 10);
+  fw::Graphics& g = p.Graphics();
+  const QStringList texts = {"AVAVAVAV",   "To Ta Te",   "office affine",
+                             "WWWWWWWWWW", "iiiiiiiiii", "Caf\u00E9 \u00C6ther",
+                             "f)f)f)f)",   "LT LY PA",   "a  b   c"};
+  for (const double size : {9.0, 13.0, 24.0}) {
+    for (const bool bold : {false, true}) {
+      g.setTextSize(size);
+      g.setBold(bold);
+      g.setItalic(bold);
+      for (const QString& text : texts) {
+        const double whole = g.StringWidth(text);
+        std::vector<double> widths = {whole - 0.01, whole, whole + 0.01};
+        for (double width = 0; width < whole * 1.3 + 4; width += 1) widths.push_back(width);
+        for (const double width : widths) {
+          const bool kept = g.ShortenedText(text, width) == text;
+          EXPECT_EQ(kept, whole <= width) << qPrintable(text) << " " << size << " " << width;
+        }
+      }
+    }
+  }
 }
 
 TEST(Graphics, OnlyTheShowablePartOfAHugeTextIsMeasured) {

@@ -667,3 +667,37 @@ TEST(ListBox, PendingRowsAreMadeOnlyWhenNeededAndTheirGivenTagsAnswerWithout) {
   EXPECT_EQ(w.list.CellTag(999, 0).toInt(), 1);  // "999" sorts last as text
   for (int r = 0; r < w.list.RowCount(); ++r) EXPECT_TRUE(w.list.RowMade(r));
 }
+
+// A row's tags keep the first in the row itself: every step of a random mix of adds,
+// resizes and writes reads back as a plain vector of the same steps does.
+TEST(ListBoxTags, ReadBackAsAVectorOfTheSameSteps) {
+  fw::ListBox::Tags tags;
+  std::vector<QVariant> model;
+  uint32_t x = 99;
+  auto next = [&] { return x = x * 1664525u + 1013904223u; };
+  for (int step = 0; step < 3000; ++step) {
+    const uint32_t op = next() % 8;
+    if (op < 3) {
+      tags.emplace_back(step);
+      model.emplace_back(step);
+    } else if (op < 5) {
+      const size_t n = next() % 5;
+      tags.resize(n);
+      model.resize(n);
+    } else if (op < 7 && !model.empty()) {
+      const size_t i = next() % model.size();
+      tags[i] = QStringLiteral("s%1").arg(step);
+      model[i] = QStringLiteral("s%1").arg(step);
+    } else {
+      fw::ListBox::Tags copy = tags;
+      tags = std::move(copy);
+    }
+    ASSERT_EQ(tags.size(), model.size()) << step;
+    ASSERT_EQ(tags.empty(), model.empty());
+    for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(tags[i], model[i]) << step << " " << i;
+  }
+  const fw::ListBox::Tags given = {1, QStringLiteral("two")};
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_EQ(given.front(), 1);
+  EXPECT_EQ(given[1], QStringLiteral("two"));
+}
