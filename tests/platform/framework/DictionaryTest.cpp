@@ -107,6 +107,32 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
 
 namespace {
 
+// What a batch by stem does, done key by key: every key "stem + suffix" set from
+// `values` (stem after stem, the suffixes of each in order).
+void setKeyByKey(fw::Dictionary& d, const QStringList& stems, const QStringList& suffixes,
+                 const fw::Dictionary::Stored* values) {
+  for (qsizetype s = 0; s < stems.size(); ++s) {
+    for (qsizetype f = 0; f < suffixes.size(); ++f) {
+      const QString key = stems[s] + suffixes[f];
+      const QStringView k(key);
+      d.setStored(&k, &values[s * suffixes.size() + f], 1);
+    }
+  }
+}
+
+// ... and every such key removed; how many there were.
+int removeKeyByKey(fw::Dictionary& d, const QStringList& stems, const QStringList& suffixes) {
+  int removed = 0;
+  for (const QString& stem : stems) {
+    for (const QString& suffix : suffixes) {
+      const QString key = stem + suffix;
+      const QStringView k(key);
+      removed += d.RemoveMany(&k, 1);
+    }
+  }
+  return removed;
+}
+
 // The reads by track agree with reading key by key: the keys without a full stop in
 // order (in whole and in uneven pieces, by range and by index), and the fields of their
 // stems read from their entries.
@@ -585,27 +611,14 @@ TEST(Dictionary, BatchesByStemMatchTheSameKeysOneByOne) {
   fw::Dictionary byStem = base;
   fw::Dictionary byKey = base;
   byStem.setStoredFields(sv.data(), count, fv.data(), fields, values.data());
-  for (int s = 0; s < count; ++s) {
-    for (int f = 0; f < fields; ++f) {
-      const QString key = stems[s] + suffixes[f];
-      const QStringView k(key);
-      byKey.setStored(&k, &values[static_cast<size_t>(s * fields + f)], 1);
-    }
-  }
+  setKeyByKey(byKey, stems, suffixes, values.data());
   ASSERT_EQ(byStem.Keys(), byKey.Keys());
   for (const QString& key : byKey.Keys()) {
     EXPECT_EQ(byStem.Value(key), byKey.Value(key)) << qPrintable(key);
     EXPECT_EQ(byStem.Value(key).typeId(), byKey.Value(key).typeId()) << qPrintable(key);
   }
   // Removing: every key of "t1" and "t2" that the suffixes name, keys that split elsewhere.
-  int removedOneByOne = 0;
-  for (int s = 0; s < count; ++s) {
-    for (int f = 0; f < fields; ++f) {
-      const QString key = stems[s] + suffixes[f];
-      const QStringView k(key);
-      removedOneByOne += byKey.RemoveMany(&k, 1);
-    }
-  }
+  const int removedOneByOne = removeKeyByKey(byKey, stems, suffixes);
   EXPECT_EQ(byStem.removeFields(sv.data(), count, fv.data(), fields), removedOneByOne);
   EXPECT_EQ(byStem.Keys(), byKey.Keys());
   EXPECT_TRUE(byStem.HasKey("t1.tempo"));
@@ -673,13 +686,7 @@ TEST(Dictionary, BatchesOfFieldsByStemMatchTheSameKeysOneByOne) {
   fw::Dictionary byKey = base;
   byStem.setStoredFields(sv.data(), count, fv.data(), fields, values.data());
   expectTrackReadsMatchKeys(byStem);
-  for (int s = 0; s < count; ++s) {
-    for (int f = 0; f < fields; ++f) {
-      const QString key = stems[s] + fieldNames[f];
-      const QStringView k(key);
-      byKey.setStored(&k, &values[static_cast<size_t>(s * fields + f)], 1);
-    }
-  }
+  setKeyByKey(byKey, stems, fieldNames, values.data());
   ASSERT_EQ(byStem.Keys(), byKey.Keys());
   for (const QString& key : byKey.Keys()) {
     const QVariant a = byStem.Value(key);
@@ -689,14 +696,7 @@ TEST(Dictionary, BatchesOfFieldsByStemMatchTheSameKeysOneByOne) {
     EXPECT_EQ(a.toString().isNull(), b.toString().isNull()) << qPrintable(key);
   }
 
-  int removedOneByOne = 0;
-  for (int s = 0; s < count; ++s) {
-    for (int f = 0; f < fields; ++f) {
-      const QString key = stems[s] + fieldNames[f];
-      const QStringView k(key);
-      removedOneByOne += byKey.RemoveMany(&k, 1);
-    }
-  }
+  const int removedOneByOne = removeKeyByKey(byKey, stems, fieldNames);
   EXPECT_EQ(byStem.removeFields(sv.data(), count, fv.data(), fields), removedOneByOne);
   EXPECT_EQ(byStem.Keys(), byKey.Keys());
   EXPECT_EQ(byStem.Keys(), (QStringList{"more.x", "more.markers"}));
@@ -1007,13 +1007,7 @@ TEST(Dictionary, BatchesSharingRepeatedTextsMatchTheSameKeysOneByOne) {
       if (set == 3 && i == 7) values[i].value = &number;
     }
     byStem.setStoredFields(sv.data(), count, fv.data(), fields, values.data());
-    for (int s = 0; s < count; ++s) {
-      for (int f = 0; f < fields; ++f) {
-        const QString key = stems[s] + suffixes[f];
-        const QStringView k(key);
-        byKey.setStored(&k, &values[static_cast<size_t>(s * fields + f)], 1);
-      }
-    }
+    setKeyByKey(byKey, stems, suffixes, values.data());
     ++round;
   };
   fill(0, 30000, 0);
