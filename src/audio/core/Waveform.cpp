@@ -11,6 +11,8 @@
 #include "platform/framework/RuntimeException.h"
 #include "platform/system/ChildProcess.h"
 
+#include <future>
+
 namespace Waveform {
 
 QString filestub;
@@ -103,26 +105,30 @@ void request(const fw::FolderItem& file) {
   const qint64 sampleCount = static_cast<qint64>(data.Size() / 4);
   QImage overview;
   QImage detail;
+  bool overviewWritten = true;
+  bool detailWritten = true;
   {
     // The peaks the decode made, or one pass over the samples, serve both pictures.
     const media::PictureGlobalsMBS::SamplePeaks peaks(data.data, sampleCount,
                                                       std::move(decodedPeaks));
+    // The detail picture is rendered and stored on a second thread while this one does the
+    // overview (drawn through the GUI thread's graphics); both are done, and both files
+    // complete, before the request ends. Each file appears under its name only when
+    // complete; a pair missing a member is rendered again at the next load.
+    std::future<void> detailDone = std::async(std::launch::async, [&] {
+      // Kept at one bit per pixel: 1.75 MB where full colour takes 56.
+      detail = renderDetailTwoColour(peaks, dark);
+      if (useCache) detailWritten = writeCachePicture(detail, detailFile.NativePath());
+    });
     overview = renderOverview(peaks, dark);
-    // The detail picture is kept at one bit per pixel: 1.75 MB where full colour takes 56.
-    detail = renderDetailTwoColour(peaks, dark);
+    if (useCache) overviewWritten = writeCachePicture(overview, overviewFile.NativePath());
+    detailDone.get();
   }
   general::picCurrentWave = wrap(overview);
   general::picCurrentDetails = fw::Picture::TwoColour(detail);
 
-  if (useCache) {
-    // Each file appears under its name only when complete; a pair missing
-    // a member is rendered again at the next load.
-    if (!writeCachePicture(overview, overviewFile.NativePath())) {
-      throw fw::IOException(QStringLiteral("The waveform cache could not be written"));
-    }
-    if (!writeCachePicture(detail, detailFile.NativePath())) {
-      throw fw::IOException(QStringLiteral("The waveform cache could not be written"));
-    }
+  if (!overviewWritten || !detailWritten) {
+    throw fw::IOException(QStringLiteral("The waveform cache could not be written"));
   }
 
   window.setGeneratingShown(false);

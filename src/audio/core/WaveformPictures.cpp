@@ -3,11 +3,14 @@
 #include "platform/framework/Graphics.h"
 #include "platform/media/PictureGlobalsMBS.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Waveform {
 
@@ -135,17 +138,25 @@ bool writeCachePicture(const QImage& picture, const QString& path) {
                         f == QImage::Format_ARGB32_Premultiplied;
   QImage stored = packable ? packTwoColours(picture) : QImage();
   if (stored.isNull()) stored = picture;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  // Written beside its final name under a hidden temporary one and renamed into place:
+  // nothing ever reads a part-written file under the real name. The data is not forced to
+  // the disk first: a cache file left damaged by a system crash reads as nothing and is
+  // rendered again, which costs less than a sync on every first load.
+  const QFileInfo target(path);
+  QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                      QStringLiteral(".XXXXXX"));
+  if (!file.open()) return false;
   QImageWriter writer(&file, "png");
   // Light compression: the 1-bit rows are long runs, which compress well
   // even at the fastest level.
   writer.setCompression(1);
-  if (!writer.write(stored)) {
-    file.cancelWriting();
+  if (!writer.write(stored) || !file.flush()) return false;
+  if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                  QFile::encodeName(path).constData()) != 0) {
     return false;
   }
-  return file.commit();
+  file.setAutoRemove(false);
+  return true;
 }
 
 QImage readCachePicture(const QString& path, const QSize& expected) {

@@ -43,9 +43,11 @@ QImage renderOverview(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool d
 QImage renderDetailTwoColour(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark);
 QImage drawEmptyDetailsTwoColour();
 
-// Writes a picture to `path` through a temporary file that is renamed into
-// place only when complete, so a crash or a full disk never leaves a
-// truncated cache file under the real name. Pictures of two colours (every
+// Writes a picture to `path` through a hidden temporary file beside it that is
+// renamed into place only when complete, so a crash of the program or a full
+// disk never leaves a truncated cache file under the real name (the data is not
+// synced: what a system crash damages reads as nothing and is rendered again).
+// Safe on any thread. Pictures of two colours (every
 // waveform picture) are stored as 1-bit PNG, which is small and quick both
 // ways; anything else as a full-colour PNG. Returns false on failure.
 bool writeCachePicture(const QImage& picture, const QString& path);

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include "Fixtures.h"
@@ -148,6 +149,32 @@ TEST_F(PlayerModuleTest, LoadMakesPicturesAndCacheAndSecondLoadReadsIt) {
   EXPECT_TRUE(QFile::exists(cachePath(stub + "-dm.details")));
   EXPECT_EQ(general::picCurrentWave->image().pixel(1000, 0) & 0xFFFFFF, 0x292A2Cu);
   EXPECT_TRUE(QFile::exists(cachePath(stub + ".peaks")));
+}
+
+// The two pictures are rendered and stored side by side: both files are complete when the
+// load returns, and the next load reads them back as they were shown.
+TEST_F(PlayerModuleTest, CachedPairReadsBackAsRendered) {
+  addTrack("1", "a.wav", 3.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  const QImage overview = general::picCurrentWave->image();
+  const QImage detail = general::picCurrentDetails->image();
+  const QString stub = Waveform::filestub;
+  const QFileInfo overviewFile(cachePath(stub + ".peaks"));
+  const QFileInfo detailFile(cachePath(stub + ".details"));
+  ASSERT_TRUE(overviewFile.exists() && detailFile.exists());
+  // No temporary file is left beside them.
+  const QStringList left =
+      QDir(general::cacheFolder().NativePath()).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(left.filter(QRegularExpression("^\\.")).isEmpty()) << left.join(' ').toStdString();
+
+  playerModule::unloadTrack();
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  // Read, not written again.
+  EXPECT_EQ(QFileInfo(overviewFile.filePath()).lastModified(), overviewFile.lastModified());
+  EXPECT_EQ(QFileInfo(detailFile.filePath()).lastModified(), detailFile.lastModified());
+  EXPECT_EQ(general::picCurrentWave->image(), overview);
+  EXPECT_EQ(general::picCurrentDetails->image().convertToFormat(QImage::Format_ARGB32),
+            detail.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(PlayerModuleTest, DamagedCacheIsRenderedAfresh) {

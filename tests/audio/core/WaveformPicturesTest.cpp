@@ -114,6 +114,25 @@ TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
       Waveform::writeCachePicture(Waveform::drawEmptyImage(), dir.filePath("no/such/x.peaks")));
 }
 
+// A write over an older file replaces it whole, and neither a finished nor a failed write
+// leaves its temporary file behind.
+TEST(WaveformPictures, CacheWriteReplacesAndLeavesNoTemporaryFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("x.peaks");
+  const QDir::Filters everything = QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
+  ASSERT_TRUE(Waveform::writeCachePicture(Waveform::drawEmptyImage(), path));
+  const std::vector<float> s = tone(100000);
+  const QImage overview = Waveform::renderOverview(s.data(), 100000, true);
+  ASSERT_TRUE(Waveform::writeCachePicture(overview, path));
+  EXPECT_EQ(Waveform::readCachePicture(path, overview.size()), overview);
+  EXPECT_EQ(QDir(dir.path()).entryList(everything), QStringList{"x.peaks"});
+
+  // A folder in the way of the name: the write fails and leaves only what was there.
+  ASSERT_TRUE(QDir(dir.path()).mkdir("y.peaks"));
+  EXPECT_FALSE(Waveform::writeCachePicture(overview, dir.filePath("y.peaks")));
+  EXPECT_EQ(QDir(dir.path()).entryList(everything), (QStringList{"x.peaks", "y.peaks"}));
+}
+
 // The program keeps the detail picture and its placeholder at one bit per pixel: the
 // same pixels as the full-colour pictures, in both appearances and on louder and
 // quieter blocks, and a cache file written from it reads back as it was.
