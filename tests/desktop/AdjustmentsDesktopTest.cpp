@@ -196,16 +196,9 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir home;
   const QString data = home.path() + "/data";
-  const QString library = data + "/Cantavo 2/Library";
-  const QString package = library + "/playlist.cvpp";
-  ASSERT_TRUE(fixtures::writeFile(
-      package + "/index.xml",
-      ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" name=\"Practice\" "
-       "columns=\"18,200\">\n" +
-       trackXml("t1") + "\n" + trackXml("t2") + "\n</playlist>\n")
-          .toUtf8()));
-  ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
-  QDir().mkpath(package + "/Media");
+  const QString package =
+      fixtures::writeOnePlaylistLibrary(data, "Practice", {trackXml("t1"), trackXml("t2")});
+  ASSERT_FALSE(package.isEmpty());
   ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 4.0, 220), "");
   ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 4.0, 330), "");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");

@@ -147,27 +147,6 @@ class FileMenuDesktop : public ::testing::Test {
   }
   void focus() { desktop::xdo({"windowfocus", "--sync", window}); }
 
-  // A message box of the program: a window other than the main window and the
-  // sheets, which are all titled "Importing Tracks".
-  QString messageBox() {
-    for (const QString& w : program->windows()) {
-      if (w != window && desktop::xdoOutput({"getwindowname", w}).trimmed() != "Importing Tracks")
-        return w;
-    }
-    return QString();
-  }
-  // A window of the program that was not there before.
-  QString newWindow(const QStringList& before) {
-    QString found;
-    desktop::waitUntil(
-        [&] {
-          for (const QString& w : program->windows())
-            if (!before.contains(w)) found = w;
-          return !found.isEmpty();
-        },
-        20000);
-    return found;
-  }
   // The menu opened with the pointer on its title; its popup window.
   QString openMenu(const char* menu) {
     const QStringList before = program->windows();
@@ -175,7 +154,7 @@ class FileMenuDesktop : public ::testing::Test {
     // for xdotool's time-out.
     desktop::moveTo(QPoint(content["X"] + 500, content["Y"] + 300));
     desktop::click(QPoint(frame["X"], frame["Y"]) + titleRect(menu, frame["WIDTH"]).center());
-    const QString popup = newWindow(before);
+    const QString popup = program->waitForNewWindow(before);
     if (!popup.isEmpty() && !desktop::waitForHandled(popup.toULongLong())) return QString();
     return popup;
   }
@@ -226,7 +205,7 @@ TEST_F(FileMenuDesktop, EachFileAndHelpCommandOpensItsWindowAndClosingItGivesThe
     desktop::screenshotOf(popup.toULongLong(), QString("file-menu-for-%1").arg(c.screen));
     const QStringList before = program->windows();
     choose(popup, c.menu, c.item);
-    const QString opened = newWindow(before + QStringList{popup});
+    const QString opened = program->waitForNewWindow(before + QStringList{popup});
     ASSERT_FALSE(opened.isEmpty()) << qPrintable(program->output());
     if (!c.title.isEmpty()) {
       EXPECT_EQ(desktop::xdoOutput({"getwindowname", opened}).trimmed(), c.title);
@@ -286,7 +265,7 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   choose(popup, "FileMenu", "FileImportOldCantavoPlaylist");
 
   // The confirmation, answered Yes with the pointer.
-  const QString box = newWindow(before + QStringList{popup});
+  const QString box = program->waitForNewWindow(before + QStringList{popup});
   ASSERT_FALSE(box.isEmpty()) << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
   desktop::screenshotOf(box.toULongLong(), "v1-import-confirmation-" + theme);
@@ -298,7 +277,7 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
 
   // The file, chosen in the open dialog: typed once the dialog has the focus, its file
   // name field focused as it opens.
-  const QString dialog = newWindow(before);
+  const QString dialog = program->waitForNewWindow(before);
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
   ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
@@ -314,7 +293,8 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   // The message naming the track left out (the sheet and the progress sheets of the
   // playlist's opening and saving come and go before it).
   QString refused;
-  ASSERT_TRUE(desktop::waitUntil([&] { return !(refused = messageBox()).isEmpty(); }, 30000))
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return !(refused = program->messageBox(window)).isEmpty(); }, 30000))
       << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(refused.toULongLong()));
   desktop::screenshotOf(refused.toULongLong(), "v1-import-left-out-" + theme);

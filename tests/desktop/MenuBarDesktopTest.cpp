@@ -113,27 +113,6 @@ class MenuBarDesktop : public ::testing::Test {
     desktop::doubleClick(row(r));
     return logged(mark, "Track loaded successfully") && logged(mark, "Populating settings");
   }
-  // A message box of the program: a window other than the main window and the
-  // sheets, which are all titled "Importing Tracks".
-  QString messageBox() {
-    for (const QString& w : program.windows()) {
-      if (w != window && desktop::xdoOutput({"getwindowname", w}).trimmed() != "Importing Tracks")
-        return w;
-    }
-    return QString();
-  }
-  // A window of the program that was not there before.
-  QString newWindow(const QStringList& before) {
-    QString found;
-    desktop::waitUntil(
-        [&] {
-          for (const QString& w : program.windows())
-            if (!before.contains(w)) found = w;
-          return !found.isEmpty();
-        },
-        20000);
-    return found;
-  }
 
   QTemporaryDir home;
   desktop::Program program{home.path() + "/data"};
@@ -156,7 +135,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
     ASSERT_LT(title.bottom(), barHeight);
     const QStringList before = program.windows();
     desktop::click(QPoint(frame["X"], frame["Y"]) + title.center());
-    const QString popup = newWindow(before);
+    const QString popup = program.waitForNewWindow(before);
     ASSERT_FALSE(popup.isEmpty()) << qPrintable(program.output());
     ASSERT_TRUE(desktop::waitForHandled(popup.toULongLong()));
     desktop::screenshotOf(popup.toULongLong(), QString("menubar-menu-%1").arg(menu));
@@ -206,7 +185,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   QStringList before = program.windows();
   const qsizetype beforeImport = program.output().size();
   desktop::key("ctrl+o");
-  const QString dialog = newWindow(before);
+  const QString dialog = program.waitForNewWindow(before);
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
   // The dialog takes the focus as it opens, its file name field focused: typing waits
   // for that; each Return waits until the field shows what was typed.
@@ -236,7 +215,8 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   // still open and the bar off: the keys are pressed over the main window then. They
   // are handled before the Return sent after them closes the message.
   QString box;
-  ASSERT_TRUE(desktop::waitUntil([&] { return !(box = messageBox()).isEmpty(); }, 60000))
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return !(box = program.messageBox(window)).isEmpty(); }, 60000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitForFocus(box.toULongLong()));
   ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));

@@ -139,16 +139,8 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir home;
   const QString data = home.path() + "/data";
-  const QString library = data + "/Cantavo 2/Library";
-  const QString package = library + "/playlist.cvpp";
-  ASSERT_TRUE(fixtures::writeFile(
-      package + "/index.xml",
-      ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" name=\"Practice\" "
-       "columns=\"18,200\">\n" +
-       trackXml("t1") + "\n</playlist>\n")
-          .toUtf8()));
-  ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
-  QDir().mkpath(package + "/Media");
+  const QString package = fixtures::writeOnePlaylistLibrary(data, "Practice", {trackXml("t1")});
+  ASSERT_FALSE(package.isEmpty());
   ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 4.0, 220), "");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));

@@ -139,16 +139,9 @@ TEST(PresetsDesktop, ChooseMakeRenameDeleteAndRestart) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir home;
   const QString data = home.path() + "/data";
-  const QString library = data + "/Cantavo 2/Library";
-  ASSERT_TRUE(fixtures::writeFile(
-      library + "/playlist.cvpp/index.xml",
-      ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" name=\"Practice\" "
-       "columns=\"18,200\">\n" +
-       trackXml("t1") + "\n</playlist>\n")
-          .toUtf8()));
-  ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
-  QDir().mkpath(library + "/playlist.cvpp/Media");
-  ASSERT_EQ(fixtures::makeTone(library + "/playlist.cvpp/Media/t1.wav", 180.0), "");
+  const QString package = fixtures::writeOnePlaylistLibrary(data, "Practice", {trackXml("t1")});
+  ASSERT_FALSE(package.isEmpty());
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 180.0), "");
   const QString prefs = data + "/Cantavo 2/prefs";
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", fw::FolderItem(prefs), QString()));
   modPrefs::closePrefsDB();

@@ -89,17 +89,11 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir home;
   const QString data = home.path() + "/data";
-  const QString library = data + "/Cantavo 2/Library";
-  const QString package = library + "/playlist.cvpp";
-  ASSERT_TRUE(fixtures::writeFile(
-      package + "/index.xml",
-      ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-       "name=\"Rehearsal\" columns=\"18,200\">\n" +
-       track("t1", "Long", "00:00:40.000") + "\n" + track("t2", "Middle", "00:00:04.000") + "\n" +
-       track("t3", "Short", "00:00:01.500") + "\n</playlist>\n")
-          .toUtf8()));
-  ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
-  QDir().mkpath(package + "/Media");
+  const QString package = fixtures::writeOnePlaylistLibrary(
+      data, "Rehearsal",
+      {track("t1", "Long", "00:00:40.000"), track("t2", "Middle", "00:00:04.000"),
+       track("t3", "Short", "00:00:01.500")});
+  ASSERT_FALSE(package.isEmpty());
   ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 40, 220), "");
   ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 4, 330), "");
   ASSERT_EQ(fixtures::makeTone(package + "/Media/t3.wav", 1.5, 440), "");

@@ -580,6 +580,14 @@ QString Program::waitForNewWindow(const QStringList& before, int timeoutMs) {
   return found;
 }
 
+QString Program::messageBox(const QString& mainWindow) {
+  for (const QString& w : windows()) {
+    if (w != mainWindow && xdoOutput({"getwindowname", w}).trimmed() != "Importing Tracks")
+      return w;
+  }
+  return QString();
+}
+
 QStringList Program::windows() {
   QProcess p;
   // Any of the two: a popup menu has no name.

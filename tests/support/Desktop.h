@@ -172,6 +172,9 @@ class Program {
   // A visible window that is not one of `before` (a menu, a dialog), once
   // one shows; empty when none came in time.
   QString waitForNewWindow(const QStringList& before, int timeoutMs = 20000);
+  // A message box of the program: a visible window other than `mainWindow` and the
+  // import sheets (all titled "Importing Tracks"); empty when there is none.
+  QString messageBox(const QString& mainWindow);
   QString output() const { return mOutput; }
 
  private:

@@ -87,6 +87,19 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   return ok;
 }
 
+QString writeOnePlaylistLibrary(const QString& data, const QString& name,
+                                const QStringList& tracks) {
+  const QString library = data + "/Cantavo 2/Library";
+  const QString package = library + "/playlist.cvpp";
+  const QString document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" name=\"" + name +
+      "\" columns=\"18,200\">\n" + tracks.join('\n') + "\n</playlist>\n";
+  const bool ok = writeFile(package + "/index.xml", document.toUtf8()) &&
+                  writeFile(library + "/index", "playlist.cvpp\n") &&
+                  QDir().mkpath(package + "/Media");
+  return ok ? package : QString();
+}
+
 Immutable::Immutable(const QString& path) : mPath(path) {
   mOk = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
 }

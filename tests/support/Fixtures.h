@@ -53,6 +53,12 @@ QByteArray readFile(const QString& path);
 // a failure fails the running test and gives false.
 bool writeFile(const QString& path, const QByteArray& bytes);
 
+// A library of one playlist package, "playlist.cvpp", named `name` and holding the
+// <track> elements `tracks`, under the program's data folder `data`, its Media folder
+// made. Gives the package's path; a failure fails the running test and gives "".
+QString writeOnePlaylistLibrary(const QString& data, const QString& name,
+                                const QStringList& tracks);
+
 // A file or folder that nothing can change, not even root, for as long as
 // the guard lives (chattr +i). ok() is false where the file system cannot do
 // it; the test then skips.
