@@ -640,7 +640,7 @@ class PacketStore {
   // and with the reading.
   Place release(Place from, Place to, Place done) const {
     const size_t begin = std::max(done, roundUp(from));
-    const size_t end = to & ~(mpage - 1);
+    const size_t end = std::min(to, mcapacity) & ~(mpage - 1);  // never past the mapping
     if (end <= begin) {
       return done;
     }
@@ -811,8 +811,10 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, Run& run, siz
     return end >= count ? capacity : packets.frameOf(end) - skip - run.offset;
   };
   // The packets the runs after this one warm up on begin here; its own pages go before.
+  // The last run keeps none for others.
   const auto keepFrom = [&](size_t end) {
-    return packets.placeOf(std::max(run.from, end - std::min(end, warmUp)));
+    const size_t first = std::max(run.from, end - std::min(end, warmUp));
+    return first < count ? packets.placeOf(first) : packets.end();
   };
   PacketStore::Place released = 0;  // given back up to here
   auto decoder = openDecoder(file);
