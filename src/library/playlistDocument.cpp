@@ -79,6 +79,33 @@ bool writable(const QString& v) {
   return true;
 }
 
+// True when s is printable ASCII only: the writer writes it back unchanged (what
+// writable() says of its text, told from its bytes).
+bool printableAscii(const char* s) {
+  for (; *s; ++s) {
+    if (static_cast<unsigned char>(*s) < 0x20 || static_cast<unsigned char>(*s) >= 0x7F) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when s (not empty) is a plain file name in printable ASCII: one that
+// playlistKeys::isPlainFileName and writable() take, told from its bytes. False says
+// nothing: the text is then looked at.
+bool plainAsciiName(const char* s) {
+  if (s[0] == '.' && (s[1] == 0 || (s[1] == '.' && s[2] == 0))) {
+    return false;
+  }
+  for (; *s; ++s) {
+    const auto c = static_cast<unsigned char>(*s);
+    if (c < 0x20 || c >= 0x7F || c == '/' || c == '\\') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The text of the values that the track list shows: the same values very
 // often repeat from one track to the next ("MP3", "50%", an artist), so each
 // attribute remembers its last text and hands out a shared copy.
@@ -493,10 +520,11 @@ namespace {
 class DocumentReader {
  public:
   DocumentReader(const QString& absolutePath, ProgressSheetGuard* progress,
-                 const TrackSink& onTrack)
+                 const TrackSink& onTrack, RecordFields recordFields = kAllFields)
       : mPath(absolutePath),
         mProgress(progress),
         mOnTrack(onTrack),
+        mFields(recordFields),
         mBass(general::convertBassToEQ),
         mTreble(general::convertTrebleToEQ),
         mDic(std::make_unique<fw::Dictionary>()),
@@ -582,6 +610,7 @@ class DocumentReader {
   const QString mPath;
   ProgressSheetGuard* const mProgress;
   const TrackSink& mOnTrack;
+  const RecordFields mFields;
   LastText mLast;
   Converted mBass;
   Converted mTreble;
@@ -625,7 +654,8 @@ void DocumentReader::track(const char* const* saved) {
   }
   QString& tid = mIds[mPending];
   tid = QString::fromUtf8(raw[lay.id]);
-  if (tid.isEmpty() || !general::isTrackKey(tid) || !writable(tid)) {
+  if (tid.isEmpty() || !general::isTrackKey(tid) ||
+      !(printableAscii(raw[lay.id]) || writable(tid))) {
     throw XmlException(QStringLiteral("Track %1 has an invalid id").arg(p));
   }
   const size_t idHash = qHash(tid);
@@ -639,9 +669,12 @@ void DocumentReader::track(const char* const* saved) {
   }
   // The media file name leads into the package's Media folder: only a
   // single plain name may do that (empty for a track kept by bookmark).
-  const QString& path = mLast.get(lay.path, raw[lay.path]);
-  if (!path.isEmpty() && (!playlistKeys::isPlainFileName(path) || !writable(path))) {
-    throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
+  const char* rawPath = raw[lay.path];
+  if (*rawPath && !plainAsciiName(rawPath)) {
+    const QString& path = mLast.get(lay.path, rawPath);
+    if (!playlistKeys::isPlainFileName(path) || !writable(path)) {
+      throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
+    }
   }
   if (!isTimecode(raw[lay.time])) {
     throw XmlException(QStringLiteral("Track %1 has an invalid time").arg(p));
@@ -675,12 +708,15 @@ void DocumentReader::track(const char* const* saved) {
   }
   if (mOnTrack) {
     for (int a = 0; a < TrackLayout::kCount; ++a) {
+      if (!((mFields >> a) & 1)) {
+        continue;
+      }
       switch (kFields[a].convert) {
         case Convert::Key:
           put(mTrack.text[a], tid);
           break;
         case Convert::FileName:
-          put(mTrack.text[a], path);
+          put(mTrack.text[a], mLast.get(lay.path, rawPath));
           break;
         case Convert::BassBands:
           put(mTrack.text[a], mBass.text());
@@ -821,8 +857,9 @@ std::unique_ptr<fw::Dictionary> readStreamed(DocumentReader& reader, std::except
 
 std::unique_ptr<fw::Dictionary> readFile(fw::XmlDocument& doc, const QString& path,
                                          ProgressSheetGuard* progress, const TrackSink& onTrack,
-                                         std::exception_ptr* trackFault) {
-  DocumentReader reader(path, progress, onTrack);
+                                         std::exception_ptr* trackFault,
+                                         RecordFields recordFields) {
+  DocumentReader reader(path, progress, onTrack, recordFields);
   return readStreamed(reader, trackFault,
                       [&](fw::XmlReader::Handler& h) { doc.LoadFile(path, h); });
 }

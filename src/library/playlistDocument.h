@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,6 +38,10 @@ namespace playlistDocument {
 // it makes of the tracks is meant for use only once the read has succeeded
 // (an identifier that occurs twice may be found a few dozen tracks later).
 using TrackSink = std::function<void(const trackFields::Track&)>;
+// The fields a record holds (bit i: field i of trackFields::kFields); the others stay
+// empty, and their texts are never made.
+using RecordFields = uint64_t;
+inline constexpr RecordFields kAllFields = ~RecordFields{0};
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
                                      ProgressSheetGuard* progress, const TrackSink& onTrack = {});
 
@@ -48,11 +53,12 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
 // progress bar's maximum is the number of tracks as the text's first tracks let it
 // be foreseen, and the number read at the end. With trackFault given, a well-formed
 // document's damaged track does not raise: its fault is put there, and the result is
-// null (doc keeps the root element).
+// null (doc keeps the root element). The records hold recordFields only.
 std::unique_ptr<fw::Dictionary> readFile(fw::XmlDocument& doc, const QString& path,
                                          ProgressSheetGuard* progress,
                                          const TrackSink& onTrack = {},
-                                         std::exception_ptr* trackFault = nullptr);
+                                         std::exception_ptr* trackFault = nullptr,
+                                         RecordFields recordFields = kAllFields);
 // The same from the document's text.
 std::unique_ptr<fw::Dictionary> readText(fw::XmlDocument& doc, const QByteArray& utf8,
                                          const QString& absolutePath, ProgressSheetGuard* progress,

@@ -91,13 +91,16 @@ ListedDocument gParsed;
 // when the document is not well-formed, and (without trackFault) on a damaged track.
 void readWhole(fw::XmlDocument& doc, const QString& path, ReadTracks& tracks,
                ProgressSheetGuard* progress, bool trackFault) {
+  static const int kKey = trackFields::indexOf(trackFields::Field::id);
+  static const int kTime = trackFields::indexOf(trackFields::Field::time);
   tracks.rows.clear();
   tracks.totalSeconds = 0;
+  // Room for as many rows as the file could hold tracks of a few hundred bytes: what
+  // is never filled is never touched.
+  tracks.rows.reserve(static_cast<size_t>(QFileInfo(path).size() / 256));
   tracks.dic = playlistDocument::readFile(
       doc, path, progress,
       [&tracks](const trackFields::Track& track) {
-        static const int kKey = trackFields::indexOf(trackFields::Field::id);
-        static const int kTime = trackFields::indexOf(trackFields::Field::time);
         fw::ListBox::Row& row = tracks.rows.emplace_back();
         row.maker = &trackListContents::playlistRowMaker();
         row.tags.emplace_back(track.text[kKey]);
@@ -106,7 +109,8 @@ void readWhole(fw::XmlDocument& doc, const QString& path, ReadTracks& tracks,
         row.amount = trackListContents::lengthMicros(seconds);
         tracks.totalSeconds += seconds;
       },
-      trackFault ? &tracks.fault : nullptr);
+      trackFault ? &tracks.fault : nullptr,
+      playlistDocument::RecordFields{1} << kKey | playlistDocument::RecordFields{1} << kTime);
   if (tracks.fault) {
     tracks.rows = {};
   }

@@ -53,6 +53,20 @@ inline bool is(char c, unsigned char type) {
   return (kClass[static_cast<unsigned char>(c)] & type) != 0;
 }
 
+// The first byte from s that is (in = false: is not) of class `type`, four bytes a
+// step. A byte is looked at only once the one before it did not stop the scan, and
+// every scan stops at the zero byte that ends the text.
+template <unsigned char type, bool in>
+inline char* skip(char* s) {
+  for (;;) {
+    if (is(s[0], type) != in) return s;
+    if (is(s[1], type) != in) return s + 1;
+    if (is(s[2], type) != in) return s + 2;
+    if (is(s[3], type) != in) return s + 3;
+    s += 4;
+  }
+}
+
 enum class Fault {
   None,
   UnrecognizedTag,
@@ -243,9 +257,7 @@ char* unescape(char* s, Gap& g) {
 char* attributeValue(char* s, char quote) {
   Gap g;
   for (;;) {
-    while (!is(*s, kValueSpace)) {
-      ++s;
-    }
+    s = skip<kValueSpace, false>(s);
     if (*s == quote) {
       *g.flush(s) = 0;
       return s + 1;
@@ -496,9 +508,7 @@ char* Parser::document(char* s) {
         char* const name = s;
         mOpen.push_back(name);
         mAttributes.clear();
-        while (is(*s, kNameChar)) {
-          ++s;
-        }
+        s = skip<kNameChar, true>(s);
         char ch = *s;
         *s++ = 0;
         bool closed = false;
@@ -511,9 +521,7 @@ char* Parser::document(char* s) {
             }
             if (is(*s, kNameStart)) {
               XmlReader::Attribute a{s, nullptr};
-              while (is(*s, kNameChar)) {
-                ++s;
-              }
+              s = skip<kNameChar, true>(s);
               ch = *s;
               *s++ = 0;
               if (is(ch, kSpace)) {
