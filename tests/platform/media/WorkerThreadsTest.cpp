@@ -48,7 +48,8 @@ TEST(WorkerThreadsTest, AJobWhoseThreadsAreAllBusyRunsOnItsCaller) {
     changed.wait(lock, [&] { return release; });
   });
   std::vector<std::thread::id> ranOn(3);
-  media::WorkerJob job(3, [&](int part) { ranOn[static_cast<size_t>(part)] = std::this_thread::get_id(); });
+  media::WorkerJob job(
+      3, [&](int part) { ranOn[static_cast<size_t>(part)] = std::this_thread::get_id(); });
   job.join();
   for (const std::thread::id& id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
   {
