@@ -69,6 +69,50 @@ uint32_t bitsIn(uint64_t x) {
   return static_cast<uint32_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
+// Whether two texts hold the same bytes. Most are short (a field's value): those are
+// compared in a few loads, without a call.
+bool sameText(QByteArrayView a, QByteArrayView b) {
+  const size_t n = static_cast<size_t>(a.size());
+  if (n != static_cast<size_t>(b.size())) {
+    return false;
+  }
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n == 0 || p == q) {
+    return true;
+  }
+  const auto word = [](const char* at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  const auto half = [](const char* at) {
+    uint32_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8 && n <= 16) {  // two words that may overlap
+    return word(p) == word(q) && word(p + n - 8) == word(q + n - 8);
+  }
+  if (n >= 4 && n < 8) {
+    return half(p) == half(q) && half(p + n - 4) == half(q + n - 4);
+  }
+  if (n < 4) {
+    for (size_t i = 0; i < n; ++i) {
+      if (p[i] != q[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8) {  // longer: word by word, the last word overlapping
+    if (word(p + i) != word(q + i)) {
+      return false;
+    }
+  }
+  return word(p + n - 8) == word(q + n - 8);
+}
+
 uint32_t lowBitsBelow(uint64_t mask, uint32_t bit) {
   return bitsIn(mask & ((uint64_t{1} << bit) - 1));
 }
@@ -1437,11 +1481,8 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
   // most fields repeat from one track to the next, and a new stem's text equal to the one
   // before's is then shared rather than stored again (counted once for each entry).
   std::vector<uint32_t> lastAt(static_cast<size_t>(fields), kNone);
-  const auto sameText = [](QByteArrayView a, QByteArrayView b) {
-    return a.size() == b.size() &&
-           (a.isEmpty() || a.data() == b.data() ||
-            std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0);
-  };
+  // Whether each field's text of the stem at hand is the one before's (worked out once).
+  std::vector<char> same(static_cast<size_t>(fields));
   QString key;
   for (int s = 0; s < count; ++s) {
     const Stored* v = values + static_cast<ptrdiff_t>(s) * fields;
@@ -1470,7 +1511,10 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
           if (static_cast<size_t>(v[f].text.size()) >= kNone) {
             throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
           }
-          if (lastAt[static_cast<size_t>(f)] == kNone || !sameText(v[f - fields].text, v[f].text)) {
+          const bool shared =
+              lastAt[static_cast<size_t>(f)] != kNone && sameText(v[f - fields].text, v[f].text);
+          same[static_cast<size_t>(f)] = shared;
+          if (!shared) {
             bytes += textBytes(v[f].text);
           }
         }
@@ -1500,7 +1544,7 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
             lastAt[static_cast<size_t>(f)] = kNone;
           } else {
             uint32_t& last = lastAt[static_cast<size_t>(f)];
-            if (last != kNone && sameText(v[f - fields].text, value.text)) {
+            if (same[static_cast<size_t>(f)]) {
               at = last;
               ++mTexts;
             } else if (to) {

@@ -1055,3 +1055,37 @@ TEST(Dictionary, BatchesSharingRepeatedTextsMatchTheSameKeysOneByOne) {
   fill(50100, 10, 1);
   expectSame(byStem, byKey);
 }
+
+// A text is shared with the same field of the stem before only when every byte is the
+// same: texts of every length up to 40 bytes, each after one that differs from it in one
+// byte only (at each place in turn) and before the same text again.
+TEST(Dictionary, BatchesShareATextOnlyWhenEveryByteIsTheSame) {
+  QStringList stems;
+  std::vector<QByteArray> texts;
+  for (int length = 0; length <= 40; ++length) {
+    const QByteArray base(length, 'x');
+    for (int at = 0; at < std::max(length, 1); ++at) {
+      QByteArray changed = base;
+      if (length > 0) changed[at] = 'y';
+      for (const QByteArray& t : {base, changed, changed}) {
+        stems << QStringLiteral("s%1").arg(stems.size());
+        texts.push_back(t);
+      }
+    }
+  }
+  std::vector<QStringView> sv(stems.begin(), stems.end());
+  std::vector<fw::Dictionary::Stored> values(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) values[i] = {true, nullptr, texts[i]};
+  const QStringView suffix = u".t";
+  fw::Dictionary d;
+  for (size_t from = 0; from < sv.size(); from += 64) {  // in batches, as a read fills it
+    const int n = static_cast<int>(std::min<size_t>(64, sv.size() - from));
+    d.setStoredFields(sv.data() + from, n, &suffix, 1, values.data() + from);
+  }
+  ASSERT_EQ(d.Count(), static_cast<int>(stems.size()));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(d.Value(stems[static_cast<qsizetype>(i)] + ".t").toString(),
+              QString::fromUtf8(texts[i]))
+        << i;
+  }
+}
