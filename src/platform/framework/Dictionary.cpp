@@ -1133,30 +1133,40 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
 
 namespace {
 
-// What of a large array's reserved room is about to be filled: faulted in ahead.
+// A large array fills from its start: its pages are faulted in (detail::prefault) one
+// or two 2 MiB pages ahead of its size, within its room. `mark` remembers how far that
+// has gone, for the array where it stands now.
 template <class Vector>
-void prefaultRoom(const Vector& v) {
-  if (v.capacity() * sizeof(typename Vector::value_type) >= kLargeBytes) {
-    detail::prefault(v.data() + v.size(), v.data() + v.capacity());
+void faultAhead(const Vector& v, detail::PrefaultMark& mark) {
+  using T = typename Vector::value_type;
+  const size_t room = v.capacity() * sizeof(T);
+  if (room < kLargeBytes) {
+    return;
+  }
+  const char* const base = reinterpret_cast<const char*>(v.data());
+  if (mark.base != base) {
+    mark = {base, v.size() * sizeof(T)};  // moved: what it holds was written there
+  }
+  const size_t to = std::min(room, (v.size() * sizeof(T) / kLargePage + 2) * kLargePage);
+  if (to > mark.bytes) {
+    detail::prefault(base + mark.bytes, base + to);
+    mark.bytes = to;
   }
 }
 
 }  // namespace
 
+void Dictionary::faultAhead() {
+  fw::faultAhead(mEntries, mEntriesAhead);
+  fw::faultAhead(mMembers, mMembersAhead);
+}
+
 void Dictionary::reserve(int count, int stems) {
   if (count > 0) {
-    const size_t entries = mEntries.capacity();
     mEntries.reserve(std::max(static_cast<size_t>(count), mEntries.size()));
     // A stem's first 63 suffixes have a member each.
-    const size_t members = mMembers.capacity();
     mMembers.reserve(std::max(static_cast<size_t>(count), mMembers.size()));
-    // Room asked for is filled next: fresh room is faulted in ahead.
-    if (mEntries.capacity() != entries) {
-      prefaultRoom(mEntries);
-    }
-    if (mMembers.capacity() != members) {
-      prefaultRoom(mMembers);
-    }
+    faultAhead();  // room asked for is filled next
   }
   if (stems > 0) {
     const size_t groups = mGroups.size() - mFreeGroups.size() + static_cast<size_t>(stems);
@@ -1610,6 +1620,7 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
     // go of enough texts to squeeze them: the texts before have moved then).
     std::fill(lastAt.begin(), lastAt.end(), kNone);
   }
+  faultAhead();  // the next batch most likely follows
 }
 
 void Dictionary::dropMembers(uint32_t group, uint64_t drop) {

@@ -105,19 +105,21 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
   EXPECT_EQ(d.Key(0), "new.1");
 }
 
-// Large arrays are faulted in on other threads while they fill: dictionaries of several
-// sizes, each dropped soon after its room was taken, must hold their own keys, and
-// nothing may touch an array once given back (the sanitizers' builds watch for that): the
-// two arrays kept for reuse give way to those of each next size and are given back while
-// they may still be being faulted in.
+// Large arrays are faulted in on other threads ahead of their filling: dictionaries of
+// several sizes, each dropped right after its room was taken, must hold their own keys,
+// and nothing may touch an array once given back (the sanitizers' builds watch for that):
+// the two arrays kept for reuse give way to those of each next size and are given back
+// while they may still be being faulted in.
 TEST(Dictionary, LargeArraysDroppedWhileTheyFillHoldTheirOwnKeys) {
-  for (const int count : {2000000, 2500000, 3000000, 2000000, 2200000}) {
+  const int sizes[] = {2000000, 2500000, 3000000, 1800000, 2200000, 2700000};
+  for (int round = 0; round < 48; ++round) {
+    const int count = sizes[round % 6];
     fw::Dictionary d;
-    d.reserve(count, 1000);
-    for (int i = 0; i < 1000; ++i) d.setValue(QStringLiteral("%1.%2").arg(count).arg(i), i);
-    ASSERT_EQ(d.Count(), 1000);
-    EXPECT_EQ(d.Value(QStringLiteral("%1.999").arg(count)).toInt(), 999);
-    EXPECT_EQ(d.Key(0), QStringLiteral("%1.0").arg(count));
+    d.reserve(count, 100);
+    const int filled = round % 8 == 0 ? 1000 : 1;
+    for (int i = 0; i < filled; ++i) d.setValue(QStringLiteral("%1.%2").arg(count).arg(i), i);
+    ASSERT_EQ(d.Count(), filled);
+    EXPECT_EQ(d.Value(QStringLiteral("%1.%2").arg(count).arg(filled - 1)).toInt(), filled - 1);
   }
 }
 
