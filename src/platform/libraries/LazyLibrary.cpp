@@ -76,16 +76,18 @@ void LazyLibrary::open() {
     const LoadedObjects after = loadedObjects();
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                         std::back_inserter(mBroughtIn));
+    const Lookup lookup = [this](const char* name) { return find(name); };
+    for (const auto& setUp : mSetUps) setUp(lookup);
     mOpen = true;
     mOpened.store(true, std::memory_order_release);
   });
 }
 
-void* LazyLibrary::symbol(const char* name) {
-  open();
-  if (!mOpen) {
-    return nullptr;
-  }
+void LazyLibrary::whenOpened(std::function<void(const Lookup&)> setUp) {
+  mSetUps.push_back(std::move(setUp));
+}
+
+void* LazyLibrary::find(const char* name) const {
   // A handle's lookup covers that library and its own dependencies, never
   // the executable, so a forwarding function cannot find itself.
   for (void* handle : mHandles) {
@@ -94,6 +96,14 @@ void* LazyLibrary::symbol(const char* name) {
     }
   }
   return nullptr;
+}
+
+void* LazyLibrary::symbol(const char* name) {
+  open();
+  if (!mOpen) {
+    return nullptr;
+  }
+  return find(name);
 }
 
 std::string LazyLibrary::error() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -36,6 +37,13 @@ class LazyLibrary {
   // Why opening failed ("" when it has not, or has not been tried).
   std::string error();
 
+  // Looks a function up in the libraries being opened (symbol() would wait for the opening).
+  using Lookup = std::function<void*(const char* name)>;
+  // Has `setUp` run once the libraries are open, before any symbol() returns, on the thread
+  // that opens them: for process-wide settings that must precede every other call (a log
+  // callback). To be called before the first symbol(), e.g. while the program starts.
+  void whenOpened(std::function<void(const Lookup&)> setUp);
+
   // Hands the resident pages of the code and read-only data of every library that opening
   // these brought into the process back to the system, as the kernel does under memory
   // pressure: the libraries stay loaded, nothing they wrote (relocated data, variables) is
@@ -47,6 +55,7 @@ class LazyLibrary {
 
  private:
   void open();
+  void* find(const char* name) const;
 
   std::vector<std::string> mSonames;
   std::vector<void*> mHandles;
@@ -54,6 +63,7 @@ class LazyLibrary {
   bool mOpen = false;
   std::atomic<bool> mOpened{false};
   std::string mError;
+  std::vector<std::function<void(const Lookup&)>> mSetUps;
   // The shared objects that opening these loaded: file name and load address.
   std::vector<std::pair<std::string, std::uintptr_t>> mBroughtIn;
 };

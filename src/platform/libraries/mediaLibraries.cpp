@@ -14,7 +14,8 @@
 // Between pieces of work the program does not run FFmpeg at all, yet its code
 // and that of the libraries it brought in stay resident (about twenty
 // megabytes). Each piece of work holds a demuxer or muxer context: a second
-// after the last one is closed, with none open, their pages are given back
+// after the last one is closed on the main thread, with none open anywhere, their
+// pages are given back
 // (LazyLibrary::releasePages); the next decode takes back what it uses from
 // the page cache in about a millisecond.
 #include "platform/libraries/mediaLibraries.h"
@@ -81,29 +82,25 @@ void releaseWhenIdle() {
 }
 
 // Starts (or starts again) the wait after which the pages are given back, on the main
-// thread's event loop; without an application object nothing is given back.
+// thread's event loop. Only a close on that thread does (track loads and tag reads close
+// there): from another thread the timer could be reached only through a posted event,
+// and the pages then wait for the next close on the main thread. Without an application
+// object nothing is given back.
 void armRelease() {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app) {
+  if (!app || QThread::currentThread() != app->thread()) {
     return;
   }
-  auto arm = [] {
-    static QPointer<QTimer> timer;
-    if (!timer) {
-      timer = new QTimer(QCoreApplication::instance());
-      timer->setSingleShot(true);
-      timer->setInterval(platform::kMediaIdleMs);
-      QObject::connect(timer, &QTimer::timeout, timer, [] {
-        if (gOpenContexts.load() == 0) releaseWhenIdle();
-      });
-    }
-    timer->start();
-  };
-  if (QThread::currentThread() == app->thread()) {
-    arm();
-  } else {
-    QMetaObject::invokeMethod(app, arm, Qt::QueuedConnection);
+  static QPointer<QTimer> timer;
+  if (!timer) {
+    timer = new QTimer(app);
+    timer->setSingleShot(true);
+    timer->setInterval(platform::kMediaIdleMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [] {
+      if (gOpenContexts.load() == 0) releaseWhenIdle();
+    });
   }
+  timer->start();
 }
 
 void contextOpened(int result, const void* context) {
@@ -175,6 +172,9 @@ AVFrame* av_frame_alloc(void) { CANTAVO_FFMPEG(av_frame_alloc, nullptr); }
 void av_frame_free(AVFrame** frame) { CANTAVO_FFMPEG(av_frame_free, void(), frame); }
 void av_frame_unref(AVFrame* frame) { CANTAVO_FFMPEG(av_frame_unref, void(), frame); }
 void av_log_set_level(int level) { CANTAVO_FFMPEG(av_log_set_level, void(), level); }
+void av_log_default_callback(void* context, int level, const char* format, va_list arguments) {
+  CANTAVO_FFMPEG(av_log_default_callback, void(), context, level, format, arguments);
+}
 int64_t av_rescale_q(int64_t a, AVRational bq, AVRational cq) {
   CANTAVO_FFMPEG(av_rescale_q, 0, a, bq, cq);
 }

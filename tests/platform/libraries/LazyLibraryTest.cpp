@@ -5,12 +5,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/version.h>
 }
 
 #include "Fixtures.h"
 #include "WaitFor.h"
 #include "platform/libraries/mediaLibraries.h"
 #include "platform/media/AudioDecoder.h"
+#include "platform/media/metadata/AVAssetMBS.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,11 +31,16 @@ bool loaded(const char* soname) {
   return handle != nullptr;
 }
 
+// The tag reader, which sets FFmpeg's log up while the program starts, is in this program
+// as in the real one.
+[[maybe_unused]] const auto kTagReader = &media::AVAssetMBS::assetWithFile;
+
 // This test program links the system library as the program does: FFmpeg
 // and PortAudio come in only when one of their functions is first called.
 TEST(LazyLibrary, MediaLibrariesOpenOnFirstUse) {
   const char* avcodec = SONAME_OF(libavcodec, LIBAVCODEC_VERSION_MAJOR);
   ASSERT_FALSE(loaded(avcodec)) << "loaded at start";
+  ASSERT_FALSE(loaded(SONAME_OF(libavutil, LIBAVUTIL_VERSION_MAJOR))) << "loaded at start";
   ASSERT_FALSE(loaded("libportaudio.so.2")) << "loaded at start";
 
   AVFrame* frame = av_frame_alloc();
