@@ -4,7 +4,8 @@
 
 namespace platform {
 
-LazyLibrary::LazyLibrary(std::initializer_list<const char*> sonames) {
+LazyLibrary::LazyLibrary(std::initializer_list<const char*> sonames, void (*onOpen)(LazyLibrary&))
+    : mOnOpen(onOpen) {
   for (const char* s : sonames) {
     mSonames.emplace_back(s);
   }
@@ -21,6 +22,9 @@ void LazyLibrary::open() {
       }
       mHandles.push_back(handle);
     }
+    if (mOnOpen) {
+      mOnOpen(*this);
+    }
     mOpen = true;
   });
 }
@@ -30,6 +34,10 @@ void* LazyLibrary::symbol(const char* name) {
   if (!mOpen) {
     return nullptr;
   }
+  return find(name);
+}
+
+void* LazyLibrary::find(const char* name) const {
   // A handle's lookup covers that library and its own dependencies, never
   // the executable, so a forwarding function cannot find itself.
   for (void* handle : mHandles) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -21,7 +22,10 @@ namespace platform {
 class LazyLibrary {
  public:
   // The libraries by their file names (sonames), opened in this order.
-  LazyLibrary(std::initializer_list<const char*> sonames);
+  // onOpen, when given, runs once they are all open, before the first
+  // symbol() returns (on whichever thread opened them); it looks its
+  // functions up with find().
+  LazyLibrary(std::initializer_list<const char*> sonames, void (*onOpen)(LazyLibrary&) = nullptr);
   LazyLibrary(const LazyLibrary&) = delete;
   LazyLibrary& operator=(const LazyLibrary&) = delete;
 
@@ -31,14 +35,17 @@ class LazyLibrary {
   void* symbol(const char* name);
   // Why opening failed ("" when it has not, or has not been tried).
   std::string error();
+  // The named function in libraries already open, else nullptr; for onOpen.
+  void* find(const char* name) const;
 
  private:
   void open();
 
   std::vector<std::string> mSonames;
   std::vector<void*> mHandles;
+  void (*mOnOpen)(LazyLibrary&) = nullptr;
   std::once_flag mOnce;
-  bool mOpen = false;
+  std::atomic<bool> mOpen = false;
   std::string mError;
 };
 

@@ -25,18 +25,44 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <cstdarg>
+#include <mutex>
 
 #define CANTAVO_SONAME(name, major) #name ".so." CANTAVO_STRINGIFY(major)
 #define CANTAVO_STRINGIFY(x) CANTAVO_STRINGIFY2(x)
 #define CANTAVO_STRINGIFY2(x) #x
 
+namespace {
+
+// FFmpeg's one log callback for the process, when one is set before FFmpeg
+// is open (the tag reader sets it while the program starts): kept here and
+// handed to FFmpeg as it opens, so that setting it does not open FFmpeg.
+using LogCallback = void (*)(void*, int, const char*, va_list);
+std::mutex gLogMutex;
+LogCallback gLogCallback = nullptr;
+bool gLogHandedOver = false;
+
+void handOverLogCallback(platform::LazyLibrary& libraries) {
+  const std::lock_guard lock(gLogMutex);
+  gLogHandedOver = true;
+  if (gLogCallback != nullptr) {
+    if (auto set = reinterpret_cast<decltype(&::av_log_set_callback)>(
+            libraries.find("av_log_set_callback"))) {
+      set(gLogCallback);
+    }
+  }
+}
+
+}  // namespace
+
 namespace platform {
 
 LazyLibrary& ffmpegLibraries() {
-  static LazyLibrary libraries{CANTAVO_SONAME(libavutil, LIBAVUTIL_VERSION_MAJOR),
-                               CANTAVO_SONAME(libswresample, LIBSWRESAMPLE_VERSION_MAJOR),
-                               CANTAVO_SONAME(libavcodec, LIBAVCODEC_VERSION_MAJOR),
-                               CANTAVO_SONAME(libavformat, LIBAVFORMAT_VERSION_MAJOR)};
+  static LazyLibrary libraries({CANTAVO_SONAME(libavutil, LIBAVUTIL_VERSION_MAJOR),
+                                CANTAVO_SONAME(libswresample, LIBSWRESAMPLE_VERSION_MAJOR),
+                                CANTAVO_SONAME(libavcodec, LIBAVCODEC_VERSION_MAJOR),
+                                CANTAVO_SONAME(libavformat, LIBAVFORMAT_VERSION_MAJOR)},
+                               &handOverLogCallback);
   return libraries;
 }
 
@@ -102,6 +128,19 @@ AVFrame* av_frame_alloc(void) { CANTAVO_FFMPEG(av_frame_alloc, nullptr); }
 void av_frame_free(AVFrame** frame) { CANTAVO_FFMPEG(av_frame_free, void(), frame); }
 void av_frame_unref(AVFrame* frame) { CANTAVO_FFMPEG(av_frame_unref, void(), frame); }
 void av_log_set_level(int level) { CANTAVO_FFMPEG(av_log_set_level, void(), level); }
+void av_log_set_callback(LogCallback callback) {
+  {
+    const std::lock_guard lock(gLogMutex);
+    if (!gLogHandedOver) {
+      gLogCallback = callback;
+      return;
+    }
+  }
+  CANTAVO_FFMPEG(av_log_set_callback, void(), callback);
+}
+void av_log_default_callback(void* context, int level, const char* format, va_list arguments) {
+  CANTAVO_FFMPEG(av_log_default_callback, void(), context, level, format, arguments);
+}
 int64_t av_rescale_q(int64_t a, AVRational bq, AVRational cq) {
   CANTAVO_FFMPEG(av_rescale_q, 0, a, bq, cq);
 }

@@ -2,9 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <cstdarg>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
 
 #include "platform/libraries/mediaLibraries.h"
@@ -21,12 +24,21 @@ bool loaded(const char* soname) {
   return handle != nullptr;
 }
 
+int gLogged = 0;
+void countLog(void*, int, const char*, va_list) { ++gLogged; }
+
 // This test program links the system library as the program does: FFmpeg
 // and PortAudio come in only when one of their functions is first called.
+// FFmpeg's log callback can be set before that without opening it (the tag
+// reader sets it at start), and is FFmpeg's once it opens.
 TEST(LazyLibrary, MediaLibrariesOpenOnFirstUse) {
+  const char* avutil = SONAME_OF(libavutil, LIBAVUTIL_VERSION_MAJOR);
   const char* avcodec = SONAME_OF(libavcodec, LIBAVCODEC_VERSION_MAJOR);
+  ASSERT_FALSE(loaded(avutil)) << "loaded at start";
   ASSERT_FALSE(loaded(avcodec)) << "loaded at start";
   ASSERT_FALSE(loaded("libportaudio.so.2")) << "loaded at start";
+  av_log_set_callback(countLog);
+  ASSERT_FALSE(loaded(avutil)) << "opened by setting the log callback";
 
   AVFrame* frame = av_frame_alloc();
   ASSERT_NE(frame, nullptr);
@@ -38,6 +50,15 @@ TEST(LazyLibrary, MediaLibrariesOpenOnFirstUse) {
             reinterpret_cast<void*>(&av_frame_alloc))
       << "the real function, not the forwarding one";
   EXPECT_FALSE(loaded("libportaudio.so.2")) << "each library on its own first use";
+
+  using Log = void (*)(void*, int, const char*, ...);
+  const auto log = reinterpret_cast<Log>(platform::ffmpegLibraries().symbol("av_log"));
+  ASSERT_NE(log, nullptr);
+  log(nullptr, AV_LOG_ERROR, "%s\n", "to the callback set before FFmpeg opened");
+  EXPECT_EQ(gLogged, 1);
+  av_log_set_callback(av_log_default_callback);  // once open, set in FFmpeg at once
+  log(nullptr, AV_LOG_QUIET, "%s\n", "not counted");
+  EXPECT_EQ(gLogged, 1);
 }
 
 TEST(LazyLibrary, AMissingLibraryGivesNoFunctionsAndSaysWhy) {
