@@ -1,7 +1,9 @@
 // The whole program's memory with a track loaded and shown:
 //   process_memory  the main window open, a five-minute track loaded through the player
 //                   module (decoded, both waveform pictures made) and both waveform views
-//                   painted: the process's resident memory ÷ the decoded samples' size
+//                   painted, the program then at rest (its resident size steady for a
+//                   second, as memory_at_rest_50000 waits for it): the process's resident
+//                   memory ÷ the decoded samples' size
 // Printed beside it: the process's peak (its high-water mark, transient buffers of the
 // load included), and its resident memory before the load (the window alone).
 // Measured first thing in a fresh process, on a fresh data folder (the pictures rendered,
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,6 +52,23 @@ void settle() {
   while (timer.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// Runs the event loop until the program has come to rest as a user would see it: its
+// resident size steady within 1 % for a second, read every 100 ms (for at most 30 s), as
+// the start-up benchmark's memory at rest is read.
+double restingMb() {
+  double last = statusMb("VmRSS");
+  int steady = 0;
+  for (int i = 0; i < 300 && steady < 10; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const double now = statusMb("VmRSS");
+    steady = std::abs(now - last) <= 0.01 * last ? steady + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +78,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // A first start's notices (default library, unset shortcut keys) and the library
   // upgrade's modal window are answered quietly: they are not part of what is measured.
+  // The upgrade's window is closed as its answer closes it (left open, its picture would
+  // be counted; a user cannot load a track past it).
   bench::answerQuietly();
+  fw::Window::setModalResponder([](fw::Window& window) { window.Close(); });
   frmNewMain& window = frmNewMain::instance();
   if (!window.Visible()) window.Show();
   settle();
@@ -72,7 +95,7 @@ int main(int argc, char** argv) {
   }
   const double decodedMb =
       static_cast<double>(playerModule::player->Data().Size()) / (1024.0 * 1024.0);
-  const double residentMb = statusMb("VmRSS");
+  const double residentMb = restingMb();
   const double peakMb = statusMb("VmHWM");
   std::printf(
       "process_memory ratio=%.3f resident_mb=%.1f decoded_mb=%.1f peak_mb=%.1f peak_ratio=%.3f "

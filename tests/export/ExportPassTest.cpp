@@ -12,6 +12,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace {
 
 struct Outcome {
@@ -106,6 +110,38 @@ TEST(ExportPass, CancelStopsTheCopyAndItsReports) {
   EXPECT_FALSE(o.finished);
   EXPECT_EQ(o.progress.size(), seen);
   EXPECT_FALSE(pass.running());
+}
+
+// The pass may be destroyed by its own Finished handler, or while the copy thread's
+// wake is still unread: nothing calls back into it afterwards.
+TEST(ExportPass, CanBeDestroyedFromItsHandlerOrWithAWakePending) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.wav");
+  ASSERT_EQ(fixtures::makeTone(in, 1), "");
+  auto owned = std::make_unique<media::ExportPass>();
+  bool finished = false;
+  owned->Finished = [&](const QString& error) {
+    EXPECT_EQ(error, "");
+    finished = true;
+    owned.reset();
+  };
+  QString error;
+  ASSERT_TRUE(owned->start(in, dir.filePath("a.wav"), wave(), error)) << error.toStdString();
+  ASSERT_TRUE(waitFor([&] { return finished; }, 60000));
+  EXPECT_EQ(owned, nullptr);
+
+  auto pending = std::make_unique<media::ExportPass>();
+  int reports = 0;
+  pending->Progress = [&](int64_t) { ++reports; };
+  pending->Finished = [&](const QString&) { ++reports; };
+  ASSERT_TRUE(pending->start(in, dir.filePath("b.wav"), wave(), error)) << error.toStdString();
+  // The wakes it leaves are not read: no events are handled until the pass is gone.
+  const QString b = dir.filePath("b.wav");
+  while (QFile(b).size() < 44 + 44100 * 4)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  pending.reset();
+  waitFor([] { return false; }, 200);  // a wake still pending would be handled now
+  EXPECT_EQ(reports, 0);
 }
 
 }  // namespace

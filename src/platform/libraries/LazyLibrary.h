@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -38,6 +41,15 @@ class LazyLibrary {
   // The named function in libraries already open, else nullptr; for onOpen.
   void* find(const char* name) const;
 
+  // Hands the resident pages of the code and read-only data of every library that opening
+  // these brought into the process back to the system, as the kernel does under memory
+  // pressure: the libraries stay loaded, nothing they wrote (relocated data, variables) is
+  // touched, and a page used again comes back from the file, from the page cache as a
+  // rule. Libraries the process had loaded before are left alone. Never opens the libraries.
+  // Returns the size of the address ranges given back (0 when not open). Any thread, while other
+  // threads call the libraries.
+  std::size_t releasePages();
+
  private:
   void open();
 
@@ -45,8 +57,11 @@ class LazyLibrary {
   std::vector<void*> mHandles;
   void (*mOnOpen)(LazyLibrary&) = nullptr;
   std::once_flag mOnce;
-  std::atomic<bool> mOpen = false;
+  bool mOpen = false;
+  std::atomic<bool> mOpened{false};
   std::string mError;
+  // The shared objects that opening these loaded: file name and load address.
+  std::vector<std::pair<std::string, std::uintptr_t>> mBroughtIn;
 };
 
 }  // namespace platform

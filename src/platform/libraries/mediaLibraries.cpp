@@ -10,7 +10,19 @@
 // When a library cannot be opened each function answers as the library does
 // for a failure (an error code, a null pointer, no device), so the program
 // reports that the track cannot be played instead of refusing to start.
+//
+// Between pieces of work the program does not run FFmpeg at all, yet its code
+// and that of the libraries it brought in stay resident (about twenty
+// megabytes). Each piece of work holds a demuxer or muxer context: a second
+// after the last one is closed, with none open, their pages are given back
+// (LazyLibrary::releasePages); the next decode takes back what it uses from
+// the page cache in about a millisecond.
 #include "platform/libraries/mediaLibraries.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,6 +36,7 @@ extern "C" {
 #include <portaudio.h>
 }
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <mutex>
@@ -66,13 +79,73 @@ LazyLibrary& ffmpegLibraries() {
   return libraries;
 }
 
+namespace {
+std::atomic<std::size_t>& givenBack() {
+  static std::atomic<std::size_t> bytes{0};
+  return bytes;
+}
+}  // namespace
+
 LazyLibrary& portAudioLibrary() {
   // Version 19's file name has kept its major number 2 since 2007.
   static LazyLibrary library{"libportaudio.so.2"};
   return library;
 }
 
+std::size_t ffmpegPagesGivenBack() { return givenBack().load(); }
+
 }  // namespace platform
+
+namespace {
+
+// Demuxer and muxer contexts open now, in every thread.
+std::atomic<int> gOpenContexts{0};
+
+void releaseWhenIdle() {
+  const std::size_t bytes = platform::ffmpegLibraries().releasePages();
+  platform::givenBack().fetch_add(bytes);
+}
+
+// Starts (or starts again) the wait after which the pages are given back, on the main
+// thread's event loop; without an application object nothing is given back.
+void armRelease() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    return;
+  }
+  auto arm = [] {
+    static QPointer<QTimer> timer;
+    if (!timer) {
+      timer = new QTimer(QCoreApplication::instance());
+      timer->setSingleShot(true);
+      timer->setInterval(platform::kMediaIdleMs);
+      QObject::connect(timer, &QTimer::timeout, timer, [] {
+        if (gOpenContexts.load() == 0) releaseWhenIdle();
+      });
+    }
+    timer->start();
+  };
+  if (QThread::currentThread() == app->thread()) {
+    arm();
+  } else {
+    QMetaObject::invokeMethod(app, arm, Qt::QueuedConnection);
+  }
+}
+
+void contextOpened(int result, const void* context) {
+  if (result >= 0 && context) gOpenContexts.fetch_add(1);
+}
+
+// A context the count never saw (made some other way) leaves it at zero.
+void contextClosing(const void* context) {
+  if (!context) return;
+  int open = gOpenContexts.load();
+  while (open > 0 && !gOpenContexts.compare_exchange_weak(open, open - 1)) {
+  }
+  if (open == 1) armRelease();
+}
+
+}  // namespace
 
 // The body of a forwarding function: the real function, looked up once, or
 // `fallback` when it cannot be had. `return void();` is allowed in a void
@@ -208,16 +281,26 @@ int av_find_best_stream(AVFormatContext* ic, enum AVMediaType type, int wanted, 
 int av_read_frame(AVFormatContext* s, AVPacket* packet) {
   CANTAVO_FFMPEG(av_read_frame, kNoLibrary, s, packet);
 }
-void avformat_close_input(AVFormatContext** s) { CANTAVO_FFMPEG(avformat_close_input, void(), s); }
+void avformat_close_input(AVFormatContext** s) {
+  contextClosing(s ? *s : nullptr);
+  CANTAVO_FFMPEG(avformat_close_input, void(), s);
+}
 int avformat_find_stream_info(AVFormatContext* ic, AVDictionary** options) {
   CANTAVO_FFMPEG(avformat_find_stream_info, kNoLibrary, ic, options);
 }
 // the export's muxer
 int avformat_alloc_output_context2(AVFormatContext** s, const AVOutputFormat* format,
                                    const char* name, const char* file) {
-  CANTAVO_FFMPEG(avformat_alloc_output_context2, kNoLibrary, s, format, name, file);
+  const int result = [&] {
+    CANTAVO_FFMPEG(avformat_alloc_output_context2, kNoLibrary, s, format, name, file);
+  }();
+  contextOpened(result, s ? *s : nullptr);
+  return result;
 }
-void avformat_free_context(AVFormatContext* s) { CANTAVO_FFMPEG(avformat_free_context, void(), s); }
+void avformat_free_context(AVFormatContext* s) {
+  contextClosing(s);
+  CANTAVO_FFMPEG(avformat_free_context, void(), s);
+}
 AVStream* avformat_new_stream(AVFormatContext* s, const AVCodec* codec) {
   CANTAVO_FFMPEG(avformat_new_stream, nullptr, s, codec);
 }
@@ -235,7 +318,11 @@ int avio_open2(AVIOContext** s, const char* url, int flags, const AVIOInterruptC
 int avio_closep(AVIOContext** s) { CANTAVO_FFMPEG(avio_closep, kNoLibrary, s); }
 int avformat_open_input(AVFormatContext** ps, const char* url, const AVInputFormat* format,
                         AVDictionary** options) {
-  CANTAVO_FFMPEG(avformat_open_input, kNoLibrary, ps, url, format, options);
+  const int result = [&] {
+    CANTAVO_FFMPEG(avformat_open_input, kNoLibrary, ps, url, format, options);
+  }();
+  contextOpened(result, ps ? *ps : nullptr);
+  return result;
 }
 
 // libswresample

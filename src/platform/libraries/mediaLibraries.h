@@ -9,4 +9,10 @@ namespace platform {
 LazyLibrary& ffmpegLibraries();
 LazyLibrary& portAudioLibrary();
 
+// How long FFmpeg must have stood unused (no demuxer or muxer context open) before the
+// resident pages of its libraries are given back (see mediaLibraries.cpp).
+inline constexpr int kMediaIdleMs = 1000;
+// The address ranges given back so far, in bytes (the pages resident in them were freed).
+std::size_t ffmpegPagesGivenBack();
+
 }  // namespace platform

@@ -13,9 +13,11 @@ extern "C" {
 }
 
 #include <QFile>
-#include <QObject>
+#include <QSocketNotifier>
 
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -296,9 +298,18 @@ struct ExportPass::Contexts {
   }
 };
 
-ExportPass::ExportPass() : mReceiver(std::make_unique<QObject>()) {}
+ExportPass::ExportPass() = default;
 
-ExportPass::~ExportPass() { cancel(); }
+ExportPass::~ExportPass() {
+  cancel();
+  if (mNotifier) {
+    // This may run inside the notifier's own signal (Finished's handler ending the pass):
+    // it goes when the event loop next turns, switched off until then.
+    mNotifier->setEnabled(false);
+    mNotifier->deleteLater();
+  }
+  if (mWakeFd >= 0) ::close(mWakeFd);
+}
 
 bool ExportPass::start(const QString& source, const QString& destination, const Settings& settings,
                        QString& error) {
@@ -320,6 +331,13 @@ bool ExportPass::start(const QString& source, const QString& destination, const 
   error = contexts->openSource(source);
   if (error.isEmpty()) error = contexts->openDestination(destination, settings);
   if (!error.isEmpty()) return false;
+  mWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (mWakeFd < 0) {
+    error = QStringLiteral("The export cannot be started (no event descriptor).");
+    return false;
+  }
+  mNotifier = new QSocketNotifier(mWakeFd, QSocketNotifier::Read);
+  QObject::connect(mNotifier, &QSocketNotifier::activated, mNotifier, [this] { deliver(); });
   mContexts = std::move(contexts);
   mThread = std::thread([this] { copy(); });
   return true;
@@ -340,7 +358,7 @@ void ExportPass::copy() {
   QString error;
   const auto publish = [&] {
     mBytes.store(bytes, std::memory_order_relaxed);
-    postProgress();
+    signalGui();
   };
   int64_t published = 0;
   for (;;) {
@@ -398,34 +416,31 @@ void ExportPass::copy() {
     }
   }
   if (mStop) return;
-  publish();
-  postFinished(error);
+  mBytes.store(bytes, std::memory_order_relaxed);
+  mError = error;
+  mEnded.store(true, std::memory_order_release);
+  signalGui();
 }
 
-void ExportPass::postProgress() {
-  // One event waits at a time; it reads the latest count when it runs.
-  if (mProgressPosted.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      mReceiver.get(),
-      [this] {
-        mProgressPosted = false;
-        if (mCancelled || mDone) return;
-        if (Progress) Progress(mBytes.load(std::memory_order_relaxed));
-      },
-      Qt::QueuedConnection);
+void ExportPass::signalGui() {
+  // Adds one to the descriptor's counter; while the GUI thread has not read it, further
+  // signals only add up, so progress is coalesced to one wake.
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(mWakeFd, &one, sizeof one);
 }
 
-void ExportPass::postFinished(const QString& error) {
-  QMetaObject::invokeMethod(
-      mReceiver.get(),
-      [this, error] {
-        if (mCancelled || mDone) return;
-        // The copy thread has ended (this was its last act).
-        if (mThread.joinable()) mThread.join();
-        mDone = true;
-        if (Finished) Finished(error);
-      },
-      Qt::QueuedConnection);
+void ExportPass::deliver() {
+  uint64_t count = 0;
+  if (::read(mWakeFd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return;
+  if (mCancelled || mDone) return;
+  const bool ended = mEnded.load(std::memory_order_acquire);
+  // The latest count first, as the copy thread published it before it ended.
+  if (Progress) Progress(mBytes.load(std::memory_order_relaxed));
+  if (!ended || mCancelled || mDone) return;
+  // The copy thread has ended (signalling was its last act).
+  if (mThread.joinable()) mThread.join();
+  mDone = true;
+  if (Finished) Finished(mError);
 }
 
 }  // namespace media

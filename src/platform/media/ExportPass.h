@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-class QObject;
+class QSocketNotifier;
 
 namespace media {
 
@@ -24,8 +24,8 @@ namespace media {
 //   encoder and the muxer, write the
 //   header  ──── hands the contexts over ──▶ read, decode, convert, encode,
 //                                            write; at the end the trailer
-//   Progress(bytes)  ◀── queued, coalesced ──┤
-//   Finished(error)  ◀── queued, once ───────┘
+//   Progress(bytes)  ◀── signalled, coalesced ┤
+//   Finished(error)  ◀── signalled, once ─────┘
 //   cancel() / ~ExportPass(): stops the copy and joins the thread; no event
 //   arrives afterwards.
 //
@@ -76,15 +76,21 @@ class ExportPass {
 
  private:
   void copy();
-  void postProgress();
-  void postFinished(const QString& error);
+  // Copy thread: wakes the GUI thread (an eventfd it watches), which then reads the
+  // latest count and, once the copy has ended, its result. The descriptor's write and
+  // read order the two threads, in a way ThreadSanitizer sees too.
+  void signalGui();
+  // GUI thread: what the copy thread has signalled since the last wake.
+  void deliver();
 
   std::unique_ptr<Contexts> mContexts;
-  std::unique_ptr<QObject> mReceiver;  // queued events die with it
+  int mWakeFd = -1;
+  QSocketNotifier* mNotifier = nullptr;  // on the GUI thread; deleted late (see the destructor)
   std::thread mThread;
   std::atomic<bool> mStop{false};
-  std::atomic<bool> mProgressPosted{false};
+  std::atomic<bool> mEnded{false};  // the copy thread has set mError and ends
   std::atomic<int64_t> mBytes{0};
+  QString mError;           // written by the copy thread before mEnded, read after it
   bool mDone = false;       // GUI thread: Finished has been raised
   bool mCancelled = false;  // GUI thread: events are dropped
 };
