@@ -1,30 +1,159 @@
 // Fuzz target of the playlist document reader: index.xml as it comes from a
 // package made elsewhere, parsed and read into a playlist dictionary with
-// every track's record handed out as the track list takes it.
+// every track's record handed out as the track list takes it. The text is read
+// both ways, through the document's tree and through the reader that builds none,
+// and the two must agree: the same elements, names and values (against pugixml's
+// own tree), the same refusal with the same message, the same dictionary and
+// records.
 #include "library/playlistDocument.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/XmlDocument.h"
+#include "platform/framework/XmlReader.h"
 
 #include <QByteArray>
 
+#include <pugixml.hpp>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+#include <cstdio>
+// Stops the run, saying which comparison failed and how.
+void require(bool ok, const char* what, const QString& a = {}, const QString& b = {}) {
+  if (!ok) {
+    std::fprintf(stderr, "%s differ:\n  %s\n  %s\n", what, qPrintable(a), qPrintable(b));
+    std::abort();
+  }
+}
+
+// An element as a line of text: depth, name and attributes.
+std::string line(int depth, const char* name) { return std::to_string(depth) + "<" + name; }
+void addAttribute(std::string& s, const char* name, const char* value) {
+  s += " ";
+  s += name;
+  s += "=\"";
+  s += value;
+  s += "\"";
+}
+
+struct Lines : fw::XmlReader::Handler {
+  void startElement(const fw::XmlReader::Element& e) override {
+    std::string s = line(e.depth, e.name);
+    for (int i = 0; i < e.count; ++i) {
+      addAttribute(s, e.attributes[i].name, e.attributes[i].value);
+    }
+    lines.push_back(s);
+  }
+  std::vector<std::string> lines;
+};
+
+// The elements of pugixml's tree in document order; only the first root element's.
+void walk(const pugi::xml_node& node, int depth, std::vector<std::string>& out) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) {
+      continue;
+    }
+    std::string s = line(depth, c.name());
+    for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+      addAttribute(s, a.name(), a.value());
+    }
+    out.push_back(s);
+    walk(c, depth + 1, out);
+  }
+}
+
+struct Read {
+  bool ok = false;
+  QString error;
+  QStringList keys;
+  QStringList values;
+  std::vector<QString> records;
+};
+
+template <class Fn>
+Read readWith(Fn&& fn) {
+  Read r;
+  try {
+    const auto dic = fn([&r](const trackFields::Track& track) {
+      QString record;
+      for (const QString& t : track.text) {
+        record += t + QChar(0x1F);
+      }
+      r.records.push_back(record);
+    });
+    r.ok = true;
+    r.keys = dic->Keys();
+    // Every key the reader made can be looked up again.
+    for (const QString& key : r.keys) {
+      r.values << dic->Value(key).toString();
+    }
+  } catch (const fw::RuntimeException& e) {
+    // A damaged document is refused: that is the expected outcome.
+    r.error = e.Message();
+  }
+  return r;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const QString path = QStringLiteral("/fuzz/list.cvpp/index.xml");
+
+  // The elements, against pugixml's tree of the same text.
+  Lines lines;
+  QString streamedError;
+  try {
+    fw::XmlDocument doc;
+    doc.LoadXml(input, lines);
+  } catch (const fw::RuntimeException& e) {
+    streamedError = e.Message();
+  }
+  QString treeError;
   try {
     fw::XmlDocument doc;
     doc.LoadXml(input);
-    qsizetype seen = 0;
-    const auto dic = playlistDocument::read(
-        doc, QStringLiteral("/fuzz/list.cvpp/index.xml"), nullptr,
-        [&seen](const trackFields::Track& track) { seen += track.text[0].size(); });
-    // Every key the reader made can be looked up again.
-    for (const QString& key : dic->Keys()) {
-      dic->Value(key);
-    }
-  } catch (const fw::RuntimeException&) {
-    // A damaged document is refused: that is the expected outcome.
+  } catch (const fw::RuntimeException& e) {
+    treeError = e.Message();
+  }
+  require(streamedError == treeError, "errors", streamedError, treeError);
+  if (treeError.isEmpty()) {
+    QByteArray copy = input;
+    pugi::xml_document tree;
+    require(tree.load_buffer_inplace(copy.data(), static_cast<size_t>(copy.size()),
+                                     pugi::parse_default, pugi::encoding_utf8),
+            "acceptance");
+    std::vector<std::string> expected;
+    walk(tree, 1, expected);
+    QString ours, theirs;
+    for (const std::string& l : lines.lines) ours += QString::fromStdString(l) + "|";
+    for (const std::string& l : expected) theirs += QString::fromStdString(l) + "|";
+    require(lines.lines == expected, "elements", ours, theirs);
+  }
+
+  // The playlist read both ways.
+  const Read tree = readWith([&](const playlistDocument::TrackSink& sink) {
+    fw::XmlDocument doc;
+    doc.LoadXml(input);
+    return playlistDocument::read(doc, path, nullptr, sink);
+  });
+  const Read streamed = readWith([&](const playlistDocument::TrackSink& sink) {
+    fw::XmlDocument doc;
+    return playlistDocument::readText(doc, input, path, nullptr, sink);
+  });
+  require(tree.error == streamed.error, "read errors", streamed.error, tree.error);
+  require(tree.ok == streamed.ok, "read outcomes");
+  require(tree.keys == streamed.keys, "keys", streamed.keys.join('|'), tree.keys.join('|'));
+  require(tree.values == streamed.values, "values", streamed.values.join('|'),
+          tree.values.join('|'));
+  if (tree.ok) {
+    require(tree.records == streamed.records, "records");
   }
   return 0;
 }

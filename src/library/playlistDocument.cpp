@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/TextConversion.h"
 #include "platform/framework/XmlDocument.h"
+#include "platform/framework/XmlReader.h"
 
 namespace playlistDocument {
 
@@ -71,6 +73,33 @@ bool writable(const QString& v) {
       }
       ++i;
     } else if (unwritableUnit(u)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when s is printable ASCII only: the writer writes it back unchanged (what
+// writable() says of its text, told from its bytes).
+bool printableAscii(const char* s) {
+  for (; *s; ++s) {
+    if (static_cast<unsigned char>(*s) < 0x20 || static_cast<unsigned char>(*s) >= 0x7F) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when s (not empty) is a plain file name in printable ASCII: one that
+// playlistKeys::isPlainFileName and writable() take, told from its bytes. False says
+// nothing: the text is then looked at.
+bool plainAsciiName(const char* s) {
+  if (s[0] == '.' && (s[1] == 0 || (s[1] == '.' && s[2] == 0))) {
+    return false;
+  }
+  for (; *s; ++s) {
+    const auto c = static_cast<unsigned char>(*s);
+    if (c < 0x20 || c >= 0x7F || c == '/' || c == '\\') {
       return false;
     }
   }
@@ -161,12 +190,17 @@ struct TrackLayout {
   int stored[kCount] = {};
   QStringView storedSuffix[kCount];
   int storedCount = 0;
+  // The fewest bytes a track element can take: its required attributes, empty.
+  size_t minimumBytes = 4;
 
   TrackLayout() {
     using trackFields::kFields;
     for (int i = 0; i < kCount; ++i) {
       const trackFields::FieldSpec& f = kFields[i];
       attributes[i] = f.attribute;
+      if (f.required) {
+        minimumBytes += std::strlen(f.attribute) + 4;  // ` name=""`
+      }
       suffix[i] = trackFields::keySuffix(f.field);
       savedOrder[f.written] = i;
       savedAttributes[f.written] = f.attribute;
@@ -478,179 +512,363 @@ class DocumentText {
 
 }  // namespace
 
-std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
-                                     ProgressSheetGuard* progress, const TrackSink& onTrack) {
-  using trackFields::Convert;
-  using trackFields::kFields;
-  const TrackLayout& lay = layout();
-  LastText last;
-  Converted bass(general::convertBassToEQ);
-  Converted treble(general::convertTrebleToEQ);
-  auto dic = std::make_unique<fw::Dictionary>();
-  const fw::XmlNode root = doc.DocumentElement();
-  if (root.isNull()) {
-    throw XmlException(QStringLiteral("The playlist document has no root element"));
-  }
-  const char* name = root.rawAttribute("name");
-  const char* id = root.rawAttribute("id");
-  if (!name || !id) {
-    throw XmlException(QStringLiteral("The playlist element lacks its name or id"));
-  }
-  const int tracks = root.ChildCount();
-  dic->reserve(4 + lay.storedCount * tracks, 4 + tracks);
-  dic->setValue(QStringLiteral("name"), QString::fromUtf8(name));
-  dic->setValue(QStringLiteral("id"), QString::fromUtf8(id));
-  if (const char* columns = root.rawAttribute("columns")) {
-    dic->setValue(QStringLiteral("columns"), QString::fromUtf8(columns));
-  }
-  dic->setValue(QStringLiteral("path"), absolutePath);
+namespace {
 
-  if (progress) {
-    progress->setMaximum(tracks);
+// Reads a playlist document's root element and tracks into a new dictionary, fed by
+// the document's tree or by the reader as the elements come. Its callers raise, and
+// catch on their way out, fw::XmlException.
+class DocumentReader {
+ public:
+  DocumentReader(const QString& absolutePath, ProgressSheetGuard* progress,
+                 const TrackSink& onTrack, RecordFields recordFields = kAllFields)
+      : mPath(absolutePath),
+        mProgress(progress),
+        mOnTrack(onTrack),
+        mFields(recordFields),
+        mBass(general::convertBassToEQ),
+        mTreble(general::convertTrebleToEQ),
+        mDic(std::make_unique<fw::Dictionary>()),
+        mValues(static_cast<size_t>(kBatch * layout().storedCount)),
+        mKnown(kBatch) {}
+
+  // The root element's attributes (nullptr: absent).
+  void root(const char* name, const char* id, const char* columns) {
+    if (!name || !id) {
+      throw XmlException(QStringLiteral("The playlist element lacks its name or id"));
+    }
+    mDic->setValue(QStringLiteral("name"), QString::fromUtf8(name));
+    mDic->setValue(QStringLiteral("id"), QString::fromUtf8(id));
+    if (columns) {
+      mDic->setValue(QStringLiteral("columns"), QString::fromUtf8(columns));
+    }
+    mDic->setValue(QStringLiteral("path"), mPath);
   }
-  const char* saved[TrackLayout::kCount];  // in saved order
-  const char* raw[TrackLayout::kCount];    // in table order
-  trackFields::Track track;                // one record, written over for every track
+
+  // The number of tracks to come, or as it looks after the first of them: room is
+  // made for them and the bar set to them.
+  void expect(int tracks) {
+    mExpected = tracks;
+    mDic->reserve(4 + layout().storedCount * tracks, 4 + tracks);
+    if (mProgress) {
+      mProgress->setMaximum(tracks);
+    }
+  }
+  bool expecting() const { return mExpected >= 0; }
+  int count() const { return mCount; }
+  int pending() const { return mPending; }
+
+  // The next track, its attributes in saved order (nullptr: absent).
+  void track(const char* const* saved);
+
+  // The tracks of the batch into the dictionary.
+  void flush() {
+    checkPending();
+    mDic->setStoredFields(mStems, mPending, layout().storedSuffix, layout().storedCount,
+                          mValues.data());
+    mPending = 0;
+  }
+
+  // After the last track.
+  std::unique_ptr<fw::Dictionary> finish() {
+    flush();
+    if (mProgress && mExpected != mCount) {
+      mProgress->setMaximum(mCount);
+      if (mCount > 0) {
+        mProgress->step(mCount);
+      }
+    }
+    return std::move(mDic);
+  }
+
+  // On the way out of a failed read: an identifier of the batch that occurs twice
+  // comes before the fault found, when its first occurrence is already in.
+  void failed() { checkPending(); }
+
+ private:
+  static constexpr int kBatch = 64;
+
+  void checkPending() {
+    const QStringView bare(u"", 0);
+    mDic->peekFields(mStems, mPending, &bare, 1, mKnown.data());
+    for (int b = 0; b < mPending; ++b) {
+      if (mKnown[static_cast<size_t>(b)].found) {
+        mPending = 0;
+        throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(mIds[b]));
+      }
+    }
+  }
+  // True when an identifier of the batch is tid.
+  bool pendingHas(const QString& tid, size_t hash) const {
+    for (int b = 0; b < mPending; ++b) {
+      if (mIdHashes[b] == hash && mIds[b] == tid) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const QString mPath;
+  ProgressSheetGuard* const mProgress;
+  const TrackSink& mOnTrack;
+  const RecordFields mFields;
+  LastText mLast;
+  Converted mBass;
+  Converted mTreble;
+  std::unique_ptr<fw::Dictionary> mDic;
+  int mExpected = -1;
+  int mCount = 0;
+  trackFields::Track mTrack;  // one record, written over for every track
   // Tracks go into the dictionary a batch at a time, each batch in one call that finds
   // the fields' names once and every track's identifier once (its entries then need no
   // lookup), and shares a text that repeats from one track to the next. A batch holds
   // what its texts are read from: the document's own text, the fields' defaults and,
   // kept here, the converted bands.
-  constexpr int kBatch = 64;
-  const int fields = lay.storedCount;
-  QString ids[kBatch];
-  QStringView stems[kBatch];
-  size_t idHashes[kBatch] = {};
-  QByteArray keptBands[kBatch][2];  // bass, treble
-  std::vector<fw::Dictionary::Stored> values(static_cast<size_t>(kBatch * fields));
-  int pending = 0;
+  QString mIds[kBatch];
+  QStringView mStems[kBatch];
+  size_t mIdHashes[kBatch] = {};
+  QByteArray mKeptBands[kBatch][2];  // bass, treble
+  std::vector<fw::Dictionary::Stored> mValues;
+  int mPending = 0;
   // A batch's identifiers are looked for in the dictionary together, as it goes in (and
   // on the way out of a failed read: an identifier that occurs twice is the first fault
   // when it comes before the one found).
-  std::vector<fw::Dictionary::Stored> known(kBatch);
-  const auto checkPending = [&] {
-    const QStringView bare(u"", 0);
-    dic->peekFields(stems, pending, &bare, 1, known.data());
-    for (int b = 0; b < pending; ++b) {
-      if (known[static_cast<size_t>(b)].found) {
-        pending = 0;
-        throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(ids[b]));
+  std::vector<fw::Dictionary::Stored> mKnown;
+};
+
+void DocumentReader::track(const char* const* saved) {
+  using trackFields::Convert;
+  using trackFields::kFields;
+  const TrackLayout& lay = layout();
+  const int p = ++mCount;
+  // A track takes microseconds: the bar is told every few dozen of them
+  // (and at the last), which is far more often than it is drawn.
+  if (mProgress && (p % 32 == 1 || p == mExpected)) {
+    mProgress->step(p);
+  }
+  const char* raw[TrackLayout::kCount];  // in table order
+  for (int w = 0; w < TrackLayout::kCount; ++w) {
+    raw[lay.savedOrder[w]] = saved[w];
+  }
+  if (!raw[lay.id]) {
+    throw missing("id", p);
+  }
+  QString& tid = mIds[mPending];
+  tid = QString::fromUtf8(raw[lay.id]);
+  if (tid.isEmpty() || !general::isTrackKey(tid) ||
+      !(printableAscii(raw[lay.id]) || writable(tid))) {
+    throw XmlException(QStringLiteral("Track %1 has an invalid id").arg(p));
+  }
+  const size_t idHash = qHash(tid);
+  if (pendingHas(tid, idHash)) {
+    throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
+  }
+  for (int a = 0; a < TrackLayout::kCount; ++a) {
+    if (!raw[a] && kFields[a].required) {
+      throw missing(lay.attributes[a], p);
+    }
+  }
+  // The media file name leads into the package's Media folder: only a
+  // single plain name may do that (empty for a track kept by bookmark).
+  const char* rawPath = raw[lay.path];
+  if (*rawPath && !plainAsciiName(rawPath)) {
+    const QString& path = mLast.get(lay.path, rawPath);
+    if (!playlistKeys::isPlainFileName(path) || !writable(path)) {
+      throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
+    }
+  }
+  if (!isTimecode(raw[lay.time])) {
+    throw XmlException(QStringLiteral("Track %1 has an invalid time").arg(p));
+  }
+
+  // The entries of the track, in table order, as the UTF-8 text read: the
+  // dictionary makes each string when it is first asked for. The track key
+  // itself holds the title.
+  const int fields = lay.storedCount;
+  fw::Dictionary::Stored* v = mValues.data() + static_cast<ptrdiff_t>(mPending) * fields;
+  const char* readAs[TrackLayout::kCount] = {};  // the text each field reads as
+  for (int k = 0; k < fields; ++k) {
+    const int a = lay.stored[k];
+    const trackFields::FieldSpec& f = kFields[a];
+    readAs[a] = !raw[a]                                     ? f.defaultText
+                : f.convert == Convert::Balance && !*raw[a] ? f.defaultText
+                                                            : raw[a];
+    QByteArrayView text;
+    if (f.convert == Convert::BassBands || f.convert == Convert::TrebleBands) {
+      Converted& bands = f.convert == Convert::BassBands ? mBass : mTreble;
+      bands.get(readAs[a]);
+      QByteArray& kept = mKeptBands[mPending][f.convert == Convert::BassBands ? 0 : 1];
+      kept = bands.utf8();
+      text = kept;
+    } else if (*readAs[a]) {
+      text = QByteArrayView(readAs[a]);
+    } else if (raw[a]) {
+      text = QByteArrayView(raw[a]);
+    }
+    v[k] = fw::Dictionary::Stored{true, nullptr, text};
+  }
+  if (mOnTrack) {
+    for (int a = 0; a < TrackLayout::kCount; ++a) {
+      if (!((mFields >> a) & 1)) {
+        continue;
+      }
+      switch (kFields[a].convert) {
+        case Convert::Key:
+          put(mTrack.text[a], tid);
+          break;
+        case Convert::FileName:
+          put(mTrack.text[a], mLast.get(lay.path, rawPath));
+          break;
+        case Convert::BassBands:
+          put(mTrack.text[a], mBass.text());
+          break;
+        case Convert::TrebleBands:
+          put(mTrack.text[a], mTreble.text());
+          break;
+        default:
+          put(mTrack.text[a], mLast.get(a, readAs[a]));
       }
     }
-  };
-  const auto flush = [&] {
-    checkPending();
-    dic->setStoredFields(stems, pending, lay.storedSuffix, fields, values.data());
-    pending = 0;
-  };
-  // True when an identifier of the batch is tid.
-  const auto pendingHas = [&](const QString& tid, size_t hash) {
-    for (int b = 0; b < pending; ++b) {
-      if (idHashes[b] == hash && ids[b] == tid) {
-        return true;
+    mOnTrack(mTrack);
+  }
+  mStems[mPending] = tid;
+  mIdHashes[mPending] = idHash;
+  if (++mPending == kBatch) {
+    flush();
+  }
+}
+
+// The reader's side: the root element, then every element inside it is a track.
+// The first fault (of the document or of a track) ends what the dictionary gets.
+class StreamedDocument : public fw::XmlReader::Handler {
+ public:
+  explicit StreamedDocument(DocumentReader& reader) : mReader(reader) {}
+
+  void begin(size_t size) override { mSize = size; }
+  void startElement(const fw::XmlReader::Element& e) override {
+    if (mFault) {
+      return;
+    }
+    try {
+      element(e);
+    } catch (...) {
+      mFault = std::current_exception();
+    }
+  }
+  // The last batch goes in while the text it was read from is still there.
+  void end() override {
+    if (!mFault) {
+      try {
+        mDic = mReader.finish();
+      } catch (...) {
+        mFault = std::current_exception();
       }
     }
-    return false;
-  };
-  int p = 0;
+  }
+  // The first fault of the document's contents, once the reader is through.
+  std::exception_ptr fault() const { return mFault; }
+  std::unique_ptr<fw::Dictionary> takeDictionary() { return std::move(mDic); }
+
+ private:
+  void element(const fw::XmlReader::Element& e) {
+    if (e.depth == 1) {
+      static const char* const kRoot[] = {"name", "id", "columns"};
+      const char* values[3];
+      fw::XmlReader::Find(e, kRoot, 3, values);
+      mReader.root(values[0], values[1], values[2]);
+      return;
+    }
+    if (e.depth != 2) {
+      return;
+    }
+    if (mReader.count() == 0) {
+      mFirst = e.offset;
+    }
+    // A document keeps the saved order, so the names are looked for in it.
+    const char* saved[TrackLayout::kCount];
+    fw::XmlReader::Find(e, layout().savedAttributes, TrackLayout::kCount, saved);
+    try {
+      mReader.track(saved);
+    } catch (const XmlException&) {
+      mReader.failed();
+      throw;
+    }
+    if (!mReader.expecting() && mReader.pending() == 0) {
+      // The first batch is in: the rest of the text holds about as many tracks per
+      // byte as it did. Room is made for them (and never for more than the rest
+      // could hold).
+      const size_t left = mSize > e.offset ? mSize - e.offset : 0;
+      const double perByte = static_cast<double>(mReader.count() - 1) /
+                             static_cast<double>(std::max<size_t>(e.offset - mFirst, 1));
+      const double most = static_cast<double>(left / layout().minimumBytes);
+      mReader.expect(mReader.count() +
+                     static_cast<int>(std::min(static_cast<double>(left) * perByte, most)));
+    }
+  }
+
+  DocumentReader& mReader;
+  size_t mSize = 0;
+  size_t mFirst = 0;
+  std::exception_ptr mFault;
+  std::unique_ptr<fw::Dictionary> mDic;
+};
+
+}  // namespace
+
+std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
+                                     ProgressSheetGuard* progress, const TrackSink& onTrack) {
+  const fw::XmlNode root = doc.DocumentElement();
+  if (root.isNull()) {
+    throw XmlException(QStringLiteral("The playlist document has no root element"));
+  }
+  DocumentReader reader(absolutePath, progress, onTrack);
+  reader.root(root.rawAttribute("name"), root.rawAttribute("id"), root.rawAttribute("columns"));
+  reader.expect(root.ChildCount());
+  const char* saved[TrackLayout::kCount];  // in saved order
   try {
     for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
-      ++p;
-      // A track takes microseconds: the bar is told every few dozen of them
-      // (and at the last), which is far more often than it is drawn.
-      if (progress && (p % 32 == 1 || p == tracks)) {
-        progress->step(p);
-      }
       // A document keeps the saved order, so the names are looked for in it.
-      t.rawAttributes(lay.savedAttributes, TrackLayout::kCount, saved);
-      for (int w = 0; w < TrackLayout::kCount; ++w) {
-        raw[lay.savedOrder[w]] = saved[w];
-      }
-      if (!raw[lay.id]) {
-        throw missing("id", p);
-      }
-      QString& tid = ids[pending];
-      tid = QString::fromUtf8(raw[lay.id]);
-      if (tid.isEmpty() || !general::isTrackKey(tid) || !writable(tid)) {
-        throw XmlException(QStringLiteral("Track %1 has an invalid id").arg(p));
-      }
-      const size_t idHash = qHash(tid);
-      if (pendingHas(tid, idHash)) {
-        throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
-      }
-      for (int a = 0; a < TrackLayout::kCount; ++a) {
-        if (!raw[a] && kFields[a].required) {
-          throw missing(lay.attributes[a], p);
-        }
-      }
-      // The media file name leads into the package's Media folder: only a
-      // single plain name may do that (empty for a track kept by bookmark).
-      const QString& path = last.get(lay.path, raw[lay.path]);
-      if (!path.isEmpty() && (!playlistKeys::isPlainFileName(path) || !writable(path))) {
-        throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
-      }
-      if (!isTimecode(raw[lay.time])) {
-        throw XmlException(QStringLiteral("Track %1 has an invalid time").arg(p));
-      }
-
-      // The entries of the track, in table order, as the UTF-8 text read: the
-      // dictionary makes each string when it is first asked for. The track key
-      // itself holds the title.
-      fw::Dictionary::Stored* v = values.data() + static_cast<ptrdiff_t>(pending) * fields;
-      const char* readAs[TrackLayout::kCount] = {};  // the text each field reads as
-      for (int k = 0; k < fields; ++k) {
-        const int a = lay.stored[k];
-        const trackFields::FieldSpec& f = kFields[a];
-        readAs[a] = !raw[a]                                     ? f.defaultText
-                    : f.convert == Convert::Balance && !*raw[a] ? f.defaultText
-                                                                : raw[a];
-        QByteArrayView text;
-        if (f.convert == Convert::BassBands || f.convert == Convert::TrebleBands) {
-          Converted& bands = f.convert == Convert::BassBands ? bass : treble;
-          bands.get(readAs[a]);
-          QByteArray& kept = keptBands[pending][f.convert == Convert::BassBands ? 0 : 1];
-          kept = bands.utf8();
-          text = kept;
-        } else if (*readAs[a]) {
-          text = QByteArrayView(readAs[a]);
-        } else if (raw[a]) {
-          text = QByteArrayView(raw[a]);
-        }
-        v[k] = fw::Dictionary::Stored{true, nullptr, text};
-      }
-      if (onTrack) {
-        for (int a = 0; a < TrackLayout::kCount; ++a) {
-          switch (kFields[a].convert) {
-            case Convert::Key:
-              put(track.text[a], tid);
-              break;
-            case Convert::FileName:
-              put(track.text[a], path);
-              break;
-            case Convert::BassBands:
-              put(track.text[a], bass.text());
-              break;
-            case Convert::TrebleBands:
-              put(track.text[a], treble.text());
-              break;
-            default:
-              put(track.text[a], last.get(a, readAs[a]));
-          }
-        }
-        onTrack(track);
-      }
-      stems[pending] = tid;
-      idHashes[pending] = idHash;
-      if (++pending == kBatch) {
-        flush();
-      }
+      t.rawAttributes(layout().savedAttributes, TrackLayout::kCount, saved);
+      reader.track(saved);
     }
-    flush();
+    return reader.finish();
   } catch (const XmlException&) {
-    checkPending();
+    reader.failed();
     throw;
   }
-  return dic;
+}
+
+namespace {
+// Reads the document through load, which loads doc from the text with a handler.
+template <class Load>
+std::unique_ptr<fw::Dictionary> readStreamed(DocumentReader& reader, std::exception_ptr* trackFault,
+                                             Load&& load) {
+  StreamedDocument streamed(reader);
+  load(streamed);  // raises only what makes the text no document
+  const std::exception_ptr fault = streamed.fault();
+  if (fault) {
+    if (!trackFault) {
+      std::rethrow_exception(fault);
+    }
+    *trackFault = fault;
+  }
+  return streamed.takeDictionary();
+}
+}  // namespace
+
+std::unique_ptr<fw::Dictionary> readFile(fw::XmlDocument& doc, const QString& path,
+                                         ProgressSheetGuard* progress, const TrackSink& onTrack,
+                                         std::exception_ptr* trackFault,
+                                         RecordFields recordFields) {
+  DocumentReader reader(path, progress, onTrack, recordFields);
+  return readStreamed(reader, trackFault,
+                      [&](fw::XmlReader::Handler& h) { doc.LoadFile(path, h); });
+}
+
+std::unique_ptr<fw::Dictionary> readText(fw::XmlDocument& doc, const QByteArray& utf8,
+                                         const QString& absolutePath, ProgressSheetGuard* progress,
+                                         const TrackSink& onTrack) {
+  DocumentReader reader(absolutePath, progress, onTrack);
+  return readStreamed(reader, nullptr, [&](fw::XmlReader::Handler& h) { doc.LoadXml(utf8, h); });
 }
 
 fw::XmlNode appendRoot(fw::XmlDocument& doc, const QString& id, const QString& name) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -36,8 +38,31 @@ namespace playlistDocument {
 // it makes of the tracks is meant for use only once the read has succeeded
 // (an identifier that occurs twice may be found a few dozen tracks later).
 using TrackSink = std::function<void(const trackFields::Track&)>;
+// The fields a record holds (bit i: field i of trackFields::kFields); the others stay
+// empty, and their texts are never made.
+using RecordFields = uint64_t;
+inline constexpr RecordFields kAllFields = ~RecordFields{0};
 std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& absolutePath,
                                      ProgressSheetGuard* progress, const TrackSink& onTrack = {});
+
+// The same straight from the document file at path (its absolute path), read once
+// without building the document's tree: doc is loaded from it keeping its root
+// element only (as fw::XmlDocument::KeepRootOnly leaves it). Raises what
+// doc.LoadFile(path) and then read() would: a document that is not well-formed
+// raises its fault, whatever its tracks hold, else a damaged track its own. The
+// progress bar's maximum is the number of tracks as the text's first tracks let it
+// be foreseen, and the number read at the end. With trackFault given, a well-formed
+// document's damaged track does not raise: its fault is put there, and the result is
+// null (doc keeps the root element). The records hold recordFields only.
+std::unique_ptr<fw::Dictionary> readFile(fw::XmlDocument& doc, const QString& path,
+                                         ProgressSheetGuard* progress,
+                                         const TrackSink& onTrack = {},
+                                         std::exception_ptr* trackFault = nullptr,
+                                         RecordFields recordFields = kAllFields);
+// The same from the document's text.
+std::unique_ptr<fw::Dictionary> readText(fw::XmlDocument& doc, const QByteArray& utf8,
+                                         const QString& absolutePath, ProgressSheetGuard* progress,
+                                         const TrackSink& onTrack = {});
 
 // The saved document of every row of list (in list order) and dic: the text
 // that is written to index.xml, and the same as UTF-8. Raises KeyNotFoundException when

@@ -7,17 +7,23 @@
 #include "library/frmProgress.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
+#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/ListBox.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/XmlDocument.h"
+#include "platform/framework/XmlReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <exception>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -45,8 +51,7 @@ bool packageReadable(const fw::FolderItem& package) {
   const fw::FolderItem indexXml = package.Child(QStringLiteral("index.xml"));
   try {
     fw::XmlDocument doc;
-    doc.LoadFile(indexXml.NativePath());
-    playlistDocument::read(doc, indexXml.NativePath(), nullptr);
+    playlistDocument::readFile(doc, indexXml.NativePath(), nullptr);
     return true;
   } catch (const fw::RuntimeException&) {
     return false;
@@ -66,15 +71,50 @@ QString keepAside(const fw::FolderItem& package) {
   return aside;
 }
 
+// What reading a playlist document whole gives the open: the dictionary, the track
+// list's rows (made pending, from the tracks as they were read) and their lengths
+// added up, or the first damaged track's fault.
+struct ReadTracks {
+  std::shared_ptr<fw::Dictionary> dic;
+  std::vector<fw::ListBox::Row> rows;
+  double totalSeconds = 0;
+  std::exception_ptr fault;
+};
+
 namespace {
 
 bool gQuiet = false;
 
-struct Parsed {
-  std::shared_ptr<fw::XmlDocument> doc;
-  QString path;
-};
-Parsed gParsed;
+ListedDocument gParsed;
+
+// Reads the document at path whole into doc (its root element) and tracks. Raises
+// when the document is not well-formed, and (without trackFault) on a damaged track.
+void readWhole(fw::XmlDocument& doc, const QString& path, ReadTracks& tracks,
+               ProgressSheetGuard* progress, bool trackFault) {
+  static const int kKey = trackFields::indexOf(trackFields::Field::id);
+  static const int kTime = trackFields::indexOf(trackFields::Field::time);
+  tracks.rows.clear();
+  tracks.totalSeconds = 0;
+  // Room for as many rows as the file could hold tracks of a few hundred bytes: what
+  // is never filled is never touched.
+  tracks.rows.reserve(static_cast<size_t>(QFileInfo(path).size() / 256));
+  tracks.dic = playlistDocument::readFile(
+      doc, path, progress,
+      [&tracks](const trackFields::Track& track) {
+        fw::ListBox::Row& row = tracks.rows.emplace_back();
+        row.maker = &trackListContents::playlistRowMaker();
+        row.tags.emplace_back(track.text[kKey]);
+        bool ok = false;
+        const double seconds = trackListContents::lengthSeconds(track.text[kTime], &ok);
+        row.amount = trackListContents::lengthMicros(seconds);
+        tracks.totalSeconds += seconds;
+      },
+      trackFault ? &tracks.fault : nullptr,
+      playlistDocument::RecordFields{1} << kKey | playlistDocument::RecordFields{1} << kTime);
+  if (tracks.fault) {
+    tracks.rows = {};
+  }
+}
 
 void tell(const QString& message) {
   if (gQuiet) {
@@ -89,12 +129,25 @@ void tell(const QString& message) {
 QuietLoadErrors::QuietLoadErrors() : mWas(gQuiet) { gQuiet = true; }
 QuietLoadErrors::~QuietLoadErrors() { gQuiet = mWas; }
 
-void keepParsed(std::shared_ptr<fw::XmlDocument> doc, const QString& path) {
-  gParsed = {std::move(doc), path};
+ListedDocument readListed(const QString& path, bool whole) {
+  ListedDocument listed{std::make_shared<fw::XmlDocument>(), path, nullptr};
+  if (whole) {
+    listed.tracks = std::make_shared<ReadTracks>();
+    readWhole(*listed.doc, path, *listed.tracks, nullptr, true);
+  } else {
+    // Only the root element is taken; the rest is read over, and must be well-formed.
+    struct RootOnly : fw::XmlReader::Handler {
+      void startElement(const fw::XmlReader::Element&) override {}
+    } rootOnly;
+    listed.doc->LoadFile(path, rootOnly);
+  }
+  return listed;
 }
 
+void keepParsed(ListedDocument listed) { gParsed = std::move(listed); }
+
 bool openDocument(const fw::FolderItem& f) {
-  Parsed parsed = std::move(gParsed);
+  ListedDocument parsed = std::move(gParsed);
   gParsed = {};
   ProgressSheetGuard sheet(QStringLiteral("Opening playlist..."));
   if (!f.IsValid() || !f.Exists()) {
@@ -104,42 +157,36 @@ bool openDocument(const fw::FolderItem& f) {
   }
   try {
     std::shared_ptr<fw::XmlDocument> doc;
-    if (parsed.doc && parsed.path == f.NativePath() &&
+    ReadTracks read;
+    if (parsed.doc && parsed.tracks && parsed.path == f.NativePath() &&
         parsed.doc->IsLoadedFromUnchanged(f.NativePath())) {
       doc = std::move(parsed.doc);
+      read = std::move(*parsed.tracks);
+      parsed = {};
+      if (read.fault) {
+        std::rethrow_exception(read.fault);
+      }
+      if (sheet.active()) {
+        const int tracks = static_cast<int>(read.rows.size());
+        sheet.setMaximum(tracks);
+        if (tracks > 0) {
+          sheet.step(tracks);
+        }
+      }
     } else {
       parsed = {};
       doc = std::make_shared<fw::XmlDocument>();
-      doc->LoadFile(f.NativePath());
+      readWhole(*doc, f.NativePath(), read, sheet.active() ? &sheet : nullptr, false);
     }
-    // The list's rows come pending from the tracks as they are read (the list
-    // makes those it shows), and their lengths are added up on the way.
-    std::vector<fw::ListBox::Row> rows;
-    rows.reserve(static_cast<size_t>(doc->DocumentElement().ChildCount()));
-    double totalSeconds = 0;
-    std::shared_ptr<fw::Dictionary> dic = playlistDocument::read(
-        *doc, f.NativePath(), sheet.active() ? &sheet : nullptr,
-        [&rows, &totalSeconds](const trackFields::Track& track) {
-          static const int kKey = trackFields::indexOf(trackFields::Field::id);
-          static const int kTime = trackFields::indexOf(trackFields::Field::time);
-          fw::ListBox::Row& row = rows.emplace_back();
-          row.maker = &trackListContents::playlistRowMaker();
-          row.tags.emplace_back(track.text[kKey]);
-          bool ok = false;
-          const double seconds = trackListContents::lengthSeconds(track.text[kTime], &ok);
-          row.amount = trackListContents::lengthMicros(seconds);
-          totalSeconds += seconds;
-        });
     // The whole document has been read: only now does it replace the open
     // playlist, so a damaged file never leaves half a playlist behind. Its
     // tracks now live in the dictionary and the rows; the document keeps what
     // names the playlist and where it was read from.
-    doc->KeepRootOnly();
     general::currentPlaylist = doc;
     general::currentPlaylistFile = f;
-    general::currentPlaylistDic = dic;
-    general::populateListFromRows(std::move(rows), totalSeconds);
-    // The text and tree of the document, and any playlist open before, are gone.
+    general::currentPlaylistDic = read.dic;
+    general::populateListFromRows(std::move(read.rows), read.totalSeconds);
+    // The text of the document, and any playlist open before, are gone.
     fw::ReleaseFreeMemory();
     general::boolDirty = false;
   } catch (const fw::RuntimeException& e) {

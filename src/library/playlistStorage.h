@@ -53,11 +53,24 @@ class QuietLoadErrors {
   bool mWas;
 };
 
-// Hands the parse of a document that is about to be opened to openDocument,
-// which takes it instead of parsing the file again when it opens that same
-// file unchanged (the library reader parses the first playlist for its name,
-// and start-up then opens it). The next openDocument drops it in any case.
-void keepParsed(std::shared_ptr<fw::XmlDocument> doc, const QString& path);
+// A playlist document as the playlists list reads it: its root element (doc holds
+// that only, and knows the file it was read from) and, when it was read whole, what
+// opening it takes.
+struct ListedDocument {
+  std::shared_ptr<fw::XmlDocument> doc;
+  QString path;
+  std::shared_ptr<struct ReadTracks> tracks;  // null when only the root was kept
+};
+// Reads the playlist document at path (once, building no tree): its root element,
+// and when `whole` its tracks too, for the open that may follow. Raises
+// fw::XmlException when the document is not well-formed; a damaged track does not
+// raise here (the open that takes the read reports it).
+ListedDocument readListed(const QString& path, bool whole);
+// Hands the read of a document that is about to be opened to openDocument, which
+// takes it instead of reading the file again when it opens that same file unchanged
+// (the library reader reads the first playlist for its name, and start-up then opens
+// it). The next openDocument drops it in any case.
+void keepParsed(ListedDocument listed);
 
 // True when package is a folder of its own and its index.xml a regular file,
 // neither of them a link: the library never reads or writes through a link

@@ -57,14 +57,14 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
     // read, its name is taken from it rather than parsing the file again.
     const fw::XmlDocument* open = general::currentPlaylist.get();
     QString title;
-    std::shared_ptr<fw::XmlDocument> parsed;
+    playlistStorage::ListedDocument parsed;
     if (open && open->IsLoadedFromUnchanged(doc.NativePath())) {
       title = open->DocumentElement().GetAttribute(QStringLiteral("name"));
     } else {
       try {
-        parsed = std::make_shared<fw::XmlDocument>();
-        parsed->LoadFile(doc.NativePath());
-        title = parsed->DocumentElement().GetAttribute(QStringLiteral("name"));
+        // The first playlist listed is the one start-up opens: it is read whole, once.
+        parsed = playlistStorage::readListed(doc.NativePath(), entries.empty());
+        title = parsed.doc->DocumentElement().GetAttribute(QStringLiteral("name"));
       } catch (const fw::XmlException&) {
         continue;  // a damaged package gets no row
       }
@@ -77,10 +77,8 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
       }
       title = name.left(name.size() - 5);
     }
-    if (entries.empty() && parsed) {
-      // The first playlist listed is the one start-up opens: it is not parsed
-      // twice.
-      playlistStorage::keepParsed(std::move(parsed), doc.NativePath());
+    if (entries.empty() && parsed.doc) {
+      playlistStorage::keepParsed(std::move(parsed));
     }
     entries.push_back({name, title});
   }

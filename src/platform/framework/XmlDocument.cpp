@@ -205,12 +205,12 @@ void XmlDocument::load(QByteArray data, const QString& origin) {
   }
 }
 
-void XmlDocument::LoadFile(const QString& path) {
+QByteArray XmlDocument::readFile(const QString& path, FileStamp* stamp) {
+  mStamp = FileStamp();
   QFile f(path);
   // Only a regular file is read: opening a FIFO would wait for a writer
   // forever, a device would never end.
-  FileStamp stamp;
-  if (!stampOf(path, &stamp)) {
+  if (!stampOf(path, stamp)) {
     mDoc->reset();
     mBuffer.clear();
     throw XmlException(QStringLiteral("%1: not a regular file").arg(path));
@@ -226,7 +226,10 @@ void XmlDocument::LoadFile(const QString& path) {
     mBuffer.clear();
     throw XmlException(QStringLiteral("%1: %2").arg(path, f.errorString()));
   }
-  load(std::move(data), path);
+  return data;
+}
+
+void XmlDocument::settle(const FileStamp& stamp) {
   // Taken before the read, a write since then makes the file differ from it,
   // except a write of the same size within the file system's timestamp step
   // (up to 2 s): a file changed that recently is never taken as unchanged.
@@ -235,6 +238,54 @@ void XmlDocument::LoadFile(const QString& path) {
   const long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
   if (stamp.modifiedNs < nowNs - kSettledNs) {
     mStamp = stamp;
+  }
+}
+
+void XmlDocument::LoadFile(const QString& path) {
+  FileStamp stamp;
+  QByteArray data = readFile(path, &stamp);
+  load(std::move(data), path);
+  settle(stamp);
+}
+
+void XmlDocument::LoadFile(const QString& path, XmlReader::Handler& handler) {
+  FileStamp stamp;
+  QByteArray data = readFile(path, &stamp);
+  stream(std::move(data), path, handler);
+  settle(stamp);
+}
+
+void XmlDocument::LoadXml(const QByteArray& utf8, XmlReader::Handler& handler) {
+  stream(utf8, QStringLiteral("XML text"), handler);
+}
+
+void XmlDocument::stream(QByteArray data, const QString& origin, XmlReader::Handler& handler) {
+  mStamp = FileStamp();
+  mDoc->reset();
+  mBuffer = QByteArray();
+  // The root element is copied as it is read (as KeepRootOnly keeps it), before the
+  // handler sees it; the text goes with the read.
+  struct KeepRoot : XmlReader::Handler {
+    KeepRoot(pugi::xml_document& into, XmlReader::Handler& then) : doc(into), next(then) {}
+    void begin(size_t size) override { next.begin(size); }
+    void end() override { next.end(); }
+    void startElement(const XmlReader::Element& e) override {
+      if (e.depth == 1) {
+        pugi::xml_node root = doc.append_child(e.name);
+        for (int i = 0; i < e.count; ++i) {
+          root.append_attribute(e.attributes[i].name).set_value(e.attributes[i].value);
+        }
+      }
+      next.startElement(e);
+    }
+    pugi::xml_document& doc;
+    XmlReader::Handler& next;
+  } keep(*mDoc, handler);
+  try {
+    XmlReader::Read(data.data(), static_cast<size_t>(data.size()), origin, keep);
+  } catch (...) {
+    mDoc->reset();
+    throw;
   }
 }
 

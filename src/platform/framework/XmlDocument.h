@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/framework/RuntimeException.h"
+#include "platform/framework/XmlReader.h"
 
 namespace pugi {
 class xml_document;
@@ -85,6 +86,14 @@ class XmlDocument {
   void LoadXml(const QString& text);
   void LoadXml(const QByteArray& utf8);
 
+  // The same without building the document's tree: every element's start tag goes to
+  // handler as it is read (XmlReader), and the document then holds what KeepRootOnly
+  // leaves (IsLoadedFromUnchanged answers as after LoadFile). Raises as LoadFile and
+  // LoadXml do; when the text reads but the handler raised, its exception (the
+  // document is then empty).
+  void LoadFile(const QString& path, XmlReader::Handler& handler);
+  void LoadXml(const QByteArray& utf8, XmlReader::Handler& handler);
+
   // Whether the content was read by LoadFile from the file now at path, and
   // that file has not been written, replaced or renamed since (same file,
   // size, modification and change times). A file changed less than two
@@ -110,17 +119,22 @@ class XmlDocument {
   QString ToString() const;
 
  private:
-  void load(QByteArray data, const QString& origin);
-  // The text of the loaded document: it is parsed in place, so the texts of
-  // mDoc's nodes and attributes point into it while it lives.
-  QByteArray mBuffer;
-  std::unique_ptr<pugi::xml_document> mDoc;
   // What LoadFile saw of its file; all zero when the content came otherwise.
   struct FileStamp {
     unsigned long long device = 0, inode = 0;
     long long size = 0, modifiedNs = 0, changedNs = 0;
     bool operator==(const FileStamp&) const = default;
   };
+  void load(QByteArray data, const QString& origin);
+  void stream(QByteArray data, const QString& origin, XmlReader::Handler& handler);
+  // The file's text, with what stampOf saw of it before it was read.
+  QByteArray readFile(const QString& path, FileStamp* stamp);
+  // Takes stamp as the loaded file's, unless the file changed too recently to tell.
+  void settle(const FileStamp& stamp);
+  // The text of the loaded document: it is parsed in place, so the texts of
+  // mDoc's nodes and attributes point into it while it lives.
+  QByteArray mBuffer;
+  std::unique_ptr<pugi::xml_document> mDoc;
   static bool stampOf(const QString& path, FileStamp* stamp);
   FileStamp mStamp;
 };

@@ -1,6 +1,9 @@
 #include "PlaylistFixture.h"
 
+#include <QDateTime>
+
 #include "library/listedTracks.h"
+#include "library/listsView.h"
 #include "library/playlistDocument.h"
 #include "library/playlistStorage.h"
 #include "platform/framework/XmlDocument.h"
@@ -387,4 +390,155 @@ TEST_F(PlaylistStorage, LongDocumentsReadWholeAndReportTheirFirstFault) {
       EXPECT_EQ(e.Message(), c.message);
     }
   }
+}
+
+// Read straight from its text, building no tree, a document gives what its tree gives:
+// the same dictionary and track records, or the same first fault, a fault of the text
+// coming before any fault of a track. The bar ends at the number of tracks read,
+// whatever the first tracks let it foresee.
+TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
+  const auto tracksOf = [](int count, const std::map<int, std::map<QString, QString>>& over) {
+    QStringList tracks;
+    for (int i = 0; i < count; ++i) {
+      std::map<QString, QString> a = {{"artist", QString("Artist %1").arg(i / 3)},
+                                      {"bass", i % 5 ? "100" : "1,2,3,4,5"},
+                                      {"balance", i % 4 ? "" : "30%"}};
+      if (const auto it = over.find(i); it != over.end()) {
+        for (const auto& [k, v] : it->second) a[k] = v;
+      }
+      const QString id = a.count("id") ? a["id"] : QString("t%1").arg(i);
+      a.erase("id");
+      tracks << track(id, a);
+    }
+    return tracks;
+  };
+  const struct {
+    const char* what;
+    QByteArray xml;
+  } cases[] = {
+      {"empty", playlistXml("E", {}).toUtf8()},
+      {"awkward texts", playlistXml("Caf\xC3\xA9 &amp; &lt;Friends&gt;",
+                                    {track("111",
+                                           {{"name", "Fish &amp; &#x43;hips&#10;&#9;x"},
+                                            {"artist", "a\tb\r\nc"},
+                                            {"loop4in", "2.5"},
+                                            {"markerlabels", "&foo;&#;"}},
+                                           {"bookmark", "markerlabels", "markerlocs"}),
+                                     track("222", {{"path", ""}, {"album", "\xC3\xA9"}})})
+                            .toUtf8()},
+      {"several batches", playlistXml("Long", tracksOf(200, {})).toUtf8()},
+      {"exactly one batch", playlistXml("One", tracksOf(64, {})).toUtf8()},
+      {"a repeated id across batches",
+       playlistXml("Bad", tracksOf(150, {{100, {{"id", "t3"}}}})).toUtf8()},
+      {"a repeated id in the last batch",
+       playlistXml("Bad", tracksOf(150, {{149, {{"id", "t140"}}}})).toUtf8()},
+      {"a bad time in the second batch",
+       playlistXml("Bad", tracksOf(70, {{65, {{"time", "soon"}}}})).toUtf8()},
+      {"a damaged track, then a damaged text",
+       playlistXml("Bad", tracksOf(100, {{5, {{"id", "t1"}}}})).toUtf8().chopped(3)},
+      {"a damaged track, then a second root",
+       playlistXml("Bad", tracksOf(10, {{5, {{"time", "soon"}}}})).toUtf8() + "<playlist/>"},
+      {"no name", "<playlist id=\"x\"><track id=\"1\"/></playlist>"},
+      {"tracks nested deeper and named otherwise",
+       playlistXml("N", {track("1"), "<group>" + track("2") + "</group>"}).toUtf8()},
+  };
+  struct Outcome {
+    QString error;
+    QStringList keys, values;
+    QStringList records;
+  };
+  const auto outcome = [](auto&& read) {
+    Outcome o;
+    try {
+      const std::unique_ptr<fw::Dictionary> d = read([&o](const trackFields::Track& t) {
+        QStringList fields;
+        for (const QString& f : t.text) fields << f;
+        o.records << fields.join('|');
+      });
+      o.keys = d->Keys();
+      for (const QString& k : o.keys) o.values << d->Value(k).toString();
+    } catch (const fw::XmlException& e) {
+      o.error = e.Message();
+      o.records.clear();  // records are for a read that succeeds
+    }
+    return o;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome tree = outcome([&](const playlistDocument::TrackSink& sink) {
+      fw::XmlDocument doc;
+      doc.LoadXml(c.xml);
+      return playlistDocument::read(doc, "/p/index.xml", nullptr, sink);
+    });
+    int barMaximum = -1, barValue = -1;
+    const Outcome text = outcome([&](const playlistDocument::TrackSink& sink) {
+      ProgressSheetGuard sheet("Opening playlist...");
+      fw::XmlDocument doc;
+      auto d = playlistDocument::readText(doc, c.xml, "/p/index.xml", &sheet, sink);
+      barMaximum = frmProgress::instance().barMaximum();
+      barValue = frmProgress::instance().ProgressBar1()->Value();
+      EXPECT_EQ(doc.DocumentElement().GetAttribute("name"), d->Value("name").toString());
+      EXPECT_EQ(doc.DocumentElement().ChildCount(), 0);
+      return d;
+    });
+    EXPECT_EQ(text.error, tree.error);
+    EXPECT_EQ(text.keys, tree.keys);
+    EXPECT_EQ(text.values, tree.values);
+    EXPECT_EQ(text.records, tree.records);
+    if (tree.error.isEmpty()) {
+      EXPECT_EQ(barMaximum, text.records.size());
+      EXPECT_EQ(barValue, text.records.size());
+    }
+  }
+}
+
+// The library's first playlist is read whole as it is listed, and opening it takes
+// that read: a package whose text is sound but whose tracks are damaged is listed and
+// refuses to open; a document rewritten after the listing is read again.
+TEST_F(PlaylistStorage, TheFirstListedPlaylistIsOpenedFromItsListingRead) {
+  const auto writeOld = [this](const QString& folder, const QString& xml) {
+    const QString dir = writePackage(folder, xml);
+    QFile f(dir + "/index.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+  };
+  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
+  writeOld("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
+  writeFile(libPath() + "/index", "a.cvpp\nb.cvpp\n");
+  lists().addPlaylistHeading("PLAYLISTS");
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lists().playlists.RowCount(), 3);
+  EXPECT_EQ(lists().playlists.Cell(1, 0), "Alpha");
+  EXPECT_EQ(lists().playlists.Cell(2, 0), "Beta");
+  ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
+  EXPECT_TRUE(messages.isEmpty());
+  ASSERT_EQ(list().RowCount(), 2);
+  EXPECT_EQ(dic().Value("2").toString(), "Two & Co");
+  EXPECT_EQ(general::currentPlaylist->DocumentElement().GetAttribute("name"), "Alpha");
+  EXPECT_EQ(general::currentPlaylist->DocumentElement().ChildCount(), 0);
+  EXPECT_TRUE(general::currentPlaylist->IsLoadedFromUnchanged(libPath() + "/a.cvpp/index.xml"));
+
+  // Beta first: listed, and refused as it opens, Alpha staying open.
+  writeFile(libPath() + "/index", "b.cvpp\na.cvpp\n");
+  lists().playlists.DeleteAllRows();
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lists().playlists.RowCount(), 2);
+  EXPECT_EQ(lists().playlists.Cell(0, 0), "Beta");
+  EXPECT_FALSE(general::loadPlaylistNew("b.cvpp"));
+  EXPECT_EQ(messages, QStringList{kLoadError});
+  EXPECT_EQ(dic().Value("name").toString(), "Alpha");
+  EXPECT_EQ(list().RowCount(), 2);
+
+  // Listed, then rewritten: the open reads the new text.
+  messages.clear();
+  writeFile(libPath() + "/index", "a.cvpp\nb.cvpp\n");
+  general::currentPlaylist.reset();  // the open playlist's title is not taken from it
+  lists().playlists.DeleteAllRows();
+  trackList::populatePlaylistNew();
+  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("3"), track("4")}));
+  ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(list().RowCount(), 3);
+  EXPECT_TRUE(dic().HasKey("4"));
 }

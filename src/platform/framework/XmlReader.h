@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+namespace fw {
+
+// Reads an XML 1.0 document in UTF-8 in one pass without building a tree: each
+// element's start tag (its depth, name and attributes) goes to a handler as it is
+// read. It accepts and refuses exactly the texts XmlDocument does, with the same
+// error, and gives the same names and values: the five predefined entities and
+// character references are replaced in attribute values (any other entity stays as
+// written), tab, line feed and carriage return in a value read as spaces (a
+// carriage return and line feed as one), bytes that are not valid UTF-8 pass
+// through unchanged, a leading byte order mark is skipped, a zero byte ends the
+// text. Document type declarations are skipped, never interpreted; comments,
+// processing instructions, CDATA sections and text are read over and not handed on.
+class XmlReader {
+ public:
+  struct Attribute {
+    const char* name;
+    const char* value;
+  };
+  struct Element {
+    int depth;  // 1 for the root element
+    const char* name;
+    const Attribute* attributes;  // in document order
+    int count;
+    size_t offset;  // of the tag's "<" in the text
+  };
+  class Handler {
+   public:
+    virtual ~Handler() = default;
+    // Before anything else: the size of the text.
+    virtual void begin(size_t size) { static_cast<void>(size); }
+    virtual void startElement(const Element& element) = 0;
+    // After the last element of a text that reads whole as a document, while the text
+    // is still there (not when the text is refused or the handler raised).
+    virtual void end() {}
+  };
+
+  // Reads text[0 … size-1], changing it in place: names and values are decoded where
+  // they stand and end with a zero byte, so that what the handler is given points into
+  // the text and stays valid as long as the text does. Raises XmlException
+  // ("origin: reason at offset N", or "origin: not one root element" for a text with
+  // more than one) for a text that is not a well-formed document with one root
+  // element. When the handler raises, the rest of the text is still read (and handed
+  // nothing): a fault of the text is raised before the handler's exception, which is
+  // raised again otherwise. The handler is given nothing after the root element.
+  static void Read(char* text, size_t size, const QString& origin, Handler& handler);
+
+  // values[i] = the value of the first attribute named names[i], or nullptr, for i
+  // in 0 … count-1. Fastest when the names come in the attributes' order.
+  static void Find(const Element& element, const char* const* names, int count,
+                   const char** values);
+};
+
+}  // namespace fw

@@ -1,0 +1,228 @@
+#include "Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+#include "platform/framework/XmlDocument.h"
+#include "platform/framework/XmlReader.h"
+
+using fw::XmlDocument;
+using fw::XmlException;
+using fw::XmlNode;
+using fw::XmlReader;
+
+namespace {
+
+// An element as one line: depth, name, and each attribute's name with the value of
+// the first attribute of that name (what XmlNode reads).
+QString line(int depth, const QString& name, const QStringList& attributes) {
+  return QString::number(depth) + " " + name + " [" + attributes.join(", ") + "]";
+}
+
+struct Lines : XmlReader::Handler {
+  void startElement(const XmlReader::Element& e) override {
+    QStringList attributes;
+    for (int i = 0; i < e.count; ++i) {
+      const char* value = e.attributes[i].value;
+      for (int j = 0; j < i; ++j) {
+        if (qstrcmp(e.attributes[j].name, e.attributes[i].name) == 0) {
+          value = e.attributes[j].value;
+          break;
+        }
+      }
+      attributes << QString::fromUtf8(e.attributes[i].name) + "=" + QString::fromUtf8(value);
+    }
+    lines << line(e.depth, QString::fromUtf8(e.name), attributes);
+  }
+  QStringList lines;
+};
+
+void walk(const XmlNode& node, int depth, QStringList& out) {
+  for (XmlNode c = node; !c.isNull(); c = c.NextSibling()) {
+    QStringList attributes;
+    for (int i = 0; i < c.AttributeCount(); ++i) {
+      attributes << c.AttributeName(i) + "=" + c.GetAttribute(c.AttributeName(i));
+    }
+    out << line(depth, c.Name(), attributes);
+    walk(c.FirstChild(), depth + 1, out);
+  }
+}
+
+// What each way of reading text gives: the elements, or the error.
+QStringList streamed(const QByteArray& text) {
+  Lines lines;
+  try {
+    XmlDocument d;
+    d.LoadXml(text, lines);
+  } catch (const XmlException& e) {
+    return {"error: " + e.Message()};
+  }
+  return lines.lines;
+}
+
+QStringList parsed(const QByteArray& text) {
+  QStringList out;
+  try {
+    XmlDocument d;
+    d.LoadXml(text);
+    walk(d.DocumentElement(), 1, out);
+  } catch (const XmlException& e) {
+    return {"error: " + e.Message()};
+  }
+  return out;
+}
+
+}  // namespace
+
+// The reader that builds no tree accepts, refuses and decodes every text as the
+// document does: the same elements, names and values, the same error at the same
+// offset.
+TEST(XmlReader, ReadsEveryTextAsTheDocumentDoes) {
+  const QByteArray cases[] = {
+      // values: entities, references, white space, unknown entities, bytes
+      "<r a=\"&amp;&lt;&gt;&quot;&apos;\" b='&#65;&#x42;&#x10000;&#0;z' c=\"&foo;&#;&#x;&#12\"/>",
+      "<r a=\"x\ty\nz\r\nw\rv\" b=\"&#9;&#10;&#13;\" c=\"caf\xC3\xA9 \xFF\xFE bad\"/>",
+      "\xEF\xBB\xBF<r a=\"1\"/>",
+      "<r a=\"1\" a=\"2\" b = '3' />",
+      // structure read over
+      "<?xml version=\"1.0\"?>\n<!-- note -- more -->\n<r><![CDATA[ <x> ]]>text &amp; "
+      "<?pi data?><s q=\"1\"><t/></s>tail</r>\n<!-- after -->",
+      "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\"><!ELEMENT r ANY>]><r v=\"&e;\"/>",
+      "<!DOCTYPE r [<![IGNORE[ <!ENTITY x 'y'> ]]>]><r/>",
+      "garbage before <r/> and after",
+      QByteArray("<r/>\0<broken", 12),
+      "<r></r \n>",
+      // refused
+      "",
+      "   ",
+      "<!-- only a comment -->",
+      "<?xml version=\"1.0\"?>",
+      "<r>",
+      "<r/><",
+      "<r/><s/>",
+      "<r><s></r>",
+      "<r></s>",
+      "<r></rr>",
+      "<rr></r>",
+      "</r>",
+      "<r a=\"1\"",
+      "<r a=\"1\" b>",
+      "<r a=1/>",
+      "<r a=\"1\"b=\"2\"/>",
+      "<r/ >",
+      "<r><!-- open",
+      "<r><![CDATA[ open",
+      "<r><!DOCTYPE x></r>",
+      "<!DOCTYPE r [<!ENTITY e 'x'",
+      "<r><? ></r>",
+      "<r><?pi never",
+      "<r>< s/></r>",
+      "<r>text<",
+      "<r><!x></r>",
+      "<playlist id=\"1\" name=\"x\"><track id=\"2\"",
+  };
+  for (const QByteArray& text : cases) {
+    SCOPED_TRACE(text.toStdString());
+    const QStringList expected = parsed(text);
+    EXPECT_EQ(streamed(text), expected);
+    // Every refusal holds the reason and where, or says the text has not one root.
+    if (expected.size() == 1 && expected[0].startsWith("error")) {
+      EXPECT_TRUE(expected[0].contains(" at offset ") ||
+                  expected[0].endsWith("not one root element"))
+          << expected[0].toStdString();
+    }
+  }
+}
+
+// A handler that raises gets nothing more; a fault of the text comes first, else the
+// handler's exception; a text with a second root element raises that, and the
+// handler never sees the second root.
+TEST(XmlReader, AHandlerThatRaisesStopsWhatItIsGivenAndTheTextsFaultComesFirst) {
+  struct Raising : XmlReader::Handler {
+    void startElement(const XmlReader::Element& e) override {
+      names << QString::fromUtf8(e.name);
+      if (qstrcmp(e.name, "bad") == 0) {
+        throw std::runtime_error("handler");
+      }
+    }
+    void end() override { ended = true; }
+    QStringList names;
+    bool ended = false;
+  };
+  const struct {
+    QByteArray text;
+    QStringList names;
+    const char* raised;  // "handler", or what the XmlException holds
+  } cases[] = {
+      {"<r><a/><bad/><c/></r>", {"r", "a", "bad"}, "handler"},
+      {"<r><a/><bad/><c/></r><", {"r", "a", "bad"}, "Could not determine tag type"},
+      {"<r><a/><bad/><c/>", {"r", "a", "bad"}, "Start-end tags mismatch"},
+      {"<r><a/></r><bad/>", {"r", "a"}, "not one root element"},
+      {"<r><a/><c/></r>", {"r", "a", "c"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    Raising h;
+    XmlDocument d;
+    QString raised;
+    try {
+      d.LoadXml(c.text, h);
+    } catch (const XmlException& e) {
+      raised = e.Message();
+    } catch (const std::runtime_error& e) {
+      raised = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(h.names, c.names);
+    EXPECT_TRUE(raised.contains(QString::fromUtf8(c.raised))) << raised.toStdString();
+    EXPECT_EQ(h.ended, raised.isEmpty());
+    EXPECT_EQ(d.DocumentElement().isNull(), !raised.isEmpty());
+  }
+}
+
+// Loaded through a handler, the document keeps its root element (name, attributes,
+// escapes decoded) and knows its file as after LoadFile and KeepRootOnly; the
+// elements' offsets point at their tags.
+TEST(XmlReader, ALoadThroughAHandlerKeepsTheRootAndItsFile) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/index.xml";
+  const QByteArray text =
+      "<playlist id=\"p1\" name=\"Caf\xC3\xA9 &amp; Bar\">\n\t<track id=\"1\"/>\n\t<track "
+      "id=\"2\"/>\n</playlist>\n";
+  fixtures::writeFile(path, text);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(
+      f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+  f.close();
+  struct Offsets : XmlReader::Handler {
+    void begin(size_t size) override { total = size; }
+    void startElement(const XmlReader::Element& e) override { offsets.push_back(e.offset); }
+    size_t total = 0;
+    std::vector<size_t> offsets;
+  } h;
+  XmlDocument d;
+  d.LoadFile(path, h);
+  EXPECT_EQ(h.total, static_cast<size_t>(text.size()));
+  ASSERT_EQ(h.offsets.size(), 3u);
+  for (const size_t at : h.offsets) {
+    EXPECT_EQ(text.at(static_cast<qsizetype>(at)), '<');
+  }
+  EXPECT_EQ(h.offsets[1], static_cast<size_t>(text.indexOf("<track")));
+  const XmlNode root = d.DocumentElement();
+  EXPECT_EQ(root.Name(), "playlist");
+  EXPECT_EQ(root.AttributeCount(), 2);
+  EXPECT_EQ(root.GetAttribute("name"), QString::fromUtf8("Caf\xC3\xA9 & Bar"));
+  EXPECT_EQ(root.ChildCount(), 0);
+  EXPECT_TRUE(d.IsLoadedFromUnchanged(path));
+
+  XmlDocument damaged;
+  fixtures::writeFile(path, "<playlist name=\"x\">");
+  EXPECT_THROW(damaged.LoadFile(path, h), XmlException);
+  EXPECT_TRUE(damaged.DocumentElement().isNull());
+  EXPECT_THROW(damaged.LoadFile(dir.path(), h), XmlException);  // a folder
+}
