@@ -6,16 +6,29 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/OutOfBoundsException.h"
 
 namespace fw {
+
+namespace detail {
+// An array of `size` bytes (a multiple of 2 MiB) aligned to 2 MiB pages; given back
+// with freeLarge (of the same size).
+char* freshLarge(size_t size);
+void freeLarge(void* p, size_t size);
+// Has the pages of [from, to), about to be filled, faulted in on another thread (see
+// Prefaulter). The range must stay allocated until freeLarge gives back the array it lies in.
+void prefault(const void* from, const void* to);
+}  // namespace detail
 
 namespace {
 
@@ -146,6 +159,8 @@ size_t varintBytes(size_t n) {
 // From this size on, arrays go into 2 MiB pages.
 constexpr size_t kLargeBytes = size_t{4} << 20;
 constexpr size_t kLargePage = size_t{2} << 20;
+// What a block of `size` bytes from kLargeBytes on takes: whole 2 MiB pages.
+size_t largeBlockSize(size_t size) { return (size + kLargePage - 1) / kLargePage * kLargePage; }
 
 // Released large key blocks, kept (at most two, process-wide) for the next
 // dictionary: reopening a playlist then writes its keys into memory that is
@@ -172,7 +187,7 @@ class KeptKeyBlocks {
         dropped = p;
       }
     }
-    std::free(dropped);
+    detail::freeLarge(dropped, kLargeBlockBytes);
   }
 
  private:
@@ -214,7 +229,144 @@ KeptArrays& keptArrays() {
 
 size_t largeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
 
+// Faults in the pages of arrays about to be filled, on threads of their own, 2 MiB at a
+// time from each range's start, while their owner fills them from the start too. A fresh
+// 2 MiB page is costly to fault in (the system clears it, and a virtual machine's host
+// may first have to find memory for it: milliseconds each); a dictionary's arrays
+// (entries, members, texts) fill side by side, so the threads take one page of each
+// range in turn, and together they fault faster than the owner fills, so that it mostly
+// finds its pages there. A page is faulted in by an atomic "or 0" on a byte of each 4 KiB
+// (it changes no value, whatever the owner writes meanwhile; the system's own call for
+// this holds the process's memory map for each page, so that every allocation of the
+// owner's that maps memory would wait for it). A release waits for the pages in hand and
+// drops the rest of its range, so nothing is touched once it has been given back. Left
+// out under ThreadSanitizer, which would count the touches as races with the owner's
+// writes.
+#if defined(__SANITIZE_THREAD__)
+#define CANTAVO_NO_PREFAULT 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CANTAVO_NO_PREFAULT 1
+#endif
+#endif
+
+class Prefaulter {
+ public:
+  void add(char* from, char* to) {
+#ifndef CANTAVO_NO_PREFAULT
+    if (from >= to) {
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      while (mThreads < kThreads) {
+        try {
+          std::thread([this] { run(); }).detach();  // kept for the life of the process
+          ++mThreads;
+        } catch (...) {
+          break;
+        }
+      }
+      if (mThreads == 0) {
+        return;  // no thread: the owner faults its pages in itself
+      }
+      mRanges.push_back({from, to});
+    }
+    mWake.notify_all();
+#else
+    (void)from;
+    (void)to;
+#endif
+  }
+  // Waits for the pages being faulted in of [p, p + size), and drops the rest.
+  void remove(char* p, size_t size) {
+    const auto inside = [&](const char* q) {
+      const auto at = reinterpret_cast<uintptr_t>(q);
+      return at >= reinterpret_cast<uintptr_t>(p) && at - reinterpret_cast<uintptr_t>(p) < size;
+    };
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mRanges.empty() && mBusy.empty()) {
+      return;
+    }
+    std::erase_if(mRanges, [&](const Range& r) { return inside(r.from); });
+    mDone.wait(lock, [&] { return std::none_of(mBusy.begin(), mBusy.end(), inside); });
+  }
+
+ private:
+  static constexpr int kThreads = 2;
+  static constexpr size_t kSmallPage = 4096;
+  struct Range {
+    char* from;
+    char* to;
+  };
+  void run() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+      mWake.wait(lock, [&] { return !mRanges.empty(); });
+      mNext = mNext % mRanges.size();
+      Range& r = mRanges[mNext];
+      char* const from = r.from;
+      // Up to the next 2 MiB boundary.
+      const auto next = (reinterpret_cast<uintptr_t>(from) / kLargePage + 1) * kLargePage;
+      char* const to = static_cast<size_t>(r.to - from) <= next - reinterpret_cast<uintptr_t>(from)
+                           ? r.to
+                           : from + (next - reinterpret_cast<uintptr_t>(from));
+      r.from = to;
+      if (r.from == r.to) {
+        mRanges.erase(mRanges.begin() + static_cast<ptrdiff_t>(mNext));
+      } else {
+        ++mNext;
+      }
+      mBusy.push_back(from);
+      lock.unlock();
+      // A byte of every 4 KiB page: the first, and the first of each page after.
+      for (char* b = from; b < to;) {
+        __atomic_fetch_or(b, static_cast<char>(0), __ATOMIC_RELAXED);
+        b += kSmallPage - reinterpret_cast<uintptr_t>(b) % kSmallPage;
+      }
+      lock.lock();
+      mBusy.erase(std::find(mBusy.begin(), mBusy.end(), from));
+      mDone.notify_all();
+    }
+  }
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  std::condition_variable mDone;
+  std::vector<Range> mRanges;
+  size_t mNext = 0;                // the range whose page comes next
+  std::vector<const char*> mBusy;  // where the pages being faulted in start
+  int mThreads = 0;
+};
+
+Prefaulter& prefaulter() {
+  static Prefaulter* const p = new Prefaulter;
+  return *p;
+}
+
 }  // namespace
+
+// Memory for a large array, in 2 MiB pages where the system has them.
+char* freshLarge(size_t size) {
+  void* p = std::aligned_alloc(kLargePage, size);
+  if (!p) {
+    throw std::bad_alloc();
+  }
+  // Advice only: where the system has no large pages, nothing changes.
+  ::madvise(p, size, MADV_HUGEPAGE);
+  return static_cast<char*>(p);
+}
+
+void prefault(const void* from, const void* to) {
+  prefaulter().add(static_cast<char*>(const_cast<void*>(from)),
+                   static_cast<char*>(const_cast<void*>(to)));
+}
+
+void freeLarge(void* p, size_t size) {
+  if (p) {
+    prefaulter().remove(static_cast<char*>(p), size);
+    std::free(p);
+  }
+}
 
 void* allocateLarge(size_t bytes) {
   if (bytes < kLargeBytes) {
@@ -232,13 +384,7 @@ void* allocateLarge(size_t bytes) {
       }
     }
   }
-  void* p = std::aligned_alloc(kLargePage, size);
-  if (!p) {
-    throw std::bad_alloc();
-  }
-  // Advice only: where the system has no large pages, nothing changes.
-  ::madvise(p, size, MADV_HUGEPAGE);
-  return p;
+  return freshLarge(size);
 }
 
 void releaseLarge(void* p, size_t bytes) {
@@ -246,17 +392,17 @@ void releaseLarge(void* p, size_t bytes) {
     ::operator delete(p);
     return;
   }
-  void* dropped = nullptr;
+  KeptArrays::Block dropped = {nullptr, 0};
   {
     KeptArrays& kept = keptArrays();
     const std::lock_guard<std::mutex> lock(kept.mutex);
     kept.blocks.push_back({p, largeSize(bytes)});
     if (kept.blocks.size() > 2) {
-      dropped = kept.blocks.front().p;
+      dropped = kept.blocks.front();
       kept.blocks.erase(kept.blocks.begin());
     }
   }
-  std::free(dropped);
+  freeLarge(dropped.p, dropped.size);
 }
 
 }  // namespace detail
@@ -280,11 +426,23 @@ void Dictionary::Blocks::clear() {
   for (const Block& b : list) {
     if (b.size == kLargeBlockBytes) {
       keptKeyBlocks().give(b.data);
+    } else if (b.size >= kLargeBytes) {
+      detail::freeLarge(b.data, largeBlockSize(b.size));
     } else {
       std::free(b.data);
     }
   }
   list.clear();
+}
+
+// A large block fills from its start: its pages are faulted in (detail::prefault) one
+// 2 MiB page ahead of what is used, as far as it reaches.
+void Dictionary::Block::ahead() {
+  if (size >= kLargeBytes && prefaulted < size && used + kLargePage > prefaulted) {
+    const size_t to = std::min(size, (used / kLargePage + 2) * kLargePage);
+    detail::prefault(data + prefaulted, data + to);
+    prefaulted = to;
+  }
 }
 
 char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
@@ -293,6 +451,7 @@ char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
     const size_t offset = (b.used + align - 1) & ~(align - 1);
     if (offset + bytes <= b.size && offset <= kOffsetMask) {
       b.used = offset + bytes;
+      b.ahead();
       *at = static_cast<uint32_t>(((list.size() - 1) << kOffsetBits) | offset);
       return b.data + offset;
     }
@@ -308,10 +467,7 @@ char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
     p = keptKeyBlocks().take();
   }
   if (!p && size >= kLargeBytes) {
-    p = std::aligned_alloc(kLargePage, (size + kLargePage - 1) / kLargePage * kLargePage);
-    if (p) {
-      ::madvise(p, size, MADV_HUGEPAGE);  // advice only
-    }
+    p = detail::freshLarge(largeBlockSize(size));
   } else if (!p) {
     p = std::malloc(size);
   }
@@ -319,6 +475,7 @@ char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
     throw std::bad_alloc();
   }
   list.push_back(Block{static_cast<char*>(p), size, bytes});
+  list.back().ahead();
   *at = static_cast<uint32_t>((list.size() - 1) << kOffsetBits);
   return static_cast<char*>(p);
 }
@@ -420,10 +577,7 @@ void Dictionary::copyFrom(const Dictionary& other) {
       p = keptKeyBlocks().take();
     }
     if (!p && b.size >= kLargeBytes) {
-      p = std::aligned_alloc(kLargePage, (b.size + kLargePage - 1) / kLargePage * kLargePage);
-      if (p) {
-        ::madvise(p, b.size, MADV_HUGEPAGE);  // advice only
-      }
+      p = detail::freshLarge(largeBlockSize(b.size));
     } else if (!p) {
       p = std::malloc(std::max<size_t>(b.size, 1));
     }
@@ -933,11 +1087,32 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
   return v ? *v : defaultValue;
 }
 
+namespace {
+
+// What of a large array's reserved room is about to be filled: faulted in ahead.
+template <class Vector>
+void prefaultRoom(const Vector& v) {
+  if (v.capacity() * sizeof(typename Vector::value_type) >= kLargeBytes) {
+    detail::prefault(v.data() + v.size(), v.data() + v.capacity());
+  }
+}
+
+}  // namespace
+
 void Dictionary::reserve(int count, int stems) {
   if (count > 0) {
+    const size_t entries = mEntries.capacity();
     mEntries.reserve(std::max(static_cast<size_t>(count), mEntries.size()));
     // A stem's first 63 suffixes have a member each.
+    const size_t members = mMembers.capacity();
     mMembers.reserve(std::max(static_cast<size_t>(count), mMembers.size()));
+    // Room asked for is filled next: fresh room is faulted in ahead.
+    if (mEntries.capacity() != entries) {
+      prefaultRoom(mEntries);
+    }
+    if (mMembers.capacity() != members) {
+      prefaultRoom(mMembers);
+    }
   }
   if (stems > 0) {
     const size_t groups = mGroups.size() - mFreeGroups.size() + static_cast<size_t>(stems);

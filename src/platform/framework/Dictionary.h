@@ -324,6 +324,8 @@ class Dictionary {
     char* data = nullptr;
     size_t size = 0;  // bytes
     size_t used = 0;
+    size_t prefaulted = 0;  // bytes from the start handed to detail::prefault
+    void ahead();
   };
   struct Blocks {
     std::vector<Block> list;

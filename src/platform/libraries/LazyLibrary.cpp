@@ -53,8 +53,7 @@ struct Release {
 
 }  // namespace
 
-LazyLibrary::LazyLibrary(std::initializer_list<const char*> sonames, void (*onOpen)(LazyLibrary&))
-    : mOnOpen(onOpen) {
+LazyLibrary::LazyLibrary(std::initializer_list<const char*> sonames) {
   for (const char* s : sonames) {
     mSonames.emplace_back(s);
   }
@@ -77,20 +76,15 @@ void LazyLibrary::open() {
     const LoadedObjects after = loadedObjects();
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                         std::back_inserter(mBroughtIn));
-    if (mOnOpen) {
-      mOnOpen(*this);
-    }
+    const Lookup lookup = [this](const char* name) { return find(name); };
+    for (const auto& setUp : mSetUps) setUp(lookup);
     mOpen = true;
     mOpened.store(true, std::memory_order_release);
   });
 }
 
-void* LazyLibrary::symbol(const char* name) {
-  open();
-  if (!mOpen) {
-    return nullptr;
-  }
-  return find(name);
+void LazyLibrary::whenOpened(std::function<void(const Lookup&)> setUp) {
+  mSetUps.push_back(std::move(setUp));
 }
 
 void* LazyLibrary::find(const char* name) const {
@@ -102,6 +96,14 @@ void* LazyLibrary::find(const char* name) const {
     }
   }
   return nullptr;
+}
+
+void* LazyLibrary::symbol(const char* name) {
+  open();
+  if (!mOpen) {
+    return nullptr;
+  }
+  return find(name);
 }
 
 std::string LazyLibrary::error() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -25,10 +26,7 @@ namespace platform {
 class LazyLibrary {
  public:
   // The libraries by their file names (sonames), opened in this order.
-  // onOpen, when given, runs once they are all open, before the first
-  // symbol() returns (on whichever thread opened them); it looks its
-  // functions up with find().
-  LazyLibrary(std::initializer_list<const char*> sonames, void (*onOpen)(LazyLibrary&) = nullptr);
+  LazyLibrary(std::initializer_list<const char*> sonames);
   LazyLibrary(const LazyLibrary&) = delete;
   LazyLibrary& operator=(const LazyLibrary&) = delete;
 
@@ -38,8 +36,13 @@ class LazyLibrary {
   void* symbol(const char* name);
   // Why opening failed ("" when it has not, or has not been tried).
   std::string error();
-  // The named function in libraries already open, else nullptr; for onOpen.
-  void* find(const char* name) const;
+
+  // Looks a function up in the libraries being opened (symbol() would wait for the opening).
+  using Lookup = std::function<void*(const char* name)>;
+  // Has `setUp` run once the libraries are open, before any symbol() returns, on the thread
+  // that opens them: for process-wide settings that must precede every other call (a log
+  // callback). To be called before the first symbol(), e.g. while the program starts.
+  void whenOpened(std::function<void(const Lookup&)> setUp);
 
   // Hands the resident pages of the code and read-only data of every library that opening
   // these brought into the process back to the system, as the kernel does under memory
@@ -52,14 +55,15 @@ class LazyLibrary {
 
  private:
   void open();
+  void* find(const char* name) const;
 
   std::vector<std::string> mSonames;
   std::vector<void*> mHandles;
-  void (*mOnOpen)(LazyLibrary&) = nullptr;
   std::once_flag mOnce;
   bool mOpen = false;
   std::atomic<bool> mOpened{false};
   std::string mError;
+  std::vector<std::function<void(const Lookup&)>> mSetUps;
   // The shared objects that opening these loaded: file name and load address.
   std::vector<std::pair<std::string, std::uintptr_t>> mBroughtIn;
 };

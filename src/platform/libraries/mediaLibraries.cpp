@@ -14,7 +14,8 @@
 // Between pieces of work the program does not run FFmpeg at all, yet its code
 // and that of the libraries it brought in stay resident (about twenty
 // megabytes). Each piece of work holds a demuxer or muxer context: a second
-// after the last one is closed, with none open, their pages are given back
+// after the last one is closed on the main thread, with none open anywhere, their
+// pages are given back
 // (LazyLibrary::releasePages); the next decode takes back what it uses from
 // the page cache in about a millisecond.
 #include "platform/libraries/mediaLibraries.h"
@@ -38,44 +39,18 @@ extern "C" {
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
-#include <mutex>
 
 #define CANTAVO_SONAME(name, major) #name ".so." CANTAVO_STRINGIFY(major)
 #define CANTAVO_STRINGIFY(x) CANTAVO_STRINGIFY2(x)
 #define CANTAVO_STRINGIFY2(x) #x
 
-namespace {
-
-// FFmpeg's one log callback for the process, when one is set before FFmpeg
-// is open (the tag reader sets it while the program starts): kept here and
-// handed to FFmpeg as it opens, so that setting it does not open FFmpeg.
-using LogCallback = void (*)(void*, int, const char*, va_list);
-std::mutex gLogMutex;
-LogCallback gLogCallback = nullptr;
-bool gLogHandedOver = false;
-
-void handOverLogCallback(platform::LazyLibrary& libraries) {
-  const std::lock_guard lock(gLogMutex);
-  gLogHandedOver = true;
-  if (gLogCallback != nullptr) {
-    if (auto set = reinterpret_cast<decltype(&::av_log_set_callback)>(
-            libraries.find("av_log_set_callback"))) {
-      set(gLogCallback);
-    }
-  }
-}
-
-}  // namespace
-
 namespace platform {
 
 LazyLibrary& ffmpegLibraries() {
-  static LazyLibrary libraries({CANTAVO_SONAME(libavutil, LIBAVUTIL_VERSION_MAJOR),
-                                CANTAVO_SONAME(libswresample, LIBSWRESAMPLE_VERSION_MAJOR),
-                                CANTAVO_SONAME(libavcodec, LIBAVCODEC_VERSION_MAJOR),
-                                CANTAVO_SONAME(libavformat, LIBAVFORMAT_VERSION_MAJOR)},
-                               &handOverLogCallback);
+  static LazyLibrary libraries{CANTAVO_SONAME(libavutil, LIBAVUTIL_VERSION_MAJOR),
+                               CANTAVO_SONAME(libswresample, LIBSWRESAMPLE_VERSION_MAJOR),
+                               CANTAVO_SONAME(libavcodec, LIBAVCODEC_VERSION_MAJOR),
+                               CANTAVO_SONAME(libavformat, LIBAVFORMAT_VERSION_MAJOR)};
   return libraries;
 }
 
@@ -107,29 +82,25 @@ void releaseWhenIdle() {
 }
 
 // Starts (or starts again) the wait after which the pages are given back, on the main
-// thread's event loop; without an application object nothing is given back.
+// thread's event loop. Only a close on that thread does (track loads and tag reads close
+// there): from another thread the timer could be reached only through a posted event,
+// and the pages then wait for the next close on the main thread. Without an application
+// object nothing is given back.
 void armRelease() {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app) {
+  if (!app || QThread::currentThread() != app->thread()) {
     return;
   }
-  auto arm = [] {
-    static QPointer<QTimer> timer;
-    if (!timer) {
-      timer = new QTimer(QCoreApplication::instance());
-      timer->setSingleShot(true);
-      timer->setInterval(platform::kMediaIdleMs);
-      QObject::connect(timer, &QTimer::timeout, timer, [] {
-        if (gOpenContexts.load() == 0) releaseWhenIdle();
-      });
-    }
-    timer->start();
-  };
-  if (QThread::currentThread() == app->thread()) {
-    arm();
-  } else {
-    QMetaObject::invokeMethod(app, arm, Qt::QueuedConnection);
+  static QPointer<QTimer> timer;
+  if (!timer) {
+    timer = new QTimer(app);
+    timer->setSingleShot(true);
+    timer->setInterval(platform::kMediaIdleMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [] {
+      if (gOpenContexts.load() == 0) releaseWhenIdle();
+    });
   }
+  timer->start();
 }
 
 void contextOpened(int result, const void* context) {
@@ -201,16 +172,6 @@ AVFrame* av_frame_alloc(void) { CANTAVO_FFMPEG(av_frame_alloc, nullptr); }
 void av_frame_free(AVFrame** frame) { CANTAVO_FFMPEG(av_frame_free, void(), frame); }
 void av_frame_unref(AVFrame* frame) { CANTAVO_FFMPEG(av_frame_unref, void(), frame); }
 void av_log_set_level(int level) { CANTAVO_FFMPEG(av_log_set_level, void(), level); }
-void av_log_set_callback(LogCallback callback) {
-  {
-    const std::lock_guard lock(gLogMutex);
-    if (!gLogHandedOver) {
-      gLogCallback = callback;
-      return;
-    }
-  }
-  CANTAVO_FFMPEG(av_log_set_callback, void(), callback);
-}
 void av_log_default_callback(void* context, int level, const char* format, va_list arguments) {
   CANTAVO_FFMPEG(av_log_default_callback, void(), context, level, format, arguments);
 }

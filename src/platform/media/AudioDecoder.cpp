@@ -23,8 +23,10 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -421,8 +423,9 @@ bool decodeInOrder(OpenedFile& file, DecodedAudio& out, QString& error) {
 
 // ---- decoding in segments on several threads ----
 //
-// The packets are read first (a small part of the work), then cut into as many runs as
-// there are threads, each decoded by a decoder of its own. A decoder that starts in the
+// The packets are read (a small part of the work) and cut into runs, each decoded by a
+// decoder of its own on whichever thread is free; a thread with nothing left to take
+// takes over half of what another run has left. A decoder that starts in the
 // middle of a file lacks what the packets before would have left in it (the MP3 bit
 // reservoir, the overlap of the transforms), so each run but the first starts a few
 // packets early and throws away what those give. The codecs allowed here forget all
@@ -448,12 +451,17 @@ int warmUpPackets(const AVCodecParameters* codec) {
 
 // A run needs enough packets that its warm-up costs little.
 constexpr int kMinPacketsPerRun = 256;
-// Runs a decode is cut into for each thread: threads that finish early (the machine is
-// shared) take on the runs left, so that no thread waits long on another.
+// Runs a decode is cut into for each thread as it reads. A thread left without a run takes
+// over the second half of what another run has left (see Run), so that no thread waits
+// long on another however the machine shares its cores out.
 constexpr int kRunsPerThread = 2;
 // The last run takes at least this many packets: the end of a stream may carry padding to
 // drop over its last few packets, which must all fall into the last run.
 constexpr size_t kLastRunPackets = 32;
+// The fewest packets a thread takes over from another run: enough that its warm-up costs
+// little, and no fewer than the last run takes.
+constexpr size_t kMinTakenOver = 64;
+static_assert(kMinTakenOver >= kLastRunPackets);
 
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 
@@ -462,8 +470,9 @@ using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 // the zeroed padding decoders may read past the end: thousands of small allocations, each
 // touching fresh memory, cost more than decoding the packets. The decoders share the mapping
 // through one reference-counted buffer, so it lives while any of them holds a packet of it.
-// Packets are found by their place in the mapping, in order; a run gives back the pages of
-// the packets it is done with, headers included.
+// Packets are numbered in order; the store keeps each one's place in the mapping and the
+// frames of the stream before it. A run gives back the pages of the packets it is done with,
+// headers included.
 //
 // One thread adds packets; others read those added before a run was handed to them (the
 // hand-over orders the writes before the reads).
@@ -502,6 +511,15 @@ class PacketStore {
     mpage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const auto bytes = static_cast<size_t>(std::max<int64_t>(fileBytes, 0));
     mcapacity = roundUp(bytes + (bytes / 16 + 1) * (sizeof(Header) + kPadding + 8));
+    // An entry for every packet that fits; left unwritten (and so not resident) until added.
+    mmaxCount = mcapacity / placeAfter(1) + 1;
+    if (mmaxCount > kMaxCount) {
+      return false;
+    }
+    mentries.reset(new (std::nothrow) Entry[mmaxCount]);
+    if (!mentries) {
+      return false;
+    }
     void* map =
         mmap(nullptr, mcapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) {
@@ -516,11 +534,11 @@ class PacketStore {
     return mbuffer != nullptr;
   }
 
-  // Copies `packet` in and returns its place, or nullopt when it does not fit or memory
-  // runs out.
-  std::optional<Place> add(const AVPacket& packet) {
+  // Copies `packet`, which `frame` frames of the stream come before, in as the next packet
+  // and returns its place, or nullopt when it does not fit or memory runs out.
+  std::optional<Place> add(const AVPacket& packet, int64_t frame) {
     const size_t need = placeAfter(static_cast<size_t>(std::max(packet.size, 0)));
-    if (packet.size <= 0 || need > mcapacity - mused) {
+    if (packet.size <= 0 || need > mcapacity - mused || mcount >= mmaxCount) {
       return std::nullopt;
     }
     Header header{packet.pts, packet.dts, packet.duration, packet.pos, packet.size, packet.flags,
@@ -539,6 +557,7 @@ class PacketStore {
     // The padding is already zero: the mapping starts so and is written once.
     std::memcpy(mbase + at + sizeof header, packet.data, static_cast<size_t>(packet.size));
     mused += need;
+    mentries[mcount] = Entry{at, frame};
     ++mcount;
     return at;
   }
@@ -555,6 +574,10 @@ class PacketStore {
   size_t size() const { return mcount; }
   // Where the packets added so far end.
   Place end() const { return mused; }
+  // Where packet `index` (< size()) lies.
+  Place placeOf(size_t index) const { return mentries[index].place; }
+  // The frames of the stream before packet `index` (< size()).
+  int64_t frameOf(size_t index) const { return mentries[index].frame; }
   Header header(Place at) const {
     Header header{};
     std::memcpy(&header, mbase + at, sizeof header);
@@ -617,7 +640,7 @@ class PacketStore {
   // and with the reading.
   Place release(Place from, Place to, Place done) const {
     const size_t begin = std::max(done, roundUp(from));
-    const size_t end = to & ~(mpage - 1);
+    const size_t end = std::min(to, mcapacity) & ~(mpage - 1);  // never past the mapping
     if (end <= begin) {
       return done;
     }
@@ -627,6 +650,13 @@ class PacketStore {
 
  private:
   static constexpr size_t kPadding = AV_INPUT_BUFFER_PADDING_SIZE;
+  // Packet numbers fit in 32 bits (see Run).
+  static constexpr size_t kMaxCount = 0xFFFFFFF0u;
+
+  struct Entry {
+    Place place;
+    int64_t frame;
+  };
 
   // Room a packet of `size` bytes takes, headers kept aligned.
   static size_t placeAfter(size_t size) {
@@ -641,6 +671,8 @@ class PacketStore {
   size_t mcapacity = 0;
   size_t mused = 0;
   size_t mcount = 0;
+  size_t mmaxCount = 0;
+  std::unique_ptr<Entry[]> mentries;
   size_t mpage = 4096;
   mutable std::mutex mwholeMutex;  // the packets with side data: added while runs send them
   std::vector<Packet> mwhole;
@@ -658,6 +690,8 @@ class Region {
         mfirst(offset * SampleBlock::kChannels),
         mcapacity(capacity),
         mpeaks(peaks) {}
+  // Narrows or widens the room (a run that gives part of its packets to another).
+  void setCapacity(int64_t capacity) { mcapacity = capacity; }
   float* appendFrames(int64_t frames) {
     takePeaks();
     if (frames < 0 || frames > mcapacity - mframes) {
@@ -691,25 +725,97 @@ class Region {
 // Packets a run decodes between giving back the pages of those it is done with.
 constexpr size_t kReleaseEvery = 256;
 
-// One run's packets: `warmUp` packets from `warmUpFrom` whose output is thrown away, then
-// `count` of its own from `from`. The run gives back the pages of its own packets up to
-// `keepFrom`, where the packets the next run warms up on begin. Its samples go to
-// [offset, offset + frames) of the block; the last run's may reach to the block's end.
-struct RunPlan {
-  PacketStore::Place warmUpFrom = 0;
-  size_t warmUp = 0;
-  PacketStore::Place from = 0;
-  size_t count = 0;
-  PacketStore::Place keepFrom = 0;
-  bool last = false;
-  int64_t offset = 0;
-  int64_t frames = 0;  // the samples its packets hold
+// One run of a decode: its own packets [from, end), after `warmUp` packets before them
+// whose output is thrown away. Its samples go to the block from frame `offset` on.
+//
+// A run's own packets are taken one at a time by the thread decoding it, and a thread left
+// without work may take the second half of the packets it has not yet taken as a run of its
+// own: both through one atomic word (the next packet, the end), so that no packet is
+// decoded as its own by two runs, or by none. The end only ever moves down, and never to within a
+// warm-up of the next packet, so the packets a taken-over half warms up on are never the
+// ones its first run has given back. The run holding the stream's last packet flushes the
+// decoder at its end.
+struct Run {
+  Run(size_t first, size_t last, size_t warmUpPackets, int64_t startOffset)
+      : from(first),
+        warmUp(std::min(first, warmUpPackets)),
+        offset(startOffset),
+        state(pack(first, last)) {}
+
+  static uint64_t pack(size_t next, size_t end) {
+    return (static_cast<uint64_t>(next) << 32) | static_cast<uint64_t>(end);
+  }
+  static size_t nextOf(uint64_t word) { return static_cast<size_t>(word >> 32); }
+  static size_t endOf(uint64_t word) { return static_cast<size_t>(word & 0xFFFFFFFFu); }
+
+  // The next packet for the run's own thread to decode, or nullopt at its end.
+  std::optional<size_t> takeNext() {
+    uint64_t word = state.load();
+    while (nextOf(word) < endOf(word)) {
+      if (state.compare_exchange_weak(word, word + (uint64_t{1} << 32))) {
+        return nextOf(word);
+      }
+    }
+    return std::nullopt;
+  }
+  // The end as it stands: final once takeNext has returned nullopt.
+  size_t end() const { return endOf(state.load()); }
+  // Packets not yet taken.
+  size_t left() const {
+    const uint64_t word = state.load();
+    return endOf(word) - std::min(nextOf(word), endOf(word));
+  }
+  // Moves the end down to the middle of the packets not yet taken, at least `least` packets
+  // from either side of it, and returns the old end with the new one; nullopt when too few
+  // are left, or `accept` refuses the middle.
+  template <typename Accept>
+  std::optional<std::pair<size_t, size_t>> halve(size_t least, Accept accept) {
+    uint64_t word = state.load();
+    for (;;) {
+      const size_t next = nextOf(word);
+      const size_t end = endOf(word);
+      if (end < next || end - next < 2 * least) {
+        return std::nullopt;
+      }
+      const size_t middle = next + (end - next) / 2;
+      if (!accept(middle)) {
+        return std::nullopt;
+      }
+      if (state.compare_exchange_weak(word, pack(next, middle))) {
+        return std::make_pair(end, middle);
+      }
+    }
+  }
+
+  const size_t from;
+  const size_t warmUp;
+  const int64_t offset;
+  std::atomic<uint64_t> state;
+  // What the run gave, once done (RunQueue::done, under the queue's lock).
+  int64_t frames = 0;
+  int rate = 0;
+  bool good = false;
+  bool done = false;
 };
 
-// Decodes one run into `out`; flushes at the end when it is the last. False when any
-// packet of its own fails, or memory runs out.
-bool decodeRun(const OpenedFile& file, const PacketStore& packets, const RunPlan& plan, Region& out,
-               int& rate) {
+// Decodes `run` into `out`, up to its end as it stands once its packets are taken; flushes
+// at the end when it holds the stream's last packet (`count` packets in all, unknown while
+// the reading goes on). Other runs warm up on `warmUp` packets before their own. `capacity`
+// is the room of the block from the run's offset on. False when any packet of its own
+// fails, or memory runs out.
+bool decodeRun(const OpenedFile& file, const PacketStore& packets, Run& run, size_t count,
+               size_t warmUp, int64_t skip, int64_t capacity, Region& out, int& rate) {
+  // The run's room: to the block's end while it holds the stream's end, else to where its
+  // packets end (the end moves down when another thread takes packets over).
+  const auto roomUpTo = [&](size_t end) {
+    return end >= count ? capacity : packets.frameOf(end) - skip - run.offset;
+  };
+  // The packets the runs after this one warm up on begin here; its own pages go before.
+  // The last run keeps none for others.
+  const auto keepFrom = [&](size_t end) {
+    const size_t first = std::max(run.from, end - std::min(end, warmUp));
+    return first < count ? packets.placeOf(first) : packets.end();
+  };
   PacketStore::Place released = 0;  // given back up to here
   auto decoder = openDecoder(file);
   std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -736,27 +842,42 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, const RunPlan
       av_frame_unref(frame.get());
     }
   };
-  PacketStore::Place at = plan.warmUpFrom;
-  for (size_t i = 0; ok && i < plan.warmUp + plan.count; ++i, at = packets.next(at)) {
-    const bool own = i >= plan.warmUp;
+  for (size_t i = run.from - run.warmUp; ok && i < run.from; ++i) {
+    if (avcodec_send_packet(decoder.get(), packets.sendable(packets.placeOf(i), sendable.get())) >=
+        0) {
+      drain(false);
+    }
+  }
+  size_t own = 0;
+  while (ok) {
+    const std::optional<size_t> i = run.takeNext();
+    if (!i) {
+      break;
+    }
+    const size_t end = run.end();
+    out.setCapacity(roomUpTo(end));
+    const PacketStore::Place at = packets.placeOf(*i);
     const bool sent = avcodec_send_packet(decoder.get(), packets.sendable(at, sendable.get())) >= 0;
-    if (own && (i - plan.warmUp) % kReleaseEvery == kReleaseEvery - 1) {
-      // The decoder may still hold the packet just sent; those before it are done with.
-      released = packets.release(plan.from, std::min(at, plan.keepFrom), released);
+    if (++own % kReleaseEvery == 0) {
+      // The decoder may still hold the packet just sent; those before it are done with,
+      // and no other run warms up on them (see Run).
+      released = packets.release(packets.placeOf(run.from), std::min(at, keepFrom(end)), released);
     }
     if (!sent) {
-      ok = !own;
-      continue;
+      ok = false;
+      break;
     }
-    drain(own);
+    drain(true);
   }
-  if (ok && plan.last) {
+  const size_t end = run.end();
+  out.setCapacity(roomUpTo(end));
+  if (ok && end >= count) {
     avcodec_send_packet(decoder.get(), nullptr);
     drain(true);
   }
   decoder.reset();
   sendable.reset();
-  packets.release(plan.from, plan.keepFrom, released);
+  packets.release(packets.placeOf(run.from), keepFrom(end), released);
   return ok && converter.finish();
 }
 
@@ -775,27 +896,48 @@ class Alongside {
   std::atomic<bool> mtaken{false};
 };
 
-// The runs of a decode, handed from the thread that reads the packets to the threads that
-// decode them, and what each run gave.
+// The runs of a decode: handed from the thread that reads the packets to the threads that
+// decode them, or made by a thread that takes over half of another run's packets.
 class RunQueue {
  public:
-  // A run to decode, or nullopt when there are no more (the reading ended, or a run failed).
-  std::optional<std::pair<size_t, RunPlan>> take() {
+  // `split(run)` makes a run of the second half of `run`'s packets left, or nullopt.
+  using Split = std::function<std::optional<Run*>(Run&)>;
+
+  // A run to decode: the next handed over, else half of the packets another run has left;
+  // nullopt when there are none (the reading ended, or a run failed).
+  Run* take(const Split& split) {
     std::unique_lock<std::mutex> lock(mmutex);
-    mready.wait(lock, [&] { return mnext < mplans.size() || mclosed || mfailed; });
-    if (mfailed || mnext >= mplans.size()) {
-      return std::nullopt;
+    for (;;) {
+      if (mfailed) {
+        return nullptr;
+      }
+      if (mnext < mruns.size()) {
+        return &mruns[mnext++];
+      }
+      if (Run* taken = takeOver(split)) {
+        return taken;
+      }
+      if (mclosed) {
+        return nullptr;
+      }
+      mready.wait(lock);
     }
-    const size_t index = mnext++;
-    return std::make_pair(index, mplans[index]);
   }
-  void add(const RunPlan& plan) {
+  // Hands a run over to the threads.
+  void add(size_t from, size_t end, size_t warmUp, int64_t offset) {
     {
       const std::lock_guard<std::mutex> lock(mmutex);
-      mplans.push_back(plan);
-      mresults.push_back({});
+      mruns.emplace_back(from, end, warmUp, offset);
     }
-    mready.notify_one();
+    // Every thread waiting: those the run does not go to may take over half of it.
+    mready.notify_all();
+  }
+  // A run made of half another's packets, taken at once: only from a Split, which take()
+  // calls under the lock when every run handed over is taken.
+  Run& addTaken(size_t from, size_t end, size_t warmUp, int64_t offset) {
+    Run& run = mruns.emplace_back(from, end, warmUp, offset);
+    mnext = mruns.size();
+    return run;
   }
   // No more runs come; with `failed`, the decode is given up.
   void close(bool failed) {
@@ -806,28 +948,43 @@ class RunQueue {
     }
     mready.notify_all();
   }
-  void done(size_t index, int64_t frames, int rate, bool good) {
+  void done(Run& run, int64_t frames, int rate, bool good) {
     const std::lock_guard<std::mutex> lock(mmutex);
-    mresults[index] = {frames, rate, good};
+    run.frames = frames;
+    run.rate = rate;
+    run.good = good;
+    run.done = true;
     mfailed = mfailed || !good;
   }
 
-  struct Result {
-    int64_t frames = 0;
-    int rate = 0;
-    bool good = false;
-  };
   // After every thread has stopped taking runs.
-  const std::deque<RunPlan>& plans() const { return mplans; }
-  const std::deque<Result>& results() const { return mresults; }
+  std::deque<Run>& runs() { return mruns; }
   bool failed() const { return mfailed; }
 
  private:
+  // Under the lock: half of what the run with the most packets left has left.
+  Run* takeOver(const Split& split) {
+    // Sorted by the packets left as they were when looked at: their threads take on.
+    std::vector<std::pair<size_t, Run*>> candidates;
+    for (size_t r = 0; r < mnext; ++r) {
+      if (const size_t left = mruns[r].left(); !mruns[r].done && left >= 2 * kMinTakenOver) {
+        candidates.emplace_back(left, &mruns[r]);
+      }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& candidate : candidates) {
+      if (const std::optional<Run*> taken = split(*candidate.second)) {
+        return *taken;
+      }
+    }
+    return nullptr;
+  }
+
   std::mutex mmutex;
   std::condition_variable mready;
-  std::deque<RunPlan> mplans;
-  std::deque<Result> mresults;
-  size_t mnext = 0;
+  std::deque<Run> mruns;  // in the order made; a deque, so that runs never move
+  size_t mnext = 0;       // the runs before it are taken
   bool mclosed = false;
   bool mfailed = false;
 };
@@ -837,13 +994,14 @@ class RunQueue {
 // for it (see above); the caller then decodes it in order, `alongside` done.
 //
 // This thread reads the packets and hands each run over as soon as its packets are read,
-// then decodes runs itself; the others decode runs as they come. A run's place in the block
-// is known from the packets before it, less the encoder delay the decoder drops at the
-// start, so each run decodes straight into its own stretch of the block: the samples are
-// written once and no page is touched twice. The block is reserved from the stream's
-// duration (the whole file is read first where the container gives none); a file longer
-// than it claims is given up. The last run may give a little more or less (padding dropped
-// at the end, a last frame cut short).
+// then decodes runs itself; the others decode runs as they come, and take over half of
+// another run's packets when none is waiting. A run's place in the block is known from the
+// packets before it, less the encoder delay the decoder drops at the start, so each run
+// decodes straight into its own stretch of the block: the samples are written once and no
+// page is touched twice. The block is reserved from the stream's duration (the whole file
+// is read first where the container gives none); a file longer than it claims is given up.
+// The last run may give a little more or less (padding dropped at the end, a last frame
+// cut short).
 bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& alongside,
                   DecodedAudio& out) {
   const auto warmUp = static_cast<size_t>(warmUpPackets(file.stream->codecpar));
@@ -856,8 +1014,8 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
   // Room for the samples, and the packets a run takes, from the container's duration.
   // A quarter more than the container says, which costs nothing until written: a duration
   // estimated from the bit rate can be short.
-  int64_t capacity = expectedFrames(file.format.get(), file.stream, rate);
-  capacity += capacity / 4;
+  const int64_t expected = expectedFrames(file.format.get(), file.stream, rate);
+  int64_t capacity = expected + expected / 4;
   size_t perRun = kMinPacketsPerRun;
   if (capacity > 0 && !out.samples.reserveFrames(capacity)) {
     return false;
@@ -868,18 +1026,31 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
     peaks.emplace(capacity * SampleBlock::kChannels);
   }
 
+  // Set before the run holding the stream's end is handed over; until then no run holds it.
+  std::atomic<size_t> count{std::numeric_limits<size_t>::max()};
+  int64_t skip = 0;  // the encoder delay, dropped by the first run's decoder
+  const auto offsetOf = [&](size_t index) { return packets.frameOf(index) - skip; };
   RunQueue queue;
+  // Takes over the second half of `run`'s packets left (under the queue's lock).
+  const RunQueue::Split split = [&](Run& run) -> std::optional<Run*> {
+    const auto halves = run.halve(std::max(kMinTakenOver, warmUp + 1),
+                                  [&](size_t middle) { return offsetOf(middle) > run.offset; });
+    if (!halves) {
+      return std::nullopt;
+    }
+    const auto [end, middle] = *halves;
+    return &queue.addTaken(middle, end, warmUp, offsetOf(middle));
+  };
   // The first thread free takes the work alongside.
   const auto work = [&] {
     alongside.run();
-    while (const auto run = queue.take()) {
-      const RunPlan& plan = run->second;
-      const int64_t room = plan.last ? capacity - plan.offset : plan.frames;
-      Region region(base, plan.offset, room, *peaks);
+    while (Run* run = queue.take(split)) {
+      Region region(base, run->offset, 0, *peaks);
       int runRate = 0;
-      const bool good = decodeRun(file, packets, plan, region, runRate);
+      const bool good = decodeRun(file, packets, *run, count.load(), warmUp, skip,
+                                  capacity - run->offset, region, runRate);
       region.takePeaks();
-      queue.done(run->first, region.frames(), runRate, good);
+      queue.done(*run, region.frames(), runRate, good);
       if (!good) {
         queue.close(true);
       }
@@ -892,20 +1063,26 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
 
   // The reading. A run is handed over once the packets after it show it is not the last.
   const bool elementary = isElementaryStream(file.format.get());
-  std::vector<RunPlan> pending;  // read, not yet handed over (all of them while unsized)
-  RunPlan current;               // the run being read
-  std::vector<PacketStore::Place> recent(warmUp + 1, 0);  // the last packets' places
-  int64_t frames = 0;                                     // in the packets read so far
-  int64_t skip = 0;
-  int64_t lastEnd = -1;  // pts and position the next packet must have
+  std::vector<size_t> pending;  // where the runs read but not handed over begin
+  size_t current = 0;           // where the run being read begins
+  int64_t frames = 0;           // in the packets read so far
+  int64_t lastEnd = -1;         // pts and position the next packet must have
   int64_t nextPos = -1;
   bool good = true;
-  const auto handOver = [&](RunPlan& plan) {
-    if (plan.offset < 0 || plan.frames < 0 || plan.offset + plan.frames > capacity) {
-      return false;  // longer than the container said
+  // Hands the pending runs over, the last of them ending at `end`.
+  const auto handOver = [&](size_t end) {
+    for (size_t r = 0; good && r < pending.size(); ++r) {
+      const size_t from = pending[r];
+      const size_t to = r + 1 < pending.size() ? pending[r + 1] : end;
+      const int64_t offset = from == 0 ? 0 : offsetOf(from);
+      const int64_t until = to < packets.size() ? offsetOf(to) : frames - skip;
+      if (offset < 0 || until < offset || until > capacity) {
+        good = false;  // longer than the container said
+      } else {
+        queue.add(from, to, warmUp, offset);
+      }
     }
-    queue.add(plan);
-    return true;
+    pending.clear();
   };
   Packet packet(av_packet_alloc());
   good = packet != nullptr;
@@ -925,73 +1102,53 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
     }
     lastEnd = packet->pts + packet->duration;
     nextPos = packet->pos + packet->size;
-    const std::optional<PacketStore::Place> at = packets.add(*packet);
+    const std::optional<PacketStore::Place> at = packets.add(*packet, frames);
     if (!at) {
       good = false;
       break;
     }
     const int64_t packetFrames = av_rescale_q(packet->duration, timeBase, AVRational{1, rate});
-    recent[index % recent.size()] = *at;
     if (index == 0) {
       skip = packets.startSkip(*at);
-      current.from = *at;
-      current.warmUpFrom = *at;
       if (capacity > 0) {
         // The packets a run takes, from the packets the stream is expected to hold.
-        const int64_t estimate = capacity / std::max<int64_t>(packetFrames, 1);
+        const int64_t estimate = expected / std::max<int64_t>(packetFrames, 1);
         perRun =
             std::max<size_t>(perRun, static_cast<size_t>(estimate / (threads * kRunsPerThread)));
       }
     } else if (index % perRun == 0) {
       // A new run begins here; the one before it ends.
-      RunPlan next;
-      next.from = *at;
-      next.warmUp = warmUp;
-      next.warmUpFrom = recent[(index - warmUp) % recent.size()];
-      next.offset = frames - skip;
-      current.keepFrom = next.warmUpFrom;
       pending.push_back(current);
-      current = next;
+      current = index;
     }
-    ++current.count;
-    current.frames += packetFrames - (index == 0 ? skip : 0);
     frames += packetFrames;
     ++index;
     // Hand over the runs the reading has gone far enough past.
-    if (capacity > 0 && !pending.empty() && current.count > kLastRunPackets) {
-      for (RunPlan& plan : pending) {
-        good = good && handOver(plan);
-      }
-      pending.clear();
+    if (capacity > 0 && !pending.empty() && index - current > kLastRunPackets) {
+      handOver(current);
     }
   }
   if (good && index > 0) {
     packets.finish();
     // The last run takes in a short stretch after it.
-    if (!pending.empty() && current.count <= kLastRunPackets) {
-      RunPlan& before = pending.back();
-      before.count += current.count;
-      before.frames += current.frames;
-      current = before;
+    if (!pending.empty() && index - current <= kLastRunPackets) {
+      current = pending.back();
       pending.pop_back();
     }
-    current.last = true;
-    current.keepFrom = packets.end();
     pending.push_back(current);
     if (capacity <= 0) {
       // Sized now the whole stream is known: room for a last run a second longer than its
       // packets say.
       capacity = frames - skip + rate;
-      good = out.samples.reserveFrames(capacity) && current.offset >= 0;
+      good = out.samples.reserveFrames(capacity);
       base = good ? out.samples.appendFrames(capacity) : nullptr;
       good = good && base != nullptr;
       if (good) {
         peaks.emplace(capacity * SampleBlock::kChannels);
       }
     }
-    for (RunPlan& plan : pending) {
-      good = good && handOver(plan);
-    }
+    count = index;
+    handOver(index);
   }
   queue.close(!good || index == 0);
   work();
@@ -999,23 +1156,36 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
     worker.join();
   }
 
-  if (queue.failed() || queue.plans().empty()) {
+  if (queue.failed() || queue.runs().empty()) {
     return false;
   }
-  const std::deque<RunPlan>& plans = queue.plans();
-  const std::deque<RunQueue::Result>& results = queue.results();
-  for (size_t run = 0; run < plans.size(); ++run) {
-    if (!results[run].good || results[run].rate != rate ||
-        (!plans[run].last && results[run].frames != plans[run].frames)) {
+  // The runs in the order of the stream: each must have given exactly its packets' frames,
+  // but the last.
+  std::deque<Run>& runs = queue.runs();
+  std::vector<Run*> ordered;
+  for (Run& run : runs) {
+    ordered.push_back(&run);
+  }
+  std::sort(ordered.begin(), ordered.end(),
+            [](const Run* a, const Run* b) { return a->from < b->from; });
+  if (ordered.front()->from != 0) {
+    return false;
+  }
+  for (size_t r = 0; r < ordered.size(); ++r) {
+    const Run& run = *ordered[r];
+    const size_t end = run.end();
+    const bool joined = r + 1 < ordered.size() ? ordered[r + 1]->from == end : end == index;
+    if (!run.good || run.rate != rate || !joined ||
+        (end < index && run.frames != offsetOf(end) - run.offset)) {
       return false;
     }
   }
   out.sampleRate = rate;
-  out.runs = static_cast<int>(plans.size());
-  const int64_t written = plans.back().offset + results.back().frames;
+  out.runs = static_cast<int>(ordered.size());
+  const int64_t written = ordered.back()->offset + ordered.back()->frames;
   out.samples.dropLastFrames(capacity - written);
-  for (const RunPlan& plan : plans) {
-    peaks->rejoin(base, plan.offset * SampleBlock::kChannels);
+  for (const Run* run : ordered) {
+    peaks->rejoin(base, run->offset * SampleBlock::kChannels);
   }
   out.peaks = peaks->take(written * SampleBlock::kChannels);
   return true;

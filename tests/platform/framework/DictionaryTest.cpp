@@ -105,6 +105,22 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
   EXPECT_EQ(d.Key(0), "new.1");
 }
 
+// Large arrays are faulted in on other threads while they fill: dictionaries of several
+// sizes, each dropped soon after its room was taken, must hold their own keys, and
+// nothing may touch an array once given back (the sanitizers' builds watch for that): the
+// two arrays kept for reuse give way to those of each next size and are given back while
+// they may still be being faulted in.
+TEST(Dictionary, LargeArraysDroppedWhileTheyFillHoldTheirOwnKeys) {
+  for (const int count : {2000000, 2500000, 3000000, 2000000, 2200000}) {
+    fw::Dictionary d;
+    d.reserve(count, 1000);
+    for (int i = 0; i < 1000; ++i) d.setValue(QStringLiteral("%1.%2").arg(count).arg(i), i);
+    ASSERT_EQ(d.Count(), 1000);
+    EXPECT_EQ(d.Value(QStringLiteral("%1.999").arg(count)).toInt(), 999);
+    EXPECT_EQ(d.Key(0), QStringLiteral("%1.0").arg(count));
+  }
+}
+
 namespace {
 
 // What a batch by stem does, done key by key: every key "stem + suffix" set from

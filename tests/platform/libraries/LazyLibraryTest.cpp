@@ -2,18 +2,17 @@
 
 #include <dlfcn.h>
 
-#include <cstdarg>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
+#include <libavutil/version.h>
 }
 
 #include "Fixtures.h"
 #include "WaitFor.h"
 #include "platform/libraries/mediaLibraries.h"
 #include "platform/media/AudioDecoder.h"
+#include "platform/media/metadata/AVAssetMBS.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,21 +31,17 @@ bool loaded(const char* soname) {
   return handle != nullptr;
 }
 
-int gLogged = 0;
-void countLog(void*, int, const char*, va_list) { ++gLogged; }
+// The tag reader, which sets FFmpeg's log up while the program starts, is in this program
+// as in the real one.
+[[maybe_unused]] const auto kTagReader = &media::AVAssetMBS::assetWithFile;
 
 // This test program links the system library as the program does: FFmpeg
 // and PortAudio come in only when one of their functions is first called.
-// FFmpeg's log callback can be set before that without opening it (the tag
-// reader sets it at start), and is FFmpeg's once it opens.
 TEST(LazyLibrary, MediaLibrariesOpenOnFirstUse) {
-  const char* avutil = SONAME_OF(libavutil, LIBAVUTIL_VERSION_MAJOR);
   const char* avcodec = SONAME_OF(libavcodec, LIBAVCODEC_VERSION_MAJOR);
-  ASSERT_FALSE(loaded(avutil)) << "loaded at start";
   ASSERT_FALSE(loaded(avcodec)) << "loaded at start";
+  ASSERT_FALSE(loaded(SONAME_OF(libavutil, LIBAVUTIL_VERSION_MAJOR))) << "loaded at start";
   ASSERT_FALSE(loaded("libportaudio.so.2")) << "loaded at start";
-  av_log_set_callback(countLog);
-  ASSERT_FALSE(loaded(avutil)) << "opened by setting the log callback";
 
   AVFrame* frame = av_frame_alloc();
   ASSERT_NE(frame, nullptr);
@@ -58,15 +53,6 @@ TEST(LazyLibrary, MediaLibrariesOpenOnFirstUse) {
             reinterpret_cast<void*>(&av_frame_alloc))
       << "the real function, not the forwarding one";
   EXPECT_FALSE(loaded("libportaudio.so.2")) << "each library on its own first use";
-
-  using Log = void (*)(void*, int, const char*, ...);
-  const auto log = reinterpret_cast<Log>(platform::ffmpegLibraries().symbol("av_log"));
-  ASSERT_NE(log, nullptr);
-  log(nullptr, AV_LOG_ERROR, "%s\n", "to the callback set before FFmpeg opened");
-  EXPECT_EQ(gLogged, 1);
-  av_log_set_callback(av_log_default_callback);  // once open, set in FFmpeg at once
-  log(nullptr, AV_LOG_QUIET, "%s\n", "not counted");
-  EXPECT_EQ(gLogged, 1);
 }
 
 TEST(LazyLibrary, AMissingLibraryGivesNoFunctionsAndSaysWhy) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -75,27 +76,33 @@ TEST(AudioDecoderTest, DecodingInRunsMatchesOneDecoderToTheSample) {
       {damage(dir, mp3), false},
       {makeFile(dir, "a.ogg", {"-c:a", "libvorbis"}), false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path.toStdString());
-    media::DecodedAudio inOrder, inRuns;
-    QString error;
-    ASSERT_TRUE(media::decodeAudioFile(c.path, inOrder, error, 1)) << error.toStdString();
-    ASSERT_TRUE(media::decodeAudioFile(c.path, inRuns, error, 4)) << error.toStdString();
-    EXPECT_EQ(inOrder.runs, 1);
-    EXPECT_EQ(inRuns.runs > 1, c.inRuns) << inRuns.runs;
-    EXPECT_EQ(inRuns.sampleRate, inOrder.sampleRate);
-    ASSERT_EQ(inRuns.samples.frames(), inOrder.samples.frames());
-    EXPECT_EQ(
-        std::memcmp(inRuns.samples.data(), inOrder.samples.data(), inOrder.samples.sizeBytes()), 0);
-    // The peaks the runs took as they wrote: those of every whole block, joins included.
-    const int64_t values = inRuns.samples.frames() * media::SampleBlock::kChannels;
-    if (inRuns.runs > 1) {
-      ASSERT_EQ(static_cast<int64_t>(inRuns.peaks.size()), values / media::kPeakBlock);
-      for (size_t b = 0; b < inRuns.peaks.size(); ++b) {
-        const media::BlockPeak want = media::peaksOf(
-            inRuns.samples.data() + static_cast<int64_t>(b) * media::kPeakBlock, media::kPeakBlock);
-        ASSERT_EQ(inRuns.peaks[b].low, want.low) << b;
-        ASSERT_EQ(inRuns.peaks[b].high, want.high) << b;
+  // Four threads, and sixteen: a file of 30 s is read in five runs, so that most threads
+  // start by taking over half of a run another thread has begun.
+  for (const int threads : {4, 16}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path.toStdString() + " on " + std::to_string(threads) + " threads");
+      media::DecodedAudio inOrder, inRuns;
+      QString error;
+      ASSERT_TRUE(media::decodeAudioFile(c.path, inOrder, error, 1)) << error.toStdString();
+      ASSERT_TRUE(media::decodeAudioFile(c.path, inRuns, error, threads)) << error.toStdString();
+      EXPECT_EQ(inOrder.runs, 1);
+      EXPECT_EQ(inRuns.runs > 1, c.inRuns) << inRuns.runs;
+      EXPECT_EQ(inRuns.sampleRate, inOrder.sampleRate);
+      ASSERT_EQ(inRuns.samples.frames(), inOrder.samples.frames());
+      EXPECT_EQ(
+          std::memcmp(inRuns.samples.data(), inOrder.samples.data(), inOrder.samples.sizeBytes()),
+          0);
+      // The peaks the runs took as they wrote: those of every whole block, joins included.
+      const int64_t values = inRuns.samples.frames() * media::SampleBlock::kChannels;
+      if (inRuns.runs > 1) {
+        ASSERT_EQ(static_cast<int64_t>(inRuns.peaks.size()), values / media::kPeakBlock);
+        for (size_t b = 0; b < inRuns.peaks.size(); ++b) {
+          const media::BlockPeak want =
+              media::peaksOf(inRuns.samples.data() + static_cast<int64_t>(b) * media::kPeakBlock,
+                             media::kPeakBlock);
+          ASSERT_EQ(inRuns.peaks[b].low, want.low) << b;
+          ASSERT_EQ(inRuns.peaks[b].high, want.high) << b;
+        }
       }
     }
   }

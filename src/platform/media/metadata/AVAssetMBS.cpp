@@ -1,5 +1,7 @@
 #include "platform/media/metadata/AVAssetMBS.h"
 
+#include "platform/libraries/mediaLibraries.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -55,10 +57,16 @@ void logUnlessReadingTags(void* context, int level, const char* format, va_list 
   av_log_default_callback(context, level, format, arguments);
 }
 
-// Installed while the program starts, before any thread decodes: setting the
-// callback is not synchronised with other threads' logging.
+// Installed as FFmpeg is opened, before any of its functions is called: setting the
+// callback is not synchronised with other threads' logging. Registered while the program
+// starts, which therefore does not load FFmpeg.
 const bool kLogCallbackInstalled = [] {
-  av_log_set_callback(logUnlessReadingTags);
+  platform::ffmpegLibraries().whenOpened([](const platform::LazyLibrary::Lookup& lookup) {
+    if (auto* set =
+            reinterpret_cast<decltype(&av_log_set_callback)>(lookup("av_log_set_callback"))) {
+      set(logUnlessReadingTags);
+    }
+  });
   return true;
 }();
 
