@@ -34,19 +34,17 @@ void require(bool ok, const char* what, const QString& a = {}, const QString& b 
 
 // An element as a line of text: depth, name and attributes.
 std::string line(int depth, const char* name) { return std::to_string(depth) + "<" + name; }
-void addAttribute(std::string& s, const char* name, const char* value) {
-  s += " ";
-  s += name;
-  s += "=\"";
-  s += value;
-  s += "\"";
+void addAttribute(std::string& s, const std::string& name, const std::string& value) {
+  s += " " + name + "=\"" + value + "\"";
 }
 
 struct Lines : fw::XmlReader::Handler {
   void startElement(const fw::XmlReader::Element& e) override {
     std::string s = line(e.depth, e.name);
     for (int i = 0; i < e.count; ++i) {
-      addAttribute(s, e.attributes[i].name, e.attributes[i].value);
+      // Each name and value as long as the reader says.
+      const fw::XmlReader::Attribute& a = e.attributes[i];
+      addAttribute(s, std::string(a.name, a.nameLength), std::string(a.value, a.valueLength));
     }
     lines.push_back(s);
   }

@@ -29,29 +29,32 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "hh:mm:ss.mmm" as the timecode writer makes it; hours may run past 99 and
 // the fraction may be missing.
-bool isTimecode(const char* s) {
-  if (!s || !isDigit(*s)) {
+bool isTimecode(QByteArrayView text) {
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  const auto digit = [end](const char* at) { return at < end && isDigit(*at); };
+  if (!digit(s)) {
     return false;
   }
-  while (isDigit(*s)) {
+  while (digit(s)) {
     ++s;
   }
   for (int part = 0; part < 2; ++part) {
-    if (s[0] != ':' || !isDigit(s[1]) || !isDigit(s[2])) {
+    if (!(s < end && *s == ':' && digit(s + 1) && digit(s + 2))) {
       return false;
     }
     s += 3;
   }
-  if (*s == '.') {
+  if (s < end && *s == '.') {
     ++s;
-    if (!isDigit(*s)) {
+    if (!digit(s)) {
       return false;
     }
-    while (isDigit(*s)) {
+    while (digit(s)) {
       ++s;
     }
   }
-  return *s == '\0';
+  return s == end;
 }
 
 // A UTF-16 unit that XML 1.0 cannot hold on its own: the writer drops it (an
@@ -81,9 +84,9 @@ bool writable(const QString& v) {
 
 // True when s is printable ASCII only: the writer writes it back unchanged (what
 // writable() says of its text, told from its bytes).
-bool printableAscii(const char* s) {
-  for (; *s; ++s) {
-    if (static_cast<unsigned char>(*s) < 0x20 || static_cast<unsigned char>(*s) >= 0x7F) {
+bool printableAscii(QByteArrayView s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
       return false;
     }
   }
@@ -93,13 +96,13 @@ bool printableAscii(const char* s) {
 // True when s (not empty) is a plain file name in printable ASCII: one that
 // playlistKeys::isPlainFileName and writable() take, told from its bytes. False says
 // nothing: the text is then looked at.
-bool plainAsciiName(const char* s) {
-  if (s[0] == '.' && (s[1] == 0 || (s[1] == '.' && s[2] == 0))) {
+bool plainAsciiName(QByteArrayView s) {
+  if (s == "." || s == "..") {
     return false;
   }
-  for (; *s; ++s) {
-    const auto c = static_cast<unsigned char>(*s);
-    if (c < 0x20 || c >= 0x7F || c == '/' || c == '\\') {
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F || u == '/' || u == '\\') {
       return false;
     }
   }
@@ -113,10 +116,11 @@ class LastText {
  public:
   // Valid until the slot is asked again: no copy (and no count of its users) is made
   // for each field of each track.
-  const QString& get(int slot, const char* raw) {
+  const QString& get(int slot, QByteArrayView text) {
     Memo& m = mLast[slot];
-    const size_t n = std::strlen(raw);
-    if (!(m.valid && m.raw.size() == n && std::memcmp(m.raw.data(), raw, n) == 0)) {
+    const char* raw = text.data();
+    const size_t n = static_cast<size_t>(text.size());
+    if (!(m.valid && m.raw.size() == n && (n == 0 || std::memcmp(m.raw.data(), raw, n) == 0))) {
       m.raw.assign(raw, n);
       m.value = n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n));
       m.valid = true;
@@ -138,9 +142,10 @@ class Converted {
  public:
   explicit Converted(QString (*convert)(const QString&)) : mConvert(convert) {}
   // As UTF-8; text() is then the same as a string.
-  QByteArrayView get(const char* raw) {
-    const size_t n = std::strlen(raw);
-    if (!(mValid && mRaw.size() == n && std::memcmp(mRaw.data(), raw, n) == 0)) {
+  QByteArrayView get(QByteArrayView text) {
+    const char* raw = text.data();
+    const size_t n = static_cast<size_t>(text.size());
+    if (!(mValid && mRaw.size() == n && (n == 0 || std::memcmp(mRaw.data(), raw, n) == 0))) {
       mRaw.assign(raw, n);
       mText = mConvert(n == 0 ? QString() : QString::fromUtf8(raw, static_cast<qsizetype>(n)));
       if (mText.isEmpty()) {
@@ -185,6 +190,8 @@ struct TrackLayout {
   int savedOrder[kCount] = {};               // table index at each saved position
   int exportOrder[kCount] = {};              // the same in the export layout
   const char* savedAttributes[kCount] = {};  // attribute names in saved order
+  QByteArrayView savedNames[kCount];         // the same as views
+  QByteArrayView defaults[kCount];           // in table order; null where there is none
   // The fields a track keeps in the dictionary (all but the key), in table order, and
   // the suffix each adds to the track's identifier: none for the title, else "." + name.
   int stored[kCount] = {};
@@ -204,6 +211,10 @@ struct TrackLayout {
       suffix[i] = trackFields::keySuffix(f.field);
       savedOrder[f.written] = i;
       savedAttributes[f.written] = f.attribute;
+      savedNames[f.written] = QByteArrayView(f.attribute);
+      if (f.defaultText) {
+        defaults[i] = QByteArrayView(f.defaultText);
+      }
       if (f.convert != trackFields::Convert::Key) {
         stored[storedCount] = i;
         storedSuffix[storedCount++] =
@@ -557,8 +568,8 @@ class DocumentReader {
   int count() const { return mCount; }
   int pending() const { return mPending; }
 
-  // The next track, its attributes in saved order (nullptr: absent).
-  void track(const char* const* saved);
+  // The next track, its attributes in saved order (a null view: absent).
+  void track(const QByteArrayView* saved);
 
   // The tracks of the batch into the dictionary.
   void flush() {
@@ -635,7 +646,7 @@ class DocumentReader {
   std::vector<fw::Dictionary::Stored> mKnown;
 };
 
-void DocumentReader::track(const char* const* saved) {
+void DocumentReader::track(const QByteArrayView* saved) {
   using trackFields::Convert;
   using trackFields::kFields;
   const TrackLayout& lay = layout();
@@ -645,11 +656,11 @@ void DocumentReader::track(const char* const* saved) {
   if (mProgress && (p % 32 == 1 || p == mExpected)) {
     mProgress->step(p);
   }
-  const char* raw[TrackLayout::kCount];  // in table order
+  QByteArrayView raw[TrackLayout::kCount];  // in table order
   for (int w = 0; w < TrackLayout::kCount; ++w) {
     raw[lay.savedOrder[w]] = saved[w];
   }
-  if (!raw[lay.id]) {
+  if (raw[lay.id].isNull()) {
     throw missing("id", p);
   }
   QString& tid = mIds[mPending];
@@ -663,14 +674,14 @@ void DocumentReader::track(const char* const* saved) {
     throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
   }
   for (int a = 0; a < TrackLayout::kCount; ++a) {
-    if (!raw[a] && kFields[a].required) {
+    if (raw[a].isNull() && kFields[a].required) {
       throw missing(lay.attributes[a], p);
     }
   }
   // The media file name leads into the package's Media folder: only a
   // single plain name may do that (empty for a track kept by bookmark).
-  const char* rawPath = raw[lay.path];
-  if (*rawPath && !plainAsciiName(rawPath)) {
+  const QByteArrayView rawPath = raw[lay.path];
+  if (!rawPath.isEmpty() && !plainAsciiName(rawPath)) {
     const QString& path = mLast.get(lay.path, rawPath);
     if (!playlistKeys::isPlainFileName(path) || !writable(path)) {
       throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
@@ -685,13 +696,13 @@ void DocumentReader::track(const char* const* saved) {
   // itself holds the title.
   const int fields = lay.storedCount;
   fw::Dictionary::Stored* v = mValues.data() + static_cast<ptrdiff_t>(mPending) * fields;
-  const char* readAs[TrackLayout::kCount] = {};  // the text each field reads as
+  QByteArrayView readAs[TrackLayout::kCount];  // the text each field reads as
   for (int k = 0; k < fields; ++k) {
     const int a = lay.stored[k];
     const trackFields::FieldSpec& f = kFields[a];
-    readAs[a] = !raw[a]                                     ? f.defaultText
-                : f.convert == Convert::Balance && !*raw[a] ? f.defaultText
-                                                            : raw[a];
+    readAs[a] = raw[a].isNull()                                     ? lay.defaults[a]
+                : f.convert == Convert::Balance && raw[a].isEmpty() ? lay.defaults[a]
+                                                                    : raw[a];
     QByteArrayView text;
     if (f.convert == Convert::BassBands || f.convert == Convert::TrebleBands) {
       Converted& bands = f.convert == Convert::BassBands ? mBass : mTreble;
@@ -699,10 +710,10 @@ void DocumentReader::track(const char* const* saved) {
       QByteArray& kept = mKeptBands[mPending][f.convert == Convert::BassBands ? 0 : 1];
       kept = bands.utf8();
       text = kept;
-    } else if (*readAs[a]) {
-      text = QByteArrayView(readAs[a]);
-    } else if (raw[a]) {
-      text = QByteArrayView(raw[a]);
+    } else if (!readAs[a].isEmpty()) {
+      text = readAs[a];
+    } else if (!raw[a].isNull()) {
+      text = raw[a];
     }
     v[k] = fw::Dictionary::Stored{true, nullptr, text};
   }
@@ -771,10 +782,10 @@ class StreamedDocument : public fw::XmlReader::Handler {
  private:
   void element(const fw::XmlReader::Element& e) {
     if (e.depth == 1) {
-      static const char* const kRoot[] = {"name", "id", "columns"};
-      const char* values[3];
+      static const QByteArrayView kRoot[] = {"name", "id", "columns"};
+      QByteArrayView values[3];
       fw::XmlReader::Find(e, kRoot, 3, values);
-      mReader.root(values[0], values[1], values[2]);
+      mReader.root(values[0].data(), values[1].data(), values[2].data());
       return;
     }
     if (e.depth != 2) {
@@ -784,8 +795,8 @@ class StreamedDocument : public fw::XmlReader::Handler {
       mFirst = e.offset;
     }
     // A document keeps the saved order, so the names are looked for in it.
-    const char* saved[TrackLayout::kCount];
-    fw::XmlReader::Find(e, layout().savedAttributes, TrackLayout::kCount, saved);
+    QByteArrayView saved[TrackLayout::kCount];
+    fw::XmlReader::Find(e, layout().savedNames, TrackLayout::kCount, saved);
     try {
       mReader.track(saved);
     } catch (const XmlException&) {
@@ -823,11 +834,15 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
   DocumentReader reader(absolutePath, progress, onTrack);
   reader.root(root.rawAttribute("name"), root.rawAttribute("id"), root.rawAttribute("columns"));
   reader.expect(root.ChildCount());
-  const char* saved[TrackLayout::kCount];  // in saved order
+  const char* found[TrackLayout::kCount];  // in saved order
+  QByteArrayView saved[TrackLayout::kCount];
   try {
     for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
       // A document keeps the saved order, so the names are looked for in it.
-      t.rawAttributes(layout().savedAttributes, TrackLayout::kCount, saved);
+      t.rawAttributes(layout().savedAttributes, TrackLayout::kCount, found);
+      for (int w = 0; w < TrackLayout::kCount; ++w) {
+        saved[w] = found[w] ? QByteArrayView(found[w]) : QByteArrayView();
+      }
       reader.track(saved);
     }
     return reader.finish();

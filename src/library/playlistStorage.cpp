@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -149,7 +150,13 @@ void keepParsed(ListedDocument listed) { gParsed = std::move(listed); }
 bool openDocument(const fw::FolderItem& f) {
   ListedDocument parsed = std::move(gParsed);
   gParsed = {};
-  ProgressSheetGuard sheet(QStringLiteral("Opening playlist..."));
+  // A document read whole as it was listed leaves nothing long to do: no sheet.
+  const bool kept = parsed.doc && parsed.tracks && f.IsValid() && parsed.path == f.NativePath() &&
+                    parsed.doc->IsLoadedFromUnchanged(f.NativePath());
+  std::optional<ProgressSheetGuard> sheet;
+  if (!kept) {
+    sheet.emplace(QStringLiteral("Opening playlist..."));
+  }
   if (!f.IsValid() || !f.Exists()) {
     general::currentPlaylist.reset();
     tell(QStringLiteral("This playlist does not exist. Please select another"));
@@ -158,25 +165,17 @@ bool openDocument(const fw::FolderItem& f) {
   try {
     std::shared_ptr<fw::XmlDocument> doc;
     ReadTracks read;
-    if (parsed.doc && parsed.tracks && parsed.path == f.NativePath() &&
-        parsed.doc->IsLoadedFromUnchanged(f.NativePath())) {
+    if (kept) {
       doc = std::move(parsed.doc);
       read = std::move(*parsed.tracks);
       parsed = {};
       if (read.fault) {
         std::rethrow_exception(read.fault);
       }
-      if (sheet.active()) {
-        const int tracks = static_cast<int>(read.rows.size());
-        sheet.setMaximum(tracks);
-        if (tracks > 0) {
-          sheet.step(tracks);
-        }
-      }
     } else {
       parsed = {};
       doc = std::make_shared<fw::XmlDocument>();
-      readWhole(*doc, f.NativePath(), read, sheet.active() ? &sheet : nullptr, false);
+      readWhole(*doc, f.NativePath(), read, sheet->active() ? &*sheet : nullptr, false);
     }
     // The whole document has been read: only now does it replace the open
     // playlist, so a damaged file never leaves half a playlist behind. Its

@@ -253,13 +253,18 @@ char* unescape(char* s, Gap& g) {
 }
 
 // An attribute value from s up to its closing quote, decoded in place and ended with
-// a zero byte; where reading goes on, or nullptr when the text ends first.
-char* attributeValue(char* s, char quote) {
+// a zero byte; where reading goes on, or nullptr when the text ends first. *length:
+// the value's, up to its first zero byte.
+char* attributeValue(char* s, char quote, size_t* length) {
+  char* const value = s;
+  bool referred = false;  // a reference may have made a zero byte
   Gap g;
   for (;;) {
     s = skip<kValueSpace, false>(s);
     if (*s == quote) {
-      *g.flush(s) = 0;
+      char* const end = g.flush(s);
+      *end = 0;
+      *length = referred ? std::strlen(value) : static_cast<size_t>(end - value);
       return s + 1;
     }
     if (is(*s, kSpace)) {
@@ -272,6 +277,7 @@ char* attributeValue(char* s, char quote) {
         *s++ = ' ';
       }
     } else if (*s == '&') {
+      referred = true;
       s = unescape(s, g);
     } else if (*s == 0) {
       return nullptr;
@@ -520,8 +526,9 @@ char* Parser::document(char* s) {
               ++s;
             }
             if (is(*s, kNameStart)) {
-              XmlReader::Attribute a{s, nullptr};
+              XmlReader::Attribute a{s, nullptr, 0, 0};
               s = skip<kNameChar, true>(s);
+              a.nameLength = static_cast<size_t>(s - a.name);
               ch = *s;
               *s++ = 0;
               if (is(ch, kSpace)) {
@@ -541,7 +548,7 @@ char* Parser::document(char* s) {
               }
               const char quote = *s++;
               char* const value = s;
-              s = attributeValue(s, quote);
+              s = attributeValue(s, quote, &a.valueLength);
               if (!s) {
                 return fail(Fault::BadAttribute, value);
               }
@@ -707,28 +714,18 @@ void XmlReader::Read(char* text, size_t size, const QString& origin, Handler& ha
   }
 }
 
-namespace {
-// strcmp(a, b) == 0 in line: attribute names are short and mostly match.
-bool sameName(const char* a, const char* b) {
-  while (*a && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-}  // namespace
-
-void XmlReader::Find(const Element& element, const char* const* names, int count,
-                     const char** values) {
-  std::fill(values, values + count, nullptr);
+void XmlReader::Find(const Element& element, const QByteArrayView* names, int count,
+                     QByteArrayView* values) {
+  std::fill(values, values + count, QByteArrayView());
   int next = 0;  // where the name of the following attribute is expected
   for (int i = 0; i < element.count; ++i) {
-    const char* name = element.attributes[i].name;
+    const Attribute& a = element.attributes[i];
     for (int k = 0; k < count; ++k) {
       const int j = next + k < count ? next + k : next + k - count;
       // The first attribute of a name wins.
-      if (!values[j] && sameName(names[j], name)) {
-        values[j] = element.attributes[i].value;
+      if (values[j].isNull() && static_cast<size_t>(names[j].size()) == a.nameLength &&
+          std::memcmp(names[j].data(), a.name, a.nameLength) == 0) {
+        values[j] = QByteArrayView(a.value, static_cast<qsizetype>(a.valueLength));
         next = j + 1 < count ? j + 1 : 0;
         break;
       }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
@@ -18,9 +19,13 @@ namespace fw {
 // processing instructions, CDATA sections and text are read over and not handed on.
 class XmlReader {
  public:
+  // Names and values end with a zero byte, and come with their lengths (a value
+  // holding a character reference to U+0000 ends there, as XmlDocument reads it).
   struct Attribute {
     const char* name;
     const char* value;
+    size_t nameLength;
+    size_t valueLength;
   };
   struct Element {
     int depth;  // 1 for the root element
@@ -50,10 +55,10 @@ class XmlReader {
   // raised again otherwise. The handler is given nothing after the root element.
   static void Read(char* text, size_t size, const QString& origin, Handler& handler);
 
-  // values[i] = the value of the first attribute named names[i], or nullptr, for i
-  // in 0 … count-1. Fastest when the names come in the attributes' order.
-  static void Find(const Element& element, const char* const* names, int count,
-                   const char** values);
+  // values[i] = the value of the first attribute named names[i], or a null view, for
+  // i in 0 … count-1. Fastest when the names come in the attributes' order.
+  static void Find(const Element& element, const QByteArrayView* names, int count,
+                   QByteArrayView* values);
 };
 
 }  // namespace fw

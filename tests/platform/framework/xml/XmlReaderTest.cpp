@@ -28,6 +28,8 @@ struct Lines : XmlReader::Handler {
   void startElement(const XmlReader::Element& e) override {
     QStringList attributes;
     for (int i = 0; i < e.count; ++i) {
+      EXPECT_EQ(e.attributes[i].nameLength, qstrlen(e.attributes[i].name));
+      EXPECT_EQ(e.attributes[i].valueLength, qstrlen(e.attributes[i].value));
       const char* value = e.attributes[i].value;
       for (int j = 0; j < i; ++j) {
         if (qstrcmp(e.attributes[j].name, e.attributes[i].name) == 0) {
