@@ -9,9 +9,10 @@
 #include "audio/core/playerModule.h"
 #include "platform/framework/IOException.h"
 #include "platform/framework/RuntimeException.h"
+#include "platform/media/WorkerThreads.h"
 #include "platform/system/ChildProcess.h"
 
-#include <future>
+#include <exception>
 
 namespace Waveform {
 
@@ -115,14 +116,20 @@ void request(const fw::FolderItem& file) {
     // overview (drawn through the GUI thread's graphics); both are done, and both files
     // complete, before the request ends. Each file appears under its name only when
     // complete; a pair missing a member is rendered again at the next load.
-    std::future<void> detailDone = std::async(std::launch::async, [&] {
-      // Kept at one bit per pixel: 1.75 MB where full colour takes 56.
-      detail = renderDetailTwoColour(peaks, dark);
-      if (useCache) detailWritten = writeCachePicture(detail, detailFile.NativePath());
+    std::exception_ptr detailFailed;
+    media::WorkerJob detailJob(1, [&](int) {
+      try {
+        // Kept at one bit per pixel: 1.75 MB where full colour takes 56.
+        detail = renderDetailTwoColour(peaks, dark);
+        if (useCache) detailWritten = writeCachePicture(detail, detailFile.NativePath());
+      } catch (...) {
+        detailFailed = std::current_exception();
+      }
     });
     overview = renderOverview(peaks, dark);
     if (useCache) overviewWritten = writeCachePicture(overview, overviewFile.NativePath());
-    detailDone.get();
+    detailJob.join();
+    if (detailFailed) std::rethrow_exception(detailFailed);
   }
   general::picCurrentWave = wrap(overview);
   general::picCurrentDetails = fw::Picture::TwoColour(detail);

@@ -2,6 +2,7 @@
 
 #include "platform/framework/Graphics.h"
 #include "platform/media/PictureGlobalsMBS.h"
+#include "platform/media/WorkerThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +10,13 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace Waveform {
 
@@ -71,6 +77,113 @@ QImage packTwoColours(const QImage& source) {
   }
   packed.setColorTable({first, second});
   return packed;
+}
+
+// A 1-bit picture (QImage::Format_Mono: the leftmost pixel in a byte's highest bit, as in
+// PNG) with an opaque colour table of two, as a PNG file: colour type 3 (a palette of the
+// two colours), one bit per pixel, each row unfiltered, and the rows stored in the zlib
+// stream as they are, one stored block per row. Storing leaves the file as large as the
+// picture in memory (1.75 MB for the detail picture), but it is written (and read back) at
+// the speed of a copy, the rows split among the worker threads; compressing even at zlib's
+// fastest level takes several times longer. Empty when the picture is not of that kind.
+QByteArray twoColourPng(const QImage& picture) {
+  if (picture.format() != QImage::Format_Mono || picture.colorCount() != 2 ||
+      qAlpha(picture.color(0)) != 0xFF || qAlpha(picture.color(1)) != 0xFF) {
+    return {};
+  }
+  const int width = picture.width();
+  const int height = picture.height();
+  const auto rowBytes = static_cast<size_t>((width + 7) / 8);
+  const size_t raw = rowBytes + 1;  // the filter byte first
+  if (raw > 0xFFFF) {
+    return {};  // wider than a stored block holds
+  }
+  const size_t block = 5 + raw;  // a stored block's header, then the row
+  const size_t zlibBytes = 2 + block * static_cast<size_t>(height) + 4;
+  const size_t headerBytes = 8 + 25 + 18;  // signature, IHDR, PLTE
+  QByteArray file(static_cast<qsizetype>(headerBytes + 12 + zlibBytes + 12), Qt::Uninitialized);
+  auto* out = reinterpret_cast<uchar*>(file.data());
+  const auto put32 = [](uchar* at, uint32_t value) {
+    at[0] = static_cast<uchar>(value >> 24);
+    at[1] = static_cast<uchar>(value >> 16);
+    at[2] = static_cast<uchar>(value >> 8);
+    at[3] = static_cast<uchar>(value);
+  };
+  // A chunk of `length` bytes at `at`: its length, type and (once its data is in) CRC.
+  const auto chunkCrc = [&](uchar* at, size_t length) {
+    put32(at + 8 + length, static_cast<uint32_t>(crc32(0, at + 4, static_cast<uInt>(4 + length))));
+  };
+  std::memcpy(out, "\x89PNG\r\n\x1a\n", 8);
+  uchar* ihdr = out + 8;
+  put32(ihdr, 13);
+  std::memcpy(ihdr + 4, "IHDR", 4);
+  put32(ihdr + 8, static_cast<uint32_t>(width));
+  put32(ihdr + 12, static_cast<uint32_t>(height));
+  const uchar kinds[5] = {1, 3, 0, 0, 0};  // bit depth, palette, deflate, no filter, not interlaced
+  std::memcpy(ihdr + 16, kinds, 5);
+  chunkCrc(ihdr, 13);
+  uchar* plte = ihdr + 25;
+  put32(plte, 6);
+  std::memcpy(plte + 4, "PLTE", 4);
+  for (int i = 0; i < 2; ++i) {
+    const QRgb c = picture.color(i);
+    plte[8 + 3 * i] = static_cast<uchar>(qRed(c));
+    plte[9 + 3 * i] = static_cast<uchar>(qGreen(c));
+    plte[10 + 3 * i] = static_cast<uchar>(qBlue(c));
+  }
+  chunkCrc(plte, 6);
+  uchar* idat = out + headerBytes;
+  put32(idat, static_cast<uint32_t>(zlibBytes));
+  std::memcpy(idat + 4, "IDAT", 4);
+  uchar* zlibStream = idat + 8;
+  zlibStream[0] = 0x78;  // deflate, 32 KB window; with the next byte a multiple of 31
+  zlibStream[1] = 0x01;
+  uchar* rows = zlibStream + 2;
+
+  // The rows in parts side by side: each part's checksums, joined in order after.
+  const int parts = std::clamp(height / 64, 1, 8);
+  std::vector<uLong> adlers(static_cast<size_t>(parts));
+  std::vector<uLong> crcs(static_cast<size_t>(parts));
+  const auto firstRow = [&](int part) { return static_cast<int>(int64_t{height} * part / parts); };
+  media::WorkerJob job(parts, [&](int part) {
+    uLong adler = adler32(0, nullptr, 0);
+    const int end = firstRow(part + 1);
+    for (int y = firstRow(part); y < end; ++y) {
+      uchar* at = rows + block * static_cast<size_t>(y);
+      at[0] = y + 1 == height ? 1 : 0;  // the last block marks the end
+      at[1] = static_cast<uchar>(raw & 0xFF);
+      at[2] = static_cast<uchar>(raw >> 8);
+      at[3] = static_cast<uchar>(~raw & 0xFF);
+      at[4] = static_cast<uchar>((~raw >> 8) & 0xFF);
+      at[5] = 0;  // no filter
+      std::memcpy(at + 6, picture.constScanLine(y), rowBytes);
+      adler = adler32(adler, at + 5, static_cast<uInt>(raw));
+    }
+    adlers[static_cast<size_t>(part)] = adler;
+    const uchar* from = rows + block * static_cast<size_t>(firstRow(part));
+    crcs[static_cast<size_t>(part)] =
+        crc32(0, from, static_cast<uInt>(block * static_cast<size_t>(end - firstRow(part))));
+  });
+  job.join();
+  uLong adler = adlers[0];
+  uLong crc = crc32(crc32(0, idat + 4, 4), zlibStream, 2);
+  for (int part = 0; part < parts; ++part) {
+    const auto length = static_cast<z_off_t>(block) * (firstRow(part + 1) - firstRow(part));
+    if (part > 0) {
+      adler = adler32_combine(adler, adlers[static_cast<size_t>(part)],
+                              static_cast<z_off_t>(raw) * (firstRow(part + 1) - firstRow(part)));
+    }
+    crc = crc32_combine(crc, crcs[static_cast<size_t>(part)], length);
+  }
+  uchar* tail = rows + block * static_cast<size_t>(height);
+  put32(tail, static_cast<uint32_t>(adler));
+  crc = crc32(crc, tail, 4);
+  put32(tail + 4, static_cast<uint32_t>(crc));
+  uchar* iend = tail + 8;
+  put32(iend, 0);
+  std::memcpy(iend + 4, "IEND", 4);
+  chunkCrc(iend, 0);
+  return file;
 }
 
 }  // namespace
@@ -146,11 +259,14 @@ bool writeCachePicture(const QImage& picture, const QString& path) {
   QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                       QStringLiteral(".XXXXXX"));
   if (!file.open()) return false;
-  QImageWriter writer(&file, "png");
-  // Light compression: the 1-bit rows are long runs, which compress well
-  // even at the fastest level.
-  writer.setCompression(1);
-  if (!writer.write(stored) || !file.flush()) return false;
+  const QByteArray png = twoColourPng(stored);
+  if (!png.isEmpty()) {
+    if (file.write(png) != png.size() || !file.flush()) return false;
+  } else {
+    QImageWriter writer(&file, "png");
+    writer.setCompression(1);
+    if (!writer.write(stored) || !file.flush()) return false;
+  }
   if (std::rename(QFile::encodeName(file.fileName()).constData(),
                   QFile::encodeName(path).constData()) != 0) {
     return false;

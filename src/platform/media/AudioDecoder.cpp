@@ -1,6 +1,7 @@
 #include "platform/media/AudioDecoder.h"
 
 #include "platform/framework/Memory.h"
+#include "platform/media/WorkerThreads.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -1056,10 +1057,7 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
       }
     }
   };
-  std::vector<std::thread> workers;
-  for (int t = 1; t < threads; ++t) {
-    workers.emplace_back(work);
-  }
+  WorkerJob helpers(threads - 1, [&](int) { work(); });
 
   // The reading. A run is handed over once the packets after it show it is not the last.
   const bool elementary = isElementaryStream(file.format.get());
@@ -1152,9 +1150,7 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
   }
   queue.close(!good || index == 0);
   work();
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
+  helpers.join();
 
   if (queue.failed() || queue.runs().empty()) {
     return false;
@@ -1238,14 +1234,9 @@ bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int
   }
   if (!decoded) {
     // The work alongside takes a second thread where there is one.
-    std::thread beside;
-    if (threads > 1) {
-      beside = std::thread([&alongside] { alongside.run(); });
-    }
+    WorkerJob beside(threads > 1 ? 1 : 0, [&alongside](int) { alongside.run(); });
     decoded = decodeInOrder(file, out, error);
-    if (beside.joinable()) {
-      beside.join();
-    }
+    beside.join();
     if (!decoded) {
       out = DecodedAudio{};
       return false;

@@ -1,6 +1,7 @@
 #include "platform/media/PictureGlobalsMBS.h"
 
 #include "platform/framework/RuntimeException.h"
+#include "platform/media/WorkerThreads.h"
 
 #include <sys/mman.h>
 
@@ -27,21 +28,19 @@ int workerCount(qint64 work) {
   return static_cast<int>(std::clamp(hw, 1u, 8u));
 }
 
+// Calls fn(a, b) for `workers` consecutive parts of [0, items), side by side on the worker
+// threads and this one.
 template <typename Fn>
 void runSplit(int items, int workers, Fn fn) {
   if (workers <= 1 || items < workers) {
     fn(0, items);
     return;
   }
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(workers - 1));
-  for (int w = 1; w < workers; ++w) {
-    const int a = static_cast<int>(static_cast<qint64>(items) * w / workers);
-    const int b = static_cast<int>(static_cast<qint64>(items) * (w + 1) / workers);
-    threads.emplace_back([=] { fn(a, b); });
-  }
-  fn(0, static_cast<int>(static_cast<qint64>(items) / workers));
-  for (auto& t : threads) t.join();
+  WorkerJob job(workers, [&](int w) {
+    fn(static_cast<int>(static_cast<qint64>(items) * w / workers),
+       static_cast<int>(static_cast<qint64>(items) * (w + 1) / workers));
+  });
+  job.join();
 }
 
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -184,9 +183,11 @@ void columnRows(const SamplePeaks& peaks, int width, int height, bool autoScale,
   // samples than columns) is silent.
   const qint64 count = peaks.count();
   std::vector<SamplePeaks::Span> spans(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) {
-    spans[static_cast<size_t>(x)] = peaks.span(count * x / width, count * (x + 1) / width);
-  }
+  runSplit(width, workerCount(count), [&](int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
+      spans[static_cast<size_t>(x)] = peaks.span(count * x / width, count * (x + 1) / width);
+    }
+  });
 
   float peak = 1.0f;
   if (autoScale) {
@@ -292,7 +293,7 @@ namespace {
 // rows from its top to its bottom. The lanes hold each byte's columns last first, so that
 // the mask of a step's compares is the step's two bytes as they are stored.
 void fillTwoColourRows(const std::vector<int>& top, const std::vector<int>& bottom, int width,
-                       int height, uchar* bits, qsizetype stride) {
+                       int height, uchar* bits, qsizetype stride, int workers) {
   const int groups = (width + 7) / 8;
   const int steps = (groups + 1) / 2;
   // Columns past the picture's edge cover no row.
@@ -303,25 +304,27 @@ void fillTwoColourRows(const std::vector<int>& top, const std::vector<int>& bott
     tops[lane] = static_cast<int16_t>(top[static_cast<size_t>(x)]);
     bottoms[lane] = static_cast<int16_t>(bottom[static_cast<size_t>(x)]);
   }
-  for (int y = 0; y < height; ++y) {
-    uchar* row = bits + stride * y;
-    const __m128i at = _mm_set1_epi16(static_cast<int16_t>(y));
-    for (int step = 0; step < steps; ++step) {
-      const auto* t = reinterpret_cast<const __m128i*>(tops.data() + step * 16);
-      const auto* b = reinterpret_cast<const __m128i*>(bottoms.data() + step * 16);
-      // All ones in the lanes whose column does not reach this row.
-      const __m128i out0 = _mm_or_si128(_mm_cmpgt_epi16(_mm_loadu_si128(t), at),
-                                        _mm_cmpgt_epi16(at, _mm_loadu_si128(b)));
-      const __m128i out1 = _mm_or_si128(_mm_cmpgt_epi16(_mm_loadu_si128(t + 1), at),
-                                        _mm_cmpgt_epi16(at, _mm_loadu_si128(b + 1)));
-      const unsigned on = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(out0, out1)));
-      row[2 * step] = static_cast<uchar>(on & 0xFFu);
-      if (2 * step + 1 < groups) {
-        row[2 * step + 1] = static_cast<uchar>((on >> 8) & 0xFFu);
+  runSplit(height, workers, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uchar* row = bits + stride * y;
+      const __m128i at = _mm_set1_epi16(static_cast<int16_t>(y));
+      for (int step = 0; step < steps; ++step) {
+        const auto* t = reinterpret_cast<const __m128i*>(tops.data() + step * 16);
+        const auto* b = reinterpret_cast<const __m128i*>(bottoms.data() + step * 16);
+        // All ones in the lanes whose column does not reach this row.
+        const __m128i out0 = _mm_or_si128(_mm_cmpgt_epi16(_mm_loadu_si128(t), at),
+                                          _mm_cmpgt_epi16(at, _mm_loadu_si128(b)));
+        const __m128i out1 = _mm_or_si128(_mm_cmpgt_epi16(_mm_loadu_si128(t + 1), at),
+                                          _mm_cmpgt_epi16(at, _mm_loadu_si128(b + 1)));
+        const unsigned on = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(out0, out1)));
+        row[2 * step] = static_cast<uchar>(on & 0xFFu);
+        if (2 * step + 1 < groups) {
+          row[2 * step + 1] = static_cast<uchar>((on >> 8) & 0xFFu);
+        }
       }
+      std::fill(row + groups, row + stride, uchar{0});
     }
-    std::fill(row + groups, row + stride, uchar{0});
-  }
+  });
 }
 
 }  // namespace
@@ -362,7 +365,8 @@ QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height
   uchar* bitsPtr = picture.bits();
 #if defined(__SSE2__)
   if (height <= INT16_MAX) {
-    fillTwoColourRows(top, bottom, width, height, bitsPtr, stride);
+    fillTwoColourRows(top, bottom, width, height, bitsPtr, stride,
+                      workerCount(static_cast<qint64>(width) * height));
     return picture;
   }
 #endif

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,6 +88,38 @@ TEST(WaveformPictures, CacheRoundTripKeepsSizeAndColours) {
   seeThrough.setPixel(1, 1, 0xFF0000FF);
   ASSERT_TRUE(Waveform::writeCachePicture(seeThrough, dir.filePath("s.peaks")));
   EXPECT_EQ(Waveform::readCachePicture(dir.filePath("s.peaks"), QSize(4, 2)), seeThrough);
+}
+
+// Two-colour pictures are stored as 1-bit PNG files that read back pixel for pixel in their
+// two colours, whatever their size: widths that end inside a byte, a single row, rows split
+// among threads, the detail picture's size.
+TEST(WaveformPictures, TwoColourPicturesReadBackUnchanged) {
+  QTemporaryDir dir;
+  quint32 random = 12345;
+  const QSize sizes[] = {{1, 1}, {7, 3}, {13, 200}, {64, 1}, {3000, 31}, {10000, 1400}};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    QImage picture(size, QImage::Format_Mono);
+    picture.setColorTable({0xFF292A2Cu, 0xFF8495A6u});
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        random = random * 1103515245u + 12345u;
+        picture.setPixel(x, y, (random >> 16) & 1u);
+      }
+    }
+    const QString path = dir.filePath("p.details");
+    ASSERT_TRUE(Waveform::writeCachePicture(picture, path));
+    const QImage back = Waveform::readCachePictureTwoColour(path, size);
+    ASSERT_EQ(back.format(), QImage::Format_Mono);
+    EXPECT_EQ(back.colorTable(), picture.colorTable());
+    int wrong = 0;
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        wrong += back.pixelIndex(x, y) != picture.pixelIndex(x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
