@@ -69,6 +69,50 @@ uint32_t bitsIn(uint64_t x) {
   return static_cast<uint32_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
+// Whether two texts hold the same bytes. Most are short (a field's value): those are
+// compared in a few loads, without a call.
+bool sameText(QByteArrayView a, QByteArrayView b) {
+  const size_t n = static_cast<size_t>(a.size());
+  if (n != static_cast<size_t>(b.size())) {
+    return false;
+  }
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n == 0 || p == q) {
+    return true;
+  }
+  const auto word = [](const char* at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  const auto half = [](const char* at) {
+    uint32_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8 && n <= 16) {  // two words that may overlap
+    return word(p) == word(q) && word(p + n - 8) == word(q + n - 8);
+  }
+  if (n >= 4 && n < 8) {
+    return half(p) == half(q) && half(p + n - 4) == half(q + n - 4);
+  }
+  if (n < 4) {
+    for (size_t i = 0; i < n; ++i) {
+      if (p[i] != q[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8) {  // longer: word by word, the last word overlapping
+    if (word(p + i) != word(q + i)) {
+      return false;
+    }
+  }
+  return word(p + n - 8) == word(q + n - 8);
+}
+
 uint32_t lowBitsBelow(uint64_t mask, uint32_t bit) {
   return bitsIn(mask & ((uint64_t{1} << bit) - 1));
 }
@@ -1089,30 +1133,40 @@ QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const
 
 namespace {
 
-// What of a large array's reserved room is about to be filled: faulted in ahead.
+// A large array fills from its start: its pages are faulted in (detail::prefault) one
+// or two 2 MiB pages ahead of its size, within its room. `mark` remembers how far that
+// has gone, for the array where it stands now.
 template <class Vector>
-void prefaultRoom(const Vector& v) {
-  if (v.capacity() * sizeof(typename Vector::value_type) >= kLargeBytes) {
-    detail::prefault(v.data() + v.size(), v.data() + v.capacity());
+void faultAhead(const Vector& v, detail::PrefaultMark& mark) {
+  using T = typename Vector::value_type;
+  const size_t room = v.capacity() * sizeof(T);
+  if (room < kLargeBytes) {
+    return;
+  }
+  const char* const base = reinterpret_cast<const char*>(v.data());
+  if (mark.base != base) {
+    mark = {base, v.size() * sizeof(T)};  // moved: what it holds was written there
+  }
+  const size_t to = std::min(room, (v.size() * sizeof(T) / kLargePage + 2) * kLargePage);
+  if (to > mark.bytes) {
+    detail::prefault(base + mark.bytes, base + to);
+    mark.bytes = to;
   }
 }
 
 }  // namespace
 
+void Dictionary::faultAhead() {
+  fw::faultAhead(mEntries, mEntriesAhead);
+  fw::faultAhead(mMembers, mMembersAhead);
+}
+
 void Dictionary::reserve(int count, int stems) {
   if (count > 0) {
-    const size_t entries = mEntries.capacity();
     mEntries.reserve(std::max(static_cast<size_t>(count), mEntries.size()));
     // A stem's first 63 suffixes have a member each.
-    const size_t members = mMembers.capacity();
     mMembers.reserve(std::max(static_cast<size_t>(count), mMembers.size()));
-    // Room asked for is filled next: fresh room is faulted in ahead.
-    if (mEntries.capacity() != entries) {
-      prefaultRoom(mEntries);
-    }
-    if (mMembers.capacity() != members) {
-      prefaultRoom(mMembers);
-    }
+    faultAhead();  // room asked for is filled next
   }
   if (stems > 0) {
     const size_t groups = mGroups.size() - mFreeGroups.size() + static_cast<size_t>(stems);
@@ -1437,11 +1491,8 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
   // most fields repeat from one track to the next, and a new stem's text equal to the one
   // before's is then shared rather than stored again (counted once for each entry).
   std::vector<uint32_t> lastAt(static_cast<size_t>(fields), kNone);
-  const auto sameText = [](QByteArrayView a, QByteArrayView b) {
-    return a.size() == b.size() &&
-           (a.isEmpty() || a.data() == b.data() ||
-            std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0);
-  };
+  // Whether each field's text of the stem at hand is the one before's (worked out once).
+  std::vector<char> same(static_cast<size_t>(fields));
   QString key;
   for (int s = 0; s < count; ++s) {
     const Stored* v = values + static_cast<ptrdiff_t>(s) * fields;
@@ -1470,7 +1521,10 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
           if (static_cast<size_t>(v[f].text.size()) >= kNone) {
             throw OutOfBoundsException(QStringLiteral("Dictionary value too long"));
           }
-          if (lastAt[static_cast<size_t>(f)] == kNone || !sameText(v[f - fields].text, v[f].text)) {
+          const bool shared =
+              lastAt[static_cast<size_t>(f)] != kNone && sameText(v[f - fields].text, v[f].text);
+          same[static_cast<size_t>(f)] = shared;
+          if (!shared) {
             bytes += textBytes(v[f].text);
           }
         }
@@ -1500,7 +1554,7 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
             lastAt[static_cast<size_t>(f)] = kNone;
           } else {
             uint32_t& last = lastAt[static_cast<size_t>(f)];
-            if (last != kNone && sameText(v[f - fields].text, value.text)) {
+            if (same[static_cast<size_t>(f)]) {
               at = last;
               ++mTexts;
             } else if (to) {
@@ -1566,6 +1620,7 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
     // go of enough texts to squeeze them: the texts before have moved then).
     std::fill(lastAt.begin(), lastAt.end(), kNone);
   }
+  faultAhead();  // the next batch most likely follows
 }
 
 void Dictionary::dropMembers(uint32_t group, uint64_t drop) {

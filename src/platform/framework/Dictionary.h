@@ -22,6 +22,13 @@ namespace detail {
 void* allocateLarge(size_t bytes);
 void releaseLarge(void* p, size_t bytes);
 
+// How far a large array's pages have been handed to be faulted in ahead of its filling:
+// bytes from base, where the array stood then.
+struct PrefaultMark {
+  const char* base = nullptr;
+  size_t bytes = 0;
+};
+
 // The allocator of the dictionary's two large arrays, the table and the
 // entries. A playlist of tens of thousands of tracks makes them tens of
 // megabytes, each lookup landing at random in them: in 4 KiB pages nearly
@@ -351,6 +358,11 @@ class Dictionary {
   std::vector<Group> mGroups;
   std::vector<uint32_t> mFreeGroups;
   mutable std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> mMembers;
+  // Entries and members fill from their start: their pages are faulted in ahead (on
+  // other threads) from reserve and each batch by stem on.
+  void faultAhead();
+  detail::PrefaultMark mEntriesAhead;
+  detail::PrefaultMark mMembersAhead;
   // Entries of suffixes from 64 on: (group << 32 | suffix) -> entry.
   mutable std::unordered_map<uint64_t, uint32_t> mMore;
   std::vector<Slot> mGroupSlots;   // a power of two in size, at most half full

@@ -105,19 +105,21 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
   EXPECT_EQ(d.Key(0), "new.1");
 }
 
-// Large arrays are faulted in on other threads while they fill: dictionaries of several
-// sizes, each dropped soon after its room was taken, must hold their own keys, and
-// nothing may touch an array once given back (the sanitizers' builds watch for that): the
-// two arrays kept for reuse give way to those of each next size and are given back while
-// they may still be being faulted in.
+// Large arrays are faulted in on other threads ahead of their filling: dictionaries of
+// several sizes, each dropped right after its room was taken, must hold their own keys,
+// and nothing may touch an array once given back (the sanitizers' builds watch for that):
+// the two arrays kept for reuse give way to those of each next size and are given back
+// while they may still be being faulted in.
 TEST(Dictionary, LargeArraysDroppedWhileTheyFillHoldTheirOwnKeys) {
-  for (const int count : {2000000, 2500000, 3000000, 2000000, 2200000}) {
+  const int sizes[] = {2000000, 2500000, 3000000, 1800000, 2200000, 2700000};
+  for (int round = 0; round < 48; ++round) {
+    const int count = sizes[round % 6];
     fw::Dictionary d;
-    d.reserve(count, 1000);
-    for (int i = 0; i < 1000; ++i) d.setValue(QStringLiteral("%1.%2").arg(count).arg(i), i);
-    ASSERT_EQ(d.Count(), 1000);
-    EXPECT_EQ(d.Value(QStringLiteral("%1.999").arg(count)).toInt(), 999);
-    EXPECT_EQ(d.Key(0), QStringLiteral("%1.0").arg(count));
+    d.reserve(count, 100);
+    const int filled = round % 8 == 0 ? 1000 : 1;
+    for (int i = 0; i < filled; ++i) d.setValue(QStringLiteral("%1.%2").arg(count).arg(i), i);
+    ASSERT_EQ(d.Count(), filled);
+    EXPECT_EQ(d.Value(QStringLiteral("%1.%2").arg(count).arg(filled - 1)).toInt(), filled - 1);
   }
 }
 
@@ -1054,4 +1056,38 @@ TEST(Dictionary, BatchesSharingRepeatedTextsMatchTheSameKeysOneByOne) {
   fill(50000, 300, 0);  // into the squeezed texts
   fill(50100, 10, 1);
   expectSame(byStem, byKey);
+}
+
+// A text is shared with the same field of the stem before only when every byte is the
+// same: texts of every length up to 40 bytes, each after one that differs from it in one
+// byte only (at each place in turn) and before the same text again.
+TEST(Dictionary, BatchesShareATextOnlyWhenEveryByteIsTheSame) {
+  QStringList stems;
+  std::vector<QByteArray> texts;
+  for (int length = 0; length <= 40; ++length) {
+    const QByteArray base(length, 'x');
+    for (int at = 0; at < std::max(length, 1); ++at) {
+      QByteArray changed = base;
+      if (length > 0) changed[at] = 'y';
+      for (const QByteArray& t : {base, changed, changed}) {
+        stems << QStringLiteral("s%1").arg(stems.size());
+        texts.push_back(t);
+      }
+    }
+  }
+  std::vector<QStringView> sv(stems.begin(), stems.end());
+  std::vector<fw::Dictionary::Stored> values(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) values[i] = {true, nullptr, texts[i]};
+  const QStringView suffix = u".t";
+  fw::Dictionary d;
+  for (size_t from = 0; from < sv.size(); from += 64) {  // in batches, as a read fills it
+    const int n = static_cast<int>(std::min<size_t>(64, sv.size() - from));
+    d.setStoredFields(sv.data() + from, n, &suffix, 1, values.data() + from);
+  }
+  ASSERT_EQ(d.Count(), static_cast<int>(stems.size()));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(d.Value(stems[static_cast<qsizetype>(i)] + ".t").toString(),
+              QString::fromUtf8(texts[i]))
+        << i;
+  }
 }
