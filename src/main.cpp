@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -48,6 +50,36 @@ void installSignalHandlers(QObject* parent) {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// Runs `then` once, on the event loop's turn after the main window has first
+// been exposed (and so painted): for what the window need not wait for.
+class AfterMainWindowShown : public QObject {
+ public:
+  AfterMainWindowShown(std::function<void()> then, QObject* parent)
+      : QObject(parent), mThen(std::move(then)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && !mDone) {
+      const auto* window = qobject_cast<QWindow*>(watched);
+      const frmNewMain* main = frmNewMain::existing();
+      if (window && window->isExposed() && main && window == main->widget()->windowHandle()) {
+        mDone = true;
+        QTimer::singleShot(0, this, [this] {
+          QCoreApplication::instance()->removeEventFilter(this);
+          mThen();
+          deleteLater();
+        });
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> mThen;
+  bool mDone = false;
+};
+
 void logToStandardError(const QString& message) {
   std::fprintf(stderr, "cantavo: %s\n", message.toUtf8().constData());
 }
@@ -58,8 +90,12 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Cantavo 2"));
   // The installed desktop entry (resources/desktop) and the icon it names.
+  // The windows' own icon comes once the main window shows: decoding the
+  // picture and handing it to the window system would hold up the first paint.
   QGuiApplication::setDesktopFileName(QStringLiteral("cantavo"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon_128x128@2x.png")));
+  new AfterMainWindowShown(
+      [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon_128x128@2x.png"))); },
+      &qapp);
   // The welcome window closes before the main window exists; the main
   // window's close handler quits instead.
   QApplication::setQuitOnLastWindowClosed(false);

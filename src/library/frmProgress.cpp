@@ -4,6 +4,8 @@
 #include "library/menuState.h"
 #include "library/progressHost.h"
 
+#include <utility>
+
 namespace {
 constexpr qint64 kFrameMs = 16;
 }  // namespace
@@ -20,8 +22,26 @@ frmProgress::frmProgress() {
 }
 
 void frmProgress::ShowWithin(fw::Window& parent) {
-  fw::Window::ShowWithin(parent);
+  mPendingParent = &parent;
+  mSinceOpen.start();
   mSinceYield.restart();
+}
+
+bool frmProgress::showWhenDue() {
+  if (mPendingParent == nullptr) {
+    return true;
+  }
+  if (mSinceOpen.elapsed() < kShowAfterMs) {
+    return false;
+  }
+  fw::Window& parent = *std::exchange(mPendingParent, nullptr);
+  fw::Window::ShowWithin(parent);
+  return true;
+}
+
+void frmProgress::hideSheet() {
+  mPendingParent = nullptr;
+  Hide();
 }
 
 void frmProgress::Event_Open() {
@@ -39,6 +59,7 @@ void frmProgress::setMaximum(int maximum) {
   mValue = 0;
   mProgressBar1.setMaximum(maximum);
   mProgressBar1.setValue(0);
+  showWhenDue();
 }
 
 void frmProgress::step(int value) {
@@ -47,7 +68,7 @@ void frmProgress::step(int value) {
   // every value, hundreds of times in a long list. The last value of a run
   // reaches it at the latest when the sheet is read (ProgressBar1) or
   // through the next step after a frame.
-  if (mSinceYield.elapsed() >= kFrameMs) {
+  if (mSinceYield.elapsed() >= kFrameMs && showWhenDue()) {
     mSinceYield.restart();
     showValue();
     progressHost::yieldOnce();
@@ -86,7 +107,7 @@ void ProgressSheetGuard::close() {
 
 void ProgressSheetGuard::hideAndKeep() {
   if (frmProgress* sheet = frmProgress::existing(); mActive && sheet) {
-    sheet->Hide();
+    sheet->hideSheet();
   }
   mActive = false;
 }

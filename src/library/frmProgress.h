@@ -18,8 +18,19 @@
 // switches it on, sets general::intQuietSave false and forgets the sheet.
 class frmProgress : public fw::SingleWindow<frmProgress> {
  public:
-  // Shows the sheet within parent (the main window).
+  // Shows the sheet within parent (the main window) once the work has held
+  // the program for kShowAfterMs: work that ends sooner (most playlists
+  // open and save in a few milliseconds) ends before the sheet would have
+  // been seen, and no window comes and goes. The sheet is open from the
+  // start (its message set, the menu bar off) and the work yields to the
+  // event loop only once it is on screen, so the main window never takes
+  // input meanwhile.
   void ShowWithin(fw::Window& parent);
+  static constexpr qint64 kShowAfterMs = 100;
+  // Whether the sheet is still waiting to be put on screen.
+  bool showPending() const { return mPendingParent != nullptr; }
+  // Hides the sheet, and keeps a pending one from being shown.
+  void hideSheet();
 
   fw::Label* Label2() { return &mLabel2; }
   // The bar, brought up to the last step first.
@@ -31,9 +42,10 @@ class frmProgress : public fw::SingleWindow<frmProgress> {
   // Sets the bar's maximum and redraws it at once.
   void setMaximum(int maximum);
   // Records the value for the item about to be worked on; at most once per
-  // frame (16 ms) puts it on the bar and gives the event loop and the
-  // cooperative threads a turn: thousands of items cost thousands of cheap
-  // stores and a clock read, not thousands of repaints.
+  // frame (16 ms) puts it on the bar and, once the sheet is on screen, gives
+  // the event loop and the cooperative threads a turn: thousands of items
+  // cost thousands of cheap stores and a clock read, not thousands of
+  // repaints.
   void step(int value);
   // The bar as the callers set it (a maximum of 0 shows an empty bar).
   int barMaximum() const { return mMaximum; }
@@ -47,10 +59,15 @@ class frmProgress : public fw::SingleWindow<frmProgress> {
 
  private:
   void showValue();
+  // Puts a pending sheet on screen once kShowAfterMs have passed since
+  // ShowWithin; whether it is on screen.
+  bool showWhenDue();
 
   fw::Label mLabel2{*this};
   fw::ProgressBar mProgressBar1{*this};
   QElapsedTimer mSinceYield;
+  QElapsedTimer mSinceOpen;
+  fw::Window* mPendingParent = nullptr;
   int mMaximum = 0;
   int mValue = 0;
 };

@@ -708,7 +708,9 @@ void DocumentReader::track(const QByteArrayView* saved) {
       Converted& bands = f.convert == Convert::BassBands ? mBass : mTreble;
       bands.get(readAs[a]);
       QByteArray& kept = mKeptBands[mPending][f.convert == Convert::BassBands ? 0 : 1];
-      kept = bands.utf8();
+      if (!kept.isSharedWith(bands.utf8())) {
+        kept = bands.utf8();
+      }
       text = kept;
     } else if (!readAs[a].isEmpty()) {
       text = readAs[a];

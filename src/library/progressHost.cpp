@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/installedView.h"
+#include "library/frmProgress.h"
 #include "platform/framework/Thread.h"
 
 ProgressHost::~ProgressHost() = default;
@@ -28,7 +29,12 @@ ProgressHost& current() { return gHost.current(); }
 bool installed() { return gHost.installed(); }
 
 void yieldOnce() {
-  QCoreApplication::processEvents();
+  // A progress sheet that is open but not yet on screen holds the window's
+  // input as a shown one does.
+  const frmProgress* sheet = frmProgress::existing();
+  QCoreApplication::processEvents(sheet != nullptr && sheet->showPending()
+                                      ? QEventLoop::ExcludeUserInputEvents
+                                      : QEventLoop::AllEvents);
   fw::Thread::YieldToNext();
 }
 

@@ -35,7 +35,7 @@ std::unique_ptr<App> startProgram() {
   // The media-key listener the main window would start (nothing starts it).
   MyMediaKeysMBS::install();
   application->RunOpen();
-  fw::invoke([] { frmIntro::instance(); });  // the reference is not kept
+  fw::invoke([] { frmIntro::openAtStart(); });
   return application;
 }
 

@@ -195,7 +195,19 @@ void frmIntro::Event_Open() {
   general::boolManualShow = false;
 }
 
-void frmIntro::Event_Close() {
+void frmIntro::openAtStart() {
+  if (general::boolManualShow) {
+    instance();  // stays open
+    return;
+  }
+  // What the opening of a window that closes itself at once does, then its close.
+  general::boolShowIntro = false;
+  handOverToMainWindow();
+}
+
+void frmIntro::Event_Close() { handOverToMainWindow(); }
+
+void frmIntro::handOverToMainWindow() {
   general::boolIntroWindow = false;
   frmNewMain::instance().Show();
 }

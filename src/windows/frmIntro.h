@@ -6,19 +6,27 @@
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PushButton.h"
 
-// The welcome window, the application's default window. Opened at start-up
-// (general::boolManualShow False) it closes itself at once, and its closing
-// shows the main window: that is how the main window comes up. Opened on
+// The welcome window, the application's default window. Opened while
+// general::boolManualShow is False (as at start-up) it closes itself at once,
+// and its closing shows the main window: that is how the main window comes up
+// (openAtStart). Opened on
 // request (the Help command sets general::boolManualShow first) it stays:
 // the application icon and name, what is new in versions 1.3 and 1.2 with an
 // icon beside each feature, the check box "Always show this window when
 // Cantavo 2 starts" (stored at once under the preference "Intro") and Close.
 // Every close, also by the close box, shows the main window again.
 //
-// Its pictures are loaded only when it stays open, so the start-up's pass
-// through it reads no picture file. GUI thread only.
+// Its pictures are loaded only when it stays open. GUI thread only.
 class frmIntro : public fw::SingleWindow<frmIntro> {
  public:
+  // The start-up's default window: opened as instance() opens it, except
+  // that a window which would close itself at once (general::boolManualShow
+  // False, as at every start) is not built: only what its opening and
+  // closing do happens, which shows the main window. Its controls, their
+  // fonts and its native window would otherwise be made and thrown away
+  // before the main window can come up.
+  static void openAtStart();
+
   void Event_Open() override;
   void Event_Close() override;
   void chkShow_Action();
@@ -62,4 +70,6 @@ class frmIntro : public fw::SingleWindow<frmIntro> {
   // The pictures of the eight picture controls, and the labels' design
   // colours for the current appearance.
   void dressForShowing();
+  // What every close does: the main window is shown.
+  static void handOverToMainWindow();
 };

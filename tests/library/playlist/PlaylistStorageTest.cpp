@@ -430,6 +430,9 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
       {"exactly one batch", playlistXml("One", tracksOf(64, {})).toUtf8()},
       {"a repeated id across batches",
        playlistXml("Bad", tracksOf(150, {{100, {{"id", "t3"}}}})).toUtf8()},
+      {"a repeated id before a bad time in its batch",
+       playlistXml("Bad", tracksOf(150, {{100, {{"id", "t3"}}}, {120, {{"time", "soon"}}}}))
+           .toUtf8()},
       {"a repeated id in the last batch",
        playlistXml("Bad", tracksOf(150, {{149, {{"id", "t140"}}}})).toUtf8()},
       {"a bad time in the second batch",
@@ -481,7 +484,7 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
       EXPECT_EQ(doc.DocumentElement().ChildCount(), 0);
       return d;
     });
-    EXPECT_EQ(text.error, tree.error);
+    EXPECT_EQ(text.error.toStdString(), tree.error.toStdString());
     EXPECT_EQ(text.keys, tree.keys);
     EXPECT_EQ(text.values, tree.values);
     EXPECT_EQ(text.records, tree.records);

@@ -6,6 +6,8 @@
 #include "library/progressHost.h"
 #include "platform/framework/NilObjectException.h"
 
+#include <QThread>
+
 #include <stdexcept>
 
 class ProgressSheet : public PlaylistViewFixture {};
@@ -42,6 +44,44 @@ TEST_F(ProgressSheet, OpenTurnsTheMenuBarOffAndEveryWayOutTurnsItOn) {
     EXPECT_EQ(frmProgress::existing(), nullptr);
     EXPECT_TRUE(general::menusEnabled());
   }
+}
+
+// The sheet opens at once (message, menu bar off) but comes on screen only
+// once the work has lasted a moment, at its next step: a short open or save
+// puts no window up. A hidden sheet stays hidden.
+TEST_F(ProgressSheet, ComesOnScreenOnlyOnceTheWorkHasLastedAMoment) {
+  const auto waitPastTheDelay = [] {
+    QThread::msleep(static_cast<unsigned long>(frmProgress::kShowAfterMs) + 20);
+  };
+  {
+    ProgressSheetGuard sheet("Opening playlist...");
+    frmProgress& open = frmProgress::instance();
+    EXPECT_EQ(open.Label2()->Text(), "Opening playlist...");
+    EXPECT_FALSE(general::menusEnabled());
+    sheet.setMaximum(3);
+    EXPECT_FALSE(open.Visible());
+    EXPECT_TRUE(open.showPending());
+    waitPastTheDelay();
+    EXPECT_FALSE(open.Visible()) << "shown by a step, not by a timer";
+    sheet.step(1);
+    EXPECT_TRUE(open.Visible());
+    EXPECT_FALSE(open.showPending());
+  }
+  EXPECT_EQ(frmProgress::existing(), nullptr);
+  EXPECT_TRUE(general::menusEnabled());
+
+  {
+    ProgressSheetGuard sheet("Updating library...");
+    sheet.setMaximum(2);
+    sheet.hideAndKeep();
+    waitPastTheDelay();
+    frmProgress::instance().step(1);
+    frmProgress::instance().setMaximum(2);
+    EXPECT_FALSE(frmProgress::instance().Visible());
+    EXPECT_FALSE(general::menusEnabled());
+  }
+  frmProgress::instance().Close();
+  EXPECT_TRUE(general::menusEnabled());
 }
 
 TEST_F(ProgressSheet, WithoutAHostNoSheetIsShown) {
