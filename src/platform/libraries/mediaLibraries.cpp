@@ -14,11 +14,13 @@
 // Between pieces of work the program does not run FFmpeg at all, yet its code
 // and that of the libraries it brought in stay resident (about twenty
 // megabytes). Each piece of work holds a demuxer or muxer context: a second
-// after the last one is closed on the main thread, with none open anywhere, their
-// pages are given back
-// (LazyLibrary::releasePages); the next decode takes back what it uses from
-// the page cache in about a millisecond.
+// after the last one is closed on the main thread, with none open anywhere,
+// their pages are given back (LazyLibrary::releasePages) and the heap is
+// trimmed; the next decode takes back what it uses from the page cache, a few
+// hundred page faults (well under a millisecond).
 #include "platform/libraries/mediaLibraries.h"
+
+#include "platform/framework/Memory.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -79,6 +81,9 @@ std::atomic<int> gOpenContexts{0};
 void releaseWhenIdle() {
   const std::size_t bytes = platform::ffmpegLibraries().releasePages();
   platform::givenBack().fetch_add(bytes);
+  // The heap's free pages with them: what the work, and the pictures drawn after it,
+  // freed since the decode's own trim.
+  fw::ReleaseFreeMemory();
 }
 
 // Starts (or starts again) the wait after which the pages are given back, on the main
