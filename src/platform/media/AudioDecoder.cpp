@@ -444,7 +444,7 @@ int warmUpPackets(const AVCodecParameters* codec) {
     case AV_CODEC_ID_FLAC:
       return 0;  // every frame stands alone
     case AV_CODEC_ID_MP3:
-      return 16;  // the bit reservoir reaches back 511 bytes: many packets at low rates
+      return 16;  // at most (see mp3WarmUp)
     default:
       return -1;
   }
@@ -679,6 +679,26 @@ class PacketStore {
   std::vector<Packet> mwhole;
 };
 
+// The packets a run of MP3 that begins at packet `from` warms up on, at most `most`. What a
+// decoder gives for a frame depends on the two frames before it decoded exactly (the
+// overlap of the transforms reaches back a granule, and an MPEG-2 frame holds only one),
+// and each of those on its bit reservoir: up to 511 bytes of the main data of the frames
+// before, which a decoder has once it has been through that much. A packet holds its
+// frame's main data after a header and side information of at most 38 bytes. One packet
+// more, to spare.
+size_t mp3WarmUp(const PacketStore& packets, size_t from, size_t most) {
+  constexpr int64_t kReservoir = 511;
+  constexpr int64_t kFrameOverhead = 38;
+  size_t warmUp = 2;
+  int64_t bytes = 0;
+  while (bytes < kReservoir && warmUp < most && warmUp < from) {
+    bytes += std::max<int64_t>(
+        0, packets.header(packets.placeOf(from - 1 - warmUp)).size - kFrameOverhead);
+    ++warmUp;
+  }
+  return std::min({warmUp + 1, most, from});
+}
+
 // A stretch of frames reserved in a block, filled by one run without touching the rest.
 // The peaks of what the run writes are taken while it is still in the cache: the samples
 // handed out are written before the next are asked for.
@@ -737,11 +757,9 @@ constexpr size_t kReleaseEvery = 256;
 // ones its first run has given back. The run holding the stream's last packet flushes the
 // decoder at its end.
 struct Run {
+  // `warmUpPackets` no more than `first`.
   Run(size_t first, size_t last, size_t warmUpPackets, int64_t startOffset)
-      : from(first),
-        warmUp(std::min(first, warmUpPackets)),
-        offset(startOffset),
-        state(pack(first, last)) {}
+      : from(first), warmUp(warmUpPackets), offset(startOffset), state(pack(first, last)) {}
 
   static uint64_t pack(size_t next, size_t end) {
     return (static_cast<uint64_t>(next) << 32) | static_cast<uint64_t>(end);
@@ -1031,6 +1049,12 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
   std::atomic<size_t> count{std::numeric_limits<size_t>::max()};
   int64_t skip = 0;  // the encoder delay, dropped by the first run's decoder
   const auto offsetOf = [&](size_t index) { return packets.frameOf(index) - skip; };
+  // The packets a run beginning at `from` warms up on; other runs' pages are kept for as
+  // many as `warmUp`.
+  const bool mp3 = file.stream->codecpar->codec_id == AV_CODEC_ID_MP3;
+  const auto warmUpFor = [&](size_t from) {
+    return mp3 ? mp3WarmUp(packets, from, warmUp) : std::min(from, warmUp);
+  };
   RunQueue queue;
   // Takes over the second half of `run`'s packets left (under the queue's lock).
   const RunQueue::Split split = [&](Run& run) -> std::optional<Run*> {
@@ -1040,7 +1064,7 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
       return std::nullopt;
     }
     const auto [end, middle] = *halves;
-    return &queue.addTaken(middle, end, warmUp, offsetOf(middle));
+    return &queue.addTaken(middle, end, warmUpFor(middle), offsetOf(middle));
   };
   // The first thread free takes the work alongside.
   const auto work = [&] {
@@ -1077,7 +1101,7 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
       if (offset < 0 || until < offset || until > capacity) {
         good = false;  // longer than the container said
       } else {
-        queue.add(from, to, warmUp, offset);
+        queue.add(from, to, warmUpFor(from), offset);
       }
     }
     pending.clear();

@@ -69,6 +69,11 @@ TEST(AudioDecoderTest, DecodingInRunsMatchesOneDecoderToTheSample) {
                }),
        true},
       {makeFile(dir, "vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "6"}), true},
+      // Small frames that reach far back into the bit reservoir: MPEG-2 and MPEG-2.5 at
+      // low rates, one granule a frame.
+      {makeFile(dir, "lsf.mp3", {"-c:a", "libmp3lame", "-ar", "22050", "-b:a", "32k"}), true},
+      {makeFile(dir, "low.mp3", {"-c:a", "libmp3lame", "-ar", "8000", "-ac", "1", "-b:a", "8k"}),
+       true},
       // AAC's decoder carries state through the whole file: it stays in order.
       {makeFile(dir, "a.m4a", {"-c:a", "aac", "-b:a", "128k"}), false},
       {makeFile(dir, "a.aac", {"-c:a", "aac", "-b:a", "96k"}), false},
