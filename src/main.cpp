@@ -1,5 +1,6 @@
 // Cantavo 2: the program.
 #include "app/general.h"
+#include "app/pictures.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
 #include "platform/shownReport.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -94,7 +96,11 @@ int main(int argc, char** argv) {
   // picture and handing it to the window system would hold up the first paint.
   QGuiApplication::setDesktopFileName(QStringLiteral("cantavo"));
   new AfterMainWindowShown(
-      [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon_128x128@2x.png"))); },
+      [] {
+        if (const pictures::PicturePtr icon = pictures::icon_128x128x2()) {
+          QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon->image())));
+        }
+      },
       &qapp);
   // The welcome window closes before the main window exists; the main
   // window's close handler quits instead.

@@ -221,6 +221,8 @@ void loadPrefs() {
   const fw::FolderItem store = prefsFile();
   modReusableMethods::debug(store.Exists() ? QStringLiteral("Preferences file found")
                                            : QStringLiteral("Preferences file not found"));
+  // Every tag below, the presets included, from one reading of the store.
+  const modPrefs::ReadBatch batch(store);
 
   for (const PrefTag& t : prefTags()) {
     if (t.load == Load::Hidden) {

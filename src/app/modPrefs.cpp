@@ -1,6 +1,7 @@
 #include "app/modPrefs.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <sys/stat.h>
 #include <cstdio>
@@ -16,6 +17,14 @@ bool boolPrefsConnected = false;
 namespace {
 
 const QString kSelect = QStringLiteral("SELECT * FROM Prefs WHERE Tag = ?;");
+
+// The store read whole for a ReadBatch: each tag's first row in the order a
+// query by tag finds it (the table's), by its exact text.
+struct Snapshot {
+  QString path;
+  QHash<QString, QVariant> values;
+};
+std::optional<Snapshot> gSnapshot;
 
 // Set once a failing read has told the user; the start-up reads every tag in
 // a row, and one message says all there is to say.
@@ -142,14 +151,46 @@ bool createPrefsDB() {
 }
 
 void closePrefsDB() {
+  gSnapshot.reset();
   if (boolPrefsConnected) {
     dbPrefs->Close();
     boolPrefsConnected = false;
   }
 }
 
+ReadBatch::ReadBatch(const fw::FolderItem& file) {
+  gSnapshot.reset();
+  // A store that cannot be connected or read whole is left to the reads by
+  // tag, which show its failure.
+  if (!connectPrefsDB(file, QString())) {
+    return;
+  }
+  const fw::RecordSet rs = dbPrefs->SQLSelect(QStringLiteral("SELECT * FROM Prefs;"));
+  const int tag = rs.columnIndex(QStringLiteral("Tag"));
+  const int value = rs.columnIndex(QStringLiteral("Value"));
+  if (dbPrefs->Error() || tag < 0 || value < 0) {
+    return;
+  }
+  Snapshot snapshot{file.NativePath(), {}};
+  for (const QVariantList& row : rs.rows) {
+    if (row[tag].isNull()) continue;  // no tag matches a row without one
+    const QString name = row[tag].toString();
+    if (!snapshot.values.contains(name)) {  // the first row of a tag answers, as by query
+      snapshot.values.insert(name, row[value]);
+    }
+  }
+  gSnapshot = std::move(snapshot);
+}
+
+ReadBatch::~ReadBatch() { gSnapshot.reset(); }
+
 std::optional<QString> prefsTryRead(const QString& tag, const fw::FolderItem& file,
                                     const QString& key) {
+  if (gSnapshot && boolPrefsConnected && gSnapshot->path == file.NativePath()) {
+    readFailureShown = false;
+    const auto found = gSnapshot->values.constFind(tag.toLower());
+    return found == gSnapshot->values.constEnd() ? QString() : found->toString();
+  }
   if (!connectPrefsDB(file, key)) {
     closePrefsDB();
     reportReadFailure(QStringLiteral("Error connecting to DB"));
@@ -185,6 +226,7 @@ bool prefsWriteAll(const std::vector<std::pair<QString, QString>>& values,
   if (failedAt) {
     *failedAt = -1;
   }
+  gSnapshot.reset();
   if (!connectPrefsDB(file, key)) {
     closePrefsDB();
     return false;

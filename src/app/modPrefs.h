@@ -40,6 +40,19 @@ QString prefsRead(const QString& tag, const fw::FolderItem& file, const QString&
 std::optional<QString> prefsTryRead(const QString& tag, const fw::FolderItem& file,
                                     const QString& key);
 
+// While one lives, reads of its store are answered from one reading of the
+// whole store, made when it was created (the start-up reads every tag in a
+// row): the same answers as a query per tag gives. Any write or close ends
+// it early, and a store that cannot be read whole is read tag by tag as
+// without it, failures shown as ever. One at a time.
+class ReadBatch {
+ public:
+  explicit ReadBatch(const fw::FolderItem& file);
+  ~ReadBatch();
+  ReadBatch(const ReadBatch&) = delete;
+  ReadBatch& operator=(const ReadBatch&) = delete;
+};
+
 // Stores the value under the tag in a transaction of its own; True when it
 // was committed.
 bool prefsWrite(const QString& tag, const QString& value, const fw::FolderItem& file,

@@ -1,6 +1,9 @@
 #include "app/pictures.h"
 
+#include "app/picturePixels.h"
+
 #include <QImage>
+#include <QList>
 
 // The resource is compiled into the static library; its initialiser must be
 // called by name, as nothing else references the object file.
@@ -10,11 +13,27 @@ namespace pictures {
 
 namespace {
 
+// The picture's pixels from the program's own read-only data, as decoding its
+// file would give them; read from the file only should the build have left
+// it out. Drawing on the picture copies the pixels first.
+QImage imageOf(const char* fileName) {
+  if (const picturePixels::Picture* p = picturePixels::find(fileName)) {
+    QImage image(p->bits, p->width, p->height, p->bytesPerLine,
+                 static_cast<QImage::Format>(p->format));
+    if (p->colourCount > 0) {
+      image.setColorTable(QList<QRgb>(p->colours, p->colours + p->colourCount));
+    }
+    image.setDevicePixelRatio(p->devicePixelRatio);
+    return image;
+  }
+  return QImage(resourcePath(QString::fromLatin1(fileName)));
+}
+
 PicturePtr load(PicturePtr& slot, const char* fileName) {
   if (!slot) {
     static const bool initialised = (initPictureResources(), true);
     Q_UNUSED(initialised);
-    const QImage image(resourcePath(QString::fromLatin1(fileName)));
+    const QImage image = imageOf(fileName);
     if (!image.isNull()) {
       slot = std::make_shared<fw::Picture>(image);
     }

@@ -2,7 +2,10 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
+#include "app/picturePixels.h"
 #include "app/pictures.h"
 
 namespace {
@@ -49,6 +52,36 @@ TEST(Pictures, FiftyNineFilesAreCompiledIn) {
   EXPECT_EQ(count, 59);
   EXPECT_TRUE(QFile::exists(pictures::resourcePath("icon_128x128@2x.png")));
   EXPECT_TRUE(QFile::exists(pictures::resourcePath("sidebarback.jpg")));
+}
+
+// The pictures are compiled in as pixels: each is exactly its file decoded
+// into the form a picture keeps (size, pixel ratio, every pixel), and the
+// accessors hand out those pixels.
+TEST(Pictures, CompiledInPixelsAreTheFilesDecoded) {
+  pictures::playNew();  // registers the resource
+  int count = 0;
+  for (QDirIterator it(":/pictures"); it.hasNext();) {
+    const QString path = it.next();
+    SCOPED_TRACE(path.toStdString());
+    const QImage file = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(file.isNull());
+    const picturePixels::Picture* p =
+        picturePixels::find(QFileInfo(path).fileName().toUtf8().constData());
+    ASSERT_NE(p, nullptr);
+    const QImage packed(p->bits, p->width, p->height, p->bytesPerLine,
+                        static_cast<QImage::Format>(p->format));
+    EXPECT_EQ(packed.format(), file.format());
+    EXPECT_EQ(p->colourCount, file.colorTable().size());
+    EXPECT_EQ(p->devicePixelRatio, file.devicePixelRatio());
+    EXPECT_TRUE(packed == file);
+    ++count;
+  }
+  EXPECT_EQ(count, 59);
+  EXPECT_EQ(picturePixels::find("no-such-picture.png"), nullptr);
+  const QImage sidebar = QImage(pictures::resourcePath("sidebarback.jpg"))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  EXPECT_TRUE(pictures::sidebarback()->image() == sidebar);
+  EXPECT_EQ(pictures::icon_128x128x2()->image().devicePixelRatio(), 2.0);
 }
 
 }  // namespace

@@ -84,6 +84,41 @@ TEST_F(Prefs, StoreKeepsOneLowerCaseRowPerTag) {
   EXPECT_TRUE(messages.isEmpty());
 }
 
+// A batch answers as the reads by tag do: a value, an empty value (the
+// default), a missing tag, a tag asked in capitals, a tag with two rows (the
+// first answers), a row without a tag; a write ends the batch.
+TEST_F(Prefs, ABatchAnswersAsTheReadsByTagDo) {
+  general::checkCreateFolders();
+  const fw::FolderItem file = general::prefsFile();
+  store("kept", "1");
+  store("empty", "");
+  {
+    fw::Database db;
+    db.setDatabaseFile(file.NativePath());
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute("INSERT INTO Prefs (Tag, Value) VALUES (?, ?)", {"kept", "second row"});
+    db.SQLExecute("INSERT INTO Prefs (Tag, Value) VALUES (NULL, ?)", {"no tag"});
+    ASSERT_FALSE(db.Error());
+  }
+  const auto readAll = [&file] {
+    QStringList values;
+    for (const char* tag : {"kept", "KEPT", "empty", "missing", ""}) {
+      values << modPrefs::prefsRead(tag, file, "default", "");
+    }
+    return values;
+  };
+  const QStringList byTag = readAll();
+  EXPECT_EQ(byTag, (QStringList{"1", "1", "default", "default", "default"}));
+  {
+    const modPrefs::ReadBatch batch(file);
+    EXPECT_EQ(readAll(), byTag);
+    store("kept", "2");
+    EXPECT_EQ(modPrefs::prefsRead("kept", file, "default", ""), "2");
+  }
+  EXPECT_EQ(modPrefs::prefsRead("kept", file, "default", ""), "2");
+  EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(Prefs, AStoreThatCannotBeMadeShowsOneMessage) {
   // A file where the data folder should be: no store can be made there.
   const QString data = general::appDataFolder().NativePath();
