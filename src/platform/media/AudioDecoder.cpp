@@ -21,6 +21,7 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -30,8 +31,13 @@ extern "C" {
 #include <new>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace media {
 
@@ -52,6 +58,8 @@ struct FrameFreer {
 struct SwrFreer {
   void operator()(SwrContext* s) const { swr_free(&s); }
 };
+
+class Region;
 
 // Turns decoded frames into interleaved float stereo. Planar and packed float with one or
 // two channels (what the MP3, AAC, Vorbis and Opus decoders give) are copied directly;
@@ -83,19 +91,28 @@ class StereoConverter {
     if (!direct) {
       return convert(frame, frames);
     }
-    float* dst = msink.appendFrames(frames);
-    if (!dst) {
-      return false;
-    }
     if (format == AV_SAMPLE_FMT_FLTP) {
       const float* left = reinterpret_cast<const float*>(frame->extended_data[0]);
       const float* right =
           channels > 1 ? reinterpret_cast<const float*>(frame->extended_data[1]) : left;
+      if constexpr (std::is_same_v<Sink, Region>) {
+        return msink.appendPlanar(left, right, frames);
+      }
+      float* dst = msink.appendFrames(frames);
+      if (!dst) {
+        return false;
+      }
       for (int i = 0; i < frames; ++i) {
         dst[2 * i] = left[i];
         dst[2 * i + 1] = right[i];
       }
-    } else if (channels == 2) {
+      return true;
+    }
+    float* dst = msink.appendFrames(frames);
+    if (!dst) {
+      return false;
+    }
+    if (channels == 2) {
       std::memcpy(dst, frame->extended_data[0], static_cast<size_t>(frames) * 2 * sizeof(float));
     } else {
       const float* mono = reinterpret_cast<const float*>(frame->extended_data[0]);
@@ -721,6 +738,41 @@ class Region {
     float* at = mbase + mframes * SampleBlock::kChannels;
     mframes += frames;
     return at;
+  }
+  // Appends `frames` frames of two channels still apart, with their peaks taken from them.
+  // The frames go past the cache (the block is far larger than it, and written once): no
+  // line of it is read in before it is written over. False when they do not fit.
+  bool appendPlanar(const float* left, const float* right, int64_t frames) {
+    float* at = appendFrames(frames);
+    if (!at) {
+      return false;
+    }
+    int64_t i = 0;
+#if defined(__SSE2__)
+    // Streamed four values at a time from a 16-byte boundary; the frames around by hand.
+    if ((reinterpret_cast<uintptr_t>(at) & 15) != 0 && i < frames) {
+      at[0] = left[0];
+      at[1] = right[0];
+      i = 1;
+    }
+    if ((reinterpret_cast<uintptr_t>(at + 2 * i) & 15) == 0) {
+      for (; i + 4 <= frames; i += 4) {
+        const __m128 l = _mm_loadu_ps(left + i);
+        const __m128 r = _mm_loadu_ps(right + i);
+        _mm_stream_ps(at + 2 * i, _mm_unpacklo_ps(l, r));
+        _mm_stream_ps(at + 2 * i + 4, _mm_unpackhi_ps(l, r));
+      }
+      // Seen by whichever thread reads the block after this run is done.
+      _mm_sfence();
+    }
+#endif
+    for (; i < frames; ++i) {
+      at[2 * i] = left[i];
+      at[2 * i + 1] = right[i];
+    }
+    mpeaks.addFrames(left, right, mfirst, mfirst + mpeaked, frames);
+    mpeaked += frames * SampleBlock::kChannels;
+    return true;
   }
   void dropLastFrames(int64_t frames) { mframes -= std::clamp<int64_t>(frames, 0, mframes); }
   int64_t frames() const { return mframes; }

@@ -73,6 +73,56 @@ void BlockPeakBuilder::add(const float* samples, int64_t first, int64_t from, in
   }
 }
 
+namespace {
+
+// The peaks of frames [from, to) of two channels.
+BlockPeak framePeaks(const float* left, const float* right, int64_t from, int64_t to) {
+  BlockPeak peak{kInf, -kInf};
+#if defined(__SSE__)
+  if (to - from >= 4) {
+    __m128 lo = _mm_set1_ps(kInf);
+    __m128 hi = _mm_set1_ps(-kInf);
+    for (; from + 4 <= to; from += 4) {
+      const __m128 l = _mm_loadu_ps(left + from);
+      const __m128 r = _mm_loadu_ps(right + from);
+      lo = _mm_min_ps(r, _mm_min_ps(l, lo));
+      hi = _mm_max_ps(r, _mm_max_ps(l, hi));
+    }
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, lo);
+    _mm_store_ps(highs, hi);
+    for (int i = 0; i < 4; ++i) mergePeaks(peak, {lows[i], highs[i]});
+  }
+#endif
+  for (; from < to; ++from) {
+    mergePeaks(peak, {left[from], left[from]});
+    mergePeaks(peak, {right[from], right[from]});
+  }
+  return peak;
+}
+
+}  // namespace
+
+void BlockPeakBuilder::addFrames(const float* left, const float* right, int64_t first, int64_t from,
+                                 int64_t frames) {
+  const auto blocks = static_cast<int64_t>(mblocks.size());
+  const int64_t to = from + 2 * frames;
+  int64_t at = std::max(from, (first + kPeakBlock - 1) / kPeakBlock * kPeakBlock);
+  while (at < to) {
+    const int64_t block = at / kPeakBlock;
+    if (block >= blocks) return;
+    const int64_t end = std::min(to, (block + 1) * kPeakBlock);
+    const BlockPeak peak = framePeaks(left, right, (at - from) / 2, (end - from) / 2);
+    if (at == block * kPeakBlock) {
+      mblocks[static_cast<size_t>(block)] = peak;  // its first values
+    } else {
+      mergePeaks(mblocks[static_cast<size_t>(block)], peak);
+    }
+    at = end;
+  }
+}
+
 void BlockPeakBuilder::rejoin(const float* samples, int64_t join) {
   const int64_t block = join / kPeakBlock;
   if (join % kPeakBlock == 0 || block >= static_cast<int64_t>(mblocks.size())) return;

@@ -36,6 +36,11 @@ class BlockPeakBuilder {
   // begins at value `first`: blocks that begin before it are left to Rejoin. Runs add
   // disjoint parts side by side.
   void add(const float* samples, int64_t first, int64_t from, int64_t to);
+  // The same for `frames` frames of two channels still apart, `left` and `right`, that are
+  // written from value `from` on (even): the peaks come out as add's would of the frames
+  // written, without reading them back.
+  void addFrames(const float* left, const float* right, int64_t first, int64_t from,
+                 int64_t frames);
   // Makes the block that holds value `join` again from `samples` (when a join falls inside
   // it), and keeps only the whole blocks of `values` values. After all runs are done.
   void rejoin(const float* samples, int64_t join);

@@ -180,15 +180,32 @@ TEST(RenderSamples, PeaksOfAStretchAreThoseOfAScan) {
     }
   }
   for (const qint64 join : joins) builder.rejoin(s.data(), join);
+  // The same from the two channels apart, as a decode writes frames, in pieces of 37 frames.
+  std::vector<float> left, right;
+  for (size_t i = 0; i < s.size(); i += 2) {
+    left.push_back(s[i]);
+    right.push_back(s[i + 1]);
+  }
+  media::BlockPeakBuilder frameBuilder(n);
+  const qint64 frameJoins[] = {0, 100, 1290, 3334, n};
+  for (size_t r = 0; r + 1 < std::size(frameJoins); ++r) {
+    for (qint64 at = frameJoins[r]; at < frameJoins[r + 1]; at += 74) {
+      const qint64 frames = (std::min(at + 74, frameJoins[r + 1]) - at) / 2;
+      frameBuilder.addFrames(left.data() + at / 2, right.data() + at / 2, frameJoins[r], at,
+                             frames);
+    }
+  }
+  for (const qint64 join : frameJoins) frameBuilder.rejoin(s.data(), join);
   const media::PictureGlobalsMBS::SamplePeaks made(s.data(), n);
   const media::PictureGlobalsMBS::SamplePeaks given(s.data(), n, builder.take(n));
+  const media::PictureGlobalsMBS::SamplePeaks givenFrames(s.data(), n, frameBuilder.take(n));
   std::uniform_int_distribution<qint64> place(0, n);
   for (int i = 0; i < 3000; ++i) {
     qint64 a = place(random), b = place(random);
     if (i % 3 == 0) b = std::min(n, a + i % 200);
     if (a > b) std::swap(a, b);
     const auto want = scan(a, b);
-    for (const auto* peaks : {&made, &given}) {
+    for (const auto* peaks : {&made, &given, &givenFrames}) {
       const auto got = peaks->span(a, b);
       ASSERT_EQ(std::make_pair(got.low, got.high), want) << a << ".." << b;
     }
