@@ -113,6 +113,18 @@ bool sameText(QByteArrayView a, QByteArrayView b) {
   return word(p + n - 8) == word(q + n - 8);
 }
 
+// Whether a stem holds a full stop: a track's identifier, a few dozen characters at most,
+// looked through in place (a call to the library's search costs more than that).
+bool holdsFullStop(QStringView stem) {
+  const char16_t* c = stem.utf16();
+  for (qsizetype i = 0, n = stem.size(); i < n; ++i) {
+    if (c[i] == u'.') {
+      return true;
+    }
+  }
+  return false;
+}
+
 uint32_t lowBitsBelow(uint64_t mask, uint32_t bit) {
   return bitsIn(mask & ((uint64_t{1} << bit) - 1));
 }
@@ -153,6 +165,7 @@ class FieldRanks {
     return true;
   }
   uint32_t at(int field) const { return mRanks[static_cast<size_t>(field)]; }
+  const uint32_t* places() const { return mRanks.data(); }
 
  private:
   std::vector<uint32_t> mRanks;
@@ -1403,7 +1416,7 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
     }
     Stored* o = out + static_cast<ptrdiff_t>(s) * fields;
     const QStringView stem = stems[s];
-    if (!plain || stem.contains(u'.')) {  // keys that split elsewhere: one by one
+    if (!plain || holdsFullStop(stem)) {  // keys that split elsewhere: one by one
       if (places) {
         places->groups.push_back(kSplitStem);
       }
@@ -1493,11 +1506,19 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
   std::vector<uint32_t> lastAt(static_cast<size_t>(fields), kNone);
   // Whether each field's text of the stem at hand is the one before's (worked out once).
   std::vector<char> same(static_cast<size_t>(fields));
+  // The field that is the stem itself (a key without a full stop), if any: at most one
+  // when the fields are all different.
+  int bareField = -1;
+  for (int f = 0; fresh && f < fields; ++f) {
+    if (numbers[static_cast<size_t>(f)] == kNoSuffix) {
+      bareField = f;
+    }
+  }
   QString key;
   for (int s = 0; s < count; ++s) {
     const Stored* v = values + static_cast<ptrdiff_t>(s) * fields;
     const QStringView stem = stems[s];
-    if (!plain || stem.contains(u'.')) {
+    if (!plain || holdsFullStop(stem)) {
       for (int f = 0; f < fields; ++f) {
         key.truncate(0);
         key.append(stem).append(suffixes[f]);
@@ -1534,13 +1555,22 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       const uint32_t first = static_cast<uint32_t>(mEntries.size());
       const size_t members = mMembers.size();
       const size_t made = mValues.size();
-      size_t texts = 0;
+      size_t texts = 0;    // kept as texts for this stem
+      size_t counted = 0;  // of them, still to be counted in mTexts
       try {
         mMembers.resize(members + n);
         mEntries.resize(first + n);
         uint32_t piece = 0;
         // One piece when it fits a block's offsets; else text by text.
         char* to = bytes > 0 && bytes <= kBlockBytes ? mBlocks.room(bytes, 1, &piece) : nullptr;
+        // The stem's entries and members, its fields' numbers and places among them, and
+        // the texts of the stem before, all at hand (a text's bytes are written between).
+        Entry* const entries = mEntries.data() + first;
+        uint32_t* const memberAt = mMembers.data() + members;
+        const uint32_t* const number = numbers.data();
+        const uint32_t* const rank = ranks.places();
+        uint32_t* const last = lastAt.data();
+        const char* const shared = same.data();
         for (int f = 0; f < fields; ++f) {
           const Stored& value = v[f];
           uint32_t at = kNone;
@@ -1551,35 +1581,34 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
             if (at == kNone) {
               mValues.push_back(*value.value);
             }
-            lastAt[static_cast<size_t>(f)] = kNone;
+            last[f] = kNone;
+          } else if (shared[f]) {
+            at = last[f];
+            ++counted;
+          } else if (to) {
+            at = piece;
+            const size_t written = writeText(to, value.text);
+            to += written;
+            piece += static_cast<uint32_t>(written);
+            ++counted;
+            last[f] = at;
           } else {
-            uint32_t& last = lastAt[static_cast<size_t>(f)];
-            if (same[static_cast<size_t>(f)]) {
-              at = last;
-              ++mTexts;
-            } else if (to) {
-              at = piece;
-              const size_t written = writeText(to, value.text);
-              to += written;
-              piece += static_cast<uint32_t>(written);
-              ++mTexts;
-              last = at;
-            } else {
-              at = storeText(value.text);
-              last = at;
-            }
+            at = storeText(value.text);
+            last[f] = at;
           }
           const bool kept = at == kNone;
           texts += kept ? 0 : 1;
-          mEntries[first + static_cast<size_t>(f)] =
-              Entry{group, numbers[static_cast<size_t>(f)] | (kept ? kMade : 0),
-                    kept ? static_cast<uint32_t>(mValues.size() - 1) : at};
-          mMembers[members + ranks.at(f)] = first + static_cast<uint32_t>(f);
-          if (numbers[static_cast<size_t>(f)] == kNoSuffix) {
-            mPlainKeys.push_back(first + static_cast<uint32_t>(f));
-          }
+          entries[f] = Entry{group, number[f] | (kept ? kMade : 0),
+                             kept ? static_cast<uint32_t>(mValues.size() - 1) : at};
+          memberAt[rank[f]] = first + static_cast<uint32_t>(f);
+        }
+        mTexts += counted;
+        counted = 0;
+        if (bareField >= 0) {
+          mPlainKeys.push_back(first + static_cast<uint32_t>(bareField));
         }
       } catch (...) {
+        mTexts += counted;
         while (!mPlainKeys.empty() && mPlainKeys.back() >= first) {
           mPlainKeys.pop_back();
         }
@@ -1661,7 +1690,7 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
     }
     const QStringView stem = stems[s];
     // A place found says whether the stem holds a full stop without reading it.
-    if (!plain || (found ? found[s] == kSplitStem : stem.contains(u'.'))) {
+    if (!plain || (found ? found[s] == kSplitStem : holdsFullStop(stem))) {
       for (int f = 0; f < fields; ++f) {
         key.truncate(0);
         key.append(stem).append(suffixes[f]);
