@@ -1040,10 +1040,15 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
     return false;
   }
   float* base = capacity > 0 ? out.samples.appendFrames(capacity) : nullptr;
+  // Made by the first thread free (room for a few hundred thousand blocks, written once
+  // over), not on this one before the reading; where the stream's length is not known, only
+  // once the reading has sized the block and handed runs over.
   std::optional<BlockPeakBuilder> peaks;
-  if (capacity > 0) {
-    peaks.emplace(capacity * SampleBlock::kChannels);
-  }
+  std::once_flag peaksMade;
+  const bool sizedFirst = capacity > 0;
+  const auto makePeaks = [&] {
+    std::call_once(peaksMade, [&] { peaks.emplace(capacity * SampleBlock::kChannels); });
+  };
 
   // Set before the run holding the stream's end is handed over; until then no run holds it.
   std::atomic<size_t> count{std::numeric_limits<size_t>::max()};
@@ -1068,8 +1073,12 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
   };
   // The first thread free takes the work alongside.
   const auto work = [&] {
+    if (sizedFirst) {
+      makePeaks();
+    }
     alongside.run();
     while (Run* run = queue.take(split)) {
+      makePeaks();
       Region region(base, run->offset, 0, *peaks);
       int runRate = 0;
       const bool good = decodeRun(file, packets, *run, count.load(), warmUp, skip,
@@ -1165,9 +1174,6 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
       good = out.samples.reserveFrames(capacity);
       base = good ? out.samples.appendFrames(capacity) : nullptr;
       good = good && base != nullptr;
-      if (good) {
-        peaks.emplace(capacity * SampleBlock::kChannels);
-      }
     }
     count = index;
     handOver(index);
