@@ -39,12 +39,19 @@ void frmNewMain::settingsHolder_Paint(fw::Graphics& g) {
   if (useSidebarImage) {
     const pictures::PicturePtr tile = pictures::sidebarback();
     if (!tile) throw fw::RuntimeException(QStringLiteral("Missing picture sidebarback"));
-    const int factor = retina ? 2 : 1;
-    fw::Picture back(g.Width() * factor, g.Height() * factor);
     const int t = tile->Height();
-    const int copies = static_cast<int>(std::ceil(static_cast<double>(back.Height()) / t));
-    for (int i = 0; i < copies; ++i) back.Graphics().DrawPicture(*tile, 0, i * t);
-    g.DrawPicture(back, 0, 0, g.Width(), g.Height(), 0, 0, back.Width(), back.Height());
+    if (!retina) {
+      // The opaque tile straight onto the pane, down its height (what a picture of
+      // the pane's size with the tiles in it, drawn at its own size, shows).
+      const int copies = static_cast<int>(std::ceil(static_cast<double>(g.Height()) / t));
+      for (int i = 0; i < copies; ++i) g.DrawPicture(*tile, 0, i * t);
+    } else {
+      // Tiled at twice the size, then drawn down to the pane.
+      fw::Picture back(g.Width() * 2, g.Height() * 2);
+      const int copies = static_cast<int>(std::ceil(static_cast<double>(back.Height()) / t));
+      for (int i = 0; i < copies; ++i) back.Graphics().DrawPicture(*tile, 0, i * t);
+      g.DrawPicture(back, 0, 0, g.Width(), g.Height(), 0, 0, back.Width(), back.Height());
+    }
   } else {
     g.setForeColor(sidebarBackground);
     g.FillRect(0, 0, settingsHolder.Width(), settingsHolder.Height());

@@ -5,6 +5,7 @@
 
 #include "app/FileTypes.h"
 #include "app/general.h"
+#include "app/pictures.h"
 #include "app/securityScopedBookmarks.h"
 #include "library/playlist/PlaylistFixture.h"
 #include "mainwindow/frmNewMain.h"
@@ -118,6 +119,11 @@ TEST_F(MainWindowDesktop, EveryPaletteShowsItsColoursAtEverySize) {
         // The sidebar holder: flat in the dark, the texture in the light.
         if (p.useSidebarImage) {
           EXPECT_NE(at(shot, 20, top + 100), rgb(windowPalettes::desktopWindowColour(dark)));
+          // The texture is its tile repeated down the holder from the holder's top (42).
+          const QImage tile = pictures::sidebarback()->image();
+          for (const int y : {100, 42 + tile.height() + 10}) {
+            EXPECT_EQ(at(shot, 20, top + y), at(tile, 20, (y - 42) % tile.height())) << y;
+          }
         } else {
           EXPECT_EQ(at(shot, 20, top + 100), rgb(p.sidebarBackground));
         }
