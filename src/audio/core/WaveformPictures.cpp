@@ -81,11 +81,12 @@ QImage packTwoColours(const QImage& source) {
 
 // A 1-bit picture (QImage::Format_Mono: the leftmost pixel in a byte's highest bit, as in
 // PNG) with an opaque colour table of two, as a PNG file: colour type 3 (a palette of the
-// two colours), one bit per pixel, each row unfiltered, and the rows stored in the zlib
-// stream as they are, one stored block per row. Storing leaves the file as large as the
-// picture in memory (1.75 MB for the detail picture), but it is written (and read back) at
-// the speed of a copy, the rows split among the worker threads; compressing even at zlib's
-// fastest level takes several times longer. Empty when the picture is not of that kind.
+// two colours), one bit per pixel, each row unfiltered. The rows are compressed in parts
+// side by side on the worker threads, each part on its own at zlib's fastest level and
+// ended on a byte boundary (a full flush), so that the parts joined in order make one
+// deflate stream (the way parallel gzip tools do it): about as fast as storing the rows,
+// at a twentieth of the size on disk. Empty when the picture is not of that kind or zlib
+// fails.
 QByteArray twoColourPng(const QImage& picture) {
   if (picture.format() != QImage::Format_Mono || picture.colorCount() != 2 ||
       qAlpha(picture.color(0)) != 0xFF || qAlpha(picture.color(1)) != 0xFF) {
@@ -93,13 +94,57 @@ QByteArray twoColourPng(const QImage& picture) {
   }
   const int width = picture.width();
   const int height = picture.height();
+  if (width <= 0 || height <= 0) return {};
   const auto rowBytes = static_cast<size_t>((width + 7) / 8);
   const size_t raw = rowBytes + 1;  // the filter byte first
-  if (raw > 0xFFFF) {
-    return {};  // wider than a stored block holds
+
+  // Each part: its rows (filter byte 0, then the row) deflated, and their Adler-32.
+  const int parts = std::clamp(height / 64, 1, 8);
+  const auto firstRow = [&](int part) { return static_cast<int>(int64_t{height} * part / parts); };
+  struct Part {
+    QByteArray deflated;
+    uLong adler = 0;
+    bool ok = false;
+  };
+  std::vector<Part> done(static_cast<size_t>(parts));
+  media::WorkerJob job(parts, [&](int part) {
+    Part& out = done[static_cast<size_t>(part)];
+    const int first = firstRow(part);
+    const int end = firstRow(part + 1);
+    QByteArray rows(static_cast<qsizetype>(raw * static_cast<size_t>(end - first)),
+                    Qt::Uninitialized);
+    auto* at = reinterpret_cast<uchar*>(rows.data());
+    for (int y = first; y < end; ++y, at += raw) {
+      at[0] = 0;  // no filter
+      std::memcpy(at + 1, picture.constScanLine(y), rowBytes);
+    }
+    out.adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()),
+                        static_cast<uInt>(rows.size()));
+    z_stream z{};
+    // Raw deflate (no zlib header of its own): the file's one header goes before part 0.
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    out.deflated.resize(
+        static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(rows.size())) + 64));
+    z.next_in = reinterpret_cast<Bytef*>(rows.data());
+    z.avail_in = static_cast<uInt>(rows.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.deflated.data());
+    z.avail_out = static_cast<uInt>(out.deflated.size());
+    // The last part ends the stream; the others end on a byte boundary, nothing pending.
+    const int rc = deflate(&z, part + 1 == parts ? Z_FINISH : Z_FULL_FLUSH);
+    const bool complete = part + 1 == parts ? rc == Z_STREAM_END : rc == Z_OK && z.avail_out > 0;
+    out.deflated.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    out.ok = complete && z.avail_in == 0;
+  });
+  job.join();
+  size_t deflatedBytes = 0;
+  for (const Part& part : done) {
+    if (!part.ok) return {};
+    deflatedBytes += static_cast<size_t>(part.deflated.size());
   }
-  const size_t block = 5 + raw;  // a stored block's header, then the row
-  const size_t zlibBytes = 2 + block * static_cast<size_t>(height) + 4;
+  const size_t zlibBytes = 2 + deflatedBytes + 4;
+  if (zlibBytes > 0x7FFFFFFF) return {};  // more than a chunk holds
+
   const size_t headerBytes = 8 + 25 + 18;  // signature, IHDR, PLTE
   QByteArray file(static_cast<qsizetype>(headerBytes + 12 + zlibBytes + 12), Qt::Uninitialized);
   auto* out = reinterpret_cast<uchar*>(file.data());
@@ -138,48 +183,20 @@ QByteArray twoColourPng(const QImage& picture) {
   uchar* zlibStream = idat + 8;
   zlibStream[0] = 0x78;  // deflate, 32 KB window; with the next byte a multiple of 31
   zlibStream[1] = 0x01;
-  uchar* rows = zlibStream + 2;
-
-  // The rows in parts side by side: each part's checksums, joined in order after.
-  const int parts = std::clamp(height / 64, 1, 8);
-  std::vector<uLong> adlers(static_cast<size_t>(parts));
-  std::vector<uLong> crcs(static_cast<size_t>(parts));
-  const auto firstRow = [&](int part) { return static_cast<int>(int64_t{height} * part / parts); };
-  media::WorkerJob job(parts, [&](int part) {
-    uLong adler = adler32(0, nullptr, 0);
-    const int end = firstRow(part + 1);
-    for (int y = firstRow(part); y < end; ++y) {
-      uchar* at = rows + block * static_cast<size_t>(y);
-      at[0] = y + 1 == height ? 1 : 0;  // the last block marks the end
-      at[1] = static_cast<uchar>(raw & 0xFF);
-      at[2] = static_cast<uchar>(raw >> 8);
-      at[3] = static_cast<uchar>(~raw & 0xFF);
-      at[4] = static_cast<uchar>((~raw >> 8) & 0xFF);
-      at[5] = 0;  // no filter
-      std::memcpy(at + 6, picture.constScanLine(y), rowBytes);
-      adler = adler32(adler, at + 5, static_cast<uInt>(raw));
-    }
-    adlers[static_cast<size_t>(part)] = adler;
-    const uchar* from = rows + block * static_cast<size_t>(firstRow(part));
-    crcs[static_cast<size_t>(part)] =
-        crc32(0, from, static_cast<uInt>(block * static_cast<size_t>(end - firstRow(part))));
-  });
-  job.join();
-  uLong adler = adlers[0];
-  uLong crc = crc32(crc32(0, idat + 4, 4), zlibStream, 2);
+  uchar* at = zlibStream + 2;
+  uLong adler = done[0].adler;
   for (int part = 0; part < parts; ++part) {
-    const auto length = static_cast<z_off_t>(block) * (firstRow(part + 1) - firstRow(part));
+    const Part& p = done[static_cast<size_t>(part)];
+    std::memcpy(at, p.deflated.constData(), static_cast<size_t>(p.deflated.size()));
+    at += p.deflated.size();
     if (part > 0) {
-      adler = adler32_combine(adler, adlers[static_cast<size_t>(part)],
+      adler = adler32_combine(adler, p.adler,
                               static_cast<z_off_t>(raw) * (firstRow(part + 1) - firstRow(part)));
     }
-    crc = crc32_combine(crc, crcs[static_cast<size_t>(part)], length);
   }
-  uchar* tail = rows + block * static_cast<size_t>(height);
-  put32(tail, static_cast<uint32_t>(adler));
-  crc = crc32(crc, tail, 4);
-  put32(tail + 4, static_cast<uint32_t>(crc));
-  uchar* iend = tail + 8;
+  put32(at, static_cast<uint32_t>(adler));
+  chunkCrc(idat, zlibBytes);
+  uchar* iend = idat + 12 + zlibBytes;
   put32(iend, 0);
   std::memcpy(iend + 4, "IEND", 4);
   chunkCrc(iend, 0);

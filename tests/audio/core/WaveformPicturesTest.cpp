@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -120,6 +121,33 @@ TEST(WaveformPictures, TwoColourPicturesReadBackUnchanged) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// A waveform's picture (a band around the centre line whose height changes column by
+// column) reads back unchanged and is stored compressed: a small part of its bytes.
+TEST(WaveformPictures, TwoColourWaveformIsStoredCompressed) {
+  QTemporaryDir dir;
+  const QSize size(10000, 1400);
+  QImage picture(size, QImage::Format_Mono);
+  picture.setColorTable({0xFFFFFFFFu, 0xFF3366CCu});
+  picture.fill(0);
+  for (int x = 0; x < size.width(); ++x) {
+    const int half =
+        static_cast<int>(600 * std::abs(std::sin(x * 0.013)) * (0.5 + 0.5 * std::sin(x * 0.0007)));
+    for (int y = 700 - half; y <= 700 + half; ++y) picture.setPixel(x, y, 1);
+  }
+  const QString path = dir.filePath("w.details");
+  ASSERT_TRUE(Waveform::writeCachePicture(picture, path));
+  EXPECT_LT(QFileInfo(path).size(), picture.sizeInBytes() / 10);
+  const QImage back = Waveform::readCachePictureTwoColour(path, size);
+  ASSERT_EQ(back.format(), QImage::Format_Mono);
+  EXPECT_EQ(back.colorTable(), picture.colorTable());
+  int wrong = 0;
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x)
+      wrong += back.pixelIndex(x, y) != picture.pixelIndex(x, y);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
