@@ -1,4 +1,5 @@
 #include "platform/media/AudioDecoder.h"
+#include "platform/media/FfmpegOwners.h"
 
 #include "platform/framework/Memory.h"
 #include "platform/media/WorkerThreads.h"
@@ -42,22 +43,6 @@ extern "C" {
 namespace media {
 
 namespace {
-
-struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct SwrFreer {
-  void operator()(SwrContext* s) const { swr_free(&s); }
-};
 
 class Region;
 

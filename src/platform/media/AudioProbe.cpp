@@ -1,4 +1,5 @@
 #include "platform/media/AudioProbe.h"
+#include "platform/media/FfmpegOwners.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,19 +24,6 @@ namespace {
 // that needs a few packets to start (AAC priming, Vorbis headers) gets them,
 // a stream of garbage ends soon.
 constexpr int kPacketsToFirstFrame = 64;
-
-struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 
 bool isCoverArt(const AVStream* stream) {
   return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;

@@ -1,6 +1,7 @@
 #include "platform/media/metadata/AVAssetMBS.h"
 
 #include "platform/libraries/mediaLibraries.h"
+#include "platform/media/FfmpegOwners.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,10 +79,6 @@ class QuietTagRead {
   QuietTagRead& operator=(const QuietTagRead&) = delete;
 };
 
-struct FormatContextCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-
 }  // namespace
 
 std::shared_ptr<AVAssetMBS> AVAssetMBS::assetWithFile(const QString& path) {
@@ -101,7 +98,7 @@ std::shared_ptr<AVAssetMBS> AVAssetMBS::assetWithFile(const QString& path) {
   if (opened < 0 || raw == nullptr) {
     return nullptr;
   }
-  std::unique_ptr<AVFormatContext, FormatContextCloser> context(raw);
+  media::InputPtr context(raw);
   return assetWithFormat(*context);
 }
 
