@@ -161,6 +161,14 @@ char* writeUtf8(char* s, uint32_t c) {
 // goes on.
 char* unescape(char* s, Gap& g) {
   char* e = s + 1;
+  // A predefined entity ending at e (its ';'): its character written at s, the rest of
+  // the entity left as a gap.
+  const auto put = [&](char c) {
+    *s++ = c;
+    ++e;
+    g.push(s, static_cast<size_t>(e - s));
+    return e;
+  };
   switch (*e) {
     case '#': {
       uint32_t c = 0;
@@ -207,44 +215,19 @@ char* unescape(char* s, Gap& g) {
     case 'a':
       ++e;
       if (*e == 'm') {
-        if (*++e == 'p' && *++e == ';') {
-          *s++ = '&';
-          ++e;
-          g.push(s, static_cast<size_t>(e - s));
-          return e;
-        }
+        if (*++e == 'p' && *++e == ';') return put('&');
       } else if (*e == 'p') {
-        if (*++e == 'o' && *++e == 's' && *++e == ';') {
-          *s++ = '\'';
-          ++e;
-          g.push(s, static_cast<size_t>(e - s));
-          return e;
-        }
+        if (*++e == 'o' && *++e == 's' && *++e == ';') return put('\'');
       }
       break;
     case 'g':
-      if (*++e == 't' && *++e == ';') {
-        *s++ = '>';
-        ++e;
-        g.push(s, static_cast<size_t>(e - s));
-        return e;
-      }
+      if (*++e == 't' && *++e == ';') return put('>');
       break;
     case 'l':
-      if (*++e == 't' && *++e == ';') {
-        *s++ = '<';
-        ++e;
-        g.push(s, static_cast<size_t>(e - s));
-        return e;
-      }
+      if (*++e == 't' && *++e == ';') return put('<');
       break;
     case 'q':
-      if (*++e == 'u' && *++e == 'o' && *++e == 't' && *++e == ';') {
-        *s++ = '"';
-        ++e;
-        g.push(s, static_cast<size_t>(e - s));
-        return e;
-      }
+      if (*++e == 'u' && *++e == 'o' && *++e == 't' && *++e == ';') return put('"');
       break;
     default:
       break;
