@@ -2,8 +2,6 @@
 
 #include <QRandomGenerator>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -35,7 +33,7 @@ namespace {
 // Stems and texts go into blocks: the first of this many bytes, each next one
 // four times the last up to kLargeBlockBytes, so that a small dictionary
 // stays small and a large one (a playlist of thousands of tracks holds
-// megabytes of texts) fills 2 MiB pages instead of faulting in 4 KiB ones. A
+// megabytes of texts) takes few large blocks, faulted in ahead on other threads. A
 // longer text gets a block of its own.
 constexpr size_t kBlockBytes = 4 * 1024;
 constexpr size_t kLargeBlockBytes = size_t{16} << 20;
@@ -213,10 +211,10 @@ size_t varintBytes(size_t n) {
   return bytes;
 }
 
-// From this size on, arrays go into 2 MiB pages.
+// From this size on, arrays are allocated, kept and faulted in by 2 MiB.
 constexpr size_t kLargeBytes = size_t{4} << 20;
 constexpr size_t kLargePage = size_t{2} << 20;
-// What a block of `size` bytes from kLargeBytes on takes: whole 2 MiB pages.
+// What a block of `size` bytes from kLargeBytes on takes: whole 2 MiB units.
 size_t largeBlockSize(size_t size) { return (size + kLargePage - 1) / kLargePage * kLargePage; }
 
 // Released large key blocks, kept (at most two, process-wide) for the next
@@ -402,14 +400,16 @@ Prefaulter& prefaulter() {
 
 }  // namespace
 
-// Memory for a large array, in 2 MiB pages where the system has them.
+// Memory for a large array, aligned to 2 MiB (the unit in which it is kept, released
+// and faulted in ahead) and left in the system's ordinary 4 KiB pages: asking for 2 MiB
+// pages made lookups cheaper (fewer address-translation misses: a search of 50,000
+// tracks about a sixth faster), but a fresh 2 MiB page is cleared whole when first
+// touched, and opening a playlist of 50,000 tracks at start took two thirds longer.
 char* freshLarge(size_t size) {
   void* p = std::aligned_alloc(kLargePage, size);
   if (!p) {
     throw std::bad_alloc();
   }
-  // Advice only: where the system has no large pages, nothing changes.
-  ::madvise(p, size, MADV_HUGEPAGE);
   return static_cast<char*>(p);
 }
 

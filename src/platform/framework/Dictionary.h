@@ -16,9 +16,9 @@
 namespace fw {
 
 namespace detail {
-// Memory for an array of `bytes`; from a few megabytes on, aligned to and
-// asked for 2 MiB pages, and on release kept for reuse by the next array of
-// that size (see LargePageAllocator).
+// Memory for an array of `bytes`; from a few megabytes on, aligned to 2 MiB,
+// faulted in ahead of its filling on other threads, and on release kept for
+// reuse by the next array of that size (see LargePageAllocator).
 void* allocateLarge(size_t bytes);
 void releaseLarge(void* p, size_t bytes);
 
@@ -31,13 +31,14 @@ struct PrefaultMark {
 
 // The allocator of the dictionary's two large arrays, the table and the
 // entries. A playlist of tens of thousands of tracks makes them tens of
-// megabytes, each lookup landing at random in them: in 4 KiB pages nearly
-// every lookup then also misses the address-translation cache, and filling
-// them takes a page fault per 4 KiB. In 2 MiB pages neither happens; and
-// since the allocator unmaps arrays this large when they are freed, the
-// last two released are kept (process-wide) for the next dictionary of the same size (an opened
-// playlist replaces the one before it), so that it need not fault them in
-// again.
+// megabytes, filled as the playlist is read: their pages are faulted in ahead
+// of the filling on other threads; and since the allocator unmaps arrays this
+// large when they are freed, the last two released are kept (process-wide)
+// for the next dictionary of the same size (an opened playlist replaces the
+// one before it), so that it need not fault them in again. They stay in
+// 4 KiB pages: 2 MiB pages spare lookups some address-translation misses but
+// are cleared whole when first touched, which made a large playlist's start
+// much slower.
 template <class T>
 struct LargePageAllocator {
   using value_type = T;
