@@ -15,6 +15,24 @@
 #include "platform/framework/Invoke.h"
 #include "transfer/frmImport.h"
 
+namespace {
+
+// Files coming in switch the menu bar off before the first yield, so that no shortcut
+// acts before the import sheet, which keeps it off until it closes, is up; when no
+// sheet took over, the bar comes back as it was.
+bool barOffForImport() {
+  const bool wasOn = general::menusEnabled();
+  general::disableMenus();
+  return wasOn;
+}
+void barBackUnlessSheet(bool wasOn) {
+  if (wasOn && frmImport::existing() == nullptr) {
+    general::enableMenus();
+  }
+}
+
+}  // namespace
+
 void frmNewMain::Event_DropObject(fw::DragItem& item, int /*action*/) {
   modReusableMethods::debug(QStringLiteral("Drop on the window: %1 items").arg(item.ItemCount()));
   QStringList refused;
@@ -28,15 +46,11 @@ void frmNewMain::Event_DropObject(fw::DragItem& item, int /*action*/) {
   modReusableMethods::debug(
       QStringLiteral("Files dropped: %1 queued").arg(general::arrayImport.size()));
   // The sheet's modal loop must not run inside the drop: the dragging
-  // application waits for the drop to end until it returns. The bar is off
-  // meanwhile, as for Add to Playlist below.
-  const bool barWasOn = general::menusEnabled();
-  general::disableMenus();
+  // application waits for the drop to end until it returns.
+  const bool barWasOn = barOffForImport();
   QTimer::singleShot(0, this, [this, barWasOn] {
     fw::invoke([this] { importFileArray(); });
-    if (barWasOn && frmImport::existing() == nullptr) {
-      general::enableMenus();
-    }
+    barBackUnlessSheet(barWasOn);
   });
 }
 
@@ -45,18 +59,13 @@ void frmNewMain::addToPlaylist() {
   if (chosen.empty()) {
     return;  // cancelled
   }
-  // The bar goes off before the first yield: no shortcut acts between the
-  // dialog and the sheet, which keeps it off until it closes.
-  const bool barWasOn = general::menusEnabled();
-  general::disableMenus();
+  const bool barWasOn = barOffForImport();
   for (const fw::FolderItem& file : chosen) {
     general::arrayImport.push_back(file);
     progressHost::yieldOnce();
   }
   importFileArray();
-  if (barWasOn && frmImport::existing() == nullptr) {
-    general::enableMenus();  // no sheet took over
-  }
+  barBackUnlessSheet(barWasOn);
 }
 
 bool frmNewMain::_FileOpen_Action() {
