@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,8 +38,14 @@ const QString kTempPrefix = QStringLiteral(".cantavo-");
 const QString kTempSuffix = QStringLiteral(".tmp");
 
 bool isOurTemporaryName(const QString& name) {
-  static const QRegularExpression form(QStringLiteral("^\\.cantavo-\\d{1,12}\\.tmp$"));
-  return form.match(name).hasMatch();
+  const qsizetype digits = name.size() - kTempPrefix.size() - kTempSuffix.size();
+  if (digits < 1 || digits > 12 || !name.startsWith(kTempPrefix) || !name.endsWith(kTempSuffix)) {
+    return false;
+  }
+  for (qsizetype i = kTempPrefix.size(); i < kTempPrefix.size() + digits; ++i) {
+    if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9')) return false;
+  }
+  return true;
 }
 
 // The open descriptor of a temporary file being written. While it is open the
@@ -72,9 +77,10 @@ class HeldFile {
 // replaced in the meantime, or anything not named by us is never touched.
 void removeStaleTemporaries(const fw::FolderItem& folder) {
   const QDir dir(folder.NativePath());
+  // Listed without a name filter: a wildcard is a regular expression to Qt, compiled
+  // on every save.
   const QStringList names =
-      dir.entryList({kTempPrefix + QLatin1Char('*') + kTempSuffix},
-                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+      dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
   for (const QString& name : names) {
     if (!isOurTemporaryName(name)) {
       continue;

@@ -13,6 +13,20 @@
 
 namespace fw {
 
+namespace {
+
+// The heap gives memory freed at the top of any of its arenas back to the system once
+// 128 KiB lie free there. By default the C library raises that threshold (and the size from
+// which a block gets a mapping of its own) each time a large mapped block is freed, up to
+// 64 MiB: after a track load every worker thread's arena kept its free top, some 5 MB in all,
+// which no trim can reach (malloc_trim shrinks only the main arena's top). Set before main()
+// in every program built on the framework, so that the benchmarks run with it too.
+#ifndef CANTAVO_SANITIZED_HEAP
+[[maybe_unused]] const int gHeapSettings = mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+
+}  // namespace
+
 // A sanitizer's allocator keeps a heap of its own: there is nothing to trim, and the C
 // library's heap, never set up by an allocation, would be set up by the first trim, twice
 // when two threads trim at once.
