@@ -1,12 +1,14 @@
 #include "platform/framework/HTTPSocket.h"
 
+#include "platform/framework/HttpModule.h"
 #include "platform/framework/WaitUntil.h"
 
-#include <QPointer>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace fw {
@@ -326,51 +328,60 @@ HTTPSocket::Response HTTPSocket::SendRequest(const QString& address, int timeout
     mLast = response;
     return response;
   }
+  // The sockets are in the network module, opened on the first request.
+  QString moduleError;
+  const CantavoHttpApi* net = http::openModule(&moduleError);
+  if (!net) {
+    response = Response{ConnectionFailed, 0, {}, moduleError};
+    mLast = response;
+    return response;
+  }
+
   const QDeadlineTimer deadline(std::max(0, timeoutMs));
   const QEventLoop::ProcessEventsFlags flags =
       mYield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
 
   for (int redirects = 0;; ++redirects) {
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (tls && !QSslSocket::supportsSsl()) {
+    if (tls && !net->supportsTls()) {
       response = Response{ConnectionFailed, 0, {}, QStringLiteral("TLS is not available")};
       break;
     }
-    std::unique_ptr<QTcpSocket> socket;
-    if (tls) {
-      socket = std::make_unique<QSslSocket>();
-    } else {
-      socket = std::make_unique<QTcpSocket>();
-    }
-    socket->setReadBufferSize(kReadPiece);
     AnswerReader reader(mMaximumBodySize);
     QString socketError;
     bool disconnected = false;
+    void* connection = nullptr;
     const auto drain = [&] {
-      while (socket->bytesAvailable() > 0 && !reader.failed() && !reader.done()) {
-        reader.feed(socket->read(kReadPiece));
+      while (net->bytesAvailable(connection) > 0 && !reader.failed() && !reader.done()) {
+        QByteArray piece(std::min(net->bytesAvailable(connection), kReadPiece), Qt::Uninitialized);
+        const qint64 n = net->read(connection, piece.data(), piece.size());
+        if (n <= 0) break;
+        piece.truncate(n);
+        reader.feed(piece);
       }
     };
-    QObject::connect(socket.get(), &QTcpSocket::readyRead, [&] { drain(); });
-    QObject::connect(socket.get(), &QTcpSocket::disconnected, [&] {
-      drain();
-      disconnected = true;
-      reader.closed();
-    });
-    QObject::connect(socket.get(), &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError e) {
-      if (e == QAbstractSocket::RemoteHostClosedError) return;
-      if (socketError.isEmpty()) socketError = socket->errorString();
-    });
+    // The connection's events, by a context and plain functions (the module is called in C).
+    struct Events {
+      std::function<void()> readyRead, disconnected;
+      std::function<void(const char*)> error;
+    } events{[&] { drain(); },
+             [&] {
+               drain();
+               disconnected = true;
+               reader.closed();
+             },
+             [&](const char* message) {
+               if (socketError.isEmpty()) socketError = QString::fromUtf8(message);
+             }};
+    const CantavoHttpCallbacks callbacks{
+        &events, [](void* e) { static_cast<Events*>(e)->readyRead(); },
+        [](void* e) { static_cast<Events*>(e)->disconnected(); },
+        [](void* e, const char* message) { static_cast<Events*>(e)->error(message); }};
+    connection = net->create(tls ? 1 : 0, kReadPiece, &callbacks);
     const QByteArray request = requestFor(url);
     const quint16 port = static_cast<quint16>(url.port(tls ? 443 : 80));
-    if (tls) {
-      auto* ssl = static_cast<QSslSocket*>(socket.get());
-      QObject::connect(ssl, &QSslSocket::encrypted, [&] { socket->write(request); });
-      ssl->connectToHostEncrypted(url.host(), port);
-    } else {
-      QObject::connect(socket.get(), &QTcpSocket::connected, [&] { socket->write(request); });
-      socket->connectToHost(url.host(), port);
-    }
+    net->start(connection, url.host().toUtf8().constData(), port, request.constData(),
+               static_cast<std::size_t>(request.size()));
     // Until the answer is whole, or cannot be read, or the connection failed;
     // a redirect needs only the head.
     const bool ended = waitUntil(
@@ -379,8 +390,7 @@ HTTPSocket::Response HTTPSocket::SendRequest(const QString& address, int timeout
                  (reader.headRead() && isRedirect(reader.status()));
         },
         deadline, flags);
-    socket->disconnect();
-    socket->abort();
+    net->close(connection);
 
     response = Response{};
     response.statusCode = reader.status();

@@ -12,7 +12,8 @@ namespace fw {
 // in size. Every outcome is a result (a status, a body, an error code); no
 // exception leaves it and it never waits past its time-out.
 //
-// HTTP/1.1 is read here, over Qt's TCP and TLS sockets: the body is counted
+// HTTP/1.1 is read here, over Qt's TCP and TLS sockets (in the network module,
+// opened on the first request: see HttpModule.h): the body is counted
 // as it arrives (chunked bodies too) and the read stops at the cap, so no
 // more than MaximumBodySize is ever held; framing that can be read more than
 // one way (a chunk size that is no hex number, a Content-Length that is no
