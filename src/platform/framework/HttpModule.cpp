@@ -1,6 +1,7 @@
 #include "platform/framework/HttpModule.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 

@@ -21,7 +21,28 @@ const char* const kSavedOrder[32] = {
 
 }  // namespace
 
-class PlaylistStorage : public PlaylistViewFixture {};
+class PlaylistStorage : public PlaylistViewFixture {
+ protected:
+  // Tracks "t0", "t1", … whose texts repeat from one track to the next or not, the
+  // attributes of over[i] put over track i's (an "id" there names the track instead).
+  static QStringList numberedTracks(int count,
+                                    const std::map<int, std::map<QString, QString>>& over) {
+    QStringList tracks;
+    for (int i = 0; i < count; ++i) {
+      std::map<QString, QString> a = {{"artist", QString("Artist %1").arg(i / 3)},
+                                      {"loop2in", i % 2 ? "-1" : "2.5"},
+                                      {"bass", i % 5 ? "100" : "1,2,3,4,5"},
+                                      {"balance", i % 4 ? "" : "30%"}};
+      if (const auto it = over.find(i); it != over.end()) {
+        for (const auto& [k, v] : it->second) a[k] = v;
+      }
+      const QString id = a.count("id") ? a["id"] : QString("t%1").arg(i);
+      a.erase("id");
+      tracks << track(id, a);
+    }
+    return tracks;
+  }
+};
 
 TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
   writePackage("a.cvpp", playlistXml("Rehearsal & <Friends>",
@@ -326,20 +347,7 @@ TEST_F(PlaylistStorage, EveryTrackRecordReadHoldsWhatTheDictionaryHolds) {
 // occurrences fall in.
 TEST_F(PlaylistStorage, LongDocumentsReadWholeAndReportTheirFirstFault) {
   const auto xmlOf = [](int count, const std::map<int, std::map<QString, QString>>& over) {
-    QStringList tracks;
-    for (int i = 0; i < count; ++i) {
-      std::map<QString, QString> a = {{"artist", QString("Artist %1").arg(i / 3)},
-                                      {"loop2in", i % 2 ? "-1" : "2.5"},
-                                      {"bass", i % 5 ? "100" : "1,2,3,4,5"},
-                                      {"balance", i % 4 ? "" : "30%"}};
-      if (const auto it = over.find(i); it != over.end()) {
-        for (const auto& [k, v] : it->second) a[k] = v;
-      }
-      const QString id = a.count("id") ? a["id"] : QString("t%1").arg(i);
-      a.erase("id");
-      tracks << track(id, a);
-    }
-    return playlistXml("Long", tracks);
+    return playlistXml("Long", numberedTracks(count, over));
   };
 
   fw::XmlDocument doc;
@@ -397,21 +405,6 @@ TEST_F(PlaylistStorage, LongDocumentsReadWholeAndReportTheirFirstFault) {
 // coming before any fault of a track. The bar ends at the number of tracks read,
 // whatever the first tracks let it foresee.
 TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
-  const auto tracksOf = [](int count, const std::map<int, std::map<QString, QString>>& over) {
-    QStringList tracks;
-    for (int i = 0; i < count; ++i) {
-      std::map<QString, QString> a = {{"artist", QString("Artist %1").arg(i / 3)},
-                                      {"bass", i % 5 ? "100" : "1,2,3,4,5"},
-                                      {"balance", i % 4 ? "" : "30%"}};
-      if (const auto it = over.find(i); it != over.end()) {
-        for (const auto& [k, v] : it->second) a[k] = v;
-      }
-      const QString id = a.count("id") ? a["id"] : QString("t%1").arg(i);
-      a.erase("id");
-      tracks << track(id, a);
-    }
-    return tracks;
-  };
   const struct {
     const char* what;
     QByteArray xml;
@@ -426,21 +419,21 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
                                            {"bookmark", "markerlabels", "markerlocs"}),
                                      track("222", {{"path", ""}, {"album", "\xC3\xA9"}})})
                             .toUtf8()},
-      {"several batches", playlistXml("Long", tracksOf(200, {})).toUtf8()},
-      {"exactly one batch", playlistXml("One", tracksOf(64, {})).toUtf8()},
+      {"several batches", playlistXml("Long", numberedTracks(200, {})).toUtf8()},
+      {"exactly one batch", playlistXml("One", numberedTracks(64, {})).toUtf8()},
       {"a repeated id across batches",
-       playlistXml("Bad", tracksOf(150, {{100, {{"id", "t3"}}}})).toUtf8()},
+       playlistXml("Bad", numberedTracks(150, {{100, {{"id", "t3"}}}})).toUtf8()},
       {"a repeated id before a bad time in its batch",
-       playlistXml("Bad", tracksOf(150, {{100, {{"id", "t3"}}}, {120, {{"time", "soon"}}}}))
+       playlistXml("Bad", numberedTracks(150, {{100, {{"id", "t3"}}}, {120, {{"time", "soon"}}}}))
            .toUtf8()},
       {"a repeated id in the last batch",
-       playlistXml("Bad", tracksOf(150, {{149, {{"id", "t140"}}}})).toUtf8()},
+       playlistXml("Bad", numberedTracks(150, {{149, {{"id", "t140"}}}})).toUtf8()},
       {"a bad time in the second batch",
-       playlistXml("Bad", tracksOf(70, {{65, {{"time", "soon"}}}})).toUtf8()},
+       playlistXml("Bad", numberedTracks(70, {{65, {{"time", "soon"}}}})).toUtf8()},
       {"a damaged track, then a damaged text",
-       playlistXml("Bad", tracksOf(100, {{5, {{"id", "t1"}}}})).toUtf8().chopped(3)},
+       playlistXml("Bad", numberedTracks(100, {{5, {{"id", "t1"}}}})).toUtf8().chopped(3)},
       {"a damaged track, then a second root",
-       playlistXml("Bad", tracksOf(10, {{5, {{"time", "soon"}}}})).toUtf8() + "<playlist/>"},
+       playlistXml("Bad", numberedTracks(10, {{5, {{"time", "soon"}}}})).toUtf8() + "<playlist/>"},
       {"no name", "<playlist id=\"x\"><track id=\"1\"/></playlist>"},
       {"tracks nested deeper and named otherwise",
        playlistXml("N", {track("1"), "<group>" + track("2") + "</group>"}).toUtf8()},
