@@ -131,13 +131,15 @@ struct ExportPass::Contexts {
     // Every audio stream is mixed into the result. The best one must open; another
     // that has no decoder here is left out.
     for (unsigned i = 0; i < input->nb_streams; ++i) {
-      const AVCodecParameters* par = input->streams[i]->codecpar;
-      if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-      const AVCodec* decoderCodec =
-          static_cast<int>(i) == best ? codec : avcodec_find_decoder(par->codec_id);
-      QString e = decoderCodec ? openDecoder(static_cast<int>(i), decoderCodec)
-                               : QStringLiteral("No decoder.");
-      if (!e.isEmpty() && static_cast<int>(i) == best) return e;
+      const int stream = static_cast<int>(i);
+      if (input->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+      const AVCodec* streamCodec = stream == best ? codec : nullptr;
+      if (stream != best &&
+          av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, stream, -1, &streamCodec, 0) != stream) {
+        continue;
+      }
+      QString e = streamCodec ? openDecoder(stream, streamCodec) : QStringLiteral("No decoder.");
+      if (!e.isEmpty() && stream == best) return e;
     }
     // Only the audio is read: cover art, video and the rest never leave the demuxer.
     for (unsigned i = 0; i < input->nb_streams; ++i) {
