@@ -145,7 +145,14 @@ void frmNewMain::createNewFromSelection() {
 }
 
 bool frmNewMain::_HelpCantavoPlusHelp_Action() {
-  sys::ShowURL(makersWebServer::pageURL(makersWebServer::Page::help));
+  const QString address = makersWebServer::pageURL(makersWebServer::Page::help);
+  if (!sys::ShowURL(address)) {
+    // No browser took the page: the user still learns where it is.
+    fw::MessageBox(QString(),
+                   QStringLiteral("No web browser could open the help page. You can read it at:") +
+                       QStringLiteral("\n\n") + address,
+                   {QStringLiteral("OK")}, widget());
+  }
   return true;
 }
 

@@ -23,6 +23,9 @@
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -311,6 +314,47 @@ void keyDown(const QString& keys) { sendKeys({"keydown", keys}, pressesOf(keys))
 void keyUp(const QString& keys) { sendKeys({"keyup", keys}, 0); }
 void type(const QString& text) {
   sendKeys({"type", "--delay", "20", text}, static_cast<int>(text.size()));
+}
+
+bool keyNow(const QString& name) {
+  // One connection of its own for the run, and the key codes looked up through Xlib.
+  static Display* display = XOpenDisplay(nullptr);
+  static xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (display == nullptr || connection == nullptr || xcb_connection_has_error(connection))
+    return false;
+  const KeySym symbol = XStringToKeysym(name.toLatin1().constData());
+  const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+  if (code == 0) return false;
+  static xcb_extension_t xtest = {"XTEST", 0};
+  if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xtest);
+      ext == nullptr || !ext->present) {
+    return false;
+  }
+  // XTEST's FakeInput request (its protocol header, xtestproto.h): 36 bytes.
+  struct FakeInput {
+    uint8_t major = 0, minor = 2;  // X_XTestFakeInput
+    uint16_t length = 0;           // both filled in by xcb
+    uint8_t type = 0, detail = 0;
+    uint16_t pad0 = 0;
+    uint32_t time = 0;  // now
+    uint32_t root = 0;  // the pointer's screen
+    uint32_t pad1 = 0, pad2 = 0;
+    int16_t rootX = 0, rootY = 0;
+    uint32_t pad3 = 0;
+    uint16_t pad4 = 0;
+    uint8_t pad5 = 0, device = 0;
+  };
+  static_assert(sizeof(FakeInput) == 36);
+  static const xcb_protocol_request_t request = {2, &xtest, 2, 1};
+  for (const uint8_t type : {uint8_t{XCB_KEY_PRESS}, uint8_t{XCB_KEY_RELEASE}}) {
+    FakeInput input;
+    input.type = type;
+    input.detail = static_cast<uint8_t>(code);
+    // Two parts before the request's own are xcb's (xcbext.h); the last pads to 4 bytes.
+    iovec parts[4] = {{nullptr, 0}, {nullptr, 0}, {&input, sizeof input}, {nullptr, 0}};
+    xcb_send_request(connection, 0, parts + 2, &request);
+  }
+  return xcb_flush(connection) > 0;
 }
 
 bool requestClose(qulonglong window) {

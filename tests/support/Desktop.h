@@ -76,6 +76,11 @@ void key(const QString& keys);
 void keyDown(const QString& keys);
 void keyUp(const QString& keys);
 void type(const QString& text);
+// Presses and releases the key with the X key name `name` ("a", "F1", "space")
+// as real X input (the XTEST extension), at once and without waiting for it to
+// arrive anywhere: for a key pressed at a given moment, such as from inside the
+// handling of an X event. False when the key has no key code or XTEST is missing.
+bool keyNow(const QString& name);
 
 // Once a popup menu with more than `item` entries shows (its loop runs inside
 // the press that opens it), screenshots it as `screenName` and clicks its

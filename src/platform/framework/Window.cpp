@@ -10,7 +10,9 @@
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Thread.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +29,8 @@
 #include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <iterator>
@@ -143,10 +147,29 @@ class Window::Content : public QWidget {
 // Takes the keys of its window before anything in it does (an application
 // filter runs before the focused widget's own handling and before the default
 // and cancel buttons' filters, which were installed earlier).
-class Window::KeyTaker : public QObject {
+//
+// It also takes the keys meant for the window that the window system sends
+// elsewhere: a window that has just been mapped gets the keyboard focus only
+// once the program has asked for it (or the window manager has given it),
+// and the keys pressed in between go to the window that had the focus, which
+// the window's modality blocks, so Qt drops them. On X, such a key (sent to
+// another window of this program while the window is mapped) is taken from
+// the event stream: the window is given the focus and the key is sent to it
+// again, so it arrives after the focus change, in the order it was pressed.
+class Window::KeyTaker : public QObject, public QAbstractNativeEventFilter {
  public:
-  explicit KeyTaker(Window* owner) : mOwner(owner) { qApp->installEventFilter(this); }
-  ~KeyTaker() override { qApp->removeEventFilter(this); }
+  explicit KeyTaker(Window* owner) : mOwner(owner) {
+    qApp->installEventFilter(this);
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      mConnection = x11->connection();
+      mMapped = mOwner->widget()->isVisible();
+      qApp->installNativeEventFilter(this);
+    }
+  }
+  ~KeyTaker() override {
+    qApp->removeEventFilter(this);
+    if (mConnection) qApp->removeNativeEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -160,8 +183,15 @@ class Window::KeyTaker : public QObject {
       return false;
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
-    const QString key = keyText(keyEvent);
-    if (key.isEmpty()) return false;
+    QString key = keyText(keyEvent);
+    if (key.isEmpty()) {
+      // Ctrl combinations are commands and modifiers alone no keys: they go their way.
+      // Any other key without a character (F1, Insert, …) is the window's to judge.
+      if (keyEvent->modifiers().testFlag(Qt::ControlModifier) || isModifierKey(keyEvent->key())) {
+        return false;
+      }
+      key = QString(QChar(KeyCode::NoCharacter));
+    }
     if (type == QEvent::ShortcutOverride) {
       keyEvent->accept();  // a key press for the window, not a shortcut
     } else if (type == QEvent::KeyPress) {
@@ -170,8 +200,42 @@ class Window::KeyTaker : public QObject {
     return true;
   }
 
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7F;
+    const xcb_window_t own = static_cast<xcb_window_t>(mOwner->widget()->internalWinId());
+    if (own == XCB_NONE) return false;
+    if (kind == XCB_MAP_NOTIFY) {
+      if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == own) mMapped = true;
+      return false;
+    }
+    if (kind == XCB_UNMAP_NOTIFY) {
+      if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == own) mMapped = false;
+      return false;
+    }
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    if (!mMapped || key->event == own || mOwner->IsClosed()) return false;
+    xcb_set_input_focus(mConnection, XCB_INPUT_FOCUS_PARENT, own, key->time);
+    xcb_key_press_event_t again = *key;
+    again.response_type = kind;
+    again.event = own;
+    again.child = XCB_NONE;
+    again.event_x = 0;
+    again.event_y = 0;
+    again.same_screen = 1;
+    // An empty event mask sends it to the window's creator: this program.
+    xcb_send_event(mConnection, 0, own, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&again));
+    xcb_flush(mConnection);
+    return true;
+  }
+
  private:
   Window* mOwner;
+  xcb_connection_t* mConnection = nullptr;  // on X only
+  bool mMapped = false;                     // the window is on the screen
 };
 
 void Window::setTakesAllKeys(bool takes) {
