@@ -142,10 +142,9 @@ class FileMenuDesktop : public ::testing::Test {
     window = program->windows().value(0);
     frame = desktop::windowGeometry(window);
     content = desktop::mainContentGeometry(window);
-    focus();
-    return true;
+    return focus();
   }
-  void focus() { desktop::xdo({"windowfocus", "--sync", window}); }
+  bool focus() { return desktop::focus(window.toULongLong()); }
 
   // The menu opened with the pointer on its title; its popup window.
   QString openMenu(const char* menu) {
@@ -168,7 +167,7 @@ class FileMenuDesktop : public ::testing::Test {
   bool backToTheMainWindowWithItsBar() {
     if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 20000))
       return false;
-    focus();
+    if (!focus()) return false;
     const QString popup = openMenu("FileMenu");
     if (popup.isEmpty()) return false;
     desktop::key("Escape");

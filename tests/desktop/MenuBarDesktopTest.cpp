@@ -92,10 +92,9 @@ class MenuBarDesktop : public ::testing::Test {
     window = program.windows().value(0);
     content = desktop::mainContentGeometry(window);
     frame = desktop::windowGeometry(window);
-    focus();
-    return true;
+    return focus();
   }
-  void focus() { desktop::xdo({"windowfocus", "--sync", window}); }
+  bool focus() { return desktop::focus(window.toULongLong()); }
   // The title cell of track-list row r (the list lies 825 from the content's left and 43
   // from its top, under its heading; rows are 19 high).
   QPoint row(int r) const {
@@ -144,7 +143,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   }
 
   // A track loaded: the shortcuts act on it.
-  focus();
+  ASSERT_TRUE(focus());
   ASSERT_TRUE(loadRow(0)) << qPrintable(program.output());
   qsizetype mark = 0;
 
@@ -222,7 +221,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
   desktop::screenshotOf(box.toULongLong(), "menubar-import-refused");
   mark = program.output().size();
-  focus();
+  ASSERT_TRUE(focus());
   desktop::key("ctrl+r");
   desktop::key("ctrl+equal");
   desktop::focus(box.toULongLong());
@@ -232,7 +231,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
       << qPrintable(program.output());
   EXPECT_FALSE(logSince(mark).contains("balanceChanged")) << qPrintable(logSince(mark));
   // The bar is back on afterwards.
-  focus();
+  ASSERT_TRUE(focus());
   mark = program.output().size();
   desktop::key("ctrl+r");
   EXPECT_TRUE(logged(mark, "Settings sidebar: balanceChanged 50")) << qPrintable(logSince(mark));

@@ -117,8 +117,7 @@ bool ProgramWindow::waitForReady(Program& program, int tracks, int timeoutMs) {
           },
           timeoutMs))
     return false;
-  xdo({"windowfocus", "--sync", mId});
-  return true;
+  return focus(xid());
 }
 
 QRect ProgramWindow::placed(const fw::design::Place& place) const {
