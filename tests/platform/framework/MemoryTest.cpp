@@ -1,5 +1,5 @@
-#include "platform/framework/Memory.h"
 #include "WaitFor.h"
+#include "platform/framework/Memory.h"
 
 #include <gtest/gtest.h>
 
