@@ -119,13 +119,18 @@ int deleteTree(const std::string& path, bool continueOnError) {
     if (dir) ::closedir(dir);
     return code;
   };
-  for (const std::string& file : files) {
+  // Other threads get their turn every few dozen files: an unlink takes microseconds,
+  // a turn of the scheduler about as long.
+  constexpr size_t kFilesBetweenTurns = 64;
+  for (size_t i = 0; i < files.size(); ++i) {
     const int code =
-        ::unlinkat(::dirfd(dir), file.c_str(), 0) == 0 ? 0 : fw::FolderItem::CodeOfErrno(errno);
+        ::unlinkat(::dirfd(dir), files[i].c_str(), 0) == 0 ? 0 : fw::FolderItem::CodeOfErrno(errno);
     if (stopsAt(code)) {
       return done(code);
     }
-    fw::Thread::YieldToNext();
+    if ((i + 1) % kFilesBetweenTurns == 0) {
+      fw::Thread::YieldToNext();
+    }
   }
   for (const std::string& sub : folders) {
     const int code = deleteTree(path + '/' + sub, continueOnError);
