@@ -88,7 +88,7 @@ TEST(XmlDocument, EveryWrittenDocumentIsWellFormedWhateverItsValuesHeld) {
        "ab"},
       {"<r v=\"a&#xFFFE;b\"/>", "ab"},
       {"<r v=\"a&#9;b\"/>", "a\tb"},
-      {"<r v=\"first\" v=\"second\"/>", "first"},  // one attribute named twice
+      {"<r v=\"first\" v=\"second\"/>", "first"},    // one attribute named twice
       {"<r v=\"x\" b\xff=\"y\"><t\xff/></r>", "x"},  // names XML does not allow
   };
   for (const auto& [input, expected] : read) {
