@@ -5,6 +5,7 @@
 #   fuzz_playlist  the playlist document reader (index.xml)
 #   fuzz_settings  the older settings file's importer (settings.txt)
 #   fuzz_drops     the music application's drag data ("itun")
+#   fuzz_oldplaylist  the version-1 playlist conversion (records and the document)
 # Usage: fuzz.sh [target...] (default: all). FUZZ_SECONDS sets each target's
 # run time (default 60); CANTAVO_JOBS caps the parallel build jobs. A crash
 # leaves its input as build-fuzz/<target>-crash-* and makes this script fail,
@@ -19,7 +20,7 @@ build=build-fuzz
 jobs="${CANTAVO_JOBS:-$(nproc)}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_tags fuzz_playlist fuzz_settings fuzz_drops)
+  targets=(fuzz_tags fuzz_playlist fuzz_settings fuzz_drops fuzz_oldplaylist)
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
