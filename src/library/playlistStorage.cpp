@@ -5,6 +5,7 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/frmProgress.h"
+#include "library/importJournal.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
 #include "library/trackFields.h"
@@ -188,6 +189,8 @@ bool openDocument(const fw::FolderItem& f) {
     // The text of the document, and any playlist open before, are gone.
     fw::ReleaseFreeMemory();
     general::boolDirty = false;
+    // Copies of an import that ended before its save are not left unlisted.
+    importJournal::recover(f.Parent(), *general::currentPlaylistDic);
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());
     general::currentPlaylist.reset();
