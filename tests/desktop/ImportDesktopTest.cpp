@@ -17,6 +17,7 @@
 #include "transfer/frmImport.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -341,6 +342,10 @@ TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnli
   int keptNew = 0;
   int keptOld = 0;
   for (int run = 0; run <= kRuns; ++run) {
+    // The file window is hidden while the program starts: the program's
+    // windows are the visible ones with a name.
+    source.hide();
+    QCoreApplication::processEvents();
     desktop::Program program(home.data());
     const desktop::ProgramWindow w = startProgram(program);
     ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
