@@ -123,7 +123,7 @@ TEST(ExportWindowDesktop, AKillDuringAnExportLeavesNothingBehindTheNextExportAnd
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir work;
   const QString source = work.filePath("Take.mp3");
-  ASSERT_EQ(fixtures::makeToneAndNoise(source, 40), "");
+  ASSERT_EQ(fixtures::makeToneAndNoise(source, 60), "");
   QDir().mkpath(work.filePath("out"));
   const QString target = work.filePath("out/Take.m4a");
   const QByteArray old = "the user's earlier export, kept byte for byte";
@@ -132,8 +132,7 @@ TEST(ExportWindowDesktop, AKillDuringAnExportLeavesNothingBehindTheNextExportAnd
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
 
-  int leftParts = 0;
-  int leftTemp = 0;
+  int stretcherRunning = 0;
   for (int run = 0; run < 12; ++run) {
     const int step = run % 3 + 1;  // extracting, converting, writing
     // Progress within the step's part of the scale at which the kill lands.
@@ -167,6 +166,7 @@ TEST(ExportWindowDesktop, AKillDuringAnExportLeavesNothingBehindTheNextExportAnd
       return progress >= at;
     };
     ASSERT_TRUE(desktop::waitUntil(reached, 120000)) << qPrintable(output);
+    const bool sawStretcher = !input.isEmpty() && processWithArgument(input);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
     std::printf("run %d: killed in step %d (%s)\n", run, step,
@@ -177,12 +177,15 @@ TEST(ExportWindowDesktop, AKillDuringAnExportLeavesNothingBehindTheNextExportAnd
           << "soundstretch outlived the program in run " << run;
     }
     EXPECT_EQ(fixtures::readFile(target), old) << "run " << run;
-    leftParts += static_cast<int>(partials(work.filePath("out")).size());
-    leftTemp +=
-        static_cast<int>(QDir(work.filePath("data/Cantavo 2/Temp")).entryList(QDir::Files).size());
+    stretcherRunning += sawStretcher ? 1 : 0;
   }
-  std::printf("left behind by the kills: %d partial files, %d files in Temp\n", leftParts,
-              leftTemp);
+  std::printf(
+      "left behind by the kills: %d partial files, %d files in Temp; %d kills while "
+      "soundstretch ran\n",
+      static_cast<int>(partials(work.filePath("out")).size()),
+      static_cast<int>(QDir(work.filePath("data/Cantavo 2/Temp")).entryList(QDir::Files).size()),
+      stretcherRunning);
+  EXPECT_GT(stretcherRunning, 0);
 
   // The next export into the folder (this process's own) clears what the
   // killed ones left there.
