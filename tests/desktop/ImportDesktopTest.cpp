@@ -296,34 +296,6 @@ TEST(ImportDesktop, AShutdownSignalDuringAnImportStopsItSavesAndExitsCleanly) {
   EXPECT_EQ(home.mediaFiles(), 1 + kept);
 }
 
-TEST(ImportDesktop, TheSheetLightAndDark) {
-  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
-  fw::Window::setModalResponder({});
-  frmNewMain& main = frmNewMain::instance();
-  main.tmrInit.setRunMode(fw::Timer::RunModes::Off);
-  ASSERT_TRUE(desktop::showActive(main.widget()));
-  for (const bool dark : {false, true}) {
-    fw::followAppearance(dark);
-    general::boolIsDarkMode = dark;
-    frmImport& sheet = frmImport::instance();
-    sheet.tmrImport.setRunMode(fw::Timer::RunModes::Off);
-    sheet.ShowWithin(main);
-    sheet.Label1.setText(QStringLiteral("Autumn Leaves (rehearsal take)"));
-    sheet.ProgressBar1.setMaximum(9);
-    sheet.ProgressBar1.setValue(4);
-    ASSERT_TRUE(desktop::waitUntil([&] { return sheet.widget()->isVisible(); }));
-    ASSERT_TRUE(desktop::waitForExposed(sheet.widget()));
-    const QImage shot =
-        desktop::screenshot(sheet.widget(), dark ? "import-sheet-dark" : "import-sheet-light");
-    ASSERT_FALSE(shot.isNull());
-    // The background follows the appearance.
-    const int lightness = QColor(shot.pixel(5, shot.height() - 5)).lightness();
-    EXPECT_EQ(lightness < 128, dark) << lightness;
-    sheet.updateMain();  // the end of an empty import closes it
-  }
-  fw::followAppearance(false);
-}
-
 // A SIGKILL at a random moment of a 100-file import, again and again: while
 // the files are copied, and after the import has ended. After each the next
 // start lists the old tracks with nothing unlisted in Media, or the new ones
@@ -395,4 +367,32 @@ TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnli
             << std::endl;
   EXPECT_GT(keptOld, 0);
   EXPECT_GT(keptNew, 0);
+}
+
+TEST(ImportDesktop, TheSheetLightAndDark) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  fw::Window::setModalResponder({});
+  frmNewMain& main = frmNewMain::instance();
+  main.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  ASSERT_TRUE(desktop::showActive(main.widget()));
+  for (const bool dark : {false, true}) {
+    fw::followAppearance(dark);
+    general::boolIsDarkMode = dark;
+    frmImport& sheet = frmImport::instance();
+    sheet.tmrImport.setRunMode(fw::Timer::RunModes::Off);
+    sheet.ShowWithin(main);
+    sheet.Label1.setText(QStringLiteral("Autumn Leaves (rehearsal take)"));
+    sheet.ProgressBar1.setMaximum(9);
+    sheet.ProgressBar1.setValue(4);
+    ASSERT_TRUE(desktop::waitUntil([&] { return sheet.widget()->isVisible(); }));
+    ASSERT_TRUE(desktop::waitForExposed(sheet.widget()));
+    const QImage shot =
+        desktop::screenshot(sheet.widget(), dark ? "import-sheet-dark" : "import-sheet-light");
+    ASSERT_FALSE(shot.isNull());
+    // The background follows the appearance.
+    const int lightness = QColor(shot.pixel(5, shot.height() - 5)).lightness();
+    EXPECT_EQ(lightness < 128, dark) << lightness;
+    sheet.updateMain();  // the end of an empty import closes it
+  }
+  fw::followAppearance(false);
 }
