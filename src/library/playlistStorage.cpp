@@ -5,6 +5,7 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/frmProgress.h"
+#include "library/importJournal.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
 #include "library/trackFields.h"
@@ -190,6 +191,8 @@ bool openDocument(const fw::FolderItem& f) {
     // them still there.
     fw::ReleaseFreeMemoryWhenIdle();
     general::boolDirty = false;
+    // Copies of an import that ended before its save are not left unlisted.
+    importJournal::recover(f.Parent(), *general::currentPlaylistDic);
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());
     general::currentPlaylist.reset();

@@ -6,6 +6,7 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "audio/core/playerModule.h"
+#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "library/trackOrder.h"
 #include "library/trackPlay.h"
@@ -75,6 +76,11 @@ void frmNewMain::setupTrackListColumns() {
   }
   lstNewPlaylist.SetFocus();
   lstNewPlaylist.setSortedColumn(-1);
+}
+
+void frmNewMain::setTrackLength(int row, const QString& time, int64_t micros) {
+  lstNewPlaylist.setCell(row, trackFields::spec(trackFields::Field::time).listCell, time);
+  lstNewPlaylist.setRowAmount(row, micros);
 }
 
 void frmNewMain::showTotalTime(const QString& text) {
