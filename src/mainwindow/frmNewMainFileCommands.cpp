@@ -135,6 +135,11 @@ void frmNewMain::createNewFromSelection() {
                    {QStringLiteral("OK")}, widget());
     return;
   }
+  // Once pasted (or refused), the files kept for the selection are needed no more.
+  struct ReleaseAtEnd {
+    const fw::Dictionary& tracks;
+    ~ReleaseAtEnd() { playlistPaste::releaseKeptMedia(tracks, nullptr, general::tempFolder()); }
+  } releaseAtEnd{*tracks};
   const int rowsBefore = lstLibrary.RowCount();
   general::createNewPlaylist(QStringLiteral("New From Selection"));
   if (lstLibrary.RowCount() == rowsBefore) {
