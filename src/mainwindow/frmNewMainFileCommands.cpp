@@ -49,8 +49,10 @@ bool frmNewMain::_FilePreferences_Action() {
 }
 
 bool frmNewMain::_FileExportPlaylist_Action() {
-  const fw::FolderItem target =
-      fw::showSaveFileDialog(QStringLiteral("*.cvpp"), QStringLiteral("Playlist.cvpp"));
+  // The dialog names the package so that Import Playlist takes it back (".cvpp"
+  // added when the name lacks it), and takes an existing package as the target.
+  const fw::FolderItem target = fw::showSaveFileDialog(
+      QStringLiteral("*.cvpp"), QStringLiteral("Playlist.cvpp"), QString(), QStringLiteral("cvpp"));
   if (!target.IsValid()) {
     return true;  // cancelled
   }
@@ -135,6 +137,11 @@ void frmNewMain::createNewFromSelection() {
                    {QStringLiteral("OK")}, widget());
     return;
   }
+  // Once pasted (or refused), the files kept for the selection are needed no more.
+  struct ReleaseAtEnd {
+    const fw::Dictionary& tracks;
+    ~ReleaseAtEnd() { playlistPaste::releaseKeptMedia(tracks, nullptr, general::tempFolder()); }
+  } releaseAtEnd{*tracks};
   const int rowsBefore = lstLibrary.RowCount();
   general::createNewPlaylist(QStringLiteral("New From Selection"));
   if (lstLibrary.RowCount() == rowsBefore) {

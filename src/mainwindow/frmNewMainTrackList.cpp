@@ -224,8 +224,17 @@ void frmNewMain::tmrEditLine_Action() {
 
 void frmNewMain::lstNewPlaylist_CellAction(int row, int column) {
   if (general::currentPlaylistDic && row >= 0 && row < lstNewPlaylist.RowCount()) {
-    trackEdit::writeBack(*general::currentPlaylistDic, lstNewPlaylist.CellTag(row, 0).toString(),
-                         column, lstNewPlaylist.Cell(row, column));
+    const fw::Dictionary& dic = *general::currentPlaylistDic;
+    const QString id = lstNewPlaylist.CellTag(row, 0).toString();
+    const QString typed = lstNewPlaylist.Cell(row, column);
+    // A title erased (Backspace on the selected text, then Return) keeps the
+    // title it had.
+    const QString kept = trackEdit::committedText(dic, id, column, typed);
+    if (kept != typed) {
+      lstNewPlaylist.setCell(row, column, kept);
+      modReusableMethods::debug(QStringLiteral("Empty title not taken: kept \"%1\"").arg(kept));
+    }
+    trackEdit::writeBack(*general::currentPlaylistDic, id, column, kept);
   }
   lstNewPlaylist.setEnableDragReorder(true);
 }

@@ -284,7 +284,8 @@ TEST_F(FileCommands, ExportAsksForAPlaceWithoutAQuestionAndACancelWritesNothing)
   general::currentPlaylistDic->setValue("id", QString("playlist.cvpp"));
   general::currentPlaylistDic->setValue("columns", QString("18,200"));
   asked.clear();
-  script = {{-1, target}};
+  // A name typed without the suffix gets it: the package imports back.
+  script = {{-1, root() + "/Out"}};
   EXPECT_TRUE(w._FileExportPlaylist_Action());
   EXPECT_EQ(shown(), QStringList{"save: *.cvpp Playlist.cvpp"});
   const QString xml = QString::fromUtf8(readFile(target + "/index.xml"));

@@ -226,6 +226,8 @@ void unloadTrack() {
   general::arrayMarkerLabels.clear();
   general::arrayMarkerLocs.clear();
   window.cleanMarkers();
+  // The playheads and the clock back at the start: no track, no time.
+  window.setPlayhead(0);
   window.invalidateOverview();
   window.invalidateDetails();
   window.disableSettings();

@@ -8,6 +8,7 @@
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
 #include "platform/framework/MenuBar.h"
+#include "platform/framework/ModalReturn.h"
 #include "platform/framework/Thread.h"
 
 #include <QtGui/qguiapplication_platform.h>
@@ -34,13 +35,24 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <utility>
 
 namespace fw {
 
 namespace {
 std::function<void(Window&)> gModalResponder;
+
+// The sheets shown with ShowWithin and where the keyboard was as each opened.
+// (Never destroyed: nothing is given back once the program's end has begun.)
+std::map<const Window*, ModalReturn>& sheetReturns() {
+  static auto* returns = new std::map<const Window*, ModalReturn>;
+  return *returns;
 }
+
+// A sheet closed or hidden: the keyboard goes back (ModalReturn).
+void giveBackAfterSheet(const Window* sheet) { sheetReturns().erase(sheet); }
+}  // namespace
 
 // The top-level widget: forwards Qt's window events to the owner.
 class Window::Widget : public QWidget {
@@ -262,7 +274,7 @@ class CommandKeyFilter : public QObject {
     if (event->type() != QEvent::KeyPress) return false;
     // Qt offers the press to every widget up the chain: only the first counts.
     auto* target = qobject_cast<QWidget*>(watched);
-    if (target == nullptr || target != QApplication::focusWidget()) return false;
+    if (target == nullptr || target != keyboardWidget(target->window())) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     constexpr Qt::KeyboardModifiers kCommand =
         Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -301,6 +313,7 @@ Window::Window() : mWidget(std::make_unique<Widget>(this)) {
 }
 
 Window::~Window() {
+  giveBackAfterSheet(this);
   // The bar outlives the window (one bar per process): take it back.
   if (mMenuBar && mMenuBar->qtMenuBar() && mMenuBar->qtMenuBar()->parentWidget() == mWidget.get()) {
     mMenuBar->qtMenuBar()->hide();
@@ -345,7 +358,10 @@ void Window::Show() {
   mWidget->activateWindow();
 }
 
-void Window::Hide() { mWidget->hide(); }
+void Window::Hide() {
+  mWidget->hide();
+  giveBackAfterSheet(this);
+}
 
 void Window::Close() {
   if (mClosed) {
@@ -359,6 +375,7 @@ void Window::Close() {
   mClosed = true;
   fw::invoke([this] { Event_Close(); });
   mWidget->hide();
+  giveBackAfterSheet(this);
   if (mOnClosed) {
     auto onClosed = std::move(mOnClosed);
     onClosed();
@@ -395,6 +412,7 @@ void Window::runModal() {
     gModalResponder(*this);
     return;
   }
+  const ModalReturn giveBack;
   QPointer<Window> self(this);
   Thread::RunOnMainStack([self] {
     if (!self || self->mClosed) return;
@@ -428,6 +446,7 @@ void Window::placeWithin(Window& parent) {
 
 void Window::ShowWithin(Window& parent) {
   placeWithin(parent);
+  if (!mClosed) sheetReturns().try_emplace(this);
   Show();
 }
 
@@ -614,9 +633,8 @@ constexpr const char* kEditItems[] = {"EditUndo", "EditCut", "EditCopy", "EditPa
 
 // The control with the keyboard focus inside `window`, or nullptr.
 Control* focusedControl(const QWidget* window) {
-  QWidget* f = QApplication::focusWidget();
-  if (f == nullptr || f->window() != window) return nullptr;
-  return Control::fromWidget(f);
+  QWidget* f = keyboardWidget(window);
+  return f != nullptr ? Control::fromWidget(f) : nullptr;
 }
 }  // namespace
 
@@ -625,8 +643,7 @@ void Window::RefreshMenus() {
   mMenuBar->ApplyAutoEnable();
   // The Edit menu's standard commands are there while something serves them: a focused
   // text entry, a handler of the focused control (or one it lies in), or the window's.
-  QWidget* focus = QApplication::focusWidget();
-  if (focus != nullptr && focus->window() != mWidget.get()) focus = nullptr;
+  QWidget* focus = keyboardWidget(mWidget.get());
   const bool textEntry =
       focus != nullptr &&
       (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
@@ -723,8 +740,8 @@ bool Window::RunMenuItem(MenuItem& item) {
   if (item.Action()) return true;
   // A focused text entry edits its own text before any control's handlers
   // (a list's cell editor lies inside the list, whose handlers work on rows).
-  QWidget* focus = QApplication::focusWidget();
-  if (focus != nullptr && focus->window() == mWidget.get() && editFocusedText(focus, item.Name())) {
+  QWidget* focus = keyboardWidget(mWidget.get());
+  if (focus != nullptr && editFocusedText(focus, item.Name())) {
     return true;
   }
   for (Control* c = focusedControl(mWidget.get()); c != nullptr; c = c->Parent()) {
