@@ -173,10 +173,28 @@ class RepairsFromUse : public ::testing::Test {
     desktop::screenshotOf(dialog.toULongLong(), screen);
     if (!desktop::FileNameField(dialog.toULongLong()).type(package)) return false;
     const qsizetype from = mark();
-    desktop::key("Return");
+    if (!returnIn(dialog)) return false;
     return desktop::waitUntil([&] { return desktop::filledTracks(logSince(from)) == tracks; },
                               30000) &&
            onlyTheMainWindow();
+  }
+  // Return in the file dialog `dialog` once what was typed is handled and the file name
+  // field's completion list is closed: a Return the list takes never reaches the dialog.
+  bool returnIn(const QString& dialog) {
+    QStringList plain{w.id(), dialog};
+    plain.sort();
+    const auto listClosed = [&] {
+      if (!desktop::waitForHandled(dialog.toULongLong())) return false;
+      QStringList now = program.windows();
+      now.sort();
+      return now == plain;
+    };
+    if (!listClosed()) {
+      desktop::key("Escape");  // the list takes it
+      if (!desktop::waitUntil(listClosed)) return false;
+    }
+    desktop::key("Return");
+    return true;
   }
   bool closeProgram() { return desktop::requestClose(w.xid()) && program.waitForExit() == 0; }
 
@@ -381,7 +399,7 @@ TEST_F(RepairsFromUse, APackageExportedWithoutASuffixImportsBackAndASecondExport
                           replacing ? "use-export-again-named" : "use-export-named");
     const QStringList shown = program.windows();
     const qsizetype from = mark();
-    desktop::key("Return");
+    if (!returnIn(dialog)) return false;
     if (replacing) {
       const QString question = dialogAfter(shown);
       if (question.isEmpty()) return false;
@@ -449,7 +467,7 @@ TEST_F(RepairsFromUse, AddToPlaylistDuringASearchEndsTheSearch) {
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
   ASSERT_TRUE(desktop::FileNameField(dialog.toULongLong()).type(added));
   from = mark();
-  desktop::key("Return");
+  ASSERT_TRUE(returnIn(dialog));
   // The field emptied (the program logs each change of it), and every row listed.
   ASSERT_TRUE(logged(from, "Search field \"\"")) << qPrintable(logSince(from));
   ASSERT_TRUE(onlyTheMainWindow()) << qPrintable(program.output());
