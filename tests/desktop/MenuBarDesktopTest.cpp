@@ -4,6 +4,7 @@
 // the playlist saved. Effects are read from the program's log and its saved playlist.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "mainwindow/menuBarDesign.h"
@@ -36,13 +37,8 @@ QString readAll(const QString& path) {
 // Where the bar shows a top-level menu's title, in the bar at `width`: the same bar laid
 // out in this process (the program hides the Selection and Markers menus as it opens).
 QRect titleRect(const char* menu, int width) {
-  MenuBar1& bar = MenuBar1::instance();
-  bar.FindItem("SelectionMenu")->setVisible(false);
-  bar.FindItem("MarkersMenu")->setVisible(false);
-  QMenuBar* q = bar.qtMenuBar();
-  q->ensurePolished();
-  q->resize(width, q->sizeHint().height());
-  return q->actionGeometry(bar.FindItem(QString::fromLatin1(menu))->action());
+  MenuBar1& bar = desktop::laidOutMenuBar(width);
+  return bar.qtMenuBar()->actionGeometry(bar.FindItem(QString::fromLatin1(menu))->action());
 }
 
 class MenuBarDesktop : public ::testing::Test {
@@ -199,7 +195,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   ASSERT_TRUE(field.enterFolder());
   ASSERT_TRUE(field.type(names));
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog-names");
-  desktop::key("Return");
+  ASSERT_TRUE(program.returnInFileDialog(dialog, window));
   const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 20000);
   if (sheet == 0) {
     for (const QString& w : program.windows())

@@ -54,15 +54,7 @@ QStringList savedTitles(const QByteArray& xml) {
 
 // The bar as the program builds it, laid out in this process at the window's width (the
 // program hides the Selection and Markers menus as it opens).
-QMenuBar* laidOutBar(int width) {
-  MenuBar1& b = MenuBar1::instance();
-  b.FindItem("SelectionMenu")->setVisible(false);
-  b.FindItem("MarkersMenu")->setVisible(false);
-  QMenuBar* q = b.qtMenuBar();
-  q->ensurePolished();
-  q->resize(width, q->sizeHint().height());
-  return q;
-}
+QMenuBar* laidOutBar(int width) { return desktop::laidOutMenuBar(width).qtMenuBar(); }
 
 // Where the import question shows its Yes button: the same box laid out in this process.
 QRect importYes() {
@@ -180,22 +172,7 @@ class RepairsFromUse : public ::testing::Test {
   }
   // Return in the file dialog `dialog` once what was typed is handled and the file name
   // field's completion list is closed: a Return the list takes never reaches the dialog.
-  bool returnIn(const QString& dialog) {
-    QStringList plain{w.id(), dialog};
-    plain.sort();
-    const auto listClosed = [&] {
-      if (!desktop::waitForHandled(dialog.toULongLong())) return false;
-      QStringList now = program.windows();
-      now.sort();
-      return now == plain;
-    };
-    if (!listClosed()) {
-      desktop::key("Escape");  // the list takes it
-      if (!desktop::waitUntil(listClosed)) return false;
-    }
-    desktop::key("Return");
-    return true;
-  }
+  bool returnIn(const QString& dialog) { return program.returnInFileDialog(dialog, w.id()); }
   bool closeProgram() { return desktop::requestClose(w.xid()) && program.waitForExit() == 0; }
 
   QTemporaryDir home;

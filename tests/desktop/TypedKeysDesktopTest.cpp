@@ -50,15 +50,7 @@ QStringList actions(const QString& log, qsizetype from) {
 
 // The bar as the program builds it, laid out in this process at the window's width
 // (the program hides the Selection and Markers menus as it opens).
-MenuBar1& bar(int width) {
-  MenuBar1& b = MenuBar1::instance();
-  b.FindItem("SelectionMenu")->setVisible(false);
-  b.FindItem("MarkersMenu")->setVisible(false);
-  QMenuBar* q = b.qtMenuBar();
-  q->ensurePolished();
-  q->resize(width, q->sizeHint().height());
-  return b;
-}
+MenuBar1& bar(int width) { return desktop::laidOutMenuBar(width); }
 
 // Where the program puts a dialog of width × height: centred over the main
 // window's content; its top left corner on the screen.

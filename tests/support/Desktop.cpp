@@ -681,6 +681,23 @@ QString Program::waitForNewWindow(const QStringList& before, int timeoutMs) {
   return found;
 }
 
+bool Program::returnInFileDialog(const QString& dialog, const QString& mainWindow) {
+  QStringList plain{mainWindow, dialog};
+  plain.sort();
+  const auto listClosed = [&] {
+    if (!waitForHandled(dialog.toULongLong())) return false;
+    QStringList now = windows();
+    now.sort();
+    return now == plain;
+  };
+  if (!listClosed()) {
+    key("Escape");  // the list takes it
+    if (!waitUntil(listClosed)) return false;
+  }
+  key("Return");
+  return true;
+}
+
 QString Program::messageBox(const QString& mainWindow) {
   for (const QString& w : windows()) {
     if (w != mainWindow && xdoOutput({"getwindowname", w}).trimmed() != "Importing Tracks")

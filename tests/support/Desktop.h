@@ -193,6 +193,10 @@ class Program {
   // A message box of the program: a visible window other than `mainWindow` and the
   // import sheets (all titled "Importing Tracks"); empty when there is none.
   QString messageBox(const QString& mainWindow);
+  // Presses Return in the file dialog `dialog` over `mainWindow` once what was typed is
+  // handled and the name field's completion list is closed: a Return the list takes
+  // never reaches the dialog. False when the list did not close.
+  bool returnInFileDialog(const QString& dialog, const QString& mainWindow);
   QString output() const { return mOutput; }
 
  private:
