@@ -24,7 +24,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCANTAVO_FUZZ=ON -DCANTAVO_TESTS=OFF >/dev/null
+  -DCANTAVO_FUZZ=ON -DCANTAVO_TESTS=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 
 # Seeds of the tag reader: small tagged files of each kind it reads.

@@ -4,12 +4,12 @@
 
 namespace {
 // The placeholders a new button shows until its host assigns caption and font.
-const QString kCaption = QStringLiteral("\"\"\"Caption\"\"\"");
-const QString kFontName = QStringLiteral("\"\"\"System\"\"\"");
+const QString kFlatCaption = QStringLiteral("\"\"\"Caption\"\"\"");
+const QString kFlatFontName = QStringLiteral("\"\"\"System\"\"\"");
 }  // namespace
 
-flatButtonText::flatButtonText(fw::Window& host) : captionButtonBase(host, kCaption, kFontName) {}
-flatButtonText::flatButtonText(fw::Control& host) : captionButtonBase(host, kCaption, kFontName) {}
+flatButtonText::flatButtonText(fw::Window& host) : captionButtonBase(host, kFlatCaption, kFlatFontName) {}
+flatButtonText::flatButtonText(fw::Control& host) : captionButtonBase(host, kFlatCaption, kFlatFontName) {}
 
 void flatButtonText::setValue(bool v) {
   mvalue = v;

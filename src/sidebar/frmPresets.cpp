@@ -6,15 +6,15 @@
 #include "sidebar/presetDialogsDesign.h"
 
 namespace {
-const presetDialogsDesign::Presets& kDesign = presetDialogsDesign::kPresets;
+const presetDialogsDesign::Presets& kPresetsDesign = presetDialogsDesign::kPresets;
 }
 
 frmPresets::frmPresets() {
   setFrame(Frame::MovableModal);
-  setTitle(QString::fromUtf8(kDesign.title));
-  setBounds(Left(), Top(), kDesign.width, kDesign.height);
+  setTitle(QString::fromUtf8(kPresetsDesign.title));
+  setBounds(Left(), Top(), kPresetsDesign.width, kPresetsDesign.height);
   setResizeable(false);
-  fw::design::apply(mbutDone, kDesign.butDone);
+  fw::design::apply(mbutDone, kPresetsDesign.butDone);
   // Return while a name is being edited commits the name; the dialog stays.
   mbutDone.Action = [this] {
     if (mlstPresets.Editing()) {
@@ -23,11 +23,11 @@ frmPresets::frmPresets() {
     }
     Close();
   };
-  fw::design::apply(mbutEdit, kDesign.butEdit);
+  fw::design::apply(mbutEdit, kPresetsDesign.butEdit);
   mbutEdit.Action = [this] {
     if (mlstPresets.ListIndex() >= 0) mlstPresets.EditCell(mlstPresets.ListIndex(), 0);
   };
-  fw::design::apply(mlstPresets, kDesign.lstPresets);
+  fw::design::apply(mlstPresets, kPresetsDesign.lstPresets);
   mlstPresets.Change = [this] { checkButtons(); };
   mlstPresets.CellClick = [this](int, int, int, int) {
     checkButtons();
@@ -37,7 +37,7 @@ frmPresets::frmPresets() {
     if (mlstPresets.ListIndex() >= 0) mlstPresets.EditCell(mlstPresets.ListIndex(), 0);
   };
   mlstPresets.CellAction = [this](int row, int column) { lstPresets_CellAction(row, column); };
-  fw::design::apply(mbutDelete, kDesign.butDelete);
+  fw::design::apply(mbutDelete, kPresetsDesign.butDelete);
   mbutDelete.Action = [this] { butDelete_Action(); };
 }
 
