@@ -71,12 +71,8 @@ std::pair<QRect, QSize> confirmationYes() {
   QPushButton* yes = box.addButton("Yes", QMessageBox::ActionRole);
   box.addButton("No", QMessageBox::RejectRole)->setAutoDefault(false);
   yes->setAutoDefault(false);
-  box.show();
-  desktop::waitUntil([&] { return box.isVisible() && yes->isVisible(); });
-  desktop::waitForPaint(&box);  // laid out at its size
-  const std::pair<QRect, QSize> out(QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size()), box.size());
-  box.hide();
-  return out;
+  desktop::layOutOffScreen(&box);
+  return {QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size()), box.size()};
 }
 
 // One version-1 track record: 14 lines.

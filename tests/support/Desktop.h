@@ -45,6 +45,12 @@ bool waitForExposed(const QWidget* w, int timeoutMs = 10000);
 // itself and its window has gone to the screen.
 bool waitForPaint(QWidget* w, int timeoutMs = 10000);
 
+// Shows `w` laid out at the size it takes as it shows, without putting it on the
+// screen: a test's own copy of a program's window, to learn where its controls lie. A
+// copy put on the screen over the program's window could take input meant for that
+// window (the server may not have taken the copy away yet when the input comes).
+void layOutOffScreen(QWidget* w);
+
 // Runs xdotool with `args` and waits for it; returns its exit code.
 int xdo(const QStringList& args);
 // The same, returning what xdotool printed (empty when it failed or hung).
@@ -157,13 +163,23 @@ class FileNameField {
   // again and the "Look in:" box shows another folder. Names typed from then
   // on are taken in that folder.
   bool enterFolder();
+  // Waits until the dialog's list shows an entry of its folder (the folder has been
+  // read). From then on a name typed is completed as it is typed: the completion list
+  // opens with the key that makes it match, not later, when the folder's reading ends
+  // (a list opened after the last key would take the Return meant for the dialog).
+  bool waitForEntries();
+  // Waits until the list shows an entry selected (in the selection's colour): a
+  // folder dialog takes the folder whose name was typed so.
+  bool waitForSelected();
 
  private:
   QImage shown() const;
   QImage lookIn() const;
+  QImage listed() const;
   qulonglong mDialog;
   QRect mText;    // where the text shows, the blinking text cursor's place left out
   QRect mLookIn;  // the text of the "Look in:" box
+  QRect mList;    // the inside of the list of the folder's entries
   QImage mEmpty;
   QImage mFolder;  // the "Look in:" box as it showed the dialog's folder
 };
@@ -176,6 +192,9 @@ class Program {
   // says), with `environment` added to the program's.
   Program(const QString& dataHome, const QString& command, const QStringList& environment);
   ~Program();
+  // The folder the program starts in (the test's own by default), where its file
+  // dialogs open.
+  void setWorkingFolder(const QString& folder) { mWorkingFolder = folder; }
   bool start(const QStringList& args = {});
   // The X window id of the program's first visible window whose title
   // matches `title` (a regular expression), or 0.
@@ -203,6 +222,7 @@ class Program {
   QString mDataHome;
   QString mCommand;
   QStringList mEnvironment;
+  QString mWorkingFolder;
   QProcess mProcess;
   QString mOutput;
 };
