@@ -479,7 +479,8 @@ QStringList capture(frmPrefs& w, fw::PushButton& button, const std::vector<Press
   return labels;
 }
 
-const QString kRefused = QStringLiteral("Key already in use... Try again...");
+const QString kInUse = QStringLiteral("Key already in use... Try again...");
+const QString kCannot = QStringLiteral("Cannot be a shortcut... Try again...");
 
 }  // namespace
 
@@ -493,6 +494,7 @@ TEST_F(Preferences, CaptureTableOfKeyPresses) {
     int64_t code;         // the key's code afterwards
     const char* caption;  // the button's caption afterwards
     int refusals;         // presses refused before the last
+    QString refusedWith = kInUse;
   };
   const Press tab{Qt::Key_Tab, "\t"}, up{Qt::Key_Up, ""}, down{Qt::Key_Down, ""},
       space{Qt::Key_Space, " "}, left{Qt::Key_Left, ""}, ret{Qt::Key_Return, "\r"},
@@ -512,7 +514,8 @@ TEST_F(Preferences, CaptureTableOfKeyPresses) {
        {tab, up, down, one, five, g},
        71,
        "G",
-       5},
+       5,
+       kCannot},
       {"a key another shortcut holds",
        &P::buttonShuffle,
        &general::keyShuffle,
@@ -544,7 +547,14 @@ TEST_F(Preferences, CaptureTableOfKeyPresses) {
        201,
        "\u00C9",
        0},
-      {"beyond the table", &P::buttonNudgeForward, &general::keyNudgeForward, {euro}, 76, "L", 1},
+      {"beyond the table",
+       &P::buttonNudgeForward,
+       &general::keyNudgeForward,
+       {euro},
+       76,
+       "L",
+       1,
+       kCannot},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -552,7 +562,7 @@ TEST_F(Preferences, CaptureTableOfKeyPresses) {
     EXPECT_EQ(*c.key, c.code);
     EXPECT_EQ((w.*c.button).Caption(), QString::fromUtf8(c.caption));
     ASSERT_EQ(labels.size(), static_cast<qsizetype>(c.presses.size()));
-    for (int i = 0; i < c.refusals; ++i) EXPECT_EQ(labels[i], kRefused) << i;
+    for (int i = 0; i < c.refusals; ++i) EXPECT_EQ(labels[i], c.refusedWith) << i;
     if (c.refusals < static_cast<int>(c.presses.size())) {
       EXPECT_EQ(labels.last(), "closed");
     }
