@@ -67,6 +67,14 @@ void frmNewMain::bindClipboard() {
 }
 
 bool frmNewMain::lstNewPlaylist_KeyDown(const QString& key) {
+  // A key pressed while a press on the selected row waits to open the title editor is
+  // meant for the list: the edit is given up, so that no editor opens behind what the
+  // key does (Backspace's delete question) or takes the keys typed after it.
+  if (trackEdit.pending()) {
+    trackEdit.clear();
+    lastClickedRow = lastClickedColumn = -1;
+    modReusableMethods::debug(QStringLiteral("In-place edit given up for a key"));
+  }
   if (key == QString(QChar(fw::KeyCode::Backspace))) {
     PlaylistClear();
     return true;

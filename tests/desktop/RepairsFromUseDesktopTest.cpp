@@ -229,6 +229,47 @@ TEST_F(RepairsFromUse, ATitleErasedInTheEditorIsKeptAndEscapeStillCancels) {
   EXPECT_EQ(savedTitles(fixtures::readFile(saved())), (QStringList{"First", "Second", "Third"}));
 }
 
+// A key pressed after a press on the selected row, before the title editor opens, is the
+// list's: the edit is given up. Backspace asks the delete question (answered No) and
+// Space plays, and no editor opens behind either: Ctrl+C afterwards copies the row.
+TEST_F(RepairsFromUse, AKeyPressedBeforeTheTitleEditorOpensIsTheListsAndNoEditorFollows) {
+  ASSERT_TRUE(start()) << qPrintable(program.output());
+  // The row selected, pressed again (further away than a double-click reaches), and the
+  // key pressed at once: it arrives right behind the release, long before the editor's
+  // delay has passed.
+  const auto pressAgainThenKey = [&](int row, const QString& key) {
+    desktop::click(w.trackRow(row) + QPoint(-40, 0));
+    desktop::click(w.trackRow(row) + QPoint(40, 0));
+    return desktop::keyNow(key);
+  };
+  qsizetype from = mark();
+  const QStringList before = program.windows();
+  ASSERT_TRUE(pressAgainThenKey(0, "BackSpace"));
+  const QString question = dialogAfter(before);
+  ASSERT_FALSE(question.isEmpty()) << qPrintable(logSince(from));
+  EXPECT_TRUE(logged(from, "In-place edit given up for a key")) << qPrintable(logSince(from));
+  desktop::screenshotOf(question.toULongLong(), "use-key-before-editor-question");
+  desktop::key("Escape");  // No
+  ASSERT_TRUE(onlyTheMainWindow());
+  desktop::key("ctrl+c");
+  ASSERT_TRUE(logged(from, "Copied 1 track(s)")) << qPrintable(logSince(from));
+
+  from = mark();
+  ASSERT_TRUE(pressAgainThenKey(1, "space"));
+  ASSERT_TRUE(logged(from, "Playing Track")) << qPrintable(logSince(from));
+  EXPECT_TRUE(logged(from, "In-place edit given up for a key")) << qPrintable(logSince(from));
+  desktop::key("space");
+  ASSERT_TRUE(logged(from, "Stopping Track")) << qPrintable(logSince(from));
+  desktop::key("ctrl+c");
+  ASSERT_TRUE(logged(from, "Copied 1 track(s)")) << qPrintable(logSince(from));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "use-key-before-editor-no-editor");
+
+  ASSERT_TRUE(closeProgram()) << qPrintable(program.output());
+  EXPECT_FALSE(program.output().contains("Editing cell in place")) << qPrintable(program.output());
+  EXPECT_EQ(savedTitles(fixtures::readFile(saved())), (QStringList{"First", "Second", "Third"}));
+}
+
 // After the delete question, answered No and answered Yes: Ctrl+C and Ctrl+V and the Edit
 // menu's Copy act on the rows the list shows selected.
 TEST_F(RepairsFromUse, CopyAndPasteWorkAfterTheDeleteQuestionWhateverItsAnswer) {
