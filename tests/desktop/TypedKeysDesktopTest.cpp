@@ -1,6 +1,6 @@
 // Every printable key typed with real X input into every text field of the
 // built program: the search field, a track's title editor, the settings
-// sidebar's value boxes, the Make Preset dialog's name, the preferences' jump
+// sidebar's value boxes (Balance's too), the Make Preset dialog's name, the preferences' jump
 // field and the Add to Playlist file dialog's name field. While a field has
 // the keyboard, a key changes no setting and runs no command: the program's
 // log shows no shortcut run, no sidebar event and no row selected while the
@@ -79,10 +79,18 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
   ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
   ASSERT_TRUE(w.waitForReady(program, 2)) << qPrintable(program.output());
+  // Tall enough for the whole of the sidebar's settings, down to the Balance box at
+  // their foot.
+  qsizetype mark = program.output().size();
+  desktop::xdo({"windowsize", "--sync", w.id(),
+                QString::number(desktop::windowGeometry(w.id())["WIDTH"]), "960"});
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return desktop::arrangedSize(program.output().mid(mark)).height() > 900 && w.update(program);
+  })) << qPrintable(program.output());
   const QMap<QString, int> frame = desktop::windowGeometry(w.id());
 
   // A track loaded: the sidebar and its value boxes are on, and every shortcut acts.
-  qsizetype mark = program.output().size();
+  mark = program.output().size();
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; }, 20000))
@@ -152,6 +160,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
       valueBox(settingsPaneDesign::selectSemi),
       valueBox(settingsPaneDesign::selectCent),
       valueBox(settingsPaneDesign::selectTempo),
+      valueBox(settingsPaneDesign::selectText1),  // Balance
       {"preset name",
        [&] {
          desktop::focus(w.xid());
