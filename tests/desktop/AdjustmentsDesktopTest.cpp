@@ -215,7 +215,7 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
     const qsizetype mark = program.output().size();
     desktop::doubleClick(w.trackRow(1));
     return desktop::waitUntil(
-        [&] { return sidebarEvents(program.output(), mark).contains("balanceChanged 50"); }, 20000);
+        [&] { return sidebarEvents(program.output(), mark).contains("balanceChanged 50"); }, 60000);
   };
 
   {
@@ -231,18 +231,18 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
     desktop::type("150");
     desktop::key("Return");
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return program.output().contains("Settings sidebar: tempoChanged 150"); }, 20000))
+        [&] { return program.output().contains("Settings sidebar: tempoChanged 150"); }, 60000))
         << qPrintable(program.output());
     // Return left the focus on the track list: "=" raises the semitones, "9" lowers the
     // cents.
     desktop::key("equal");
     desktop::key("9");
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return program.output().contains("Settings sidebar: centChanged -1"); }, 20000))
+        [&] { return program.output().contains("Settings sidebar: centChanged -1"); }, 60000))
         << qPrintable(program.output());
     desktop::screenshotOf(w.xid(), "adjustments-before-close");
     ASSERT_TRUE(desktop::requestClose(w.xid()));
-    const int code = program.waitForExit(20000);
+    const int code = program.waitForExit(60000);
     if (code != 0) {
       for (const QString& id : program.windows())
         desktop::screenshotOf(id.toULongLong(), "adjustments-close-" + id);

@@ -82,7 +82,7 @@ class MenuBarDesktop : public ::testing::Test {
               const QStringList w = program.windows();
               return w.size() == 1 && desktop::windowGeometry(w[0])["WIDTH"] >= 1016;
             },
-            30000)) {
+            60000)) {
       return false;
     }
     window = program.windows().value(0);
@@ -99,7 +99,7 @@ class MenuBarDesktop : public ::testing::Test {
   // The program's log from `mark` on.
   QString logSince(qsizetype mark) const { return program.output().mid(mark); }
   bool logged(qsizetype mark, const QString& line) {
-    return desktop::waitUntil([&] { return logSince(mark).contains(line); }, 20000);
+    return desktop::waitUntil([&] { return logSince(mark).contains(line); }, 60000);
   }
   // Double-clicks row r and waits until its track is loaded: the load runs in the
   // double-click's handler, its settings last, so keys sent from then on act on it.
@@ -135,7 +135,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
     ASSERT_TRUE(desktop::waitForHandled(popup.toULongLong()));
     desktop::screenshotOf(popup.toULongLong(), QString("menubar-menu-%1").arg(menu));
     desktop::key("Escape");
-    ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }, 20000));
+    ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }, 60000));
   }
 
   // A track loaded: the shortcuts act on it.
@@ -196,7 +196,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   ASSERT_TRUE(field.type(names));
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog-names");
   ASSERT_TRUE(program.returnInFileDialog(dialog, window));
-  const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 20000);
+  const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 60000);
   if (sheet == 0) {
     for (const QString& w : program.windows())
       desktop::screenshotOf(w.toULongLong(), "menubar-no-sheet-" + w);

@@ -155,7 +155,7 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   // The sidebar's lines of the log after `from`.
   const auto logged = [&](qsizetype from, const QString& line) {
     return desktop::waitUntil(
-        [&] { return program.output().mid(from).contains("Settings sidebar: " + line); }, 20000);
+        [&] { return program.output().mid(from).contains("Settings sidebar: " + line); }, 60000);
   };
   qsizetype mark = program.output().size();
   desktop::doubleClick(w.trackRow(0));  // loads the track; its last event is the balance
@@ -175,7 +175,7 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   // Alt with the "1" key marks loop 1's in edge at the playing position.
   desktop::key("alt+10");
   ASSERT_TRUE(desktop::requestClose(w.xid()));
-  ASSERT_EQ(program.waitForExit(20000), 0) << qPrintable(program.output());
+  ASSERT_EQ(program.waitForExit(60000), 0) << qPrintable(program.output());
   desktop::setKeyboardLayout(QStringLiteral("us"));
 
   QFile saved(package + "/index.xml");

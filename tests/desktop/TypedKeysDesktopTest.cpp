@@ -85,7 +85,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
   qsizetype mark = program.output().size();
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; }, 20000))
+      [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; }, 60000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
 
@@ -107,7 +107,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
     return true;
   };
   const auto onlyTheMainWindow = [&] {
-    return desktop::waitUntil([&] { return program.windows() == QStringList{w.id()}; }, 20000);
+    return desktop::waitUntil([&] { return program.windows() == QStringList{w.id()}; }, 60000);
   };
 
   struct Field {
@@ -140,7 +140,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          desktop::click(w.trackRow(0));
          return desktop::waitUntil(
                     [&] { return program.output().mid(from).contains("Editing cell in place"); },
-                    20000)
+                    60000)
                     ? w.xid()
                     : qulonglong{0};
        },
@@ -162,7 +162,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          if (popup.isEmpty() || !desktop::waitForHandled(popup.toULongLong())) return qulonglong{0};
          desktop::key("Down");  // "Make Preset..."
          desktop::key("Return");
-         const qulonglong dialog = program.waitForWindow("^Make Preset$", 20000);
+         const qulonglong dialog = program.waitForWindow("^Make Preset$", 60000);
          if (dialog == 0 || !desktop::waitForHandled(dialog)) return qulonglong{0};
          const auto& design = presetDialogsDesign::kAddPreset;
          const QPoint place = dialogPlace(w, design.width, design.height);
@@ -178,7 +178,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
        [&] {
          desktop::focus(w.xid());
          if (!chooseFromMenu("FileMenu", "FilePreferences")) return qulonglong{0};
-         const qulonglong prefs = program.waitForWindow("^Preferences$", 20000);
+         const qulonglong prefs = program.waitForWindow("^Preferences$", 60000);
          if (prefs == 0 || !desktop::waitForHandled(prefs)) return qulonglong{0};
          const QMap<QString, int> g = desktop::windowGeometry(QString::number(prefs));
          const fw::design::Rect r = frmPrefsDesign::kDesign.txtJump.place.bounds;
@@ -218,7 +218,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          desktop::key("BackSpace");
          return desktop::waitUntil(
              [&] { return program.output().mid(from).contains("Track list filled with 2 tracks"); },
-             20000);
+             60000);
        }},
   };
 

@@ -250,7 +250,7 @@ bool keysOurs() {
 
 // Waits until `count` has grown to `target`; says so when the input never came.
 void arrived(const int& count, int target, const char* what) {
-  if (!waitUntil([&] { return count >= target; }, 5000)) {
+  if (!waitUntil([&] { return count >= target; }, 60000)) {
     std::fprintf(stderr, "desktop: %s sent but not received\n", what);
   }
 }

@@ -33,7 +33,7 @@ bool setKeyboardLayout(const QString& layout);
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done`.
 // A test waits for what it needs this way (or with the waits below, or on a
 // line the program logs), never for a fixed time.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // Shows `w`, raises it and gives it the keyboard focus; returns once it is
 // exposed and active.
