@@ -16,9 +16,22 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
+
+// Whether the program's log from `from` on shows a track's settings filled in whole:
+// after "Populating settings", its values up to the balance (the last of them) and the
+// ten bands, which come once the sidebar shows. A key or click sent before that may be
+// taken by a control that the load then fills again.
+bool settingsFilled(const QString& log, qsizetype from) {
+  const qsizetype at = log.indexOf(QStringLiteral("Populating settings"), from);
+  if (at < 0) return false;
+  const QStringList events = desktop::sidebarEvents(log, at);
+  return !events.filter(QRegularExpression("^balanceChanged ")).isEmpty() &&
+         events.filter(QRegularExpression("^eqChanged ")).size() >= 10;
+}
 
 QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:03.000"); }
 
@@ -101,12 +114,14 @@ class MenuBarDesktop : public ::testing::Test {
   bool logged(qsizetype mark, const QString& line) {
     return desktop::waitUntil([&] { return logSince(mark).contains(line); }, 60000);
   }
-  // Double-clicks row r and waits until its track is loaded: the load runs in the
-  // double-click's handler, its settings last, so keys sent from then on act on it.
+  // Double-clicks row r and waits until its track is loaded, its settings filled and
+  // the sidebar that shows them drawn: keys sent from then on act on the loaded track.
   bool loadRow(int r) {
     const qsizetype mark = program.output().size();
     desktop::doubleClick(row(r));
-    return logged(mark, "Track loaded successfully") && logged(mark, "Populating settings");
+    return logged(mark, "Track loaded successfully") &&
+           desktop::waitUntil([&] { return settingsFilled(program.output(), mark); }, 60000) &&
+           desktop::waitForHandled(window.toULongLong());
   }
 
   QTemporaryDir home;
