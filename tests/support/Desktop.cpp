@@ -108,7 +108,7 @@ namespace {
 // Runs xdotool with `args`; false when it did not finish in time.
 bool runXdo(QProcess& p, const QStringList& args) {
   p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForFinished(10000)) {
+  if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
     return false;
