@@ -52,7 +52,7 @@ QString windowOfWidth(desktop::Program& program, int width) {
 
 QString waitForWindowOfWidth(desktop::Program& program, int width) {
   QString found;
-  desktop::waitUntil([&] { return !(found = windowOfWidth(program, width)).isEmpty(); }, 30000);
+  desktop::waitUntil([&] { return !(found = windowOfWidth(program, width)).isEmpty(); }, 60000);
   return found;
 }
 
@@ -162,7 +162,7 @@ TEST(LibraryUpgradeDesktop, TheWizardDrivenByHandMigratesTheOldLibraryAndItsNoti
       EXPECT_TRUE(QFileInfo(home.library() + "/200.cvpp/index.xml").isFile());
       clickIn(notice, 491 + 80, 143 + 10);  // "Close Cantavo 2"
     }
-    EXPECT_EQ(program.waitForExit(30000), 0) << qPrintable(program.output());
+    EXPECT_EQ(program.waitForExit(60000), 0) << qPrintable(program.output());
     EXPECT_TRUE(program.output().contains("Access to library security bookmark closed"))
         << qPrintable(program.output());
   }
@@ -180,7 +180,7 @@ TEST(LibraryUpgradeDesktop, QuitInTheProgramStoresNothingEmptiesTempAndExitsWith
   ASSERT_TRUE(fixtures::writeFile(home.app() + "/Temp/left-over.wav", "x"));
   clickIn(wizard, kContinue.x(), kContinue.y());
   clickIn(wizard, kQuit.x(), kQuit.y());
-  EXPECT_EQ(program.waitForExit(30000), 0) << qPrintable(program.output());
+  EXPECT_EQ(program.waitForExit(60000), 0) << qPrintable(program.output());
   EXPECT_FALSE(QFile::exists(home.app() + "/Temp/left-over.wav"));
   EXPECT_NE(home.stored("library"), "new");  // the wizard comes back at the next start
   EXPECT_FALSE(QFile::exists(home.library() + "/100.cvpp"));

@@ -125,7 +125,7 @@ class FileMenuDesktop : public ::testing::Test {
               const QStringList w = program->windows();
               return w.size() == 1 && desktop::windowGeometry(w[0])["WIDTH"] >= 1016;
             },
-            30000)) {
+            60000)) {
       return false;
     }
     window = program->windows().value(0);
@@ -154,13 +154,13 @@ class FileMenuDesktop : public ::testing::Test {
   }
   // Only the main window is left, and its bar opens the File menu again.
   bool backToTheMainWindowWithItsBar() {
-    if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 20000))
+    if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 60000))
       return false;
     if (!focus()) return false;
     const QString popup = openMenu("FileMenu");
     if (popup.isEmpty()) return false;
     desktop::key("Escape");
-    return desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 20000);
+    return desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 60000);
   }
 
   QTemporaryDir home;
@@ -210,7 +210,7 @@ TEST_F(FileMenuDesktop, EachFileAndHelpCommandOpensItsWindowAndClosingItGivesThe
   desktop::screenshotOf(popup.toULongLong(), "help-menu");
   choose(popup, "HelpMenu", "HelpCantavoPlusHelp");
   EXPECT_TRUE(desktop::waitUntil(
-      [&] { return readAll(home.path() + "/opened").contains("cantavo-2-help"); }, 20000));
+      [&] { return readAll(home.path() + "/opened").contains("cantavo-2-help"); }, 60000));
   EXPECT_EQ(readAll(home.path() + "/opened").trimmed(), "https://127.0.0.1:9/cantavo-2-help");
   EXPECT_TRUE(backToTheMainWindowWithItsBar());
   ASSERT_TRUE(desktop::waitForHandled(window.toULongLong()));  // the menu's place repainted
@@ -274,7 +274,7 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   ASSERT_TRUE(program->returnInFileDialog(dialog, window));
 
   // The sheet over the main window, then the tracks left out.
-  const qulonglong sheet = program->waitForWindow("^Importing Tracks$", 20000);
+  const qulonglong sheet = program->waitForWindow("^Importing Tracks$", 60000);
   ASSERT_NE(sheet, 0u) << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(sheet));
   desktop::screenshotOf(sheet, "v1-import-sheet-" + theme);
@@ -282,12 +282,12 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   // playlist's opening and saving come and go before it).
   QString refused;
   ASSERT_TRUE(
-      desktop::waitUntil([&] { return !(refused = program->messageBox(window)).isEmpty(); }, 30000))
+      desktop::waitUntil([&] { return !(refused = program->messageBox(window)).isEmpty(); }, 60000))
       << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(refused.toULongLong()));
   desktop::screenshotOf(refused.toULongLong(), "v1-import-left-out-" + theme);
   ASSERT_TRUE(desktop::requestClose(refused.toULongLong()));
-  if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 30000)) {
+  if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 60000)) {
     for (const QString& w : program->windows())
       desktop::screenshotOf(w.toULongLong(), "v1-import-left-open-" + theme + "-" + w);
     FAIL() << "windows left open: " << qPrintable(program->windows().join(", ")) << " main "

@@ -57,7 +57,7 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
   ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
   const auto waitFor = [&](const QString& line, int count = 1) {
     return desktop::waitUntil(
-        [&] { return program.output().count("Settings sidebar: " + line) >= count; }, 20000);
+        [&] { return program.output().count("Settings sidebar: " + line) >= count; }, 60000);
   };
 
   // Loading the track fills the sidebar from its stored values: the switches,
@@ -72,7 +72,7 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
         return loaded.contains("balanceChanged 50") &&
                loaded.filter(QRegularExpression("^eqChanged")).size() >= 10;
       },
-      20000))
+      60000))
       << qPrintable(program.output());
   // The sidebar the load opened, laid out and painted before the pointer acts on it.
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));

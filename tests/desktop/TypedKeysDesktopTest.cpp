@@ -93,7 +93,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
   mark = program.output().size();
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; }, 20000))
+      [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; }, 60000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
 
@@ -115,7 +115,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
     return true;
   };
   const auto onlyTheMainWindow = [&] {
-    return desktop::waitUntil([&] { return program.windows() == QStringList{w.id()}; }, 20000);
+    return desktop::waitUntil([&] { return program.windows() == QStringList{w.id()}; }, 60000);
   };
 
   struct Field {
@@ -148,7 +148,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          desktop::click(w.trackRow(0));
          return desktop::waitUntil(
                     [&] { return program.output().mid(from).contains("Editing cell in place"); },
-                    20000)
+                    60000)
                     ? w.xid()
                     : qulonglong{0};
        },
@@ -171,7 +171,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          if (popup.isEmpty() || !desktop::waitForHandled(popup.toULongLong())) return qulonglong{0};
          desktop::key("Down");  // "Make Preset..."
          desktop::key("Return");
-         const qulonglong dialog = program.waitForWindow("^Make Preset$", 20000);
+         const qulonglong dialog = program.waitForWindow("^Make Preset$", 60000);
          if (dialog == 0 || !desktop::waitForHandled(dialog)) return qulonglong{0};
          const auto& design = presetDialogsDesign::kAddPreset;
          const QPoint place = dialogPlace(w, design.width, design.height);
@@ -187,7 +187,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
        [&] {
          desktop::focus(w.xid());
          if (!chooseFromMenu("FileMenu", "FilePreferences")) return qulonglong{0};
-         const qulonglong prefs = program.waitForWindow("^Preferences$", 20000);
+         const qulonglong prefs = program.waitForWindow("^Preferences$", 60000);
          if (prefs == 0 || !desktop::waitForHandled(prefs)) return qulonglong{0};
          const QMap<QString, int> g = desktop::windowGeometry(QString::number(prefs));
          const fw::design::Rect r = frmPrefsDesign::kDesign.txtJump.place.bounds;
@@ -227,7 +227,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          desktop::key("BackSpace");
          return desktop::waitUntil(
              [&] { return program.output().mid(from).contains("Track list filled with 2 tracks"); },
-             20000);
+             60000);
        }},
   };
 

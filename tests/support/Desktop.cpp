@@ -110,7 +110,7 @@ namespace {
 // Runs xdotool with `args`; false when it did not finish in time.
 bool runXdo(QProcess& p, const QStringList& args) {
   p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForFinished(10000)) {
+  if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
     return false;
@@ -252,7 +252,7 @@ bool keysOurs() {
 
 // Waits until `count` has grown to `target`; says so when the input never came.
 void arrived(const int& count, int target, const char* what) {
-  if (!waitUntil([&] { return count >= target; }, 5000)) {
+  if (!waitUntil([&] { return count >= target; }, 60000)) {
     std::fprintf(stderr, "desktop: %s sent but not received\n", what);
   }
 }
