@@ -1,6 +1,7 @@
 // Cantavo 2: the program.
 #include "app/general.h"
 #include "app/pictures.h"
+#include "app/shutdown.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
 #include "platform/shownReport.h"

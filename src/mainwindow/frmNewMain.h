@@ -6,6 +6,7 @@
 #include "controls/childCanvas.h"
 #include "controls/customHorizSlider.h"
 #include "controls/customVertScroll.h"
+#include "library/libListbox.h"
 #include "library/listsView.h"
 #include "library/progressHost.h"
 #include "library/trackEdit.h"
@@ -24,7 +25,6 @@
 #include "platform/framework/widgets/Shapes.h"
 #include "platform/framework/widgets/TextField.h"
 #include "sidebar/SettingsPane.h"
-#include "tracklist/libListbox.h"
 #include "waveform/waveformHelper.h"
 #include "waveform/waveformViews.h"
 
@@ -98,6 +98,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void repaintNow() override { Refresh(); }
   void repaintLater() override { Invalidate(); }
   void closeWindow() override { Close(); }
+  QRect frame() const override { return {Left(), Top(), Width(), Height()}; }
   // Empties the look caches of the window's custom controls.
   void resetImageCaches();
   // The window's backing scale factor (1.0 for a normal-resolution window).

@@ -6,11 +6,11 @@
 #include "app/modReusableMethods.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/shortcutKeys.h"
+#include "app/shutdown.h"
 #include "audio/core/playerModule.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/TextConversion.h"
 #include "platform/system/ShowURL.h"
-#include "shell/Startup.h"
 #include "windows/windowPlacement.h"
 
 #include <algorithm>
