@@ -12,11 +12,12 @@ packages=(
   portaudio19-dev
   libsqlite3-dev
   libpugixml-dev
+  libxml2-dev
   zlib1g-dev
   libgtest-dev
   fonts-dejavu-core
   ffmpeg
-  xvfb xauth xdotool x11-xkb-utils libx11-dev dbus-daemon
+  xvfb xauth xdotool x11-xkb-utils libx11-dev libxcb1-dev dbus-daemon
   desktop-file-utils
 )
 

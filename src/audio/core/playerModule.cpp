@@ -163,6 +163,8 @@ bool loadTrack(const QString& id) {
 
   debug(QStringLiteral("Track loaded successfully"));
   general::intCurrentTime = player->TrackLength();
+  // A length its file's header claimed and its audio does not have is put right.
+  window.trackDecoded(id, player->TrackLength());
   general::intLastWidth = 0;
   window.invalidateOverview();
   window.invalidateDetails();
@@ -226,6 +228,8 @@ void unloadTrack() {
   general::arrayMarkerLabels.clear();
   general::arrayMarkerLocs.clear();
   window.cleanMarkers();
+  // The playheads and the clock back at the start: no track, no time.
+  window.setPlayhead(0);
   window.invalidateOverview();
   window.invalidateDetails();
   window.disableSettings();
