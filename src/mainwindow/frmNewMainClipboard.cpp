@@ -236,14 +236,14 @@ void frmNewMain::PlaylistSelectAll() {
 }
 
 void frmNewMain::unloadIfSelected() {
-  const QString loaded = playerModule::playerReady ? general::strCurrentPlaylistID : QString();
   const QString chosen = general::strCurrentPlayID;
-  if (loaded.isEmpty() && chosen.isEmpty()) {
+  if (!playerModule::playerReady && chosen.isEmpty()) {
     return;
   }
   for (int r : trackClipboard::selectedRows(lstNewPlaylist)) {
     const QString id = lstNewPlaylist.CellTag(r, 0).toString();
-    if ((!loaded.isEmpty() && id.compare(loaded, Qt::CaseInsensitive) == 0) ||
+    // The chosen track may still be loading: it counts as loaded.
+    if (playerModule::isLoaded(id) ||
         (!chosen.isEmpty() && id.compare(chosen, Qt::CaseInsensitive) == 0)) {
       modReusableMethods::debug(QStringLiteral("The loaded track leaves the playlist: unloaded"));
       playerModule::unloadTrack();

@@ -5,8 +5,8 @@
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "app/trackFields.h"
 #include "audio/core/playerModule.h"
-#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "library/trackOrder.h"
 #include "library/trackPlay.h"

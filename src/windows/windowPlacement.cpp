@@ -3,7 +3,6 @@
 #include "app/general.h"
 #include "app/mainWindowView.h"
 #include "app/modReusableMethods.h"
-#include "mainwindow/frmNewMain.h"
 #include "platform/framework/Screen.h"
 #include "platform/framework/Window.h"
 
@@ -18,10 +17,10 @@ int centredEdge(int parentEdge, int parentSize, int ownSize) {
 void centreOnMainWindow(fw::Window& window) { centreOnMainWindow(window, 0); }
 
 void centreOnMainWindow(fw::Window& window, int raise) {
-  const frmNewMain* main = frmNewMain::existing();
-  if (main == nullptr) return;
-  window.setLeft(centredEdge(main->Left(), main->Width(), window.Width()));
-  window.setTop(centredEdge(main->Top() - raise, main->Height(), window.Height()));
+  const QRect main = mainWindowView::current().frame();
+  if (main.isEmpty()) return;  // no main window open
+  window.setLeft(centredEdge(main.left(), main.width(), window.Width()));
+  window.setTop(centredEdge(main.top() - raise, main.height(), window.Height()));
 }
 
 QRect screenHolding(int x, int y, const QList<QRect>& screens) {

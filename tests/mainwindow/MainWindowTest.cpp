@@ -383,6 +383,10 @@ TEST_F(MainWindow, TheDeferredStepOpensTheUpgradeWizardOnlyForTheOlderLibrary) {
     EXPECT_FALSE(w.tmrInit.IsRunning());  // once only
     EXPECT_TRUE(general::tempFolder().Exists());
     EXPECT_EQ(frmLibUpdate::instance().Visible(), c.wizard);
+    // The wizard runs the main window's upgrade, which shows the completion notice.
+    if (c.wizard) {
+      EXPECT_TRUE(frmLibUpdate::instance().upgrade);
+    }
     frmLibUpdate::instance().Hide();
   }
   EXPECT_TRUE(shown.size() == 1);  // only the opening's key warning

@@ -286,6 +286,40 @@ TEST_F(Preferences, ControlsWriteTheirSettingsAtOnceAndOKStoresEveryFieldClamped
   EXPECT_EQ(again.txtTrackCountdown.Text(), "99");
 }
 
+// Each row of the window's setting tables names a preference of the model;
+// its control shows that preference as the window opens and writes it: a
+// check box at once, a field when "OK" reads it, and "OK" stores it.
+TEST_F(Preferences, EverySettingControlShowsAndWritesItsPreference) {
+  const QStringList tags = general::preferenceTags();
+  for (const frmPrefs::CheckBoxSetting& c : frmPrefs::checkBoxSettings()) {
+    const QString tag = QString::fromLatin1(c.tag);
+    ASSERT_TRUE(tags.contains(tag)) << c.tag;
+    for (const bool on : {true, false}) {
+      SCOPED_TRACE(std::string(c.tag) + (on ? " on" : " off"));
+      general::setPreferenceText(tag, on ? "1" : "0");
+      frmPrefs& w = frmPrefs::instance();
+      EXPECT_EQ((w.*c.box).Value(), on);
+      (w.*c.box).setValue(!on);
+      EXPECT_EQ(general::preferenceText(tag), on ? "0" : "1");
+      w.PushButton1_Action();
+      EXPECT_EQ(stored(tag), on ? "0" : "1");
+    }
+  }
+  for (const frmPrefs::NumberSetting& n : frmPrefs::numberSettings()) {
+    SCOPED_TRACE(n.tag);
+    const QString tag = QString::fromLatin1(n.tag);
+    ASSERT_TRUE(tags.contains(tag));
+    general::setPreferenceText(tag, "7");
+    frmPrefs& w = frmPrefs::instance();
+    EXPECT_EQ((w.*n.field).Text(), "7");
+    (w.*n.field).setText("0");
+    EXPECT_EQ(general::preferenceText(tag), "7");  // the field waits for OK
+    w.PushButton1_Action();
+    EXPECT_EQ(general::preferenceText(tag), QString::number(n.read("0")));
+    EXPECT_EQ(stored(tag), QString::number(n.read("0")));
+  }
+}
+
 TEST_F(Preferences, NumericFieldsReadAsTheFrameworkReadsNumbers) {
   struct Case {
     const char* text;
