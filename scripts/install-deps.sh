@@ -16,7 +16,8 @@ packages=(
   libgtest-dev
   fonts-dejavu-core
   ffmpeg
-  xvfb xauth xdotool x11-xkb-utils libx11-dev dbus-daemon
+  xvfb xauth xdotool x11-xkb-utils libx11-dev libxcb1-dev dbus-daemon
+  openbox
   desktop-file-utils
 )
 

@@ -3,6 +3,7 @@
 #include "app/pictures.h"
 #include "platform/framework/Graphics.h"
 #include "platform/framework/ListBox.h"
+#include "platform/framework/Picture.h"
 #include "platform/framework/SystemColors.h"
 
 namespace trackRowPaint {
@@ -26,17 +27,22 @@ bool background(fw::Graphics& g, const fw::ListBox& list, int row, bool dark, bo
   return true;
 }
 
-void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float scale) {
+void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float scale, bool selected) {
   if (column != 0 || row != playingRow) {
     return;
   }
-  if (scale == 1.0f) {
-    if (const pictures::PicturePtr icon = pictures::playing()) {
-      g.DrawPicture(*icon, 1, 4);
-    }
-  } else if (const pictures::PicturePtr icon = pictures::playingX2()) {
+  const pictures::PicturePtr icon = scale == 1.0f ? pictures::playing() : pictures::playingX2();
+  if (!icon) return;
+  if (!selected) {
     g.DrawPicture(*icon, 1, 4, 14, 12, 0, 0, icon->Width(), icon->Height());
+    return;
   }
+  // The picture's own shape in white (the shared picture stays as it is).
+  fw::Picture white(icon->Width(), icon->Height());
+  white.Graphics().setForeColor(QColor(Qt::white));
+  white.Graphics().FillRect(0, 0, white.Width(), white.Height());
+  white.ApplyMask(*icon->Mask());
+  g.DrawPicture(white, 1, 4, 14, 12, 0, 0, white.Width(), white.Height());
 }
 
 }  // namespace trackRowPaint

@@ -24,7 +24,10 @@ bool background(fw::Graphics& g, const fw::ListBox& list, int row, bool dark, bo
 
 // Draws the playing icon at x 1, y 4 when the cell is column 0 of
 // `playingRow`: the normal picture at a scale factor of exactly 1, else the
-// double-size one drawn at the normal size.
-void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float scale);
+// double-size one drawn at the normal size. On a row painted in the selection
+// colour (`selected`) its shape is drawn in white, which reads on the selection
+// of both appearances; elsewhere as it is.
+void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float scale,
+                 bool selected = false);
 
 }  // namespace trackRowPaint

@@ -67,7 +67,8 @@ void frmNewMain::bindClipboard() {
 }
 
 bool frmNewMain::lstNewPlaylist_KeyDown(const QString& key) {
-  if (key == QString(QChar(fw::KeyCode::Backspace))) {
+  // Backspace, and Delete as Linux users press it: the same question.
+  if (key == QString(QChar(fw::KeyCode::Backspace)) || key == QString(QChar(fw::KeyCode::Delete))) {
     PlaylistClear();
     return true;
   }

@@ -4,6 +4,7 @@
 #include "app/mainWindowView.h"
 #include "app/modReusableMethods.h"
 #include "mainwindow/frmNewMain.h"
+#include "platform/framework/ProgramPlacement.h"
 #include "platform/framework/Screen.h"
 #include "platform/framework/Window.h"
 
@@ -37,6 +38,25 @@ void centreOnScreenOfCorner(fw::Window& window) {
   if (screen.isNull()) return;
   window.setLeft(centredEdge(screen.left(), screen.width(), window.Width()));
   window.setTop(centredEdge(screen.top(), screen.height(), window.Height()));
+}
+
+QPoint centredOnScreen(const QRect& screen, const QSize& size, const QMargins& frame) {
+  const QSize outer = size.grownBy(frame);
+  return QPoint(centredEdge(screen.left(), screen.width(), outer.width()) + frame.left(),
+                centredEdge(screen.top(), screen.height(), outer.height()) + frame.top());
+}
+
+void centreOnScreenOfMainWindow(fw::Window& window) {
+  const frmNewMain* main = frmNewMain::existing();
+  const fw::Screen screen = main != nullptr
+                                ? fw::ScreenContaining(QPoint(main->Left() + main->Width() / 2,
+                                                              main->Top() + main->Height() / 2))
+                                : fw::ScreenAt(0);
+  if (screen.available.isNull()) return;
+  const QPoint at = centredOnScreen(screen.available, QSize(window.Width(), window.Height()),
+                                    fw::frameMargins(window.widget()));
+  window.setLeft(at.x());
+  window.setTop(at.y());
 }
 
 void dimMainWindow() {

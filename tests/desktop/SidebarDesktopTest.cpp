@@ -19,6 +19,7 @@
 #include "sidebar/settingsPaneDesign.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -128,6 +129,103 @@ struct Files : PlaylistFixture {
   using PlaylistFixture::track;
   using PlaylistFixture::writeFile;
 };
+
+// The main window in this process with its sidebar on, 1016 × 570: the sidebar scrolls.
+frmNewMain& openWithSidebar(QTemporaryDir& dir) {
+  if (!FileTypes::Any()) FileTypes::Initialize();
+  const QString lib = dir.path() + "/Library";
+  QDir().mkpath(lib + "/A.cvpp/Media");
+  Files::writeFile(lib + "/A.cvpp/index.xml",
+                   Files::playlistXml("Alpha", {Files::track("t1")}).toUtf8());
+  Files::writeFile(lib + "/index", "A.cvpp\n");
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+  general::boolFirstRun = true;
+  general::boolDirty = false;
+  frmNewMain& w = frmNewMain::instance();
+  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  w.setBounds(w.Left(), w.Top(), 1016, 570);
+  desktop::showActive(w.widget());
+  w.enableSettings();
+  w.doResized();
+  return w;
+}
+
+// The part of the sidebar (its own coordinates) that the holder shows.
+QRect sidebarShown(const frmNewMain& w) {
+  return QRect(0, w.settingsHolder.Top() - w.SettingsSidebar.Top(), w.SettingsSidebar.Width(),
+               w.settingsHolder.Height());
+}
+
+}  // namespace
+
+// One wheel notch scrolls the sidebar by the desktop's lines per notch: from the top, Loop 5's
+// panel comes into view within 15 notches of a real wheel.
+TEST(SidebarScrolling, TheWheelReachesLoop5WithinFifteenNotches) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  frmNewMain& w = openWithSidebar(dir);
+  ASSERT_GT(w.settingsScroller.max(), 0) << "the sidebar does not scroll at this size";
+  fw::Control* loop5 = w.SettingsSidebar.control("canHeadingLoop5");
+  ASSERT_NE(loop5, nullptr);
+  const QRect heading(loop5->Left(), loop5->Top(), loop5->Width(), loop5->Height());
+  ASSERT_FALSE(sidebarShown(w).contains(heading)) << "Loop 5 shows already";
+  const QPoint over = desktop::globalPos(w.settingsHolder.widget(), QPoint(120, 200));
+  int notches = 0;
+  while (!sidebarShown(w).contains(heading) && notches < 30) {
+    const int before = static_cast<int>(w.settingsScroller.value());
+    desktop::wheel(over, -1);
+    ++notches;
+    ASSERT_TRUE(desktop::waitUntil([&] { return w.settingsScroller.value() != before; }))
+        << "notch " << notches << " did not scroll";
+  }
+  desktop::screenshot(w.widget(), "sidebar-wheel-loop5");
+  EXPECT_TRUE(sidebarShown(w).contains(heading));
+  EXPECT_LE(notches, 15);
+  // And back up: the top again.
+  desktop::wheel(over, notches + 1);
+  EXPECT_TRUE(desktop::waitUntil([&] { return w.settingsScroller.value() == 0; }));
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Tab moves the keyboard focus through the sidebar's controls: each one that takes it is
+// scrolled into view, so Space never acts on a control out of sight.
+TEST(SidebarScrolling, TabKeepsTheFocusedControlInView) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  frmNewMain& w = openWithSidebar(dir);
+  QWidget* sidebar = w.SettingsSidebar.widget();
+  // The tempo box first: a control at the sidebar's top.
+  const fw::design::Rect tempo = settingsPaneDesign::selectTempo.place.bounds;
+  desktop::click(desktop::globalPos(sidebar, QPoint(tempo.left + 31, tempo.top + 9)));
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return QApplication::focusWidget() != nullptr &&
+           sidebar->isAncestorOf(QApplication::focusWidget());
+  }));
+  int inSidebar = 0, scrolled = 0;
+  for (int press = 0; press < 40; ++press) {
+    QWidget* before = QApplication::focusWidget();
+    const int top = w.SettingsSidebar.Top();
+    desktop::key("Tab");
+    ASSERT_TRUE(desktop::waitUntil([&] { return QApplication::focusWidget() != before; }))
+        << "Tab " << press;
+    QWidget* now = QApplication::focusWidget();
+    if (now == nullptr || !sidebar->isAncestorOf(now)) continue;
+    ++inSidebar;
+    if (w.SettingsSidebar.Top() != top) ++scrolled;
+    const QRect r(now->mapTo(sidebar, QPoint(0, 0)), now->size());
+    EXPECT_TRUE(sidebarShown(w).contains(r))
+        << "Tab " << press << ": " << qPrintable(now->objectName()) << " at " << r.y() << " of "
+        << sidebarShown(w).y() << "…" << sidebarShown(w).bottom();
+  }
+  desktop::screenshot(w.widget(), "sidebar-tab-in-view");
+  EXPECT_GT(inSidebar, 10);
+  EXPECT_GT(scrolled, 0) << "no control out of view took the focus";
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
 
 QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
 

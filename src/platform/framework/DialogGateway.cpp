@@ -1,12 +1,18 @@
 #include "platform/framework/DialogGateway.h"
 
+#include "platform/framework/DialogFolders.h"
+
 #include "platform/framework/Thread.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -31,6 +37,23 @@ struct OpenDialog {
 
 QWidget* defaultParent(QWidget* parent) {
   return parent != nullptr ? parent : QApplication::activeWindow();
+}
+
+// The folder a file dialog of this kind of file last ended in: the open and
+// save dialogs of one filter, and the folder selection, each keep their own.
+QHash<QString, QString>& lastFolders() {
+  static QHash<QString, QString> folders;
+  return folders;
+}
+
+QString kindOfFile(const DialogRequest& request) {
+  return QString::number(static_cast<int>(request.kind)) + QLatin1Char(':') + request.filter;
+}
+
+// The desktop's music folder (XDG_MUSIC_DIR), else the home folder.
+QString musicFolder() {
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  return !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath();
 }
 
 DialogAnswer showReal(const DialogRequest& request) {
@@ -82,21 +105,31 @@ DialogAnswer showReal(const DialogRequest& request) {
     }
     case DialogRequest::Kind::OpenFile:
       if (request.multipleSelection) {
-        answer.paths = QFileDialog::getOpenFileNames(defaultParent(request.parent), request.title,
-                                                     QString(), request.filter);
+        answer.paths =
+            QFileDialog::getOpenFileNames(defaultParent(request.parent), request.title,
+                                          dialogFolders::startFolder(request), request.filter);
         answer.path = answer.paths.value(0);
       } else {
-        answer.path = QFileDialog::getOpenFileName(defaultParent(request.parent), request.title,
-                                                   QString(), request.filter);
+        answer.path =
+            QFileDialog::getOpenFileName(defaultParent(request.parent), request.title,
+                                         dialogFolders::startFolder(request), request.filter);
       }
       break;
-    case DialogRequest::Kind::SaveFile:
-      answer.path = QFileDialog::getSaveFileName(defaultParent(request.parent), request.title,
-                                                 request.defaultName, request.filter);
+    case DialogRequest::Kind::SaveFile: {
+      const QString folder = dialogFolders::startFolder(request);
+      answer.path = QFileDialog::getSaveFileName(
+          defaultParent(request.parent), request.title,
+          request.defaultName.isEmpty() ? folder : QDir(folder).filePath(request.defaultName),
+          request.filter);
       break;
+    }
     case DialogRequest::Kind::SelectFolder:
-      answer.path = QFileDialog::getExistingDirectory(defaultParent(request.parent), request.text);
+      answer.path = QFileDialog::getExistingDirectory(defaultParent(request.parent), request.text,
+                                                      dialogFolders::startFolder(request));
       break;
+  }
+  if (request.kind != DialogRequest::Kind::Message && !answer.path.isEmpty()) {
+    dialogFolders::rememberFolder(request, answer.path);
   }
   return answer;
 }
@@ -283,5 +316,23 @@ std::vector<FolderItem> showOpenFilesDialog(const std::vector<FileType>& types,
   }
   return items;
 }
+
+namespace dialogFolders {
+
+QString startFolder(const DialogRequest& request) {
+  const QString last = lastFolders().value(kindOfFile(request));
+  return !last.isEmpty() && QFileInfo(last).isDir() ? last : musicFolder();
+}
+
+void rememberFolder(const DialogRequest& request, const QString& chosen) {
+  const QFileInfo info(chosen);
+  lastFolders()[kindOfFile(request)] = request.kind == DialogRequest::Kind::SelectFolder
+                                           ? info.absoluteFilePath()
+                                           : info.absolutePath();
+}
+
+void forgetFolders() { lastFolders().clear(); }
+
+}  // namespace dialogFolders
 
 }  // namespace fw
