@@ -6,12 +6,12 @@
 // QT_SCALE_FACTOR=2, at 2x.
 #include "Desktop.h"
 
+#include "app/FileTypes.h"
 #include "app/general.h"
+#include "app/securityScopedBookmarks.h"
 #include "library/playlist/PlaylistFixture.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/FolderItem.h"
-#include "app/securityScopedBookmarks.h"
-#include "app/FileTypes.h"
 #include "sidebar/frmAddPreset.h"
 #include "sidebar/frmPresets.h"
 #include "windows/frmAbout.h"
@@ -68,7 +68,8 @@ QStringList misfits(fw::Window& w, const QString& window) {
     }
   }
   for (const QAbstractButton* b : w.widget()->findChildren<QAbstractButton*>()) {
-    if (b->text().isEmpty() || (!qobject_cast<const QCheckBox*>(b) && !qobject_cast<const QRadioButton*>(b)))
+    if (b->text().isEmpty() ||
+        (!qobject_cast<const QCheckBox*>(b) && !qobject_cast<const QRadioButton*>(b)))
       continue;
     QStyleOptionButton option;
     option.initFrom(b);

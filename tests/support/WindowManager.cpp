@@ -85,8 +85,7 @@ QRect clientRect(qulonglong window) {
   if (XGetWindowAttributes(d, static_cast<Window>(window), &attributes) == 0) return QRect();
   int x = 0, y = 0;
   Window child = 0;
-  XTranslateCoordinates(d, static_cast<Window>(window), DefaultRootWindow(d), 0, 0, &x, &y,
-                        &child);
+  XTranslateCoordinates(d, static_cast<Window>(window), DefaultRootWindow(d), 0, 0, &x, &y, &child);
   return QRect(x, y, attributes.width, attributes.height);
 }
 
