@@ -4,45 +4,106 @@
 # that run the player's real threads again under ThreadSanitizer (build-tsan),
 # then each fuzz target briefly (build-fuzz, clang). The builds treat warnings
 # as errors.
-set -euo pipefail
+#
+# A pass that fails does not stop the others: every pass runs, and the run ends
+# with the list of what failed and the line "test.sh: N passed, N failed" (the
+# checks, the test programs of both ctest passes and the fuzz targets counted
+# one each); the exit status is non-zero when anything failed.
+set -uo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh --fuzz --format
-
-# The folders' includes run one way, and every source keeps the code style.
-./scripts/layers.sh
-./scripts/format.sh --check
+./scripts/install-deps.sh --fuzz --format || exit 1
 
 # CANTAVO_JOBS caps the parallel jobs where several checkouts share one machine.
 jobs="${CANTAVO_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 
+passed=0
+failures=()
+
+# Runs one step that is counted as one check: "NAME" then the command.
+check() {
+  local name="$1"
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failures+=("$name")
+  fi
+}
+
+# Runs ctest in the build folder $1 with the arguments after it, and counts its
+# test programs: the failed ones are named from ctest's own list of them.
+ctest_pass() {
+  local build="$1" pass="$2"
+  shift 2
+  local failed_log="$build/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$failed_log"
+  local total
+  total=$(cd "$build" && ctest -N "$@" | sed -n 's/^Total Tests: //p')
+  (cd "$build" && ctest --output-on-failure -j "$jobs" "$@")
+  local status=$?
+  local failed=()
+  if [ -f "$failed_log" ]; then
+    mapfile -t failed < <(sed 's/^[0-9]*://' "$failed_log")
+  fi
+  if [ "$status" -ne 0 ] && [ ${#failed[@]} -eq 0 ]; then
+    failed=("ctest in $build (status $status)")
+  fi
+  for t in "${failed[@]}"; do failures+=("$pass: $t"); done
+  passed=$((passed + ${total:-0} - ${#failed[@]}))
+  [ "$passed" -ge 0 ] || passed=0
+}
+
+# The folders' includes run one way, and every source keeps the code style.
+check "layers (scripts/layers.sh)" ./scripts/layers.sh
+check "format (scripts/format.sh --check)" ./scripts/format.sh --check
+
 # Every test, under AddressSanitizer and UndefinedBehaviorSanitizer.
 build=build-asan
 # The benchmarks are built too (not run), so that they stay free of warnings.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
-  -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON -DCANTAVO_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs"
-(
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  cd "$build"
-  ctest --output-on-failure -j "$jobs"
-)
+if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
+  -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON -DCANTAVO_BENCH=ON >/dev/null &&
+  cmake --build "$build" -j "$jobs"; then
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest_pass "$build" asan
+else
+  failures+=("asan: the build")
+fi
 
 # The threaded tests (label "threads"), under ThreadSanitizer. Only those programs
 # are built here. tests/tsan.supp silences reports inside libraries that are not
 # instrumented (Qt, FFmpeg); a report in our own code fails the run.
 tsan=build-tsan
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
-  -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON >/dev/null
-cmake --build "$tsan" --target thread_tests -j "$jobs"
-(
-  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:halt_on_error=0"
-  cd "$tsan"
-  ctest --output-on-failure -j "$jobs" -L threads
-)
+if cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
+  -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON >/dev/null &&
+  cmake --build "$tsan" --target thread_tests -j "$jobs"; then
+  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:halt_on_error=0" \
+    ctest_pass "$tsan" tsan -L threads
+else
+  failures+=("tsan: the build")
+fi
 
 # Every fuzz target, built with clang and run for a few seconds on its seeds,
-# so that none of them stops building or crashes unnoticed.
-FUZZ_SECONDS="${FUZZ_SECONDS:-5}" CANTAVO_JOBS="$jobs" ./scripts/fuzz.sh
+# so that none of them stops building or crashes unnoticed. The script runs
+# every target and names each that failed in a line "fuzz.sh: TARGET failed".
+fuzz_log=$(mktemp)
+FUZZ_SECONDS="${FUZZ_SECONDS:-5}" CANTAVO_JOBS="$jobs" ./scripts/fuzz.sh 2>&1 | tee "$fuzz_log"
+fuzz_status=${PIPESTATUS[0]}
+fuzz_passed=$(grep -c '^fuzz_[a-z_]*: ' "$fuzz_log")
+passed=$((passed + fuzz_passed))
+mapfile -t fuzz_failed < <(sed -n 's/^fuzz\.sh: \(fuzz_[a-z_]*\) failed.*/\1/p' "$fuzz_log")
+for t in "${fuzz_failed[@]}"; do failures+=("fuzz: $t"); done
+if [ "$fuzz_status" -ne 0 ] && [ ${#fuzz_failed[@]} -eq 0 ]; then
+  failures+=("fuzz: scripts/fuzz.sh (status $fuzz_status)")
+fi
+rm -f "$fuzz_log"
+
+echo
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "test.sh: failed:"
+  printf '  %s\n' "${failures[@]}"
+fi
+echo "test.sh: $passed passed, ${#failures[@]} failed"
+[ ${#failures[@]} -eq 0 ]

@@ -1,7 +1,8 @@
 // Benchmarks of the audio player component against the libraries it builds on, called
 // in-process on the same input in the same run (medians of interleaved runs):
 //   engine_load       LoadFile ÷ libavcodec decoding the file to float stereo in memory in
-//                     segments on as many threads as ours uses (bench::referenceDecodeSegmented);
+//                     segments on as many threads as ours uses, into buffers kept between
+//                     runs as ours keeps its sample mapping (bench::referenceDecodeSegmented);
 //                     the CPU-time ratio (all threads) is printed beside the wall-time one
 //   engine_render     rendering the whole track at tempo 0.75, +200 cents, equaliser flat
 //                     ÷ SoundTouch stretching the same decoded samples the same way
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
             [&] { bench::referenceDecodeSegmented(mp3Path.constData(), threads, segments); });
       });
   segments.clear();
-  bench::print("engine_load", load, "libavcodec_segmented");
+  bench::print("engine_load", load, "libavcodec_segmented_kept");
   std::printf("engine_load threads=%d\n", threads);
   std::fflush(stdout);
 

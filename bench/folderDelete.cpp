@@ -1,5 +1,6 @@
-// Deleting a playlist package: the library's folder delete against `rm -rf`
-// of the same tree (5,000 media files and an index), run in turns, medians.
+// Deleting a playlist package: the library's folder delete against
+// std::filesystem::remove_all of the same tree (5,000 media files and an index) in this
+// process, run in turns (the first to run alternating), medians.
 #include "app/dataFolders.h"
 #include "platform/framework/FolderItem.h"
 
@@ -7,11 +8,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -43,13 +45,31 @@ int main(int argc, char** argv) {
     const QString b = dir.path() + QStringLiteral("/rm%1.cvpp").arg(run);
     makeTree(a);
     makeTree(b);
-    QElapsedTimer t;
-    t.start();
-    const int code = general::DeleteEntireFolder(fw::FolderItem(a), false);
-    ours.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
-    t.restart();
-    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), b});
-    reference.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    int code = 0;
+    std::error_code removed;
+    const auto oursRun = [&] {
+      QElapsedTimer t;
+      t.start();
+      code = general::DeleteEntireFolder(fw::FolderItem(a), false);
+      ours.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    };
+    const auto referenceRun = [&] {
+      QElapsedTimer t;
+      t.start();
+      std::filesystem::remove_all(b.toStdString(), removed);
+      reference.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    };
+    if (run % 2 == 0) {
+      oursRun();
+      referenceRun();
+    } else {
+      referenceRun();
+      oursRun();
+    }
+    if (removed || QFileInfo::exists(b)) {
+      std::fprintf(stderr, "folder_delete: remove_all failed\n");
+      return 1;
+    }
     if (code != 0 || QFileInfo::exists(a)) {
       std::fprintf(stderr, "folder_delete: the delete failed (%d)\n", code);
       return 1;
@@ -57,6 +77,6 @@ int main(int argc, char** argv) {
   }
   const double o = median(ours);
   const double r = median(reference);
-  std::printf("folder_delete ratio=%.3f ours_s=%.4f rm_s=%.4f files=5000\n", o / r, o, r);
+  std::printf("folder_delete ratio=%.3f ours_s=%.4f remove_all_s=%.4f files=5000\n", o / r, o, r);
   return 0;
 }

@@ -1,8 +1,13 @@
-// The whole program's CPU load while it plays: the real main window (both waveform views
-// following the playhead, the track list, the toolbar clock) plays a five-minute track in
-// real time for 30 s on the null output, with tempo 75 %, +2 semitones and every equaliser
-// band away from 0 dB. Printed as the process's CPU time (every thread: the render thread,
-// the output thread and the GUI) ÷ the wall time; the target is 0.03 or less.
+// The whole program's CPU load while it plays: the real main window, shown on an X display
+// (scripts/bench.sh runs this program on a private Xvfb server, so that every view paints
+// as on a desktop: both waveform views following the playhead, the track list, the
+// toolbar clock) plays a five-minute track in real time for 30 s on the null output, with
+// tempo 75 %, +2 semitones, volume and balance set and every equaliser band away from
+// 0 dB. Printed as the process's CPU time (every thread: the render thread, the output
+// thread and the GUI) ÷ the wall time; the target is 0.02 or less.
+// For context only, when the mpv program is installed: its share of a core over 30 s of
+// playing the same track at tempo 0.75 (scaletempo2) on its null output, a second in as
+// ours, with no window, no pitch change or equaliser (context_playback_cpu_mpv).
 // Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3) and CANTAVO_BENCH_DIR
 // (a scratch folder).
 #include "app/general.h"
@@ -19,9 +24,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +78,8 @@ int main(int argc, char** argv) {
 
   // Play with nothing loaded: the first row loads and plays. The detail view is zoomed in
   // as far as it goes, so that following the playhead turns its pages.
+  if (!window.Visible()) window.Show();
+  if (!window.Visible()) fail("the window is not shown");
   window.clickedPlay();
   if (!general::boolPlaying || playerModule::intTempo != 75 || playerModule::intSemi != 2)
     fail("the track does not play with its settings");
@@ -82,10 +93,58 @@ int main(int argc, char** argv) {
   const double cpu = bench::cpuSeconds() - cpuStart;
   const double elapsed = wall.nsecsElapsed() / 1e9;
   if (!general::boolPlaying) fail("playback stopped");
-  std::printf("playback_cpu ratio=%.4f cpu_s=%.3f wall_s=%.3f position_s=%.1f target=0.03\n",
-              cpu / elapsed, cpu, elapsed, playerModule::player->CurrentTime());
+  std::printf(
+      "playback_cpu ratio=%.4f cpu_s=%.3f wall_s=%.3f position_s=%.1f platform=%s window=shown "
+      "target=0.02\n",
+      cpu / elapsed, cpu, elapsed, playerModule::player->CurrentTime(),
+      qPrintable(QGuiApplication::platformName()));
+  std::fflush(stdout);
   playerModule::unloadTrack();
   window.Close();
+
+  // Context: a plain player's share of a core doing less (no window, no pitch, no
+  // equaliser), when one is installed.
+  const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+  if (!mpv.isEmpty()) {
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(mpv, {"--no-config", "--really-quiet", "--no-video", "--ao=null", "--speed=0.75",
+                        "--af=scaletempo2", QString::fromLocal8Bit(scratch.mp3)});
+    // Measured as ours is: from a second into playing, for the same 30 s, its start-up
+    // left out. Its CPU time (every thread) from /proc, in clock ticks.
+    const auto mpvCpu = [&process] {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+      if (!stat.open(QIODevice::ReadOnly)) return -1.0;
+      const QByteArray line = stat.readAll();
+      const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() < 13) return -1.0;
+      // utime and stime: the 14th and 15th fields of the line, counted from the state.
+      return (fields[11].toDouble() + fields[12].toDouble()) /
+             static_cast<double>(sysconf(_SC_CLK_TCK));
+    };
+    bool ran = process.waitForStarted(30000);
+    runEventLoop(1000);
+    const double mpvStart = ran ? mpvCpu() : -1;
+    QElapsedTimer mpvWall;
+    mpvWall.start();
+    runEventLoop(kPlaySeconds * 1000);
+    const double mpvEnd = mpvCpu();
+    const double mpvElapsed = mpvWall.nsecsElapsed() / 1e9;
+    ran = ran && process.state() == QProcess::Running && mpvStart >= 0 && mpvEnd >= 0;
+    process.kill();
+    process.waitForFinished(10000);
+    if (ran) {
+      std::printf(
+          "context_playback_cpu_mpv share=%.4f cpu_s=%.3f wall_s=%.3f (mpv, tempo 0.75 "
+          "scaletempo2, null output, no window, no pitch or equaliser; context only)\n",
+          (mpvEnd - mpvStart) / mpvElapsed, mpvEnd - mpvStart, mpvElapsed);
+    } else {
+      std::printf("context_playback_cpu_mpv failed\n");
+    }
+  } else {
+    std::printf("context_playback_cpu_mpv skipped (mpv is not installed)\n");
+  }
   QDir(root).removeRecursively();
   return 0;
 }

@@ -12,7 +12,9 @@
 // Both sides of the open do the work of opening: a parse alone does not
 // check a track or keep anything of it. The open line also gives, for
 // context only, the time of the parse alone (parse_ms).
-// Runs alternate (ours, reference, ours, ...), and so do the sizes: in each
+// Runs alternate, who runs first alternating too (ours, reference, reference,
+// ours, ...), so that both sides meet the heap as the other left it alike; the
+// sizes alternate as well: in each
 // round every size gets one warm-up run of each side (not counted; the very
 // first is shown as cold) and then its measured runs, so that both sizes are
 // measured as warm and under the same load. Each line gives the medians of
@@ -83,6 +85,8 @@ struct Series {
   std::function<void()> ours, reference, context, before;
   // Results, in ms.
   std::vector<double> o, r, c, faults;  // faults: our page faults per run
+  std::vector<double> referenceFaults;  // the reference's
+  int turn = 0;                         // odd: the reference runs first
   std::vector<double> roundOurs;        // our median of each round
   std::vector<double> roundReference;   // the reference's
   double coldOurs = -1, coldReference = -1;
@@ -98,10 +102,25 @@ struct Series {
     std::vector<double> mine;
     std::vector<double> theirs;
     for (int i = 0; i < runsPerRound; ++i) {
-      const long faultsBefore = minorFaults();
-      mine.push_back(ms(ours));
-      faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
-      theirs.push_back(ms(reference));
+      const auto oursRun = [&] {
+        const long faultsBefore = minorFaults();
+        mine.push_back(ms(ours));
+        faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
+      };
+      const auto referenceRun = [&] {
+        const long faultsBefore = minorFaults();
+        theirs.push_back(ms(reference));
+        referenceFaults.push_back(static_cast<double>(minorFaults() - faultsBefore));
+      };
+      // Who runs first alternates, so that neither always finds the heap as the other
+      // left it.
+      if ((turn++ % 2) == 0) {
+        oursRun();
+        referenceRun();
+      } else {
+        referenceRun();
+        oursRun();
+      }
       if (context) c.push_back(ms(context));
     }
     o.insert(o.end(), mine.begin(), mine.end());
@@ -114,8 +133,11 @@ struct Series {
   void print(const Series* base) const {
     const double oursMs = median(o);
     const double referenceMs = median(r);
-    std::printf("%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f ours_page_faults=%.0f",
-                name.constData(), oursMs / referenceMs, oursMs, referenceMs, median(faults));
+    std::printf(
+        "%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f ours_page_faults=%.0f "
+        "pugixml_page_faults=%.0f",
+        name.constData(), oursMs / referenceMs, oursMs, referenceMs, median(faults),
+        median(referenceFaults));
     if (context) {
       std::printf(" parse_ms=%.2f", median(c));
     }

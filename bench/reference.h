@@ -77,7 +77,10 @@ inline int decodeThreads() {
 // each) into a buffer of its own sized from its packets' durations. A segment but the
 // first starts `warmUp` packets early and throws their output away, as a decoder needs to
 // join its neighbour to the sample (16 for MP3's bit reservoir). The segments stay in
-// their own buffers (`out`, in order): no join. Returns the frames decoded.
+// their own buffers (`out`, in order): no join. The buffers are kept between runs as ours
+// keeps its sample mapping: a caller that passes the same `out` again has each segment
+// written over in the room the last run left (emptied, not freed). Returns the frames
+// decoded.
 inline long long referenceDecodeSegmented(const char* path, int threads,
                                           std::vector<std::vector<float>>& out, int warmUp = 16) {
   AVFormatContext* format = nullptr;
@@ -104,7 +107,8 @@ inline long long referenceDecodeSegmented(const char* path, int threads,
     }
   }
   const size_t segments = static_cast<size_t>(std::max(1, threads));
-  out.assign(segments, {});
+  out.resize(segments);
+  for (std::vector<float>& samples : out) samples.clear();
   const auto bound = [&](size_t s) { return packets.size() * s / segments; };
   const auto decodeSegment = [&](size_t s) {
     AVCodecContext* decoder = avcodec_alloc_context3(codec);

@@ -10,11 +10,14 @@
 //   startup_50000 = the same with 50,000 tracks / the reference again
 //   memory_at_rest_50000 = the program's resident memory once that start has
 //                   come to rest (the window shown, its resident size steady
-//                   for a second) / what a pugixml document of the same
-//                   index.xml takes: the resident memory of the reference
-//                   keeping it while its window shows (startup_window WIDTH
-//                   HEIGHT FILE) less that of the bare window. Both processes
-//                   are printed beside
+//                   for a second) / what the same tracks take as plain
+//                   records (each track's attribute values as strings, an
+//                   index by id): the resident memory of the reference
+//                   keeping them while its window shows (startup_window WIDTH
+//                   HEIGHT FILE records) less that of the bare window. The
+//                   same against a pugixml document of the same index.xml
+//                   (startup_window WIDTH HEIGHT FILE) is printed beside, and
+//                   every process's own figure
 // Both run as separate processes on a private Xvfb server (xcb platform), with
 // the same environment. A run's time is from just before its process is
 // forked to the moment its window has first been exposed and painted: each
@@ -299,7 +302,7 @@ int main() {
                                      ? qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS")
                                      : 9);
   std::vector<double> oursFirst, refFirst, oursSecond, refSecond, oursLarge, refLarge, oursHuge,
-      refHuge, oursRest, refRest, bareRest;
+      refHuge, oursRest, refRest, recordsRest, bareRest;
   std::string width = "1100", height = "700";
   bool ok = true;
   for (int i = 0; i < rounds && ok; ++i) {
@@ -326,8 +329,12 @@ int main() {
     ok = ok && (QFile::exists(copy) || QFile::copy(document, copy));
     const Shown h =
         start({reference, width, height, copy.toStdString()}, ref.path(), display, true);
+    // And as plain records.
+    const Shown k =
+        start({reference, width, height, copy.toStdString(), "records"}, ref.path(), display, true);
     ok = ok && a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0 && e.ms >= 0 && f.ms >= 0 &&
-         g.ms >= 0 && h.ms >= 0 && g.restMb > 0 && h.restMb > 0 && f.restMb > 0;
+         g.ms >= 0 && h.ms >= 0 && k.ms >= 0 && g.restMb > 0 && h.restMb > 0 && f.restMb > 0 &&
+         k.restMb > 0;
     if (!ok) {
       ours.setAutoRemove(false);
       ref.setAutoRemove(false);
@@ -343,6 +350,7 @@ int main() {
     refHuge.push_back(f.ms);
     oursRest.push_back(g.restMb);
     refRest.push_back(h.restMb);
+    recordsRest.push_back(k.restMb);
     bareRest.push_back(f.restMb);
   }
   ::kill(server, SIGTERM);
@@ -355,9 +363,12 @@ int main() {
   const double o = median(oursRest);
   const double r = median(refRest);
   const double bare = median(bareRest);
+  const double records = median(recordsRest);
   std::printf(
-      "memory_at_rest_50000 ratio=%.2f ours_mb=%.1f pugixml_document_mb=%.1f "
+      "memory_at_rest_50000 ratio=%.2f ours_mb=%.1f plain_records_mb=%.1f "
+      "vs_pugixml_document=%.2f pugixml_document_mb=%.1f records_window_mb=%.1f "
       "pugixml_window_mb=%.1f bare_qt_mb=%.1f (%zu rounds)\n",
-      o / (r - bare), o, r - bare, r, bare, oursRest.size());
+      o / (records - bare), o, records - bare, o / (r - bare), r - bare, records, r, bare,
+      oursRest.size());
   return 0;
 }

@@ -1,7 +1,8 @@
 // Benchmarks of a track load through the player module, the way a double-click
 // in the track list runs it, against libavcodec decoding the same file to memory in this
-// process in segments on as many threads as ours uses (bench::referenceDecodeSegmented;
-// medians of interleaved runs, the CPU-time ratio beside the wall-time one):
+// process in segments on as many threads as ours uses, into buffers kept between runs as
+// ours keeps its sample mapping (bench::referenceDecodeSegmented; medians of interleaved
+// runs, the CPU-time ratio beside the wall-time one):
 //   track_load_cold  first load of the content: decode, hash, both waveform
 //                    pictures rendered and written to the cache ÷ the reference
 //   track_load_warm  a later load of the same content: decode, hash, both
@@ -59,10 +60,8 @@ int main(int argc, char** argv) {
   const int threads = bench::decodeThreads();
   std::vector<std::vector<float>> decoded;
   const auto reference = [&] {
-    const bench::Sample s = bench::measure(
+    return bench::measure(
         [&] { bench::referenceDecodeSegmented(scratch.mp3.constData(), threads, decoded); });
-    decoded.clear();
-    return s;
   };
   const bench::Timing cold = bench::interleavedSamples(
       kRuns,
@@ -72,7 +71,7 @@ int main(int argc, char** argv) {
         return bench::measure(load);
       },
       reference);
-  bench::print("track_load_cold", cold, "libavcodec_segmented");
+  bench::print("track_load_cold", cold, "libavcodec_segmented_kept");
   const bench::Timing warm = bench::interleavedSamples(
       kRuns,
       [&] {
@@ -80,7 +79,7 @@ int main(int argc, char** argv) {
         return bench::measure(load);
       },
       reference);
-  bench::print("track_load_warm", warm, "libavcodec_segmented");
+  bench::print("track_load_warm", warm, "libavcodec_segmented_kept");
 
   const bench::Timing ffmpeg = bench::interleavedRuns(
       3,

@@ -4,8 +4,11 @@
 // both ways, through the document's tree and through the reader that builds none,
 // and the two must agree: the same elements, names and values (against pugixml's
 // own tree), the same refusal with the same message, the same dictionary and
-// records.
+// records. What was read is written again, by the playlist's writer and by the
+// document's, and a strict XML parser (libxml2) must read both.
+#include "library/listedTracks.h"
 #include "library/playlistDocument.h"
+#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/XmlDocument.h"
 #include "platform/framework/XmlReader.h"
@@ -14,10 +17,13 @@
 
 #include <pugixml.hpp>
 
+#include <libxml/parser.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +72,42 @@ void walk(const pugi::xml_node& node, int depth, std::vector<std::string>& out) 
   }
 }
 
+// Stops the run when a strict parser refuses a document we wrote.
+void requireWellFormed(const QByteArray& written, const char* writer) {
+  xmlDocPtr doc =
+      xmlReadMemory(written.constData(), static_cast<int>(written.size()), "written.xml", "UTF-8",
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) {
+    std::fprintf(stderr, "%s wrote a document a strict parser refuses:\n%s\n", writer,
+                 written.constData());
+    std::abort();
+  }
+  xmlFreeDoc(doc);
+}
+
+// The track list's rows of the records read, as the list would show them.
+struct RecordRows : ListedTracks {
+  std::vector<trackFields::Track> tracks;
+  int trackCount() const override { return static_cast<int>(tracks.size()); }
+  QString trackCell(int row, int column) const override {
+    for (const trackFields::FieldSpec& f : trackFields::kFields) {
+      if (f.listCell == column)
+        return tracks[static_cast<size_t>(row)].text[trackFields::indexOf(f.field)];
+    }
+    return {};
+  }
+  QString trackTag(int row, int column) const override {
+    for (const trackFields::FieldSpec& f : trackFields::kFields) {
+      if (f.listTag == column)
+        return tracks[static_cast<size_t>(row)].text[trackFields::indexOf(f.field)];
+    }
+    return {};
+  }
+};
+
 struct Read {
+  std::unique_ptr<fw::Dictionary> dic;
+  RecordRows rows;
   bool ok = false;
   QString error;
   QStringList keys;
@@ -78,7 +119,8 @@ template <class Fn>
 Read readWith(Fn&& fn) {
   Read r;
   try {
-    const auto dic = fn([&r](const trackFields::Track& track) {
+    auto dic = fn([&r](const trackFields::Track& track) {
+      r.rows.tracks.push_back(track);
       QString record;
       for (const QString& t : track.text) {
         record += t + QChar(0x1F);
@@ -91,6 +133,7 @@ Read readWith(Fn&& fn) {
     for (const QString& key : r.keys) {
       r.values << dic->Value(key).toString();
     }
+    r.dic = std::move(dic);
   } catch (const fw::RuntimeException& e) {
     // A damaged document is refused: that is the expected outcome.
     r.error = e.Message();
@@ -133,6 +176,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& l : lines.lines) ours += QString::fromStdString(l) + "|";
     for (const std::string& l : expected) theirs += QString::fromStdString(l) + "|";
     require(lines.lines == expected, "elements", ours, theirs);
+    // The document's own writer, whatever the names and values it took over
+    // hold (a playlist: a root of another name is refused before any save).
+    fw::XmlDocument doc;
+    doc.LoadXml(input);
+    if (doc.DocumentElement().Name() == QLatin1String("playlist")) {
+      requireWellFormed(doc.ToUtf8(), "the document");
+    }
   }
 
   // The playlist read both ways.
@@ -152,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           tree.values.join('|'));
   if (tree.ok) {
     require(tree.records == streamed.records, "records");
+    // The playlist saved again.
+    requireWellFormed(playlistDocument::text(*tree.dic, tree.rows, nullptr).utf8, "the playlist");
   }
   return 0;
 }

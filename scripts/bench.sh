@@ -6,6 +6,8 @@
 # what each one is) are the libraries we build on and plain Qt, called in-process, and a
 # bare Qt program for the start-up; lines named context_* compare with whole-process tools
 # (start-up and file I/O on their side) for context only.
+# Arguments, when given, name the benchmark programs to run (bench_engine …); the others are
+# left out. CANTAVO_JOBS sets the build's parallel jobs (at most 8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +15,8 @@ cd "$(dirname "$0")/.."
 
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCANTAVO_BENCH=ON -DCANTAVO_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+jobs="${CANTAVO_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
+cmake --build "$build" -j "$jobs"
 
 # Fixtures, made at bench time: five minutes of stereo MP3 whose channels differ (a tone
 # and noise on each side, the tones apart), and the same audio as WAV for the whole-process
@@ -40,12 +43,24 @@ export CANTAVO_BENCH_WAV="$PWD/$out/track-lr.wav"
 export CANTAVO_BENCH_DIR="$PWD/$out"
 export QT_QPA_PLATFORM=offscreen
 
+# The load the figures were taken under (a ratio cancels much of it, not all).
+echo "load_average start: $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
 for program in "$build"/bench/bench_*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
-  if ! "$program"; then
+  if [ "$#" -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$(basename "$program")"; then
+    continue
+  fi
+  run=("$program")
+  # The playback load is measured with the window shown on an X display: offscreen
+  # nothing is painted.
+  if [ "$(basename "$program")" = bench_playbackCpu ]; then
+    run=(xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb "$program")
+  fi
+  if ! "${run[@]}"; then
     echo "$(basename "$program") failed" >&2
     status=1
   fi
 done
+echo "load_average end: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$status"

@@ -5,9 +5,12 @@
 #   fuzz_playlist  the playlist document reader (index.xml)
 #   fuzz_settings  the older settings file's importer (settings.txt)
 #   fuzz_drops     the music application's drag data ("itun")
+#   fuzz_oldplaylist  the version-1 playlist conversion (records and the document)
 # Usage: fuzz.sh [target...] (default: all). FUZZ_SECONDS sets each target's
 # run time (default 60); CANTAVO_JOBS caps the parallel build jobs. A crash
-# leaves its input as build-fuzz/<target>-crash-* and makes this script fail.
+# leaves its input as build-fuzz/<target>-crash-* and makes this script fail,
+# after the other targets have run: each failed one is named in a line
+# "fuzz.sh: TARGET failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +20,7 @@ build=build-fuzz
 jobs="${CANTAVO_JOBS:-$(nproc)}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_tags fuzz_playlist fuzz_settings fuzz_drops)
+  targets=(fuzz_tags fuzz_playlist fuzz_settings fuzz_drops fuzz_oldplaylist)
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -42,6 +45,7 @@ tag_seeds() {
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
 for target in "${targets[@]}"; do
   name="${target#fuzz_}"
   corpus="$build/corpus-$name"
@@ -58,7 +62,9 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$build/$target-" -print_final_stats=1 "$corpus" "$seeds" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz.sh: $target failed (its input is in $build/$target-*; the log in $log)" >&2
-    exit 1
+    status=1
+    continue
   fi
   echo "$target: $(grep -m1 '^Done' "$log" || echo 'done')"
 done
+exit "$status"

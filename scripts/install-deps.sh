@@ -12,6 +12,7 @@ packages=(
   portaudio19-dev
   libsqlite3-dev
   libpugixml-dev
+  libxml2-dev
   zlib1g-dev
   libgtest-dev
   fonts-dejavu-core

@@ -1,8 +1,10 @@
 // Cantavo 2: the program.
 #include "app/general.h"
 #include "app/pictures.h"
+#include "app/runningCopy.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
+#include "platform/framework/WindowActivation.h"
 #include "platform/shownReport.h"
 #include "platform/system/SystemLog.h"
 #include "shell/App.h"
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -110,6 +113,13 @@ int main(int argc, char** argv) {
   // error instead of the system log.
   if (qEnvironmentVariable("CANTAVO_LOG") == QLatin1String("stderr")) {
     sys::SystemLog::setSink(&logToStandardError);
+  }
+  // One running copy per data folder: a second start brings the first to the
+  // front and ends here, before anything of the data folder is read.
+  if (const std::optional<int> status = runningCopy::claimDataFolder([] {
+        if (frmNewMain* main = frmNewMain::existing()) fw::BringToFront(*main);
+      })) {
+    return *status;
   }
   platform::reportShownWindow([](const QWindow* window) {
     const frmNewMain* main = frmNewMain::existing();

@@ -1,6 +1,16 @@
 #include "app/dataFolders.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "app/general.h"
@@ -57,6 +67,87 @@ void checkCreateFolders() {
   }
 }
 
+namespace {
+
+// The entries of the folder open as `dir` (its descriptor kept by the caller), by kind: what
+// is a folder (a link never counts as one, whatever it points to) and everything else, each
+// sorted by name. The kinds come from the listing itself; an entry whose kind the file
+// system does not give there is looked at without following it.
+void listByKind(DIR* dir, std::vector<std::string>& files, std::vector<std::string>& folders) {
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* n = entry->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) {
+      continue;
+    }
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info = {};
+      folder = ::fstatat(fd, n, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+    }
+    (folder ? folders : files).emplace_back(n);
+  }
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+}
+
+// Deletes the folder at `path` (a real folder, not a link) and everything in it: its files
+// (and links) first, in name order, then its folders the same way, then itself. Returns 0,
+// or the first failure's code (fw::FolderItem's codes); without continueOnError the walk
+// stops at that failure.
+int deleteTree(const std::string& path, bool continueOnError) {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    return 0;  // gone meanwhile
+  }
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (dir) {
+    listByKind(dir, files, folders);
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  int recorded = 0;
+  // Keeps the first error; true when the walk stops at it.
+  const auto stopsAt = [&](int code) {
+    if (code == 0) return false;
+    if (recorded == 0) recorded = code;
+    return !continueOnError;
+  };
+  const auto done = [&](int code) {
+    if (dir) ::closedir(dir);
+    return code;
+  };
+  // Other threads get their turn every few dozen files: an unlink takes microseconds,
+  // a turn of the scheduler about as long.
+  constexpr size_t kFilesBetweenTurns = 64;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const int code =
+        ::unlinkat(::dirfd(dir), files[i].c_str(), 0) == 0 ? 0 : fw::FolderItem::CodeOfErrno(errno);
+    if (stopsAt(code)) {
+      return done(code);
+    }
+    if ((i + 1) % kFilesBetweenTurns == 0) {
+      fw::Thread::YieldToNext();
+    }
+  }
+  for (const std::string& sub : folders) {
+    const int code = deleteTree(path + '/' + sub, continueOnError);
+    if (stopsAt(code)) {
+      return done(code);
+    }
+    fw::Thread::YieldToNext();
+  }
+  done(0);
+  if (recorded != 0) {
+    return recorded;
+  }
+  return ::rmdir(path.c_str()) == 0 ? 0 : fw::FolderItem::CodeOfErrno(errno);
+}
+
+}  // namespace
+
 int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError) {
   if (!folder.IsValid()) {
     return 0;
@@ -71,49 +162,12 @@ int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError) {
   if (!folder.Exists()) {
     return 0;
   }
-  std::vector<fw::FolderItem> files;
-  std::vector<fw::FolderItem> subfolders;
-  const int count = folder.Count();
-  for (int i = 1; i <= count; ++i) {
-    const fw::FolderItem item = folder.Item(i);
-    // A link is never followed, whatever it points to.
-    const QFileInfo info(item.NativePath());
-    if (info.isDir() && !info.isSymLink()) {
-      subfolders.push_back(item);
-    } else {
-      files.push_back(item);
-    }
-    fw::Thread::YieldToNext();
-  }
-  int recorded = 0;
-  // Keeps the first error; true when the walk stops at it.
-  const auto stopsAt = [&](int code) {
-    if (code == 0) return false;
-    if (recorded == 0) recorded = code;
-    return !continueOnError;
-  };
-  for (fw::FolderItem& file : files) {
+  if (!folder.IsFolder()) {
+    fw::FolderItem file = folder;
     file.Delete();
-    const int code = file.LastErrorCode();
-    if (stopsAt(code)) {
-      return code;
-    }
-    fw::Thread::YieldToNext();
+    return file.LastErrorCode();
   }
-  files.clear();
-  for (const fw::FolderItem& sub : subfolders) {
-    const int code = DeleteEntireFolder(sub, continueOnError);
-    if (stopsAt(code)) {
-      return code;
-    }
-    fw::Thread::YieldToNext();
-  }
-  if (recorded != 0) {
-    return recorded;
-  }
-  fw::FolderItem self = folder;
-  self.Delete();
-  return self.LastErrorCode();
+  return deleteTree(QFile::encodeName(folder.NativePath()).toStdString(), continueOnError);
 }
 
 void copyLibrary() {}

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/dataFolders.h"
 #include "app/fileNames.h"
@@ -293,7 +295,25 @@ fw::FolderItem getUniqueFile(const fw::FolderItem& folder, const QString& extens
   }
 }
 
-void cleanTemp() {
+bool removeTree(const fw::FolderItem& item, int* errorCode) {
+  if (!item.IsValid()) {
+    return true;
+  }
+  // std::filesystem::remove_all removes a link itself, never what it names,
+  // and descends only into real folders.
+  std::error_code error;
+  std::filesystem::remove_all(
+      std::filesystem::path(QFile::encodeName(item.NativePath()).toStdString()), error);
+  if (!error) {
+    return true;
+  }
+  if (errorCode != nullptr) {
+    *errorCode = fw::FolderItem::CodeOfErrno(error.value());
+  }
+  return false;
+}
+
+bool cleanTemp() {
   debug(QStringLiteral("Cleaning temp folder"));
   fw::FolderItem data = general::appDataFolder();
   if (!data.Exists()) {
@@ -309,26 +329,22 @@ void cleanTemp() {
     temp.CreateAsFolder();
   }
   bool failed = false;
-  // From the last item down, so that a deletion does not shift the rest.
-  for (int i = temp.Count(); i >= 1; --i) {
-    fw::FolderItem item = temp.Item(i);
-    try {
-      if (!item.Delete() && item.LastErrorCode() > 0) {
-        debug(QStringLiteral("Error deleting temp file: ") + item.NativePath());
-        debug(QStringLiteral("Error: ") + QString::number(item.LastErrorCode()));
-        failed = true;
-      }
-    } catch (const fw::RuntimeException& e) {
-      debug(QStringLiteral("Error deleting temp file: ") + item.NativePath() + QLatin1Char(' ') +
-            QString::number(item.LastErrorCode()));
-      debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') +
-            e.Message());
+  const QStringList names =
+      QDir(temp.NativePath())
+          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    const fw::FolderItem item(temp.NativePath() + QLatin1Char('/') + name);
+    int code = 0;
+    if (!removeTree(item, &code)) {
+      debug(QStringLiteral("Error deleting temp file: ") + item.NativePath());
+      debug(QStringLiteral("Error: ") + QString::number(code));
       failed = true;
     }
   }
   if (failed) {
     debug(QStringLiteral("Couldn't clean all temp files, I'll try again on next launch"));
   }
+  return !failed;
 }
 
 QString getMD5FileHash(const fw::FolderItem& file) {

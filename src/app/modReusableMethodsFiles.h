@@ -42,9 +42,16 @@ fw::FolderItem GetTempFile();
 // A name not yet taken in the folder: date stem + 7 digits + "." + extension.
 fw::FolderItem getUniqueFile(const fw::FolderItem& folder, const QString& extension);
 
-// Deletes every item of the Temp folder (no descent into folders), logging
-// each failure.
-void cleanTemp();
+// Removes `item` and, when it is a folder, everything in it. A link goes as a
+// link: what it names, file or folder, is never followed or touched. True
+// when nothing is left at the path (also when nothing was there); else
+// `errorCode` (when given) holds the framework's code of the first failure.
+bool removeTree(const fw::FolderItem& item, int* errorCode = nullptr);
+
+// Empties the Temp folder (made when missing): every file, link and folder in
+// it goes, each as removeTree removes it; each failure is logged. True when
+// the folder is left empty. Safe to call at any time no work is using Temp.
+bool cleanTemp();
 
 // The MD5 of the file's bytes in the text form of ConvertToHex; the empty
 // text for a Nil item, a missing path or a folder. Read errors raise

@@ -6,6 +6,7 @@
 #include "app/modReusableMethodsFiles.h"
 #include "audio/core/playerModule.h"
 #include "export/soundstretchProgram.h"
+#include "export/stretchCheck.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Design.h"
 #include "platform/framework/DialogGateway.h"
@@ -21,6 +22,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,18 +83,30 @@ namespace {
 
 namespace d = frmExporterDesign;
 
-// A file beside `target` that no one else has, for the encode pass to write
-// before it is renamed over the target (a dot name: hidden in the folder).
-fw::FolderItem partialFileBeside(const fw::FolderItem& target) {
+// A new file beside `target` that no one else has, for the encode pass to
+// write before it is renamed over the target (a dot name: hidden in the
+// folder). It is made here and held locked through *lock while it is written,
+// so that the clean-up of another export into the folder never takes it for
+// one a killed program left; an invalid item when none can be made.
+fw::FolderItem partialFileBeside(const fw::FolderItem& target, int* lock) {
   const fw::FolderItem folder = target.Parent();
-  for (;;) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     const QString name =
         QStringLiteral(".%1.%2.part")
             .arg(target.Name().left(200))
             .arg(QRandomGenerator::global()->bounded(10000000), 7, 10, QLatin1Char('0'));
     fw::FolderItem candidate = folder.Child(name);
-    if (!candidate.Exists() && !QFileInfo(candidate.NativePath()).isSymLink()) return candidate;
+    const int fd = ::open(QFile::encodeName(candidate.NativePath()).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    ::flock(fd, LOCK_EX);
+    *lock = fd;
+    return candidate;
   }
+  return {};
 }
 
 }  // namespace
@@ -127,7 +144,7 @@ frmExporter::frmExporter() {
                    [this] { fw::invoke([this] { Close(); }); });
 }
 
-frmExporter::~frmExporter() = default;
+frmExporter::~frmExporter() { releasePartialLock(); }
 
 int frmExporter::pacingPeriod(int64_t seconds) {
   const double period = std::trunc(static_cast<double>(seconds) / 290.0 * 1000.0);
@@ -214,6 +231,14 @@ void frmExporter::finalCleanup() {
   removeFile(filePitchInput);
   removeFile(filePitchOutput);
   removeFile(filePartialOutput);
+  releasePartialLock();
+}
+
+void frmExporter::releasePartialLock() {
+  if (mPartialLock >= 0) {
+    ::close(mPartialLock);
+    mPartialLock = -1;
+  }
 }
 
 void frmExporter::removeFile(fw::FolderItem& file) {
@@ -292,8 +317,15 @@ void frmExporter::thrDoFinalExport_Run() {
     failPass(QStringLiteral("ERROR: No file to export to."));
     return;
   }
+  // What a killed export left beside its target goes before this one writes.
+  stretchCheck::removeStalePartials(fileOutputFile.Parent().NativePath());
   // The target is replaced only when the whole file has been written.
-  filePartialOutput = partialFileBeside(fileOutputFile);
+  releasePartialLock();
+  filePartialOutput = partialFileBeside(fileOutputFile, &mPartialLock);
+  if (filePartialOutput.IsNull()) {
+    failPass(QStringLiteral("ERROR: The exported file could not be created beside its target."));
+    return;
+  }
   Run(filePitchOutput, filePartialOutput, 2, QStringLiteral(".m4a"), QStringLiteral("MPEG4"),
       false);
 }
@@ -343,6 +375,7 @@ void frmExporter::Cleanup(const QString& error) {
     try {
       modReusableMethods::SimpleSwap(filePartialOutput, fileOutputFile);
       filePartialOutput = fw::FolderItem();
+      releasePartialLock();
     } catch (const fw::RuntimeException& e) {
       failPass(QStringLiteral("ERROR: The exported file could not be saved (") + e.Message() +
                QStringLiteral(")."));
@@ -386,6 +419,11 @@ void frmExporter::convertPitch() {
       failure = QStringLiteral("soundstretch ended with status %1").arg(runner.exitStatus());
     } else if (!written.isFile() || written.size() <= 44) {
       failure = QStringLiteral("soundstretch wrote no audio");
+    } else {
+      // Audio of the wrong length (silence, a cut-off file) never reaches the
+      // target: its length must be the source's at the new tempo.
+      failure =
+          stretchCheck::problem(filePitchInput.NativePath(), filePitchOutput.NativePath(), doTempo);
     }
   } catch (const fw::RuntimeException& e) {
     failure = e.Message();

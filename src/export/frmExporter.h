@@ -117,6 +117,10 @@ class frmExporter : public fw::SingleWindow<frmExporter> {
   void failPass(const QString& text);
   void failConversion(const QString& reason);
   void removeFile(fw::FolderItem& file);
+  // Gives up the lock held on the partial file.
+  void releasePartialLock();
+  // The descriptor holding the partial file locked while it is written; -1.
+  int mPartialLock = -1;
   std::unique_ptr<media::ExportPass> mPass;
   std::unique_ptr<media::ExportPass> mEndedPass;
 };

@@ -5,10 +5,14 @@
 #include "app/installedView.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
+#include "app/timecode.h"
 #include "library/playlistsListModel.h"
+#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
+
+#include <cmath>
 
 ListsView::~ListsView() = default;
 
@@ -90,6 +94,30 @@ void calcTotalTime() {
                   : trackListContents::totalSecondsOf(view);
   }
   view.showTotalTime(trackListContents::totalTimeText(view.trackCount(), seconds));
+}
+
+bool correctTrackLength(const QString& id, double seconds) {
+  if (!general::currentPlaylistDic || !std::isfinite(seconds) || seconds < 0) return false;
+  fw::Dictionary& dic = *general::currentPlaylistDic;
+  const QString key = trackFields::trackKey(id, trackFields::Field::time);
+  if (!dic.HasKey(key)) return false;
+  bool ok = false;
+  const double stored = trackListContents::lengthSeconds(dic.Value(key).toString(), &ok);
+  if (ok && std::abs(stored - seconds) <= 1.0) return false;
+  const QString time = general::getTimecode(seconds);
+  modReusableMethods::debug(QStringLiteral("Track length corrected from the audio: ") +
+                            dic.Value(key).toString() + QStringLiteral(" to ") + time);
+  dic.setValue(key, time);
+  ListsView& view = listsView::current();
+  for (int row = 0, n = view.trackCount(); row < n; ++row) {
+    if (view.trackID(row) == id) {
+      view.setTrackLength(row, time, trackListContents::lengthMicros(seconds));
+      break;
+    }
+  }
+  calcTotalTime();
+  general::boolDirty = true;
+  return true;
 }
 
 void clearSearch() {

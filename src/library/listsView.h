@@ -30,6 +30,8 @@ class ListsView : public ListedTracks {
   // selects nothing.
   virtual int selectedTrack() const = 0;
   virtual void selectTrack(int row) = 0;
+  // Row `row` shows the length `time` and counts `micros` in the total.
+  virtual void setTrackLength(int row, const QString& time, int64_t micros) = 0;
 
   // ---- the playlists list (`lstLibrary`) ----
   // Playlist rows (the package folder's name as their tag), headings and
@@ -69,6 +71,7 @@ class NoLists : public ListsView {
   void addTracks(std::vector<fw::ListBox::Row>) override {}
   int selectedTrack() const override { return -1; }
   void selectTrack(int) override {}
+  void setTrackLength(int, const QString&, int64_t) override {}
   int playlistCount() const override { return 0; }
   QString playlistTag(int) const override { return QString(); }
   void clearPlaylists() override {}
@@ -103,6 +106,11 @@ void calcTotalTime();
 // dictionary order; totalSeconds, when not negative, is the sum of their
 // lengths (else it is read from the rows).
 void populateListFromRows(std::vector<fw::ListBox::Row> rows, double totalSeconds = -1);
+// The length of track `id` is `seconds`, as its audio was decoded: when the
+// stored length is off by more than a second (or unreadable), the track's
+// entry, its row and the total take the decoded one and the playlist is
+// dirty. Whether it was corrected.
+bool correctTrackLength(const QString& id, double seconds);
 // Empties an active search (refilling the list with every track) so that a
 // following save or export sees the whole playlist.
 void clearSearch();

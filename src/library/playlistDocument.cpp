@@ -363,56 +363,42 @@ void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int ro
 // The saved document's text, written straight in the form that
 // XmlDocument::ToUtf8 gives the same document: tab indent, one element a
 // line, an empty element closed with " />", attribute values escaped
-// (& < " tab LF CR) and freed of what XML 1.0 cannot hold. Written twice in
-// one pass: as UTF-8 for the document object and as text for the file, so
-// that neither is converted from the other.
+// (& < " tab LF CR) and freed of what XML 1.0 cannot hold. Written as UTF-8
+// alone: that is what the file holds.
 class DocumentText {
  public:
-  // Starts in the buffers of the last text made, when their Text has been
-  // let go of (see Scratch); otherwise in new ones.
+  // Starts in the buffer of the last text made, when its Text has been let
+  // go of (see Scratch); otherwise in a new one.
   explicit DocumentText(qsizetype expected) {
-    Scratch& kept = scratch();
-    if (kept.utf8.isDetached() && kept.text.isDetached() && kept.utf8.capacity() >= expected &&
-        kept.utf8.capacity() <= 4 * expected + kSmall) {
-      mUtf8 = std::move(kept.utf8);
-      mText = std::move(kept.text);
+    QByteArray& kept = scratch();
+    if (kept.isDetached() && kept.capacity() >= expected &&
+        kept.capacity() <= 4 * expected + kSmall) {
+      mUtf8 = std::move(kept);
     }
-    kept = Scratch{};
+    kept = QByteArray();
     grow(expected);
   }
-  // Hands the buffers on for the next text once this one's Text is gone.
-  ~DocumentText() {
-    Scratch& kept = scratch();
-    kept.utf8 = std::move(mUtf8);
-    kept.text = std::move(mText);
-  }
+  // Hands the buffer on for the next text once this one's Text is gone.
+  ~DocumentText() { scratch() = std::move(mUtf8); }
   DocumentText(const DocumentText&) = delete;
   DocumentText& operator=(const DocumentText&) = delete;
 
   void raw(const char* text) {
     const qsizetype n = static_cast<qsizetype>(std::strlen(text));
     room(n);
-    for (qsizetype i = 0; i < n; ++i) {
-      mU8[mN8++] = text[i];
-      mU16[mN16++] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-    }
+    std::memcpy(mU8 + mN8, text, static_cast<size_t>(n));
+    mN8 += n;
   }
   void attribute(const char* name, QStringView value) {
     const qsizetype nameLength = static_cast<qsizetype>(std::strlen(name));
-    // Worst case per UTF-16 unit: 6 units ("&quot;").
+    // Worst case per UTF-16 unit: 6 bytes ("&quot;").
     room(nameLength + 4 + 6 * value.size());
     char* p = mU8 + mN8;
-    char16_t* q = mU16 + mN16;
     *p++ = ' ';
-    *q++ = u' ';
-    for (qsizetype i = 0; i < nameLength; ++i) {
-      *p++ = name[i];
-      *q++ = static_cast<char16_t>(name[i]);
-    }
+    std::memcpy(p, name, static_cast<size_t>(nameLength));
+    p += nameLength;
     *p++ = '=';
     *p++ = '"';
-    *q++ = u'=';
-    *q++ = u'"';
     const char16_t* s = value.utf16();
     const char16_t* end = s + value.size();
     while (s < end) {
@@ -420,31 +406,29 @@ class DocumentText {
       if (u >= 0x20 && u < 0x80) {
         switch (u) {
           case '&':
-            put(p, q, "&amp;");
+            put(p, "&amp;");
             break;
           case '<':
-            put(p, q, "&lt;");
+            put(p, "&lt;");
             break;
           case '"':
-            put(p, q, "&quot;");
+            put(p, "&quot;");
             break;
           default:
             *p++ = static_cast<char>(u);
-            *q++ = u;
         }
       } else if (u < 0x20) {
         // unwritableUnit: any other control character is dropped.
         if (u == 0x09) {
-          put(p, q, "&#09;");
+          put(p, "&#09;");
         } else if (u == 0x0A) {
-          put(p, q, "&#10;");
+          put(p, "&#10;");
         } else if (u == 0x0D) {
-          put(p, q, "&#13;");
+          put(p, "&#13;");
         }  // any other control character is dropped
       } else if (u < 0x800) {
         *p++ = static_cast<char>(0xC0 | (u >> 6));
         *p++ = static_cast<char>(0x80 | (u & 0x3F));
-        *q++ = u;
       } else if (u >= 0xD800 && u < 0xE000) {
         // A surrogate pair is one four-byte character; an unpaired half is dropped.
         if (u < 0xDC00 && s < end && *s >= 0xDC00 && *s < 0xE000) {
@@ -454,71 +438,53 @@ class DocumentText {
           *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
           *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
           *p++ = static_cast<char>(0x80 | (c & 0x3F));
-          *q++ = u;
-          *q++ = *s++;
+          ++s;
         }
       } else if (!unwritableUnit(u)) {
         *p++ = static_cast<char>(0xE0 | (u >> 12));
         *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         *p++ = static_cast<char>(0x80 | (u & 0x3F));
-        *q++ = u;
       }
     }
     *p++ = '"';
-    *q++ = u'"';
     mN8 = p - mU8;
-    mN16 = q - mU16;
   }
   QByteArray utf8() {
     mUtf8.truncate(mN8);
     return mUtf8;
-  }
-  QString text() {
-    mText.truncate(mN16);
-    return mText;
   }
 
  private:
   // The text of a large playlist runs to tens of megabytes: above the size
   // from which the allocator maps fresh memory for each request and unmaps
   // it on release, so that making it anew for every save costs one page
-  // fault for every 4 KiB written. The buffers of the last text are kept
-  // (on each thread) and written over by the next, as long as nothing else
-  // still holds them (a Text shares them, it does not copy) and they are not
-  // far larger than needed. kSmall: below it, size never decides.
-  struct Scratch {
-    QByteArray utf8;
-    QString text;
-  };
+  // fault for every 4 KiB written. The buffer of the last text is kept (on
+  // each thread) and written over by the next, as long as nothing else still
+  // holds it (a Text shares it, it does not copy) and it is not far larger
+  // than needed. kSmall: below it, size never decides.
   static constexpr qsizetype kSmall = 1 << 20;
-  static Scratch& scratch() {
-    thread_local Scratch kept;
+  static QByteArray& scratch() {
+    thread_local QByteArray kept;
     return kept;
   }
 
-  static void put(char*& p, char16_t*& q, const char* escape) {
+  static void put(char*& p, const char* escape) {
     for (; *escape; ++escape) {
       *p++ = *escape;
-      *q++ = static_cast<char16_t>(*escape);
     }
   }
   void room(qsizetype n) {
-    if (mN8 + 4 * n > mUtf8.size() || mN16 + n > mText.size()) {
+    if (mN8 + 4 * n > mUtf8.size()) {
       grow(2 * (mUtf8.size() + 4 * n));
     }
   }
   void grow(qsizetype size) {
     mUtf8.resize(size);
-    mText.resize(size);
     mU8 = mUtf8.data();
-    mU16 = reinterpret_cast<char16_t*>(mText.data());
   }
   QByteArray mUtf8;
-  QString mText;
   char* mU8 = nullptr;
-  char16_t* mU16 = nullptr;
   qsizetype mN8 = 0;
-  qsizetype mN16 = 0;
 };
 
 }  // namespace
@@ -914,7 +880,7 @@ Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuar
   out.attribute("columns", QString::fromLatin1(playlistKeys::kDocumentColumns));
   if (rows == 0) {
     out.raw(" />\n");
-    return {out.utf8(), out.text()};
+    return {out.utf8()};
   }
   out.raw(">\n");
   if (progress) {
@@ -931,7 +897,7 @@ Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuar
     out.raw(" />\n");
   }
   out.raw("</playlist>\n");
-  return {out.utf8(), out.text()};
+  return {out.utf8()};
 }
 
 void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const ListedTracks& list,

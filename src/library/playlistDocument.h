@@ -65,11 +65,11 @@ std::unique_ptr<fw::Dictionary> readText(fw::XmlDocument& doc, const QByteArray&
                                          const TrackSink& onTrack = {});
 
 // The saved document of every row of list (in list order) and dic: the text
-// that is written to index.xml, and the same as UTF-8. Raises KeyNotFoundException when
+// that is written to index.xml, as UTF-8. Raises KeyNotFoundException when
 // dic lacks "id", "name" or a row's ".bass"/".treble".
 struct Text {
   QByteArray utf8;
-  QString text;
+  QString text() const { return QString::fromUtf8(utf8); }
 };
 Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress);
 

@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
@@ -16,6 +18,12 @@
 #include "platform/framework/ListBox.h"
 
 namespace playlistPaste {
+
+namespace {
+
+const QString kKeptPrefix = QStringLiteral("clipboard-");
+
+}  // namespace
 
 bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
                  const fw::FolderItem& temp, const QSet<QString>* onlyNames) {
@@ -42,7 +50,7 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
   if (moved.isEmpty()) {
     return true;
   }
-  const QString keep = temp.NativePath() + QStringLiteral("/clipboard-") +
+  const QString keep = temp.NativePath() + QLatin1Char('/') + kKeptPrefix +
                        QString::number(QDateTime::currentMSecsSinceEpoch());
   if (!QDir().mkpath(keep + QStringLiteral("/Media"))) {
     return false;
@@ -72,6 +80,41 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
     clipboard.setValue(trackFields::playlistFolderKey(key), keep);
   }
   return true;
+}
+
+QStringList keptFolders(const fw::Dictionary& tracks, const fw::FolderItem& temp) {
+  const QString tempPath = QDir::cleanPath(temp.NativePath());
+  QStringList folders;
+  for (const QString& key : tracks.Keys()) {
+    if (key.contains(QLatin1Char('.'))) {
+      continue;
+    }
+    const QString folder =
+        QDir::cleanPath(tracks.Lookup(trackFields::playlistFolderKey(key), QString()).toString());
+    const QFileInfo info(folder);
+    if (!folder.isEmpty() && info.fileName().startsWith(kKeptPrefix) &&
+        QDir::cleanPath(info.path()) == tempPath && !folders.contains(folder)) {
+      folders << folder;
+    }
+  }
+  return folders;
+}
+
+void releaseKeptMedia(const fw::Dictionary& before, const fw::Dictionary* after,
+                      const fw::FolderItem& temp) {
+  const QStringList used = after != nullptr ? keptFolders(*after, temp) : QStringList();
+  for (const QString& folder : keptFolders(before, temp)) {
+    if (used.contains(folder)) {
+      continue;
+    }
+    int code = 0;
+    if (modReusableMethods::removeTree(fw::FolderItem(folder), &code)) {
+      modReusableMethods::debug(QStringLiteral("Kept media released: ") + folder);
+    } else {
+      modReusableMethods::debug(QStringLiteral("Could not release kept media: %1 (%2)")
+                                    .arg(folder, QString::number(code)));
+    }
+  }
 }
 
 void liblistPaste(fw::ListBox& lib, const QString& cutListName,

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,15 @@ namespace playlistPaste {
 // are followed. False (the clipboard unchanged) when a copy failed.
 bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
                  const fw::FolderItem& temp, const QSet<QString>* onlyNames = nullptr);
+
+// The folders under `temp` in which keepMediaOf kept media for `tracks`.
+QStringList keptFolders(const fw::Dictionary& tracks, const fw::FolderItem& temp);
+
+// Removes the folders under `temp` in which media were kept for `before`
+// (keepMediaOf's) that `after` (when given) does not take its media from: the
+// tracks that needed them are gone or pasted.
+void releaseKeptMedia(const fw::Dictionary& before, const fw::Dictionary* after,
+                      const fw::FolderItem& temp);
 
 // liblistPaste: with general::strLastCopy "playlist" the tracks are pasted
 // into the open playlist (paste); otherwise a playlist named cutListName (or

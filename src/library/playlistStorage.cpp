@@ -5,6 +5,7 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "library/frmProgress.h"
+#include "library/importJournal.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
 #include "library/trackFields.h"
@@ -185,9 +186,13 @@ bool openDocument(const fw::FolderItem& f) {
     general::currentPlaylistFile = f;
     general::currentPlaylistDic = read.dic;
     general::populateListFromRows(std::move(read.rows), read.totalSeconds);
-    // The text of the document, and any playlist open before, are gone.
-    fw::ReleaseFreeMemory();
+    // The text of the document, and any playlist open before, are gone: their pages go
+    // back once the program is idle, so that a save or another open right after finds
+    // them still there.
+    fw::ReleaseFreeMemoryWhenIdle();
     general::boolDirty = false;
+    // Copies of an import that ended before its save are not left unlisted.
+    importJournal::recover(f.Parent(), *general::currentPlaylistDic);
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());
     general::currentPlaylist.reset();
@@ -198,6 +203,34 @@ bool openDocument(const fw::FolderItem& f) {
 }
 
 }  // namespace playlistStorage
+
+namespace {
+
+// The document text's declaration and root element alone, closed at once: what the
+// document object keeps of a saved text, read from it without reading over every track.
+// The root's start tag ends at the first '>' outside an attribute value (a value holds
+// no '"' but as an entity). A text that does not have that form is given back whole.
+QByteArray rootElementOf(const QByteArray& utf8) {
+  const qsizetype root = utf8.indexOf("<playlist");
+  if (root < 0) {
+    return utf8;
+  }
+  bool quoted = false;
+  for (qsizetype i = root; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '>' && !quoted) {
+      if (utf8[i - 1] == '/') {
+        return utf8.left(i + 1);  // an empty root element
+      }
+      return utf8.left(i + 1) + "</playlist>\n";
+    }
+  }
+  return utf8;
+}
+
+}  // namespace
 
 namespace general {
 
@@ -254,10 +287,11 @@ bool savePlaylistNew(const fw::FolderItem& target) {
   // was written.
   const playlistDocument::Text saved = playlistDocument::text(
       *general::currentPlaylistDic, listsView::current(), sheet.active() ? &sheet : nullptr);
-  doc->LoadXml(saved.utf8);
+  doc->LoadXml(rootElementOf(saved.utf8));
   doc->KeepRootOnly();
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
   const bool written = modReusableMethods::bytesToFile(target, saved.utf8);
+  fw::ReleaseFreeMemoryWhenIdle();
   sheet.close();
   if (!written) {
     fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));

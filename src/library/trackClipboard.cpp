@@ -471,6 +471,15 @@ void keepClipboardMedia(const fw::FolderItem& working) {
   }
 }
 
+void replaceClipboard(std::shared_ptr<fw::Dictionary> clip) {
+  std::shared_ptr<fw::Dictionary> before = std::move(general::clipboardPlaylist);
+  general::clipboardPlaylist = std::move(clip);
+  if (before && before.use_count() == 1) {
+    playlistPaste::releaseKeptMedia(*before, general::clipboardPlaylist.get(),
+                                    general::tempFolder());
+  }
+}
+
 QString openPackageFolder() {
   return QDir::cleanPath(general::currentPlaylistFile.Parent().NativePath());
 }

@@ -96,6 +96,11 @@ int rowAfterRemoval(int row, const std::vector<int>& removed);
 // a folder under the data folder's Temp, so a later paste still finds them.
 void keepClipboardMedia(const fw::FolderItem& working);
 
+// `clip` becomes the clipboard (general::clipboardPlaylist). The folders in
+// which media were kept for the clipboard it replaces go, unless the new one
+// takes its media from them or someone else still holds the old one.
+void replaceClipboard(std::shared_ptr<fw::Dictionary> clip);
+
 // The package folder of the open playlist (the folder of its index.xml), as
 // the clipboard names it.
 QString openPackageFolder();

@@ -23,9 +23,15 @@ QString keyOf(const QString& id, int column) {
   }
 }
 
+namespace {
+
+bool blankTitle(int column, const QString& text) { return column == 1 && text.trimmed().isEmpty(); }
+
+}  // namespace
+
 bool writeBack(fw::Dictionary& dic, const QString& id, int column, const QString& text) {
   const QString key = keyOf(id, column);
-  if (key.isEmpty() || !general::isTrackKey(id) || !dic.HasKey(id)) {
+  if (key.isEmpty() || !general::isTrackKey(id) || !dic.HasKey(id) || blankTitle(column, text)) {
     return false;
   }
   const QVariant* stored = dic.find(key);
@@ -36,6 +42,15 @@ bool writeBack(fw::Dictionary& dic, const QString& id, int column, const QString
   dic.setValue(key, text);
   general::boolDirty = true;
   return true;
+}
+
+QString committedText(const fw::Dictionary& dic, const QString& id, int column,
+                      const QString& text) {
+  if (!blankTitle(column, text) || !general::isTrackKey(id)) {
+    return text;
+  }
+  const QVariant* stored = dic.find(id);
+  return stored != nullptr ? stored->toString() : text;
 }
 
 }  // namespace trackEdit

@@ -20,8 +20,15 @@ QString keyOf(const QString& id, int column);
 // Stores an edited cell's text under its key when it differs from the stored
 // text, letter case included (a title corrected from "yesterday" to
 // "Yesterday" is kept), and marks the playlist changed. False when nothing
-// was stored: another column, a track no longer in dic, or the same text.
+// was stored: another column, a track no longer in dic, the same text, or a
+// title left empty (or only blanks): no edit leaves a track without a title.
 bool writeBack(fw::Dictionary& dic, const QString& id, int column, const QString& text);
+
+// What cell `column` of track `id` shows once an edit of it to `text` is
+// committed: `text`, except for an empty or blank title, which gives way to
+// the stored one.
+QString committedText(const fw::Dictionary& dic, const QString& id, int column,
+                      const QString& text);
 
 }  // namespace trackEdit
 

@@ -91,6 +91,38 @@ inline constexpr FieldSpec kFields[] = {
 
 inline constexpr int kCount = static_cast<int>(std::size(kFields));
 
+// The range a numeric field's value is kept in, as the settings sidebar and
+// the timecode hold them: semitones -24 to +24, cents -99 to +99, tempo 25 to
+// 200 and volume and balance 0 to 100 (percent), each bass and treble band 0
+// to 2400, a length 0 up to 99:59:59.999 (kLongestTime). A loop edge is -1
+// (unset) or a time within the track. Fields without a number have none (has
+// is false).
+struct Range {
+  bool has = false;
+  double low = 0, high = 0;
+};
+inline constexpr double kLongestTime = 359999.999;
+constexpr Range rangeOf(Field f) {
+  switch (f) {
+    case Field::semi:
+      return {true, -24, 24};
+    case Field::cent:
+      return {true, -99, 99};
+    case Field::tempo:
+      return {true, 25, 200};
+    case Field::volume:
+    case Field::balance:
+      return {true, 0, 100};
+    case Field::bass:
+    case Field::treble:
+      return {true, 0, 2400};
+    case Field::time:
+      return {true, 0, kLongestTime};
+    default:
+      return {};
+  }
+}
+
 // The row of a field.
 constexpr int indexOf(Field f) { return static_cast<int>(f); }
 constexpr const FieldSpec& spec(Field f) { return kFields[indexOf(f)]; }

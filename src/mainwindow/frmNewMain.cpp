@@ -7,6 +7,7 @@
 #include "app/modPrefs.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
+#include "app/runningCopy.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/shortcutKeys.h"
 #include "audio/core/frmPlayer.h"
@@ -79,6 +80,7 @@ void frmNewMain::openLibraryFolder() {
       if (token) {
         general::fileLibrary = library;
         general::libaccesstoken = std::move(token);
+        runningCopy::claimLibrary();
         return;
       }
     }
@@ -90,6 +92,7 @@ void frmNewMain::openLibraryFolder() {
   general::fileLibrary = general::defaultLibraryFolder();
   general::checkCreateFolders();  // the bookmark is of the folder, as every other one of it
   general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
+  runningCopy::claimLibrary();
 }
 
 void frmNewMain::Event_Open() {

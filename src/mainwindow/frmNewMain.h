@@ -474,6 +474,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void addTracks(std::vector<fw::ListBox::Row> rows) override;
   int selectedTrack() const override { return lstNewPlaylist.ListIndex(); }
   void selectTrack(int row) override { lstNewPlaylist.setListIndex(row); }
+  void setTrackLength(int row, const QString& time, int64_t micros) override;
   int playlistCount() const override { return lstLibrary.RowCount(); }
   QString playlistTag(int row) const override { return lstLibrary.CellTag(row, 0).toString(); }
   void clearPlaylists() override;

@@ -138,7 +138,7 @@ void frmNewMain::PlaylistCopy() {
   std::shared_ptr<fw::Dictionary> clip = trackClipboard::copy(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
   if (clip) {
-    general::clipboardPlaylist = std::move(clip);
+    trackClipboard::replaceClipboard(std::move(clip));
     general::strLastCopy = QStringLiteral("playlist");
     cutListName.clear();
     modReusableMethods::debug(
@@ -158,7 +158,7 @@ void frmNewMain::PlaylistCut() {
   if (!clip) {
     return;
   }
-  general::clipboardPlaylist = std::move(clip);
+  trackClipboard::replaceClipboard(std::move(clip));
   general::strLastCopy = QStringLiteral("playlist");
   cutListName.clear();
   modReusableMethods::debug(

@@ -7,6 +7,7 @@
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "library/listsView.h"
 #include "library/menuState.h"
 #include "library/progressHost.h"
 #include "library/trackDrops.h"
@@ -78,5 +79,8 @@ void frmNewMain::importFileArray() {
   if (general::arrayImport.empty() || frmImport::existing() != nullptr) {
     return;
   }
+  // The tracks join the whole list: a search showing some of it ends first,
+  // so that the field and the rows agree.
+  general::clearSearch();
   frmImport::instance().ShowModalWithin(*this);
 }

@@ -49,8 +49,10 @@ bool frmNewMain::_FilePreferences_Action() {
 }
 
 bool frmNewMain::_FileExportPlaylist_Action() {
-  const fw::FolderItem target =
-      fw::showSaveFileDialog(QStringLiteral("*.cvpp"), QStringLiteral("Playlist.cvpp"));
+  // The dialog names the package so that Import Playlist takes it back (".cvpp"
+  // added when the name lacks it), and takes an existing package as the target.
+  const fw::FolderItem target = fw::showSaveFileDialog(
+      QStringLiteral("*.cvpp"), QStringLiteral("Playlist.cvpp"), QString(), QStringLiteral("cvpp"));
   if (!target.IsValid()) {
     return true;  // cancelled
   }
@@ -135,6 +137,11 @@ void frmNewMain::createNewFromSelection() {
                    {QStringLiteral("OK")}, widget());
     return;
   }
+  // Once pasted (or refused), the files kept for the selection are needed no more.
+  struct ReleaseAtEnd {
+    const fw::Dictionary& tracks;
+    ~ReleaseAtEnd() { playlistPaste::releaseKeptMedia(tracks, nullptr, general::tempFolder()); }
+  } releaseAtEnd{*tracks};
   const int rowsBefore = lstLibrary.RowCount();
   general::createNewPlaylist(QStringLiteral("New From Selection"));
   if (lstLibrary.RowCount() == rowsBefore) {
@@ -145,7 +152,14 @@ void frmNewMain::createNewFromSelection() {
 }
 
 bool frmNewMain::_HelpCantavoPlusHelp_Action() {
-  sys::ShowURL(makersWebServer::pageURL(makersWebServer::Page::help));
+  const QString address = makersWebServer::pageURL(makersWebServer::Page::help);
+  if (!sys::ShowURL(address)) {
+    // No browser took the page: the user still learns where it is.
+    fw::MessageBox(QString(),
+                   QStringLiteral("No web browser could open the help page. You can read it at:") +
+                       QStringLiteral("\n\n") + address,
+                   {QStringLiteral("OK")}, widget());
+  }
   return true;
 }
 

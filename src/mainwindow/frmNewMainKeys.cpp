@@ -1,6 +1,7 @@
 // The main window's keyboard shortcuts: a key no control took, matched against the
 // shortcut table (src/app/shortcutTable.h) and run.
 #include "app/general.h"
+#include "app/modReusableMethods.h"
 #include "app/shortcutTable.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
@@ -18,6 +19,9 @@ bool frmNewMain::Event_KeyDown(const QString& key) {
   }
   const shortcuts::Match m = shortcuts::match(key);
   if (!m.taken) return false;
+  // In debug mode the log tells which key ran a shortcut (the desktop tests read it).
+  modReusableMethods::debug(QStringLiteral("Shortcut key: ") +
+                            QString::number(shortcuts::keyCode(key)));
   runShortcut(static_cast<int>(m.command), m.loop);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "audio/core/playerModule.h"
+#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "library/trackOrder.h"
 #include "library/trackPlay.h"
@@ -75,6 +76,11 @@ void frmNewMain::setupTrackListColumns() {
   }
   lstNewPlaylist.SetFocus();
   lstNewPlaylist.setSortedColumn(-1);
+}
+
+void frmNewMain::setTrackLength(int row, const QString& time, int64_t micros) {
+  lstNewPlaylist.setCell(row, trackFields::spec(trackFields::Field::time).listCell, time);
+  lstNewPlaylist.setRowAmount(row, micros);
 }
 
 void frmNewMain::showTotalTime(const QString& text) {
@@ -221,8 +227,17 @@ void frmNewMain::tmrEditLine_Action() {
 
 void frmNewMain::lstNewPlaylist_CellAction(int row, int column) {
   if (general::currentPlaylistDic && row >= 0 && row < lstNewPlaylist.RowCount()) {
-    trackEdit::writeBack(*general::currentPlaylistDic, lstNewPlaylist.CellTag(row, 0).toString(),
-                         column, lstNewPlaylist.Cell(row, column));
+    const fw::Dictionary& dic = *general::currentPlaylistDic;
+    const QString id = lstNewPlaylist.CellTag(row, 0).toString();
+    const QString typed = lstNewPlaylist.Cell(row, column);
+    // A title erased (Backspace on the selected text, then Return) keeps the
+    // title it had.
+    const QString kept = trackEdit::committedText(dic, id, column, typed);
+    if (kept != typed) {
+      lstNewPlaylist.setCell(row, column, kept);
+      modReusableMethods::debug(QStringLiteral("Empty title not taken: kept \"%1\"").arg(kept));
+    }
+    trackEdit::writeBack(*general::currentPlaylistDic, id, column, kept);
   }
   lstNewPlaylist.setEnableDragReorder(true);
 }

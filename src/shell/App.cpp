@@ -3,6 +3,7 @@
 #include "app/general.h"
 #include "app/mainWindowView.h"
 #include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
 #include "audio/core/Waveform.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/DialogGateway.h"
@@ -52,6 +53,10 @@ void App::Event_Open() {
   Randomizer->setSeed(fw::Ticks());
   step("loadPrefs");
   general::loadPrefs();
+  step("cleanTemp");
+  // What a run that was killed left in Temp (the export's work files) goes
+  // now, not only at the next clean quit.
+  modReusableMethods::cleanTemp();
   step("populateEQPrefs");
   general::populateEQPrefs();  // drops the presets loadPrefs appended; upgradePrefs puts them back
                                // behind

@@ -91,7 +91,11 @@ fw::FolderItem sourceOf(const fw::FolderItem& queued, QString* reason) {
   const QByteArray path = QFile::encodeName(queued.NativePath());
   struct stat link {};
   if (::lstat(path.constData(), &link) != 0) {
-    *reason = QStringLiteral("no such file");
+    // A name whose bytes were no UTF-8 reaches us with replacement characters
+    // in their place, and names no file any more.
+    *reason = queued.NativePath().contains(QChar::ReplacementCharacter)
+                  ? kUnreadableName
+                  : QStringLiteral("no such file");
     return {};
   }
   QString resolved = queued.NativePath();
@@ -147,7 +151,8 @@ void enterTrack(fw::Dictionary& dic, const NewTrack& track) {
 }
 
 Outcome importFile(const fw::FolderItem& queued, fw::Dictionary& dic, const fw::FolderItem& media,
-                   const std::function<void()>& yield) {
+                   const std::function<void()>& yield,
+                   const std::function<void(const QString& copyName)>& beforeCopy) {
   if (!queued.IsValid()) {
     return {};  // an entry without a file is passed over
   }
@@ -202,6 +207,7 @@ Outcome importFile(const fw::FolderItem& queued, fw::Dictionary& dic, const fw::
   }
   const QString destination = media.NativePath() + QLatin1Char('/') + copyName;
   modReusableMethods::debug(QStringLiteral("Copying audio file to: ") + destination);
+  if (beforeCopy) beforeCopy(copyName);
   const int copied = packageCopy::copyFile(source.NativePath(), destination);
   if (copied != 0) {
     QFile::remove(destination);
@@ -225,6 +231,15 @@ QString refusedMessage(const QString& errorList) {
          errorList + eol +
          QStringLiteral(
              "They do not appear to be audio files, or are protected with DRM and cannot be read.");
+}
+
+QString unreadableNamesMessage(const QString& nameList) {
+  const QString eol = QStringLiteral("\n");
+  return QStringLiteral(
+             "The names of the following files cannot be read, so they can not be "
+             "added to the playlist: ") +
+         eol + eol + nameList + eol +
+         QStringLiteral("Rename them with letters of your language and add them again.");
 }
 
 }  // namespace audioImport

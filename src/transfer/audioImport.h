@@ -23,10 +23,15 @@ namespace audioImport {
 // always has three decimals, so it never equals this.
 inline const QString kRefusedTime = QStringLiteral("00:00:00.01");
 
+// Why a file whose name is no text the system's encoding reads (bytes that
+// are not UTF-8) is not added: its name as given cannot reach the file.
+inline const QString kUnreadableName = QStringLiteral("its name cannot be read");
+
 // What a queued file is read from, decided before anything opens it: the file
 // itself when it is a regular file, the regular file a symbolic link leads to;
 // anything else (a folder, a FIFO, a device, a socket, a missing file, a link
-// to one of them) gives an invalid item and *reason.
+// to one of them) gives an invalid item and *reason (kUnreadableName for a
+// name that stood for bytes that are no text).
 fw::FolderItem sourceOf(const fw::FolderItem& queued, QString* reason);
 
 // The lower-cased text after the last "." of a file name, or "Audio" when
@@ -71,13 +76,19 @@ struct Outcome {
 // whose copy fails (a partial copy is removed). Nothing is entered or left in
 // `media` for a refused file. Sets general::strLastImport to the title once
 // the file has passed the playability check. `yield` runs between identifier
-// draws.
+// draws; `beforeCopy`, when set, is given the copy's file name just before the
+// copy is written.
 Outcome importFile(const fw::FolderItem& queued, fw::Dictionary& dic, const fw::FolderItem& media,
-                   const std::function<void()>& yield = {});
+                   const std::function<void()>& yield = {},
+                   const std::function<void(const QString& copyName)>& beforeCopy = {});
 
 // The message that names the refused files: the heading, an empty line, the
 // list (each entry ended by a line end), an empty line and the closing
 // sentence.
 QString refusedMessage(const QString& errorList);
+// The message that names the files refused for kUnreadableName (each entry
+// ended by a line end): their names cannot be read, nothing is said of their
+// contents.
+QString unreadableNamesMessage(const QString& nameList);
 
 }  // namespace audioImport

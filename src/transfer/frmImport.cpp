@@ -2,8 +2,10 @@
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "library/importJournal.h"
 #include "library/listsView.h"
 #include "library/menuState.h"
+#include "library/playlistStorage.h"
 #include "library/progressHost.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
@@ -28,6 +30,8 @@ frmImport::frmImport() {
   PushButton1.Action = [this] { PushButton1_Action(); };
   tmrImport.Action = [this] { tmrImport_Action(); };
 }
+
+frmImport::~frmImport() = default;
 
 void frmImport::Event_Open() {
   modReusableMethods::debug(QStringLiteral("Importer opened"));
@@ -70,12 +74,19 @@ void frmImport::runImport() {
     media.CreateAsFolder();
   }
   const auto yield = [] { progressHost::yieldOnce(); };
+  // Each copy is named in the package's journal before it is written, until
+  // the document listing it is saved (updateMain).
+  mJournal = std::make_unique<importJournal::Journal>(general::currentPlaylistFile.Parent());
+  const auto noteCopy = [this](const QString& copyName) { mJournal->note(copyName); };
   // The queue's length is read again before each file.
   for (size_t position = 0; position < general::arrayImport.size(); ++position) {
     const fw::FolderItem queued = general::arrayImport[position];
     const audioImport::Outcome outcome =
-        audioImport::importFile(queued, *general::currentPlaylistDic, media, yield);
-    if (outcome.kind == audioImport::Outcome::Refused) {
+        audioImport::importFile(queued, *general::currentPlaylistDic, media, yield, noteCopy);
+    if (outcome.kind == audioImport::Outcome::Refused &&
+        outcome.reason == audioImport::kUnreadableName) {
+      mUnreadableNames += outcome.name + QLatin1Char('\n');
+    } else if (outcome.kind == audioImport::Outcome::Refused) {
       general::importError += outcome.name + QLatin1Char('\n');
     } else if (outcome.kind == audioImport::Outcome::Added) {
       Label1.setText(general::strLastImport);
@@ -98,8 +109,16 @@ void frmImport::updateMain() {
     general::populateListFromDic();
   }
   general::boolDirty = true;
+  saveImported();
+  QStringList messages;
   if (!general::importError.isEmpty()) {
-    const QString message = audioImport::refusedMessage(general::importError);
+    messages << audioImport::refusedMessage(general::importError);
+  }
+  if (!mUnreadableNames.isEmpty()) {
+    messages << audioImport::unreadableNamesMessage(mUnreadableNames);
+    mUnreadableNames.clear();
+  }
+  for (const QString& message : messages) {
     if (shutdownRequested()) {
       modReusableMethods::debug(message);  // nobody is there to answer a box
     } else {
@@ -109,6 +128,31 @@ void frmImport::updateMain() {
   general::enableMenus();
   mFinished = true;
   Close();
+}
+
+void frmImport::saveImported() {
+  // The imported tracks are saved with their copies at once: a crash later
+  // loses neither (nor leaves copies that nothing lists). Saved without a
+  // second sheet over this one; a failed save has told the user, the playlist
+  // stays dirty and the journal stays for the next open.
+  if (!listsView::installed() || !general::currentPlaylistDic ||
+      !general::currentPlaylistFile.IsValid()) {
+    return;
+  }
+  general::intQuietSave = true;
+  bool saved = false;
+  try {
+    saved = general::savePlaylistNew(general::currentPlaylistFile);
+  } catch (...) {
+    general::intQuietSave = false;
+    throw;
+  }
+  general::intQuietSave = false;
+  if (saved) {
+    general::boolDirty = false;
+    if (mJournal) mJournal->finish();
+  }
+  mJournal.reset();
 }
 
 void frmImport::endAfterFailure() noexcept {
@@ -121,6 +165,11 @@ void frmImport::endAfterFailure() noexcept {
     // The failure that ended the import is reported; this one would hide it.
   }
   general::boolDirty = true;
+  try {
+    saveImported();
+  } catch (...) {
+  }
+  mJournal.reset();
   general::enableMenus();
   mFinished = true;
   try {

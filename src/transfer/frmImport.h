@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
+#include <memory>
 
 #include "platform/framework/Design.h"
 #include "platform/framework/SingleWindow.h"
@@ -8,6 +11,10 @@
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/ProgressBar.h"
 #include "platform/framework/widgets/PushButton.h"
+
+namespace importJournal {
+class Journal;
+}
 
 // The track import sheet: shown modally within the main window while the files
 // queued in general::arrayImport are added to the open playlist.
@@ -18,7 +25,8 @@
 //                  Label1 and ProgressBar1 redrawn after each added file, one
 //                  turn of the event loop after every file (Cancel, repaints)
 //   end/cancel ──> queue emptied, updateMain: track list rebuilt, playlist
-//                  dirty, the refused files named, menu bar on, sheet closed
+//                  saved (the package's import journal removed once it is),
+//                  the refused files named, menu bar on, sheet closed
 //
 // Every way out of the import, an unexpected failure included, empties the
 // queue, rebuilds the list, switches the menu bar on and closes the sheet. A
@@ -68,6 +76,7 @@ class frmImport : public fw::SingleWindow<frmImport> {
   void Event_Close() override;
   void runImport();
   void updateMain();
+  ~frmImport() override;
 
  protected:
   frmImport();
@@ -75,6 +84,13 @@ class frmImport : public fw::SingleWindow<frmImport> {
  private:
   // What updateMain does, after a failure: nothing may escape from here.
   void endAfterFailure() noexcept;
+  // Saves the playlist with the imported tracks; the journal goes once saved.
+  void saveImported();
+  // The copies of the running import, named before each is written.
+  std::unique_ptr<importJournal::Journal> mJournal;
+  // The refused files whose names cannot be read, one a line: told apart
+  // from those that are no audio.
+  QString mUnreadableNames;
   // The import has ended: the sheet may close.
   bool mFinished = false;
 };

@@ -4,7 +4,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/dataFolders.h"
 #include "app/general.h"
@@ -16,6 +18,7 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/trackFields.h"
 #include "platform/media/AudioProbe.h"
 #include "transfer/audioImport.h"
 
@@ -63,18 +66,29 @@ QString bands(double n, bool bass) {
               : QStringList{outer, mid, a, a, a}.join(QLatin1Char(','));
 }
 
-// A loop edge as stored, or "-1" when it is no finite number (the document
-// keeps loop edges as numbers).
+// A value held within a field's range (NaN reads as 0 first).
+double clampTo(double x, trackFields::Field f) {
+  const trackFields::Range range = trackFields::rangeOf(f);
+  return std::clamp(std::isnan(x) ? 0.0 : x, range.low, range.high);
+}
+
+// A loop edge as stored: -1 when it is unset, no finite number or negative;
+// an edge past the longest time a track can have is put there. (The length a
+// version-1 file claims is not checked against its audio, so an edge past it
+// is kept: the player holds edges within what it decodes.)
 QString loopEdge(const QString& text) {
   bool ok = false;
   const double v = text.toDouble(&ok);
-  return ok && std::isfinite(v) ? text : QStringLiteral("-1");
+  if (!ok || !std::isfinite(v) || v < 0) return QStringLiteral("-1");
+  return v <= trackFields::kLongestTime ? text : QString::number(trackFields::kLongestTime, 'f', 3);
 }
 
 QString escaped(const QString& value) {
   QString out;
   out.reserve(value.size());
-  for (const QChar c : value) {
+  const qsizetype n = value.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = value.at(i);
     switch (c.unicode()) {
       case '&':
         out += QLatin1String("&amp;");
@@ -88,9 +102,19 @@ QString escaped(const QString& value) {
       case '"':
         out += QLatin1String("&quot;");
         break;
+      case 0xFFFE:
+      case 0xFFFF:
+        break;  // no character of XML 1.0
       default:
-        // Control characters have no place in an XML 1.0 document.
-        out += c.unicode() < 0x20 ? QChar(u' ') : c;
+        if (c.isHighSurrogate() && i + 1 < n && value.at(i + 1).isLowSurrogate()) {
+          out += c;
+          out += value.at(++i);
+        } else if (c.isSurrogate()) {
+          // half a pair: no character of XML 1.0
+        } else {
+          // Control characters have no place in an XML 1.0 document.
+          out += c.unicode() < 0x20 ? QChar(u' ') : c;
+        }
     }
   }
   return out;
@@ -198,16 +222,36 @@ QString typeOf(const QString& name) {
   return kAudioExtensions.contains(extension) ? extension : QStringLiteral("Audio");
 }
 
+double numberOf(const QString& line) {
+  QStringView rest(line);
+  double sign = 1;
+  if (rest.startsWith(u'-') || rest.startsWith(u'+')) {
+    sign = rest.startsWith(u'-') ? -1 : 1;
+    rest = rest.mid(1);
+  }
+  if (rest.startsWith(QLatin1String("nan"), Qt::CaseInsensitive)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  if (rest.startsWith(QLatin1String("inf"), Qt::CaseInsensitive)) {
+    return sign * std::numeric_limits<double>::infinity();
+  }
+  return leadingNumber(line);
+}
+
 bool convertedValues(const Record& r, QList<std::pair<QString, QString>>* values) {
-  const double length = leadingNumber(r.length);
-  if (!std::isfinite(length) || length < 0) {
+  using trackFields::Field;
+  const double claimed = numberOf(r.length);
+  if (!std::isfinite(claimed) || claimed < 0) {
     return false;
   }
+  const double length = std::min(claimed, trackFields::kLongestTime);
   const double pitch = finiteOrZero(leadingNumber(r.pitch));
   const double semi = std::floor(pitch / 100);
   const bool loopOn = r.loopSwitch != QLatin1String("0");
+  // Each band group from the version-1 setting -255 to 255 as 0 to 100.
   const auto eq = [](const QString& line) {
-    return std::floor((finiteOrZero(leadingNumber(line)) + 255) / 510 * 100);
+    return std::clamp(std::floor((finiteOrZero(leadingNumber(line)) + 255) / 510 * 100), 0.0,
+                      100.0);
   };
   *values = {
       {QStringLiteral("name"), r.name},
@@ -215,10 +259,12 @@ bool convertedValues(const Record& r, QList<std::pair<QString, QString>>* values
       {QStringLiteral("artist"), QString()},
       {QStringLiteral("album"), QString()},
       {QStringLiteral("type"), typeOf(r.name)},
-      {QStringLiteral("volume"), whole(leadingNumber(r.volume) / 256 * 100) + QLatin1Char('%')},
-      {QStringLiteral("tempo"), whole(leadingNumber(r.tempo) * 100) + QLatin1Char('%')},
-      {QStringLiteral("semi"), whole(semi)},
-      {QStringLiteral("cent"), whole((pitch / 100 - semi) * 100)},
+      {QStringLiteral("volume"),
+       whole(clampTo(leadingNumber(r.volume) / 256 * 100, Field::volume)) + QLatin1Char('%')},
+      {QStringLiteral("tempo"),
+       whole(clampTo(leadingNumber(r.tempo) * 100, Field::tempo)) + QLatin1Char('%')},
+      {QStringLiteral("semi"), whole(clampTo(semi, Field::semi))},
+      {QStringLiteral("cent"), whole(clampTo((pitch / 100 - semi) * 100, Field::cent))},
       {QStringLiteral("balance"), QStringLiteral("50%")},
       {QStringLiteral("bass"), bands(eq(r.bass), true)},
       {QStringLiteral("treble"), bands(eq(r.treble), false)},
@@ -236,6 +282,14 @@ bool convertedValues(const Record& r, QList<std::pair<QString, QString>>* values
   values->push_back({QStringLiteral("markerlabels"), QString()});
   values->push_back({QStringLiteral("markerlocs"), QString()});
   return true;
+}
+
+QString documentStart(const QString& id) {
+  return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"") +
+         escaped(id) +
+         QStringLiteral(
+             "\" name=\"Imported Playlist\" columns=\"18, 200, 100, 200, 200, 0, 60, "
+             "60, 80, 60, 80\">\n");
 }
 
 QString trackLine(const QString& id, const QString& type, const Record& r) {
@@ -286,11 +340,7 @@ Result convert(const fw::FolderItem& file, const Progress& progress) {
     }
     playlistPackages::markAsPackage(aside);
     const QString name = playlistStorage::kWorkingPackage;
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"") +
-                   escaped(name.left(name.size() - 5)) +
-                   QStringLiteral(
-                       "\" name=\"Imported Playlist\" columns=\"18, 200, 100, 200, 200, 0, 60, "
-                       "60, 80, 60, 80\">\n");
+    QString text = documentStart(name.left(name.size() - 5));
     QSet<QString> used;
     for (const Record& r : parsed.records) {
       if (progress.track) progress.track(r.name);

@@ -45,16 +45,26 @@ QString decodeLine(const QByteArray& line);
 // The number a line begins with ("." as the decimal point), 0 when none.
 double leadingNumber(const QString& line);
 
+// As leadingNumber, but a line naming a number that is not finite ("nan",
+// "inf", "-Infinity") gives NaN or the infinity.
+double numberOf(const QString& line);
+
 // The track's type: the lower-cased extension of its name when that is an
 // audio file extension, else "Audio".
 QString typeOf(const QString& name);
 
 // The converted attributes of a record, in the document's order, without
 // id and path; false (and nothing set) when its length is negative or not a
-// finite number.
+// finite number. Every number is held within its field's range
+// (trackFields::rangeOf); a loop edge past the longest time is put there.
 bool convertedValues(const Record& r, QList<std::pair<QString, QString>>* values);
 
-// The track element's line for the document.
+// The document's declaration and its root element's start tag (the package
+// named id), which the track lines and "</playlist>" follow.
+QString documentStart(const QString& id);
+
+// The track element's line for the document (empty when the record has no
+// usable length).
 QString trackLine(const QString& id, const QString& type, const Record& r);
 
 // What the sheet sees while the conversion runs.

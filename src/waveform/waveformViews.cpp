@@ -220,9 +220,9 @@ void waveformViews::setPlayhead(double t) {
   const int lineX = toward0(a + 8);
   c.linePlayhead.setPoints(lineX, T + 10, lineX, T + c.canWaveform.Height() - 1);
   c.canPlayhead.setBounds(toward0(a), T + 1, kHandle, waveGeometry::kHandleHeight);
-  if (playerModule::playerReady && playerModule::player && showTime) {
-    showTime(general::getTimecode(playerModule::player->CurrentTime()));
-  }
+  // The clock shows the loaded track's position, and zero while none is
+  // ready (unloaded, or a track still loading after Next or Previous).
+  if (showTime) showTime(general::getTimecode(playTime()));
   markerList::checkOnMarker();
 }
 

@@ -3,11 +3,14 @@
 // pressed while it is in front, whatever holds its focus (Space, the arrows and
 // Tab too), and judges each: Escape dismisses it; a key whose code another
 // shortcut holds, whose code has no name in general::arrayKeys or is 256 or
-// more is refused ("Key already in use... Try again...") and the dialog waits
-// for the next; any other key is accepted into general::intLastSetKey and the
+// more (a key that types no character, F1 … F12, comes as such a code) is
+// refused ("Key already in use... Try again...") and the dialog waits for the
+// next; any other key is accepted into general::intLastSetKey and the
 // dialog closes. Cancel, Escape and the close box leave general::intLastSetKey
 // as it was. Made afresh for every capture; shown application-modal over the
-// preferences window. GUI thread only.
+// preferences window, it takes the keys pressed from the moment it is mapped,
+// also those the window system still sends to the preferences window. GUI
+// thread only.
 #include "platform/framework/SingleWindow.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PushButton.h"

@@ -72,8 +72,15 @@ void frmUpdateComplete::ShowWithin(fw::Window& parent) {
 }
 
 void frmUpdateComplete::PushButton1_Action() {
+  mEnding = true;
   Hide();
   requestShutdown();
 }
 
-void frmUpdateComplete::Event_Close() { requestShutdown(); }
+// The button has already asked for the end: its close must not ask again (a
+// second request would close whatever main window comes next).
+void frmUpdateComplete::Event_Close() {
+  if (!mEnding) {
+    requestShutdown();
+  }
+}

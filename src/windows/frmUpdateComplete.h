@@ -32,4 +32,6 @@ class frmUpdateComplete : public fw::SingleWindow<frmUpdateComplete> {
 
  private:
   void fill();
+
+  bool mEnding = false;  // the button has asked for the end
 };

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "app/dataFolders.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
@@ -18,6 +20,7 @@ namespace {
 QStringList gLog;
 void logSink(const QString& m) { gLog << m; }
 
+using fixtures::readFile;
 using fixtures::writeFile;
 
 TEST(FileHash, TextFormAndMissingItems) {
@@ -55,24 +58,55 @@ TEST(WorkFiles, TempAndUniqueNames) {
       modReusableMethods::getUniqueFile(fw::FolderItem(dir.path()), "").Name().endsWith('.'));
 }
 
-TEST(WorkFiles, CleanTempDeletesFilesAndKeepsFullFolders) {
+TEST(WorkFiles, CleanTempRemovesFilesFoldersAndLinksAsLinks) {
   general::checkCreateFolders();
   const QString temp = general::tempFolder().NativePath();
+  QTemporaryDir outside;
+  writeFile(outside.filePath("kept.wav"), "audio");
+  QDir(outside.path()).mkpath("folder/inner");
+  writeFile(outside.filePath("folder/inner/deep.wav"), "deep");
   writeFile(temp + "/one", "1");
-  writeFile(temp + "/two", "2");
-  QDir(temp).mkpath("full/inner");
+  writeFile(temp + "/.hidden", "h");
+  QDir(temp).mkpath("clipboard-1/Media/inner");
+  writeFile(temp + "/clipboard-1/Media/t1.wav", "RIFF");
+  // Links, to a file and to a folder outside, at the top and inside a folder.
+  QFile::link(outside.filePath("kept.wav"), temp + "/link-to-file");
+  QFile::link(outside.path() + "/folder", temp + "/link-to-folder");
+  QFile::link(outside.path() + "/folder", temp + "/clipboard-1/Media/inner/link");
+  QFile::link(temp + "/missing", temp + "/dangling");
   gLog.clear();
   sys::SystemLog::setSink(&logSink);
   modReusableMethods::doDebug = 1;
-  modReusableMethods::cleanTemp();
+  EXPECT_TRUE(modReusableMethods::cleanTemp());
   modReusableMethods::doDebug = 0;
   sys::SystemLog::setSink(nullptr);
-  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"full"});
-  EXPECT_EQ(gLog,
-            (QStringList{"Cleaning temp folder", "Error deleting temp file: " + temp + "/full",
-                         "Error: " + QString::number(fw::FolderItem::InUse),
-                         "Couldn't clean all temp files, I'll try again on next launch"}));
-  QDir(temp + "/full").removeRecursively();
+  EXPECT_EQ(
+      QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+      QStringList());
+  EXPECT_EQ(gLog, QStringList{"Cleaning temp folder"});
+  // What the links named is untouched.
+  EXPECT_EQ(readFile(outside.filePath("kept.wav")), "audio");
+  EXPECT_EQ(readFile(outside.filePath("folder/inner/deep.wav")), "deep");
+
+  // A folder that cannot be emptied is named in the log and kept.
+  QDir(temp).mkpath("locked/inner");
+  writeFile(temp + "/locked/inner/f", "x");
+  QFile::setPermissions(temp + "/locked/inner", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  if (::geteuid() != 0) {
+    gLog.clear();
+    sys::SystemLog::setSink(&logSink);
+    modReusableMethods::doDebug = 1;
+    EXPECT_FALSE(modReusableMethods::cleanTemp());
+    modReusableMethods::doDebug = 0;
+    sys::SystemLog::setSink(nullptr);
+    EXPECT_EQ(gLog,
+              (QStringList{"Cleaning temp folder", "Error deleting temp file: " + temp + "/locked",
+                           "Error: " + QString::number(fw::FolderItem::AccessDenied),
+                           "Couldn't clean all temp files, I'll try again on next launch"}));
+  }
+  QFile::setPermissions(temp + "/locked/inner",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_TRUE(modReusableMethods::cleanTemp());
 
   // A missing Temp folder is made again.
   QDir(temp).removeRecursively();

@@ -223,6 +223,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
     desktop::ProgramWindow w;
     ASSERT_TRUE(open(program, w)) << qPrintable(program.output());
     ASSERT_TRUE(loadSecond(program, w)) << qPrintable(program.output());
+    // The sidebar the load opened, laid out and painted before the pointer acts on it.
+    ASSERT_TRUE(desktop::waitForHandled(w.xid()));
     const QPoint tempo = settingsPaneDesign::selectTempo.place.bounds.toQRect().center();
     desktop::click(w.sidebar(tempo.x(), tempo.y()));
     desktop::key("ctrl+a");

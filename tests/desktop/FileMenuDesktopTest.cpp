@@ -9,6 +9,7 @@
 #include "Desktop.h"
 #include "FakePortal.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "mainwindow/menuBarDesign.h"
@@ -48,15 +49,7 @@ QString readAll(const QString& path) {
 
 // The bar as the program builds it, laid out in this process at the window's width (the
 // program hides the Selection and Markers menus as it opens).
-MenuBar1& bar(int width) {
-  MenuBar1& b = MenuBar1::instance();
-  b.FindItem("SelectionMenu")->setVisible(false);
-  b.FindItem("MarkersMenu")->setVisible(false);
-  QMenuBar* q = b.qtMenuBar();
-  q->ensurePolished();
-  q->resize(width, q->sizeHint().height());
-  return b;
-}
+MenuBar1& bar(int width) { return desktop::laidOutMenuBar(width); }
 
 // Where a menu's title lies in the bar, and an item in the menu once it is open.
 QRect titleRect(const char* menu, int width) {
@@ -142,10 +135,9 @@ class FileMenuDesktop : public ::testing::Test {
     window = program->windows().value(0);
     frame = desktop::windowGeometry(window);
     content = desktop::mainContentGeometry(window);
-    focus();
-    return true;
+    return focus();
   }
-  void focus() { desktop::xdo({"windowfocus", "--sync", window}); }
+  bool focus() { return desktop::focus(window.toULongLong()); }
 
   // The menu opened with the pointer on its title; its popup window.
   QString openMenu(const char* menu) {
@@ -168,7 +160,7 @@ class FileMenuDesktop : public ::testing::Test {
   bool backToTheMainWindowWithItsBar() {
     if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 20000))
       return false;
-    focus();
+    if (!focus()) return false;
     const QString popup = openMenu("FileMenu");
     if (popup.isEmpty()) return false;
     desktop::key("Escape");
@@ -282,8 +274,13 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
   ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
   desktop::screenshotOf(dialog.toULongLong(), "v1-import-dialog-" + theme);
-  ASSERT_TRUE(desktop::FileNameField(dialog.toULongLong()).type(old));
-  desktop::key("Return");
+  // The folder first, then the name in it: a whole path typed into a dialog showing
+  // another folder can leave the folder chosen in place of the file.
+  desktop::FileNameField field(dialog.toULongLong());
+  ASSERT_TRUE(field.type(home.path()));
+  ASSERT_TRUE(field.enterFolder());
+  ASSERT_TRUE(field.type(QFileInfo(old).fileName()));
+  ASSERT_TRUE(program->returnInFileDialog(dialog, window));
 
   // The sheet over the main window, then the tracks left out.
   const qulonglong sheet = program->waitForWindow("^Importing Tracks$", 20000);

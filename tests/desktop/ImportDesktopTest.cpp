@@ -17,6 +17,7 @@
 #include "transfer/frmImport.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -29,6 +30,8 @@
 #include <QWidget>
 
 #include <csignal>
+#include <iostream>
+#include <random>
 
 namespace {
 
@@ -87,11 +90,12 @@ struct Home {
     ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
     modPrefs::closePrefsDB();
   }
-  // `count` copies of one tagged MP3 and, with `extra`, one file that is no audio.
-  QList<QUrl> files(int count, bool extra) {
+  // `count` copies of one tagged MP3 of `seconds` and, with `extra`, one file
+  // that is no audio.
+  QList<QUrl> files(int count, bool extra, double seconds = 3.0) {
     QDir().mkpath(incoming());
     const QString first = incoming() + "/Song 001.mp3";
-    EXPECT_EQ(fixtures::makeTone(first, 3.0, 440, 2,
+    EXPECT_EQ(fixtures::makeTone(first, seconds, 440, 2,
                                  {"-metadata", "title=Dropped", "-metadata", "artist=Player"}),
               "");
     QList<QUrl> urls{QUrl::fromLocalFile(first)};
@@ -110,6 +114,22 @@ struct Home {
     return QString::fromUtf8(fixtures::readFile(package() + "/index.xml")).count("<track ");
   }
   int mediaFiles() const { return QDir(package() + "/Media").entryList(QDir::Files).size(); }
+  // The file names the saved document lists, and every entry of Media.
+  QStringList listedFiles() const {
+    QStringList names;
+    static const QRegularExpression path(" path=\"([^\"]*)\"");
+    const QString text = QString::fromUtf8(fixtures::readFile(package() + "/index.xml"));
+    for (auto m = path.globalMatch(text); m.hasNext();) names << m.next().captured(1);
+    names.sort();
+    return names;
+  }
+  QStringList mediaEntries() const {
+    QStringList names =
+        QDir(package() + "/Media")
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+  }
 };
 
 // The program started on `home`, its working playlist listed; its main
@@ -276,6 +296,79 @@ TEST(ImportDesktop, AShutdownSignalDuringAnImportStopsItSavesAndExitsCleanly) {
   EXPECT_EQ(home.mediaFiles(), 1 + kept);
 }
 
+// A SIGKILL at a random moment of a 100-file import, again and again: while
+// the files are copied, and after the import has ended. After each the next
+// start lists the old tracks with nothing unlisted in Media, or the new ones
+// with their files; never the old tracks beside orphaned copies.
+TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnlisted) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Home home;
+  home.write();
+  constexpr int kFiles = 100;
+  FileSource source(home.files(kFiles, false, 0.3));
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  constexpr int kRuns = 22;
+  int listed = 1;
+  int keptNew = 0;
+  int keptOld = 0;
+  for (int run = 0; run <= kRuns; ++run) {
+    // The file window is hidden while the program starts: the program's
+    // windows are the visible ones with a name.
+    source.hide();
+    QCoreApplication::processEvents();
+    desktop::Program program(home.data());
+    const desktop::ProgramWindow w = startProgram(program);
+    ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
+    // What the start lists: the tracks before the import or all of them, and
+    // exactly their files in Media; the import's journal gone.
+    const int saved = home.savedTracks();
+    ASSERT_TRUE(saved == listed || saved == listed + kFiles) << run << ": " << saved;
+    (saved == listed ? keptOld : keptNew) += run > 0 ? 1 : 0;
+    listed = saved;
+    ASSERT_EQ(home.mediaEntries(), home.listedFiles()) << "run " << run;
+    ASSERT_FALSE(QFileInfo::exists(home.package() + "/.importing")) << "run " << run;
+    if (run == kRuns) {
+      ASSERT_TRUE(desktop::requestClose(w.xid()));
+      EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+      break;
+    }
+
+    ASSERT_TRUE(desktop::showActive(&source));
+    const qsizetype savesBefore = program.output().count("Saving to playlist file");
+    dragOntoTrackList(source, w);
+    // One kill in four after the import has ended (its save logged, or its
+    // sheet gone), the others after a random number of copies begun.
+    const bool afterEnd = run % 4 == 3;
+    const int copies = std::uniform_int_distribution<int>(1, kFiles)(random);
+    const bool sheetGone = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+    const auto begun = [&] { return program.output().count("Copying audio file to"); };
+    if (afterEnd) {
+      ASSERT_TRUE(desktop::waitUntil(
+          [&] {
+            return program.output().count("Saving to playlist file") > savesBefore &&
+                   (!sheetGone || windowTitled(program, "Importing Tracks") == 0);
+          },
+          120000))
+          << qPrintable(program.output());
+    } else {
+      ASSERT_TRUE(desktop::waitUntil([&] { return begun() >= copies; }, 120000))
+          << qPrintable(program.output());
+    }
+    std::cout << "run " << run << ": killed "
+              << (afterEnd ? (sheetGone ? "after the import, its sheet gone"
+                                        : "once the import's save began")
+                           : "after copy " + std::to_string(begun()) + " began")
+              << std::endl;
+    program.signalAndWait(SIGKILL);
+  }
+  std::cout << "kept the old tracks " << keptOld << " times, the new ones " << keptNew << " times"
+            << std::endl;
+  EXPECT_GT(keptOld, 0);
+  EXPECT_GT(keptNew, 0);
+}
+
 // The Add dialog (Ctrl+O) opens in the desktop's music folder the first time: a name
 // typed alone is found there. Afterwards it opens where the last file was chosen.
 TEST(ImportDesktop, TheAddDialogOpensInTheMusicFolderThenWhereTheLastFileCameFrom) {
@@ -300,12 +393,13 @@ TEST(ImportDesktop, TheAddDialogOpensInTheMusicFolderThenWhereTheLastFileCameFro
   const qulonglong window = w.xid();
 
   struct Step {
-    QString typed;  // into the dialog's file name field
+    QString folder;  // gone into first, when not empty
+    QString typed;   // into the dialog's file name field
     const char* screen;
   };
-  const Step steps[] = {{"one.wav", "add-dialog-first-music-folder"},
-                        {other + "/two.wav", "add-dialog-second"},
-                        {"three.wav", "add-dialog-third-last-folder"}};
+  const Step steps[] = {{QString(), "one.wav", "add-dialog-first-music-folder"},
+                        {other, "two.wav", "add-dialog-second"},
+                        {QString(), "three.wav", "add-dialog-third-last-folder"}};
   int count = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.screen);
@@ -318,8 +412,12 @@ TEST(ImportDesktop, TheAddDialogOpensInTheMusicFolderThenWhereTheLastFileCameFro
     ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
     ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
     desktop::screenshotOf(dialog.toULongLong(), s.screen);
-    ASSERT_TRUE(desktop::FileNameField(dialog.toULongLong()).type(s.typed));
-    desktop::key("Return");
+    desktop::FileNameField field(dialog.toULongLong());
+    if (!s.folder.isEmpty()) {
+      ASSERT_TRUE(field.type(s.folder) && field.enterFolder());
+    }
+    ASSERT_TRUE(field.type(s.typed));
+    ASSERT_TRUE(program.returnInFileDialog(dialog, QString::number(window)));
     ++count;
     ASSERT_TRUE(desktop::waitUntil([&] { return added(program) == count; }, 30000))
         << qPrintable(program.output());

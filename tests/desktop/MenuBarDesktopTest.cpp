@@ -4,6 +4,7 @@
 // the playlist saved. Effects are read from the program's log and its saved playlist.
 #include "Desktop.h"
 #include "Fixtures.h"
+#include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
 #include "mainwindow/menuBarDesign.h"
@@ -36,13 +37,8 @@ QString readAll(const QString& path) {
 // Where the bar shows a top-level menu's title, in the bar at `width`: the same bar laid
 // out in this process (the program hides the Selection and Markers menus as it opens).
 QRect titleRect(const char* menu, int width) {
-  MenuBar1& bar = MenuBar1::instance();
-  bar.FindItem("SelectionMenu")->setVisible(false);
-  bar.FindItem("MarkersMenu")->setVisible(false);
-  QMenuBar* q = bar.qtMenuBar();
-  q->ensurePolished();
-  q->resize(width, q->sizeHint().height());
-  return q->actionGeometry(bar.FindItem(QString::fromLatin1(menu))->action());
+  MenuBar1& bar = desktop::laidOutMenuBar(width);
+  return bar.qtMenuBar()->actionGeometry(bar.FindItem(QString::fromLatin1(menu))->action());
 }
 
 class MenuBarDesktop : public ::testing::Test {
@@ -92,10 +88,9 @@ class MenuBarDesktop : public ::testing::Test {
     window = program.windows().value(0);
     content = desktop::mainContentGeometry(window);
     frame = desktop::windowGeometry(window);
-    focus();
-    return true;
+    return focus();
   }
-  void focus() { desktop::xdo({"windowfocus", "--sync", window}); }
+  bool focus() { return desktop::focus(window.toULongLong()); }
   // The title cell of track-list row r (the list lies 825 from the content's left and 43
   // from its top, under its heading; rows are 19 high).
   QPoint row(int r) const {
@@ -144,7 +139,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   }
 
   // A track loaded: the shortcuts act on it.
-  focus();
+  ASSERT_TRUE(focus());
   ASSERT_TRUE(loadRow(0)) << qPrintable(program.output());
   qsizetype mark = 0;
 
@@ -200,7 +195,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   ASSERT_TRUE(field.enterFolder());
   ASSERT_TRUE(field.type(names));
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog-names");
-  desktop::key("Return");
+  ASSERT_TRUE(program.returnInFileDialog(dialog, window));
   const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 20000);
   if (sheet == 0) {
     for (const QString& w : program.windows())
@@ -222,7 +217,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
   desktop::screenshotOf(box.toULongLong(), "menubar-import-refused");
   mark = program.output().size();
-  focus();
+  ASSERT_TRUE(focus());
   desktop::key("ctrl+r");
   desktop::key("ctrl+equal");
   desktop::focus(box.toULongLong());
@@ -232,7 +227,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
       << qPrintable(program.output());
   EXPECT_FALSE(logSince(mark).contains("balanceChanged")) << qPrintable(logSince(mark));
   // The bar is back on afterwards.
-  focus();
+  ASSERT_TRUE(focus());
   mark = program.output().size();
   desktop::key("ctrl+r");
   EXPECT_TRUE(logged(mark, "Settings sidebar: balanceChanged 50")) << qPrintable(logSince(mark));

@@ -24,6 +24,7 @@
 #include "windows/frmPrefs.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,6 +37,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <functional>
 #include <vector>
@@ -253,6 +256,157 @@ TEST(PreferencesDesktop, CaptureSpaceAndLeftByPressingThemSaveAndTheMainWindowAn
 
   for (const auto& row : shortcuts::rows()) *row.code = row.defaultCode;
   fw::Window::setModalResponder([](fw::Window&) {});
+}
+
+namespace {
+
+// Calls `onMap` (once) from the handling of the X event that maps the window
+// `window()` names, before the program has seen the event: a key sent from there
+// is pressed the moment the window is on the screen.
+class OnMap : public QAbstractNativeEventFilter {
+ public:
+  OnMap(std::function<WId()> window, std::function<void()> onMap)
+      : mWindow(std::move(window)), mOnMap(std::move(onMap)) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~OnMap() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  void arm() { mArmed = true; }
+  bool armed() const { return mArmed; }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (!mArmed || type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_MAP_NOTIFY) return false;
+    const WId window = mWindow();
+    if (window == 0 || reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != window)
+      return false;
+    mArmed = false;
+    mOnMap();
+    return false;
+  }
+
+ private:
+  std::function<WId()> mWindow;
+  std::function<void()> mOnMap;
+  bool mArmed = false;
+};
+
+}  // namespace
+
+// Each of the eighteen offered shortcuts captured with its key pressed the moment the
+// capture dialog is mapped, before the dialog has the keyboard focus (the preferences
+// window still has it, and no window manager gives it on): every key reaches the
+// dialog, none is lost or lands on another row. The first capture is pressed F1 and
+// F12 first, keys that cannot be shortcuts: each is refused with the dialog's words.
+// "OK" stores the eighteen new keys.
+TEST(PreferencesDesktop, EachShortcutTakesTheKeyPressedAsTheCaptureDialogIsMapped) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  fw::Window::setModalResponder({});  // real modal loops
+  general::resetState();
+  general::loadPrefs();
+  const QString refused = QStringLiteral("Key already in use... Try again...");
+  struct Capture {
+    const shortcuts::Row* row;
+    fw::PushButton frmPrefs::*button;
+    const char* key;  // X key name, upper-case letters as their codes
+  };
+  const char* letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "j",
+                           "m", "n", "p", "q", "t", "u", "v", "w", "x"};
+  std::vector<Capture> captures;
+  for (const shortcuts::Row& row : shortcuts::rows()) {
+    if (!row.offered) continue;
+    for (const frmPrefs::ShortcutButton& b : frmPrefs::shortcutButtons()) {
+      if (b.key == row.code) captures.push_back({&row, b.button, letters[captures.size()]});
+    }
+  }
+  ASSERT_EQ(captures.size(), 18u);
+
+  const auto prefs = [] { return frmPrefs::existing(); };
+  const auto dialog = [] { return frmKey::existing(); };
+  // What the dialog is pressed as it is mapped: the next of these key names.
+  QStringList pressAtMap;
+  bool sent = true;
+  OnMap onMap([&] { return dialog() ? dialog()->widget()->internalWinId() : WId(0); },
+              [&] { sent = desktop::keyNow(pressAtMap.takeFirst()); });
+  QStringList labels;
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps = {
+      {[&] { return activeAndShown(prefs()); },
+       [&] {
+         auto* tabWidget = qobject_cast<QTabWidget*>(prefs()->TabPanel1.widget());
+         QTabBar* bar = tabWidget->tabBar();
+         clickAt(desktop::globalPos(bar, bar->tabRect(1).center()));
+       }},
+  };
+  for (size_t i = 0; i < captures.size(); ++i) {
+    const Capture c = captures[i];
+    steps.push_back({[&, c] {
+                       return prefs()->TabPanel1.Value() == 1 && dialog() == nullptr &&
+                              (prefs()->*c.button).widget()->isVisible() && !onMap.armed();
+                     },
+                     [&, c, i] {
+                       pressAtMap = i == 0 ? QStringList{"F1"} : QStringList{c.key};
+                       onMap.arm();
+                       clickAt(desktop::centreOf((prefs()->*c.button).widget()));
+                     }});
+    if (i == 0) {
+      // Refused: the dialog stays and says so; then F12, then the letter.
+      steps.push_back({[&] { return dialog() && dialog()->labkey.Text() == refused; },
+                       [&] {
+                         labels << dialog()->labkey.Text();
+                         desktop::screenshot(dialog()->widget(), "prefs-capture-f1-refused");
+                         dialog()->labkey.setText(QString());
+                         desktop::keyNow("F12");
+                       }});
+      steps.push_back({[&] { return dialog() && dialog()->labkey.Text() == refused; },
+                       [&, c] {
+                         labels << dialog()->labkey.Text();
+                         desktop::keyNow(c.key);
+                       }});
+    }
+    const int64_t code = QChar(QLatin1Char(c.key[0])).toUpper().unicode();
+    steps.push_back({[&, c, code] { return dialog() == nullptr && *c.row->code == code; }, [] {}});
+  }
+  steps.push_back({[&] { return dialog() == nullptr; },
+                   [&] {
+                     desktop::screenshot(prefs()->widget(), "prefs-keys-eighteen-captured");
+                     clickAt(desktop::centreOf(prefs()->PushButton1.widget()));
+                   }});
+
+  size_t next = 0;
+  bool posted = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (posted || next >= steps.size() || !steps[next].ready()) return;
+    posted = true;
+    QTimer::singleShot(0, [&, act = steps[next++].act] {
+      posted = false;
+      act();
+    });
+  });
+  driver.start(20);
+  QTimer::singleShot(120000, [&] {
+    if (frmKey* k = dialog()) k->Close();
+    if (frmPrefs* p = prefs()) p->PushButton1_Action();
+  });
+  QTimer::singleShot(0, [] { frmPrefs::instance().ShowModal(); });
+  const bool finished = desktop::waitUntil(
+      [&] { return next == steps.size() && !posted && frmPrefs::existing() == nullptr; }, 130000);
+  driver.stop();
+  ASSERT_TRUE(finished) << "stopped before step " << next;
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(labels, (QStringList{refused, refused}));
+  for (const Capture& c : captures) {
+    SCOPED_TRACE(c.row->tag);
+    EXPECT_EQ(stored(c.row->tag),
+              QString::number(QChar(QLatin1Char(c.key[0])).toUpper().unicode()));
+  }
+  for (const auto& row : shortcuts::rows()) *row.code = row.defaultCode;
+  fw::Window::setModalResponder([](fw::Window&) {});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Last in this program: it closes the main window. A changed library folder

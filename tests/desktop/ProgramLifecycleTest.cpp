@@ -14,11 +14,14 @@
 #include "Fixtures.h"
 
 #include <gtest/gtest.h>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPalette>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <sys/stat.h>
 #include <csignal>
@@ -326,4 +329,133 @@ TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefault
     EXPECT_TRUE(QFileInfo::exists(home.library() + "/playlist.cvpp/index.xml"));
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
   }
+}
+
+// One running copy per data folder and per library. A second start on the
+// running copy's library (from the same data folder, or from another whose
+// preferences name that library) brings the running copy's window to the front
+// over whatever covered it and ends with 0; it reads and writes nothing, so
+// the change made in the first is what its close saves.
+TEST(ProgramLifecycle, ASecondStartOnTheLibraryBringsTheRunningWindowToTheFrontAndEndsWithZero) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  for (const bool sameDataFolder : {true, false}) {
+    SCOPED_TRACE(sameDataFolder ? "the same data folder" : "another data folder, the same library");
+    DataHome home;
+    home.writeWorking();
+    home.writePrefs(false);
+    desktop::Program first(home.data());
+    ASSERT_TRUE(start(first));
+    const desktop::ProgramWindow main = answerStartUpBoxes(first);
+    ASSERT_NE(main.xid(), 0u) << qPrintable(first.output());
+    ASSERT_TRUE(makeDirty(first, main)) << qPrintable(first.output());
+
+    // Another window over the main window, with the keyboard focus.
+    QWidget cover;
+    cover.setWindowFlag(Qt::FramelessWindowHint);
+    cover.setAutoFillBackground(true);
+    QPalette magenta = cover.palette();
+    magenta.setColor(QPalette::Window, QColor(255, 0, 255));
+    cover.setPalette(magenta);
+    cover.setGeometry(main.content());
+    ASSERT_TRUE(desktop::showActive(&cover));
+    ASSERT_TRUE(desktop::waitForPaint(&cover));
+    const auto coveredShare = [&](const QString& name) {
+      const QImage shot = desktop::screenshotOf(main.xid(), name);
+      const QRect content = main.inWindow(QRect(QPoint(0, 0), main.content().size()));
+      int covered = 0;
+      for (int y = content.top(); y <= content.bottom(); y += 4)
+        for (int x = content.left(); x <= content.right(); x += 4)
+          covered += shot.pixel(x, y) == qRgb(255, 0, 255) ? 1 : 0;
+      return covered * 16.0 / (content.width() * content.height());
+    };
+    ASSERT_GT(coveredShare("single-copy-covered"), 0.9);
+
+    DataHome other;
+    if (!sameDataFolder) {
+      other.writePrefs(false);
+      const fw::FolderItem file(other.prefs());
+      ASSERT_TRUE(modPrefs::prefsWrite("librarypath", home.library(), file, QString()));
+      ASSERT_TRUE(modPrefs::prefsWrite(
+          "librarybookmark",
+          securityScopedBookmarks::createBookmarkData(fw::FolderItem(home.library())), file,
+          QString()));
+      modPrefs::closePrefsDB();
+    }
+    const QByteArray before = fixtures::readFile(home.working());
+    desktop::Program second(sameDataFolder ? home.data() : other.data());
+    ASSERT_TRUE(start(second));
+    EXPECT_EQ(second.waitForExit(30000), 0) << qPrintable(second.output());
+    EXPECT_TRUE(second.output().contains("brought it to the front")) << qPrintable(second.output());
+    EXPECT_FALSE(second.output().contains("Populating existing playlists"))
+        << qPrintable(second.output());
+    EXPECT_EQ(fixtures::readFile(home.working()), before);
+
+    // The running copy was asked, and its window is in front with the focus.
+    EXPECT_TRUE(desktop::waitUntil(
+        [&] { return first.output().contains("A later start asked for the main window"); }, 20000))
+        << qPrintable(first.output());
+    EXPECT_TRUE(desktop::waitForFocus(main.xid(), 20000));
+    ASSERT_TRUE(desktop::waitForHandled(main.xid()));
+    EXPECT_LT(
+        coveredShare(sameDataFolder ? "single-copy-to-front" : "single-copy-to-front-library"),
+        0.01);
+
+    // Its change is what its close saves.
+    EXPECT_EQ(first.signalAndWait(SIGTERM), 0) << qPrintable(first.output());
+    expectOneOpenAndOneSave(first, home);
+  }
+}
+
+// The lock of a copy that was killed goes with it: the next start opens the
+// library as usual.
+TEST(ProgramLifecycle, AStartAfterTheRunningCopyWasKilledOpensTheLibrary) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  DataHome home;
+  home.writeWorking();
+  home.writePrefs(false);
+  desktop::Program killed(home.data());
+  ASSERT_TRUE(start(killed));
+  ASSERT_NE(answerStartUpBoxes(killed).xid(), 0u) << qPrintable(killed.output());
+  killed.signalAndWait(SIGKILL);
+  desktop::Program next(home.data());
+  ASSERT_TRUE(start(next));
+  const desktop::ProgramWindow main = answerStartUpBoxes(next);
+  ASSERT_NE(main.xid(), 0u) << qPrintable(next.output());
+  EXPECT_TRUE(next.output().contains("Populating existing playlists"));
+  EXPECT_FALSE(next.output().contains("brought it to the front"));
+  desktop::screenshotOf(main.xid(), "single-copy-after-kill");
+  EXPECT_EQ(next.signalAndWait(SIGTERM), 0) << qPrintable(next.output());
+}
+
+// A holder that does not answer (here a process that only locks the data
+// folder): the start says that the library is in use, and ends with 1 once
+// the user has closed the box, having read and written nothing.
+TEST(ProgramLifecycle, AHolderThatDoesNotAnswerIsNamedAndTheStartEnds) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  DataHome home;
+  home.writeWorking();
+  home.writePrefs(false);
+  QProcess holder;
+  holder.start("flock", {home.data() + "/Cantavo 2", "sh", "-c", "echo locked; exec sleep 600"});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  desktop::Program program(home.data());
+  ASSERT_TRUE(start(program));
+  QString box;
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        const QStringList shown = program.windows();
+        if (shown.size() == 1) box = shown[0];
+        return !box.isEmpty();
+      },
+      30000))
+      << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
+  desktop::screenshotOf(box.toULongLong(), "single-copy-in-use");
+  desktop::requestClose(box.toULongLong());
+  EXPECT_EQ(program.waitForExit(30000), 1) << qPrintable(program.output());
+  EXPECT_TRUE(program.output().contains("This library is in use by another copy of Cantavo 2."))
+      << qPrintable(program.output());
+  EXPECT_FALSE(program.output().contains("Populating existing playlists"));
+  holder.kill();
+  holder.waitForFinished(5000);
 }

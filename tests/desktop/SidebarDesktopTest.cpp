@@ -75,6 +75,8 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
       },
       20000))
       << qPrintable(program.output());
+  // The sidebar the load opened, laid out and painted before the pointer acts on it.
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
 
   // Each step's events are counted once a later step's event has come: the
   // program handles input in order, so by then the earlier step is done. Only

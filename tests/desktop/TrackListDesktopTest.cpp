@@ -17,8 +17,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <QThread>
-
 #include <csignal>
 #include <cstdio>
 
@@ -80,8 +78,9 @@ desktop::ProgramWindow startProgram(desktop::Program& program, int tracks) {
   return w;
 }
 
-// Lets the press of a new click stand apart from the last one (no double-click).
-void pauseBetweenClicks() { QThread::msleep(700); }
+// Lets the press of a new click stand apart from the last one, which the
+// program has handled (no double-click).
+void pauseBetweenClicks() { desktop::waitPastDoubleClickInterval(); }
 
 }  // namespace
 
@@ -224,7 +223,7 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksAnswersEachKeyInT
   const desktop::ProgramWindow w = startProgram(program, 50000);
   ASSERT_NE(w.xid(), 0u) << qPrintable(program.output().right(3000));
   desktop::click(w.centreOf(mainWindowLayout::kDesign.txtSearch.place));
-  pauseBetweenClicks();
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));  // the field focused by the click
 
   // The second letter comes once the first search has handed its 50,000 matches
   // over, while their rows are being made: it is taken in turn and answered.

@@ -23,7 +23,13 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <random>
 
 namespace {
 
@@ -49,7 +55,177 @@ double filledShare(const QImage& shot, double scale) {
   return static_cast<double>(filled) / (to - from);
 }
 
+// Whether a running process was given `argument`.
+bool processWithArgument(const QString& argument) {
+  const QByteArray wanted = argument.toUtf8();
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile cmdline("/proc/" + pid + "/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    if (cmdline.readAll().split('\0').contains(wanted)) return true;
+  }
+  return false;
+}
+
+// The hidden partial files in `folder`.
+QStringList partials(const QString& folder) {
+  return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+}
+
+constexpr const char* kChildWork = "CANTAVO_EXPORT_KILL_CHILD";
+
 }  // namespace
+
+// The program's side of the kill test below, run in a process of its own: an
+// export of the folder's Take.mp3 into out/Take.m4a, its steps written out as
+// they change ("step S progress P input PATH").
+TEST(ExportKillChild, RunsAnExportUntilKilled) {
+  const QByteArray work = qgetenv(kChildWork);
+  if (work.isEmpty()) GTEST_SKIP() << "run by the kill test";
+  qputenv("XDG_DATA_HOME", work + "/data");
+  general::resetState();
+  general::checkCreateFolders();
+  const QString target = QString::fromUtf8(work) + "/out/Take.m4a";
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    fw::DialogAnswer a;
+    if (r.kind == fw::DialogRequest::Kind::SaveFile) a.path = target;
+    return a;
+  });
+  fw::Window::setModalResponder([](fw::Window&) {});
+  playerModule::player = std::make_unique<media::AUPlayerMBS>();
+  ASSERT_TRUE(playerModule::player->LoadFile(QString::fromUtf8(work) + "/Take.mp3"));
+  playerModule::playerReady = true;
+  playerModule::intSpeed = 0.8;
+  playerModule::intPitch = -300;
+  playerModule::exportM4ATrack();
+  QPointer<frmExporter> w = frmExporter::existing();
+  ASSERT_TRUE(w);
+  QString last;
+  while (w && !w->IsClosed()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QString now = QString("step %1 progress %2 input %3")
+                            .arg(w->intCurrentPosition)
+                            .arg(general::intExportProgress)
+                            .arg(w->filePitchInput.NativePath());
+    if (now != last) {
+      std::printf("%s\n", qPrintable(now));
+      std::fflush(stdout);
+      last = now;
+    }
+    QThread::msleep(1);
+  }
+}
+
+// The program killed (SIGKILL) while it exports, in each step at a random
+// moment: soundstretch does not outlive it, the old target stays byte for
+// byte; the next export into the folder leaves no partial file there, and the
+// next start leaves Temp empty.
+TEST(ExportWindowDesktop, AKillDuringAnExportLeavesNothingBehindTheNextExportAndStart) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir work;
+  const QString source = work.filePath("Take.mp3");
+  ASSERT_EQ(fixtures::makeToneAndNoise(source, 60), "");
+  QDir().mkpath(work.filePath("out"));
+  const QString target = work.filePath("out/Take.m4a");
+  const QByteArray old = "the user's earlier export, kept byte for byte";
+  ASSERT_TRUE(fixtures::writeFile(target, old));
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+
+  int stretcherRunning = 0;
+  for (int run = 0; run < 12; ++run) {
+    const int step = run % 3 + 1;  // extracting, converting, writing
+    // Progress within the step's part of the scale at which the kill lands.
+    const int at = step == 1   ? std::uniform_int_distribution<int>(0, 300)(random)
+                   : step == 3 ? std::uniform_int_distribution<int>(621, 900)(random)
+                               : 0;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildWork, work.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QString output;
+    QObject::connect(&child, &QProcess::readyRead,
+                     [&] { output += QString::fromUtf8(child.readAll()); });
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ExportKillChild.RunsAnExportUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QString input;
+    const auto reached = [&] {
+      const QStringList lines = output.split('\n', Qt::SkipEmptyParts);
+      if (lines.isEmpty()) return false;
+      const QStringList f = lines.last().split(' ');
+      if (f.size() < 6 || f[0] != "step") return false;
+      input = f.mid(5).join(' ');
+      const int now = f[1].toInt();
+      const int progress = f[3].toInt();
+      if (now > step) return true;  // the moment went by: killed at once
+      if (now < step) return false;
+      if (step == 2) return processWithArgument(input);
+      return progress >= at;
+    };
+    ASSERT_TRUE(desktop::waitUntil(reached, 120000)) << qPrintable(output);
+    const bool sawStretcher = !input.isEmpty() && processWithArgument(input);
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    std::printf("run %d: killed in step %d (%s)\n", run, step,
+                qPrintable(output.split('\n', Qt::SkipEmptyParts).last()));
+    // The stretcher goes with the program (the system's parent-death signal).
+    if (!input.isEmpty()) {
+      EXPECT_TRUE(desktop::waitUntil([&] { return !processWithArgument(input); }, 10000))
+          << "soundstretch outlived the program in run " << run;
+    }
+    EXPECT_EQ(fixtures::readFile(target), old) << "run " << run;
+    stretcherRunning += sawStretcher ? 1 : 0;
+  }
+  std::printf(
+      "left behind by the kills: %d partial files, %d files in Temp; %d kills while "
+      "soundstretch ran\n",
+      static_cast<int>(partials(work.filePath("out")).size()),
+      static_cast<int>(QDir(work.filePath("data/Cantavo 2/Temp")).entryList(QDir::Files).size()),
+      stretcherRunning);
+  EXPECT_GT(stretcherRunning, 0);
+
+  // The next export into the folder (this process's own) clears what the
+  // killed ones left there.
+  general::resetState();
+  general::checkCreateFolders();
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    fw::DialogAnswer a;
+    if (r.kind == fw::DialogRequest::Kind::SaveFile) a.path = target;
+    return a;
+  });
+  fw::Window::setModalResponder([](fw::Window&) {});
+  playerModule::player = std::make_unique<media::AUPlayerMBS>();
+  ASSERT_TRUE(playerModule::player->LoadFile(source));
+  playerModule::playerReady = true;
+  playerModule::intSpeed = 1.25;
+  playerModule::intPitch = 0;
+  playerModule::exportM4ATrack();
+  QPointer<frmExporter> w = frmExporter::existing();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(desktop::waitUntil([&] { return !w || w->IsClosed(); }, 120000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(fixtures::readFile(target), old);
+  EXPECT_EQ(partials(work.filePath("out")), QStringList());
+  EXPECT_EQ(QDir(work.filePath("out")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"Take.m4a"}));
+  fw::Window::setModalResponder({});
+  fw::DialogGateway::setResponder({});
+  playerModule::playerReady = false;
+  playerModule::player.reset();
+
+  // The next start of the program on the killed ones' data folder: Temp empty.
+  qputenv("CANTAVO_AUDIO", "null");
+  desktop::Program program(work.filePath("data"));
+  ASSERT_TRUE(program.start());
+  ASSERT_NE(program.waitForWindow(".*", 60000), 0u) << qPrintable(program.output());
+  EXPECT_EQ(QDir(work.filePath("data/Cantavo 2/Temp"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+  EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
+}
 
 TEST(ExportWindowDesktop, CancelWithEscapeAndCloseWithTheMouse) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";

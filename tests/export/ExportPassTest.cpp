@@ -63,6 +63,42 @@ TEST(ExportPass, CopiesPcmExactlyAndCountsItsBytes) {
   EXPECT_EQ(b.right(dataBytes), a.right(dataBytes));
 }
 
+// Every audio stream of a source is mixed: two streams of constant level, the second
+// half as long, come out as their sum, then as the longer one alone.
+TEST(ExportPass, MixesEveryAudioStream) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("two.mka");
+  ASSERT_EQ(fixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.25|0.25:s=44100:d=1", "-f", "lavfi",
+                              "-i", "aevalsrc=0.125|-0.125:s=44100:d=0.5", "-map", "0", "-map", "1",
+                              "-c:a", "pcm_s16le", in}),
+            "");
+  const QString out = dir.filePath("out.wav");
+  media::ExportPass pass;
+  Outcome o;
+  listen(pass, o);
+  QString error;
+  ASSERT_TRUE(pass.start(in, out, wave(), error)) << error.toStdString();
+  ASSERT_TRUE(waitFor([&] { return o.finished; }, 60000));
+  EXPECT_EQ(o.error, "");
+  const QByteArray b = fixtures::readFile(out);
+  ASSERT_EQ(b.size(), 44 + 44100 * 4) << "the length of the longer stream";
+  const auto sample = [&](int frame, int channel) {
+    const int at = 44 + frame * 4 + channel * 2;
+    return static_cast<int16_t>(static_cast<uint8_t>(b[at]) |
+                                (static_cast<uint8_t>(b[at + 1]) << 8));
+  };
+  for (const int frame : {0, 1000, 22049}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(sample(frame, 0), 8192 + 4096);
+    EXPECT_EQ(sample(frame, 1), 8192 - 4096);
+  }
+  for (const int frame : {22050, 30000, 44099}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(sample(frame, 0), 8192);
+    EXPECT_EQ(sample(frame, 1), 8192);
+  }
+}
+
 TEST(ExportPass, RefusesWhatItCannotReadOrWrite) {
   QTemporaryDir dir;
   const QString tone = dir.filePath("tone.wav");

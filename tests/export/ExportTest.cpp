@@ -12,6 +12,7 @@
 #include "export/frmExporter.h"
 #include "export/frmGetExporter.h"
 #include "export/soundstretchProgram.h"
+#include "export/stretchCheck.h"
 #include "export/trackExport.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Window.h"
@@ -30,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <cmath>
 
@@ -174,6 +177,17 @@ TEST_F(TrackExport, WritesAacWithTempoAndPitchApplied) {
   const QString elsewhere = dir.filePath("elsewhere.m4a");
   ASSERT_TRUE(fixtures::writeFile(elsewhere, "not to be touched"));
   ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("Song export.m4a")));
+  // Partial files a killed export left in the folder go with the next export
+  // into it: ours only, and not one that an export still holds.
+  const QStringList stale = {".Song export.m4a.0012345.part", ".Older.m4a.7654321.part"};
+  const QStringList kept = {".held.m4a.1111111.part", "notes.part", ".x.123.part",
+                            ".Song.m4a.0012345.partial"};
+  for (const QString& name : stale + kept) {
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "partial"));
+  }
+  const int held = ::open(QFile::encodeName(dir.filePath(kept[0])).constData(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
   for (const QString& source : {mp3, withVideo}) {
     SCOPED_TRACE(source.toStdString());
@@ -225,8 +239,12 @@ TEST_F(TrackExport, WritesAacWithTempoAndPitchApplied) {
 
     // Only the target is left: no work files, no unfinished file.
     EXPECT_EQ(folderEntries(general::tempFolder().NativePath()), QStringList());
-    EXPECT_FALSE(folderEntries(dir.path()).join(",").contains(".part"));
+    for (const QString& name : folderEntries(dir.path())) {
+      EXPECT_TRUE(!name.contains(".part") || kept.contains(name)) << qPrintable(name);
+    }
+    for (const QString& name : kept) EXPECT_TRUE(QFile::exists(dir.filePath(name)));
   }
+  ::close(held);
 }
 
 // A close in any step leaves the old target as it was, no unfinished file and
@@ -318,6 +336,16 @@ TEST_F(TrackExport, FailuresAreShownAndWriteNothing) {
   const QString garbage =
       script("garbage", "yes 'not audio' | head -c 4000 > \"$2\"; echo done; exit 0");
   const QString silent = script("silent", "exit 0");
+  // A WAV header and 100 bytes of silence (0.001 s), and the first half of
+  // the input: audio, but not of the stretched length.
+  const QByteArray header = QByteArray::fromHex(
+      "524946468800000057415645666d74201000000001000200"
+      "44ac000010b10200040010006461746164000000");
+  ASSERT_TRUE(fixtures::writeFile(dir.filePath("silence.wav"), header + QByteArray(100, '\0')));
+  const QString silence =
+      script("silence", "cp '" + dir.filePath("silence.wav") + "' \"$2\"; exit 0");
+  const QString half =
+      script("half", "size=$(wc -c < \"$1\"); head -c $((size / 2)) \"$1\" > \"$2\"; exit 0");
   target = dir.filePath("Old.m4a");
   ASSERT_TRUE(fixtures::writeFile(target, "old"));
 
@@ -334,7 +362,9 @@ TEST_F(TrackExport, FailuresAreShownAndWriteNothing) {
       {"relative program", tone, "soundstretch", "Error converting pitch", ""},
       {"program fails", tone, failing, "Error converting pitch", "cannot read input\n"},
       {"program writes nothing", tone, silent, "Error converting pitch", ""},
-      {"program writes no audio", tone, garbage, "ERROR: The file is not in a format", "done\n"},
+      {"program writes no audio", tone, garbage, "Error converting pitch", "done\n"},
+      {"program writes 0.001 s of silence", tone, silence, "Error converting pitch", ""},
+      {"program writes half the audio", tone, half, "Error converting pitch", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,6 +487,54 @@ TEST_F(TrackExport, ComponentPromptOpensTheDownloadPage) {
             QStringList({makersWebServer::pageURL(makersWebServer::Page::exportComponent)}));
   EXPECT_EQ(frmGetExporter::existing(), nullptr);
   waitTurns([] { return true; });
+}
+
+// The stretched file's length against the source's at the new tempo, read
+// from the WAV's own chunks (a data size that claims more than the file holds
+// is not believed), and the partial files' names.
+TEST(TrackExportRules, TheStretchedLengthAndThePartialNames) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.wav");
+  ASSERT_EQ(fixtures::makeTone(in, 4.0), "");
+  EXPECT_NEAR(stretchCheck::wavSeconds(in), 4.0, 0.001);
+  struct Case {
+    const char* name;
+    double seconds;  // of the stretched file
+    double tempo;    // the change in per cent
+    bool good;
+  };
+  for (const Case c : {Case{"slower", 5.0, -20, true}, Case{"faster", 2.0, 100, true},
+                       Case{"3 % long", 5.15, -20, true}, Case{"8 % short", 4.6, -20, false},
+                       Case{"a millisecond", 0.001, 0, false}, Case{"twice", 8.0, 0, false}}) {
+    SCOPED_TRACE(c.name);
+    const QString out = dir.filePath("out.wav");
+    QFile::remove(out);
+    ASSERT_EQ(fixtures::makeTone(out, c.seconds), "");
+    EXPECT_EQ(stretchCheck::problem(in, out, c.tempo).isEmpty(), c.good)
+        << qPrintable(stretchCheck::problem(in, out, c.tempo));
+  }
+  // A header claiming far more data than follows it.
+  QByteArray lying = fixtures::readFile(in).left(4044);
+  const qsizetype data = lying.indexOf("data");
+  ASSERT_GT(data, 0);
+  lying.replace(data + 4, 4, QByteArray(4, '\xFF'));
+  ASSERT_TRUE(fixtures::writeFile(dir.filePath("lying.wav"), lying));
+  EXPECT_LT(stretchCheck::wavSeconds(dir.filePath("lying.wav")), 0.03);
+  ASSERT_TRUE(fixtures::writeFile(dir.filePath("text.wav"), "not a wav file at all"));
+  EXPECT_LT(stretchCheck::wavSeconds(dir.filePath("text.wav")), 0);
+  EXPECT_FALSE(stretchCheck::problem(in, dir.filePath("text.wav"), 0).isEmpty());
+
+  for (const auto& [name, ours] :
+       std::vector<std::pair<QString, bool>>{{".Take.m4a.0012345.part", true},
+                                             {".a.9999999.part", true},
+                                             {".Take.m4a.123456.part", false},
+                                             {".Take.m4a.12345678.part", false},
+                                             {"Take.m4a.0012345.part", false},
+                                             {"..0012345.part", false},
+                                             {".Take.m4a.00123a5.part", false},
+                                             {".Take.m4a.0012345.parts", false}}) {
+    EXPECT_EQ(stretchCheck::isPartialExportName(name), ours) << qPrintable(name);
+  }
 }
 
 TEST(TrackExportRules, PacingProgressNumbersAndArguments) {

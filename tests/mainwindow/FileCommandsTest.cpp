@@ -149,6 +149,24 @@ TEST_F(FileCommands, EachWindowCommandOpensItsWindowModallyAndTheHelpCommandItsP
   EXPECT_FALSE(general::boolManualShow);
 }
 
+TEST_F(FileCommands, HelpThatNoBrowserOpensSaysSoAndShowsTheAddress) {
+  frmNewMain& w = frmNewMain::instance();
+  makersWebServer::setAddress(QString());
+  sys::setDesktopOpener([this](const QUrl& url) {
+    opened << url.toString();
+    return false;  // no browser could take it
+  });
+  EXPECT_TRUE(w._HelpCantavoPlusHelp_Action());
+  const QString page = "https://www.cantavo.example/cantavo-2-help";
+  EXPECT_EQ(opened, QStringList{page});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, fw::DialogRequest::Kind::Message);
+  EXPECT_EQ(asked[0].text,
+            "No web browser could open the help page. You can read it at:\n\n" + page);
+  EXPECT_EQ(asked[0].buttons, QStringList{"OK"});
+  EXPECT_EQ(asked[0].parent, w.widget());
+}
+
 TEST_F(FileCommands, BothImportsAskTheSameConfirmationFirstAndOnlyYesGoesOn) {
   frmNewMain& w = frmNewMain::instance();
   const QByteArray before = readFile(working() + "/index.xml");
@@ -266,7 +284,8 @@ TEST_F(FileCommands, ExportAsksForAPlaceWithoutAQuestionAndACancelWritesNothing)
   general::currentPlaylistDic->setValue("id", QString("playlist.cvpp"));
   general::currentPlaylistDic->setValue("columns", QString("18,200"));
   asked.clear();
-  script = {{-1, target}};
+  // A name typed without the suffix gets it: the package imports back.
+  script = {{-1, root() + "/Out"}};
   EXPECT_TRUE(w._FileExportPlaylist_Action());
   EXPECT_EQ(shown(), QStringList{"save: *.cvpp Playlist.cvpp"});
   const QString xml = QString::fromUtf8(readFile(target + "/index.xml"));

@@ -73,9 +73,9 @@ TEST_F(Startup, OpenRunsItsStepsInOrder) {
   for (const Snapshot& s : gSteps) names << s.step;
   EXPECT_EQ(names, (QStringList{"strVersion", "boolIsDarkMode", "chkNewInstall", "boolInit",
                                 "checkCreateFolders", "doDebug", "Randomizer", "loadPrefs",
-                                "populateEQPrefs", "defaultKeys", "switches", "upgradePrefs",
-                                "copyLibrary"}));
-  ASSERT_EQ(gSteps.size(), 13u);
+                                "cleanTemp", "populateEQPrefs", "defaultKeys", "switches",
+                                "upgradePrefs", "copyLibrary"}));
+  ASSERT_EQ(gSteps.size(), 14u);
   // The first-run check looks before the folders are made: a fresh machine is a first run.
   EXPECT_FALSE(gSteps[2].dataFolderExists);
   EXPECT_TRUE(gSteps[3].firstRun);
@@ -85,9 +85,9 @@ TEST_F(Startup, OpenRunsItsStepsInOrder) {
   EXPECT_TRUE(gSteps[7].haveRandomizer);
   EXPECT_FALSE(gSteps[6].haveRandomizer);
   // Built-in presets and default keys are in place before the upgrade reloads.
-  EXPECT_EQ(gSteps[11].presets, 18u);
-  EXPECT_EQ(gSteps[11].keyPlay, 32);
-  EXPECT_TRUE(gSteps[11].init);
+  EXPECT_EQ(gSteps[12].presets, 18u);
+  EXPECT_EQ(gSteps[12].keyPlay, 32);
+  EXPECT_TRUE(gSteps[12].init);
 }
 
 TEST_F(Startup, TheOpenHandlerLeavesTheStateTheMainWindowNeeds) {

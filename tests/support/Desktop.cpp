@@ -9,6 +9,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
@@ -17,12 +18,17 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -205,6 +211,31 @@ InputCounter& counter() {
   return *c;
 }
 
+// The X server's time now (milliseconds, as it stamps events): a property
+// of a window of its own changed, and the change's notice read back.
+unsigned long serverTime() {
+  static Display* display = XOpenDisplay(nullptr);
+  static Window window = 0;
+  static Atom atom = 0;
+  if (display == nullptr) return 0;
+  if (window == 0) {
+    XSetWindowAttributes attributes = {};
+    attributes.event_mask = PropertyChangeMask;
+    window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, InputOnly,
+                           CopyFromParent, CWEventMask, &attributes);
+    atom = XInternAtom(display, "CANTAVO_TEST_CLOCK", False);
+  }
+  XChangeProperty(display, window, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent event;
+  XWindowEvent(display, window, PropertyChangeMask, &event);  // answered in turn
+  return event.xproperty.time;
+}
+
+// The server's time once the last press sent through these helpers had been
+// taken by it (its own stamp is no later).
+unsigned long gLastPress = 0;
+void notePress() { gLastPress = serverTime(); }
+
 // Whether pointer input at `global` reaches this process: one of its windows
 // lies there, or it holds the pointer (a popup, a held button).
 bool pointerOurs(QPoint global) {
@@ -238,6 +269,7 @@ void press(int button) {
   const bool ours = pointerOurs(QCursor::pos());
   const int before = c.presses;
   xdo({"mousedown", QString::number(button)});
+  notePress();
   if (ours) {
     ++c.buttonsHeld;
     arrived(c.presses, before + 1, "button press");
@@ -264,6 +296,7 @@ void tap(QPoint global, int button) {
   const bool ours = pointerOurs(global);
   const int before = c.releases;
   xdo({"click", QString::number(button)});
+  notePress();
   if (ours) arrived(c.releases, before + 1, "click");
 }
 void doubleClick(QPoint global) {
@@ -272,7 +305,14 @@ void doubleClick(QPoint global) {
   const bool ours = pointerOurs(global);
   const int before = c.releases;
   xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+  notePress();
   if (ours) arrived(c.releases, before + 2, "double-click");
+}
+void waitPastDoubleClickInterval() {
+  const auto interval =
+      static_cast<unsigned long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  // The server's clock is read with a round trip: no time is slept here.
+  waitUntil([&] { return serverTime() - gLastPress > interval; }, 60000);
 }
 void drag(QPoint from, QPoint to, int steps) {
   moveTo(from);
@@ -311,6 +351,47 @@ void keyDown(const QString& keys) { sendKeys({"keydown", keys}, pressesOf(keys))
 void keyUp(const QString& keys) { sendKeys({"keyup", keys}, 0); }
 void type(const QString& text) {
   sendKeys({"type", "--delay", "20", text}, static_cast<int>(text.size()));
+}
+
+bool keyNow(const QString& name) {
+  // One connection of its own for the run, and the key codes looked up through Xlib.
+  static Display* display = XOpenDisplay(nullptr);
+  static xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (display == nullptr || connection == nullptr || xcb_connection_has_error(connection))
+    return false;
+  const KeySym symbol = XStringToKeysym(name.toLatin1().constData());
+  const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+  if (code == 0) return false;
+  static xcb_extension_t xtest = {"XTEST", 0};
+  if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xtest);
+      ext == nullptr || !ext->present) {
+    return false;
+  }
+  // XTEST's FakeInput request (its protocol header, xtestproto.h): 36 bytes.
+  struct FakeInput {
+    uint8_t major = 0, minor = 2;  // X_XTestFakeInput
+    uint16_t length = 0;           // both filled in by xcb
+    uint8_t type = 0, detail = 0;
+    uint16_t pad0 = 0;
+    uint32_t time = 0;  // now
+    uint32_t root = 0;  // the pointer's screen
+    uint32_t pad1 = 0, pad2 = 0;
+    int16_t rootX = 0, rootY = 0;
+    uint32_t pad3 = 0;
+    uint16_t pad4 = 0;
+    uint8_t pad5 = 0, device = 0;
+  };
+  static_assert(sizeof(FakeInput) == 36);
+  static const xcb_protocol_request_t request = {2, &xtest, 2, 1};
+  for (const uint8_t type : {uint8_t{XCB_KEY_PRESS}, uint8_t{XCB_KEY_RELEASE}}) {
+    FakeInput input;
+    input.type = type;
+    input.detail = static_cast<uint8_t>(code);
+    // Two parts before the request's own are xcb's (xcbext.h); the last pads to 4 bytes.
+    iovec parts[4] = {{nullptr, 0}, {nullptr, 0}, {&input, sizeof input}, {nullptr, 0}};
+    xcb_send_request(connection, 0, parts + 2, &request);
+  }
+  return xcb_flush(connection) > 0;
 }
 
 bool requestClose(qulonglong window) {
@@ -459,11 +540,18 @@ FileNameField::FileNameField(qulonglong dialog) : mDialog(dialog) {
   if (const auto* field = same.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
     mText = QRect(field->mapTo(&same, QPoint(0, 0)), field->size()).adjusted(12, 4, -4, -4);
   }
+  if (const auto* box = same.findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+    // Its text, without the frame and the arrow, which show the focus and the pointer.
+    mLookIn =
+        QRect(box->mapTo(&same, QPoint(0, 0)), box->size()).adjusted(4, 4, -box->height(), -4);
+  }
   same.hide();
   mEmpty = shown();
+  mFolder = lookIn();
 }
 
 QImage FileNameField::shown() const { return grabOf(mDialog).copy(mText); }
+QImage FileNameField::lookIn() const { return grabOf(mDialog).copy(mLookIn); }
 
 bool FileNameField::type(const QString& text) {
   desktop::type(text);
@@ -474,12 +562,25 @@ bool FileNameField::type(const QString& text) {
 
 bool FileNameField::enterFolder() {
   key(QStringLiteral("Return"));
-  if (waitUntil([&] { return shown() == mEmpty; })) return true;
-  std::fprintf(stderr, "desktop: the file name field of %llu was not emptied\n", mDialog);
-  return false;
+  if (!waitUntil([&] { return shown() == mEmpty; })) {
+    std::fprintf(stderr, "desktop: the file name field of %llu was not emptied\n", mDialog);
+    return false;
+  }
+  // The field is emptied as the folder is entered, and by other keys too: the
+  // folder shown is what the names typed next are taken in.
+  if (!waitUntil([&] { return lookIn() != mFolder; })) {
+    std::fprintf(stderr, "desktop: the file dialog %llu did not go into the folder typed\n",
+                 mDialog);
+    return false;
+  }
+  mFolder = lookIn();
+  return true;
 }
 
-void focus(qulonglong window) { xdo({"windowfocus", "--sync", QString::number(window)}); }
+bool focus(qulonglong window) {
+  xdo({"windowfocus", "--sync", QString::number(window)});
+  return waitForFocus(window) && waitForHandled(window);
+}
 
 qulonglong inputFocus() {
   // One connection of its own for the whole run: asked many times a second.
@@ -578,6 +679,23 @@ QString Program::waitForNewWindow(const QStringList& before, int timeoutMs) {
       },
       timeoutMs);
   return found;
+}
+
+bool Program::returnInFileDialog(const QString& dialog, const QString& mainWindow) {
+  QStringList plain{mainWindow, dialog};
+  plain.sort();
+  const auto listClosed = [&] {
+    if (!waitForHandled(dialog.toULongLong())) return false;
+    QStringList now = windows();
+    now.sort();
+    return now == plain;
+  };
+  if (!listClosed()) {
+    key("Escape");  // the list takes it
+    if (!waitUntil(listClosed)) return false;
+  }
+  key("Return");
+  return true;
 }
 
 QString Program::messageBox(const QString& mainWindow) {

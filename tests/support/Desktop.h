@@ -67,6 +67,12 @@ void click(QPoint global, int button = 1);
 // lost the release under Xvfb.
 void tap(QPoint global, int button = 1);
 void doubleClick(QPoint global);
+// Waits until a press sent now cannot make a double-click with the last press
+// sent through these helpers: the desktop's double-click interval (the style
+// hints') has passed on the X server's clock, which stamps the presses that
+// programs compare. Wait for the program to have handled the last click first
+// (what it shows or logs); this wait is only for the interval.
+void waitPastDoubleClickInterval();
 // Press at `from`, move to `to` in `steps` steps, release.
 void drag(QPoint from, QPoint to, int steps = 10);
 // Wheel notches: positive scrolls up, negative down.
@@ -76,6 +82,11 @@ void key(const QString& keys);
 void keyDown(const QString& keys);
 void keyUp(const QString& keys);
 void type(const QString& text);
+// Presses and releases the key with the X key name `name` ("a", "F1", "space")
+// as real X input (the XTEST extension), at once and without waiting for it to
+// arrive anywhere: for a key pressed at a given moment, such as from inside the
+// handling of an X event. False when the key has no key code or XTEST is missing.
+bool keyNow(const QString& name);
 
 // Once a popup menu with more than `item` entries shows (its loop runs inside
 // the press that opens it), screenshots it as `screenName` and clicks its
@@ -120,8 +131,10 @@ bool waitForChange(qulonglong window, const QRect& region, const QImage& before,
 // The screen geometry of the X window `window`.
 QRect screenRect(const QString& window);
 // Gives the X window `window` the keyboard focus, as a window manager would
-// when it comes up, and waits until the server has done it.
-void focus(qulonglong window);
+// when it comes up, and waits until the server has done it and the window's
+// program has taken it in (waitForHandled): keys sent from then on reach the
+// widget that has the focus in it. False when either did not come.
+bool focus(qulonglong window);
 // The X window that has the keyboard focus (0 when none does).
 qulonglong inputFocus();
 // Waits until the X window `window` has the keyboard focus: keys sent from
@@ -139,15 +152,20 @@ class FileNameField {
   // Types `text` and waits until the field shows text: keys that went
   // elsewhere fail here, before Return is pressed.
   bool type(const QString& text);
-  // Presses Return on a folder typed into the field and waits until the
-  // dialog has gone into it: the field is empty again.
+  // Presses Return on a folder typed into the field (not the one the dialog
+  // shows) and waits until the dialog has gone into it: the field is empty
+  // again and the "Look in:" box shows another folder. Names typed from then
+  // on are taken in that folder.
   bool enterFolder();
 
  private:
   QImage shown() const;
+  QImage lookIn() const;
   qulonglong mDialog;
-  QRect mText;  // where the text shows, the blinking text cursor's place left out
+  QRect mText;    // where the text shows, the blinking text cursor's place left out
+  QRect mLookIn;  // the text of the "Look in:" box
   QImage mEmpty;
+  QImage mFolder;  // the "Look in:" box as it showed the dialog's folder
 };
 
 // The built program, started on this display with its own data home.
@@ -175,6 +193,10 @@ class Program {
   // A message box of the program: a visible window other than `mainWindow` and the
   // import sheets (all titled "Importing Tracks"); empty when there is none.
   QString messageBox(const QString& mainWindow);
+  // Presses Return in the file dialog `dialog` over `mainWindow` once what was typed is
+  // handled and the name field's completion list is closed: a Return the list takes
+  // never reaches the dialog. False when the list did not close.
+  bool returnInFileDialog(const QString& dialog, const QString& mainWindow);
   QString output() const { return mOutput; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include "app/general.h"
 #include "library/listsView.h"
+#include "library/trackFields.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
 
@@ -26,6 +27,10 @@ class FakeLists : public ListsView {
   void addTracks(std::vector<fw::ListBox::Row> rows) override { tracks.AddRows(std::move(rows)); }
   int selectedTrack() const override { return tracks.ListIndex(); }
   void selectTrack(int row) override { tracks.setListIndex(row); }
+  void setTrackLength(int row, const QString& time, int64_t micros) override {
+    tracks.setCell(row, trackFields::spec(trackFields::Field::time).listCell, time);
+    tracks.setRowAmount(row, micros);
+  }
   int playlistCount() const override { return playlists.RowCount(); }
   QString playlistTag(int row) const override { return playlists.CellTag(row, 0).toString(); }
   void clearPlaylists() override { playlists.DeleteAllRows(); }

@@ -1,8 +1,10 @@
 #include "ProgramWindow.h"
 
 #include "mainwindow/mainWindowLayout.h"
+#include "mainwindow/menuBarDesign.h"
 #include "mainwindow/paneLayout.h"
 
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSize>
 
@@ -117,8 +119,7 @@ bool ProgramWindow::waitForReady(Program& program, int tracks, int timeoutMs) {
           },
           timeoutMs))
     return false;
-  xdo({"windowfocus", "--sync", mId});
-  return true;
+  return focus(xid());
 }
 
 QRect ProgramWindow::placed(const fw::design::Place& place) const {
@@ -148,6 +149,16 @@ QPoint ProgramWindow::trackRow(int r, int dy) const {
 QPoint ProgramWindow::sidebar(int x, int y) const {
   const paneLayout::PaneLayout shown = panes(mContent.size(), true);
   return at(shown.settingsHolder.left() + x, paneLayout::sidebarTop(0) + y);
+}
+
+MenuBar1& laidOutMenuBar(int width) {
+  MenuBar1& b = MenuBar1::instance();
+  b.FindItem("SelectionMenu")->setVisible(false);
+  b.FindItem("MarkersMenu")->setVisible(false);
+  QMenuBar* q = b.qtMenuBar();
+  q->ensurePolished();
+  q->resize(width, q->sizeHint().height());
+  return b;
 }
 
 }  // namespace desktop

@@ -19,7 +19,14 @@ namespace fw::design {
 struct Place;
 }
 
+class MenuBar1;
+
 namespace desktop {
+
+// The program's menu bar as the program builds it, laid out in this process at the
+// window's width (the program hides the Selection and Markers menus as it opens), so a
+// test knows where a menu's title or item lies on the screen.
+MenuBar1& laidOutMenuBar(int width);
 
 // The settings sidebar's event lines in the program's log from `from` on
 // ("tempoChanged 150", …).

@@ -5,6 +5,8 @@
 // Cancel, a failure and a close from the window system all end it cleanly.
 #include "library/playlist/PlaylistFixture.h"
 
+#include "audio/core/playerModule.h"
+#include "library/importJournal.h"
 #include "library/packageCopy.h"
 #include "library/playlistStorage.h"
 #include "platform/framework/Timer.h"
@@ -15,10 +17,14 @@
 #include <QEvent>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cmath>
 
 namespace {
 
@@ -164,7 +170,11 @@ TEST_F(AudioImport, EveryFormatBecomesARowWithACopyAndDefaultsAndTheRestIsNamed)
   EXPECT_TRUE(
       messages[0].startsWith("The following files can not be added to the playlist: \n\n"
                              "notes.txt\n"));
-  EXPECT_TRUE(general::boolDirty);
+  // The import was saved as it ended: the document lists every added track.
+  EXPECT_FALSE(general::boolDirty);
+  EXPECT_EQ(QString::fromUtf8(fixtures::readFile(libPath() + "/playlist.cvpp/index.xml"))
+                .count("<track "),
+            list().RowCount());
 
   // Each added track: its copy in Media under id.type, the same bytes as the
   // file read (a link's target), and the defaults, numbers as numbers.
@@ -326,4 +336,184 @@ TEST_F(AudioImport, TheCopyReplacesALinkInItsPlaceAndNeverOpensWhatIsNoRegularFi
   EXPECT_EQ(packageCopy::copyFile(src() + "/none.mp3", media() + "/n.mp3"), 101);
   for (const char* name : {"p.mp3", "l.mp3", "n.mp3"})
     EXPECT_FALSE(QFile::exists(media() + "/" + name));
+}
+
+// The import names each copy in the package's journal before writing it and
+// removes the journal once the saved document lists them. A journal left by a
+// killed import is applied at the next open: only the copies it names that no
+// track lists go; a name of another form, a copy not named, a listed one stay.
+TEST_F(AudioImport, ACopyThatNoSavedTrackListsGoesWhenThePackageOpensAgain) {
+  ASSERT_EQ(tone(src() + "/a.wav"), "");
+  queue({"a.wav"});
+  runSheet();
+  const QString package = libPath() + "/playlist.cvpp";
+  EXPECT_FALSE(QFileInfo::exists(package + "/" + importJournal::kFileName));
+  ASSERT_EQ(list().RowCount(), 2);
+  const QString imported = dic().Value(idOfRow(1) + ".path").toString();
+
+  const QString orphan = "20261214120000123.wav";
+  const QString notNamed = "20261214120000124.wav";
+  for (const QString& name : {orphan, notNamed, QString("notes.txt"), QString("123.wav")}) {
+    writeFile(media() + "/" + name, "bytes");
+  }
+  ASSERT_EQ(::symlink(QFile::encodeName(root() + "/outside.wav").constData(),
+                      QFile::encodeName(media() + "/20261214120000125.wav").constData()),
+            0);
+  writeFile(root() + "/outside.wav", "not ours");
+  writeFile(package + "/" + importJournal::kFileName,
+            (imported + "\n" + orphan + "\nnotes.txt\n123.wav\n20261214120000125.wav\n../" +
+             orphan + "\n20261214120000126.wav\n2026121412")
+                .toUtf8());
+  list().DeleteAllRows();
+  ASSERT_TRUE(general::loadPlaylistNew("playlist.cvpp"));
+  EXPECT_EQ(list().RowCount(), 2);
+  QStringList left = QDir(media()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+  left.sort();
+  QStringList expected{"123.wav", imported, notNamed, "notes.txt", "t1.mp3"};
+  expected.sort();
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(fixtures::readFile(root() + "/outside.wav"), "not ours");
+  EXPECT_FALSE(QFileInfo::exists(package + "/" + importJournal::kFileName));
+
+  // The import's copy names, and others.
+  for (const auto& [name, ours] :
+       std::vector<std::pair<QString, bool>>{{"202612141200001.mp3", true},
+                                             {"2026121412000012345.Audio", true},
+                                             {"20261214120000.mp3", false},
+                                             {"20261214120000123456.mp3", false},
+                                             {"20261214120000123.", false},
+                                             {"2026121412000012a.mp3", false},
+                                             {"20261214120000123.mp3/..", false},
+                                             {"song.mp3", false}}) {
+    EXPECT_EQ(importJournal::isCopyName(name), ours) << qPrintable(name);
+  }
+}
+
+namespace {
+
+// Overwrites bytes of the file at path from `offset` on.
+bool patch(const QString& path, qint64 offset, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite) || !f.seek(offset)) return false;
+  return f.write(bytes) == bytes.size();
+}
+
+// Where `tag` first stands in the file; -1 when nowhere.
+qint64 find(const QString& path, const QByteArray& tag) {
+  return fixtures::readFile(path).indexOf(tag);
+}
+
+double secondsOf(const QString& time) {
+  const QStringList parts = time.split(':');
+  if (parts.size() != 3) return -1;
+  return parts[0].toDouble() * 3600 + parts[1].toDouble() * 60 + parts[2].toDouble();
+}
+
+}  // namespace
+
+// Headers that claim lengths their audio does not have (3 s each): listed
+// with the audio's length, and the total with them. A stored length that a
+// load finds off by more than a second is corrected.
+TEST_F(AudioImport, LengthsThatLieAreTakenFromTheAudio) {
+  struct Case {
+    const char* name;
+    QStringList options;  // ffmpeg's
+    std::function<bool(const QString&)> lie;
+  };
+  const std::vector<Case> cases = {
+      {"Lying.flac",
+       {},
+       [](const QString& path) {
+         // STREAMINFO's total samples, 36 bits, after "fLaC" and the block header.
+         const QByteArray head = fixtures::readFile(path).mid(21, 1);
+         return !head.isEmpty() &&
+                patch(path, 21,
+                      QByteArray(1, static_cast<char>(head[0] | 0x0F)) + QByteArray(4, '\xFF'));
+       }},
+      {"Lying.mp3",
+       {"-b:a", "128k"},
+       [](const QString& path) {
+         qint64 at = find(path, "Info");
+         if (at < 0) at = find(path, "Xing");
+         const QByteArray flags = fixtures::readFile(path).mid(at + 4, 4);
+         // The frame count follows the flags when their lowest bit is set.
+         return at >= 0 && flags.size() == 4 && (flags[3] & 1) &&
+                patch(path, at + 8, QByteArray::fromHex("7FFFFFFF"));
+       }},
+      {"Lying.m4a",
+       {"-c:a", "aac"},
+       [](const QString& path) {
+         // mvhd: version and flags, two dates, the time scale, the duration.
+         const qint64 at = find(path, "mvhd");
+         return at >= 0 && fixtures::readFile(path)[at + 4] == 0 &&
+                patch(path, at + 20, QByteArray(4, '\xFF'));
+       }},
+      {"Honest.mp3", {}, [](const QString&) { return true; }},
+  };
+  QStringList names;
+  for (const Case& c : cases) {
+    const QString path = src() + "/" + c.name;
+    ASSERT_EQ(fixtures::makeTone(path, 3.0, 440, 2, c.options), "");
+    ASSERT_TRUE(c.lie(path)) << c.name;
+    names << c.name;
+  }
+  queue(names);
+  runSheet();
+  EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
+  ASSERT_EQ(list().RowCount(), 1 + static_cast<int>(cases.size()));
+  for (int r = 1; r < list().RowCount(); ++r) {
+    SCOPED_TRACE(cases[static_cast<size_t>(r - 1)].name);
+    EXPECT_NEAR(secondsOf(list().Cell(r, 2)), 3.0, 1.0) << qPrintable(list().Cell(r, 2));
+  }
+  // The first track's 3:10.5 and four of about 3 s.
+  const QString total = frmNewMain::instance().labTotalTime.Text();
+  EXPECT_TRUE(total.startsWith("5 tracks, 00:03:2")) << qPrintable(total);
+
+  // A document that stored the header's length: corrected as the track loads.
+  const QString id = idOfRow(1);
+  const QString saved = libPath() + "/playlist.cvpp/index.xml";
+  QString text = QString::fromUtf8(fixtures::readFile(saved));
+  const QString stored = dic().Value(id + ".time").toString();
+  ASSERT_TRUE(text.contains("time=\"" + stored + "\""));
+  text.replace("time=\"" + stored + "\"", "time=\"432:50:00.000\"");
+  writeFile(saved, text.toUtf8());
+  list().DeleteAllRows();
+  ASSERT_TRUE(general::loadPlaylistNew("playlist.cvpp"));
+  EXPECT_EQ(list().Cell(1, 2), "432:50:00.000");
+  ASSERT_TRUE(playerModule::loadTrack(id));
+  EXPECT_NEAR(secondsOf(list().Cell(1, 2)), 3.0, 1.0) << qPrintable(list().Cell(1, 2));
+  EXPECT_NEAR(secondsOf(dic().Value(id + ".time").toString()), 3.0, 1.0);
+  EXPECT_TRUE(general::boolDirty);
+  EXPECT_TRUE(frmNewMain::instance().labTotalTime.Text().startsWith("5 tracks, 00:03:2"))
+      << qPrintable(frmNewMain::instance().labTotalTime.Text());
+  // A length within a second of the audio's is left as stored.
+  general::boolDirty = false;
+  EXPECT_FALSE(general::correctTrackLength(id, secondsOf(list().Cell(1, 2)) + 0.9));
+  EXPECT_FALSE(general::boolDirty);
+  playerModule::unloadTrack();
+}
+
+// A good MP3 whose name's bytes are no UTF-8 is never called "not audio": it
+// is refused with a message that says its name cannot be read.
+TEST_F(AudioImport, AFileWhoseNameIsNoTextIsRefusedForItsName) {
+  ASSERT_EQ(tone(src() + "/good.mp3"), "");
+  const QByteArray raw = QFile::encodeName(src()) + "/bad\xff\xfeutf8.mp3";
+  const QByteArray bytes = fixtures::readFile(src() + "/good.mp3");
+  const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+  ::close(fd);
+  // As a drop hands it over: the file's URL, decoded into a path.
+  const QUrl url = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+  general::arrayImport.push_back(fw::FolderItem(url.toLocalFile()));
+  queue({"good.mp3"});
+  runSheet();
+  ASSERT_EQ(list().RowCount(), 2);
+  EXPECT_EQ(list().Cell(1, 1), "good.mp3");
+  ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join('\n'));
+  EXPECT_EQ(messages[0],
+            audioImport::unreadableNamesMessage(QString("bad") + QChar::ReplacementCharacter +
+                                                QChar::ReplacementCharacter + "utf8.mp3\n"));
+  EXPECT_TRUE(messages[0].contains("cannot be read"));
+  EXPECT_FALSE(messages[0].contains("do not appear to be audio"));
 }

@@ -3,6 +3,7 @@
 // settings, or a clear message with the old package left byte for byte.
 #include "library/playlist/PlaylistFixture.h"
 
+#include "StrictXml.h"
 #include "library/packageCopy.h"
 #include "library/playlistStorage.h"
 #include "transfer/frmImportOld.h"
@@ -137,9 +138,9 @@ TEST_F(OldPlaylist, FilesConvertToTheExpectedRowsAndNameWhatWasLeftOut) {
        {"c.mp3|mp3|100%|100%|-1|99|1200,1200,1200,1200,1200|1200,1200,1200,1200,1200|12.5|30",
         "d.mp3|mp3|100%|100%|0|0|1200,1200,1200,1200,1200|1200,1200,1200,1200,1200|-1|-1"},
        ""},
-      {"lines that begin with no number read as 0; non-finite numbers as 0",
+      {"lines that begin with no number read as 0, then held in range; non-finite numbers as 0",
        file({rec("e.mp3", s, "loud", "x", "1e999", "-1e999", "fast")}),
-       {"e.mp3|mp3|0%|0%|0|0|1200,1200,1200,1200,1200|1200,1200,1200,1200,1200|-1|-1"},
+       {"e.mp3|mp3|0%|25%|0|0|1200,1200,1200,1200,1200|1200,1200,1200,1200,1200|-1|-1"},
        ""},
       {"types: upper case, none, and anything but an audio extension is Audio",
        file({rec("Song.MP3", s), rec("Untitled", s), rec("x.mp3/../../evil", s),
@@ -193,8 +194,10 @@ TEST_F(OldPlaylist, FilesConvertToTheExpectedRowsAndNameWhatWasLeftOut) {
     }
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(r.converted, c.rows.size());
-    // The document reads back, and Media holds exactly one regular file per row.
+    // The document reads back, also by a strict parser, and Media holds
+    // exactly one regular file per row.
     EXPECT_TRUE(playlistStorage::packageReadable(fw::FolderItem(working())));
+    EXPECT_EQ(strictXml::complaint(readFile(working() + "/index.xml")), "");
     const QFileInfoList copies =
         QDir(working() + "/Media").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
     EXPECT_EQ(copies.size(), c.rows.size());
@@ -203,6 +206,79 @@ TEST_F(OldPlaylist, FilesConvertToTheExpectedRowsAndNameWhatWasLeftOut) {
     // Nothing is left beside the working package.
     EXPECT_EQ(QDir(libPath()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"playlist.cvpp"});
+  }
+}
+
+// Hostile values: each number is held within its field's range or the track
+// is left out and named; names lose what XML 1.0 cannot hold; a strict parser
+// reads the document. Columns: name|time|volume|tempo|semi|cent|bass|treble|
+// loop1in|loop1out.
+TEST_F(OldPlaylist, HostileNumbersAreHeldInRangeOrLeftOutAndNamesStayWellFormed) {
+  const QByteArray s = song();
+  const QString cols = "name|time|volume|tempo|semi|cent|bass|treble|loop1in|loop1out";
+  const QString flat = "1200,1200,1200,1200,1200|1200,1200,1200,1200,1200";
+  struct Case {
+    const char* what;
+    QByteArray record;
+    QString row;    // empty: left out
+    QString error;  // the reason named for a left-out track
+  };
+  const std::vector<Case> cases = {
+      {"length nan", rec("a.mp3", s, "256", "0", "0", "0", "1", "1", "2", "nan"), "",
+       "No usable length: nan"},
+      {"length inf", rec("a.mp3", s, "256", "0", "0", "0", "1", "1", "2", "inf"), "",
+       "No usable length: inf"},
+      {"length -Infinity", rec("a.mp3", s, "256", "0", "0", "0", "1", "1", "2", "-Infinity"), "",
+       "No usable length: -Infinity"},
+      {"length NaN(1)", rec("a.mp3", s, "256", "0", "0", "0", "1", "1", "2", "NaN(1)"), "",
+       "No usable length: NaN(1)"},
+      {"a huge length is the longest time",
+       rec("a.mp3", s, "256", "0", "0", "0", "1", "1", "2", "99999999999999999999"),
+       "a.mp3|99:59:59.999|100%|100%|0|0|" + flat + "|-1|-1", ""},
+      {"volume, tempo and pitch of 1e308", rec("a.mp3", s, "1e308", "0", "0", "1e308", "1e308"),
+       "a.mp3|00:01:00.000|100%|200%|24|0|" + flat + "|-1|-1", ""},
+      {"volume, tempo and pitch of -1e308", rec("a.mp3", s, "-1e308", "0", "0", "-1e308", "-1e308"),
+       "a.mp3|00:01:00.000|0%|25%|-24|0|" + flat + "|-1|-1", ""},
+      {"pitch past the semitones keeps its cents", rec("a.mp3", s, "256", "0", "0", "2550"),
+       "a.mp3|00:01:00.000|100%|100%|24|50|" + flat + "|-1|-1", ""},
+      {"bands of 1e308 and -1e308", rec("a.mp3", s, "256", "1e308", "-1e308"),
+       "a.mp3|00:01:00.000|100%|100%|0|0|0,0,0,400,800|1600,2000,2400,2400,2400|-1|-1", ""},
+      {"a loop edge past the longest time is put there; a negative edge is unset",
+       rec("a.mp3", s, "256", "0", "0", "0", "1", "1e308", "-5", "60", "1"),
+       "a.mp3|00:01:00.000|100%|100%|0|0|" + flat + "|359999.999|-1", ""},
+      {"loop edges of inf and nan are unset",
+       rec("a.mp3", s, "256", "0", "0", "0", "1", "inf", "nan", "60", "1"),
+       "a.mp3|00:01:00.000|100%|100%|0|0|" + flat + "|-1|-1", ""},
+      {"U+FFFE U+FFFF in a name",
+       rec("a\xef\xbf\xbe\xef\xbf\xbf"
+           "b.mp3",
+           s),
+       "ab.mp3|00:01:00.000|100%|100%|0|0|" + flat + "|-1|-1", ""},
+      {"control characters in a name",
+       rec("a\x01\x1f"
+           "b.mp3",
+           s),
+       "a  b.mp3|00:01:00.000|100%|100%|0|0|" + flat + "|-1|-1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run(file({c.record}));
+    ASSERT_EQ(r.kind, oldPlaylist::Result::Converted) << r.message.toStdString();
+    const QByteArray document = readFile(working() + "/index.xml");
+    EXPECT_EQ(strictXml::complaint(document), "") << document.toStdString();
+    QStringList rows;
+    for (const QString& l : trackLines()) {
+      QStringList v;
+      for (const QString& k : cols.split('|')) v << attr(l, k);
+      rows << v.join('|');
+    }
+    if (c.row.isEmpty()) {
+      EXPECT_EQ(rows, QStringList{});
+      EXPECT_EQ(r.errors, "Could not import: a.mp3\n" + c.error + "\n");
+    } else {
+      EXPECT_EQ(rows, QStringList{c.row});
+      EXPECT_EQ(r.errors, "");
+    }
   }
 }
 

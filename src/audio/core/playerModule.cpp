@@ -8,6 +8,7 @@
 #include "audio/core/PlayerView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/frmPlayer.h"
+#include "library/listsView.h"
 #include "library/trackFields.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
@@ -164,6 +165,8 @@ bool loadTrack(const QString& id) {
 
   debug(QStringLiteral("Track loaded successfully"));
   general::intCurrentTime = player->TrackLength();
+  // A length its file's header claimed and its audio does not have is put right.
+  general::correctTrackLength(id, player->TrackLength());
   general::intLastWidth = 0;
   window.invalidateOverview();
   window.invalidateDetails();
@@ -223,6 +226,8 @@ void unloadTrack() {
   general::arrayMarkerLabels.clear();
   general::arrayMarkerLocs.clear();
   window.cleanMarkers();
+  // The playheads and the clock back at the start: no track, no time.
+  window.setPlayhead(0);
   window.invalidateOverview();
   window.invalidateDetails();
   window.disableSettings();

@@ -1,7 +1,7 @@
 #include "platform/framework/DialogGateway.h"
 
 #include "platform/framework/DialogFolders.h"
-
+#include "platform/framework/ModalReturn.h"
 #include "platform/framework/Thread.h"
 
 #include <QApplication>
@@ -55,6 +55,57 @@ QString musicFolder() {
   const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
   return !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath();
 }
+
+// `path` ending in "." + `suffix` (letter case ignored), given it when it lacks it.
+QString withSuffix(const QString& path, const QString& suffix) {
+  if (path.isEmpty() || suffix.isEmpty()) return path;
+  const QString ending = QLatin1Char('.') + suffix;
+  return path.endsWith(ending, Qt::CaseInsensitive) ? path : path + ending;
+}
+
+// The save dialog of a request with a suffix: the name is given the suffix
+// when it lacks it, and an existing item of that name (a package is a folder)
+// is the target, replaced after a question, where Qt's own dialog would go
+// into a folder. A folder typed without the suffix is gone into.
+class SuffixSaveDialog : public QFileDialog {
+ public:
+  SuffixSaveDialog(QWidget* parent, const DialogRequest& request, const QString& folder)
+      : QFileDialog(parent, request.title, folder, request.filter), mSuffix(request.suffix) {
+    // Only this dialog's own accept takes a folder as the target.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setDefaultSuffix(mSuffix);
+    if (!request.defaultName.isEmpty()) selectFile(request.defaultName);
+  }
+  QString chosen() const { return mChosen; }
+
+ protected:
+  void accept() override {
+    const QString typed = selectedFiles().value(0);
+    const QFileInfo typedInfo(typed);
+    const QString ending = QLatin1Char('.') + mSuffix;
+    if (typed.isEmpty() || (typedInfo.isDir() && !typed.endsWith(ending, Qt::CaseInsensitive))) {
+      QFileDialog::accept();  // nothing typed, or a folder to go into
+      return;
+    }
+    const QString target = withSuffix(typed, mSuffix);
+    const QFileInfo info(target);
+    if (info.exists() || info.isSymLink()) {
+      const QMessageBox::StandardButton answer = QMessageBox::warning(
+          this, windowTitle(),
+          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+      if (answer != QMessageBox::Yes) return;
+    }
+    mChosen = target;
+    QDialog::accept();
+  }
+
+ private:
+  QString mSuffix;
+  QString mChosen;
+};
 
 DialogAnswer showReal(const DialogRequest& request) {
   const OpenDialog open;
@@ -117,6 +168,11 @@ DialogAnswer showReal(const DialogRequest& request) {
       break;
     case DialogRequest::Kind::SaveFile: {
       const QString folder = dialogFolders::startFolder(request);
+      if (!request.suffix.isEmpty()) {
+        SuffixSaveDialog dialog(defaultParent(request.parent), request, folder);
+        if (dialog.exec() == QDialog::Accepted) answer.path = dialog.chosen();
+        break;
+      }
       answer.path = QFileDialog::getSaveFileName(
           defaultParent(request.parent), request.title,
           request.defaultName.isEmpty() ? folder : QDir(folder).filePath(request.defaultName),
@@ -145,13 +201,18 @@ void DialogGateway::setResponder(Responder r) { responder() = std::move(r); }
 bool DialogGateway::hasResponder() { return static_cast<bool>(responder()); }
 
 DialogAnswer DialogGateway::ask(const DialogRequest& request) {
-  if (responder()) {
-    return responder()(request);
-  }
-  // On a cooperative thread the dialog's modal loop runs on the GUI stack
-  // while the thread waits, so the other threads go on.
   DialogAnswer answer;
-  Thread::RunOnMainStack([&] { answer = showReal(request); });
+  if (responder()) {
+    answer = responder()(request);
+  } else {
+    // On a cooperative thread the dialog's modal loop runs on the GUI stack
+    // while the thread waits, so the other threads go on.
+    const ModalReturn giveBack;
+    Thread::RunOnMainStack([&] { answer = showReal(request); });
+  }
+  if (request.kind == DialogRequest::Kind::SaveFile) {
+    answer.path = withSuffix(answer.path, request.suffix);
+  }
   return answer;
 }
 
@@ -263,12 +324,13 @@ FolderItem showOpenFileDialog(const QString& filter, const QString& title) {
 }
 
 FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName,
-                              const QString& title) {
+                              const QString& title, const QString& suffix) {
   DialogRequest request;
   request.kind = DialogRequest::Kind::SaveFile;
   request.filter = filter;
   request.defaultName = defaultName;
   request.title = title;
+  request.suffix = suffix;
   return itemFor(DialogGateway::ask(request));
 }
 

@@ -22,9 +22,15 @@ struct DialogRequest {
   QStringList buttons;    // message boxes; empty = one "OK"
   int defaultButton = 0;  // message boxes: the button Return presses; -1 none
   enum class Icon { None, Stop, Question, Caution, Note };
-  Icon icon = Icon::None;          // message boxes
-  QString filter;                  // file dialogs, Qt filter syntax ("Playlists (*.cvpp)")
-  QString defaultName;             // save dialogs
+  Icon icon = Icon::None;  // message boxes
+  QString filter;          // file dialogs, Qt filter syntax ("Playlists (*.cvpp)")
+  QString defaultName;     // save dialogs
+  // Save dialogs: the suffix ("cvpp", no dot) the chosen name is given when it
+  // lacks it, so that the program can read the file back. The item of that
+  // name is then the target whatever it is: an existing one, a folder (a
+  // package) too, is replaced after a question; a folder typed without the
+  // suffix is gone into.
+  QString suffix;
   bool multipleSelection = false;  // open dialogs: several files may be chosen
   QWidget* parent = nullptr;       // window-modal over this window (a sheet) when set
 };
@@ -107,7 +113,7 @@ int MsgBox(const QString& text, int style = MsgBoxStyle::OK, const QString& titl
 // File dialogs: a Nil FolderItem when cancelled.
 FolderItem showOpenFileDialog(const QString& filter = QString(), const QString& title = QString());
 FolderItem showSaveFileDialog(const QString& filter, const QString& defaultName,
-                              const QString& title = QString());
+                              const QString& title = QString(), const QString& suffix = QString());
 FolderItem selectFolder(const QString& prompt = QString());
 
 // The dialog filter for these file types: one entry per type ("Name (*.a *.b)"),

@@ -42,6 +42,28 @@ int keyCodeForQtKey(int qtKey, bool /*keypad*/) {
   }
 }
 
+bool isModifierKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_unknown:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QString keyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
   if (modifiers.testFlag(Qt::ControlModifier)) {
     return QString();

@@ -26,7 +26,15 @@ constexpr int Right = 29;
 constexpr int Up = 30;
 constexpr int Down = 31;
 constexpr int Delete = 127;
+// A key that types no character and has no code of its own (F1 … F12, Insert,
+// Pause, …). Only a window that takes all keys receives it, as this character,
+// which no key types: the window can then refuse it.
+constexpr int NoCharacter = 0xFFFD;
 }  // namespace KeyCode
+
+// Whether the Qt key is a modifier or lock key alone (Shift, Ctrl, Alt, AltGr,
+// Meta, Super, Caps Lock, Num Lock, …), which is no key press of its own.
+bool isModifierKey(int qtKey);
 
 // The one table from Qt keys to the framework's codes: 0 when the key has no
 // code of its own (then its text counts). Qt::Key_Enter is the keypad's Enter

@@ -612,6 +612,14 @@ int64_t ListBox::RowAmount(int row) const {
   return this->row(row).amount;
 }
 
+void ListBox::setRowAmount(int row, int64_t amount) {
+  checkRow(row);
+  Row& r = this->row(row);
+  countAmount(r, -1);
+  r.amount = amount;
+  countAmount(r, 1);
+}
+
 void ListBox::insertRow(int at, Row r) {
   if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
   r.selected = false;

@@ -160,6 +160,8 @@ class ListBox : public Control {
   int64_t AmountTotal() const { return mAmountTotal; }
   int RowsWithoutAmount() const { return mRowsWithoutAmount; }
   int64_t RowAmount(int row) const;
+  // Gives row `row` another amount (kNoAmount: none); the total follows.
+  void setRowAmount(int row, int64_t amount);
 
   // Rows.
   int RowCount() const { return static_cast<int>(mRows.size()); }

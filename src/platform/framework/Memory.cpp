@@ -1,6 +1,13 @@
 #include "platform/framework/Memory.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
 #include <malloc.h>
+
+#include <atomic>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -25,6 +32,23 @@ namespace {
 [[maybe_unused]] const int gHeapSettings = mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
 
+std::atomic<int> gIdleReleases{0};
+
+// On the main thread: (re)starts the wait after which the pages go back.
+void armIdleRelease(QCoreApplication* app) {
+  static QPointer<QTimer> timer;
+  if (!timer) {
+    timer = new QTimer(app);
+    timer->setSingleShot(true);
+    timer->setInterval(kIdleReleaseMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [] {
+      ReleaseFreeMemory();
+      gIdleReleases.fetch_add(1);
+    });
+  }
+  timer->start();
+}
+
 }  // namespace
 
 // A sanitizer's allocator keeps a heap of its own: there is nothing to trim, and the C
@@ -35,5 +59,21 @@ void ReleaseFreeMemory() {
   malloc_trim(0);
 #endif
 }
+
+void ReleaseFreeMemoryWhenIdle() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    ReleaseFreeMemory();
+    return;
+  }
+  if (QThread::currentThread() == app->thread()) {
+    armIdleRelease(app);
+  } else {
+    QMetaObject::invokeMethod(
+        app, [app] { armIdleRelease(app); }, Qt::QueuedConnection);
+  }
+}
+
+int IdleReleasesDone() { return gIdleReleases.load(); }
 
 }  // namespace fw

@@ -8,4 +8,16 @@ namespace fw {
 // for a heap of a hundred megabytes. Any thread.
 void ReleaseFreeMemory();
 
+// ReleaseFreeMemory once the program is idle: a second (kIdleReleaseMs) after the last
+// call, on the main thread's event loop, so that work done in a row (a playlist opened,
+// then saved, then opened again) keeps its pages until it is over instead of giving them
+// back and taking them again after each step. Each call starts the wait again. Any thread
+// (from another one the wait starts once the main thread's loop takes the request); with
+// no application object the pages are given back at once.
+void ReleaseFreeMemoryWhenIdle();
+inline constexpr int kIdleReleaseMs = 1000;
+
+// How many idle releases have run (ReleaseFreeMemoryWhenIdle), for tests.
+int IdleReleasesDone();
+
 }  // namespace fw

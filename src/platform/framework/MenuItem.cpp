@@ -7,10 +7,62 @@
 #include "platform/framework/Window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 
 namespace fw {
+
+namespace {
+
+// Escape in a menu opened from a menu bar closes it and gives the keyboard
+// back to the control that had it. (Qt's own menu leaves the bar holding the
+// keyboard with the menu's title lit, and Space, Backspace and the shortcuts
+// then do nothing until Escape is pressed again.)
+class BarMenuEscape : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape ||
+        (key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)) !=
+            Qt::KeyboardModifiers()) {
+      return false;
+    }
+    auto* menu = qobject_cast<QMenu*>(watched);
+    QMenuBar* bar = menu != nullptr ? barOf(*menu) : nullptr;
+    if (bar == nullptr) return false;  // a submenu: Escape goes back to its parent menu
+    menu->hide();
+    // A bar that had taken the keyboard itself (F10, an access key) gives it back too.
+    if (bar->hasFocus()) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(bar, &escape);
+    }
+    return true;
+  }
+
+ private:
+  static QMenuBar* barOf(const QMenu& menu) {
+    for (QObject* o : menu.menuAction()->associatedObjects()) {
+      if (auto* bar = qobject_cast<QMenuBar*>(o)) return bar;
+    }
+    return nullptr;
+  }
+};
+
+QObject* barMenuEscape() {
+  static QPointer<BarMenuEscape> filter;
+  if (!filter) filter = new BarMenuEscape(QCoreApplication::instance());
+  return filter;
+}
+
+}  // namespace
 
 MenuItem::MenuItem(const QString& name, const QString& text)
     : mName(name), mText(text), mAction(std::make_unique<QAction>()) {
@@ -86,6 +138,7 @@ void MenuItem::ensureMenu() {
   if (mMenu) return;
   mMenu = std::make_unique<QMenu>();
   mMenu->setStyle(menuStyle());
+  mMenu->installEventFilter(barMenuEscape());
   mAction->setMenu(mMenu.get());
   QObject::connect(mMenu.get(), &QMenu::aboutToShow, [this] {
     MenuBar* root = bar();

@@ -9,10 +9,13 @@
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
 #include "platform/framework/MenuBar.h"
+#include "platform/framework/ModalReturn.h"
 #include "platform/framework/ProgramPlacement.h"
 #include "platform/framework/Thread.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,15 +33,28 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <utility>
 
 namespace fw {
 
 namespace {
 std::function<void(Window&)> gModalResponder;
+
+// The sheets shown with ShowWithin and where the keyboard was as each opened.
+// (Never destroyed: nothing is given back once the program's end has begun.)
+std::map<const Window*, ModalReturn>& sheetReturns() {
+  static auto* returns = new std::map<const Window*, ModalReturn>;
+  return *returns;
 }
+
+// A sheet closed or hidden: the keyboard goes back (ModalReturn).
+void giveBackAfterSheet(const Window* sheet) { sheetReturns().erase(sheet); }
+}  // namespace
 
 // The top-level widget: forwards Qt's window events to the owner.
 class Window::Widget : public QWidget {
@@ -145,10 +161,29 @@ class Window::Content : public QWidget {
 // Takes the keys of its window before anything in it does (an application
 // filter runs before the focused widget's own handling and before the default
 // and cancel buttons' filters, which were installed earlier).
-class Window::KeyTaker : public QObject {
+//
+// It also takes the keys meant for the window that the window system sends
+// elsewhere: a window that has just been mapped gets the keyboard focus only
+// once the program has asked for it (or the window manager has given it),
+// and the keys pressed in between go to the window that had the focus, which
+// the window's modality blocks, so Qt drops them. On X, such a key (sent to
+// another window of this program while the window is mapped) is taken from
+// the event stream: the window is given the focus and the key is sent to it
+// again, so it arrives after the focus change, in the order it was pressed.
+class Window::KeyTaker : public QObject, public QAbstractNativeEventFilter {
  public:
-  explicit KeyTaker(Window* owner) : mOwner(owner) { qApp->installEventFilter(this); }
-  ~KeyTaker() override { qApp->removeEventFilter(this); }
+  explicit KeyTaker(Window* owner) : mOwner(owner) {
+    qApp->installEventFilter(this);
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      mConnection = x11->connection();
+      mMapped = mOwner->widget()->isVisible();
+      qApp->installNativeEventFilter(this);
+    }
+  }
+  ~KeyTaker() override {
+    qApp->removeEventFilter(this);
+    if (mConnection) qApp->removeNativeEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -162,8 +197,15 @@ class Window::KeyTaker : public QObject {
       return false;
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
-    const QString key = keyText(keyEvent);
-    if (key.isEmpty()) return false;
+    QString key = keyText(keyEvent);
+    if (key.isEmpty()) {
+      // Ctrl combinations are commands and modifiers alone no keys: they go their way.
+      // Any other key without a character (F1, Insert, …) is the window's to judge.
+      if (keyEvent->modifiers().testFlag(Qt::ControlModifier) || isModifierKey(keyEvent->key())) {
+        return false;
+      }
+      key = QString(QChar(KeyCode::NoCharacter));
+    }
     if (type == QEvent::ShortcutOverride) {
       keyEvent->accept();  // a key press for the window, not a shortcut
     } else if (type == QEvent::KeyPress) {
@@ -172,8 +214,42 @@ class Window::KeyTaker : public QObject {
     return true;
   }
 
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7F;
+    const xcb_window_t own = static_cast<xcb_window_t>(mOwner->widget()->internalWinId());
+    if (own == XCB_NONE) return false;
+    if (kind == XCB_MAP_NOTIFY) {
+      if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == own) mMapped = true;
+      return false;
+    }
+    if (kind == XCB_UNMAP_NOTIFY) {
+      if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == own) mMapped = false;
+      return false;
+    }
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    if (!mMapped || key->event == own || mOwner->IsClosed()) return false;
+    xcb_set_input_focus(mConnection, XCB_INPUT_FOCUS_PARENT, own, key->time);
+    xcb_key_press_event_t again = *key;
+    again.response_type = kind;
+    again.event = own;
+    again.child = XCB_NONE;
+    again.event_x = 0;
+    again.event_y = 0;
+    again.same_screen = 1;
+    // An empty event mask sends it to the window's creator: this program.
+    xcb_send_event(mConnection, 0, own, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&again));
+    xcb_flush(mConnection);
+    return true;
+  }
+
  private:
   Window* mOwner;
+  xcb_connection_t* mConnection = nullptr;  // on X only
+  bool mMapped = false;                     // the window is on the screen
 };
 
 void Window::setTakesAllKeys(bool takes) {
@@ -200,7 +276,7 @@ class CommandKeyFilter : public QObject {
     if (event->type() != QEvent::KeyPress) return false;
     // Qt offers the press to every widget up the chain: only the first counts.
     auto* target = qobject_cast<QWidget*>(watched);
-    if (target == nullptr || target != QApplication::focusWidget()) return false;
+    if (target == nullptr || target != keyboardWidget(target->window())) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     // F10 opens the first menu of the window's bar, as in Linux programs.
     if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier) {
@@ -251,6 +327,7 @@ Window::Window() : mWidget(std::make_unique<Widget>(this)) {
 }
 
 Window::~Window() {
+  giveBackAfterSheet(this);
   // The bar outlives the window (one bar per process): take it back.
   if (mMenuBar && mMenuBar->qtMenuBar() && mMenuBar->qtMenuBar()->parentWidget() == mWidget.get()) {
     mMenuBar->qtMenuBar()->hide();
@@ -299,7 +376,10 @@ void Window::Show() {
   mWidget->activateWindow();
 }
 
-void Window::Hide() { mWidget->hide(); }
+void Window::Hide() {
+  mWidget->hide();
+  giveBackAfterSheet(this);
+}
 
 void Window::Close() {
   if (mClosed) {
@@ -313,6 +393,7 @@ void Window::Close() {
   mClosed = true;
   fw::invoke([this] { Event_Close(); });
   mWidget->hide();
+  giveBackAfterSheet(this);
   if (mOnClosed) {
     auto onClosed = std::move(mOnClosed);
     onClosed();
@@ -349,6 +430,7 @@ void Window::runModal() {
     gModalResponder(*this);
     return;
   }
+  const ModalReturn giveBack;
   QPointer<Window> self(this);
   Thread::RunOnMainStack([self] {
     if (!self || self->mClosed) return;
@@ -383,6 +465,7 @@ void Window::placeWithin(Window& parent) {
 
 void Window::ShowWithin(Window& parent) {
   placeWithin(parent);
+  if (!mClosed) sheetReturns().try_emplace(this);
   Show();
 }
 
@@ -576,9 +659,8 @@ constexpr const char* kEditItems[] = {"EditUndo", "EditCut", "EditCopy", "EditPa
 
 // The control with the keyboard focus inside `window`, or nullptr.
 Control* focusedControl(const QWidget* window) {
-  QWidget* f = QApplication::focusWidget();
-  if (f == nullptr || f->window() != window) return nullptr;
-  return Control::fromWidget(f);
+  QWidget* f = keyboardWidget(window);
+  return f != nullptr ? Control::fromWidget(f) : nullptr;
 }
 }  // namespace
 
@@ -587,8 +669,7 @@ void Window::RefreshMenus() {
   mMenuBar->ApplyAutoEnable();
   // The Edit menu's standard commands are there while something serves them: a focused
   // text entry, a handler of the focused control (or one it lies in), or the window's.
-  QWidget* focus = QApplication::focusWidget();
-  if (focus != nullptr && focus->window() != mWidget.get()) focus = nullptr;
+  QWidget* focus = keyboardWidget(mWidget.get());
   const bool textEntry =
       focus != nullptr &&
       (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
@@ -685,8 +766,8 @@ bool Window::RunMenuItem(MenuItem& item) {
   if (item.Action()) return true;
   // A focused text entry edits its own text before any control's handlers
   // (a list's cell editor lies inside the list, whose handlers work on rows).
-  QWidget* focus = QApplication::focusWidget();
-  if (focus != nullptr && focus->window() == mWidget.get() && editFocusedText(focus, item.Name())) {
+  QWidget* focus = keyboardWidget(mWidget.get());
+  if (focus != nullptr && editFocusedText(focus, item.Name())) {
     return true;
   }
   for (Control* c = focusedControl(mWidget.get()); c != nullptr; c = c->Parent()) {

@@ -52,6 +52,165 @@ QByteArray xmlSafeUtf8(const QString& text) {
   return out.toUtf8();
 }
 
+// The length of the character at p when XML 1.0 may hold it, else 0 (a
+// byte, or a whole sequence, to drop; dropLength says how many bytes).
+int xmlCharLength(const unsigned char* p, const unsigned char* end, int* dropLength) {
+  const unsigned b = p[0];
+  *dropLength = 1;
+  if (b < 0x80) {
+    return b >= 0x20 || b == 0x09 || b == 0x0A || b == 0x0D ? 1 : 0;
+  }
+  const auto more = [&](int i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
+  if (b >= 0xC2 && b <= 0xDF) {
+    return more(1) ? 2 : 0;
+  }
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (!more(1) || !more(2)) return 0;
+    const unsigned c = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    if (c < 0x800) return 0;  // overlong
+    if ((c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF) {
+      *dropLength = 3;
+      return 0;
+    }
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (!more(1) || !more(2) || !more(3)) return 0;
+    const unsigned c =
+        ((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    return c >= 0x10000 && c <= 0x10FFFF ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+// Where the first byte XML 1.0 cannot carry lies (end when none).
+const unsigned char* firstUnsafe(const unsigned char* p, const unsigned char* end) {
+  int drop = 0;
+  while (p < end) {
+    // Printable ASCII, the common case, without a call.
+    if (*p >= 0x20 && *p < 0x80) {
+      ++p;
+      continue;
+    }
+    const int n = xmlCharLength(p, end, &drop);
+    if (n == 0) break;
+    p += n;
+  }
+  return p;
+}
+}  // namespace
+
+bool MakeXmlSafe(QByteArray& utf8) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(utf8.constData());
+  const unsigned char* end = begin + utf8.size();
+  const unsigned char* p = firstUnsafe(begin, end);
+  if (p == end) {
+    return true;
+  }
+  QByteArray out;
+  out.reserve(utf8.size());
+  out.append(reinterpret_cast<const char*>(begin), p - begin);
+  int drop = 0;
+  while (p < end) {
+    const int n = xmlCharLength(p, end, &drop);
+    if (n == 0) {
+      p += drop;
+      continue;
+    }
+    out.append(reinterpret_cast<const char*>(p), n);
+    p += n;
+  }
+  utf8 = std::move(out);
+  return false;
+}
+
+namespace {
+// A value of the tree as XML can hold it, left alone when it is already.
+template <class Item>
+void makeValueSafe(Item item) {
+  const char* v = item.value();
+  const size_t n = std::strlen(v);
+  const auto* begin = reinterpret_cast<const unsigned char*>(v);
+  if (firstUnsafe(begin, begin + n) != begin + n) {
+    QByteArray safe(v, static_cast<qsizetype>(n));
+    MakeXmlSafe(safe);
+    item.set_value(safe.constData());
+  }
+}
+
+// One character of a name as XML 1.0 allows it (first: where a name begins).
+bool nameChar(char32_t c, bool first) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') return true;
+  if (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+                 (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040)) {
+    return true;
+  }
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+// True when name is a name XML 1.0 allows (a document read elsewhere may
+// hold others: our reader, like pugixml, does not check them).
+bool xmlName(const char* name) {
+  const auto* p = reinterpret_cast<const unsigned char*>(name);
+  const unsigned char* end = p + std::strlen(name);
+  bool first = true;
+  int drop = 0;
+  while (p < end) {
+    const int n = xmlCharLength(p, end, &drop);
+    if (n == 0) return false;
+    char32_t c = p[0];
+    if (n == 2) c = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    if (n == 3) c = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    if (n == 4) {
+      c = ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    }
+    if (!nameChar(c, first)) return false;
+    first = false;
+    p += n;
+  }
+  return !first;
+}
+
+// Every value in the tree under node made safe (the writer would turn a
+// control character into a reference XML 1.0 does not allow); an attribute
+// named again in its element dropped (the first of a name is the one read,
+// XmlNode::GetAttribute), and so is an attribute or element whose name XML
+// does not allow.
+void makeTreeSafe(pugi::xml_node node) {
+  for (pugi::xml_node c = node.first_child(), next; c; c = next) {
+    next = c.next_sibling();
+    if (c.type() == pugi::node_element && !xmlName(c.name())) {
+      node.remove_child(c);  // with what it holds
+      continue;
+    }
+    if (c.type() == pugi::node_element) {
+      for (pugi::xml_attribute a = c.first_attribute(); a;) {
+        const pugi::xml_attribute following = a.next_attribute();
+        bool unwritable = !xmlName(a.name());
+        for (pugi::xml_attribute b = c.first_attribute(); b != a && !unwritable;
+             b = b.next_attribute()) {
+          unwritable = std::strcmp(a.name(), b.name()) == 0;
+        }
+        if (unwritable) {
+          c.remove_attribute(a);
+        } else {
+          makeValueSafe(a);
+        }
+        a = following;
+      }
+      makeTreeSafe(c);
+    } else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+      makeValueSafe(c);
+    }
+  }
+}
 }  // namespace
 
 QString XmlNode::Name() const { return mNode ? QString::fromUtf8(wrap(mNode).name()) : QString(); }
@@ -354,6 +513,8 @@ struct ByteWriter : pugi::xml_writer {
 QByteArray XmlDocument::ToUtf8() const {
   ByteWriter w;
   w.out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  // Values taken over from a document read elsewhere were never checked.
+  makeTreeSafe(*mDoc);
   mDoc->save(w, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
   return w.out;
 }

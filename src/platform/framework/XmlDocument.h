@@ -139,4 +139,11 @@ class XmlDocument {
   FileStamp mStamp;
 };
 
+// Makes UTF-8 text fit for an XML 1.0 document: drops each character XML
+// cannot carry (controls other than tab, line feed and carriage return,
+// U+FFFE, U+FFFF, surrogates) and each byte that starts no valid UTF-8
+// sequence. True when the text was clean: it is then left as it was, after one
+// pass over its bytes.
+bool MakeXmlSafe(QByteArray& utf8);
+
 }  // namespace fw

@@ -1326,8 +1326,8 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int
   const bool decoded = decodeWholeFile(path, out, error, threads, beside);
   beside.run();  // when the decode ended before it was taken
   // The demuxer, the decoders and the packets are gone, but many of their pages stay with
-  // the process, scattered through the heap, until trimmed.
-  fw::ReleaseFreeMemory();
+  // the process, scattered through the heap, until trimmed once the program is idle.
+  fw::ReleaseFreeMemoryWhenIdle();
   return decoded;
 }
 

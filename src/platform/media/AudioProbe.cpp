@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +25,14 @@ namespace {
 // that needs a few packets to start (AAC priming, Vorbis headers) gets them,
 // a stream of garbage ends soon.
 constexpr int kPacketsToFirstFrame = 64;
+// Packets read at most, and the seconds of audio that are enough, to measure
+// the stream's bit rate at its start.
+constexpr int kPacketsToMeasure = 512;
+constexpr double kMeasureSeconds = 1.0;
+// How far the whole file's bit rate may fall below its start's before the
+// length its header claims is checked against the packets: a variable rate
+// varies, a header that lies claims hundreds of times more.
+constexpr double kRateSlack = 2.0;
 
 bool isCoverArt(const AVStream* stream) {
   return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
@@ -51,7 +60,57 @@ double durationOf(const AVFormatContext* format, const AVStream* stream) {
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-bool decodesOneFrame(AVFormatContext* format, int streamIndex, const AVCodec* codec) {
+// What the packets of the audio stream read so far tell: their bytes and
+// their length in the stream's time base.
+struct PacketMeasure {
+  int64_t bytes = 0;
+  int64_t length = 0;       // the sum of the packets' durations
+  bool allTimed = true;     // every packet came with its duration
+  bool reachedEnd = false;  // the whole stream has been read
+  int64_t firstPts = AV_NOPTS_VALUE;
+  int64_t lastEnd = AV_NOPTS_VALUE;  // the latest pts + duration
+
+  void add(const AVPacket& packet) {
+    bytes += packet.size;
+    if (packet.duration > 0) {
+      length += packet.duration;
+    } else {
+      allTimed = false;
+    }
+    if (packet.pts != AV_NOPTS_VALUE) {
+      if (firstPts == AV_NOPTS_VALUE || packet.pts < firstPts) firstPts = packet.pts;
+      const int64_t end = packet.pts + std::max<int64_t>(0, packet.duration);
+      if (lastEnd == AV_NOPTS_VALUE || end > lastEnd) lastEnd = end;
+    }
+  }
+  // Seconds of audio the packets hold; NaN when they tell nothing.
+  double seconds(AVRational timeBase) const {
+    int64_t units = 0;
+    if (allTimed && length > 0) {
+      units = length;
+    } else if (firstPts != AV_NOPTS_VALUE && lastEnd > firstPts) {
+      units = lastEnd - firstPts;
+    } else {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    return static_cast<double>(units) * av_q2d(timeBase);
+  }
+};
+
+// The next packet of the audio stream (others are passed over); false at the end.
+bool nextAudioPacket(AVFormatContext* format, int streamIndex, AVPacket* packet) {
+  for (;;) {
+    if (av_read_frame(format, packet) < 0) return false;
+    if (packet->stream_index == streamIndex) return true;
+    av_packet_unref(packet);
+  }
+}
+
+// Reads the first packets of the audio stream: decodes until one frame comes
+// out, and goes on reading (without decoding) until about kMeasureSeconds of
+// packets are measured. Whether a frame decoded.
+bool readStart(AVFormatContext* format, int streamIndex, const AVCodec* codec,
+               PacketMeasure& measure) {
   const AVStream* stream = format->streams[streamIndex];
   std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
   if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
@@ -63,25 +122,56 @@ bool decodesOneFrame(AVFormatContext* format, int streamIndex, const AVCodec* co
   std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
   if (!packet || !frame) return false;
-  for (int read = 0; read < kPacketsToFirstFrame;) {
-    if (av_read_frame(format, packet.get()) < 0) {
-      // The end: what the decoder still holds.
-      avcodec_send_packet(decoder.get(), nullptr);
-      return avcodec_receive_frame(decoder.get(), frame.get()) == 0 && frame->nb_samples > 0;
+  bool decoded = false;
+  for (int read = 0; read < kPacketsToMeasure; ++read) {
+    if (!decoded && read >= kPacketsToFirstFrame) return false;
+    if (decoded && measure.seconds(stream->time_base) >= kMeasureSeconds) break;
+    if (!nextAudioPacket(format, streamIndex, packet.get())) {
+      measure.reachedEnd = true;
+      if (!decoded) {
+        // The end: what the decoder still holds.
+        avcodec_send_packet(decoder.get(), nullptr);
+        decoded = avcodec_receive_frame(decoder.get(), frame.get()) == 0 && frame->nb_samples > 0;
+      }
+      break;
     }
-    if (packet->stream_index != streamIndex) {
-      av_packet_unref(packet.get());
-      continue;
+    measure.add(*packet);
+    if (!decoded) {
+      const int sent = avcodec_send_packet(decoder.get(), packet.get());
+      // A damaged packet (sent < 0) is passed over: the next may decode.
+      if ((sent >= 0 || sent == AVERROR(EAGAIN)) &&
+          avcodec_receive_frame(decoder.get(), frame.get()) == 0 && frame->nb_samples > 0) {
+        decoded = true;
+      }
     }
-    ++read;
-    const int sent = avcodec_send_packet(decoder.get(), packet.get());
     av_packet_unref(packet.get());
-    if (sent < 0 && sent != AVERROR(EAGAIN)) continue;  // a damaged packet: try the next
-    if (avcodec_receive_frame(decoder.get(), frame.get()) == 0 && frame->nb_samples > 0) {
-      return true;
-    }
   }
-  return false;
+  return decoded;
+}
+
+// The longest the file can play at the bit rate of the packets measured,
+// allowing for a rate that varies; infinite when nothing was measured.
+double longestPlausible(const PacketMeasure& measure, AVRational timeBase, int64_t fileSize) {
+  const double seconds = measure.seconds(timeBase);
+  if (!(seconds > 0) || measure.bytes <= 0) return std::numeric_limits<double>::infinity();
+  const double bytesPerSecond = static_cast<double>(measure.bytes) / seconds;
+  return static_cast<double>(fileSize) / bytesPerSecond * kRateSlack + 1.0;
+}
+
+// The length of the audio from its packets: those measured and the rest of
+// the stream read to its end. NaN when they tell none.
+double lengthFromPackets(AVFormatContext* format, int streamIndex, PacketMeasure& measure) {
+  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  if (!packet) return std::numeric_limits<double>::quiet_NaN();
+  while (!measure.reachedEnd) {
+    if (!nextAudioPacket(format, streamIndex, packet.get())) {
+      measure.reachedEnd = true;
+      break;
+    }
+    measure.add(*packet);
+    av_packet_unref(packet.get());
+  }
+  return measure.seconds(format->streams[streamIndex]->time_base);
 }
 
 }  // namespace
@@ -149,9 +239,21 @@ AudioProbe probeAudioFile(const QString& path) {
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (static_cast<int>(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
   }
-  out.duration = durationOf(format.get(), format->streams[streamIndex]);
-  out.playable = decodesOneFrame(format.get(), streamIndex, codec);
-  if (!out.playable) out.error = QStringLiteral("no audio frame decodes");
+  const AVStream* stream = format->streams[streamIndex];
+  out.duration = durationOf(format.get(), stream);
+  PacketMeasure measure;
+  out.playable = readStart(format.get(), streamIndex, codec, measure);
+  if (!out.playable) {
+    out.error = QStringLiteral("no audio frame decodes");
+    return out;
+  }
+  // A header may claim a length the file's bytes cannot hold at the stream's
+  // bit rate: then the length is the packets' own.
+  const double longest = longestPlausible(measure, stream->time_base, info.st_size);
+  if (std::isfinite(out.duration) && out.duration > longest) {
+    const double counted = lengthFromPackets(format.get(), streamIndex, measure);
+    out.duration = counted > 0 ? std::min(counted, out.duration) : longest;
+  }
   return out;
 }
 

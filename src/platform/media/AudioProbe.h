@@ -19,7 +19,9 @@ struct AudioProbe {
   bool opened = false;
   // Why not, when !opened (for the log; the user sees only the file's name).
   QString error;
-  // Seconds; NaN when the file gives no length.
+  // Seconds; NaN when the file gives no length. The header's length where the
+  // file's size can hold it at the bit rate of the stream's first second (twice
+  // over, for a varying rate); else the length of the stream's packets.
   double duration = std::numeric_limits<double>::quiet_NaN();
   // One frame of the audio stream decoded.
   bool playable = false;

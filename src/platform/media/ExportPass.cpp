@@ -20,7 +20,9 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace media {
 
@@ -42,42 +44,66 @@ QByteArray fileUrl(const QString& path) { return "file:" + QFile::encodeName(pat
 
 }  // namespace
 
+// One audio stream of the source: its decoder, and its audio converted to the
+// output's rate and channels as interleaved floats, waiting to be mixed.
+struct ExportPass::Source {
+  int stream = -1;
+  AVCodecContext* decoder = nullptr;
+  SwrContext* resampler = nullptr;
+  // What the resampler was set up for.
+  AVChannelLayout inLayout{};
+  int inFormat = -1;
+  int inRate = 0;
+  std::vector<float> waiting;  // interleaved frames not yet mixed, from `head` on
+  size_t head = 0;
+  bool ended = false;  // the decoder and the resampler have given all they hold
+
+  ~Source() {
+    swr_free(&resampler);
+    avcodec_free_context(&decoder);
+    av_channel_layout_uninit(&inLayout);
+  }
+  size_t frames(int channels) const { return (waiting.size() - head) / channels; }
+};
+
 struct ExportPass::Contexts {
   AVFormatContext* input = nullptr;
-  AVCodecContext* decoder = nullptr;
+  std::vector<std::unique_ptr<Source>> sources;  // every audio stream that can be decoded
   AVFormatContext* output = nullptr;
   AVCodecContext* encoder = nullptr;
   AVStream* outStream = nullptr;
-  SwrContext* resampler = nullptr;
+  SwrContext* packer = nullptr;  // the mixed floats to the encoder's sample format
   AVPacket* packet = nullptr;
   AVFrame* decoded = nullptr;
   AVFrame* pending = nullptr;  // the frame being filled for the encoder
-  int audioStream = -1;
+  std::vector<float> mixed;
   int frameSize = kPcmFrameSize;
   int64_t framesOut = 0;  // frames handed to the encoder (their time stamps)
   int channels = 2;
   int sampleRate = 44100;
   AVSampleFormat outFormat = AV_SAMPLE_FMT_S16;
-  // What the resampler was set up for.
-  AVChannelLayout inLayout{};
-  int inFormat = -1;
-  int inRate = 0;
   bool headerWritten = false;
   int64_t* bytes = nullptr;
 
   ~Contexts() {
-    swr_free(&resampler);
+    swr_free(&packer);
     av_frame_free(&pending);
     av_frame_free(&decoded);
     av_packet_free(&packet);
     avcodec_free_context(&encoder);
-    avcodec_free_context(&decoder);
+    sources.clear();
     if (output) {
       avio_closep(&output->pb);
       avformat_free_context(output);
     }
     avformat_close_input(&input);
-    av_channel_layout_uninit(&inLayout);
+  }
+
+  Source* sourceOf(int stream) {
+    for (auto& source : sources) {
+      if (source->stream == stream) return source.get();
+    }
+    return nullptr;
   }
 
   QString openSource(const QString& path) {
@@ -98,24 +124,44 @@ struct ExportPass::Contexts {
       return QStringLiteral("The file's streams cannot be read (%1).").arg(ffmpegError(rc));
     }
     const AVCodec* codec = nullptr;
-    audioStream = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (audioStream < 0 || !codec) {
+    const int best = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (best < 0 || !codec) {
       return QStringLiteral("The file has no audio that can be decoded.");
+    }
+    // Every audio stream is mixed into the result. The best one must open; another
+    // that has no decoder here is left out.
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+      const int stream = static_cast<int>(i);
+      if (input->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+      const AVCodec* streamCodec = stream == best ? codec : nullptr;
+      if (stream != best &&
+          av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, stream, -1, &streamCodec, 0) != stream) {
+        continue;
+      }
+      QString e = streamCodec ? openDecoder(stream, streamCodec) : QStringLiteral("No decoder.");
+      if (!e.isEmpty() && stream == best) return e;
     }
     // Only the audio is read: cover art, video and the rest never leave the demuxer.
     for (unsigned i = 0; i < input->nb_streams; ++i) {
-      if (static_cast<int>(i) != audioStream) input->streams[i]->discard = AVDISCARD_ALL;
+      if (!sourceOf(static_cast<int>(i))) input->streams[i]->discard = AVDISCARD_ALL;
     }
-    decoder = avcodec_alloc_context3(codec);
-    if (!decoder) return QStringLiteral("Out of memory.");
+    return {};
+  }
+
+  QString openDecoder(int stream, const AVCodec* codec) {
+    auto source = std::make_unique<Source>();
+    source->stream = stream;
+    source->decoder = avcodec_alloc_context3(codec);
+    if (!source->decoder) return QStringLiteral("Out of memory.");
     if (const int rc =
-            avcodec_parameters_to_context(decoder, input->streams[audioStream]->codecpar);
+            avcodec_parameters_to_context(source->decoder, input->streams[stream]->codecpar);
         rc < 0) {
       return QStringLiteral("The audio's decoder cannot be set up (%1).").arg(ffmpegError(rc));
     }
-    if (const int rc = avcodec_open2(decoder, codec, nullptr); rc < 0) {
+    if (const int rc = avcodec_open2(source->decoder, codec, nullptr); rc < 0) {
       return QStringLiteral("The audio's decoder cannot be opened (%1).").arg(ffmpegError(rc));
     }
+    sources.push_back(std::move(source));
     return {};
   }
 
@@ -167,43 +213,106 @@ struct ExportPass::Contexts {
       return QStringLiteral("The output file cannot be written (%1).").arg(ffmpegError(rc));
     }
     headerWritten = true;
+    // The streams are mixed as floats at the output's rate and channels; the packer only
+    // changes the sample format (no resampling, so it holds nothing back).
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels);
+    const int rc = swr_alloc_set_opts2(&packer, &layout, outFormat, sampleRate, &layout,
+                                       AV_SAMPLE_FMT_FLT, sampleRate, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    if (rc < 0 || !packer) {
+      return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(rc));
+    }
+    if (const int init = swr_init(packer); init < 0) {
+      return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(init));
+    }
     packet = av_packet_alloc();
     decoded = av_frame_alloc();
     if (!packet || !decoded) return QStringLiteral("Out of memory.");
     return {};
   }
 
-  // The resampler for this decoded frame's layout, format and rate (again when they change).
-  QString configure(const AVFrame* frame) {
-    if (resampler && av_channel_layout_compare(&inLayout, &frame->ch_layout) == 0 &&
-        inFormat == frame->format && inRate == frame->sample_rate) {
+  // The source's resampler for this decoded frame's layout, format and rate (again when
+  // they change).
+  QString configure(Source& source, const AVFrame* frame) {
+    if (source.resampler && av_channel_layout_compare(&source.inLayout, &frame->ch_layout) == 0 &&
+        source.inFormat == frame->format && source.inRate == frame->sample_rate) {
       return {};
     }
-    if (resampler) {
-      if (QString e = convert(nullptr, 0); !e.isEmpty()) return e;
-      swr_free(&resampler);
+    if (source.resampler) {
+      if (QString e = resample(source, nullptr, 0); !e.isEmpty()) return e;
+      swr_free(&source.resampler);
     }
-    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&source.inLayout);
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-      av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
-    } else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
+      av_channel_layout_default(&source.inLayout, frame->ch_layout.nb_channels);
+    } else if (av_channel_layout_copy(&source.inLayout, &frame->ch_layout) < 0) {
       return QStringLiteral("Out of memory.");
     }
     AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, channels);
-    const int rc = swr_alloc_set_opts2(&resampler, &outLayout, outFormat, sampleRate, &inLayout,
-                                       static_cast<AVSampleFormat>(frame->format),
+    const int rc = swr_alloc_set_opts2(&source.resampler, &outLayout, AV_SAMPLE_FMT_FLT, sampleRate,
+                                       &source.inLayout, static_cast<AVSampleFormat>(frame->format),
                                        frame->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&outLayout);
-    if (rc < 0 || !resampler) {
+    if (rc < 0 || !source.resampler) {
       return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(rc));
     }
-    if (const int init = swr_init(resampler); init < 0) {
+    if (const int init = swr_init(source.resampler); init < 0) {
       return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(init));
     }
-    inFormat = frame->format;
-    inRate = frame->sample_rate;
+    source.inFormat = frame->format;
+    source.inRate = frame->sample_rate;
     return {};
+  }
+
+  // Converts `count` frames of `in` (nullptr: what the resampler still holds) to the
+  // output's rate and channels, behind what the source already has waiting.
+  QString resample(Source& source, const uint8_t** in, int count) {
+    if (!source.resampler) return {};
+    const int room = swr_get_out_samples(source.resampler, count);
+    if (room < 0)
+      return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(room));
+    if (room == 0) return {};
+    const size_t at = source.waiting.size();
+    source.waiting.resize(at + static_cast<size_t>(room) * channels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(source.waiting.data() + at)};
+    const int got = swr_convert(source.resampler, out, room, in, count);
+    if (got < 0) {
+      source.waiting.resize(at);
+      return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(got));
+    }
+    source.waiting.resize(at + static_cast<size_t>(got) * channels);
+    return {};
+  }
+
+  // Mixes what every stream has waiting, as far as all of them reach (a stream that has
+  // ended adds silence from its end on), and hands it to the encoder.
+  QString mix() {
+    size_t frames = SIZE_MAX;
+    for (const auto& source : sources) {
+      if (!source->ended) frames = std::min(frames, source->frames(channels));
+    }
+    if (frames == SIZE_MAX) {  // every stream has ended: the rest of the longest
+      frames = 0;
+      for (const auto& source : sources) frames = std::max(frames, source->frames(channels));
+    }
+    if (frames == 0) return {};
+    mixed.assign(frames * channels, 0.0f);
+    for (const auto& source : sources) {
+      const size_t samples = std::min(frames, source->frames(channels)) * channels;
+      const float* from = source->waiting.data() + source->head;
+      for (size_t i = 0; i < samples; ++i) mixed[i] += from[i];
+      source->head += samples;
+      // What has been mixed goes once it is most of the buffer.
+      if (source->head * 2 >= source->waiting.size()) {
+        source->waiting.erase(source->waiting.begin(),
+                              source->waiting.begin() + static_cast<std::ptrdiff_t>(source->head));
+        source->head = 0;
+      }
+    }
+    const auto* in = reinterpret_cast<const uint8_t*>(mixed.data());
+    return convert(&in, static_cast<int>(frames));
   }
 
   // Converts `count` frames of `in` (nullptr: what the resampler still holds)
@@ -233,7 +342,7 @@ struct ExportPass::Contexts {
       } else {
         out[0] = pending->extended_data[0] + filled * bytesPerSample * channels;
       }
-      const int got = swr_convert(resampler, out, room, first ? in : nullptr, first ? count : 0);
+      const int got = swr_convert(packer, out, room, first ? in : nullptr, first ? count : 0);
       first = false;
       if (got < 0) {
         return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(got));
@@ -274,19 +383,20 @@ struct ExportPass::Contexts {
     }
   }
 
-  // Takes every frame the decoder has ready. `decodedAny` tells whether audio came.
-  QString receiveFrames(bool& decodedAny) {
+  // Takes every frame the source's decoder has ready. `decodedAny` tells whether audio came.
+  QString receiveFrames(Source& source, bool& decodedAny) {
     for (;;) {
-      const int rc = avcodec_receive_frame(decoder, decoded);
+      const int rc = avcodec_receive_frame(source.decoder, decoded);
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
       if (rc == AVERROR_INVALIDDATA) continue;  // a damaged frame: skipped
       if (rc < 0) return QStringLiteral("The decoder failed (%1).").arg(ffmpegError(rc));
       if (decoded->nb_samples > 0 && decoded->ch_layout.nb_channels > 0 &&
           decoded->sample_rate > 0) {
         decodedAny = true;
-        QString e = configure(decoded);
+        QString e = configure(source, decoded);
         if (e.isEmpty()) {
-          e = convert(const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+          e = resample(source, const_cast<const uint8_t**>(decoded->extended_data),
+                       decoded->nb_samples);
         }
         if (!e.isEmpty()) {
           av_frame_unref(decoded);
@@ -295,6 +405,17 @@ struct ExportPass::Contexts {
       }
       av_frame_unref(decoded);
     }
+  }
+
+  // The end of a stream: what its decoder and resampler still hold.
+  QString drain(Source& source, bool& decodedAny) {
+    if (const int rc = avcodec_send_packet(source.decoder, nullptr); rc < 0 && rc != AVERROR_EOF) {
+      return QStringLiteral("The decoder failed (%1).").arg(ffmpegError(rc));
+    }
+    if (QString e = receiveFrames(source, decodedAny); !e.isEmpty()) return e;
+    if (QString e = resample(source, nullptr, 0); !e.isEmpty()) return e;
+    source.ended = true;
+    return {};
   }
 };
 
@@ -372,31 +493,33 @@ void ExportPass::copy() {
       error = QStringLiteral("The file cannot be read (%1).").arg(ffmpegError(rc));
       break;
     }
-    if (c.packet->stream_index != c.audioStream) {
+    Source* source = c.sourceOf(c.packet->stream_index);
+    if (!source) {
       av_packet_unref(c.packet);
       continue;
     }
-    const int sent = avcodec_send_packet(c.decoder, c.packet);
+    const int sent = avcodec_send_packet(source->decoder, c.packet);
     av_packet_unref(c.packet);
     if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
       error = QStringLiteral("The decoder failed (%1).").arg(ffmpegError(sent));
       break;
     }
-    if (error = c.receiveFrames(decodedAny); !error.isEmpty()) break;
+    if (error = c.receiveFrames(*source, decodedAny); !error.isEmpty()) break;
+    if (error = c.mix(); !error.isEmpty()) break;
     if (bytes - published >= 256 * 1024) {
       published = bytes;
       publish();
     }
   }
   if (error.isEmpty() && !mStop) {
-    // The end: what the decoder, the resampler and the encoder still hold,
+    // The end: what the decoders, the resamplers and the encoder still hold,
     // then the file's trailer.
-    if (const int rc = avcodec_send_packet(c.decoder, nullptr); rc < 0 && rc != AVERROR_EOF) {
-      error = QStringLiteral("The decoder failed (%1).").arg(ffmpegError(rc));
+    for (auto& source : c.sources) {
+      if (error.isEmpty()) error = c.drain(*source, decodedAny);
     }
-    if (error.isEmpty()) error = c.receiveFrames(decodedAny);
     if (error.isEmpty() && !decodedAny) error = QStringLiteral("The file holds no audio.");
-    if (error.isEmpty() && c.resampler) error = c.convert(nullptr, 0);
+    if (error.isEmpty()) error = c.mix();
+    if (error.isEmpty()) error = c.convert(nullptr, 0);
     if (error.isEmpty()) error = c.encodePending();
     if (error.isEmpty()) {
       if (const int rc = avcodec_send_frame(c.encoder, nullptr); rc < 0) {

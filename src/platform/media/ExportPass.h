@@ -19,8 +19,8 @@ namespace media {
 // Threads:
 //
 //   GUI thread                              copy thread
-//   start(): open the source, choose its
-//   audio stream, set up the decoder, the
+//   start(): open the source, a decoder
+//   for each audio stream, set up the
 //   encoder and the muxer, write the
 //   header  ──── hands the contexts over ──▶ read, decode, convert, encode,
 //                                            write; at the end the trailer
@@ -29,8 +29,10 @@ namespace media {
 //   cancel() / ~ExportPass(): stops the copy and joins the thread; no event
 //   arrives afterwards.
 //
-// Only audio is read: other streams (cover art, video, subtitles) are
-// discarded at the demuxer. Every result of the demuxer, the decoder, the
+// Every audio stream of the source is decoded and the streams are mixed (added
+// up, each from the start of the file; a shorter one adds silence once it has
+// ended); other streams (cover art, video, subtitles) are discarded at the
+// demuxer. Every result of the demuxer, the decoder, the
 // resampler, the encoder and the muxer is checked; a failure ends the copy
 // and Finished carries its reason. A packet the decoder refuses as damaged is
 // skipped, as the player does; a file that yields no audio at all fails.
@@ -73,6 +75,7 @@ class ExportPass {
   bool running() const { return mThread.joinable() && !mDone; }
 
   struct Contexts;  // FFmpeg's state of one pass (ExportPass.cpp)
+  struct Source;    // one audio stream of the source (ExportPass.cpp)
 
  private:
   void copy();

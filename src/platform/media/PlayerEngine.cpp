@@ -169,8 +169,8 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher() {
   stretcher->setPitchSemiTones(0.0);
   stretcher->clear();
   // Its buffers grew step by step, and the pages of the smaller ones left behind stay with
-  // the process until trimmed.
-  fw::ReleaseFreeMemory();
+  // the process until trimmed once the program is idle.
+  fw::ReleaseFreeMemoryWhenIdle();
   return stretcher;
 }
 

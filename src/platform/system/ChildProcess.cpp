@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace sys {
@@ -56,8 +57,15 @@ void ChildProcess::launch() {
   }
   mProcess = std::make_unique<QProcess>();
   mProcess->setStandardInputFile(QProcess::nullDevice());
-  // Runs in the child before the program starts: it leads a group of its own.
-  mProcess->setChildProcessModifier([] { ::setpgid(0, 0); });
+  // Runs in the child before the program starts: it leads a group of its own,
+  // and is killed when this program dies, however it dies. A parent that died
+  // before the request was made is seen by the parent's number having changed.
+  const pid_t parent = ::getpid();
+  mProcess->setChildProcessModifier([parent] {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+  });
   QObject::connect(mProcess.get(), &QProcess::readyReadStandardOutput, [this] { drain(); });
   QObject::connect(mProcess.get(), &QProcess::readyReadStandardError, [this] { drain(); });
   QObject::connect(mProcess.get(), &QProcess::finished,

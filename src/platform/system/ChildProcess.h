@@ -22,6 +22,8 @@ namespace sys {
 // The child leads a process group of its own, and the group ends with it:
 // when the child ends (by itself or through terminate()) and when the runner
 // is destroyed, the whole group is killed, the child's own children included.
+// When this program dies without a word (a SIGKILL), the system kills the
+// child (a parent-death signal).
 //
 // Waiting (waitUntilExit, terminate) keeps the program alive: on the GUI
 // stack the event loop runs meanwhile; inside a cooperative fw::Thread the

@@ -1,8 +1,11 @@
 #include "PlaylistFixture.h"
 
+#include <QFileInfo>
+
 #include "app/dataFolders.h"
 #include "library/playlistPaste.h"
 #include "library/playlistStorage.h"
+#include "library/trackClipboard.h"
 #include "platform/framework/ListBox.h"
 
 namespace {
@@ -65,4 +68,31 @@ TEST_F(PlaylistPaste, OnlyUnbookmarkedTracksOfTheWorkingPackageAreKept) {
     EXPECT_EQ(now != folder, moved);
     EXPECT_EQ(readFile(now + "/Media/take.mp3"), "audio:take.mp3");
   }
+}
+
+TEST_F(PlaylistPaste, KeptMediaGoWhenTheClipboardIsReplacedUnlessStillNeeded) {
+  const QString working = writePackage("playlist.cvpp", playlistXml("Mine", {}), {"take.mp3"});
+  auto first = clipboardOf(working);
+  ASSERT_TRUE(playlistPaste::keepMediaOf(*first, fw::FolderItem(working), general::tempFolder()));
+  const QString kept = first->Value(QString("k1.playlistfolder")).toString();
+  ASSERT_EQ(playlistPaste::keptFolders(*first, general::tempFolder()), QStringList{kept});
+  // A folder of the same form outside Temp, or the package itself, is never one of them.
+  EXPECT_TRUE(playlistPaste::keptFolders(*clipboardOf(working), general::tempFolder()).isEmpty());
+  general::clipboardPlaylist = first;
+
+  // Still held elsewhere (a paste under way): kept.
+  trackClipboard::replaceClipboard(clipboardOf(working));
+  EXPECT_TRUE(QFileInfo(kept).isDir());
+  // A clipboard taking its media from the kept folder keeps it too.
+  general::clipboardPlaylist = first;
+  first.reset();
+  auto same = clipboardOf(kept);
+  trackClipboard::replaceClipboard(same);
+  EXPECT_TRUE(QFileInfo(kept + "/Media/take.mp3").isFile());
+  // Replaced by one that does not: the folder goes with what is in it.
+  same.reset();
+  trackClipboard::replaceClipboard(clipboardOf(working));
+  EXPECT_FALSE(QFileInfo::exists(kept));
+  EXPECT_EQ(readFile(working + "/Media/take.mp3"), "audio:take.mp3");
+  general::clipboardPlaylist.reset();
 }

@@ -45,7 +45,7 @@ class PlaylistStorage : public PlaylistViewFixture {
 };
 
 TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
-  writePackage("a.cvpp", playlistXml("Rehearsal & <Friends>",
+  writePackage("a.cvpp", playlistXml("Rehearsal & <Friends> &quot;Live&quot; >",
                                      {track("111", {{"loop2name", "Chorus"},
                                                     {"loop2in", "12.5"},
                                                     {"loop2out", "20.25"},
@@ -58,7 +58,7 @@ TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
   general::loadPlaylistNew("a.cvpp");
   ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
   ASSERT_EQ(list().RowCount(), 2);
-  EXPECT_EQ(dic().Value("name").toString(), "Rehearsal & <Friends>");
+  EXPECT_EQ(dic().Value("name").toString(), "Rehearsal & <Friends> \"Live\" >");
   EXPECT_EQ(dic().Value("111").toString(), "Fish & \"Chips\"");
   EXPECT_EQ(dic().Value("111.loop2name").toString(), "Chorus");
   EXPECT_EQ(dic().Value("222.bass").toString(), "2400,2400,2400,2000,1600");
@@ -96,6 +96,16 @@ TEST_F(PlaylistStorage, RoundTripKeepsEveryFieldAndWritesTheDocumentOrder) {
     for (int i = 0; i < 32; ++i) EXPECT_EQ(t.AttributeName(i), kSavedOrder[i]) << i;
   }
   EXPECT_EQ(n, 2);
+  // The document the save leaves holds the saved root element alone, as the file reads.
+  const fw::XmlNode keptRoot = general::currentPlaylist->DocumentElement();
+  ASSERT_EQ(keptRoot.AttributeCount(), root.AttributeCount());
+  for (int i = 0; i < root.AttributeCount(); ++i) {
+    EXPECT_EQ(keptRoot.AttributeName(i), root.AttributeName(i));
+    EXPECT_EQ(keptRoot.GetAttribute(root.AttributeName(i)),
+              root.GetAttribute(root.AttributeName(i)));
+  }
+  EXPECT_EQ(keptRoot.GetAttribute("name"), "Rehearsal & <Friends> \"Live\" >");
+  EXPECT_EQ(keptRoot.ChildCount(), 0);
   const fw::XmlNode t1 = root.FirstChild();
   const fw::XmlNode t2 = t1.NextSibling();
   EXPECT_EQ(t1.GetAttribute("loop4in"), "7.125");
@@ -245,6 +255,11 @@ TEST_F(PlaylistStorage, EmptyPlaylistAndProgressBar) {
   EXPECT_TRUE(messages.isEmpty());
   EXPECT_EQ(list().RowCount(), 0);
   EXPECT_EQ(dic().Keys(), QStringList({"name", "id", "columns", "path"}));
+  // Saved empty, the root element closes on its line; the document keeps it.
+  general::savePlaylist();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(general::currentPlaylist->DocumentElement().GetAttribute("name"), "E");
+  EXPECT_EQ(general::currentPlaylist->DocumentElement().ChildCount(), 0);
 }
 
 TEST_F(PlaylistStorage, FailedWriteReportsAndKeepsTheDirtyFlag) {
@@ -294,7 +309,7 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
     playlistDocument::appendTrack(root, dic, rows, r, false);
   const playlistDocument::Text text = playlistDocument::text(dic, rows, nullptr);
   EXPECT_EQ(text.utf8, built.ToUtf8());
-  EXPECT_EQ(text.text, built.ToString());
+  EXPECT_EQ(text.text(), built.ToString());
 
   // An empty list closes the root element on its line.
   libPlaylist empty(host);

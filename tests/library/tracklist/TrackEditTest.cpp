@@ -17,7 +17,9 @@ TEST(TrackEdit, WriteBackStoresEveryChangeLetterCaseIncluded) {
       {"new title", 1, "Yesterday (live)", true, "1"},
       {"same title", 1, "yesterday", false, "1"},
       {"letter case only", 1, "Yesterday", true, "1"},
-      {"empty title", 1, "", true, "1"},
+      {"empty title", 1, "", false, "1"},
+      {"blank title", 1, "  ", false, "1"},
+      {"an artist may be cleared", 3, "", true, "1.artist"},
       {"artist", 3, "The Band", true, "1.artist"},
       {"album", 4, "Songs", true, "1.album"},
       {"length is not editable", 2, "00:00:01.000", false, "1.time"},
@@ -76,4 +78,13 @@ TEST(TrackEdit, PendingEditArmsOnlyOnTheSelectedRowAndMovesOverFivePixelsCancel)
   edit.press(1, 3, 1);
   edit.clear();  // a double-click or a drag
   EXPECT_FALSE(edit.fire(&row, &column));
+}
+
+TEST(TrackEdit, AnEmptyOrBlankTitleGivesWayToTheStoredOne) {
+  const fw::Dictionary dic = playlist({{"1", "Yesterday"}});
+  EXPECT_EQ(trackEdit::committedText(dic, "1", 1, ""), "Yesterday");
+  EXPECT_EQ(trackEdit::committedText(dic, "1", 1, " \t"), "Yesterday");
+  EXPECT_EQ(trackEdit::committedText(dic, "1", 1, "Today"), "Today");
+  EXPECT_EQ(trackEdit::committedText(dic, "1", 3, ""), "");  // the artist may go
+  EXPECT_EQ(trackEdit::committedText(dic, "2", 1, ""), "");  // no such track
 }

@@ -501,6 +501,14 @@ TEST(ListBox, TheRowsAmountsAddUpAsRowsComeGoAndMoveAndRowsWithoutOneAreCounted)
   w.list.InsertRow(0, QStringLiteral("none either"));
   EXPECT_EQ(w.list.RowsWithoutAmount(), 2);
   EXPECT_EQ(w.list.AmountTotal(), 4095);
+  // A row's amount changed in place: the total and the count follow.
+  w.list.setRowAmount(1, 4096);  // was 1
+  EXPECT_EQ(w.list.AmountTotal(), 4095 - 1 + 4096);
+  w.list.setRowAmount(1, fw::ListBox::kNoAmount);
+  EXPECT_EQ(w.list.RowsWithoutAmount(), 3);
+  w.list.setRowAmount(1, 1);
+  EXPECT_EQ(w.list.RowsWithoutAmount(), 2);
+  EXPECT_EQ(w.list.AmountTotal(), 4095);
 
   for (int r : {1, 4, 13}) w.list.setSelected(r, true);
   w.list.MoveSelectedRows(8);

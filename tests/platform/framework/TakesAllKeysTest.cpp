@@ -1,7 +1,9 @@
 // A window that takes every key first: whatever holds its focus, Space, Return,
 // Escape, Tab and the arrows reach its KeyDown and nothing else (no button
-// press, no default or cancel button, no focus move); Ctrl combinations and
-// lone modifiers go their usual way; other windows are not affected.
+// press, no default or cancel button, no focus move), and a key without a
+// character (F1) as the code of none; Ctrl combinations and lone modifiers go
+// their usual way; other windows are not affected.
+#include "platform/framework/Keys.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/widgets/PushButton.h"
 #include "platform/framework/widgets/TextField.h"
@@ -62,12 +64,17 @@ TEST(TakesAllKeys, EveryKeyWithATextGoesToKeyDownAndNoControlSeesIt) {
   press(w.cancel.widget(), Qt::Key_Left, "");
   press(w.cancel.widget(), Qt::Key_Down, "");
   press(w.field.widget(), Qt::Key_A, "a");
+  press(w.cancel.widget(), Qt::Key_F1, "");      // no character: the window judges it
+  press(w.cancel.widget(), Qt::Key_Insert, "");  // the same
   press(w.cancel.widget(), Qt::Key_Shift, "", Qt::ShiftModifier);    // no text: not a key
+  press(w.cancel.widget(), Qt::Key_CapsLock, "");                    // the same
   press(w.cancel.widget(), Qt::Key_X, "\x18", Qt::ControlModifier);  // a command
   EXPECT_EQ(pressed, 0);
   EXPECT_EQ(w.field.Text(), before);
-  EXPECT_EQ(w.keys, (QStringList{" ", QString(QChar(13)), QString(QChar(27)), "\t",
-                                 QString(QChar(28)), QString(QChar(31)), "a"}));
+  EXPECT_EQ(w.keys,
+            (QStringList{" ", QString(QChar(13)), QString(QChar(27)), "\t", QString(QChar(28)),
+                         QString(QChar(31)), "a", QString(QChar(fw::KeyCode::NoCharacter)),
+                         QString(QChar(fw::KeyCode::NoCharacter))}));
 
   // A shortcut override is turned into a key press for the window.
   QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Space, Qt::NoModifier, " ");

@@ -245,3 +245,24 @@ TEST(DialogGateway, AResponderAnswersAndRecordsEveryDialog) {
   EXPECT_EQ(seen[4].kind, fw::DialogRequest::Kind::SelectFolder);
   EXPECT_FALSE(fw::DialogGateway::hasResponder());
 }
+
+TEST(DialogGateway, ASaveDialogWithASuffixGivesTheChosenNameItWhenItLacksIt) {
+  QString answer;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest&) {
+    fw::DialogAnswer a;
+    a.path = answer;
+    return a;
+  });
+  for (const auto& [chosen, wanted] : {std::pair<QString, QString>{"/tmp/Set", "/tmp/Set.cvpp"},
+                                       {"/tmp/Set.cvpp", "/tmp/Set.cvpp"},
+                                       {"/tmp/Set.CVPP", "/tmp/Set.CVPP"},
+                                       {"/tmp/Set.v2", "/tmp/Set.v2.cvpp"},
+                                       {"", ""}}) {
+    answer = chosen;
+    EXPECT_EQ(fw::showSaveFileDialog("*.cvpp", "Playlist.cvpp", "", "cvpp").NativePath(), wanted)
+        << qPrintable(chosen);
+  }
+  answer = "/tmp/Set";  // without a suffix asked for, the name is the user's
+  EXPECT_EQ(fw::showSaveFileDialog("*.cvpp", "Playlist.cvpp").NativePath(), "/tmp/Set");
+  fw::DialogGateway::setResponder(nullptr);
+}

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
+
+#include "StrictXml.h"
 #include "platform/framework/XmlDocument.h"
 
 using fw::XmlDocument;
@@ -45,16 +48,101 @@ TEST(XmlDocument, WritesAttributesInOrderAndReadsThemBack) {
   EXPECT_THROW(bt.RequiredAttribute("missing"), XmlException);
 }
 
-TEST(XmlDocument, DropsCharactersXmlCannotHoldSoTheDocumentReadsBack) {
-  XmlDocument doc;
-  XmlNode root = doc.CreateRoot("r");
-  QString bad = QStringLiteral("a");
-  bad.append(QChar(0x01)).append(QChar(0x1F)).append(QChar(0xFFFE)).append(QChar(0xD800));
-  bad.append(QStringLiteral("b"));
-  root.SetAttribute("v", bad);
-  XmlDocument back;
-  ASSERT_NO_THROW(back.LoadXml(doc.ToUtf8()));
-  EXPECT_EQ(back.DocumentElement().GetAttribute("v"), "ab");
+// Characters XML 1.0 forbids, reaching a document by each way in: set by the
+// program, or taken over from a document read elsewhere (our reader accepts
+// references and bytes a strict parser refuses). Every written document is
+// read by a strict parser, and each value keeps all it can.
+TEST(XmlDocument, EveryWrittenDocumentIsWellFormedWhateverItsValuesHeld) {
+  const QString kept = QString::fromUtf8("ok \xc3\xa9\xf0\x9f\x8e\xb5\t\n\r");
+  struct Case {
+    const char* what;
+    QString value;
+    QString expected;
+  };
+  const std::vector<Case> set = {
+      {"control characters", "a" + QString(QChar(0x01)) + QChar(0x1F) + QChar(0x00) + "b", "ab"},
+      {"U+FFFE and U+FFFF", "a" + QString(QChar(0xFFFE)) + QChar(0xFFFF) + "b", "ab"},
+      {"lone surrogates", QString(QChar(0xD800)) + "a" + QChar(0xDC00), "a"},
+      {"a high half at the end", "a" + QString(QChar(0xDBFF)), "a"},
+      {"allowed characters stay", kept, kept},
+  };
+  for (const Case& c : set) {
+    SCOPED_TRACE(c.what);
+    XmlDocument doc;
+    XmlNode root = doc.CreateRoot("r");
+    root.SetAttribute("v", c.value);
+    root.AppendChild("t").AppendAttribute("w", c.value);
+    const QByteArray text = doc.ToUtf8();
+    EXPECT_EQ(strictXml::complaint(text), "");
+    XmlDocument back;
+    ASSERT_NO_THROW(back.LoadXml(text));
+    EXPECT_EQ(back.DocumentElement().GetAttribute("v"), c.expected);
+    EXPECT_EQ(back.DocumentElement().FirstChild().GetAttribute("w"), c.expected);
+  }
+  // Documents our reader takes but a strict parser does not: written again,
+  // they are well-formed.
+  const std::vector<std::pair<QByteArray, QString>> read = {
+      {"<r v=\"a&#1;b\"/>", "ab"},
+      {"<r v=\"a\xef\xbf\xbe\xef\xbf\xbf"
+       "b\"/>",
+       "ab"},
+      {"<r v=\"a&#xFFFE;b\"/>", "ab"},
+      {"<r v=\"a&#9;b\"/>", "a\tb"},
+      {"<r v=\"first\" v=\"second\"/>", "first"},    // one attribute named twice
+      {"<r v=\"x\" b\xff=\"y\"><t\xff/></r>", "x"},  // names XML does not allow
+  };
+  for (const auto& [input, expected] : read) {
+    SCOPED_TRACE(input.toStdString());
+    XmlDocument doc;
+    try {
+      doc.LoadXml(input);
+    } catch (const XmlException&) {
+      continue;  // refused on reading: nothing to write
+    }
+    const QByteArray text = doc.ToUtf8();
+    EXPECT_EQ(strictXml::complaint(text), "") << text.toStdString();
+    XmlDocument back;
+    ASSERT_NO_THROW(back.LoadXml(text));
+    EXPECT_EQ(back.DocumentElement().GetAttribute("v"), expected);
+  }
+}
+
+// The byte check every writer can run over UTF-8 text: clean text is left as
+// it is, and what XML cannot hold is dropped.
+TEST(XmlDocument, MakeXmlSafeDropsWhatXmlCannotHold) {
+  const std::vector<std::pair<QByteArray, QByteArray>> cases = {
+      {"plain \t\n\r text", "plain \t\n\r text"},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5"},
+      {QByteArray("a\x00"
+                  "b\x01\x1f"
+                  "c",
+                  6),
+       "abc"},
+      {"a\xef\xbf\xbe"
+       "b\xef\xbf\xbf"
+       "c",
+       "abc"},
+      {"a\xed\xa0\x80"
+       "b\xed\xbf\xbf"
+       "c",
+       "abc"},  // encoded surrogates
+      {"a\xff\xfe"
+       "b\xc0\xaf"
+       "c\xe0\x80\xaf",
+       "abc"},         // no UTF-8, overlong forms
+      {"a\xc3", "a"},  // cut short
+      {"a\xf4\x90\x80\x80"
+       "b",
+       "ab"},                            // past U+10FFFF
+      {"\xef\xbf\xbd", "\xef\xbf\xbd"},  // U+FFFD stays
+  };
+  for (const auto& [input, expected] : cases) {
+    QByteArray text = input;
+    const bool clean = fw::MakeXmlSafe(text);
+    EXPECT_EQ(text, expected) << input.toHex().toStdString();
+    EXPECT_EQ(clean, input == expected) << input.toHex().toStdString();
+    EXPECT_EQ(strictXml::complaint("<r v=\"" + text + "\"/>"), "") << input.toHex().toStdString();
+  }
 }
 
 TEST(XmlDocument, WhitespaceBetweenElementsIsDropped) {
