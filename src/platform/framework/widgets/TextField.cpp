@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -42,12 +44,38 @@ void fitText(QLineEdit* edit) {
   if (f != edit->font()) edit->setFont(f);
 }
 
+// The desktop's style, except that a field shows its caret beside a selection only
+// while it has the keyboard focus: Qt asks the style whenever the selection changes,
+// also for a field selected by code after the focus has gone, and its caret then
+// stayed on ("+3|").
+class CaretOnlyWithFocus : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_BlinkCursorWhenTextSelected && widget != nullptr &&
+        !widget->hasFocus()) {
+      return 0;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QStyle* fieldStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new CaretOnlyWithFocus;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
 }  // namespace
 
 class TextField::Edit : public QLineEdit {
  public:
   Edit() {
     setFrame(false);
+    setStyle(fieldStyle());
     connect(this, &QLineEdit::textChanged, this, [this] {
       fitText(this);
       if (mOwner != nullptr && mOwner->TextChange) fw::invoke([&] { mOwner->TextChange(); });
