@@ -6,6 +6,8 @@
 #include "platform/framework/Picture.h"
 #include "platform/framework/SystemColors.h"
 
+#include <algorithm>
+
 namespace trackRowPaint {
 
 QColor rowColour(int row, bool dark) {
@@ -33,8 +35,15 @@ void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float sca
   }
   const pictures::PicturePtr icon = scale == 1.0f ? pictures::playing() : pictures::playingX2();
   if (!icon) return;
+  // Its size in points (the double-size picture at half), inset from the cell's left edge
+  // as the list's texts are and centred in the row, so that it shows whole.
+  const int perPoint = scale == 1.0f ? 1 : 2;
+  const int w = icon->Width() / perPoint;
+  const int h = icon->Height() / perPoint;
+  const int x = kIconLeft;
+  const int y = std::max(0, (g.Height() - h) / 2);
   if (!selected) {
-    g.DrawPicture(*icon, 1, 4, 14, 12, 0, 0, icon->Width(), icon->Height());
+    g.DrawPicture(*icon, x, y, w, h, 0, 0, icon->Width(), icon->Height());
     return;
   }
   // The picture's own shape in white (the shared picture stays as it is).
@@ -42,7 +51,7 @@ void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float sca
   white.Graphics().setForeColor(QColor(Qt::white));
   white.Graphics().FillRect(0, 0, white.Width(), white.Height());
   white.ApplyMask(*icon->Mask());
-  g.DrawPicture(white, 1, 4, 14, 12, 0, 0, white.Width(), white.Height());
+  g.DrawPicture(white, x, y, w, h, 0, 0, white.Width(), white.Height());
 }
 
 }  // namespace trackRowPaint
