@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-core
   ffmpeg
   xvfb xauth xdotool x11-xkb-utils libx11-dev libxcb1-dev dbus-daemon
+  openbox
   desktop-file-utils
 )
 

@@ -75,7 +75,8 @@ bool frmNewMain::lstNewPlaylist_KeyDown(const QString& key) {
     lastClickedRow = lastClickedColumn = -1;
     modReusableMethods::debug(QStringLiteral("In-place edit given up for a key"));
   }
-  if (key == QString(QChar(fw::KeyCode::Backspace))) {
+  // Backspace, and Delete as Linux users press it: the same question.
+  if (key == QString(QChar(fw::KeyCode::Backspace)) || key == QString(QChar(fw::KeyCode::Delete))) {
     PlaylistClear();
     return true;
   }

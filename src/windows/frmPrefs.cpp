@@ -211,13 +211,12 @@ bool frmPrefs::sameFolder(const fw::FolderItem& a, const fw::FolderItem& b) {
 void frmPrefs::PushButton1_Action() {
   bool restart = false;
   if (!sameFolder(fileKeepLibrary, general::fileLibrary)) {
-    const int answer = fw::MessageBox(
-        QString(),
+    const int answer = fw::MsgBox(
         QStringLiteral("You have changed your library location. You will need to restart "
                        "Cantavo to finalise this change.\n\n"
                        "Click OK to close Cantavo now or Cancel to edit the location again."),
-        {QStringLiteral("OK"), QStringLiteral("Cancel")}, widget());
-    if (answer != 0) return;
+        fw::MsgBoxStyle::OKCancel + fw::MsgBoxStyle::Question, QString(), widget());
+    if (answer != fw::MsgBoxAnswer::OK) return;
     general::fileLibrary = fileKeepLibrary;
     general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fileKeepLibrary);
     restart = true;
@@ -238,11 +237,10 @@ void frmPrefs::BevelButton1_Action() {
   general::checkCreateFolders();
   const fw::FolderItem cache = general::cacheFolder();
   const int answer =
-      fw::MessageBox(QString(),
-                     QStringLiteral("This will remove all files in the folder:\n\n") +
-                         cache.NativePath() + QStringLiteral("\n\nDo you wish to continue?"),
-                     {QStringLiteral("Yes"), QStringLiteral("No")}, widget());
-  if (answer != 0) return;
+      fw::MsgBox(QStringLiteral("This will remove all files in the folder:\n\n") +
+                     cache.NativePath() + QStringLiteral("\n\nDo you wish to continue?"),
+                 fw::MsgBoxStyle::YesNo + fw::MsgBoxStyle::Question, QString(), widget());
+  if (answer != fw::MsgBoxAnswer::Yes) return;
   // Only what lies directly in the folder goes, last first; a folder that is
   // itself a link is left alone, so nothing outside it is touched.
   if (!cache.IsAlias() && cache.IsFolder()) {

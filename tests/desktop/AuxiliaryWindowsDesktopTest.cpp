@@ -30,6 +30,7 @@
 #include "windows/makersWebServer.h"
 
 #include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -244,6 +247,33 @@ QImage shoot(fw::Window& w, const QString& what, bool dark, int scale) {
 
 int lightness(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
 
+// The contrast ratio of two colours (WCAG: relative luminances, +0.05 each).
+double contrast(QRgb a, QRgb b) {
+  const auto luminance = [](QRgb p) {
+    const auto channel = [](int v) {
+      const double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(p)) + 0.7152 * channel(qGreen(p)) + 0.0722 * channel(qBlue(p));
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well a link's text reads: the contrast of its strongest pixel in `r` (window
+// points) with the ground at the rectangle's corner.
+double linkContrast(const QImage& shot, const QRect& r, int scale) {
+  const QRect px(r.topLeft() * scale, r.size() * scale);
+  const QRgb ground = shot.pixel(px.topLeft());
+  double best = 1;
+  for (int y = px.top(); y <= px.bottom(); ++y) {
+    for (int x = px.left(); x <= px.right(); ++x) {
+      best = std::max(best, contrast(shot.pixel(x, y), ground));
+    }
+  }
+  return best;
+}
+
 class Parent : public fw::Window {};
 
 }  // namespace
@@ -266,6 +296,8 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
     frmAbout& about = frmAbout::instance();
     const QImage aboutShot = shoot(about, "about", dark, scale);
     EXPECT_EQ(lightness(aboutShot.pixel(4 * scale, 4 * scale)) < 128, dark);
+    // The link to the product page reads on either appearance.
+    EXPECT_GE(linkContrast(aboutShot, QRect(0, 86, 230, 16), scale), 4.5);
     about.Close();
 
     frmImporterDetails& store = frmImporterDetails::instance();
@@ -280,7 +312,10 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
       frmUpdate& update = frmUpdate::instance();
       if (what == "update-available") shoot(update, "update-checking", dark, scale);
       update.Timer1.Fire();
-      shoot(update, what, dark, scale);
+      const QImage shot = shoot(update, what, dark, scale);
+      if (what == "update-available") {
+        EXPECT_GE(linkContrast(shot, QRect(20, 56, 282, 19), scale), 4.5) << "the link";
+      }
       update.Close();
     }
 

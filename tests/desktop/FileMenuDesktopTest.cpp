@@ -270,7 +270,12 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
   ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
   desktop::screenshotOf(dialog.toULongLong(), "v1-import-dialog-" + theme);
-  ASSERT_TRUE(desktop::FileNameField(dialog.toULongLong()).type(old));
+  // The folder first, then the name in it: a whole path typed into a dialog showing
+  // another folder can leave the folder chosen in place of the file.
+  desktop::FileNameField field(dialog.toULongLong());
+  ASSERT_TRUE(field.type(home.path()));
+  ASSERT_TRUE(field.enterFolder());
+  ASSERT_TRUE(field.type(QFileInfo(old).fileName()));
   ASSERT_TRUE(program->returnInFileDialog(dialog, window));
 
   // The sheet over the main window, then the tracks left out.

@@ -381,6 +381,67 @@ TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnli
   EXPECT_GT(keptNew, 0);
 }
 
+// The Add dialog (Ctrl+O) opens in the desktop's music folder the first time: a name
+// typed alone is found there. Afterwards it opens where the last file was chosen.
+TEST(ImportDesktop, TheAddDialogOpensInTheMusicFolderThenWhereTheLastFileCameFrom) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Home home;
+  home.write();
+  const QString music = home.dir.path() + "/Songs";
+  const QString other = home.dir.path() + "/Rehearsal/Week 1";
+  ASSERT_TRUE(QDir().mkpath(music) && QDir().mkpath(other));
+  ASSERT_EQ(fixtures::makeTone(music + "/one.wav", 1.0), "");
+  ASSERT_EQ(fixtures::makeTone(other + "/two.wav", 1.0), "");
+  ASSERT_EQ(fixtures::makeTone(other + "/three.wav", 1.0), "");
+  ASSERT_TRUE(fixtures::writeFile(home.dir.path() + "/config/user-dirs.dirs",
+                                  "XDG_MUSIC_DIR=\"$HOME/Songs\"\n"));
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  desktop::Program program(
+      home.data(), QString(),
+      {"HOME=" + home.dir.path(), "XDG_CONFIG_HOME=" + home.dir.path() + "/config"});
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(program.start() && w.waitForReady(program, 1)) << qPrintable(program.output());
+  const qulonglong window = w.xid();
+
+  struct Step {
+    QString folder;  // gone into first, when not empty
+    QString typed;   // into the dialog's file name field
+    const char* screen;
+  };
+  const Step steps[] = {{QString(), "one.wav", "add-dialog-first-music-folder"},
+                        {other, "two.wav", "add-dialog-second"},
+                        {QString(), "three.wav", "add-dialog-third-last-folder"}};
+  int count = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.screen);
+    desktop::focus(window);
+    ASSERT_TRUE(desktop::waitForFocus(window));
+    const QStringList before = program.windows();
+    desktop::key("ctrl+o");
+    const QString dialog = program.waitForNewWindow(before);
+    ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
+    ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
+    desktop::screenshotOf(dialog.toULongLong(), s.screen);
+    desktop::FileNameField field(dialog.toULongLong());
+    if (!s.folder.isEmpty()) {
+      ASSERT_TRUE(field.type(s.folder) && field.enterFolder());
+    }
+    ASSERT_TRUE(field.type(s.typed));
+    ASSERT_TRUE(program.returnInFileDialog(dialog, QString::number(window)));
+    ++count;
+    ASSERT_TRUE(desktop::waitUntil([&] { return added(program) == count; }, 30000))
+        << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitUntil(
+        [&] { return program.windows() == QStringList{QString::number(window)}; }, 30000))
+        << qPrintable(program.output());
+  }
+  ASSERT_TRUE(desktop::requestClose(window));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  EXPECT_EQ(home.savedTracks(), 4);
+}
+
 TEST(ImportDesktop, TheSheetLightAndDark) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   fw::Window::setModalResponder({});

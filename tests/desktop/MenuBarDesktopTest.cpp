@@ -206,7 +206,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   QString names;
   for (int i = 0; i < 12; ++i) names += QString("\"a%1.wav\" ").arg(i);
   names += "\"notes.txt\"";
-  ASSERT_TRUE(field.type(home.path() + "/add/"));
+  ASSERT_TRUE(field.type(home.path() + "/add"));
   ASSERT_TRUE(field.enterFolder());
   ASSERT_TRUE(field.type(names));
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog-names");

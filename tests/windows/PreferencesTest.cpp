@@ -72,9 +72,13 @@ class Preferences : public ::testing::Test {
 struct Answers {
   int button = 0;
   QStringList texts;
+  std::vector<fw::DialogRequest::Icon> icons;
+  QList<QStringList> buttons;
   Answers() {
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
       texts << r.text;
+      icons.push_back(r.icon);
+      buttons << r.buttons;
       return fw::DialogAnswer{button, {}, {}};
     });
   }
@@ -357,6 +361,8 @@ TEST_F(Preferences, AChangedLibraryAsksCancelStoresNothingOKStoresItAndEndsThePr
             "You have changed your library location. You will need to restart Cantavo to "
             "finalise this change.\n\nClick OK to close Cantavo now or Cancel to edit the "
             "location again.");
+  EXPECT_EQ(answers.icons[0], fw::DialogRequest::Icon::Question);
+  EXPECT_EQ(answers.buttons[0], (QStringList{"OK", "Cancel"}));
   EXPECT_EQ(frmPrefs::existing(), &w);
   EXPECT_EQ(playerModule::intJump, 5);
   EXPECT_EQ(stored("Jump"), before);
@@ -412,6 +418,8 @@ TEST_F(Preferences, ClearCacheEmptiesTheCacheFolderAndNothingElse) {
   ASSERT_EQ(answers.texts.size(), 1);
   EXPECT_EQ(answers.texts[0], "This will remove all files in the folder:\n\n" + cache +
                                   "\n\nDo you wish to continue?");
+  EXPECT_EQ(answers.icons[0], fw::DialogRequest::Icon::Question);
+  EXPECT_EQ(answers.buttons[0], (QStringList{"Yes", "No"}));
   EXPECT_TRUE(QFile::exists(cache + "/a.peaks"));
   EXPECT_FALSE(gLog.contains("Waveform cache emptied"));
 
