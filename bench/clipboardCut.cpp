@@ -6,10 +6,10 @@
 //                  ÷ removing the same rows from the list box alone
 // Runs alternate between ours and the reference, each on a freshly filled
 // list; each figure is a median.
+#include "app/trackFields.h"
 #include "compare.h"
 #include "library/listsView.h"
 #include "library/trackClipboard.h"
-#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "listWindow.h"
 #include "platform/framework/Dictionary.h"

@@ -42,10 +42,10 @@
 #include <vector>
 
 #include "app/general.h"
+#include "app/trackFields.h"
 #include "benchPlaylist.h"
 #include "compare.h"
 #include "library/playlistStorage.h"
-#include "library/trackFields.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"

@@ -20,8 +20,8 @@
 //                     start), painted once
 // Runs alternate between ours and the reference; each figure is a median.
 #include "app/general.h"
+#include "app/trackFields.h"
 #include "compare.h"
-#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "library/trackSearch.h"
 #include "listWindow.h"

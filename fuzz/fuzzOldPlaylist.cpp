@@ -2,7 +2,7 @@
 // file's bytes parsed into records, each record's track line written as the
 // conversion writes it, and the whole document read by a strict XML parser
 // (libxml2). Every number written must lie within its field's range.
-#include "library/trackFields.h"
+#include "app/trackFields.h"
 #include "transfer/oldPlaylist.h"
 
 #include <QByteArray>

@@ -6,9 +6,9 @@
 // own tree), the same refusal with the same message, the same dictionary and
 // records. What was read is written again, by the playlist's writer and by the
 // document's, and a strict XML parser (libxml2) must read both.
+#include "app/trackFields.h"
 #include "library/listedTracks.h"
 #include "library/playlistDocument.h"
-#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/XmlDocument.h"
 #include "platform/framework/XmlReader.h"

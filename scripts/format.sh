@@ -18,9 +18,12 @@ if [ "${1:-}" != "--check" ]; then
   exit 0
 fi
 
-# One line per file that would change.
-unformatted="$(printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" sh -c \
-  'clang-format --dry-run -Werror --style=file "$1" 2>/dev/null || echo "$1"' sh | sort)"
+# One line per file that would change. Each clang-format run checks many files
+# (a run per file spent most of the check starting clang-format); it names every
+# file that would change in its messages ("FILE:LINE:COL: error: ...").
+unformatted="$(printf '%s\0' "${files[@]}" | xargs -0 -n 64 -P "$(nproc)" \
+  clang-format --dry-run -Werror --style=file 2>&1 |
+  sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u)" || true
 if [ -n "$unformatted" ]; then
   echo "$unformatted"
   exit 1

@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-core
   ffmpeg
   xvfb xauth xdotool x11-xkb-utils libx11-dev libxcb1-dev dbus-daemon
+  openbox
   desktop-file-utils
 )
 
@@ -31,9 +32,12 @@ for option in "$@"; do
   esac
 done
 
+# One query for all of them: the packages installed, one name a line.
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  sed -n 's/^\([^ ]*\) install ok installed$/\1/p')" || true
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! grep -qxF "$p" <<<"$installed"; then
     missing+=("$p")
   fi
 done

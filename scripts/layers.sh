@@ -6,7 +6,12 @@
 #     shell (src/shell);
 #   - the drawing kit includes nothing of the shared state (app/general.h);
 #   - nothing below the windows includes the track export (src/export), and
-#     the export includes nothing of the shell.
+#     the export includes nothing of the shell;
+#   - the other windows and panels (src/windows, src/transfer, src/export,
+#     src/sidebar, src/waveform) include nothing of the main window or the
+#     shell: they reach it through its view (app/mainWindowView.h);
+#   - the audio core includes nothing of the library, and the library nothing
+#     of the windows.
 # Lists every include that breaks a rule and fails; silent when all hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,13 +27,18 @@ check() {  # folder, forbidden include pattern (extended regex), what it means
   fi
 }
 
-program='app|audio|controls|export|library|mainwindow|shell|sidebar|tracklist|transfer|waveform|windows'
+program='app|audio|controls|export|library|mainwindow|shell|sidebar|transfer|waveform|windows'
 check src/platform "($program)/" "program code"
 for folder in src/controls src/audio src/app; do
   check "$folder" "(mainwindow|windows|shell|export)/" "the windows, the shell or the export"
 done
 check src/library "export/" "the track export"
 check src/export "shell/" "the shell"
+for folder in src/windows src/transfer src/export src/sidebar src/waveform; do
+  check "$folder" "(mainwindow|shell)/" "the main window or the shell"
+done
+check src/audio "library/" "the library"
+check src/library "windows/" "the windows"
 check src/controls/drawingKit.h 'app/general\.h' "the shared state"
 check src/controls/drawingKit.cpp 'app/general\.h' "the shared state"
 exit "$failed"

@@ -2,6 +2,7 @@
 #include "app/general.h"
 #include "app/pictures.h"
 #include "app/runningCopy.h"
+#include "app/shutdown.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/WindowActivation.h"

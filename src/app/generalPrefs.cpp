@@ -54,9 +54,13 @@ class PrefVar {
   PrefVar(QString* text) : mText(text) {}
   PrefVar(fw::FolderItem* path) : mPath(path) {}
 
+  static QString textOf(int64_t number) { return QString::number(number); }
+  static QString textOf(bool flag) { return QString::number(modReusableMethods::boolToInt(flag)); }
+  static QString textOf(const QString& text) { return text; }
+
   QString text() const {
-    if (mNumber) return QString::number(*mNumber);
-    if (mFlag) return QString::number(modReusableMethods::boolToInt(*mFlag));
+    if (mNumber) return textOf(*mNumber);
+    if (mFlag) return textOf(*mFlag);
     if (mText) return *mText;
     return mPath->NativePath();
   }
@@ -93,90 +97,88 @@ PrefVar boundVar(const char* tag) {
 
 // How loadPrefs treats a tag.
 enum class Load {
-  Read,    // the stored value, else the default
-  Hidden,  // never read: the variable is cleared
-  Own,     // read by loadPrefs itself after the table
+  Read,     // the stored value, else the default
+  Program,  // the stored value, else the time-stretch program's default place
+  Hidden,   // never read: the variable is cleared
+  Own,      // read by loadPrefs itself after the table
 };
 
-// Every preference, in the order the tags are saved: the tag, the name in
-// "Error writing <name> to prefs", its variable, how it loads and the default
-// then, and its key and default in the older settings.txt (none when the
-// upgrade does not take it over). A default of nullptr with Load::Read is
-// the time-stretch program's default place.
+// Every preference, in the order the tags are saved: the tag, its variable,
+// how it loads and the default then, the name in "Error writing <name> to
+// prefs" (nullptr: the tag), and its key and default in the older
+// settings.txt (none when the upgrade does not take it over).
 struct PrefTag {
   const char* tag;
-  const char* failureName;
   PrefVar var;
   Load load;
-  const char* defaultValue;
-  const char* olderKey;
-  const char* olderDefault;
+  QString defaultValue;
+  const char* failureName = nullptr;
+  const char* olderKey = nullptr;
+  const char* olderDefault = nullptr;
+
+  QString failureText() const { return QString::fromLatin1(failureName ? failureName : tag); }
 };
+
+// A variable of the shared state and, as the preference's default, its
+// initial value there.
+#define CANTAVO_FROM_STATE(name) &general::name, Load::Read, PrefVar::textOf(initial::name())
 
 const std::vector<PrefTag>& prefTags() {
   using modReusableMethods::doDebug;
+  // clang-format off
   static const std::vector<PrefTag> kTags = {
-      {"Quality", "Quality", &intQuality, Load::Read, "4", "quality", "4"},
-      {"buffer", "Buffer", &intBuffer, Load::Read, "1500", nullptr, nullptr},
-      {"Remote", "Remote", &boolUseRemote, Load::Read, "1", "remote", "1"},
-      {"Intro", "Intro", &boolShowIntro, Load::Read, "1", nullptr, nullptr},
-      {"MediaKeys", "MediaKeys", &boolMediaKeys, Load::Read, "1", nullptr, nullptr},
-      {"ConfirmLibrary", "ConfirmLibrary", &boolConfirmLibDel, Load::Read, "1", "ConfirmLibrary",
-       "1"},
-      {"ConfirmList", "ConfirmList", &boolConfirmListDel, Load::Read, "1", "ConfirmList", "1"},
-      {"Jump", "Jump", boundVar("Jump"), Load::Read, "5", "jump", "5"},
-      {"Countdown", "Countdown", &intMaxCountdown, Load::Read, "3", "countdown", "3"},
-      {"Debug", "Debug", &doDebug, Load::Read, "0", "debug", "0"},
-      {kKeyPlayTag, "keyPlay", &keyPlay, Load::Read, "32", "keyPlay", "32"},
-      {"keyForward", "keyForward", &keyForward, Load::Read, "46", "keyForward", "46"},
-      {"keyBackward", "keyBackward", &keyBackward, Load::Read, "44", "keyBackward", "44"},
-      {"keyPrev", "keyPrev", &keyPrev, Load::Read, "28", "keyPrev", "28"},
-      {"keyNext", "keyNext", &keyNext, Load::Read, "29", "keyNext", "29"},
-      {"keySemiPlus", "keySemiPlus", &keySemiPlus, Load::Read, "61", "keySemiPlus", "61"},
-      {"keySemiMin", "keySemiMin", &keySemiMin, Load::Read, "45", "keySemiMin", "45"},
-      {"keyCentPlus", "keyCentPlus", &keyCentPlus, Load::Read, "48", "keyCentPlus", "48"},
-      {"keyCentMin", "keyCentMin", &keyCentMin, Load::Read, "57", "keyCentMin", "57"},
-      {"keyTempoPlus", "keyTempoPlus", &keyTempoPlus, Load::Read, "93", "keyTempoPlus", "93"},
-      {"keyTempoMin", "keyTempoMin", &keyTempoMin, Load::Read, "91", "keyTempoMin", "91"},
-      {"keyPlayStart", "keyPlayStart", &keyPlayStart, Load::Read, "13", "keyPlayStart", "13"},
+      {"Quality", &intQuality, Load::Read, "4", nullptr, "quality", "4"},
+      {"buffer", CANTAVO_FROM_STATE(intBuffer), "Buffer"},
+      {"Remote", &boolUseRemote, Load::Read, "1", nullptr, "remote", "1"},
+      {"Intro", CANTAVO_FROM_STATE(boolShowIntro)},
+      {"MediaKeys", CANTAVO_FROM_STATE(boolMediaKeys)},
+      {"ConfirmLibrary", CANTAVO_FROM_STATE(boolConfirmLibDel), nullptr, "ConfirmLibrary", "1"},
+      {"ConfirmList", &boolConfirmListDel, Load::Read, "1", nullptr, "ConfirmList", "1"},
+      {"Jump", boundVar("Jump"), Load::Read, "5", nullptr, "jump", "5"},
+      {"Countdown", CANTAVO_FROM_STATE(intMaxCountdown), nullptr, "countdown", "3"},
+      {"Debug", &doDebug, Load::Read, "0", nullptr, "debug", "0"},
+      {kKeyPlayTag, &keyPlay, Load::Read, "32", nullptr, "keyPlay", "32"},
+      {"keyForward", &keyForward, Load::Read, "46", nullptr, "keyForward", "46"},
+      {"keyBackward", &keyBackward, Load::Read, "44", nullptr, "keyBackward", "44"},
+      {"keyPrev", &keyPrev, Load::Read, "28", nullptr, "keyPrev", "28"},
+      {"keyNext", &keyNext, Load::Read, "29", nullptr, "keyNext", "29"},
+      {"keySemiPlus", &keySemiPlus, Load::Read, "61", nullptr, "keySemiPlus", "61"},
+      {"keySemiMin", &keySemiMin, Load::Read, "45", nullptr, "keySemiMin", "45"},
+      {"keyCentPlus", &keyCentPlus, Load::Read, "48", nullptr, "keyCentPlus", "48"},
+      {"keyCentMin", &keyCentMin, Load::Read, "57", nullptr, "keyCentMin", "57"},
+      {"keyTempoPlus", &keyTempoPlus, Load::Read, "93", nullptr, "keyTempoPlus", "93"},
+      {"keyTempoMin", &keyTempoMin, Load::Read, "91", nullptr, "keyTempoMin", "91"},
+      {"keyPlayStart", &keyPlayStart, Load::Read, "13", nullptr, "keyPlayStart", "13"},
       // The marker, selection and count-in shortcuts are hidden: never loaded.
-      {"keyMarker", "keyMarker", &keyMarker, Load::Hidden, nullptr, "keyMarker", "77"},
-      {"keyMarkerNext", "keyMarkerNext", &keyMarkerNext, Load::Hidden, nullptr, "keyMarkerNext",
-       "78"},
-      {"keyMarkerPrev", "keyMarkerPrev", &keyMarkerPrev, Load::Hidden, nullptr, "keyMarkerPrev",
-       "66"},
-      {"keySelForward", "keySelForward", &keySelForward, Load::Hidden, nullptr, "keySelForward",
-       "88"},
-      {"keySelBackward", "keySelBackward", &keySelBackward, Load::Hidden, nullptr, "keySelBackward",
-       "90"},
-      {"keyNudgeForward", "keyNudgeForward", &keyNudgeForward, Load::Read, "76", "keyNudgeForward",
-       "76"},
-      {"keyNudgeBackward", "keyNudgeBackward", &keyNudgeBackward, Load::Read, "75",
-       "keyNudgeBackward", "75"},
-      {"keyRepeat", "keyRepeat", &keyRepeat, Load::Read, "82", "keyRepeat", "82"},
-      {"keyShuffle", "keyShuffle", &keyShuffle, Load::Read, "83", "keyShuffle", "83"},
-      {"keyCountdown", "keyCountdown", &keyCountdown, Load::Hidden, nullptr, "keyCountdown", "67"},
-      {"keyZoomIn", "keyZoomIn", &keyZoomIn, Load::Read, "73", "keyZoomIn", "73"},
-      {"keyZoomOut", "keyZoomOut", &keyZoomOut, Load::Read, "79", "keyZoomOut", "79"},
-      {"countdownPlay", "countdownPlay", boundVar("countdownPlay"), Load::Read, "3",
-       "countdownPlay", "3"},
-      {"countdownTrack", "countdownTrack", boundVar("countdownTrack"), Load::Read, "3",
-       "countdownTrack", "3"},
-      {"keyCountdownTrack", "keyCountdownTrack", &keyCountdownTrack, Load::Hidden, nullptr,
-       "keyCountdownTrack", "84"},
-      {"keyCountdownPlay", "keyCountdownPlay", &keyCountdownPlay, Load::Hidden, nullptr,
-       "keyCountdownPlay", "80"},
-      {"theme", "Theme", &intActiveTheme, Load::Read, "0", nullptr, nullptr},
-      {"liblocation", "liblocation", &strLibLocation, Load::Read, nullptr, nullptr, nullptr},
-      {"libssb", "libssb", &strLibBookmark, Load::Read, "", nullptr, nullptr},
-      {"externallib", "externallib", &boolExternalLib, Load::Read, "0", nullptr, nullptr},
-      {"renderer", "renderer", boundVar("renderer"), Load::Read, "0", nullptr, nullptr},
-      {kLibraryBookmarkTag, "librarybookmark", &strLibraryBookmark, Load::Own, nullptr, nullptr,
-       nullptr},
-      {kLibraryPathTag, "librarypath", &fileLibrary, Load::Own, nullptr, nullptr, nullptr},
+      {"keyMarker", &keyMarker, Load::Hidden, {}, nullptr, "keyMarker", "77"},
+      {"keyMarkerNext", &keyMarkerNext, Load::Hidden, {}, nullptr, "keyMarkerNext", "78"},
+      {"keyMarkerPrev", &keyMarkerPrev, Load::Hidden, {}, nullptr, "keyMarkerPrev", "66"},
+      {"keySelForward", &keySelForward, Load::Hidden, {}, nullptr, "keySelForward", "88"},
+      {"keySelBackward", &keySelBackward, Load::Hidden, {}, nullptr, "keySelBackward", "90"},
+      {"keyNudgeForward", &keyNudgeForward, Load::Read, "76", nullptr, "keyNudgeForward", "76"},
+      {"keyNudgeBackward", &keyNudgeBackward, Load::Read, "75", nullptr, "keyNudgeBackward", "75"},
+      {"keyRepeat", &keyRepeat, Load::Read, "82", nullptr, "keyRepeat", "82"},
+      {"keyShuffle", &keyShuffle, Load::Read, "83", nullptr, "keyShuffle", "83"},
+      {"keyCountdown", &keyCountdown, Load::Hidden, {}, nullptr, "keyCountdown", "67"},
+      {"keyZoomIn", &keyZoomIn, Load::Read, "73", nullptr, "keyZoomIn", "73"},
+      {"keyZoomOut", &keyZoomOut, Load::Read, "79", nullptr, "keyZoomOut", "79"},
+      {"countdownPlay", boundVar("countdownPlay"), Load::Read, "3", nullptr, "countdownPlay", "3"},
+      {"countdownTrack", boundVar("countdownTrack"), Load::Read, "3", nullptr, "countdownTrack", "3"},
+      {"keyCountdownTrack", &keyCountdownTrack, Load::Hidden, {}, nullptr, "keyCountdownTrack", "84"},
+      {"keyCountdownPlay", &keyCountdownPlay, Load::Hidden, {}, nullptr, "keyCountdownPlay", "80"},
+      {"theme", &intActiveTheme, Load::Read, "0", "Theme"},
+      {"liblocation", &strLibLocation, Load::Program, {}},
+      {"libssb", CANTAVO_FROM_STATE(strLibBookmark)},
+      {"externallib", CANTAVO_FROM_STATE(boolExternalLib)},
+      {"renderer", boundVar("renderer"), Load::Read, "0"},
+      {kLibraryBookmarkTag, &strLibraryBookmark, Load::Own, {}},
+      {kLibraryPathTag, &fileLibrary, Load::Own, {}},
   };
+  // clang-format on
   return kTags;
 }
+
+#undef CANTAVO_FROM_STATE
 
 // Saves the model in one transaction (one set of disk syncs, not one per
 // tag); true when it was committed, else nothing of it was stored.
@@ -192,11 +194,10 @@ bool saveModel() {
   if (modPrefs::prefsWriteAll(values, prefsFile(), kNoKey, &failedAt)) {
     return true;
   }
-  modReusableMethods::debug(
-      failedAt >= 0 ? QStringLiteral("Error writing ") +
-                          QString::fromLatin1(tags[static_cast<size_t>(failedAt)].failureName) +
-                          QStringLiteral(" to prefs")
-                    : QStringLiteral("Error saving the preferences"));
+  modReusableMethods::debug(failedAt >= 0 ? QStringLiteral("Error writing ") +
+                                                tags[static_cast<size_t>(failedAt)].failureText() +
+                                                QStringLiteral(" to prefs")
+                                          : QStringLiteral("Error saving the preferences"));
   return false;
 }
 
@@ -215,6 +216,25 @@ qint64 prefsNumber(const QString& value) {
   return static_cast<qint64>(v);
 }
 
+namespace {
+const PrefTag& prefTag(const QString& tag) {
+  for (const PrefTag& t : prefTags()) {
+    if (tag == QLatin1String(t.tag)) return t;
+  }
+  throw fw::NilObjectException(QStringLiteral("No preference ") + tag);
+}
+}  // namespace
+
+QStringList preferenceTags() {
+  QStringList tags;
+  for (const PrefTag& t : prefTags()) tags << QString::fromLatin1(t.tag);
+  return tags;
+}
+
+QString preferenceText(const QString& tag) { return prefTag(tag).var.text(); }
+
+void setPreferenceText(const QString& tag, const QString& text) { prefTag(tag).var.set(text); }
+
 void loadPrefs() {
   modReusableMethods::debug(QStringLiteral("Loading preferences"));
   checkCreateFolders();
@@ -228,8 +248,9 @@ void loadPrefs() {
     if (t.load == Load::Hidden) {
       t.var.clear();
     } else if (t.load == Load::Read) {
-      t.var.set(read(store, QString::fromLatin1(t.tag),
-                     t.defaultValue ? QString::fromLatin1(t.defaultValue) : defaultLibLocation()));
+      t.var.set(read(store, QString::fromLatin1(t.tag), t.defaultValue));
+    } else if (t.load == Load::Program) {
+      t.var.set(read(store, QString::fromLatin1(t.tag), defaultLibLocation()));
     }
   }
   if (intActiveTheme > 1 || intActiveTheme < 0) {

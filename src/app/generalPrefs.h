@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <span>
 
 #include "platform/framework/FolderItem.h"
 
-// The preference model: the 45 stored properties of general, playerModule
-// and modReusableMethods, loaded from and saved to the preferences store,
-// and the one-time upgrade from the older settings.txt. GUI thread only.
+// The preference model: the stored properties of general, playerModule and
+// modReusableMethods, one row each (generalPrefs.cpp), loaded from and saved
+// to the preferences store, and the one-time upgrade from the older
+// settings.txt. A preference whose default is its variable's initial value
+// takes it from the shared state's list (general.h). GUI thread only.
 namespace general {
 
 // Tags of the store outside the model: the library layout ("old" until the
@@ -24,7 +27,7 @@ fw::FolderItem olderSettingsFile();
 // Every preference into the shared state (defaults where the store has no
 // value), then the user's equaliser presets.
 void loadPrefs();
-// All 45 tags into the store; a failed write is logged and saving goes on.
+// Every tag into the store, in one transaction; a failure is logged.
 void savePrefs();
 // Loads the stored preferences again, or, while the store holds no saved
 // model yet, takes over settings.txt; the older file is deleted only once
@@ -41,6 +44,14 @@ struct PrefBinding {
   bool* flag = nullptr;
 };
 std::span<const PrefBinding> playerPrefBindings();
+
+// The model's tags, in the order they are saved.
+QStringList preferenceTags();
+// Preference `tag`'s variable as the store holds it ("1" or "0" for a switch),
+// and a text of that form taken into the variable (numbers and switches read
+// by prefsNumber). An unknown tag raises fw::NilObjectException.
+QString preferenceText(const QString& tag);
+void setPreferenceText(const QString& tag, const QString& text);
 
 // The stored-number reading of the model: the leading decimal number of the
 // text truncated toward zero, 0 when there is none.

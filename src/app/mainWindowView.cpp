@@ -15,9 +15,11 @@ class NoMainWindow : public MainWindowView {
   void repaintNow() override {}
   void repaintLater() override {}
   void closeWindow() override {}
+  QRect frame() const override { return {}; }
 };
 
 InstalledView<MainWindowView, NoMainWindow> gView;
+void (*gOpener)() = nullptr;
 
 }  // namespace
 
@@ -25,5 +27,10 @@ void install(MainWindowView* view) { gView.install(view); }
 void uninstall(MainWindowView* view) { gView.uninstall(view); }
 MainWindowView& current() { return gView.current(); }
 bool installed() { return gView.installed(); }
+
+void setOpener(void (*open)()) { gOpener = open; }
+void open() {
+  if (gOpener != nullptr) gOpener();
+}
 
 }  // namespace mainWindowView

@@ -1,6 +1,7 @@
 #include "controls/selectText.h"
 
 #include "controls/numberText.h"
+#include "platform/framework/DesktopHabits.h"
 #include "platform/framework/Graphics.h"
 
 std::function<void()> selectText::focusTrackList;
@@ -31,6 +32,8 @@ void selectText::CreateControls() {
   mTextField1->setTextColor(Qt::black);
   mTextField1->setBackColor(QColor(0xB3, 0xB3, 0xB3));
   mTextField1->setTextSize(11);
+  // "137%" in the desktop's font is as wide as the field: smaller, it keeps clear of the arrows.
+  fw::setShrinkToFit(*mTextField1, true);
   mTextField1->setAlignment(Qt::AlignHCenter);
   mTextField1->setText(QStringLiteral("50%"));
   mTextField1->setLimitText(4);

@@ -10,6 +10,7 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/securityScopedBookmarks.h"
+#include "app/trackEntry.h"
 #include "audio/core/playerModule.h"
 #include "library/frmProgress.h"
 #include "library/listsView.h"
@@ -18,7 +19,6 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
-#include "library/trackFields.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -196,12 +196,12 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     bool good = true;
     sheet.step(i + 1);
     const QString tid = list.trackID(i);
-    const QString pathValue =
-        dic.Lookup(trackFields::trackKey(tid, trackFields::Field::path), QString()).toString();
+    const TrackEntry track(dic, tid);
+    const QString pathValue = track.value(trackFields::Field::path, QString()).toString();
     QString bookmark;
-    if (dic.HasKey(trackFields::trackKey(tid, trackFields::Field::bookmark))) {
+    if (track.has(trackFields::Field::bookmark)) {
       stopTrackAccess();
-      bookmark = dic.Value(trackFields::trackKey(tid, trackFields::Field::bookmark)).toString();
+      bookmark = track.value(trackFields::Field::bookmark).toString();
     }
     fw::FolderItem source;
     fw::FolderItem dest;

@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "app/modReusableMethods.h"
+#include "app/trackEntry.h"
 #include "library/playlistKeys.h"
-#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 
@@ -91,9 +91,7 @@ int recover(const fw::FolderItem& package, const fw::Dictionary& dic) {
   for (int i = 0, n = dic.Count(); i < n; ++i) {
     const QStringView key = dic.keyView(i);
     if (!general::isTrackKey(key)) continue;
-    listed.insert(
-        dic.Lookup(trackFields::trackKey(key.toString(), trackFields::Field::path), QString())
-            .toString());
+    listed.insert(TrackEntry(dic, key.toString()).text(trackFields::Field::path));
   }
   const QString media = package.NativePath() + QStringLiteral("/Media/");
   int removed = 0;

@@ -13,7 +13,6 @@
 #include "library/progressHost.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/RuntimeException.h"
-#include "windows/frmUpdateComplete.h"
 
 namespace general {
 
@@ -96,9 +95,6 @@ void libraryUpdate() {
   if (!modPrefs::prefsWrite(general::kLibraryLayoutTag, QStringLiteral("new"), general::prefsFile(),
                             QString())) {
     modReusableMethods::debug(QStringLiteral("Error writing library to prefs"));
-  }
-  if (fw::Window* parent = progressHost::current().sheetParent()) {
-    frmUpdateComplete::instance().ShowWithin(*parent);
   }
 }
 

@@ -6,8 +6,8 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/timecode.h"
+#include "app/trackEntry.h"
 #include "library/playlistsListModel.h"
-#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
@@ -98,16 +98,16 @@ void calcTotalTime() {
 
 bool correctTrackLength(const QString& id, double seconds) {
   if (!general::currentPlaylistDic || !std::isfinite(seconds) || seconds < 0) return false;
-  fw::Dictionary& dic = *general::currentPlaylistDic;
-  const QString key = trackFields::trackKey(id, trackFields::Field::time);
-  if (!dic.HasKey(key)) return false;
+  TrackEntry track(*general::currentPlaylistDic, id);
+  if (!track.has(trackFields::Field::time)) return false;
+  const QString storedText = track.text(trackFields::Field::time);
   bool ok = false;
-  const double stored = trackListContents::lengthSeconds(dic.Value(key).toString(), &ok);
+  const double stored = trackListContents::lengthSeconds(storedText, &ok);
   if (ok && std::abs(stored - seconds) <= 1.0) return false;
   const QString time = general::getTimecode(seconds);
-  modReusableMethods::debug(QStringLiteral("Track length corrected from the audio: ") +
-                            dic.Value(key).toString() + QStringLiteral(" to ") + time);
-  dic.setValue(key, time);
+  modReusableMethods::debug(QStringLiteral("Track length corrected from the audio: ") + storedText +
+                            QStringLiteral(" to ") + time);
+  track.setValue(trackFields::Field::time, time);
   ListsView& view = listsView::current();
   for (int row = 0, n = view.trackCount(); row < n; ++row) {
     if (view.trackID(row) == id) {

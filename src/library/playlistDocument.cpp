@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/general.h"
+#include "app/trackFields.h"
 #include "library/frmProgress.h"
 #include "library/playlistKeys.h"
-#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/TextConversion.h"

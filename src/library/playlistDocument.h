@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "library/trackFields.h"
+#include "app/trackFields.h"
 
 namespace fw {
 class Dictionary;

@@ -20,7 +20,9 @@ void exportCurrentPlaylist(const fw::FolderItem& target);
 // Asks for a package and puts it in place of the working package.
 void importPlaylist();
 
-// Converts the older "Playlists" layout into packages in the library folder.
+// Converts the older "Playlists" layout into packages in the library folder;
+// what went wrong is listed in general::strUpdateErrors. The caller shows the
+// completion notice.
 void libraryUpdate();
 
 }  // namespace general

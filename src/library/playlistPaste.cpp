@@ -9,10 +9,10 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
+#include "app/trackEntry.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
-#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/ListBox.h"
@@ -35,15 +35,10 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
     }
     const QString folder =
         clipboard.Lookup(trackFields::playlistFolderKey(key), QString()).toString();
-    const bool bookmarked =
-        !clipboard.Lookup(trackFields::trackKey(key, trackFields::Field::bookmark), QString())
-             .toString()
-             .isEmpty();
+    const TrackEntry track(clipboard, key);
+    const bool bookmarked = !track.text(trackFields::Field::bookmark).isEmpty();
     if (!bookmarked && QDir::cleanPath(folder) == workingPath &&
-        (onlyNames == nullptr ||
-         onlyNames->contains(
-             clipboard.Lookup(trackFields::trackKey(key, trackFields::Field::path), QString())
-                 .toString()))) {
+        (onlyNames == nullptr || onlyNames->contains(track.text(trackFields::Field::path)))) {
       moved << key;
     }
   }
@@ -56,9 +51,7 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
     return false;
   }
   for (const QString& key : moved) {
-    const QString name =
-        clipboard.Lookup(trackFields::trackKey(key, trackFields::Field::path), QString())
-            .toString();
+    const QString name = TrackEntry(clipboard, key).text(trackFields::Field::path);
     if (!playlistKeys::isPlainFileName(name)) {
       continue;  // the paste leaves such a track out
     }

@@ -12,15 +12,16 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
+#include "app/trackFields.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPaste.h"
-#include "library/trackFields.h"
 #include "library/trackRows.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/ListBox.h"
+#include "platform/framework/Memory.h"
 #include "platform/framework/Thread.h"
 
 namespace trackClipboard {
@@ -147,7 +148,9 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
     }
   }
   auto clip = std::make_shared<fw::Dictionary>();
-  clip->reserve(tracks * (kPerTrack + 1));
+  // Room for every entry and every track's stem: nothing grows (nor is hashed again) on
+  // the way.
+  clip->reserve(tracks * (kPerTrack + 1), tracks);
   Pace pace;
   // Each track's entries: its package folder, then its own key and its fields.
   const QString folderSuffix = trackFields::playlistFolderKey(QString());
@@ -252,6 +255,9 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& r
   dic.removeFields(idViews.data(), static_cast<int>(idViews.size()), trackFieldSuffixes().data(),
                    TrackFields::kPerTrack, &places);
   list.RemoveRows(rows);
+  // The record this one replaces on the clipboard leaves its arrays for the next cut's;
+  // they, and the heap's free pages, go back once the program is idle.
+  fw::ReleaseFreeMemoryWhenIdle();
   return clip;
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "library/trackFields.h"
+#include "app/trackFields.h"
 
 namespace fw {
 class Dictionary;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "app/general.h"
+#include "app/trackFields.h"
 #include "library/playlistKeys.h"
-#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Timer.h"
 

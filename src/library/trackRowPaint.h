@@ -22,9 +22,15 @@ QColor rowColour(int row, bool dark);
 // selection colour; false leaves a selected row to the list's own way.
 bool background(fw::Graphics& g, const fw::ListBox& list, int row, bool dark, bool windowActive);
 
-// Draws the playing icon at x 1, y 4 when the cell is column 0 of
-// `playingRow`: the normal picture at a scale factor of exactly 1, else the
-// double-size one drawn at the normal size.
-void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float scale);
+// Where the playing icon starts in its cell: the list's texts' inset.
+inline constexpr int kIconLeft = 2;
+
+// Draws the playing icon when the cell is column 0 of `playingRow`, kIconLeft from
+// the cell's left edge and centred in the row, at its size in points: the normal
+// picture at a scale factor of exactly 1, else the double-size one at half. On a
+// row painted in a selection colour (`selected`) its shape is drawn in white, which
+// reads on the selection of both appearances; elsewhere as it is.
+void playingIcon(fw::Graphics& g, int row, int column, int playingRow, float scale,
+                 bool selected = false);
 
 }  // namespace trackRowPaint

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "app/trackFields.h"
 #include "library/playlistKeys.h"
-#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "library/trackFields.h"
+#include "app/trackFields.h"
 #include "platform/framework/ListBox.h"
 
 namespace fw {

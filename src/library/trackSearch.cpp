@@ -7,8 +7,8 @@
 #include <QStringMatcher>
 
 #include "app/modReusableMethods.h"
+#include "app/trackEntry.h"
 #include "library/playlistKeys.h"
-#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
@@ -205,9 +205,9 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
 bool matches(const fw::Dictionary& dic, const QString& id, const QString& text) {
   const Needle needle(text);
   const QVariant* title = dic.find(id);
-  return title && (needle.in(title) ||
-                   needle.in(dic.find(trackFields::trackKey(id, trackFields::Field::artist))) ||
-                   needle.in(dic.find(trackFields::trackKey(id, trackFields::Field::album))));
+  const TrackEntry track(dic, id);
+  return title && (needle.in(title) || needle.in(track.find(trackFields::Field::artist)) ||
+                   needle.in(track.find(trackFields::Field::album)));
 }
 
 QStringList scan(const fw::Dictionary& dic, const QString& text) {

@@ -22,6 +22,7 @@
 #include "platform/framework/RuntimeException.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "windows/frmLibUpdate.h"
+#include "windows/frmUpdateComplete.h"
 
 #include <optional>
 
@@ -32,6 +33,9 @@ bool libraryReadable() {
   const fw::FolderItem& library = general::fileLibrary;
   return library.IsValid() && library.IsFolder() && library.IsReadable();
 }
+
+// The windows below the main window open it through its view.
+const bool gOpenerGiven = (mainWindowView::setOpener([] { frmNewMain::instance().Show(); }), true);
 
 }  // namespace
 
@@ -168,7 +172,12 @@ void frmNewMain::tmrInit_Action() {
   }
   // The older layout ("Playlists") is still there and not yet converted.
   if (library.compare(QLatin1String("old"), Qt::CaseInsensitive) == 0 && !general::boolFirstRun) {
-    frmLibUpdate::instance().ShowModalWithin(*this);
+    frmLibUpdate& wizard = frmLibUpdate::instance();
+    wizard.upgrade = [this] {
+      general::libraryUpdate();
+      frmUpdateComplete::instance().ShowWithin(*this);
+    };
+    wizard.ShowModalWithin(*this);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "controls/childCanvas.h"
 #include "controls/customHorizSlider.h"
 #include "controls/customVertScroll.h"
+#include "library/libListbox.h"
 #include "library/listsView.h"
 #include "library/progressHost.h"
 #include "library/trackEdit.h"
@@ -24,7 +25,6 @@
 #include "platform/framework/widgets/Shapes.h"
 #include "platform/framework/widgets/TextField.h"
 #include "sidebar/SettingsPane.h"
-#include "tracklist/libListbox.h"
 #include "waveform/waveformHelper.h"
 #include "waveform/waveformViews.h"
 
@@ -45,13 +45,22 @@ struct WindowPalette;
 //
 //   frmNewMain.cpp          accessor and life cycle (open, deferred step,
 //                           activation, close) and the playlists list
-//   frmNewMainControls.cpp  the 52 controls: design bounds, locks, initial
-//                           values and the binding of their handlers
+//   frmNewMainControls.cpp  the controls: design bounds, locks, initial values
+//                           and the binding of their handlers
 //   frmNewMainPanes.cpp     pane layout on resize, splitter, sidebar scrolling,
 //                           the slide animation
 //   frmNewMainPalettes.cpp  the four palettes and the picture caches
 //   frmNewMainChrome.cpp    the top strip, bottom bar and sidebar holder, and
 //                           moving the window by its background
+//   frmNewMainTrackList.cpp the track list: columns, double-click, in-place
+//                           edit, heading sorts, drag reorders, row looks, search
+//   frmNewMainClipboard.cpp the track clipboard: copy, cut, paste, delete,
+//                           select all, the list's keys and contextual menu
+//   frmNewMainDrops.cpp     files dropped or chosen to be added, the import sheet
+//   frmNewMainMenus.cpp     an accessor per menu item, the binding of the
+//                           commands, the menu refresh, the Control,
+//                           Adjustments, Selection and Markers commands
+//   frmNewMainFileCommands.cpp  the File and Help menus' commands
 //   frmNewMainPlayer.cpp    what the audio core shows here (PlayerView)
 //   frmNewMainWaveform.cpp  the waveform views: painting, seeking, zoom, scrolling,
 //                           playheads, the helper timers
@@ -60,7 +69,17 @@ struct WindowPalette;
 //   frmNewMainTransport.cpp the toolbar's transport buttons and commands, seeking
 //                           steps, hold timers, media-key start
 //   frmNewMainCountdown.cpp the count-in overlay
-//   frmNewMainDrops.cpp     files dropped or chosen to be added, the import sheet
+//   frmNewMainAdjustments.cpp  the settings sidebar's changes to the player and
+//                           the track's entry, the loop panels, the reset menus
+//   frmNewMainKeys.cpp      keyboard shortcuts: a key no control took, matched
+//                           against the shortcut table and run
+//
+// Beside them in this folder are pieces it uses that are not the window:
+// the menu bar's table (menuBarDesign.*), the layout and pane arithmetic
+// (mainWindowLayout.*, paneLayout.*, paneSlide.*), the palettes
+// (windowPalettes.*), transport and marker steps (generalTransport.*,
+// markerStepping.*, trackNavigation.*, transportCommands.h), and the media keys
+// (mediaKeys.*, MyMediaKeysMBS.*).
 //
 // Life cycle:
 //   instance() ──> Event_Open: library folder and its access token, the lists
@@ -98,6 +117,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void repaintNow() override { Refresh(); }
   void repaintLater() override { Invalidate(); }
   void closeWindow() override { Close(); }
+  QRect frame() const override { return {Left(), Top(), Width(), Height()}; }
   // Empties the look caches of the window's custom controls.
   void resetImageCaches();
   // The window's backing scale factor (1.0 for a normal-resolution window).
@@ -371,6 +391,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void populateSettings(const QString& id) override;
   void resetButtons() override;
   void moveNext() override;
+  void trackDecoded(const QString& id, double seconds) override;
   bool markersMenuVisible() const { return MarkersMenu()->Visible(); }
   bool selectionMenuVisible() const { return SelectionMenu()->Visible(); }
 
@@ -521,7 +542,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // The slide animation's targets, counter and completion.
   paneSlide::Animation slide;
 
-  // ---- the 52 controls, in creation order ----
+  // ---- the controls, in creation order ----
   threadImport threadImport1;
   fw::Timer tmrReorder;
   childCanvas canWaveform{*this};

@@ -3,8 +3,8 @@
 // loop panels' commands and edge nudges; the sections' reset menus.
 #include "app/general.h"
 #include "app/timecode.h"
+#include "app/trackEntry.h"
 #include "audio/core/playerModule.h"
-#include "library/trackFields.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/MenuItem.h"
@@ -88,20 +88,16 @@ void frmNewMain::updateCurrentSettings() {
   const int64_t row = general::intCurrentPlay;
   if (general::boolPopulating || id.isEmpty() || !playerModule::playerReady) return;
   if (row < 0 || row >= lstNewPlaylist.RowCount()) return;
-  if (id.compare(general::strCurrentPlaylistID, Qt::CaseInsensitive) != 0) return;
+  if (!playerModule::isLoaded(id)) return;
   if (!general::currentPlaylistDic || !general::currentPlaylistDic->HasKey(id)) return;
-  fw::Dictionary& dic = *general::currentPlaylistDic;
-  const QString& key = general::strCurrentPlaylistID;
+  TrackEntry track(*general::currentPlaylistDic, general::strCurrentPlaylistID);
 
-  const QString bassKey = trackFields::trackKey(key, Field::bass);
-  const QString trebleKey = trackFields::trackKey(key, Field::treble);
   // A track without its equaliser entries (a document from elsewhere) takes them here.
-  const QString stored = dic.Lookup(bassKey, QString()).toString() + QLatin1Char(',') +
-                         dic.Lookup(trebleKey, QString()).toString();
+  const QString stored = track.text(Field::bass) + QLatin1Char(',') + track.text(Field::treble);
   if (playerModule::strEQ != stored) {
     const QStringList parts = playerModule::strEQ.split(QLatin1Char(','));
-    dic.setValue(bassKey, parts.mid(0, 5).join(QLatin1Char(',')));
-    dic.setValue(trebleKey, parts.mid(5, 5).join(QLatin1Char(',')));
+    track.setValue(Field::bass, parts.mid(0, 5).join(QLatin1Char(',')));
+    track.setValue(Field::treble, parts.mid(5, 5).join(QLatin1Char(',')));
     general::boolDirty = true;
   }
 
@@ -123,7 +119,7 @@ void frmNewMain::updateCurrentSettings() {
     if (static_cast<double>(c.value) == general::leadingNumber(lstNewPlaylist.Cell(r, c.column)))
       continue;
     lstNewPlaylist.setCell(r, c.column, c.text(c.value));
-    dic.setValue(trackFields::trackKey(key, c.field), qint64(c.value));
+    track.setValue(c.field, qint64(c.value));
     general::boolDirty = true;
   }
 }
@@ -143,12 +139,12 @@ void frmNewMain::nudgeLoopEdge(int index, bool outEdge, int direction) {
     redraw();
     return;
   }
-  fw::Dictionary& dic = *general::currentPlaylistDic;
+  TrackEntry track(*general::currentPlaylistDic, id);
   using trackFields::LoopPart;
-  const QString inKey = trackFields::trackKey(id, trackFields::loopField(index, LoopPart::in));
-  const QString outKey = trackFields::trackKey(id, trackFields::loopField(index, LoopPart::out));
-  const QString& key = outEdge ? outKey : inKey;
-  const QVariant now = dic.Value(key);
+  const Field inField = trackFields::loopField(index, LoopPart::in);
+  const Field outField = trackFields::loopField(index, LoopPart::out);
+  const Field edge = outEdge ? outField : inField;
+  const QVariant now = track.value(edge);
   if (!abLoops::unset(now)) {
     QVariant moved = abLoops::seconds(now) + 0.001 * direction;
     const double length = general::intCurrentTime;
@@ -157,14 +153,14 @@ void frmNewMain::nudgeLoopEdge(int index, bool outEdge, int direction) {
     // Neither edge passes the other: the out edge stops at the in edge, the in edge at
     // the out edge (an unset other edge sets no bound).
     if (outEdge && direction < 0) {
-      const QVariant in = dic.Value(inKey);
+      const QVariant in = track.value(inField);
       if (!abLoops::unset(in) && moved.toDouble() < abLoops::seconds(in)) moved = in;
     }
     if (!outEdge && direction > 0) {
-      const QVariant out = dic.Value(outKey);
+      const QVariant out = track.value(outField);
       if (!abLoops::unset(out) && moved.toDouble() > abLoops::seconds(out)) moved = out;
     }
-    dic.setValue(key, moved);
+    track.setValue(edge, moved);
     const QString label = general::getTimecode(abLoops::seconds(moved));
     if (outEdge) {
       SettingsSidebar.setOutLabel(index, label);
@@ -175,8 +171,8 @@ void frmNewMain::nudgeLoopEdge(int index, bool outEdge, int direction) {
   paintLoops();
   general::boolDirty = true;
   if (playerModule::intCurrentLoop == index) {
-    playerModule::intLoopIn = abLoops::seconds(dic.Value(inKey));
-    playerModule::intLoopOut = abLoops::seconds(dic.Value(outKey));
+    playerModule::intLoopIn = abLoops::seconds(track.value(inField));
+    playerModule::intLoopOut = abLoops::seconds(track.value(outField));
     playerModule::updateLoop(index);
   }
   redraw();

@@ -46,10 +46,14 @@ void frmNewMain::settingsHolder_Paint(fw::Graphics& g) {
       const int copies = static_cast<int>(std::ceil(static_cast<double>(g.Height()) / t));
       for (int i = 0; i < copies; ++i) g.DrawPicture(*tile, 0, i * t);
     } else {
-      // Tiled at twice the size, then drawn down to the pane.
+      // Tiled at twice the size, then drawn down to the pane: each tile drawn at twice its
+      // size, so that it fills the picture's whole width and shows as it does at 1x.
       fw::Picture back(g.Width() * 2, g.Height() * 2);
-      const int copies = static_cast<int>(std::ceil(static_cast<double>(back.Height()) / t));
-      for (int i = 0; i < copies; ++i) back.Graphics().DrawPicture(*tile, 0, i * t);
+      const int w = tile->Width();
+      const int copies = static_cast<int>(std::ceil(static_cast<double>(back.Height()) / (2 * t)));
+      for (int i = 0; i < copies; ++i) {
+        back.Graphics().DrawPicture(*tile, 0, i * 2 * t, 2 * w, 2 * t, 0, 0, w, t);
+      }
       g.DrawPicture(back, 0, 0, g.Width(), g.Height(), 0, 0, back.Width(), back.Height());
     }
   } else {

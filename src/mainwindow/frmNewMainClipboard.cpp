@@ -67,7 +67,16 @@ void frmNewMain::bindClipboard() {
 }
 
 bool frmNewMain::lstNewPlaylist_KeyDown(const QString& key) {
-  if (key == QString(QChar(fw::KeyCode::Backspace))) {
+  // A key pressed while a press on the selected row waits to open the title editor is
+  // meant for the list: the edit is given up, so that no editor opens behind what the
+  // key does (Backspace's delete question) or takes the keys typed after it.
+  if (trackEdit.pending()) {
+    trackEdit.clear();
+    lastClickedRow = lastClickedColumn = -1;
+    modReusableMethods::debug(QStringLiteral("In-place edit given up for a key"));
+  }
+  // Backspace, and Delete as Linux users press it: the same question.
+  if (key == QString(QChar(fw::KeyCode::Backspace)) || key == QString(QChar(fw::KeyCode::Delete))) {
     PlaylistClear();
     return true;
   }
@@ -228,14 +237,14 @@ void frmNewMain::PlaylistSelectAll() {
 }
 
 void frmNewMain::unloadIfSelected() {
-  const QString loaded = playerModule::playerReady ? general::strCurrentPlaylistID : QString();
   const QString chosen = general::strCurrentPlayID;
-  if (loaded.isEmpty() && chosen.isEmpty()) {
+  if (!playerModule::playerReady && chosen.isEmpty()) {
     return;
   }
   for (int r : trackClipboard::selectedRows(lstNewPlaylist)) {
     const QString id = lstNewPlaylist.CellTag(r, 0).toString();
-    if ((!loaded.isEmpty() && id.compare(loaded, Qt::CaseInsensitive) == 0) ||
+    // The chosen track may still be loading: it counts as loaded.
+    if (playerModule::isLoaded(id) ||
         (!chosen.isEmpty() && id.compare(chosen, Qt::CaseInsensitive) == 0)) {
       modReusableMethods::debug(QStringLiteral("The loaded track leaves the playlist: unloaded"));
       playerModule::unloadTrack();

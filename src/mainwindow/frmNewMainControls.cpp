@@ -4,6 +4,8 @@
 // handler.
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/mainWindowLayout.h"
+#include "mainwindow/paneLayout.h"
+#include "platform/framework/DesktopHabits.h"
 
 namespace {
 
@@ -102,6 +104,14 @@ void frmNewMain::bindHandlers() {
   SettingsSidebar.MouseWheelEvent = [this](int x, int y, int dx, int dy) {
     return SettingsSidebar_MouseWheel(x, y, dx, dy);
   };
+  // A control of the sidebar that takes the focus (Tab, a click) is scrolled into view: `r`
+  // is measured from the sidebar, the sidebar and the holder from the window.
+  fw::followFocusInto(SettingsSidebar, [this](const QRect& r) {
+    const int top = SettingsSidebar.Top() + r.top();
+    const int delta = paneLayout::scrollToShow(top, top + r.height(), settingsHolder.Top(),
+                                               settingsHolder.Top() + settingsHolder.Height());
+    if (delta != 0) doScrollSettings(delta, false);
+  });
   // A press on the sidebar's background is taken, and its drag does nothing.
   SettingsSidebar.MouseDownEvent = [](int, int) { return true; };
   SettingsSidebar.MouseDragEvent = [](int, int) {};

@@ -7,6 +7,7 @@
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/paneLayout.h"
+#include "platform/framework/DesktopHabits.h"
 #include "platform/framework/MouseCursor.h"
 #include "platform/media/AUPlayerMBS.h"
 
@@ -127,8 +128,9 @@ void frmNewMain::settingsScroller_Changed() {
   SettingsSidebar.setTop(paneLayout::sidebarTop(static_cast<int>(settingsScroller.value())));
 }
 
-bool frmNewMain::SettingsSidebar_MouseWheel(int, int, int, int deltaY) {
-  doScrollSettings(deltaY * paneLayout::wheelStep, true);
+bool frmNewMain::SettingsSidebar_MouseWheel(int, int, int, int) {
+  const fw::WheelMotion wheel = fw::currentWheel();
+  doScrollSettings(paneLayout::wheelScroll(wheel.pixelsY, wheel.linesY), true);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "app/general.h"
 #include "app/timecode.h"
 #include "audio/core/playerModule.h"
+#include "library/listsView.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/generalTransport.h"
 #include "platform/media/AUPlayerMBS.h"
@@ -50,3 +51,7 @@ void frmNewMain::populateSettings(const QString& id) { general::populateSettings
 void frmNewMain::resetButtons() { general::resetButtons(*this); }
 
 void frmNewMain::moveNext() { general::moveNext(*this); }
+
+void frmNewMain::trackDecoded(const QString& id, double seconds) {
+  general::correctTrackLength(id, seconds);
+}

@@ -5,8 +5,8 @@
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "app/trackFields.h"
 #include "audio/core/playerModule.h"
-#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "library/trackOrder.h"
 #include "library/trackPlay.h"
@@ -96,7 +96,10 @@ bool frmNewMain::lstNewPlaylist_CellBackgroundPaint(fw::Graphics& g, int row, in
 }
 
 bool frmNewMain::lstNewPlaylist_CellTextPaint(fw::Graphics& g, int row, int column, int, int) {
-  trackRowPaint::playingIcon(g, row, column, static_cast<int>(general::intCurrentPlay), isRetina());
+  // A selected row shows a selection colour, the list's own or ours, focused or not.
+  const bool selected = row >= 0 && row < lstNewPlaylist.RowCount() && lstNewPlaylist.Selected(row);
+  trackRowPaint::playingIcon(g, row, column, static_cast<int>(general::intCurrentPlay), isRetina(),
+                             selected);
   return false;  // the list draws the cell's text in its own font and colour
 }
 

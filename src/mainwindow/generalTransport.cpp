@@ -4,12 +4,12 @@
 #include "app/modReusableMethods.h"
 #include "app/pictures.h"
 #include "app/timecode.h"
+#include "app/trackEntry.h"
 #include "audio/core/PlayerView.h"
 #include "audio/core/SettingsSidebarView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
-#include "library/trackFields.h"
 #include "library/trackListContents.h"
 #include "mainwindow/trackNavigation.h"
 #include "platform/framework/Dictionary.h"
@@ -53,12 +53,12 @@ void startWaveform(PlayerView& view, const fw::FolderItem& file) {
 
 void populateSettings(PlayerView& view, const QString& id) {
   SettingsSidebarView& pane = view.settingsSidebar();
-  const fw::Dictionary& dic = *currentPlaylistDic;
+  const TrackEntry track(*currentPlaylistDic, id);
   using trackFields::Field;
   // A stored entry as text. Tracks from any writer of the playlist carry
   // every entry; one that lacks it gets what an imported track starts with.
   const auto stored = [&](Field field, const QString& fallback) {
-    return dic.Lookup(trackFields::trackKey(id, field), fallback).toString();
+    return track.value(field, fallback).toString();
   };
 
   view.enableSettings();
@@ -124,7 +124,7 @@ void populateSettings(PlayerView& view, const QString& id) {
   }
 
   // Markers: captions and times paired up, those at the very start dropped.
-  const markerList::Stored markers = markerList::readStored(dic, id);
+  const markerList::Stored markers = markerList::readStored(*currentPlaylistDic, id);
   arrayMarkerLabels = markers.labels;
   arrayMarkerLocs = markers.locs;
   arrayMarkers.clear();

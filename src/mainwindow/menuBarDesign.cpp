@@ -1,5 +1,6 @@
 #include "mainwindow/menuBarDesign.h"
 
+#include "platform/framework/DesktopHabits.h"
 #include "platform/framework/NilObjectException.h"
 
 #include <cstring>
@@ -23,6 +24,25 @@ int rowCount() { return static_cast<int>(std::size(kRows)); }
 }  // namespace menuBarDesign
 
 namespace {
+
+// The letters that open the menus from the keyboard with Alt, as Linux programs offer them
+// (Alt+F File, Alt+E Edit, …): each the first letter of its title, none taken by a
+// shortcut with Alt alone. The titles' captions stay as the table has them.
+struct AccessKey {
+  const char* menu;
+  char key;
+};
+constexpr AccessKey kAccessKeys[] = {
+    {"FileMenu", 'F'},      {"EditMenu", 'E'},    {"PlayMenu", 'C'}, {"AdjustmentsMenu", 'A'},
+    {"SelectionMenu", 'S'}, {"MarkersMenu", 'M'}, {"HelpMenu", 'H'},
+};
+
+char accessKey(const char* menu) {
+  for (const AccessKey& a : kAccessKeys) {
+    if (std::strcmp(a.menu, menu) == 0) return a.key;
+  }
+  return 0;
+}
 
 // The process's bar, made on first use; never deleted (it lives until the process ends,
 // and its widgets must not outlive the application object on the way out).
@@ -95,6 +115,7 @@ void MenuBar1::buildMenu(const char* menu) {
     // Separators and submenu parents keep the empty shortcut.
     item->setKeyboardShortcut(QString::fromLatin1(row.shortcut));
     if (std::strcmp(row.name, menu) == 0) {
+      fw::setAccessKey(*item, QChar::fromLatin1(accessKey(menu)));
       Append(std::move(item));
       continue;
     }

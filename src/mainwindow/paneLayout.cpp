@@ -120,6 +120,20 @@ int scrolledValue(const ScrollerRange& range, int delta) {
   return std::clamp(range.value + delta, range.min, range.max);
 }
 
+int wheelScroll(int pixels, double lines) {
+  if (pixels != 0) return pixels;
+  return static_cast<int>(std::lround(lines * wheelLine));
+}
+
+int scrollToShow(int top, int bottom, int viewTop, int viewBottom) {
+  constexpr int kSpare = 4;
+  if (top - kSpare < viewTop) return top - kSpare - viewTop;
+  if (bottom + kSpare > viewBottom) {
+    return std::min(bottom + kSpare - viewBottom, top - kSpare - viewTop);
+  }
+  return 0;
+}
+
 int sidebarTop(int value) {
   const int top = CanvasBarHeight - value - 2;
   return std::min(top, CanvasBarHeight - 2);

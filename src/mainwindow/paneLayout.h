@@ -28,8 +28,8 @@ inline constexpr int splitterRightGap = 100;
 // The track list's column widths: the mark column, the title filling the rest
 // of the list inside its vertical scroll bar, nine empty columns.
 inline constexpr const char* kTrackListColumns = "18,*,0,0,0,0,0,0,0,0,0";
-// Points of sidebar scrolling per unit of vertical wheel movement.
-inline constexpr int wheelStep = 4;
+// Points of sidebar scrolling per line of wheel movement: one row of the sidebar's captions.
+inline constexpr int wheelLine = 20;
 
 // What a layout pass reads.
 struct PaneInput {
@@ -94,6 +94,13 @@ SplitterDrag dragSplitter(int txtBarLeft, int x, int width);
 ScrollerRange sidebarScrollerRange(int holderHeight);
 // The scroller's value after adding `delta`, kept within its range.
 int scrolledValue(const ScrollerRange& range, int delta);
+// The sidebar scrolling for one wheel event (positive = down): a touchpad's `pixels` as they
+// come; else `lines` (a notch is the desktop's lines per notch) of wheelLine points each.
+int wheelScroll(int pixels, double lines);
+// The scrolling (positive = down) that brings the rows `top` … `bottom` into the view
+// `viewTop` … `viewBottom` (one coordinate system), with a few points to spare; the top
+// wins when they do not fit; 0 when they show already.
+int scrollToShow(int top, int bottom, int viewTop, int viewBottom);
 // The sidebar's top for scroller value `value` (`settingsScroller_Changed`); never below its
 // unscrolled top.
 int sidebarTop(int value);

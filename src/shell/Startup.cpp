@@ -2,16 +2,12 @@
 
 #include "app/FileTypes.h"
 #include "app/general.h"
-#include "app/mainWindowView.h"
-#include "platform/framework/DialogGateway.h"
+#include "mainwindow/MyMediaKeysMBS.h"
 #include "platform/framework/Invoke.h"
 #include "shell/App.h"
-#include "windows/MyMediaKeysMBS.h"
 #include "windows/frmIntro.h"
 
 #include <QDebug>
-#include <QThread>
-#include <QTimer>
 
 std::unique_ptr<App> startProgram() {
   // An exception here has no application object yet to go to.
@@ -38,41 +34,3 @@ std::unique_ptr<App> startProgram() {
   fw::invoke([] { frmIntro::openAtStart(); });
   return application;
 }
-
-namespace {
-
-void shutDown(int attempt) {
-  fw::invoke([attempt] {
-    // A modal dialog would hold up the close (and a close inside its loop
-    // would run in the middle of whatever asked): dismiss it, then come back
-    // from the main loop.
-    // Until the start has handed over to the main event loop (level 1), the
-    // close waits: a box of the start-up may be up, or the main window still
-    // opening. A start that never gets there must not keep the program alive:
-    // after some seconds the close goes ahead.
-    const bool starting = QThread::currentThread()->loopLevel() != 1;
-    if ((fw::DialogGateway::dialogOpen() || starting) && attempt < 500) {
-      fw::DialogGateway::dismissOpenDialogs();
-      QTimer::singleShot(10, [attempt] { shutDown(attempt + 1); });
-      return;
-    }
-    if (mainWindowView::installed()) {
-      mainWindowView::current().closeWindow();  // saves and quits
-    } else if (fw::Application* application = fw::Application::registered()) {
-      application->Quit();
-    }
-  });
-}
-
-}  // namespace
-
-namespace {
-bool gShutdownRequested = false;
-}
-
-void requestShutdown() {
-  gShutdownRequested = true;
-  shutDown(0);
-}
-
-bool shutdownRequested() { return gShutdownRequested; }

@@ -107,7 +107,15 @@ void SettingsPane::setThemeColour(const QString& name, const QColor& c) {
       s->resetCache();
     }
   };
-  const std::array<customDropdown*, 2> drops{mpresetDropdown, mpresetFilterDropdown};
+  // The dropdowns cache their rendered looks as the buttons do: each change renders them
+  // afresh, so a palette applied on (de)activation shows at once, not at the next hover.
+  const std::array<customDropdown*, 2> dropdowns{mpresetDropdown, mpresetFilterDropdown};
+  const auto eachDrop = [&](auto set) {
+    for (customDropdown* d : dropdowns) {
+      set(*d);
+      d->resetCache();
+    }
+  };
 
   if (is("buttonBorderColor")) {
     eachButton([&](flatButtonText& b) { b.setBorderColor(c); });
@@ -134,24 +142,24 @@ void SettingsPane::setThemeColour(const QString& name, const QColor& c) {
   } else if (is("checkTickColour")) {
     for (customCheckBox* b : checks) b->setTickColour(c);
   } else if (is("dropBorderColor")) {
-    for (customDropdown* d : drops) d->setBorderColor(c);
+    eachDrop([&](customDropdown& d) { d.setBorderColor(c); });
   } else if (is("dropBorderShadowColor")) {
-    for (customDropdown* d : drops) d->setBorderShadowColor(c);
+    eachDrop([&](customDropdown& d) { d.setBorderShadowColor(c); });
   } else if (is("dropGradStart")) {
-    for (customDropdown* d : drops) {
-      d->setGradientStart(c);
-      d->setGradientStartHighlight(c);
-    }
+    eachDrop([&](customDropdown& d) {
+      d.setGradientStart(c);
+      d.setGradientStartHighlight(c);
+    });
   } else if (is("dropGradEnd")) {
-    for (customDropdown* d : drops) {
-      d->setGradientEnd(c);
-      d->setGradientEndHighlight(c);
-    }
+    eachDrop([&](customDropdown& d) {
+      d.setGradientEnd(c);
+      d.setGradientEndHighlight(c);
+    });
   } else if (is("dropImageColor")) {
-    for (customDropdown* d : drops) {
-      d->setImageColor(c);
-      d->setImageColorHighlight(c);
-    }
+    eachDrop([&](customDropdown& d) {
+      d.setImageColor(c);
+      d.setImageColorHighlight(c);
+    });
   } else if (is("FilterBackColour")) {
     mstopFilterGraph->setBackgroundColour(c);
   } else if (is("FilterBlockBackColour")) {

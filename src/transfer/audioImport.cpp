@@ -11,10 +11,10 @@
 #include "app/modReusableMethods.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/timecode.h"
+#include "app/trackFields.h"
 #include "audio/metareader/metareader.h"
 #include "library/packageCopy.h"
 #include "library/playlistKeys.h"
-#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/media/AudioProbe.h"
 

@@ -4,49 +4,18 @@
 #include "app/modReusableMethods.h"
 #include "library/importJournal.h"
 #include "library/listsView.h"
-#include "library/menuState.h"
 #include "library/playlistStorage.h"
 #include "library/progressHost.h"
-#include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
-#include "shell/Startup.h"
 #include "transfer/audioImport.h"
 
-frmImport::frmImport() {
-  using frmImportDesign::kDesign;
-  setFrame(Frame::Sheet);
-  setTitle(QStringLiteral("Importing Tracks"));
-  setBounds(Left(), Top(), frmImportDesign::kBounds.width, frmImportDesign::kBounds.height);
-  setMinWidth(64);
-  setMinHeight(64);
-  setMaxSize(32000, 32000);
-  setResizeable(false);
-  fw::design::apply(Label2, kDesign.Label2);
-  fw::design::apply(Label1, kDesign.Label1);
-  fw::design::apply(ProgressBar1, kDesign.ProgressBar1);
-  fw::design::apply(PushButton1, kDesign.PushButton1);
-  fw::design::apply(tmrImport, kDesign.tmrImport);
+frmImport::frmImport() : ImportSheet(frmImportDesign::kBounds.height) {
+  fw::design::apply(PushButton1, frmImportDesign::kDesign.PushButton1);
   PushButton1.Action = [this] { PushButton1_Action(); };
-  tmrImport.Action = [this] { tmrImport_Action(); };
 }
 
 frmImport::~frmImport() = default;
-
-void frmImport::Event_Open() {
-  modReusableMethods::debug(QStringLiteral("Importer opened"));
-  intCancelled = 0;
-  general::disableMenus();
-  tmrImport.setRunMode(fw::Timer::RunModes::Single);
-}
-
-bool frmImport::Event_CancelClose() {
-  // The sheet has no close button; a close from the window system (Alt+F4)
-  // must not leave an import running behind a closed sheet.
-  return !mFinished;
-}
-
-void frmImport::Event_Close() { general::enableMenus(); }
 
 void frmImport::PushButton1_Action() { intCancelled = 1; }
 
@@ -118,16 +87,8 @@ void frmImport::updateMain() {
     messages << audioImport::unreadableNamesMessage(mUnreadableNames);
     mUnreadableNames.clear();
   }
-  for (const QString& message : messages) {
-    if (shutdownRequested()) {
-      modReusableMethods::debug(message);  // nobody is there to answer a box
-    } else {
-      fw::MessageBox(message);
-    }
-  }
-  general::enableMenus();
-  mFinished = true;
-  Close();
+  for (const QString& message : messages) tell(message);
+  finish();
 }
 
 void frmImport::saveImported() {
@@ -170,10 +131,5 @@ void frmImport::endAfterFailure() noexcept {
   } catch (...) {
   }
   mJournal.reset();
-  general::enableMenus();
-  mFinished = true;
-  try {
-    Close();
-  } catch (...) {
-  }
+  finish();
 }

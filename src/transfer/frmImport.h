@@ -2,15 +2,11 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 
 #include "platform/framework/Design.h"
-#include "platform/framework/SingleWindow.h"
-#include "platform/framework/Timer.h"
-#include "platform/framework/widgets/Label.h"
-#include "platform/framework/widgets/ProgressBar.h"
 #include "platform/framework/widgets/PushButton.h"
+#include "transfer/importSheet.h"
 
 namespace importJournal {
 class Journal;
@@ -37,43 +33,24 @@ class Journal;
 // instance() makes and opens a new sheet with its design values when none is
 // open; a closed sheet is forgotten.
 namespace frmImportDesign {
+// The sheet's own parts; the rest is importSheetDesign's.
+inline constexpr fw::design::Rect kBounds{0, 0, importSheetDesign::kWidth, 131};
 struct Design {
-  fw::design::Label Label2;
-  fw::design::Label Label1;
-  fw::design::ProgressBar ProgressBar1;
   fw::design::PushButton PushButton1;
-  fw::design::Timer tmrImport;
 };
-inline constexpr fw::design::Rect kBounds{0, 0, 378, 131};
 // Cancel is neither the default nor the cancel button: Return and Escape do not press it.
 inline constexpr Design kDesign{
-    .Label2 = {.place = {"Label2", "", {20, 10, 338, 21}, fw::design::kLockLT, true, 1},
-               .text = "Importing track:"},
-    .Label1 = {.place = {"Label1", "", {20, 36, 338, 19}, fw::design::kLockLT, true, 0}},
-    .ProgressBar1 =
-        {.place = {"ProgressBar1", "", {20, 65, 338, 22}, fw::design::kLockLT, true, 3}},
     .PushButton1 = {.place = {"PushButton1", "", {282, 93, 77, 26}, fw::design::kLockLT, true, 2},
                     .caption = "Cancel"},
-    .tmrImport = {"tmrImport", 1000},
 };
 }  // namespace frmImportDesign
 
-class frmImport : public fw::SingleWindow<frmImport> {
+class frmImport : public ImportSheet<frmImport> {
  public:
-  // 1 once Cancel has been pressed.
-  int64_t intCancelled = 0;
-
-  fw::Label Label2{*this};
-  fw::Label Label1{*this};
-  fw::ProgressBar ProgressBar1{*this};
   fw::PushButton PushButton1{*this};
-  fw::Timer tmrImport;
 
   void PushButton1_Action();
   void tmrImport_Action();
-  void Event_Open() override;
-  bool Event_CancelClose() override;
-  void Event_Close() override;
   void runImport();
   void updateMain();
   ~frmImport() override;
@@ -91,6 +68,4 @@ class frmImport : public fw::SingleWindow<frmImport> {
   // The refused files whose names cannot be read, one a line: told apart
   // from those that are no audio.
   QString mUnreadableNames;
-  // The import has ended: the sheet may close.
-  bool mFinished = false;
 };

@@ -2,42 +2,13 @@
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
-#include "library/menuState.h"
+#include "app/shutdown.h"
 #include "library/playlistPackages.h"
 #include "library/progressHost.h"
 #include "platform/framework/DialogGateway.h"
-#include "shell/Startup.h"
 #include "transfer/oldPlaylist.h"
 
-frmImportOld::frmImportOld() {
-  using frmImportOldDesign::kDesign;
-  setFrame(Frame::Sheet);
-  setTitle(QStringLiteral("Importing Tracks"));
-  setBounds(Left(), Top(), frmImportOldDesign::kBounds.width, frmImportOldDesign::kBounds.height);
-  setMinWidth(64);
-  setMinHeight(64);
-  setMaxSize(32000, 32000);
-  setResizeable(false);
-  fw::design::apply(Label2, kDesign.Label2);
-  fw::design::apply(Label1, kDesign.Label1);
-  fw::design::apply(ProgressBar1, kDesign.ProgressBar1);
-  fw::design::apply(tmrImport, kDesign.tmrImport);
-  tmrImport.Action = [this] { tmrImport_Action(); };
-}
-
-void frmImportOld::Event_Open() {
-  modReusableMethods::debug(QStringLiteral("Importer opened"));
-  intCancelled = 0;
-  general::disableMenus();
-  tmrImport.setRunMode(fw::Timer::RunModes::Single);
-}
-
-bool frmImportOld::Event_CancelClose() {
-  // No close button; a close from the window system waits for the end.
-  return !mFinished;
-}
-
-void frmImportOld::Event_Close() { general::enableMenus(); }
+frmImportOld::frmImportOld() : ImportSheet(frmImportOldDesign::kHeight) {}
 
 void frmImportOld::tmrImport_Action() {
   tmrImport.setRunMode(fw::Timer::RunModes::Off);
@@ -48,7 +19,6 @@ void frmImportOld::tmrImport_Action() {
     finish();
     throw;  // on to the handler of uncaught errors
   }
-  tmrImport.setRunMode(fw::Timer::RunModes::Off);
 }
 
 void frmImportOld::runImport(const fw::FolderItem& file) {
@@ -70,9 +40,7 @@ void frmImportOld::runImport(const fw::FolderItem& file) {
   const oldPlaylist::Result result = oldPlaylist::convert(file, progress);
   if (result.kind == oldPlaylist::Result::Refused) {
     // Nothing has changed: the reason alone, then the sheet closes.
-    if (!shutdownRequested()) {
-      fw::MessageBox(result.message);
-    }
+    if (!shutdownRequested()) fw::MessageBox(result.message);
     finish();
     return;
   }
@@ -85,23 +53,8 @@ void frmImportOld::runImport(const fw::FolderItem& file) {
 
 void frmImportOld::updateMain() {
   if (!general::importError.isEmpty()) {
-    const QString message =
-        QStringLiteral("The following files can not be added to the playlist: \n\n") +
-        general::importError;
-    if (shutdownRequested()) {
-      modReusableMethods::debug(message);  // nobody is there to answer a box
-    } else {
-      fw::MessageBox(message);
-    }
+    tell(QStringLiteral("The following files can not be added to the playlist: \n\n") +
+         general::importError);
   }
   finish();
-}
-
-void frmImportOld::finish() noexcept {
-  general::enableMenus();
-  mFinished = true;
-  try {
-    Close();
-  } catch (...) {
-  }
 }

@@ -13,12 +13,12 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/timecode.h"
+#include "app/trackFields.h"
 #include "library/listsView.h"
 #include "library/packageCopy.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
-#include "library/trackFields.h"
 #include "platform/media/AudioProbe.h"
 #include "transfer/audioImport.h"
 

@@ -1,6 +1,6 @@
 #include "waveform/abLoops.h"
 
-#include "library/trackFields.h"
+#include "app/trackEntry.h"
 
 #include "app/general.h"
 #include "app/timecode.h"
@@ -17,8 +17,11 @@ namespace abLoops {
 
 namespace {
 
-QString loopKey(const QString& id, int index, trackFields::LoopPart part) {
-  return trackFields::trackKey(id, trackFields::loopField(index, part));
+trackFields::Field loopIn(int index) {
+  return trackFields::loopField(index, trackFields::LoopPart::in);
+}
+trackFields::Field loopOut(int index) {
+  return trackFields::loopField(index, trackFields::LoopPart::out);
 }
 
 bool validIndex(int index) { return index >= 0 && index < kLoops; }
@@ -41,13 +44,11 @@ void mark(LoopView& view, int index, double time, Edge edge) {
   if (!id.isEmpty()) general::intCurrentPlay = view.getRowFromID(id);
   time = markTime(time);
   if (!std::isfinite(time)) return;
-  fw::Dictionary& dic = playlist();
-  const QString inKey = loopKey(id, index, trackFields::LoopPart::in);
-  const QString outKey = loopKey(id, index, trackFields::LoopPart::out);
-  const QString& markedKey = edge == Edge::In ? inKey : outKey;
-  const QString& otherKey = edge == Edge::In ? outKey : inKey;
+  TrackEntry track(playlist(), id);
+  const trackFields::Field marked = edge == Edge::In ? loopIn(index) : loopOut(index);
+  const trackFields::Field otherEdge = edge == Edge::In ? loopOut(index) : loopIn(index);
 
-  const QVariant other = dic.Value(otherKey);
+  const QVariant other = track.value(otherEdge);
   if (!unset(other)) {
     const double limit = seconds(other);
     if (edge == Edge::In ? time >= limit : time <= limit) return;
@@ -60,17 +61,17 @@ void mark(LoopView& view, int index, double time, Edge edge) {
       view.setOutLabel(index, label);
     }
   };
-  dic.setValue(markedKey, time);
+  track.setValue(marked, time);
   show(edge);
-  if (unset(dic.Value(otherKey))) {
-    dic.setValue(otherKey, time);
+  if (unset(track.value(otherEdge))) {
+    track.setValue(otherEdge, time);
     show(edge == Edge::In ? Edge::Out : Edge::In);
   }
   view.paintLoops();
   general::boolDirty = true;
   if (index == playerModule::intCurrentLoop) {
-    playerModule::intLoopIn = seconds(dic.Value(inKey));
-    playerModule::intLoopOut = seconds(dic.Value(outKey));
+    playerModule::intLoopIn = seconds(track.value(loopIn(index)));
+    playerModule::intLoopOut = seconds(track.value(loopOut(index)));
     playerModule::updateLoop(index);
   }
 }
@@ -94,8 +95,9 @@ bool unset(const QVariant& value) {
 }
 
 std::optional<Edges> drawn(const fw::Dictionary& dic, const QString& id, int index) {
-  const QVariant* in = dic.find(loopKey(id, index, trackFields::LoopPart::in));
-  const QVariant* out = dic.find(loopKey(id, index, trackFields::LoopPart::out));
+  const TrackEntry track(dic, id);
+  const QVariant* in = track.find(loopIn(index));
+  const QVariant* out = track.find(loopOut(index));
   if (in == nullptr || out == nullptr || unset(*in) || unset(*out)) return std::nullopt;
   return Edges{seconds(*in), seconds(*out)};
 }
@@ -110,9 +112,9 @@ void clearLoop(LoopView& view, int index) {
   if (!id.isEmpty() && !inPlaylist(id)) return;
   if (!id.isEmpty()) {
     general::intCurrentPlay = view.getRowFromID(id);
-    fw::Dictionary& dic = playlist();
-    dic.setValue(loopKey(id, index, trackFields::LoopPart::in), qint64(-1));
-    dic.setValue(loopKey(id, index, trackFields::LoopPart::out), qint64(-1));
+    TrackEntry track(playlist(), id);
+    track.setValue(loopIn(index), qint64(-1));
+    track.setValue(loopOut(index), qint64(-1));
   }
   view.setInLabel(index, kUnsetLabel);
   view.setOutLabel(index, kUnsetLabel);
@@ -124,10 +126,9 @@ void clearLoop(LoopView& view, int index) {
 void startPlayLoop(int index) {
   if (!playerModule::playerReady || !inPlaylist(general::strCurrentPlayID) || !validIndex(index))
     return;
-  const fw::Dictionary& dic = playlist();
-  const QString& id = general::strCurrentPlayID;
-  const QVariant out = dic.Value(loopKey(id, index, trackFields::LoopPart::out));
-  const QVariant in = dic.Value(loopKey(id, index, trackFields::LoopPart::in));
+  const TrackEntry track(playlist(), general::strCurrentPlayID);
+  const QVariant out = track.value(loopOut(index));
+  const QVariant in = track.value(loopIn(index));
   if (unset(out) || unset(in)) return;
   playerModule::playLoop(seconds(in), seconds(out), index);
 }

@@ -4,8 +4,8 @@
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "app/trackEntry.h"
 #include "audio/core/playerModule.h"
-#include "library/trackFields.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/TextConversion.h"
@@ -32,7 +32,7 @@ void removeAt(qsizetype i) {
 Stored readStored(const fw::Dictionary& dic, const QString& id) {
   Stored out;
   const auto split = [&](trackFields::Field field) {
-    const QVariant* v = dic.find(trackFields::trackKey(id, field));
+    const QVariant* v = TrackEntry(dic, id).find(field);
     return v != nullptr ? v->toString().split(QLatin1Char('~')) : QStringList();
   };
   out.labels = split(trackFields::Field::markerlabels);
@@ -140,11 +140,10 @@ void markersToDic() {
     const auto& tag = general::arrayMarkers[static_cast<size_t>(i)];
     if (tag) general::arrayMarkerLabels[i] = tag->strCaption;
   }
-  const QString id = general::strCurrentPlaylistID;
-  general::currentPlaylistDic->setValue(trackFields::trackKey(id, trackFields::Field::markerlabels),
-                                        general::arrayMarkerLabels.join(QLatin1Char('~')));
-  general::currentPlaylistDic->setValue(trackFields::trackKey(id, trackFields::Field::markerlocs),
-                                        general::arrayMarkerLocs.join(QLatin1Char('~')));
+  TrackEntry track(*general::currentPlaylistDic, general::strCurrentPlaylistID);
+  track.setValue(trackFields::Field::markerlabels,
+                 general::arrayMarkerLabels.join(QLatin1Char('~')));
+  track.setValue(trackFields::Field::markerlocs, general::arrayMarkerLocs.join(QLatin1Char('~')));
   general::boolDirty = true;
 }
 

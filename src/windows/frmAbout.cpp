@@ -2,6 +2,7 @@
 
 #include "app/general.h"
 #include "platform/framework/Design.h"
+#include "platform/framework/DesktopHabits.h"
 #include "platform/system/ShowURL.h"
 #include "windows/makersWebServer.h"
 #include "windows/windowPlacement.h"
@@ -53,6 +54,7 @@ frmAbout::frmAbout() {
   fw::design::apply(StaticText2, d.StaticText2);
   fw::design::apply(txtVersion1, d.txtVersion1);
   fw::design::apply(BevelButton1, d.BevelButton1);
+  fw::setLink(txtVersion1, true);
   txtVersion1.setText(makersWebServer::pageURL(makersWebServer::Page::product));
   txtVersion1.MouseDown = [this](int x, int y) { return txtVersion1_MouseDown(x, y); };
   txtVersion1.MouseUp = [this](int x, int y) { txtVersion1_MouseUp(x, y); };

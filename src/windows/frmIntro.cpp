@@ -2,11 +2,11 @@
 
 #include "app/general.h"
 #include "app/generalPrefs.h"
+#include "app/mainWindowView.h"
 #include "app/modPrefs.h"
 #include "app/modReusableMethods.h"
 #include "app/pictures.h"
 #include "controls/controlDesigns.h"
-#include "mainwindow/frmNewMain.h"
 #include "platform/framework/Design.h"
 #include "windows/windowPlacement.h"
 
@@ -209,7 +209,7 @@ void frmIntro::Event_Close() { handOverToMainWindow(); }
 
 void frmIntro::handOverToMainWindow() {
   general::boolIntroWindow = false;
-  frmNewMain::instance().Show();
+  mainWindowView::open();
 }
 
 void frmIntro::chkShow_Action() {

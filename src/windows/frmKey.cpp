@@ -1,6 +1,7 @@
 #include "windows/frmKey.h"
 
 #include "app/general.h"
+#include "app/modReusableMethods.h"
 #include "app/shortcutTable.h"
 #include "platform/framework/Design.h"
 #include "windows/frmPrefs.h"
@@ -46,14 +47,19 @@ void frmKey::Event_Open() {
   if (frmPrefs* prefs = frmPrefs::existing()) centreOver(*prefs);
 }
 
-bool frmKey::acceptable(int64_t code) {
+QString frmKey::refusal(int64_t code) {
+  // A key without a name in the table (F1 … F12 and other keys that type no character,
+  // Tab, the digits that play loops) can never be a shortcut.
+  if (code < 0 || code >= 256 || code >= general::arrayKeys.size() ||
+      general::arrayKeys.at(code).isEmpty()) {
+    return QStringLiteral("Cannot be a shortcut... Try again...");
+  }
   // The keys of the count-ins before a track and before play are not compared.
   for (const shortcuts::Row& row : shortcuts::rows()) {
     if (row.code == &general::keyCountdownTrack || row.code == &general::keyCountdownPlay) continue;
-    if (*row.code == code) return false;
+    if (*row.code == code) return QStringLiteral("Key already in use... Try again...");
   }
-  if (code < 0 || code >= 256 || code >= general::arrayKeys.size()) return false;
-  return !general::arrayKeys.at(code).isEmpty();
+  return QString();
 }
 
 bool frmKey::Event_KeyDown(const QString& key) {
@@ -62,8 +68,10 @@ bool frmKey::Event_KeyDown(const QString& key) {
     return false;
   }
   const int64_t code = shortcuts::keyCode(key);
-  if (!acceptable(code)) {
-    labkey.setText(QStringLiteral("Key already in use... Try again..."));
+  const QString refused = refusal(code);
+  if (!refused.isEmpty()) {
+    labkey.setText(refused);
+    modReusableMethods::debug(QStringLiteral("Shortcut key %1 refused: %2").arg(code).arg(refused));
     return false;
   }
   general::intLastSetKey = code;

@@ -1,11 +1,11 @@
 #pragma once
 // The dialog that captures one shortcut key ("Press Key"). It takes every key
 // pressed while it is in front, whatever holds its focus (Space, the arrows and
-// Tab too), and judges each: Escape dismisses it; a key whose code another
-// shortcut holds, whose code has no name in general::arrayKeys or is 256 or
-// more (a key that types no character, F1 … F12, comes as such a code) is
-// refused ("Key already in use... Try again...") and the dialog waits for the
-// next; any other key is accepted into general::intLastSetKey and the
+// Tab too), and judges each: Escape dismisses it; a key whose code has no name
+// in general::arrayKeys or is 256 or more (a key that types no character, F1 …
+// F12, comes as such a code) is refused as one that cannot be a shortcut, a key
+// whose code another shortcut holds as one already in use, and the dialog waits
+// for the next; any other key is accepted into general::intLastSetKey and the
 // dialog closes. Cancel, Escape and the close box leave general::intLastSetKey
 // as it was. Made afresh for every capture; shown application-modal over the
 // preferences window, it takes the keys pressed from the moment it is mapped,
@@ -25,9 +25,9 @@ class frmKey : public fw::SingleWindow<frmKey> {
   bool Event_KeyDown(const QString& key) override;
   void PushButton1_Action();
 
-  // The judgement of a typed key: true when `code` (shortcuts::keyCode of the
-  // key) may be assigned now.
-  static bool acceptable(int64_t code);
+  // The judgement of a typed key: empty when `code` (shortcuts::keyCode of the
+  // key) may be assigned now, else the words the dialog refuses it with.
+  static QString refusal(int64_t code);
 
   fw::Label labkey{*this};
   fw::PushButton PushButton1{*this};

@@ -5,12 +5,11 @@
 #include "app/generalPrefs.h"
 #include "app/modReusableMethods.h"
 #include "app/securityScopedBookmarks.h"
-#include "library/playlistPackages.h"
+#include "app/shutdown.h"
 #include "platform/framework/Design.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/RuntimeException.h"
-#include "shell/Startup.h"
 
 #include <QFile>
 
@@ -223,7 +222,7 @@ void frmLibUpdate::startUpgrade() {
   general::boolLibUpdate = true;
   Hide();
   try {
-    general::libraryUpdate();
+    if (upgrade) upgrade();
   } catch (const std::exception& e) {
     const auto* framework = dynamic_cast<const fw::RuntimeException*>(&e);
     const QString reason = framework ? framework->Message() : QString::fromLocal8Bit(e.what());

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace fw {
 class FolderItem;
 }
@@ -26,8 +28,8 @@ class FolderItem;
 // writable folder outside the old "Playlists" folder): a folder that fails
 // is reported and the wizard stays on its last page, for another choice or
 // Quit. A good one is stored with the preferences, the wizard hides and the
-// whole upgrade runs (general::libraryUpdate), which ends with its completion
-// notice. An upgrade that fails on the way is reported and the wizard comes
+// caller's upgrade runs (the main window's: the conversion, then the
+// completion notice). An upgrade that throws is reported and the wizard comes
 // back, so the user can try again or quit.
 //
 // Quit stores nothing (the wizard comes back at the next start) and ends the
@@ -47,6 +49,10 @@ class frmLibUpdate : public fw::SingleWindow<frmLibUpdate> {
   void RadioButton2_Action(int index);
   void butBrowse_Action();
   void txtLibrary_TextChange() {}
+
+  // The whole upgrade, given by the caller before the wizard shows; it throws
+  // when the conversion fails. None: Start Upgrade only stores the folder.
+  std::function<void()> upgrade;
 
   // Why `library` cannot take the new library (empty when it can): it must
   // exist as a folder or be made one, take a new file, and lie outside the

@@ -6,11 +6,11 @@
 #include "app/modReusableMethods.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/shortcutKeys.h"
+#include "app/shutdown.h"
 #include "audio/core/playerModule.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/TextConversion.h"
 #include "platform/system/ShowURL.h"
-#include "shell/Startup.h"
 #include "windows/windowPlacement.h"
 
 #include <algorithm>
@@ -32,13 +32,9 @@ frmPrefs::frmPrefs() {
 
   apply(PushButton1, d.PushButton1);
   apply(TabPanel1, d.TabPanel1);
-  apply(chkConfirmList, d.chkConfirmList);
   apply(Label1, d.Label1);
-  apply(txtJump, d.txtJump);
   apply(Label2, d.Label2);
   apply(Separator3, d.Separator3);
-  apply(chkRemote, d.chkRemote);
-  apply(chkMediaKeys, d.chkMediaKeys);
   apply(StaticText1111, d.StaticText1111);
   apply(buttonPlay, d.buttonPlay);
   apply(StaticText11113, d.StaticText11113);
@@ -101,19 +97,13 @@ frmPrefs::frmPrefs() {
   apply(sldBuffer, d.sldBuffer);
   apply(Label11, d.Label11);
   apply(Separator6, d.Separator6);
-  apply(chkDEbug, d.chkDEbug);
   apply(Label3, d.Label3);
-  apply(txtCountdown, d.txtCountdown);
   apply(Label4, d.Label4);
   apply(Label5, d.Label5);
-  apply(txtPlayCountdown, d.txtPlayCountdown);
   apply(Label6, d.Label6);
   apply(Label7, d.Label7);
-  apply(txtTrackCountdown, d.txtTrackCountdown);
   apply(Label8, d.Label8);
-  apply(chkConfirmLib, d.chkConfirmLib);
   apply(Separator4, d.Separator4);
-  apply(chkExternal, d.chkExternal);
   apply(StaticText11120, d.StaticText11120);
   apply(txtLibrary, d.txtLibrary);
   apply(butBrowse, d.butBrowse);
@@ -125,16 +115,20 @@ frmPrefs::frmPrefs() {
   apply(butBrowse1, d.butBrowse1);
   apply(Label13, d.Label13);
   apply(Label14, d.Label14);
+  for (const CheckBoxSetting& c : checkBoxSettings()) apply(this->*c.box, d.*c.design);
+  for (const NumberSetting& n : numberSettings()) apply(this->*n.field, d.*n.design);
 
   // Handlers are bound once the design values are in, so building raises none.
   PushButton1.Action = [this] { PushButton1_Action(); };
   BevelButton1.Action = [this] { BevelButton1_Action(); };
-  chkDEbug.Action = [this] { chkDEbug_Action(); };
-  chkConfirmList.Action = [this] { chkConfirmList_Action(); };
-  chkConfirmLib.Action = [this] { chkConfirmLib_Action(); };
-  chkRemote.Action = [this] { chkRemote_Action(); };
-  chkMediaKeys.Action = [this] { chkMediaKeys_Action(); };
-  chkExternal.Action = [this] { chkExternal_Action(); };
+  for (const CheckBoxSetting& c : checkBoxSettings()) {
+    fw::CheckBox& box = this->*c.box;
+    box.Action = [this, &box, c] {
+      general::setPreferenceText(QString::fromLatin1(c.tag),
+                                 box.Value() ? QStringLiteral("1") : QStringLiteral("0"));
+      if (c.changed) (this->*c.changed)();
+    };
+  }
   popRender.Change = [this] { popRender_Change(); };
   sldBuffer.ValueChanged = [this] { sldBuffer_ValueChanged(); };
   txtLibrary.TextChange = [this] { txtLibrary_TextChange(); };
@@ -159,23 +153,16 @@ frmPrefs::frmPrefs() {
 void frmPrefs::Event_Open() {
   windowPlacement::centreOnMainWindow(*this);
   if (general::boolAppStore) chkMediaKeys.setVisible(false);
-  chkDEbug.setValue(modReusableMethods::doDebug == 1);
-  chkConfirmLib.setValue(general::boolConfirmLibDel);
-  chkConfirmList.setValue(general::boolConfirmListDel);
-  chkRemote.setValue(general::boolUseRemote);
-  chkMediaKeys.setValue(general::boolMediaKeys);
-
+  for (const CheckBoxSetting& c : checkBoxSettings()) {
+    (this->*c.box)
+        .setValue(general::preferenceText(QString::fromLatin1(c.tag)) == QLatin1String("1"));
+  }
+  chkExternal_Action();
+  for (const NumberSetting& n : numberSettings()) {
+    (this->*n.field).setText(general::preferenceText(QString::fromLatin1(n.tag)));
+  }
   txtLibrary.setText(general::strLibLocation);
-  chkExternal.setValue(general::boolExternalLib);
-  txtLibrary.setEnabled(general::boolExternalLib);
-  butBrowse.setEnabled(general::boolExternalLib);
-
   popRender.setListIndex(playerModule::boolUseNewRender ? 1 : 0);
-
-  txtJump.setText(QString::number(playerModule::intJump));
-  txtCountdown.setText(QString::number(general::intMaxCountdown));
-  txtTrackCountdown.setText(QString::number(playerModule::intCountdownTrack));
-  txtPlayCountdown.setText(QString::number(playerModule::intCountdownPlay));
 
   // The slider holds the value within its range; its label follows it even when
   // setting it changed nothing.
@@ -224,21 +211,20 @@ bool frmPrefs::sameFolder(const fw::FolderItem& a, const fw::FolderItem& b) {
 void frmPrefs::PushButton1_Action() {
   bool restart = false;
   if (!sameFolder(fileKeepLibrary, general::fileLibrary)) {
-    const int answer = fw::MessageBox(
-        QString(),
+    const int answer = fw::MsgBox(
         QStringLiteral("You have changed your library location. You will need to restart "
                        "Cantavo to finalise this change.\n\n"
                        "Click OK to close Cantavo now or Cancel to edit the location again."),
-        {QStringLiteral("OK"), QStringLiteral("Cancel")}, widget());
-    if (answer != 0) return;
+        fw::MsgBoxStyle::OKCancel + fw::MsgBoxStyle::Question, QString(), widget());
+    if (answer != fw::MsgBoxAnswer::OK) return;
     general::fileLibrary = fileKeepLibrary;
     general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fileKeepLibrary);
     restart = true;
   }
-  playerModule::intJump = jumpSeconds(txtJump.Text());
-  general::intMaxCountdown = countdownSeconds(txtCountdown.Text());
-  playerModule::intCountdownPlay = countdownSeconds(txtPlayCountdown.Text());
-  playerModule::intCountdownTrack = countdownSeconds(txtTrackCountdown.Text());
+  for (const NumberSetting& n : numberSettings()) {
+    general::setPreferenceText(QString::fromLatin1(n.tag),
+                               QString::number(n.read((this->*n.field).Text())));
+  }
   general::savePrefs();
   mClosingByOK = true;
   Close();
@@ -251,11 +237,10 @@ void frmPrefs::BevelButton1_Action() {
   general::checkCreateFolders();
   const fw::FolderItem cache = general::cacheFolder();
   const int answer =
-      fw::MessageBox(QString(),
-                     QStringLiteral("This will remove all files in the folder:\n\n") +
-                         cache.NativePath() + QStringLiteral("\n\nDo you wish to continue?"),
-                     {QStringLiteral("Yes"), QStringLiteral("No")}, widget());
-  if (answer != 0) return;
+      fw::MsgBox(QStringLiteral("This will remove all files in the folder:\n\n") +
+                     cache.NativePath() + QStringLiteral("\n\nDo you wish to continue?"),
+                 fw::MsgBoxStyle::YesNo + fw::MsgBoxStyle::Question, QString(), widget());
+  if (answer != fw::MsgBoxAnswer::Yes) return;
   // Only what lies directly in the folder goes, last first; a folder that is
   // itself a link is left alone, so nothing outside it is touched.
   if (!cache.IsAlias() && cache.IsFolder()) {
@@ -267,16 +252,9 @@ void frmPrefs::BevelButton1_Action() {
   modReusableMethods::debug(QStringLiteral("Waveform cache emptied"));
 }
 
-void frmPrefs::chkDEbug_Action() { modReusableMethods::doDebug = chkDEbug.Value() ? 1 : 0; }
-void frmPrefs::chkConfirmList_Action() { general::boolConfirmListDel = chkConfirmList.Value(); }
-void frmPrefs::chkConfirmLib_Action() { general::boolConfirmLibDel = chkConfirmLib.Value(); }
-void frmPrefs::chkRemote_Action() { general::boolUseRemote = chkRemote.Value(); }
-void frmPrefs::chkMediaKeys_Action() { general::boolMediaKeys = chkMediaKeys.Value(); }
-
 void frmPrefs::chkExternal_Action() {
-  general::boolExternalLib = chkExternal.Value();
-  txtLibrary.setEnabled(general::boolExternalLib);
-  butBrowse.setEnabled(general::boolExternalLib);
+  txtLibrary.setEnabled(chkExternal.Value());
+  butBrowse.setEnabled(chkExternal.Value());
 }
 
 void frmPrefs::popRender_Change() { playerModule::boolUseNewRender = popRender.ListIndex() == 1; }

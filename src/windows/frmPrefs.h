@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class frmPrefs : public fw::SingleWindow<frmPrefs> {
@@ -37,11 +38,7 @@ class frmPrefs : public fw::SingleWindow<frmPrefs> {
 
   void PushButton1_Action();
   void BevelButton1_Action();
-  void chkDEbug_Action();
-  void chkConfirmList_Action();
-  void chkConfirmLib_Action();
-  void chkRemote_Action();
-  void chkMediaKeys_Action();
+  // The external program's path and its Browse button follow its check box.
   void chkExternal_Action();
   void popRender_Change();
   void sldBuffer_ValueChanged();
@@ -64,6 +61,25 @@ class frmPrefs : public fw::SingleWindow<frmPrefs> {
     int64_t* key;
   };
   static const std::vector<ShortcutButton>& shortcutButtons();
+
+  // The controls that show a preference of the model (by its tag), each with
+  // its design: opening fills them from the preferences; a check box writes
+  // its preference the moment it changes (then runs `changed`, if any), a
+  // numeric field when "OK" reads it through `read`.
+  struct CheckBoxSetting {
+    fw::CheckBox frmPrefs::*box;
+    fw::design::CheckBox frmPrefsDesign::Design::*design;
+    const char* tag;
+    void (frmPrefs::*changed)() = nullptr;
+  };
+  struct NumberSetting {
+    fw::TextField frmPrefs::*field;
+    fw::design::TextField frmPrefsDesign::Design::*design;
+    const char* tag;
+    int64_t (*read)(const QString& text);
+  };
+  static std::span<const CheckBoxSetting> checkBoxSettings();
+  static std::span<const NumberSetting> numberSettings();
 
   // What "OK" makes of the jump field's text (below 1: 5) and of a count-down
   // field's (below 1: 3, above 99: 99).
@@ -187,3 +203,30 @@ class frmPrefs : public fw::SingleWindow<frmPrefs> {
  private:
   bool mClosingByOK = false;
 };
+
+// One row per control that shows a preference.
+inline std::span<const frmPrefs::CheckBoxSetting> frmPrefs::checkBoxSettings() {
+  using D = frmPrefsDesign::Design;
+  static constexpr CheckBoxSetting kRows[] = {
+      {&frmPrefs::chkConfirmList, &D::chkConfirmList, "ConfirmList"},
+      {&frmPrefs::chkRemote, &D::chkRemote, "Remote"},
+      {&frmPrefs::chkMediaKeys, &D::chkMediaKeys, "MediaKeys"},
+      {&frmPrefs::chkDEbug, &D::chkDEbug, "Debug"},
+      {&frmPrefs::chkConfirmLib, &D::chkConfirmLib, "ConfirmLibrary"},
+      {&frmPrefs::chkExternal, &D::chkExternal, "externallib", &frmPrefs::chkExternal_Action},
+  };
+  return kRows;
+}
+
+inline std::span<const frmPrefs::NumberSetting> frmPrefs::numberSettings() {
+  using D = frmPrefsDesign::Design;
+  static constexpr NumberSetting kRows[] = {
+      {&frmPrefs::txtJump, &D::txtJump, "Jump", &frmPrefs::jumpSeconds},
+      {&frmPrefs::txtCountdown, &D::txtCountdown, "Countdown", &frmPrefs::countdownSeconds},
+      {&frmPrefs::txtPlayCountdown, &D::txtPlayCountdown, "countdownPlay",
+       &frmPrefs::countdownSeconds},
+      {&frmPrefs::txtTrackCountdown, &D::txtTrackCountdown, "countdownTrack",
+       &frmPrefs::countdownSeconds},
+  };
+  return kRows;
+}

@@ -2,6 +2,7 @@
 
 #include "app/general.h"
 #include "platform/framework/Design.h"
+#include "platform/framework/DesktopHabits.h"
 #include "platform/system/ShowURL.h"
 #include "windows/makersWebServer.h"
 #include "windows/updateCheck.h"
@@ -43,6 +44,7 @@ frmUpdate::frmUpdate() {
   fw::design::apply(StaticText1, d.StaticText1);
   fw::design::apply(StaticText2, d.StaticText2);
   fw::design::apply(PushButton1, d.PushButton1);
+  fw::setLink(StaticText2, true);
   Timer1.Action = [this] { Timer1_Action(); };
   StaticText2.MouseDown = [this](int x, int y) { return StaticText2_MouseDown(x, y); };
   StaticText2.MouseUp = [this](int x, int y) { StaticText2_MouseUp(x, y); };
@@ -53,6 +55,7 @@ frmUpdate::frmUpdate() {
 void frmUpdate::Event_Open() {
   Timer1.setRunMode(fw::Timer::RunModes::Single);
   StaticText2.setVisible(false);
+  windowPlacement::centreOnScreenOfMainWindow(*this);
   windowPlacement::dimMainWindow();
 }
 

@@ -1,8 +1,8 @@
 #include "windows/frmUpdateComplete.h"
 
 #include "app/general.h"
+#include "app/shutdown.h"
 #include "platform/framework/Design.h"
-#include "shell/Startup.h"
 
 namespace frmUpdateCompleteDesign {
 

@@ -3,7 +3,7 @@
 #include "app/general.h"
 #include "app/mainWindowView.h"
 #include "app/modReusableMethods.h"
-#include "mainwindow/frmNewMain.h"
+#include "platform/framework/ProgramPlacement.h"
 #include "platform/framework/Screen.h"
 #include "platform/framework/Window.h"
 
@@ -18,10 +18,10 @@ int centredEdge(int parentEdge, int parentSize, int ownSize) {
 void centreOnMainWindow(fw::Window& window) { centreOnMainWindow(window, 0); }
 
 void centreOnMainWindow(fw::Window& window, int raise) {
-  const frmNewMain* main = frmNewMain::existing();
-  if (main == nullptr) return;
-  window.setLeft(centredEdge(main->Left(), main->Width(), window.Width()));
-  window.setTop(centredEdge(main->Top() - raise, main->Height(), window.Height()));
+  const QRect main = mainWindowView::current().frame();
+  if (main.isEmpty()) return;  // no main window open
+  window.setLeft(centredEdge(main.left(), main.width(), window.Width()));
+  window.setTop(centredEdge(main.top() - raise, main.height(), window.Height()));
 }
 
 QRect screenHolding(int x, int y, const QList<QRect>& screens) {
@@ -37,6 +37,22 @@ void centreOnScreenOfCorner(fw::Window& window) {
   if (screen.isNull()) return;
   window.setLeft(centredEdge(screen.left(), screen.width(), window.Width()));
   window.setTop(centredEdge(screen.top(), screen.height(), window.Height()));
+}
+
+QPoint centredOnScreen(const QRect& screen, const QSize& size, const QMargins& frame) {
+  const QSize outer = size.grownBy(frame);
+  return QPoint(centredEdge(screen.left(), screen.width(), outer.width()) + frame.left(),
+                centredEdge(screen.top(), screen.height(), outer.height()) + frame.top());
+}
+
+void centreOnScreenOfMainWindow(fw::Window& window) {
+  const QRect main = mainWindowView::current().frame();  // empty with none open
+  const fw::Screen screen = main.isEmpty() ? fw::ScreenAt(0) : fw::ScreenContaining(main.center());
+  if (screen.available.isNull()) return;
+  const QPoint at = centredOnScreen(screen.available, QSize(window.Width(), window.Height()),
+                                    fw::frameMargins(window.widget()));
+  window.setLeft(at.x());
+  window.setTop(at.y());
 }
 
 void dimMainWindow() {

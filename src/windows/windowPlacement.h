@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 
 namespace fw {
 class Window;
@@ -28,6 +31,13 @@ void centreOnMainWindow(fw::Window& window, int raise);
 QRect screenHolding(int x, int y, const QList<QRect>& screens);
 // Centres the window on the screen that holds its top-left corner.
 void centreOnScreenOfCorner(fw::Window& window);
+
+// Centres the window, its frame included, on the screen that shows the main
+// window (the primary screen with none open).
+void centreOnScreenOfMainWindow(fw::Window& window);
+// Where that puts the window's content: the frame `frame` (left, top, right,
+// bottom widths) around content of `size` centred on `screen`.
+QPoint centredOnScreen(const QRect& screen, const QSize& size, const QMargins& frame);
 
 // Gives the open main window its inactive palette and repaints it now; the
 // main window's activation brings its focused palette back.

@@ -9,51 +9,29 @@
 
 namespace {
 
+// Every variable of the shared state's list holds the initial value the list
+// gives it, and the framework's appearance is its own fresh one.
 void expectInitialValues() {
-  using namespace general;
-  const QColor black(0, 0, 0);
-  EXPECT_EQ(strProgressMessage, "Saving playlist...");
-  EXPECT_EQ(intCurrentPlay, 0);  // not -1 until the main window opens
-  EXPECT_EQ(intCurrentTime, 0.0);
-  EXPECT_EQ(intBuffer, 1500);
-  EXPECT_EQ(intMaxCountdown, 3);
-  EXPECT_EQ(intQualityList, (std::array<int64_t, 5>{0, 0, 0, 0, 0}));
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(loopFill[static_cast<size_t>(i)], black);
-    EXPECT_EQ(loopBorder[static_cast<size_t>(i)], black);
-  }
-  EXPECT_TRUE(boolLibCopy);
-  EXPECT_EQ(intLastClickedLib, -1);
-  EXPECT_EQ(intFocus, 1);
-  EXPECT_EQ(libListboxColor, QColor(0xE4, 0xE8, 0xED));
-  EXPECT_TRUE(boolShowIntro);
-  EXPECT_TRUE(boolConfirmLibDel);
-  EXPECT_FALSE(boolConfirmListDel);
-  EXPECT_FALSE(boolUseRemote);
-  EXPECT_TRUE(boolMediaKeys);
-  ASSERT_EQ(arrayKeys.size(), 256);
-  EXPECT_TRUE(std::all_of(arrayKeys.begin(), arrayKeys.end(),
-                          [](const QString& s) { return s.isEmpty(); }));
-  EXPECT_TRUE(arrayEQPresets.empty());
-  EXPECT_EQ(keyPlay, 0);
-  EXPECT_EQ(keyPlayStart, 0);
-  EXPECT_EQ(keyCountdownPlay, 0);
-  // The zero values.
-  EXPECT_FALSE(boolDirty || intQuietSave || boolPlaying || boolInit || boolHasFocus ||
-               boolThemeSet || boolIntroWindow || boolManualShow || boolFirstRun ||
-               boolIsDarkMode || boolAppStore || boolCancelling);
-  EXPECT_TRUE(strVersion.isEmpty());
-  EXPECT_TRUE(currentPlaylistDic == nullptr && currentPlaylist == nullptr &&
-              picCurrentWave == nullptr);
-  EXPECT_TRUE(fileLibrary.IsNull());
-  EXPECT_EQ(intActiveTheme, 0);
+#define CANTAVO_EXPECT_INITIAL(type, name, ...) \
+  EXPECT_TRUE(general::name == general::initial::name()) << #name;
+  CANTAVO_GENERAL_STATE(CANTAVO_EXPECT_INITIAL)
+#undef CANTAVO_EXPECT_INITIAL
+  EXPECT_FALSE(general::boolIsDarkMode || general::boolThemeSet);
+  EXPECT_EQ(general::intFocus, 1);
+  EXPECT_EQ(general::intActiveTheme, 0);
   EXPECT_EQ(modReusableMethods::doDebug, 0);
 }
 
 }  // namespace
 
+// Other files' start-up code may read the state before main: the values are
+// in place by then.
 TEST(GeneralInitialValues, AreInPlaceBeforeStartUp) {
   expectInitialValues();
+  // Values the rest of the program starts from: no playing row until the main
+  // window opens, a key-name slot for every character code.
+  EXPECT_EQ(general::intCurrentPlay, 0);
+  EXPECT_EQ(general::arrayKeys.size(), 256);
   EXPECT_TRUE(FileTypes::pAllFileTypes.empty());
   EXPECT_EQ(FileTypes::Any(), nullptr);
 }

@@ -157,7 +157,8 @@ TEST_F(Prefs, ADamagedStoreIsKeptAsideAndAFreshOneStarts) {
   startUp();
   EXPECT_EQ(messages, QStringList{told + path + ".damaged"});
   EXPECT_EQ(contents(path + ".damaged").left(14), "not a database");
-  EXPECT_EQ(table().size(), 45u) << "a fresh store, seeded with the defaults";
+  EXPECT_EQ(table().size(), static_cast<size_t>(general::preferenceTags().size()))
+      << "a fresh store, seeded with the defaults";
   EXPECT_EQ(general::keyPlay, 32);
   store("keyPlay", "65");
 
@@ -218,7 +219,8 @@ TEST_F(Prefs, EveryFormOfDamageIsKeptAsideOnceAndTheSecondStartIsClean) {
     messages.clear();
     startUp();
     EXPECT_EQ(messages, QStringList{told + path + ".damaged"});
-    EXPECT_EQ(table().size(), 45u) << "a fresh store, seeded with the defaults";
+    EXPECT_EQ(table().size(), static_cast<size_t>(general::preferenceTags().size()))
+        << "a fresh store, seeded with the defaults";
     EXPECT_EQ(general::keyPlay, 32);
     // What was there is kept as it was, a link as a link.
     const QFileInfo kept(path + ".damaged");
@@ -243,9 +245,11 @@ TEST_F(Prefs, FirstStartSeedsEveryTagAndASecondStartReadsThemBack) {
   EXPECT_TRUE(general::defaultLibraryFolder().Exists());
   EXPECT_FALSE(general::appDataFolder().Child("Playlists").Exists());
 
+  // One row for each tag of the model, under its lower-case tag.
   const auto rows = table();
-  EXPECT_EQ(rows.size(), 45u);
-  for (const auto& [tag, value] : rows) EXPECT_EQ(tag, tag.toLower());
+  const QStringList tags = general::preferenceTags();
+  EXPECT_EQ(rows.size(), static_cast<size_t>(tags.size()));
+  for (const QString& tag : tags) EXPECT_TRUE(rows.count(tag.toLower())) << qPrintable(tag);
   const std::map<QString, QString> expected = {
       {"quality", "4"},
       {"buffer", "1500"},
@@ -343,7 +347,7 @@ TEST_F(Prefs, OlderSettingsAreImportedThenRemoved) {
   EXPECT_FALSE(general::boolUseRemote);
   EXPECT_FALSE(QFile::exists(older));
   const auto rows = table();
-  EXPECT_EQ(rows.size(), 45u);
+  EXPECT_EQ(rows.size(), static_cast<size_t>(general::preferenceTags().size()));
   EXPECT_EQ(rows.at("keyplay"), "65");
   EXPECT_EQ(rows.at("jump"), "7");
   EXPECT_EQ(rows.at("keymarker"), "77");

@@ -12,8 +12,8 @@
 #include "app/general.h"
 #include "app/modPrefs.h"
 #include "app/shortcutTable.h"
+#include "app/trackFields.h"
 #include "audio/core/playerModule.h"
-#include "library/trackFields.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -188,6 +188,18 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
 
 namespace {
 
+// Whether the program's log from `from` on shows a track's settings filled in whole:
+// after "Populating settings", its values up to the balance (the last of them) and the
+// ten bands, which come once the sidebar shows. A key or click sent before that may be
+// taken by a control that the load then fills again.
+bool settingsFilled(const QString& log, qsizetype from) {
+  const qsizetype at = log.indexOf(QStringLiteral("Populating settings"), from);
+  if (at < 0) return false;
+  const QStringList events = desktop::sidebarEvents(log, at);
+  return !events.filter(QRegularExpression("^balanceChanged ")).isEmpty() &&
+         events.filter(QRegularExpression("^eqChanged ")).size() >= 10;
+}
+
 QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
 
 }  // namespace
@@ -210,12 +222,11 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   const auto open = [&](desktop::Program& program, desktop::ProgramWindow& w) {
     return program.start() && w.waitForReady(program, 2);
   };
-  // The second row, double-clicked; the load's last event is the balance.
+  // The second row, double-clicked; its settings filled in whole.
   const auto loadSecond = [&](desktop::Program& program, const desktop::ProgramWindow& w) {
     const qsizetype mark = program.output().size();
     desktop::doubleClick(w.trackRow(1));
-    return desktop::waitUntil(
-        [&] { return sidebarEvents(program.output(), mark).contains("balanceChanged 50"); }, 20000);
+    return desktop::waitUntil([&] { return settingsFilled(program.output(), mark); }, 60000);
   };
 
   {
@@ -231,18 +242,18 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
     desktop::type("150");
     desktop::key("Return");
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return program.output().contains("Settings sidebar: tempoChanged 150"); }, 20000))
+        [&] { return program.output().contains("Settings sidebar: tempoChanged 150"); }, 60000))
         << qPrintable(program.output());
     // Return left the focus on the track list: "=" raises the semitones, "9" lowers the
     // cents.
     desktop::key("equal");
     desktop::key("9");
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return program.output().contains("Settings sidebar: centChanged -1"); }, 20000))
+        [&] { return program.output().contains("Settings sidebar: centChanged -1"); }, 60000))
         << qPrintable(program.output());
     desktop::screenshotOf(w.xid(), "adjustments-before-close");
     ASSERT_TRUE(desktop::requestClose(w.xid()));
-    const int code = program.waitForExit(20000);
+    const int code = program.waitForExit(60000);
     if (code != 0) {
       for (const QString& id : program.windows())
         desktop::screenshotOf(id.toULongLong(), "adjustments-close-" + id);

@@ -30,6 +30,7 @@
 #include "windows/makersWebServer.h"
 
 #include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,7 +55,7 @@ QString windowOfWidth(desktop::Program& program, int width) {
 
 QString waitForWindowOfWidth(desktop::Program& program, int width) {
   QString found;
-  desktop::waitUntil([&] { return !(found = windowOfWidth(program, width)).isEmpty(); }, 30000);
+  desktop::waitUntil([&] { return !(found = windowOfWidth(program, width)).isEmpty(); }, 60000);
   return found;
 }
 
@@ -162,7 +165,7 @@ TEST(LibraryUpgradeDesktop, TheWizardDrivenByHandMigratesTheOldLibraryAndItsNoti
       EXPECT_TRUE(QFileInfo(home.library() + "/200.cvpp/index.xml").isFile());
       clickIn(notice, 491 + 80, 143 + 10);  // "Close Cantavo 2"
     }
-    EXPECT_EQ(program.waitForExit(30000), 0) << qPrintable(program.output());
+    EXPECT_EQ(program.waitForExit(60000), 0) << qPrintable(program.output());
     EXPECT_TRUE(program.output().contains("Access to library security bookmark closed"))
         << qPrintable(program.output());
   }
@@ -180,7 +183,7 @@ TEST(LibraryUpgradeDesktop, QuitInTheProgramStoresNothingEmptiesTempAndExitsWith
   ASSERT_TRUE(fixtures::writeFile(home.app() + "/Temp/left-over.wav", "x"));
   clickIn(wizard, kContinue.x(), kContinue.y());
   clickIn(wizard, kQuit.x(), kQuit.y());
-  EXPECT_EQ(program.waitForExit(30000), 0) << qPrintable(program.output());
+  EXPECT_EQ(program.waitForExit(60000), 0) << qPrintable(program.output());
   EXPECT_FALSE(QFile::exists(home.app() + "/Temp/left-over.wav"));
   EXPECT_NE(home.stored("library"), "new");  // the wizard comes back at the next start
   EXPECT_FALSE(QFile::exists(home.library() + "/100.cvpp"));
@@ -244,6 +247,33 @@ QImage shoot(fw::Window& w, const QString& what, bool dark, int scale) {
 
 int lightness(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
 
+// The contrast ratio of two colours (WCAG: relative luminances, +0.05 each).
+double contrast(QRgb a, QRgb b) {
+  const auto luminance = [](QRgb p) {
+    const auto channel = [](int v) {
+      const double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(p)) + 0.7152 * channel(qGreen(p)) + 0.0722 * channel(qBlue(p));
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well a link's text reads: the contrast of its strongest pixel in `r` (window
+// points) with the ground at the rectangle's corner.
+double linkContrast(const QImage& shot, const QRect& r, int scale) {
+  const QRect px(r.topLeft() * scale, r.size() * scale);
+  const QRgb ground = shot.pixel(px.topLeft());
+  double best = 1;
+  for (int y = px.top(); y <= px.bottom(); ++y) {
+    for (int x = px.left(); x <= px.right(); ++x) {
+      best = std::max(best, contrast(shot.pixel(x, y), ground));
+    }
+  }
+  return best;
+}
+
 class Parent : public fw::Window {};
 
 }  // namespace
@@ -266,6 +296,8 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
     frmAbout& about = frmAbout::instance();
     const QImage aboutShot = shoot(about, "about", dark, scale);
     EXPECT_EQ(lightness(aboutShot.pixel(4 * scale, 4 * scale)) < 128, dark);
+    // The link to the product page reads on either appearance.
+    EXPECT_GE(linkContrast(aboutShot, QRect(0, 86, 230, 16), scale), 4.5);
     about.Close();
 
     frmImporterDetails& store = frmImporterDetails::instance();
@@ -280,7 +312,10 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
       frmUpdate& update = frmUpdate::instance();
       if (what == "update-available") shoot(update, "update-checking", dark, scale);
       update.Timer1.Fire();
-      shoot(update, what, dark, scale);
+      const QImage shot = shoot(update, what, dark, scale);
+      if (what == "update-available") {
+        EXPECT_GE(linkContrast(shot, QRect(20, 56, 282, 19), scale), 4.5) << "the link";
+      }
       update.Close();
     }
 

@@ -1,6 +1,6 @@
 // The track clipboard of the built program under real X input: a right click
 // opens the track list's menu, Copy then Paste from it duplicates the
-// selected track, Backspace deletes after the confirmation, Ctrl+A selects
+// selected track, Backspace and Delete each delete after the confirmation, Ctrl+A selects
 // every row, and the playlist reopens as it was left.
 #include "Desktop.h"
 #include "Fixtures.h"
@@ -88,10 +88,10 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
       working, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
                 "name=\"Rehearsal\" columns=\"18,200\">\n" +
                 track("t1", "First") + "\n" + track("t2", "Second") + "\n" + track("t3", "Third") +
-                "\n</playlist>\n")
+                "\n" + track("t4", "Fourth") + "\n</playlist>\n")
                    .toUtf8()));
   ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
-  for (const char* id : {"t1", "t2", "t3"}) {
+  for (const char* id : {"t1", "t2", "t3", "t4"}) {
     ASSERT_TRUE(fixtures::writeFile(package + "/Media/" + id + ".wav", QByteArray("RIFF") + id));
   }
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
@@ -104,7 +104,7 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
   {
     desktop::Program program(data);
     Session s(program);
-    ASSERT_TRUE(s.start(3)) << qPrintable(program.output());
+    ASSERT_TRUE(s.start(4)) << qPrintable(program.output());
 
     // Select the first row, open its menu: Copy (Play Track, Cut, Copy).
     desktop::click(s.w.trackRow(0));
@@ -116,20 +116,33 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
     ASSERT_TRUE(s.logged("Pasted 1 track(s), 0 left out")) << qPrintable(program.output());
     desktop::screenshotOf(s.w.xid(), "clipboard-pasted");
 
-    // Backspace on the second row: the confirmation comes, Return says Yes.
-    desktop::click(s.w.trackRow(1));
-    const QStringList before = program.windows();
-    desktop::key("BackSpace");
-    const QString confirmation = program.waitForNewWindow(before);
-    ASSERT_FALSE(confirmation.isEmpty()) << qPrintable(program.output());
-    // The box takes the focus as it opens: Return waits for that.
-    ASSERT_TRUE(desktop::waitForFocus(confirmation.toULongLong()));
-    ASSERT_TRUE(desktop::waitForHandled(confirmation.toULongLong()));
-    desktop::screenshotOf(0, "clipboard-delete-confirmation");
-    EXPECT_TRUE(QFile::exists(package + "/Media/t2.wav")) << "nothing goes before the answer";
-    desktop::key("Return");
-    ASSERT_TRUE(s.logged("Deleted 1 track(s)")) << qPrintable(program.output());
-    EXPECT_FALSE(QFile::exists(package + "/Media/t2.wav"));
+    // Backspace on the second row (Second), then Delete on the third (Fourth, once
+    // Second has gone): each time the confirmation comes, and Return says Yes.
+    struct Deletion {
+      const char* key;
+      int row;
+      const char* id;
+      int deletions;  // "Deleted 1 track(s)" logged so far
+    };
+    for (const Deletion& d : {Deletion{"BackSpace", 1, "t2", 1}, Deletion{"Delete", 2, "t4", 2}}) {
+      SCOPED_TRACE(d.key);
+      desktop::click(s.w.trackRow(d.row));
+      const QStringList before = program.windows();
+      desktop::key(d.key);
+      const QString confirmation = program.waitForNewWindow(before);
+      ASSERT_FALSE(confirmation.isEmpty()) << qPrintable(program.output());
+      // The box takes the focus as it opens: Return waits for that.
+      ASSERT_TRUE(desktop::waitForFocus(confirmation.toULongLong()));
+      ASSERT_TRUE(desktop::waitForHandled(confirmation.toULongLong()));
+      desktop::screenshotOf(0, QString("clipboard-delete-confirmation-%1").arg(d.key));
+      const QString media = package + "/Media/" + d.id + ".wav";
+      EXPECT_TRUE(QFile::exists(media)) << "nothing goes before the answer";
+      desktop::key("Return");
+      ASSERT_TRUE(desktop::waitUntil(
+          [&] { return program.output().count("Deleted 1 track(s)") == d.deletions; }, 20000))
+          << qPrintable(program.output());
+      EXPECT_FALSE(QFile::exists(media));
+    }
 
     // Ctrl+A selects the three rows left: each painted as the selected one.
     desktop::click(s.w.trackRow(0));

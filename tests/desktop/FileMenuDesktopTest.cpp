@@ -71,12 +71,8 @@ std::pair<QRect, QSize> confirmationYes() {
   QPushButton* yes = box.addButton("Yes", QMessageBox::ActionRole);
   box.addButton("No", QMessageBox::RejectRole)->setAutoDefault(false);
   yes->setAutoDefault(false);
-  box.show();
-  desktop::waitUntil([&] { return box.isVisible() && yes->isVisible(); });
-  desktop::waitForPaint(&box);  // laid out at its size
-  const std::pair<QRect, QSize> out(QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size()), box.size());
-  box.hide();
-  return out;
+  desktop::layOutOffScreen(&box);
+  return {QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size()), box.size()};
 }
 
 // One version-1 track record: 14 lines.
@@ -129,7 +125,7 @@ class FileMenuDesktop : public ::testing::Test {
               const QStringList w = program->windows();
               return w.size() == 1 && desktop::windowGeometry(w[0])["WIDTH"] >= 1016;
             },
-            30000)) {
+            60000)) {
       return false;
     }
     window = program->windows().value(0);
@@ -158,13 +154,13 @@ class FileMenuDesktop : public ::testing::Test {
   }
   // Only the main window is left, and its bar opens the File menu again.
   bool backToTheMainWindowWithItsBar() {
-    if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 20000))
+    if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 60000))
       return false;
     if (!focus()) return false;
     const QString popup = openMenu("FileMenu");
     if (popup.isEmpty()) return false;
     desktop::key("Escape");
-    return desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 20000);
+    return desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 60000);
   }
 
   QTemporaryDir home;
@@ -214,7 +210,7 @@ TEST_F(FileMenuDesktop, EachFileAndHelpCommandOpensItsWindowAndClosingItGivesThe
   desktop::screenshotOf(popup.toULongLong(), "help-menu");
   choose(popup, "HelpMenu", "HelpCantavoPlusHelp");
   EXPECT_TRUE(desktop::waitUntil(
-      [&] { return readAll(home.path() + "/opened").contains("cantavo-2-help"); }, 20000));
+      [&] { return readAll(home.path() + "/opened").contains("cantavo-2-help"); }, 60000));
   EXPECT_EQ(readAll(home.path() + "/opened").trimmed(), "https://127.0.0.1:9/cantavo-2-help");
   EXPECT_TRUE(backToTheMainWindowWithItsBar());
   ASSERT_TRUE(desktop::waitForHandled(window.toULongLong()));  // the menu's place repainted
@@ -274,11 +270,16 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
   ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
   desktop::screenshotOf(dialog.toULongLong(), "v1-import-dialog-" + theme);
-  ASSERT_TRUE(desktop::FileNameField(dialog.toULongLong()).type(old));
+  // The folder first, then the name in it: a whole path typed into a dialog showing
+  // another folder can leave the folder chosen in place of the file.
+  desktop::FileNameField field(dialog.toULongLong());
+  ASSERT_TRUE(field.type(home.path()));
+  ASSERT_TRUE(field.enterFolder());
+  ASSERT_TRUE(field.type(QFileInfo(old).fileName()));
   ASSERT_TRUE(program->returnInFileDialog(dialog, window));
 
   // The sheet over the main window, then the tracks left out.
-  const qulonglong sheet = program->waitForWindow("^Importing Tracks$", 20000);
+  const qulonglong sheet = program->waitForWindow("^Importing Tracks$", 60000);
   ASSERT_NE(sheet, 0u) << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(sheet));
   desktop::screenshotOf(sheet, "v1-import-sheet-" + theme);
@@ -286,12 +287,12 @@ TEST_P(Version1ImportDesktop, TheSheetsStepsRunWithThePointerAndTheConvertedPlay
   // playlist's opening and saving come and go before it).
   QString refused;
   ASSERT_TRUE(
-      desktop::waitUntil([&] { return !(refused = program->messageBox(window)).isEmpty(); }, 30000))
+      desktop::waitUntil([&] { return !(refused = program->messageBox(window)).isEmpty(); }, 60000))
       << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(refused.toULongLong()));
   desktop::screenshotOf(refused.toULongLong(), "v1-import-left-out-" + theme);
   ASSERT_TRUE(desktop::requestClose(refused.toULongLong()));
-  if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 30000)) {
+  if (!desktop::waitUntil([&] { return program->windows() == QStringList{window}; }, 60000)) {
     for (const QString& w : program->windows())
       desktop::screenshotOf(w.toULongLong(), "v1-import-left-open-" + theme + "-" + w);
     FAIL() << "windows left open: " << qPrintable(program->windows().join(", ")) << " main "

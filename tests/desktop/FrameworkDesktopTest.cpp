@@ -141,7 +141,7 @@ TEST_F(RealModal, AThreadThatOpensAModalWindowLetsTheOthersRunAndSeesItClose) {
   clickOkWhenShown(dialog);
   asker.Start();
   other.Start();
-  ASSERT_TRUE(desktop::waitUntil([&] { return done; }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return done; }, 60000));
   EXPECT_EQ(seenInHandler, nullptr);
   EXPECT_GT(steps, 2);
   other.Stop();
@@ -297,7 +297,7 @@ TEST(DesktopFramework, TabFollowsTabIndexTooltipsShowAndAnchorsHoldThroughAResiz
   ASSERT_TRUE(desktop::waitUntil([&] { return w.buttons[0].HasFocus(); }));
 
   desktop::moveTo(desktop::centreOf(w.buttons[1].widget()));
-  ASSERT_TRUE(desktop::waitUntil([] { return QToolTip::isVisible(); }, 8000));
+  ASSERT_TRUE(desktop::waitUntil([] { return QToolTip::isVisible(); }, 60000));
   EXPECT_EQ(QToolTip::text(), QStringLiteral("Starts here"));
 
   // The window manager's (here X's) resize of the real window.

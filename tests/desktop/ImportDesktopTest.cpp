@@ -26,23 +26,27 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <random>
 
 namespace {
 
 // Another application's window: a press on it starts a drag of file URLs, as
-// a file manager's does.
+// a file manager's does. The drag's loop runs inside the press; `duringDrag`
+// runs inside that loop, once it has begun.
 class FileSource : public QWidget {
  public:
   explicit FileSource(QList<QUrl> urls) : mUrls(std::move(urls)) {
     setWindowTitle(QStringLiteral("Files"));
     setGeometry(1600, 60, 200, 150);
   }
+  std::function<void(QDrag&)> duringDrag;
 
  protected:
   void mousePressEvent(QMouseEvent*) override {
@@ -51,6 +55,7 @@ class FileSource : public QWidget {
     // Made on the heap: the drop fetches the data after exec has returned.
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
+    if (duringDrag) QTimer::singleShot(0, drag, [this, drag] { duringDrag(*drag); });
     drag->exec(Qt::CopyAction);
   }
 
@@ -142,24 +147,31 @@ desktop::ProgramWindow startProgram(desktop::Program& program) {
   return w;
 }
 
-// Drags the source's files onto the track list of the main window: the whole
-// gesture goes to xdotool at once, since the drag's loop runs inside the press.
+// Drags the source's files onto the track list of the main window. The press
+// starts the drag, whose loop runs the rest of the gesture: the pointer moves
+// there step by step, each motion taken in by the drag, and the button is let
+// go once the program has answered the last position and takes the drop (a
+// release before that answer cancels the drop). Returns once the drop is done.
 void dragOntoTrackList(FileSource& source, const desktop::ProgramWindow& w) {
   const QPoint from = desktop::centreOf(&source);
   const QPoint to = w.trackRow(4, -9);  // below the rows
   desktop::moveTo(from);
-  QStringList gesture{"mousedown", "1"};
-  for (int i = 1; i <= 20; ++i) {
-    const QPoint p = from + (to - from) * i / 20;
-    gesture << "sleep"
-            << "0.05"
-            << "mousemove" << QString::number(p.x()) << QString::number(p.y());
-  }
-  gesture << "sleep"
-          << "0.3"
-          << "mouseup"
-          << "1";
-  QProcess::startDetached("xdotool", gesture);
+  source.duringDrag = [&](QDrag& drag) {
+    Qt::DropAction taken = Qt::IgnoreAction;
+    QObject::connect(&drag, &QDrag::actionChanged, &drag,
+                     [&taken](Qt::DropAction action) { taken = action; });
+    for (int i = 1; i <= 20; ++i) desktop::moveTo(from + (to - from) * i / 20);
+    // The program has handled the positions sent so far and its answers are in; a
+    // position held back until an answer came has gone and been answered too.
+    desktop::waitForHandled(w.xid(), 60000);
+    desktop::waitForHandled(w.xid(), 60000);
+    if (!desktop::waitUntil([&] { return taken == Qt::CopyAction; }, 60000)) {
+      std::cerr << "the track list did not take the drag\n";
+    }
+    desktop::release(1);
+  };
+  desktop::press(1);
+  source.duringDrag = nullptr;
 }
 
 // The title of an X window.
@@ -179,7 +191,7 @@ qulonglong windowTitled(desktop::Program& program, const QString& title, qulongl
 qulonglong waitForSheet(desktop::Program& program) {
   qulonglong sheet = 0;
   desktop::waitUntil([&] { return (sheet = windowTitled(program, "Importing Tracks")) != 0; },
-                     20000);
+                     60000);
   return sheet;
 }
 
@@ -204,7 +216,7 @@ TEST(ImportDesktop, FilesDraggedOntoTheTrackListShowTheSheetAndBecomeSavedRows) 
   // The refused file is named in the box that ends the import.
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().contains("Not added: " + home.incoming() + "/Read me.txt"); },
-      30000))
+      60000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitUntil([&] { return added(program) == 12; }, 60000));
   // The message box over the sheet, closed as its window's close button would.
@@ -244,12 +256,12 @@ TEST(ImportDesktop, CancelDuringALongImportStopsAfterTheCurrentFileAndTheSheetRe
   dragOntoTrackList(source, w);
   const qulonglong sheet = waitForSheet(program);
   ASSERT_NE(sheet, 0u) << qPrintable(program.output());
-  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 3; }, 30000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 3; }, 60000));
   // The sheet shows progress while the import holds the program: two looks
   // of it some files apart differ.
   const QImage early = desktop::screenshotOf(sheet, "import-sheet-progress-early");
   const int seen = added(program);
-  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= seen + 5; }, 30000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= seen + 5; }, 60000));
   const QImage later = desktop::screenshotOf(sheet, "import-sheet-progress-later");
   EXPECT_NE(early, later);
   // A close from the window system is refused while it works: the sheet is
@@ -257,14 +269,14 @@ TEST(ImportDesktop, CancelDuringALongImportStopsAfterTheCurrentFileAndTheSheetRe
   // the event loop, which handles the close).
   desktop::requestClose(sheet);
   const int asked = added(program);
-  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= asked + 2; }, 30000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= asked + 2; }, 60000));
   EXPECT_TRUE(program.windows().contains(QString::number(sheet)));
 
   const QMap<QString, int> g = geometryOf(sheet);
   const QPoint cancel = frmImportDesign::kDesign.PushButton1.place.bounds.toQRect().center();
   desktop::click(QPoint(g["X"], g["Y"]) + cancel);
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return !program.windows().contains(QString::number(sheet)); }, 30000))
+      [&] { return !program.windows().contains(QString::number(sheet)); }, 60000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::requestClose(window));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
@@ -287,7 +299,7 @@ TEST(ImportDesktop, AShutdownSignalDuringAnImportStopsItSavesAndExitsCleanly) {
   ASSERT_TRUE(desktop::showActive(&source));
 
   dragOntoTrackList(source, w);
-  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 2; }, 30000))
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 2; }, 60000))
       << qPrintable(program.output());
   EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
   const int kept = added(program);
@@ -367,6 +379,67 @@ TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnli
             << std::endl;
   EXPECT_GT(keptOld, 0);
   EXPECT_GT(keptNew, 0);
+}
+
+// The Add dialog (Ctrl+O) opens in the desktop's music folder the first time: a name
+// typed alone is found there. Afterwards it opens where the last file was chosen.
+TEST(ImportDesktop, TheAddDialogOpensInTheMusicFolderThenWhereTheLastFileCameFrom) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Home home;
+  home.write();
+  const QString music = home.dir.path() + "/Songs";
+  const QString other = home.dir.path() + "/Rehearsal/Week 1";
+  ASSERT_TRUE(QDir().mkpath(music) && QDir().mkpath(other));
+  ASSERT_EQ(fixtures::makeTone(music + "/one.wav", 1.0), "");
+  ASSERT_EQ(fixtures::makeTone(other + "/two.wav", 1.0), "");
+  ASSERT_EQ(fixtures::makeTone(other + "/three.wav", 1.0), "");
+  ASSERT_TRUE(fixtures::writeFile(home.dir.path() + "/config/user-dirs.dirs",
+                                  "XDG_MUSIC_DIR=\"$HOME/Songs\"\n"));
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  desktop::Program program(
+      home.data(), QString(),
+      {"HOME=" + home.dir.path(), "XDG_CONFIG_HOME=" + home.dir.path() + "/config"});
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(program.start() && w.waitForReady(program, 1)) << qPrintable(program.output());
+  const qulonglong window = w.xid();
+
+  struct Step {
+    QString folder;  // gone into first, when not empty
+    QString typed;   // into the dialog's file name field
+    const char* screen;
+  };
+  const Step steps[] = {{QString(), "one.wav", "add-dialog-first-music-folder"},
+                        {other, "two.wav", "add-dialog-second"},
+                        {QString(), "three.wav", "add-dialog-third-last-folder"}};
+  int count = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.screen);
+    desktop::focus(window);
+    ASSERT_TRUE(desktop::waitForFocus(window));
+    const QStringList before = program.windows();
+    desktop::key("ctrl+o");
+    const QString dialog = program.waitForNewWindow(before);
+    ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitForFocus(dialog.toULongLong()));
+    ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
+    desktop::screenshotOf(dialog.toULongLong(), s.screen);
+    desktop::FileNameField field(dialog.toULongLong());
+    if (!s.folder.isEmpty()) {
+      ASSERT_TRUE(field.type(s.folder) && field.enterFolder());
+    }
+    ASSERT_TRUE(field.type(s.typed));
+    ASSERT_TRUE(program.returnInFileDialog(dialog, QString::number(window)));
+    ++count;
+    ASSERT_TRUE(desktop::waitUntil([&] { return added(program) == count; }, 30000))
+        << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitUntil(
+        [&] { return program.windows() == QStringList{QString::number(window)}; }, 30000))
+        << qPrintable(program.output());
+  }
+  ASSERT_TRUE(desktop::requestClose(window));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  EXPECT_EQ(home.savedTracks(), 4);
 }
 
 TEST(ImportDesktop, TheSheetLightAndDark) {

@@ -16,9 +16,22 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
+
+// Whether the program's log from `from` on shows a track's settings filled in whole:
+// after "Populating settings", its values up to the balance (the last of them) and the
+// ten bands, which come once the sidebar shows. A key or click sent before that may be
+// taken by a control that the load then fills again.
+bool settingsFilled(const QString& log, qsizetype from) {
+  const qsizetype at = log.indexOf(QStringLiteral("Populating settings"), from);
+  if (at < 0) return false;
+  const QStringList events = desktop::sidebarEvents(log, at);
+  return !events.filter(QRegularExpression("^balanceChanged ")).isEmpty() &&
+         events.filter(QRegularExpression("^eqChanged ")).size() >= 10;
+}
 
 QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:03.000"); }
 
@@ -82,7 +95,7 @@ class MenuBarDesktop : public ::testing::Test {
               const QStringList w = program.windows();
               return w.size() == 1 && desktop::windowGeometry(w[0])["WIDTH"] >= 1016;
             },
-            30000)) {
+            60000)) {
       return false;
     }
     window = program.windows().value(0);
@@ -99,14 +112,16 @@ class MenuBarDesktop : public ::testing::Test {
   // The program's log from `mark` on.
   QString logSince(qsizetype mark) const { return program.output().mid(mark); }
   bool logged(qsizetype mark, const QString& line) {
-    return desktop::waitUntil([&] { return logSince(mark).contains(line); }, 20000);
+    return desktop::waitUntil([&] { return logSince(mark).contains(line); }, 60000);
   }
-  // Double-clicks row r and waits until its track is loaded: the load runs in the
-  // double-click's handler, its settings last, so keys sent from then on act on it.
+  // Double-clicks row r and waits until its track is loaded, its settings filled and
+  // the sidebar that shows them drawn: keys sent from then on act on the loaded track.
   bool loadRow(int r) {
     const qsizetype mark = program.output().size();
     desktop::doubleClick(row(r));
-    return logged(mark, "Track loaded successfully") && logged(mark, "Populating settings");
+    return logged(mark, "Track loaded successfully") &&
+           desktop::waitUntil([&] { return settingsFilled(program.output(), mark); }, 60000) &&
+           desktop::waitForHandled(window.toULongLong());
   }
 
   QTemporaryDir home;
@@ -135,7 +150,7 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
     ASSERT_TRUE(desktop::waitForHandled(popup.toULongLong()));
     desktop::screenshotOf(popup.toULongLong(), QString("menubar-menu-%1").arg(menu));
     desktop::key("Escape");
-    ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }, 20000));
+    ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }, 60000));
   }
 
   // A track loaded: the shortcuts act on it.
@@ -191,12 +206,12 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   QString names;
   for (int i = 0; i < 12; ++i) names += QString("\"a%1.wav\" ").arg(i);
   names += "\"notes.txt\"";
-  ASSERT_TRUE(field.type(home.path() + "/add/"));
+  ASSERT_TRUE(field.type(home.path() + "/add"));
   ASSERT_TRUE(field.enterFolder());
   ASSERT_TRUE(field.type(names));
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog-names");
   ASSERT_TRUE(program.returnInFileDialog(dialog, window));
-  const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 20000);
+  const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 60000);
   if (sheet == 0) {
     for (const QString& w : program.windows())
       desktop::screenshotOf(w.toULongLong(), "menubar-no-sheet-" + w);

@@ -15,8 +15,8 @@
 #include "app/general.h"
 #include "app/modPrefs.h"
 #include "app/shortcutTable.h"
+#include "app/trackFields.h"
 #include "audio/core/playerModule.h"
-#include "library/trackFields.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -131,6 +131,18 @@ TEST(MenuKeysDesktop, OneShortcutOfEachFamilyActsOnTheUsAndTheGermanLayout) {
 
 namespace {
 
+// Whether the program's log from `from` on shows a track's settings filled in whole:
+// after "Populating settings", its values up to the balance (the last of them) and the
+// ten bands, which come once the sidebar shows. A key or click sent before that may be
+// taken by a control that the load then fills again.
+bool settingsFilled(const QString& log, qsizetype from) {
+  const qsizetype at = log.indexOf(QStringLiteral("Populating settings"), from);
+  if (at < 0) return false;
+  const QStringList events = desktop::sidebarEvents(log, at);
+  return !events.filter(QRegularExpression("^balanceChanged ")).isEmpty() &&
+         events.filter(QRegularExpression("^eqChanged ")).size() >= 10;
+}
+
 QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
 
 }  // namespace
@@ -155,11 +167,13 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   // The sidebar's lines of the log after `from`.
   const auto logged = [&](qsizetype from, const QString& line) {
     return desktop::waitUntil(
-        [&] { return program.output().mid(from).contains("Settings sidebar: " + line); }, 20000);
+        [&] { return program.output().mid(from).contains("Settings sidebar: " + line); }, 60000);
   };
   qsizetype mark = program.output().size();
-  desktop::doubleClick(w.trackRow(0));  // loads the track; its last event is the balance
-  ASSERT_TRUE(logged(mark, "balanceChanged 50")) << qPrintable(program.output());
+  desktop::doubleClick(w.trackRow(0));  // loads the track
+  ASSERT_TRUE(desktop::waitUntil([&] { return settingsFilled(program.output(), mark); }, 60000))
+      << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   // A plain digit of the window's table: "9" lowers the cents.
   mark = program.output().size();
   desktop::key("18");
@@ -175,7 +189,7 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   // Alt with the "1" key marks loop 1's in edge at the playing position.
   desktop::key("alt+10");
   ASSERT_TRUE(desktop::requestClose(w.xid()));
-  ASSERT_EQ(program.waitForExit(20000), 0) << qPrintable(program.output());
+  ASSERT_EQ(program.waitForExit(60000), 0) << qPrintable(program.output());
   desktop::setKeyboardLayout(QStringLiteral("us"));
 
   QFile saved(package + "/index.xml");

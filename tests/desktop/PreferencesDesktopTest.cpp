@@ -297,14 +297,15 @@ class OnMap : public QAbstractNativeEventFilter {
 // capture dialog is mapped, before the dialog has the keyboard focus (the preferences
 // window still has it, and no window manager gives it on): every key reaches the
 // dialog, none is lost or lands on another row. The first capture is pressed F1 and
-// F12 first, keys that cannot be shortcuts: each is refused with the dialog's words.
+// F12 first, keys that cannot be shortcuts: each reaches the dialog and is refused with
+// words that say so.
 // "OK" stores the eighteen new keys.
 TEST(PreferencesDesktop, EachShortcutTakesTheKeyPressedAsTheCaptureDialogIsMapped) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   fw::Window::setModalResponder({});  // real modal loops
   general::resetState();
   general::loadPrefs();
-  const QString refused = QStringLiteral("Key already in use... Try again...");
+  const QString refused = QStringLiteral("Cannot be a shortcut... Try again...");
   struct Capture {
     const shortcuts::Row* row;
     fw::PushButton frmPrefs::*button;

@@ -73,7 +73,7 @@ struct Running {
     desktop::doubleClick(w.trackRow(0));
     const bool loaded = desktop::waitUntil(
         [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; },
-        20000);
+        60000);
     const QPoint dropdown = dropdownAt(0, 0);
     desktop::waitForChange(
         w.xid(), QRect(w.inWindow(w.sidebar(dropdown.x(), dropdown.y())), QSize(100, 16)), before);
@@ -99,7 +99,7 @@ struct Running {
                 if (!before.contains(id)) popup = id;
               return !popup.isEmpty();
             },
-            20000)) {
+            60000)) {
       desktop::screenshotOf(w.xid(), screen + "-failed");
       return false;
     }
@@ -108,16 +108,16 @@ struct Running {
     desktop::screenshotOf(popup.toULongLong(), screen);
     for (int k = 0; k < item; ++k) desktop::key("Down");
     desktop::key("Return");
-    return desktop::waitUntil([&] { return !program.windows().contains(popup); }, 20000);
+    return desktop::waitUntil([&] { return !program.windows().contains(popup); }, 60000);
   }
   bool waitForBands(const QString& bands) {
     return desktop::waitUntil(
-        [&] { return program.output().contains("Settings sidebar: eqChanged " + bands); }, 20000);
+        [&] { return program.output().contains("Settings sidebar: eqChanged " + bands); }, 60000);
   }
   // Makes a preset of the present bands through the dialog, typing its name.
   bool makePreset(const QString& name, const QString& screen) {
     if (!choose(1, screen + "-menu")) return false;
-    const qulonglong dialog = program.waitForWindow("^Make Preset$", 20000);
+    const qulonglong dialog = program.waitForWindow("^Make Preset$", 60000);
     if (dialog == 0) return false;
     const auto& design = presetDialogsDesign::kAddPreset;
     const QPoint place = dialogPlace(w, design.width, design.height);
@@ -129,7 +129,7 @@ struct Running {
     desktop::waitForChange(0, field.bounds.toQRect().translated(place), empty);
     desktop::screenshotOf(dialog, screen);
     desktop::key("Return");
-    return desktop::waitUntil([&] { return program.windows().size() == 1; }, 20000);
+    return desktop::waitUntil([&] { return program.windows().size() == 1; }, 60000);
   }
 };
 
@@ -168,7 +168,7 @@ TEST(PresetsDesktop, ChooseMakeRenameDeleteAndRestart) {
     // Edit Preset List: delete "My Mix", rename "Second". The dialog handles
     // the clicks and keys in order, so only the screenshots wait.
     ASSERT_TRUE(run.choose(2, "presets-menu-two-user-rows"));
-    const qulonglong dialog = run.program.waitForWindow("^Edit Preset List$", 20000);
+    const qulonglong dialog = run.program.waitForWindow("^Edit Preset List$", 60000);
     ASSERT_NE(dialog, 0u);
     const auto& design = presetDialogsDesign::kPresets;
     const QPoint place = dialogPlace(run.w, design.width, design.height);

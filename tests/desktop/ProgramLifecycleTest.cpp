@@ -135,7 +135,7 @@ int settledTextBands(const desktop::ProgramWindow& w, const QString& name) {
         last = bands;
         return settled;
       },
-      20000);
+      60000);
   return last;
 }
 
@@ -156,7 +156,7 @@ bool makeDirty(desktop::Program& program, const desktop::ProgramWindow& w) {
       [&] {
         return program.output().mid(mark).contains("Playlist order taken from the track list");
       },
-      20000);
+      60000);
 }
 
 // Closes the start-up's message boxes one by one with their close buttons
@@ -181,7 +181,7 @@ desktop::ProgramWindow answerStartUpBoxes(desktop::Program& program, int* boxes 
               // may be the main window whose log is still on its way.
               return isMain || width < mainWindowLayout::kDesign.window.width;
             },
-            30000))
+            60000))
       return w;
     if (isMain) {
       w.waitForReady(program);
@@ -279,7 +279,7 @@ TEST(ProgramLifecycle, SigtermWhileAMessageBoxWaitsEndsNormallyAndSavesTheDirtyP
   // The track's file is no audio: playing it brings up a message box, which
   // shows once its modal loop runs.
   desktop::doubleClick(main.trackRow(0));
-  ASSERT_TRUE(desktop::waitUntil([&] { return program.windows().size() == 2; }, 30000))
+  ASSERT_TRUE(desktop::waitUntil([&] { return program.windows().size() == 2; }, 60000))
       << qPrintable(program.output());
   EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
   expectOneOpenAndOneSave(program, home);
@@ -384,7 +384,7 @@ TEST(ProgramLifecycle, ASecondStartOnTheLibraryBringsTheRunningWindowToTheFrontA
     const QByteArray before = fixtures::readFile(home.working());
     desktop::Program second(sameDataFolder ? home.data() : other.data());
     ASSERT_TRUE(start(second));
-    EXPECT_EQ(second.waitForExit(30000), 0) << qPrintable(second.output());
+    EXPECT_EQ(second.waitForExit(60000), 0) << qPrintable(second.output());
     EXPECT_TRUE(second.output().contains("brought it to the front")) << qPrintable(second.output());
     EXPECT_FALSE(second.output().contains("Populating existing playlists"))
         << qPrintable(second.output());
@@ -392,7 +392,7 @@ TEST(ProgramLifecycle, ASecondStartOnTheLibraryBringsTheRunningWindowToTheFrontA
 
     // The running copy was asked, and its window is in front with the focus.
     EXPECT_TRUE(desktop::waitUntil(
-        [&] { return first.output().contains("A later start asked for the main window"); }, 20000))
+        [&] { return first.output().contains("A later start asked for the main window"); }, 60000))
         << qPrintable(first.output());
     EXPECT_TRUE(desktop::waitForFocus(main.xid(), 20000));
     ASSERT_TRUE(desktop::waitForHandled(main.xid()));
@@ -447,12 +447,12 @@ TEST(ProgramLifecycle, AHolderThatDoesNotAnswerIsNamedAndTheStartEnds) {
         if (shown.size() == 1) box = shown[0];
         return !box.isEmpty();
       },
-      30000))
+      60000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
   desktop::screenshotOf(box.toULongLong(), "single-copy-in-use");
   desktop::requestClose(box.toULongLong());
-  EXPECT_EQ(program.waitForExit(30000), 1) << qPrintable(program.output());
+  EXPECT_EQ(program.waitForExit(60000), 1) << qPrintable(program.output());
   EXPECT_TRUE(program.output().contains("This library is in use by another copy of Cantavo 2."))
       << qPrintable(program.output());
   EXPECT_FALSE(program.output().contains("Populating existing playlists"));

@@ -64,12 +64,8 @@ QRect importYes() {
   QPushButton* yes = box.addButton("Yes", QMessageBox::ActionRole);
   box.addButton("No", QMessageBox::RejectRole)->setAutoDefault(false);
   yes->setAutoDefault(false);
-  box.show();
-  desktop::waitUntil([&] { return box.isVisible() && yes->isVisible(); });
-  desktop::waitForPaint(&box);
-  const QRect r(yes->mapTo(&box, QPoint(0, 0)), yes->size());
-  box.hide();
-  return r;
+  desktop::layOutOffScreen(&box);
+  return QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size());
 }
 
 class RepairsFromUse : public ::testing::Test {
@@ -148,27 +144,42 @@ class RepairsFromUse : public ::testing::Test {
     }
     return dialog;
   }
-  // File > Import Playlist: the question answered Yes with the pointer, `package` typed
-  // into the folder dialog; true once its tracks are listed.
-  bool importPackage(const QString& package, int tracks, const QString& screen) {
+  // File > Import Playlist: the question answered Yes with the pointer, then the name of
+  // the package `name` (in the program's working folder) typed into the folder dialog;
+  // true once its `tracks` tracks are listed.
+  bool importPackage(const QString& name, int tracks, const QString& screen) {
     const QString popup = openMenu("FileMenu");
-    if (popup.isEmpty()) return false;
+    if (popup.isEmpty()) return leftOpen("use-import-no-menu");
     QStringList before = program.windows();
     choose(popup, "fileImportPlaylist");
     const QString question = program.waitForNewWindow(before + QStringList{popup});
-    if (question.isEmpty() || !desktop::waitForHandled(question.toULongLong())) return false;
+    if (question.isEmpty() || !desktop::waitForHandled(question.toULongLong()))
+      return leftOpen("use-import-no-question");
     const QMap<QString, int> g = desktop::windowGeometry(question);
     before = program.windows();
     desktop::click(QPoint(g["X"], g["Y"]) + importYes().center());
     const QString dialog = dialogAfter(before);
-    if (dialog.isEmpty()) return false;
+    if (dialog.isEmpty()) return leftOpen("use-import-no-dialog");
+    desktop::FileNameField field(dialog.toULongLong());
+    // The folder read before the name is typed, and the package taken as it is typed.
+    if (!field.waitForEntries()) return leftOpen(screen + "-not-listed");
     desktop::screenshotOf(dialog.toULongLong(), screen);
-    if (!desktop::FileNameField(dialog.toULongLong()).type(package)) return false;
+    if (!field.type(name) || !field.waitForSelected()) return leftOpen(screen + "-not-taken");
+    desktop::screenshotOf(dialog.toULongLong(), screen + "-taken");
     const qsizetype from = mark();
-    if (!returnIn(dialog)) return false;
-    return desktop::waitUntil([&] { return desktop::filledTracks(logSince(from)) == tracks; },
-                              30000) &&
-           onlyTheMainWindow();
+    if (!returnIn(dialog)) return leftOpen(screen + "-list-open");
+    if (desktop::waitUntil([&] { return desktop::filledTracks(logSince(from)) == tracks; },
+                           30000) &&
+        onlyTheMainWindow()) {
+      return true;
+    }
+    return leftOpen(screen + "-not-imported");
+  }
+  // Screenshots of the program's windows as `name`-<window>; false.
+  bool leftOpen(const QString& name) {
+    for (const QString& window : program.windows())
+      desktop::screenshotOf(window.toULongLong(), name + "-" + window);
+    return false;
   }
   // Return in the file dialog `dialog` once what was typed is handled and the file name
   // field's completion list is closed: a Return the list takes never reaches the dialog.
@@ -215,6 +226,47 @@ TEST_F(RepairsFromUse, ATitleErasedInTheEditorIsKeptAndEscapeStillCancels) {
   EXPECT_FALSE(program.output().contains("Playing Track")) << "no press played a track";
 
   ASSERT_TRUE(closeProgram()) << qPrintable(program.output());
+  EXPECT_EQ(savedTitles(fixtures::readFile(saved())), (QStringList{"First", "Second", "Third"}));
+}
+
+// A key pressed after a press on the selected row, before the title editor opens, is the
+// list's: the edit is given up. Backspace asks the delete question (answered No) and
+// Space plays, and no editor opens behind either: Ctrl+C afterwards copies the row.
+TEST_F(RepairsFromUse, AKeyPressedBeforeTheTitleEditorOpensIsTheListsAndNoEditorFollows) {
+  ASSERT_TRUE(start()) << qPrintable(program.output());
+  // The row selected, pressed again (further away than a double-click reaches), and the
+  // key pressed at once: it arrives right behind the release, long before the editor's
+  // delay has passed.
+  const auto pressAgainThenKey = [&](int row, const QString& key) {
+    desktop::click(w.trackRow(row) + QPoint(-40, 0));
+    desktop::click(w.trackRow(row) + QPoint(40, 0));
+    return desktop::keyNow(key);
+  };
+  qsizetype from = mark();
+  const QStringList before = program.windows();
+  ASSERT_TRUE(pressAgainThenKey(0, "BackSpace"));
+  const QString question = dialogAfter(before);
+  ASSERT_FALSE(question.isEmpty()) << qPrintable(logSince(from));
+  EXPECT_TRUE(logged(from, "In-place edit given up for a key")) << qPrintable(logSince(from));
+  desktop::screenshotOf(question.toULongLong(), "use-key-before-editor-question");
+  desktop::key("Escape");  // No
+  ASSERT_TRUE(onlyTheMainWindow());
+  desktop::key("ctrl+c");
+  ASSERT_TRUE(logged(from, "Copied 1 track(s)")) << qPrintable(logSince(from));
+
+  from = mark();
+  ASSERT_TRUE(pressAgainThenKey(1, "space"));
+  ASSERT_TRUE(logged(from, "Playing Track")) << qPrintable(logSince(from));
+  EXPECT_TRUE(logged(from, "In-place edit given up for a key")) << qPrintable(logSince(from));
+  desktop::key("space");
+  ASSERT_TRUE(logged(from, "Stopping Track")) << qPrintable(logSince(from));
+  desktop::key("ctrl+c");
+  ASSERT_TRUE(logged(from, "Copied 1 track(s)")) << qPrintable(logSince(from));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "use-key-before-editor-no-editor");
+
+  ASSERT_TRUE(closeProgram()) << qPrintable(program.output());
+  EXPECT_FALSE(program.output().contains("Editing cell in place")) << qPrintable(program.output());
   EXPECT_EQ(savedTitles(fixtures::readFile(saved())), (QStringList{"First", "Second", "Third"}));
 }
 
@@ -310,6 +362,7 @@ TEST_F(RepairsFromUse, TempIsLeftEmptyAfterCopyImportPasteAndQuit) {
           .toUtf8()));
   ASSERT_TRUE(QDir().mkpath(other + "/Media"));
   ASSERT_EQ(fixtures::makeTone(other + "/Media/o1.wav", 2), "");
+  program.setWorkingFolder(home.path());  // the folder dialog opens beside the package
   ASSERT_TRUE(start()) << qPrintable(program.output());
   const auto tempEntries = [&] {
     return QDir(temp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -320,7 +373,8 @@ TEST_F(RepairsFromUse, TempIsLeftEmptyAfterCopyImportPasteAndQuit) {
   qsizetype from = mark();
   desktop::key("ctrl+c");
   ASSERT_TRUE(logged(from, "Copied 1 track(s)")) << qPrintable(logSince(from));
-  ASSERT_TRUE(importPackage(other, 1, "use-temp-import-dialog")) << qPrintable(program.output());
+  ASSERT_TRUE(importPackage("Other.cvpp", 1, "use-temp-import-dialog"))
+      << qPrintable(program.output());
   // The copied track's audio waits in Temp for the paste.
   ASSERT_EQ(tempEntries().size(), 1) << qPrintable(tempEntries().join(", "));
   EXPECT_TRUE(tempEntries().value(0).startsWith("clipboard-"));
@@ -352,44 +406,43 @@ TEST_F(RepairsFromUse, TempIsLeftEmptyAfterCopyImportPasteAndQuit) {
 
 // File > Export Playlist with a name typed without ".cvpp": the package gets the suffix
 // and imports back with the same tracks; a second export to the same name asks, and Yes
-// replaces the package.
-// Off until its import step waits for Qt's folder dialog to take the typed package:
-// with other desktop programs running beside it, that step failed about every other run.
-TEST_F(RepairsFromUse,
-       DISABLED_APackageExportedWithoutASuffixImportsBackAndASecondExportReplacesIt) {
+// replaces the package. The program works in the folder the package goes to, so that its
+// dialogs open there and take bare names: a whole path typed letter by letter opens and
+// closes the name field's completion list at each folder on the way, and a dialog that
+// loses the keyboard focus meanwhile keeps a folder of the path selected (Return then
+// opens that folder) or writes the selected names over what is being typed.
+TEST_F(RepairsFromUse, APackageExportedWithoutASuffixImportsBackAndASecondExportReplacesIt) {
   const QString out = home.path() + "/out";
   ASSERT_TRUE(QDir().mkpath(out));
+  program.setWorkingFolder(out);
   ASSERT_TRUE(start()) << qPrintable(program.output());
   const QStringList before = savedTracks(fixtures::readFile(saved()));
   ASSERT_EQ(before.size(), 3);
 
   const auto exportAs = [&](const QString& name, bool replacing) {
     const QString dialog = fileCommandDialog("FileExportPlaylist");
-    if (dialog.isEmpty()) return false;
-    desktop::screenshotOf(dialog.toULongLong(), replacing ? "use-export-again" : "use-export");
-    // The proposed name (selected) goes; the whole path is typed in its place.
+    if (dialog.isEmpty()) return leftOpen("use-export-no-dialog");
+    // The proposed name (selected) goes; the name is typed in its place.
     desktop::key("BackSpace");
     if (!desktop::waitForHandled(dialog.toULongLong())) return false;
     desktop::FileNameField field(dialog.toULongLong());
-    if (!field.type(out + "/" + name)) {
-      desktop::screenshotOf(dialog.toULongLong(), "use-export-not-named");
-      return false;
-    }
+    // The package there is listed: the completion list opens as the name is typed.
+    if (replacing && !field.waitForEntries()) return leftOpen("use-export-again-not-listed");
+    desktop::screenshotOf(dialog.toULongLong(), replacing ? "use-export-again" : "use-export");
+    if (!field.type(name)) return leftOpen("use-export-not-named");
     desktop::screenshotOf(dialog.toULongLong(),
                           replacing ? "use-export-again-named" : "use-export-named");
     const QStringList shown = program.windows();
     const qsizetype from = mark();
-    if (!returnIn(dialog)) return false;
+    if (!returnIn(dialog)) return leftOpen("use-export-list-open");
     if (replacing) {
       const QString question = dialogAfter(shown);
-      if (question.isEmpty()) return false;
+      if (question.isEmpty()) return leftOpen("use-export-not-asked");
       desktop::screenshotOf(question.toULongLong(), "use-export-replace-question");
       desktop::key("y");  // the box's key for Yes
     }
     if (logged(from, "Saving to playlist file:") && onlyTheMainWindow()) return true;
-    for (const QString& window : program.windows())
-      desktop::screenshotOf(window.toULongLong(), "use-export-left-open-" + window);
-    return false;
+    return leftOpen("use-export-left-open");
   };
   ASSERT_TRUE(exportAs("Set", false)) << qPrintable(program.output());
   EXPECT_FALSE(QFileInfo::exists(out + "/Set"));
@@ -406,7 +459,7 @@ TEST_F(RepairsFromUse,
             (QStringList{"First", "Second", "Third"}));
 
   // Imported back: the same tracks, their audio with them.
-  ASSERT_TRUE(importPackage(out + "/Set.cvpp", 3, "use-export-import-dialog"))
+  ASSERT_TRUE(importPackage("Set.cvpp", 3, "use-export-import-dialog"))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   desktop::screenshotOf(w.xid(), "use-export-imported-back");
@@ -425,6 +478,7 @@ TEST_F(RepairsFromUse, AddToPlaylistDuringASearchEndsTheSearch) {
   const QString added = home.path() + "/add/Fourth.wav";
   ASSERT_TRUE(QDir().mkpath(home.path() + "/add"));
   ASSERT_EQ(fixtures::makeTone(added, 1), "");
+  program.setWorkingFolder(home.path() + "/add");  // the file dialog opens beside the file
   ASSERT_TRUE(start()) << qPrintable(program.output());
   const auto& design = mainWindowLayout::kDesign;
   // Row 3's title cell shows text (more than its background's colour).
@@ -445,7 +499,9 @@ TEST_F(RepairsFromUse, AddToPlaylistDuringASearchEndsTheSearch) {
 
   const QString dialog = fileCommandDialog("FileOpen");
   ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
-  ASSERT_TRUE(desktop::FileNameField(dialog.toULongLong()).type(added));
+  desktop::FileNameField field(dialog.toULongLong());
+  ASSERT_TRUE(field.waitForEntries());
+  ASSERT_TRUE(field.type("Fourth.wav"));
   from = mark();
   ASSERT_TRUE(returnIn(dialog));
   // The field emptied (the program logs each change of it), and every row listed.

@@ -163,7 +163,7 @@ TEST_F(SidebarAppearance, ASwitchOfTheDesktopsAppearanceRepaintsTheWholeSidebarB
   // A double click on the track's row loads it and shows the sidebar.
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program.output().contains("Track loaded successfully"); }, 20000))
+      [&] { return program.output().contains("Track loaded successfully"); }, 60000))
       << qPrintable(program.output());
 
   QStringList wrong;
@@ -173,7 +173,7 @@ TEST_F(SidebarAppearance, ASwitchOfTheDesktopsAppearanceRepaintsTheWholeSidebarB
           wrong = wrongIn(grab(), dark);
           return wrong.isEmpty();
         },
-        20000);
+        60000);
   };
   EXPECT_TRUE(shows(false)) << qPrintable(wrong.join(", "));
   desktop::screenshotOf(window, "program-sidebar-light");

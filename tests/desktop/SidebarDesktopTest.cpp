@@ -19,15 +19,18 @@
 #include "sidebar/settingsPaneDesign.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -57,7 +60,7 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
   ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
   const auto waitFor = [&](const QString& line, int count = 1) {
     return desktop::waitUntil(
-        [&] { return program.output().count("Settings sidebar: " + line) >= count; }, 20000);
+        [&] { return program.output().count("Settings sidebar: " + line) >= count; }, 60000);
   };
 
   // Loading the track fills the sidebar from its stored values: the switches,
@@ -72,7 +75,7 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
         return loaded.contains("balanceChanged 50") &&
                loaded.filter(QRegularExpression("^eqChanged")).size() >= 10;
       },
-      20000))
+      60000))
       << qPrintable(program.output());
   // The sidebar the load opened, laid out and painted before the pointer acts on it.
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
@@ -130,6 +133,103 @@ struct Files : PlaylistFixture {
   using PlaylistFixture::track;
   using PlaylistFixture::writeFile;
 };
+
+// The main window in this process with its sidebar on, 1016 × 570: the sidebar scrolls.
+frmNewMain& openWithSidebar(QTemporaryDir& dir) {
+  if (!FileTypes::Any()) FileTypes::Initialize();
+  const QString lib = dir.path() + "/Library";
+  QDir().mkpath(lib + "/A.cvpp/Media");
+  Files::writeFile(lib + "/A.cvpp/index.xml",
+                   Files::playlistXml("Alpha", {Files::track("t1")}).toUtf8());
+  Files::writeFile(lib + "/index", "A.cvpp\n");
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+  general::boolFirstRun = true;
+  general::boolDirty = false;
+  frmNewMain& w = frmNewMain::instance();
+  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  w.setBounds(w.Left(), w.Top(), 1016, 570);
+  desktop::showActive(w.widget());
+  w.enableSettings();
+  w.doResized();
+  return w;
+}
+
+// The part of the sidebar (its own coordinates) that the holder shows.
+QRect sidebarShown(const frmNewMain& w) {
+  return QRect(0, w.settingsHolder.Top() - w.SettingsSidebar.Top(), w.SettingsSidebar.Width(),
+               w.settingsHolder.Height());
+}
+
+}  // namespace
+
+// One wheel notch scrolls the sidebar by the desktop's lines per notch: from the top, Loop 5's
+// panel comes into view within 15 notches of a real wheel.
+TEST(SidebarScrolling, TheWheelReachesLoop5WithinFifteenNotches) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  frmNewMain& w = openWithSidebar(dir);
+  ASSERT_GT(w.settingsScroller.max(), 0) << "the sidebar does not scroll at this size";
+  fw::Control* loop5 = w.SettingsSidebar.control("canHeadingLoop5");
+  ASSERT_NE(loop5, nullptr);
+  const QRect heading(loop5->Left(), loop5->Top(), loop5->Width(), loop5->Height());
+  ASSERT_FALSE(sidebarShown(w).contains(heading)) << "Loop 5 shows already";
+  const QPoint over = desktop::globalPos(w.settingsHolder.widget(), QPoint(120, 200));
+  int notches = 0;
+  while (!sidebarShown(w).contains(heading) && notches < 30) {
+    const int before = static_cast<int>(w.settingsScroller.value());
+    desktop::wheel(over, -1);
+    ++notches;
+    ASSERT_TRUE(desktop::waitUntil([&] { return w.settingsScroller.value() != before; }))
+        << "notch " << notches << " did not scroll";
+  }
+  desktop::screenshot(w.widget(), "sidebar-wheel-loop5");
+  EXPECT_TRUE(sidebarShown(w).contains(heading));
+  EXPECT_LE(notches, 15);
+  // And back up: the top again.
+  desktop::wheel(over, notches + 1);
+  EXPECT_TRUE(desktop::waitUntil([&] { return w.settingsScroller.value() == 0; }));
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Tab moves the keyboard focus through the sidebar's controls: each one that takes it is
+// scrolled into view, so Space never acts on a control out of sight.
+TEST(SidebarScrolling, TabKeepsTheFocusedControlInView) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  frmNewMain& w = openWithSidebar(dir);
+  QWidget* sidebar = w.SettingsSidebar.widget();
+  // The tempo box first: a control at the sidebar's top.
+  const fw::design::Rect tempo = settingsPaneDesign::selectTempo.place.bounds;
+  desktop::click(desktop::globalPos(sidebar, QPoint(tempo.left + 31, tempo.top + 9)));
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return QApplication::focusWidget() != nullptr &&
+           sidebar->isAncestorOf(QApplication::focusWidget());
+  }));
+  int inSidebar = 0, scrolled = 0;
+  for (int press = 0; press < 40; ++press) {
+    QWidget* before = QApplication::focusWidget();
+    const int top = w.SettingsSidebar.Top();
+    desktop::key("Tab");
+    ASSERT_TRUE(desktop::waitUntil([&] { return QApplication::focusWidget() != before; }))
+        << "Tab " << press;
+    QWidget* now = QApplication::focusWidget();
+    if (now == nullptr || !sidebar->isAncestorOf(now)) continue;
+    ++inSidebar;
+    if (w.SettingsSidebar.Top() != top) ++scrolled;
+    const QRect r(now->mapTo(sidebar, QPoint(0, 0)), now->size());
+    EXPECT_TRUE(sidebarShown(w).contains(r))
+        << "Tab " << press << ": " << qPrintable(now->objectName()) << " at " << r.y() << " of "
+        << sidebarShown(w).y() << "…" << sidebarShown(w).bottom();
+  }
+  desktop::screenshot(w.widget(), "sidebar-tab-in-view");
+  EXPECT_GT(inSidebar, 10);
+  EXPECT_GT(scrolled, 0) << "no control out of view took the focus";
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
 
 QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
 
@@ -289,4 +389,102 @@ TEST(SidebarLooks, WholeSidebarInAllFourPalettes) {
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
     EXPECT_TRUE(QFileInfo::exists(desktop::screensFolder() + "/sidebar-dark-inactive-2x.png"));
   }
+}
+
+namespace {
+
+bool near(QRgb pixel, const QColor& colour) {
+  return std::abs(qRed(pixel) - colour.red()) <= 48 &&
+         std::abs(qGreen(pixel) - colour.green()) <= 48 &&
+         std::abs(qBlue(pixel) - colour.blue()) <= 48;
+}
+
+// The longest run of pixels unlike the ground `ground` down any one column of `r` in
+// `image`: a caret is a line as tall as the line of text (Qt draws it inverting what lies
+// beneath), taller than any stroke of a digit or "%".
+int tallestLine(const QImage& image, const QRect& r, const QColor& ground) {
+  int tallest = 0;
+  for (int x = r.left(); x <= r.right(); ++x) {
+    int run = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      run = near(image.pixel(x, y), ground) ? 0 : run + 1;
+      tallest = std::max(tallest, run);
+    }
+  }
+  return tallest;
+}
+
+// Runs `test` again in a child process at QT_SCALE_FACTOR=2, from the 1x run.
+void runAt2x(const char* test) {
+  if (!qEnvironmentVariableIsEmpty("CANTAVO_SIDEBAR_CHILD")) return;
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_SCALE_FACTOR", "2");
+  env.insert("CANTAVO_SIDEBAR_CHILD", "1");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + test});
+  ASSERT_TRUE(child.waitForFinished(300000));
+  EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+}  // namespace
+
+// A value box typed into and left (Return, then Tab) draws its number without a caret, in
+// both appearances, at 1x and (in a child run) 2x: only the box with the focus shows one.
+TEST(SidebarLooks, ValueBoxesLeftByTheFocusShowNoCaret) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  frmNewMain& w = openWithSidebar(dir);
+  const int scale = w.widget()->devicePixelRatioF() == 1.0 ? 1 : 2;
+  SettingsPane& pane = w.SettingsSidebar;
+  struct Box {
+    selectText& box;
+    const fw::design::Place& place;
+    const char* typed;
+    const char* leave;
+    const char* shows;
+  };
+  const Box boxes[] = {
+      {pane.selectSemi(), settingsPaneDesign::selectSemi.place, "3", "Return", "+3"},
+      {pane.selectTempo(), settingsPaneDesign::selectTempo.place, "136", "Tab", "136%"}};
+  for (const bool dark : {false, true}) {
+    fw::followAppearance(dark);
+    general::boolIsDarkMode = dark;
+    w.setTheme(1);
+    for (const Box& b : boxes) {
+      QLineEdit* field = b.box.TextField1().lineEdit();
+      const fw::design::Rect r = b.place.bounds;
+      // X takes device pixels: at 2x, twice the window's points (the screen's origin is 0, 0).
+      desktop::click(desktop::globalPos(pane.widget(), QPoint(r.left + 31, r.top + 9)) * scale);
+      ASSERT_TRUE(desktop::waitUntil([&] { return field->hasFocus(); })) << b.shows;
+      desktop::key("ctrl+a");
+      desktop::type(b.typed);
+      desktop::key(b.leave);
+      ASSERT_TRUE(desktop::waitUntil([&] { return !field->hasFocus(); })) << b.shows;
+      ASSERT_EQ(field->text(), b.shows);
+    }
+    ASSERT_TRUE(desktop::waitForHandled(w.widget()->winId()));
+    const QString name =
+        QString("sidebar-value-boxes-left-%1-%2x").arg(dark ? "dark" : "light").arg(scale);
+    const QImage shot = desktop::screenshot(w.widget(), name);
+    for (const Box& b : boxes) {
+      SCOPED_TRACE(b.shows);
+      QLineEdit* field = b.box.TextField1().lineEdit();
+      const QRect inWindow(field->mapTo(w.widget(), QPoint(0, 0)), field->size());
+      const QRect px(inWindow.topLeft() * scale, inWindow.size() * scale);
+      ASSERT_TRUE(shot.rect().contains(px)) << qPrintable(name);
+      const QColor ground = field->palette().color(QPalette::Base);
+      // The number shows (pixels unlike the field's ground), and no caret beside it.
+      int inked = 0;
+      for (int y = px.top(); y <= px.bottom(); ++y)
+        for (int x = px.left(); x <= px.right(); ++x) inked += !near(shot.pixel(x, y), ground);
+      EXPECT_GT(inked, 8 * scale * scale) << qPrintable(name);
+      EXPECT_LT(tallestLine(shot, px, ground), 11 * scale) << qPrintable(name);
+    }
+  }
+  fw::followAppearance(false);
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (scale == 1) runAt2x("SidebarLooks.ValueBoxesLeftByTheFocusShowNoCaret");
 }

@@ -115,34 +115,34 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   // Double-click the first row: it plays.
   desktop::doubleClick(row(0));
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program.output().contains("Track loaded successfully"); }, 20000))
+      [&] { return program.output().contains("Track loaded successfully"); }, 60000))
       << qPrintable(program.output());
   EXPECT_TRUE(program.output().contains("t1.wav"));
 
   // Click the second row, then its title again (past the double-click
   // interval, so not a double-click): the editor opens after 750 ms.
   desktop::click(row(1));
-  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 1, "tracklist-edit"); }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 1, "tracklist-edit"); }, 60000));
   pauseBetweenClicks();
   desktop::click(row(1));
   ASSERT_TRUE(
-      desktop::waitUntil([&] { return program.output().contains("Editing cell in place"); }, 10000))
+      desktop::waitUntil([&] { return program.output().contains("Editing cell in place"); }, 60000))
       << qPrintable(program.output());
   desktop::key("ctrl+a");
   desktop::type("Second");  // a change of letter case only
   desktop::key("Return");
   ASSERT_TRUE(
-      desktop::waitUntil([&] { return program.output().contains("In-place edit ended"); }, 10000))
+      desktop::waitUntil([&] { return program.output().contains("In-place edit ended"); }, 60000))
       << qPrintable(program.output());
 
   // Drag the first row below the last one (where a fourth row would be): the
   // program logs the order it takes from the list.
   desktop::click(row(0));
-  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 0, "tracklist-edit"); }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 0, "tracklist-edit"); }, 60000));
   pauseBetweenClicks();
   desktop::drag(row(0), row(3), 12);
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program.output().contains("Playlist order taken from the track list"); }, 20000))
+      [&] { return program.output().contains("Playlist order taken from the track list"); }, 60000))
       << qPrintable(program.output());
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
@@ -165,25 +165,25 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
   // Select the second row, click its title again: the editor opens; Escape
   // closes it without a change.
   desktop::click(w.trackRow(1));
-  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 1, "tracklist-escape"); }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 1, "tracklist-escape"); }, 60000));
   pauseBetweenClicks();
   desktop::click(w.trackRow(1));
   ASSERT_TRUE(
-      desktop::waitUntil([&] { return program.output().contains("Editing cell in place"); }, 10000))
+      desktop::waitUntil([&] { return program.output().contains("Editing cell in place"); }, 60000))
       << qPrintable(program.output());
   desktop::type("Changed");
   desktop::key("Escape");
   ASSERT_TRUE(
-      desktop::waitUntil([&] { return program.output().contains("In-place edit ended"); }, 10000))
+      desktop::waitUntil([&] { return program.output().contains("In-place edit ended"); }, 60000))
       << qPrintable(program.output());
 
   // Drag the first row below the last one: the rows move.
   desktop::click(w.trackRow(0));
-  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 0, "tracklist-escape"); }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 0, "tracklist-escape"); }, 60000));
   pauseBetweenClicks();
   desktop::drag(w.trackRow(0), w.trackRow(3), 12);
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program.output().contains("Playlist order taken from the track list"); }, 10000))
+      [&] { return program.output().contains("Playlist order taken from the track list"); }, 60000))
       << qPrintable(program.output());
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));

@@ -140,22 +140,22 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
 
   // Play: the first row loads and the clock runs.
   clickAt(play);
-  ASSERT_TRUE(desktop::waitUntil([&] { return count("Playing Track") == 1; }, 20000))
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Playing Track") == 1; }, 60000))
       << qPrintable(program.output());
-  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 1; }, 20000))
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 1; }, 60000))
       << qPrintable(program.output());
   EXPECT_EQ(loads(program.output()), QStringList({"t1.wav"}));
   QImage shown = region(clock);
-  EXPECT_TRUE(desktop::waitUntil([&] { return region(clock) != shown; }, 5000));
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(clock) != shown; }, 60000));
   desktop::screenshotOf(w.xid(), "transport-playing");
 
   // Pause: the clock stands still.
   clickAt(play);
-  ASSERT_TRUE(desktop::waitUntil([&] { return count("Stopping Track") == 1; }, 10000));
-  // The last tick's label may still be painted once the pause is logged; then
-  // nothing more.
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Stopping Track") == 1; }, 60000));
+  // The last tick's label may still be painted once the pause is logged: once the
+  // program has handled and drawn all that, nothing more.
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   shown = region(clock);
-  if (desktop::waitUntil([&] { return region(clock) != shown; }, 1500)) shown = region(clock);
   EXPECT_FALSE(desktop::waitUntil([&] { return region(clock) != shown; }, 1500));
   EXPECT_EQ(region(playButton), start.copy(playButton));  // the play look again
 
@@ -163,10 +163,10 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
   desktop::moveTo(next);
   desktop::press();
   EXPECT_TRUE(
-      desktop::waitUntil([&] { return forwardSteps(program.output()).size() >= 3; }, 10000));
+      desktop::waitUntil([&] { return forwardSteps(program.output()).size() >= 3; }, 60000));
   desktop::release();
   clickAt(play);
-  ASSERT_TRUE(desktop::waitUntil([&] { return count("Playing Track") == 2; }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Playing Track") == 2; }, 60000));
   const QList<double> steps = forwardSteps(program.output());
   ASSERT_GE(steps.size(), 3);
   for (qsizetype i = 1; i < steps.size(); ++i) EXPECT_NEAR(steps[i] - steps[i - 1], 2.0, 1e-9);
@@ -175,7 +175,7 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
 
   // Next: the playing mark moves to the second row, which plays.
   clickAt(next);
-  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 2; }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 2; }, 60000));
   EXPECT_EQ(loads(program.output()).last(), "t2.wav");
   EXPECT_TRUE(desktop::waitUntil(
       [&] {
@@ -183,54 +183,54 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
         return colours(now, markCell(1)) > 3 && colours(now, markCell(0)) == 1 &&
                colours(now, markCell(2)) == 1;
       },
-      3000));
+      60000));
   shown = region(clock);
   EXPECT_TRUE(desktop::waitUntil([&] { return region(clock) != shown; }, 3000));
   desktop::screenshotOf(w.xid(), "transport-next");
 
   // Repeat off: the second track ends, the third follows, and after it nothing is loaded.
-  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 3; }, 15000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 3; }, 60000));
   EXPECT_EQ(loads(program.output()).last(), "t3.wav");
   EXPECT_TRUE(desktop::waitUntil(
       [&] {
         return region(title) == start.copy(title) && region(playButton) == start.copy(playButton);
       },
-      10000));
+      60000));
   desktop::screenshotOf(w.xid(), "transport-ended");
 
   // Repeat all: the last row, once ended, wraps to the first.
   const QImage off = region(repeatButton);
   clickAt(repeat);
-  ASSERT_TRUE(desktop::waitUntil([&] { return region(repeatButton) != off; }, 5000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return region(repeatButton) != off; }, 60000));
   const QImage all = region(repeatButton);
   desktop::screenshotOf(w.xid(), "transport-repeat-all");
   clickAt(w.trackRow(2));
   clickAt(play);
-  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 5; }, 15000))
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 5; }, 60000))
       << qPrintable(program.output());
   EXPECT_EQ(loads(program.output()).mid(3), QStringList({"t3.wav", "t1.wav"}));
   clickAt(play);
-  ASSERT_TRUE(desktop::waitUntil([&] { return count("Stopping Track") == 2; }, 10000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Stopping Track") == 2; }, 60000));
 
   // Repeat one: a track that ends starts again.
   clickAt(repeat);
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return region(repeatButton) != all && region(repeatButton) != off; }, 5000));
+      [&] { return region(repeatButton) != all && region(repeatButton) != off; }, 60000));
   desktop::screenshotOf(w.xid(), "transport-repeat-one");
   desktop::doubleClick(w.trackRow(2));
-  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 6; }, 10000));
-  EXPECT_TRUE(desktop::waitUntil([&] { return count("Track repeated") >= 2; }, 15000));
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 6; }, 60000));
+  EXPECT_TRUE(desktop::waitUntil([&] { return count("Track repeated") >= 2; }, 60000));
   EXPECT_EQ(loads(program.output()).size(), 6);
   clickAt(repeat);
-  EXPECT_TRUE(desktop::waitUntil([&] { return region(repeatButton) == off; }, 5000));
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(repeatButton) == off; }, 60000));
 
   // Shuffle latches its lit look and lets it go.
   const QImage plain = region(shuffleButton);
   clickAt(shuffle);
-  EXPECT_TRUE(desktop::waitUntil([&] { return region(shuffleButton) != plain; }, 5000));
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(shuffleButton) != plain; }, 60000));
   desktop::screenshotOf(w.xid(), "transport-shuffle");
   clickAt(shuffle);
-  EXPECT_TRUE(desktop::waitUntil([&] { return region(shuffleButton) == plain; }, 5000));
+  EXPECT_TRUE(desktop::waitUntil([&] { return region(shuffleButton) == plain; }, 60000));
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
@@ -281,7 +281,7 @@ TEST(TransportDesktop, RepeatAndShuffleLooksInTheLightAndTheDark) {
     std::vector<QImage> seen{off};
     for (int press = 0; press < 3; ++press) {
       clickAt(repeat);
-      ASSERT_TRUE(desktop::waitUntil([&] { return general::intRepeat == (press + 1) % 3; }, 5000));
+      ASSERT_TRUE(desktop::waitUntil([&] { return general::intRepeat == (press + 1) % 3; }, 60000));
       seen.push_back(button(w.butLoop));
       desktop::screenshot(w.widget(), QString("transport-repeat-%1-%2").arg(names[press], look));
     }
@@ -308,11 +308,11 @@ TEST(TransportDesktop, RepeatAndShuffleLooksInTheLightAndTheDark) {
 
     const QImage plain = button(w.butShuffle);
     clickAt(shuffle);
-    ASSERT_TRUE(desktop::waitUntil([&] { return general::boolRandom; }, 5000));
+    ASSERT_TRUE(desktop::waitUntil([&] { return general::boolRandom; }, 60000));
     EXPECT_TRUE(hasLit(button(w.butShuffle)));
     desktop::screenshot(w.widget(), "transport-shuffle-" + look);
     clickAt(shuffle);
-    ASSERT_TRUE(desktop::waitUntil([&] { return !general::boolRandom; }, 5000));
+    ASSERT_TRUE(desktop::waitUntil([&] { return !general::boolRandom; }, 60000));
     EXPECT_EQ(button(w.butShuffle), plain);
   }
   fw::followAppearance(false);

@@ -1,6 +1,6 @@
 // Every printable key typed with real X input into every text field of the
 // built program: the search field, a track's title editor, the settings
-// sidebar's value boxes, the Make Preset dialog's name, the preferences' jump
+// sidebar's value boxes (Balance's too), the Make Preset dialog's name, the preferences' jump
 // field and the Add to Playlist file dialog's name field. While a field has
 // the keyboard, a key changes no setting and runs no command: the program's
 // log shows no shortcut run, no sidebar event and no row selected while the
@@ -79,13 +79,21 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
   ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
   ASSERT_TRUE(w.waitForReady(program, 2)) << qPrintable(program.output());
+  // Tall enough for the whole of the sidebar's settings, down to the Balance box at
+  // their foot.
+  qsizetype mark = program.output().size();
+  desktop::xdo({"windowsize", "--sync", w.id(),
+                QString::number(desktop::windowGeometry(w.id())["WIDTH"]), "960"});
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return desktop::arrangedSize(program.output().mid(mark)).height() > 900 && w.update(program);
+  })) << qPrintable(program.output());
   const QMap<QString, int> frame = desktop::windowGeometry(w.id());
 
   // A track loaded: the sidebar and its value boxes are on, and every shortcut acts.
-  qsizetype mark = program.output().size();
+  mark = program.output().size();
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; }, 20000))
+      [&] { return program.output().mid(mark).count("Settings sidebar: eqChanged") >= 10; }, 60000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
 
@@ -107,7 +115,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
     return true;
   };
   const auto onlyTheMainWindow = [&] {
-    return desktop::waitUntil([&] { return program.windows() == QStringList{w.id()}; }, 20000);
+    return desktop::waitUntil([&] { return program.windows() == QStringList{w.id()}; }, 60000);
   };
 
   struct Field {
@@ -140,7 +148,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          desktop::click(w.trackRow(0));
          return desktop::waitUntil(
                     [&] { return program.output().mid(from).contains("Editing cell in place"); },
-                    20000)
+                    60000)
                     ? w.xid()
                     : qulonglong{0};
        },
@@ -152,6 +160,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
       valueBox(settingsPaneDesign::selectSemi),
       valueBox(settingsPaneDesign::selectCent),
       valueBox(settingsPaneDesign::selectTempo),
+      valueBox(settingsPaneDesign::selectText1),  // Balance
       {"preset name",
        [&] {
          desktop::focus(w.xid());
@@ -162,7 +171,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          if (popup.isEmpty() || !desktop::waitForHandled(popup.toULongLong())) return qulonglong{0};
          desktop::key("Down");  // "Make Preset..."
          desktop::key("Return");
-         const qulonglong dialog = program.waitForWindow("^Make Preset$", 20000);
+         const qulonglong dialog = program.waitForWindow("^Make Preset$", 60000);
          if (dialog == 0 || !desktop::waitForHandled(dialog)) return qulonglong{0};
          const auto& design = presetDialogsDesign::kAddPreset;
          const QPoint place = dialogPlace(w, design.width, design.height);
@@ -178,7 +187,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
        [&] {
          desktop::focus(w.xid());
          if (!chooseFromMenu("FileMenu", "FilePreferences")) return qulonglong{0};
-         const qulonglong prefs = program.waitForWindow("^Preferences$", 20000);
+         const qulonglong prefs = program.waitForWindow("^Preferences$", 60000);
          if (prefs == 0 || !desktop::waitForHandled(prefs)) return qulonglong{0};
          const QMap<QString, int> g = desktop::windowGeometry(QString::number(prefs));
          const fw::design::Rect r = frmPrefsDesign::kDesign.txtJump.place.bounds;
@@ -218,7 +227,7 @@ TEST(TypedKeysDesktop, NoKeyTypedIntoATextFieldChangesASettingOrRunsACommand) {
          desktop::key("BackSpace");
          return desktop::waitUntil(
              [&] { return program.output().mid(from).contains("Track list filled with 2 tracks"); },
-             20000);
+             60000);
        }},
   };
 

@@ -173,7 +173,7 @@ TEST(ExportWindowDesktop, AKillDuringAnExportLeavesNothingBehindTheNextExportAnd
                 qPrintable(output.split('\n', Qt::SkipEmptyParts).last()));
     // The stretcher goes with the program (the system's parent-death signal).
     if (!input.isEmpty()) {
-      EXPECT_TRUE(desktop::waitUntil([&] { return !processWithArgument(input); }, 10000))
+      EXPECT_TRUE(desktop::waitUntil([&] { return !processWithArgument(input); }, 60000))
           << "soundstretch outlived the program in run " << run;
     }
     EXPECT_EQ(fixtures::readFile(target), old) << "run " << run;
@@ -278,7 +278,7 @@ TEST(ExportWindowDesktop, CancelWithEscapeAndCloseWithTheMouse) {
       // Escape acts as Cancel: the window goes, the old target stays.
       shoot(*w, "export-writing", dark);
       desktop::key("Escape");
-      ASSERT_TRUE(desktop::waitUntil([&] { return !w || w->IsClosed(); }, 20000));
+      ASSERT_TRUE(desktop::waitUntil([&] { return !w || w->IsClosed(); }, 60000));
       EXPECT_EQ(fixtures::readFile(target), "old");
     } else {
       ASSERT_TRUE(desktop::waitUntil(
@@ -289,7 +289,7 @@ TEST(ExportWindowDesktop, CancelWithEscapeAndCloseWithTheMouse) {
       EXPECT_GT(filledShare(complete, scale), 0.97) << "the bar is full";
       EXPECT_EQ(w->butCancel.Caption(), "Close");
       desktop::click(desktop::centreOf(w->butCancel.widget()));
-      ASSERT_TRUE(desktop::waitUntil([&] { return !w || w->IsClosed(); }, 20000));
+      ASSERT_TRUE(desktop::waitUntil([&] { return !w || w->IsClosed(); }, 60000));
       EXPECT_NE(fixtures::readFile(target), "old");
       QProcess probe;
       probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of",

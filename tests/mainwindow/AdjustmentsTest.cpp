@@ -4,7 +4,7 @@
 #include "TransportWindow.h"
 #include "app/generalEQPresets.h"
 #include "app/shortcutTable.h"
-#include "library/trackFields.h"
+#include "app/trackFields.h"
 
 #include <cmath>
 

@@ -251,9 +251,50 @@ TEST(PaneLayout, SplitterDragAndResize) {
   EXPECT_EQ(paneLayout::splitterLimits(600, 600), 496);
 }
 
+// A wheel notch scrolls the sidebar by the desktop's lines per notch, a line a row of
+// captions; a touchpad's pixels are followed as they come.
+TEST(PaneLayout, TheWheelScrollsTheSidebarByLinesAndFollowsATouchpadsPixels) {
+  struct Case {
+    int pixels;
+    double lines;
+    int scrolled;
+  };
+  const Case cases[] = {
+      {0, 3, 60},                // one notch down with three lines per notch
+      {0, -3, -60},              // up
+      {0, 0.75, 15},             // a quarter notch of a fine wheel
+      {0, 0, 0},     {7, 3, 7},  // a touchpad gives both: its pixels count
+      {-2, 0, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EXPECT_EQ(paneLayout::wheelScroll(c.pixels, c.lines), c.scrolled);
+  }
+}
+
+// A control that takes the focus is scrolled into the holder's view, with 4 points to spare.
+TEST(PaneLayout, AFocusedControlIsScrolledIntoView) {
+  struct Case {
+    int top, bottom;
+    int scrolled;
+  };
+  const Case cases[] = {
+      {100, 120, 0},    // shows already
+      {38, 60, 0},      // at the top, with room
+      {20, 40, -18},    // above the view: up
+      {580, 600, 4},    // at the bottom: down, the spare
+      {900, 920, 324},  // far below
+      {100, 700, 62},   // taller than the view: its top shows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    EXPECT_EQ(paneLayout::scrollToShow(c.top, c.bottom, 34, 600), c.scrolled);
+  }
+}
+
 TEST(PaneLayout, SidebarScrolling) {
   const auto range = paneLayout::sidebarScrollerRange(503);
-  EXPECT_EQ(paneLayout::scrolledValue(range, 3 * paneLayout::wheelStep), 12);
+  EXPECT_EQ(paneLayout::scrolledValue(range, 12), 12);
   EXPECT_EQ(paneLayout::scrolledValue(range, -40), 0);
   EXPECT_EQ(paneLayout::scrolledValue(range, 10000), 525);
   EXPECT_EQ(paneLayout::sidebarTop(0), 41);

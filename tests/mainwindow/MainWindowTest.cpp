@@ -383,6 +383,10 @@ TEST_F(MainWindow, TheDeferredStepOpensTheUpgradeWizardOnlyForTheOlderLibrary) {
     EXPECT_FALSE(w.tmrInit.IsRunning());  // once only
     EXPECT_TRUE(general::tempFolder().Exists());
     EXPECT_EQ(frmLibUpdate::instance().Visible(), c.wizard);
+    // The wizard runs the main window's upgrade, which shows the completion notice.
+    if (c.wizard) {
+      EXPECT_TRUE(frmLibUpdate::instance().upgrade);
+    }
     frmLibUpdate::instance().Hide();
   }
   EXPECT_TRUE(shown.size() == 1);  // only the opening's key warning
@@ -618,15 +622,14 @@ TEST_F(MainWindow, PaneLayoutPlacesTheControls) {
     EXPECT_EQ(w.lineSidebar.X1(), 247);
     EXPECT_EQ(w.lineSidebar.Y2(), 42 + c.listHeight - 2);
   }
-  // The wheel scrolls the sidebar by 4 points a step, within its range; a
-  // resize puts it back at its top.
+  // The sidebar scrolls within its range; a resize puts it back at its top.
   w.enableSettings();
   w.intKeepBar = 194;
   w.setBounds(w.Left(), w.Top(), 1016, 570);
   w.doResized();
-  EXPECT_TRUE(w.SettingsSidebar_MouseWheel(0, 0, 0, 10));
+  w.doScrollSettings(40, true);
   EXPECT_EQ(w.SettingsSidebar.Top(), 41 - 40);
-  w.SettingsSidebar_MouseWheel(0, 0, 0, 1000);
+  w.doScrollSettings(10000, true);
   EXPECT_EQ(w.settingsScroller.value(), 525);
   EXPECT_EQ(w.SettingsSidebar.Top(), 41 - 525);
   w.doResized();

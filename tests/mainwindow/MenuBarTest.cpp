@@ -1,8 +1,8 @@
 // The menu bar in the real main window: its items as built, the bound commands and what
 // each one reaches, the menu refresh, the whole-bar switch and the hidden menus.
 #include "TransportWindow.h"
+#include "app/trackFields.h"
 #include "library/menuState.h"
-#include "library/trackFields.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/MenuBar.h"
 #include "testDialogs.h"

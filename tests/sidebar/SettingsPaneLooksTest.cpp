@@ -360,4 +360,32 @@ TEST(SettingsPaneLooks, EachPaletteReachesEveryControl) {
   }
 }
 
+// The preset dropdown caches its rendered look as the buttons do: a palette applied as the
+// window loses or regains the focus shows at the next paint, without the pointer passing.
+TEST(SettingsPaneLooks, ThePresetDropdownPaintsThePaletteJustApplied) {
+  const auto apply = [](Pane& pane, bool focused) {
+    for (const windowPalettes::SidebarColour& c :
+         windowPalettes::windowPalette(focused, true).SettingsSidebar) {
+      pane.pane.setThemeColour(QString::fromLatin1(c.name), c.colour);
+    }
+  };
+  const auto dropdown = [](Pane& pane) {
+    return render(static_cast<fw::Canvas&>(pane.at("presetDropdown")), 1);
+  };
+  // As a pane that has only ever had each palette paints it.
+  std::map<bool, QImage> fresh;
+  for (const bool focused : {true, false}) {
+    Pane only;
+    apply(only, focused);
+    fresh[focused] = dropdown(only);
+  }
+  ASSERT_NE(fresh[true], fresh[false]);
+  Pane p;
+  for (const bool focused : {true, false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "inactive");
+    apply(p, focused);
+    EXPECT_EQ(dropdown(p), fresh[focused]);
+  }
+}
+
 }  // namespace

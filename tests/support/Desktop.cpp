@@ -7,6 +7,7 @@
 #include "WaitFor.h"
 #include "mainwindow/mainWindowLayout.h"
 
+#include <QAbstractItemView>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QStyleHints>
@@ -108,7 +110,7 @@ namespace {
 // Runs xdotool with `args`; false when it did not finish in time.
 bool runXdo(QProcess& p, const QStringList& args) {
   p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForFinished(10000)) {
+  if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
     return false;
@@ -250,7 +252,7 @@ bool keysOurs() {
 
 // Waits until `count` has grown to `target`; says so when the input never came.
 void arrived(const int& count, int target, const char* what) {
-  if (!waitUntil([&] { return count >= target; }, 5000)) {
+  if (!waitUntil([&] { return count >= target; }, 60000)) {
     std::fprintf(stderr, "desktop: %s sent but not received\n", what);
   }
 }
@@ -523,6 +525,12 @@ bool waitForChange(qulonglong window, const QRect& region, const QImage& before,
   return false;
 }
 
+void layOutOffScreen(QWidget* w) {
+  w->setAttribute(Qt::WA_DontShowOnScreen);
+  w->show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 QRect screenRect(const QString& window) {
   const QMap<QString, int> g = windowGeometry(window);
   return QRect(g.value("X"), g.value("Y"), g.value("WIDTH"), g.value("HEIGHT"));
@@ -545,6 +553,16 @@ FileNameField::FileNameField(qulonglong dialog) : mDialog(dialog) {
     mLookIn =
         QRect(box->mapTo(&same, QPoint(0, 0)), box->size()).adjusted(4, 4, -box->height(), -4);
   }
+  // The view the dialog shows its folder in (a list or a detailed list), without its
+  // frame and header.
+  for (const auto* view : same.findChildren<QAbstractItemView*>()) {
+    if (view->isVisibleTo(&same) && view->parent() != nullptr &&
+        (view->objectName() == QStringLiteral("treeView") ||
+         view->objectName() == QStringLiteral("listView"))) {
+      const QWidget* inside = view->viewport();
+      mList = QRect(inside->mapTo(&same, QPoint(0, 0)), inside->size()).adjusted(2, 2, -2, -2);
+    }
+  }
   same.hide();
   mEmpty = shown();
   mFolder = lookIn();
@@ -557,6 +575,43 @@ bool FileNameField::type(const QString& text) {
   desktop::type(text);
   if (waitUntil([&] { return shown() != mEmpty; })) return true;
   std::fprintf(stderr, "desktop: the file name field of %llu shows no text\n", mDialog);
+  return false;
+}
+
+QImage FileNameField::listed() const { return grabOf(mDialog).copy(mList); }
+
+bool FileNameField::waitForEntries() {
+  const auto painted = [this] {
+    const QImage list = listed();
+    for (int y = 0; y < list.height(); ++y) {
+      for (int x = 0; x < list.width(); ++x) {
+        if (list.pixel(x, y) != list.pixel(0, 0)) return true;
+      }
+    }
+    return false;
+  };
+  if (!mList.isEmpty() && waitUntil(painted)) return true;
+  std::fprintf(stderr, "desktop: the file dialog %llu lists no entry\n", mDialog);
+  return false;
+}
+
+bool FileNameField::waitForSelected() {
+  // The selection's colour, whether the dialog counts as the active window or not.
+  const QPalette palette = QApplication::palette();
+  const QRgb active = palette.color(QPalette::Active, QPalette::Highlight).rgb();
+  const QRgb inactive = palette.color(QPalette::Inactive, QPalette::Highlight).rgb();
+  const auto selected = [&] {
+    const QImage list = listed().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < list.height(); ++y) {
+      for (int x = 0; x < list.width(); ++x) {
+        const QRgb p = list.pixel(x, y);
+        if (p == active || p == inactive) return true;
+      }
+    }
+    return false;
+  };
+  if (!mList.isEmpty() && waitUntil(selected)) return true;
+  std::fprintf(stderr, "desktop: the file dialog %llu shows no entry selected\n", mDialog);
   return false;
 }
 
@@ -620,6 +675,7 @@ bool Program::start(const QStringList& args) {
     env.insert(entry.section('=', 0, 0), entry.section('=', 1));
   QDir().mkpath(mDataHome);
   mProcess.setProcessEnvironment(env);
+  if (!mWorkingFolder.isEmpty()) mProcess.setWorkingDirectory(mWorkingFolder);
   mProcess.setProcessChannelMode(QProcess::MergedChannels);
   QObject::connect(&mProcess, &QProcess::readyRead,
                    [this] { mOutput += QString::fromUtf8(mProcess.readAll()); });

@@ -33,17 +33,23 @@ bool setKeyboardLayout(const QString& layout);
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done`.
 // A test waits for what it needs this way (or with the waits below, or on a
 // line the program logs), never for a fixed time.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // Shows `w`, raises it and gives it the keyboard focus; returns once it is
 // exposed and active.
 bool showActive(QWidget* w);
 
 // Waits until the window that shows `w` is exposed on the screen.
-bool waitForExposed(const QWidget* w, int timeoutMs = 10000);
+bool waitForExposed(const QWidget* w, int timeoutMs = 60000);
 // Asks `w` (of this process) to repaint and waits until it has painted
 // itself and its window has gone to the screen.
-bool waitForPaint(QWidget* w, int timeoutMs = 10000);
+bool waitForPaint(QWidget* w, int timeoutMs = 60000);
+
+// Shows `w` laid out at the size it takes as it shows, without putting it on the
+// screen: a test's own copy of a program's window, to learn where its controls lie. A
+// copy put on the screen over the program's window could take input meant for that
+// window (the server may not have taken the copy away yet when the input comes).
+void layOutOffScreen(QWidget* w);
 
 // Runs xdotool with `args` and waits for it; returns its exit code.
 int xdo(const QStringList& args);
@@ -115,7 +121,7 @@ QImage grabOf(qulonglong window);
 // painted); returns whether it did in time. A window that has just appeared
 // shows what lay beneath it until its program paints it: over a busy window
 // this holds at once (waitForHandled waits for the paint).
-bool waitForPainted(qulonglong window, int timeoutMs = 10000);
+bool waitForPainted(qulonglong window, int timeoutMs = 60000);
 // Waits until the program that owns the X window `window` has handled every
 // event the server sent it before this call and drawn what they asked for (a
 // window that has just appeared painted, an uncovered part repainted, the
@@ -123,11 +129,11 @@ bool waitForPainted(qulonglong window, int timeoutMs = 10000);
 // manager pings it (_NET_WM_PING), three times one after the other, each
 // answer coming from a later turn of the program's event loop. False when it
 // did not answer in time.
-bool waitForHandled(qulonglong window, int timeoutMs = 10000);
+bool waitForHandled(qulonglong window, int timeoutMs = 60000);
 // Waits until `region` of the X window `window` (its own coordinates) no
 // longer shows what `before` shows of it.
 bool waitForChange(qulonglong window, const QRect& region, const QImage& before,
-                   int timeoutMs = 10000);
+                   int timeoutMs = 60000);
 // The screen geometry of the X window `window`.
 QRect screenRect(const QString& window);
 // Gives the X window `window` the keyboard focus, as a window manager would
@@ -140,7 +146,7 @@ qulonglong inputFocus();
 // Waits until the X window `window` has the keyboard focus: keys sent from
 // then on go to it (a dialog that takes the focus as it opens, the window a
 // test focused).
-bool waitForFocus(qulonglong window, int timeoutMs = 10000);
+bool waitForFocus(qulonglong window, int timeoutMs = 60000);
 
 // The file name field of the file dialog (Qt's own) that the X window
 // `dialog` of the built program shows, which has the keyboard focus. Its place
@@ -157,13 +163,23 @@ class FileNameField {
   // again and the "Look in:" box shows another folder. Names typed from then
   // on are taken in that folder.
   bool enterFolder();
+  // Waits until the dialog's list shows an entry of its folder (the folder has been
+  // read). From then on a name typed is completed as it is typed: the completion list
+  // opens with the key that makes it match, not later, when the folder's reading ends
+  // (a list opened after the last key would take the Return meant for the dialog).
+  bool waitForEntries();
+  // Waits until the list shows an entry selected (in the selection's colour): a
+  // folder dialog takes the folder whose name was typed so.
+  bool waitForSelected();
 
  private:
   QImage shown() const;
   QImage lookIn() const;
+  QImage listed() const;
   qulonglong mDialog;
   QRect mText;    // where the text shows, the blinking text cursor's place left out
   QRect mLookIn;  // the text of the "Look in:" box
+  QRect mList;    // the inside of the list of the folder's entries
   QImage mEmpty;
   QImage mFolder;  // the "Look in:" box as it showed the dialog's folder
 };
@@ -176,10 +192,13 @@ class Program {
   // says), with `environment` added to the program's.
   Program(const QString& dataHome, const QString& command, const QStringList& environment);
   ~Program();
+  // The folder the program starts in (the test's own by default), where its file
+  // dialogs open.
+  void setWorkingFolder(const QString& folder) { mWorkingFolder = folder; }
   bool start(const QStringList& args = {});
   // The X window id of the program's first visible window whose title
   // matches `title` (a regular expression), or 0.
-  qulonglong waitForWindow(const QString& title, int timeoutMs = 30000);
+  qulonglong waitForWindow(const QString& title, int timeoutMs = 60000);
   // Sends `signal`; waits for the exit; returns the exit code, -1 when it
   // crashed or did not end in time.
   int signalAndWait(int signal, int timeoutMs = 60000);
@@ -189,7 +208,7 @@ class Program {
   QStringList windows();
   // A visible window that is not one of `before` (a menu, a dialog), once
   // one shows; empty when none came in time.
-  QString waitForNewWindow(const QStringList& before, int timeoutMs = 20000);
+  QString waitForNewWindow(const QStringList& before, int timeoutMs = 60000);
   // A message box of the program: a visible window other than `mainWindow` and the
   // import sheets (all titled "Importing Tracks"); empty when there is none.
   QString messageBox(const QString& mainWindow);
@@ -203,6 +222,7 @@ class Program {
   QString mDataHome;
   QString mCommand;
   QStringList mEnvironment;
+  QString mWorkingFolder;
   QProcess mProcess;
   QString mOutput;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/general.h"
+#include "app/trackFields.h"
 #include "library/listsView.h"
-#include "library/trackFields.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
 

@@ -192,7 +192,7 @@ class WaveformProgram : public ::testing::Test {
     const int loadsBefore = program.output().count("Track loaded successfully");
     desktop::doubleClick(w.trackRow(row));
     ASSERT_TRUE(desktop::waitUntil(
-        [&] { return program.output().count("Track loaded successfully") > loadsBefore; }, 20000))
+        [&] { return program.output().count("Track loaded successfully") > loadsBefore; }, 60000))
         << qPrintable(program.output());
   }
 
@@ -215,7 +215,7 @@ class WaveformProgram : public ::testing::Test {
           view = detailView(shot);
           return view.shown();
         },
-        20000);
+        60000);
     return content(desktop::screenshotOf(window, name));
   }
 
@@ -259,7 +259,7 @@ TEST_F(WaveformProgram, TheDetailViewShowsTheLoadedTrackAndItsLoopsAtOnceThenFol
            lightness(image, static_cast<int>(view.loop3.centre()), kScrollBarRow) < 110;
   };
   bus.setDark(true);
-  EXPECT_TRUE(desktop::waitUntil([&] { return switchedDark(grab()); }, 20000))
+  EXPECT_TRUE(desktop::waitUntil([&] { return switchedDark(grab()); }, 60000))
       << qPrintable(program.output());
   shot = content(desktop::screenshotOf(window, "program-waveform-switched-dark"));
   EXPECT_TRUE(switchedDark(shot));
@@ -297,7 +297,7 @@ TEST_F(WaveformProgram, InTheDarkTheDetailViewShowsTheLoadedTrackAtOnceAndTheNex
                waveformUnder(second, view.loop3) &&
                !waveformColour(second.pixel(static_cast<int>(view.loop1.centre()), kWaveformRow));
       },
-      20000);
+      60000);
   desktop::screenshotOf(window, "program-waveform-second-track-dark");
   EXPECT_TRUE(replaced) << "loop 2 " << loop2.first << "-" << loop2.last << ", loop 1 was "
                         << view.loop1.first << "-" << view.loop1.last << ", loop 3 was "

@@ -28,6 +28,7 @@ class FakeMain : public MainWindowView {
   void setThemeNoFocus(int64_t) override {}
   void repaintNow() override {}
   void repaintLater() override {}
+  QRect frame() const override { return {}; }
   void closeWindow() override {
     ++closes;
     if (loop) loop->quit();

@@ -72,9 +72,13 @@ class Preferences : public ::testing::Test {
 struct Answers {
   int button = 0;
   QStringList texts;
+  std::vector<fw::DialogRequest::Icon> icons;
+  QList<QStringList> buttons;
   Answers() {
     fw::DialogGateway::setResponder([this](const fw::DialogRequest& r) {
       texts << r.text;
+      icons.push_back(r.icon);
+      buttons << r.buttons;
       return fw::DialogAnswer{button, {}, {}};
     });
   }
@@ -286,6 +290,40 @@ TEST_F(Preferences, ControlsWriteTheirSettingsAtOnceAndOKStoresEveryFieldClamped
   EXPECT_EQ(again.txtTrackCountdown.Text(), "99");
 }
 
+// Each row of the window's setting tables names a preference of the model;
+// its control shows that preference as the window opens and writes it: a
+// check box at once, a field when "OK" reads it, and "OK" stores it.
+TEST_F(Preferences, EverySettingControlShowsAndWritesItsPreference) {
+  const QStringList tags = general::preferenceTags();
+  for (const frmPrefs::CheckBoxSetting& c : frmPrefs::checkBoxSettings()) {
+    const QString tag = QString::fromLatin1(c.tag);
+    ASSERT_TRUE(tags.contains(tag)) << c.tag;
+    for (const bool on : {true, false}) {
+      SCOPED_TRACE(std::string(c.tag) + (on ? " on" : " off"));
+      general::setPreferenceText(tag, on ? "1" : "0");
+      frmPrefs& w = frmPrefs::instance();
+      EXPECT_EQ((w.*c.box).Value(), on);
+      (w.*c.box).setValue(!on);
+      EXPECT_EQ(general::preferenceText(tag), on ? "0" : "1");
+      w.PushButton1_Action();
+      EXPECT_EQ(stored(tag), on ? "0" : "1");
+    }
+  }
+  for (const frmPrefs::NumberSetting& n : frmPrefs::numberSettings()) {
+    SCOPED_TRACE(n.tag);
+    const QString tag = QString::fromLatin1(n.tag);
+    ASSERT_TRUE(tags.contains(tag));
+    general::setPreferenceText(tag, "7");
+    frmPrefs& w = frmPrefs::instance();
+    EXPECT_EQ((w.*n.field).Text(), "7");
+    (w.*n.field).setText("0");
+    EXPECT_EQ(general::preferenceText(tag), "7");  // the field waits for OK
+    w.PushButton1_Action();
+    EXPECT_EQ(general::preferenceText(tag), QString::number(n.read("0")));
+    EXPECT_EQ(stored(tag), QString::number(n.read("0")));
+  }
+}
+
 TEST_F(Preferences, NumericFieldsReadAsTheFrameworkReadsNumbers) {
   struct Case {
     const char* text;
@@ -323,6 +361,8 @@ TEST_F(Preferences, AChangedLibraryAsksCancelStoresNothingOKStoresItAndEndsThePr
             "You have changed your library location. You will need to restart Cantavo to "
             "finalise this change.\n\nClick OK to close Cantavo now or Cancel to edit the "
             "location again.");
+  EXPECT_EQ(answers.icons[0], fw::DialogRequest::Icon::Question);
+  EXPECT_EQ(answers.buttons[0], (QStringList{"OK", "Cancel"}));
   EXPECT_EQ(frmPrefs::existing(), &w);
   EXPECT_EQ(playerModule::intJump, 5);
   EXPECT_EQ(stored("Jump"), before);
@@ -378,6 +418,8 @@ TEST_F(Preferences, ClearCacheEmptiesTheCacheFolderAndNothingElse) {
   ASSERT_EQ(answers.texts.size(), 1);
   EXPECT_EQ(answers.texts[0], "This will remove all files in the folder:\n\n" + cache +
                                   "\n\nDo you wish to continue?");
+  EXPECT_EQ(answers.icons[0], fw::DialogRequest::Icon::Question);
+  EXPECT_EQ(answers.buttons[0], (QStringList{"Yes", "No"}));
   EXPECT_TRUE(QFile::exists(cache + "/a.peaks"));
   EXPECT_FALSE(gLog.contains("Waveform cache emptied"));
 
@@ -479,7 +521,8 @@ QStringList capture(frmPrefs& w, fw::PushButton& button, const std::vector<Press
   return labels;
 }
 
-const QString kRefused = QStringLiteral("Key already in use... Try again...");
+const QString kInUse = QStringLiteral("Key already in use... Try again...");
+const QString kCannot = QStringLiteral("Cannot be a shortcut... Try again...");
 
 }  // namespace
 
@@ -493,6 +536,7 @@ TEST_F(Preferences, CaptureTableOfKeyPresses) {
     int64_t code;         // the key's code afterwards
     const char* caption;  // the button's caption afterwards
     int refusals;         // presses refused before the last
+    QString refusedWith = kInUse;
   };
   const Press tab{Qt::Key_Tab, "\t"}, up{Qt::Key_Up, ""}, down{Qt::Key_Down, ""},
       space{Qt::Key_Space, " "}, left{Qt::Key_Left, ""}, ret{Qt::Key_Return, "\r"},
@@ -512,7 +556,8 @@ TEST_F(Preferences, CaptureTableOfKeyPresses) {
        {tab, up, down, one, five, g},
        71,
        "G",
-       5},
+       5,
+       kCannot},
       {"a key another shortcut holds",
        &P::buttonShuffle,
        &general::keyShuffle,
@@ -544,7 +589,14 @@ TEST_F(Preferences, CaptureTableOfKeyPresses) {
        201,
        "\u00C9",
        0},
-      {"beyond the table", &P::buttonNudgeForward, &general::keyNudgeForward, {euro}, 76, "L", 1},
+      {"beyond the table",
+       &P::buttonNudgeForward,
+       &general::keyNudgeForward,
+       {euro},
+       76,
+       "L",
+       1,
+       kCannot},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -552,7 +604,7 @@ TEST_F(Preferences, CaptureTableOfKeyPresses) {
     EXPECT_EQ(*c.key, c.code);
     EXPECT_EQ((w.*c.button).Caption(), QString::fromUtf8(c.caption));
     ASSERT_EQ(labels.size(), static_cast<qsizetype>(c.presses.size()));
-    for (int i = 0; i < c.refusals; ++i) EXPECT_EQ(labels[i], kRefused) << i;
+    for (int i = 0; i < c.refusals; ++i) EXPECT_EQ(labels[i], c.refusedWith) << i;
     if (c.refusals < static_cast<int>(c.presses.size())) {
       EXPECT_EQ(labels.last(), "closed");
     }

@@ -422,14 +422,17 @@ bool render(const Picture& pic, int scale, const QString& path) {
 
 // The settings holder's light background: a soft vertical grain, tiled
 // from the top down. A JPEG, so it has no transparency.
+// The sidebar's striped ground in the light appearance: dark, as the sidebar's own colours
+// there ask (light titles, grey captions 9B9B9B, dark buttons and sliders): the captions
+// read at about 3.8 : 1 on its lightest part.
 bool renderSidebarBack(const QString& path) {
   QImage img(247, 64, QImage::Format_RGB32);
   QPainter p(&img);
   QLinearGradient g(0, 0, 247, 0);
-  g.setColorAt(0, QColor(0xEC, 0xEC, 0xEE));
-  g.setColorAt(1, QColor(0xE2, 0xE2, 0xE6));
+  g.setColorAt(0, QColor(0x3C, 0x3F, 0x44));
+  g.setColorAt(1, QColor(0x35, 0x38, 0x3D));
   p.fillRect(img.rect(), g);
-  p.setPen(QColor(0xDA, 0xDA, 0xDE));
+  p.setPen(QColor(0x2F, 0x32, 0x36));
   for (int y = 0; y < 64; y += 4) p.drawLine(0, y, 246, y);
   p.end();
   return img.save(path, "JPG", 92);

@@ -71,6 +71,10 @@ class PlayerView {
   virtual void populateSettings(const QString& id) = 0;
   virtual void resetButtons() = 0;
   virtual void moveNext() = 0;
+  // Track `id` has loaded and its audio is `seconds` long: a stored length
+  // its file's header claimed and its audio does not have is put right.
+  // Nothing by default.
+  virtual void trackDecoded(const QString&, double) {}
 };
 
 namespace playerView {

@@ -5,11 +5,10 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/securityScopedBookmarks.h"
+#include "app/trackEntry.h"
 #include "audio/core/PlayerView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/frmPlayer.h"
-#include "library/listsView.h"
-#include "library/trackFields.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
@@ -84,7 +83,7 @@ bool loadTrack(const QString& id) {
   PlayerView& window = playerView::current();
   if (!general::currentPlaylistDic)
     throw fw::NilObjectException(QStringLiteral("No playlist is open"));
-  const fw::Dictionary& dic = *general::currentPlaylistDic;
+  const TrackEntry track(*general::currentPlaylistDic, id);
 
   playerReady = false;
   general::arrayMarkerLabels.clear();
@@ -99,8 +98,7 @@ bool loadTrack(const QString& id) {
   }
 
   debug(QStringLiteral("Getting security bookmark"));
-  const QString bookmark =
-      dic.Value(trackFields::trackKey(id, trackFields::Field::bookmark)).toString();
+  const QString bookmark = track.value(trackFields::Field::bookmark).toString();
   debug(QStringLiteral("Bookmark obtained"));
 
   fw::FolderItem file;
@@ -111,7 +109,7 @@ bool loadTrack(const QString& id) {
                        "in Media folder"));
     const fw::FolderItem media =
         general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
-    file = media.Child(dic.Value(trackFields::trackKey(id, trackFields::Field::path)).toString());
+    file = media.Child(track.value(trackFields::Field::path).toString());
     if (!file.IsValid())
       file = fw::FolderItem();
     else
@@ -166,7 +164,7 @@ bool loadTrack(const QString& id) {
   debug(QStringLiteral("Track loaded successfully"));
   general::intCurrentTime = player->TrackLength();
   // A length its file's header claimed and its audio does not have is put right.
-  general::correctTrackLength(id, player->TrackLength());
+  window.trackDecoded(id, player->TrackLength());
   general::intLastWidth = 0;
   window.invalidateOverview();
   window.invalidateDetails();
@@ -176,10 +174,9 @@ bool loadTrack(const QString& id) {
   window.updatePlayheadDetails(true);
   debug(QStringLiteral("Playhead reset"));
 
-  QString title = dic.Value(id).toString();
-  const QString artist =
-      dic.Value(trackFields::trackKey(id, trackFields::Field::artist)).toString();
-  const QString album = dic.Value(trackFields::trackKey(id, trackFields::Field::album)).toString();
+  QString title = track.title().toString();
+  const QString artist = track.value(trackFields::Field::artist).toString();
+  const QString album = track.value(trackFields::Field::album).toString();
   if (!artist.isEmpty()) title += QStringLiteral(" - ") + artist;
   if (!album.isEmpty()) title += QStringLiteral(" - ") + album;
   window.setTrackTitle(title);
@@ -200,6 +197,11 @@ bool loadTrack(const QString& id) {
   window.refreshOverview();
   window.invalidateDetails();
   return true;
+}
+
+bool isLoaded(const QString& id) {
+  return playerReady && !id.isEmpty() &&
+         id.compare(general::strCurrentPlaylistID, Qt::CaseInsensitive) == 0;
 }
 
 void unloadTrack() {

@@ -52,6 +52,9 @@ extern bool boolUseNewRender;
 // False (after unloading and one message box) when the file cannot be found,
 // opened or played. Blocks while the file decodes and the pictures are made.
 bool loadTrack(const QString& id);
+// True when id names the loaded track: a player is ready for it. Identifiers
+// compare without regard to letter case.
+bool isLoaded(const QString& id);
 // Stops and releases the player and returns the window to "No track". Safe
 // with nothing loaded and any number of times.
 void unloadTrack();

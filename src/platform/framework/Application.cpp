@@ -1,6 +1,7 @@
 #include "platform/framework/Application.h"
 
 #include "platform/framework/Invoke.h"
+#include "platform/framework/ProgramPlacement.h"
 #include "platform/framework/RuntimeException.h"
 #include "platform/framework/SystemColors.h"
 #include "platform/system/DarkAppearance.h"
@@ -78,6 +79,8 @@ bool Application::Event_UnhandledException(RuntimeException*) { return false; }
 
 void Application::Register() {
   gRegistered = this;
+  // Message boxes and file dialogs are placed by Qt: they too ask for no user position.
+  installProgramPlacement();
   if (QCoreApplication::instance() != nullptr && !mBridge) {
     mBridge = std::make_unique<Bridge>(this);
   }

@@ -32,14 +32,12 @@ T BinaryInputStream::readInteger() {
                        : qFromBigEndian<T>(bytes.constData());
 }
 
-uint8_t BinaryInputStream::ReadUInt8() { return readInteger<uint8_t>(); }
 int8_t BinaryInputStream::ReadInt8() { return readInteger<int8_t>(); }
 uint16_t BinaryInputStream::ReadUInt16() { return readInteger<uint16_t>(); }
 int16_t BinaryInputStream::ReadInt16() { return readInteger<int16_t>(); }
 uint32_t BinaryInputStream::ReadUInt32() { return readInteger<uint32_t>(); }
 int32_t BinaryInputStream::ReadInt32() { return readInteger<int32_t>(); }
 uint64_t BinaryInputStream::ReadUInt64() { return readInteger<uint64_t>(); }
-int64_t BinaryInputStream::ReadInt64() { return readInteger<int64_t>(); }
 
 qint64 BinaryInputStream::Position() const { return mFile ? mFile->pos() : 0; }
 

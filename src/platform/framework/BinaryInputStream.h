@@ -28,14 +28,12 @@ class BinaryInputStream {
   QByteArray Read(qint64 count);
   // Each raises IOException when the file ends before the whole value; the
   // position is then at the end of the file.
-  uint8_t ReadUInt8();
   int8_t ReadInt8();
   uint16_t ReadUInt16();
   int16_t ReadInt16();
   uint32_t ReadUInt32();
   int32_t ReadInt32();
   uint64_t ReadUInt64();
-  int64_t ReadInt64();
 
   qint64 Position() const;
   // Positions past the end are taken as the end; a negative one raises

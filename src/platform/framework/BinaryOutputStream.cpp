@@ -28,13 +28,11 @@ void BinaryOutputStream::writeInteger(T value) {
 }
 
 void BinaryOutputStream::WriteUInt8(uint8_t value) { writeInteger(value); }
-void BinaryOutputStream::WriteInt8(int8_t value) { writeInteger(value); }
 void BinaryOutputStream::WriteUInt16(uint16_t value) { writeInteger(value); }
 void BinaryOutputStream::WriteInt16(int16_t value) { writeInteger(value); }
 void BinaryOutputStream::WriteUInt32(uint32_t value) { writeInteger(value); }
 void BinaryOutputStream::WriteInt32(int32_t value) { writeInteger(value); }
 void BinaryOutputStream::WriteUInt64(uint64_t value) { writeInteger(value); }
-void BinaryOutputStream::WriteInt64(int64_t value) { writeInteger(value); }
 
 qint64 BinaryOutputStream::Position() const { return mFile ? mFile->pos() : 0; }
 
@@ -48,8 +46,6 @@ void BinaryOutputStream::setPosition(qint64 position) {
 }
 
 qint64 BinaryOutputStream::Length() const { return mFile ? mFile->size() : 0; }
-
-void BinaryOutputStream::Flush() { StreamFile::flush(mFile); }
 
 void BinaryOutputStream::Close() { StreamFile::close(mFile); }
 

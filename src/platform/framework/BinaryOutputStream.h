@@ -26,19 +26,16 @@ class BinaryOutputStream {
   // Each raises IOException when the write fails (disk full, closed stream).
   void Write(const QByteArray& bytes);
   void WriteUInt8(uint8_t value);
-  void WriteInt8(int8_t value);
   void WriteUInt16(uint16_t value);
   void WriteInt16(int16_t value);
   void WriteUInt32(uint32_t value);
   void WriteInt32(int32_t value);
   void WriteUInt64(uint64_t value);
-  void WriteInt64(int64_t value);
 
   qint64 Position() const;
   // A negative position raises OutOfBoundsException.
   void setPosition(qint64 position);
   qint64 Length() const;
-  void Flush();
   // Raises IOException when what was written cannot be flushed.
   void Close();
 

@@ -1,9 +1,11 @@
 #include "platform/framework/Canvas.h"
 
+#include "platform/framework/DesktopHabits.h"
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -82,6 +84,8 @@ class Canvas::Widget : public QWidget {
     const int dx = -wheelSteps(event->angleDelta().x());
     const int dy = -wheelSteps(event->angleDelta().y());
     mOwner->mModifiers = event->modifiers();
+    setCurrentWheel({-event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines(),
+                     -event->pixelDelta().y()});
     bool handled = false;
     fw::invoke([&] { handled = mOwner->MouseWheel(p.x(), p.y(), dx, dy); });
     event->setAccepted(handled);

@@ -37,7 +37,6 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   void setDatabaseFile(const QString& path) { mPath = path; }
-  const QString& databaseFile() const { return mPath; }
 
   // Creates the file (and opens it). False when it cannot be created.
   bool CreateDatabaseFile();
@@ -57,7 +56,6 @@ class Database {
   void Rollback() { SQLExecute(QStringLiteral("ROLLBACK")); }
 
   bool Error() const { return mErrorCode != 0; }
-  int ErrorCode() const { return mErrorCode; }
   // True when the last error says the file is no usable SQLite database: not
   // one at all, or one whose structure is damaged.
   bool IsDamagedFile() const;

@@ -1,14 +1,18 @@
 #include "platform/framework/DialogGateway.h"
 
+#include "platform/framework/DialogFolders.h"
 #include "platform/framework/ModalReturn.h"
 #include "platform/framework/Thread.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -35,6 +39,23 @@ QWidget* defaultParent(QWidget* parent) {
   return parent != nullptr ? parent : QApplication::activeWindow();
 }
 
+// The folder a file dialog of this kind of file last ended in: the open and
+// save dialogs of one filter, and the folder selection, each keep their own.
+QHash<QString, QString>& lastFolders() {
+  static QHash<QString, QString> folders;
+  return folders;
+}
+
+QString kindOfFile(const DialogRequest& request) {
+  return QString::number(static_cast<int>(request.kind)) + QLatin1Char(':') + request.filter;
+}
+
+// The desktop's music folder (XDG_MUSIC_DIR), else the home folder.
+QString musicFolder() {
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  return !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath();
+}
+
 // `path` ending in "." + `suffix` (letter case ignored), given it when it lacks it.
 QString withSuffix(const QString& path, const QString& suffix) {
   if (path.isEmpty() || suffix.isEmpty()) return path;
@@ -48,8 +69,8 @@ QString withSuffix(const QString& path, const QString& suffix) {
 // into a folder. A folder typed without the suffix is gone into.
 class SuffixSaveDialog : public QFileDialog {
  public:
-  SuffixSaveDialog(QWidget* parent, const DialogRequest& request)
-      : QFileDialog(parent, request.title, QString(), request.filter), mSuffix(request.suffix) {
+  SuffixSaveDialog(QWidget* parent, const DialogRequest& request, const QString& folder)
+      : QFileDialog(parent, request.title, folder, request.filter), mSuffix(request.suffix) {
     // Only this dialog's own accept takes a folder as the target.
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
@@ -135,26 +156,36 @@ DialogAnswer showReal(const DialogRequest& request) {
     }
     case DialogRequest::Kind::OpenFile:
       if (request.multipleSelection) {
-        answer.paths = QFileDialog::getOpenFileNames(defaultParent(request.parent), request.title,
-                                                     QString(), request.filter);
+        answer.paths =
+            QFileDialog::getOpenFileNames(defaultParent(request.parent), request.title,
+                                          dialogFolders::startFolder(request), request.filter);
         answer.path = answer.paths.value(0);
       } else {
-        answer.path = QFileDialog::getOpenFileName(defaultParent(request.parent), request.title,
-                                                   QString(), request.filter);
+        answer.path =
+            QFileDialog::getOpenFileName(defaultParent(request.parent), request.title,
+                                         dialogFolders::startFolder(request), request.filter);
       }
       break;
-    case DialogRequest::Kind::SaveFile:
+    case DialogRequest::Kind::SaveFile: {
+      const QString folder = dialogFolders::startFolder(request);
       if (!request.suffix.isEmpty()) {
-        SuffixSaveDialog dialog(defaultParent(request.parent), request);
+        SuffixSaveDialog dialog(defaultParent(request.parent), request, folder);
         if (dialog.exec() == QDialog::Accepted) answer.path = dialog.chosen();
         break;
       }
-      answer.path = QFileDialog::getSaveFileName(defaultParent(request.parent), request.title,
-                                                 request.defaultName, request.filter);
+      answer.path = QFileDialog::getSaveFileName(
+          defaultParent(request.parent), request.title,
+          request.defaultName.isEmpty() ? folder : QDir(folder).filePath(request.defaultName),
+          request.filter);
       break;
+    }
     case DialogRequest::Kind::SelectFolder:
-      answer.path = QFileDialog::getExistingDirectory(defaultParent(request.parent), request.text);
+      answer.path = QFileDialog::getExistingDirectory(defaultParent(request.parent), request.text,
+                                                      dialogFolders::startFolder(request));
       break;
+  }
+  if (request.kind != DialogRequest::Kind::Message && !answer.path.isEmpty()) {
+    dialogFolders::rememberFolder(request, answer.path);
   }
   return answer;
 }
@@ -347,5 +378,23 @@ std::vector<FolderItem> showOpenFilesDialog(const std::vector<FileType>& types,
   }
   return items;
 }
+
+namespace dialogFolders {
+
+QString startFolder(const DialogRequest& request) {
+  const QString last = lastFolders().value(kindOfFile(request));
+  return !last.isEmpty() && QFileInfo(last).isDir() ? last : musicFolder();
+}
+
+void rememberFolder(const DialogRequest& request, const QString& chosen) {
+  const QFileInfo info(chosen);
+  lastFolders()[kindOfFile(request)] = request.kind == DialogRequest::Kind::SelectFolder
+                                           ? info.absoluteFilePath()
+                                           : info.absolutePath();
+}
+
+void forgetFolders() { lastFolders().clear(); }
+
+}  // namespace dialogFolders
 
 }  // namespace fw

@@ -264,10 +264,14 @@ namespace {
 // Large arrays released, kept for the next dictionary of the same size:
 // opening a playlist builds the new dictionary while the old one still lives
 // and then drops the old one, so that the next opening finds the old arrays
-// here instead of mapping fresh memory and faulting it in page by page. At
-// most two are kept (a table and its entries). Never destroyed: a dictionary
-// held in a static may be released during exit, after any other store is
-// gone; the system takes the memory back then.
+// here instead of mapping fresh memory and faulting it in page by page; a cut's
+// record of tracks replaces the one before it on the clipboard the same way (its
+// text blocks of half a megabyte and more are kept alike). At most six are kept
+// (a playlist's table and entries, a record's table, entries and texts), and only until
+// the program is idle: the idle release of free memory (ReleaseFreeMemoryWhenIdle)
+// frees them (dropKeptArrays). Never destroyed: a dictionary held in a static may
+// be released during exit, after any other store is gone; the system takes the
+// memory back then.
 struct KeptArrays {
   struct Block {
     void* p;
@@ -283,6 +287,12 @@ KeptArrays& keptArrays() {
 }
 
 size_t largeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+
+// Arrays (and text blocks) from this size on are kept when released: a record of a few
+// thousand tracks (a cut's) makes arrays of a megabyte or two, which the system would
+// otherwise map afresh, and fault in page by page, for every cut.
+constexpr size_t kKeptArrayBytes = size_t{512} << 10;
+constexpr size_t kKeptArrays = 6;
 
 // Faults in the pages of arrays about to be filled, on threads of their own, 2 MiB at a
 // time from each range's start, while their owner fills them from the start too. A fresh
@@ -426,7 +436,7 @@ void freeLarge(void* p, size_t size) {
 }
 
 void* allocateLarge(size_t bytes) {
-  if (bytes < kLargeBytes) {
+  if (bytes < kKeptArrayBytes) {
     return ::operator new(bytes);
   }
   const size_t size = largeSize(bytes);
@@ -445,7 +455,7 @@ void* allocateLarge(size_t bytes) {
 }
 
 void releaseLarge(void* p, size_t bytes) {
-  if (bytes < kLargeBytes) {
+  if (bytes < kKeptArrayBytes) {
     ::operator delete(p);
     return;
   }
@@ -454,12 +464,34 @@ void releaseLarge(void* p, size_t bytes) {
     KeptArrays& kept = keptArrays();
     const std::lock_guard<std::mutex> lock(kept.mutex);
     kept.blocks.push_back({p, largeSize(bytes)});
-    if (kept.blocks.size() > 2) {
+    if (kept.blocks.size() > kKeptArrays) {
       dropped = kept.blocks.front();
       kept.blocks.erase(kept.blocks.begin());
     }
   }
   freeLarge(dropped.p, dropped.size);
+}
+
+size_t keptArrayBytes() {
+  KeptArrays& kept = keptArrays();
+  const std::lock_guard<std::mutex> lock(kept.mutex);
+  size_t bytes = 0;
+  for (const KeptArrays::Block& b : kept.blocks) {
+    bytes += b.size;
+  }
+  return bytes;
+}
+
+void dropKeptArrays() {
+  std::vector<KeptArrays::Block> dropped;
+  {
+    KeptArrays& kept = keptArrays();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    dropped.swap(kept.blocks);
+  }
+  for (const KeptArrays::Block& b : dropped) {
+    freeLarge(b.p, b.size);
+  }
 }
 
 }  // namespace detail
@@ -485,6 +517,8 @@ void Dictionary::Blocks::clear() {
       keptKeyBlocks().give(b.data);
     } else if (b.size >= kLargeBytes) {
       detail::freeLarge(b.data, largeBlockSize(b.size));
+    } else if (b.size >= detail::kKeptArrayBytes) {
+      detail::releaseLarge(b.data, b.size);
     } else {
       std::free(b.data);
     }
@@ -525,6 +559,8 @@ char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
   }
   if (!p && size >= kLargeBytes) {
     p = detail::freshLarge(largeBlockSize(size));
+  } else if (!p && size >= detail::kKeptArrayBytes) {
+    p = detail::allocateLarge(size);  // kept for reuse, as the arrays are
   } else if (!p) {
     p = std::malloc(size);
   }
@@ -635,6 +671,8 @@ void Dictionary::copyFrom(const Dictionary& other) {
     }
     if (!p && b.size >= kLargeBytes) {
       p = detail::freshLarge(largeBlockSize(b.size));
+    } else if (!p && b.size >= detail::kKeptArrayBytes) {
+      p = detail::allocateLarge(b.size);
     } else if (!p) {
       p = std::malloc(std::max<size_t>(b.size, 1));
     }

@@ -16,11 +16,16 @@
 namespace fw {
 
 namespace detail {
-// Memory for an array of `bytes`; from a few megabytes on, aligned to 2 MiB,
-// faulted in ahead of its filling on other threads, and on release kept for
-// reuse by the next array of that size (see LargePageAllocator).
+// Memory for an array of `bytes`; from half a megabyte on, aligned to 2 MiB and on
+// release kept for reuse by the next array of that size until the program is idle
+// (see LargePageAllocator); from a few megabytes on, faulted in ahead of its filling
+// on other threads.
 void* allocateLarge(size_t bytes);
 void releaseLarge(void* p, size_t bytes);
+// Frees the arrays kept for reuse (the idle release of free memory does), and the
+// bytes kept now, for tests.
+void dropKeptArrays();
+size_t keptArrayBytes();
 
 // How far a large array's pages have been handed to be faulted in ahead of its filling:
 // bytes from base, where the array stood then.
@@ -33,9 +38,10 @@ struct PrefaultMark {
 // entries. A playlist of tens of thousands of tracks makes them tens of
 // megabytes, filled as the playlist is read: their pages are faulted in ahead
 // of the filling on other threads; and since the allocator unmaps arrays this
-// large when they are freed, the last two released are kept (process-wide)
+// large when they are freed, the last four released are kept (process-wide)
 // for the next dictionary of the same size (an opened playlist replaces the
-// one before it), so that it need not fault them in again. They stay in
+// one before it, a cut's record the one before it) until the program is idle,
+// so that it need not fault them in again. They stay in
 // 4 KiB pages: 2 MiB pages spare lookups some address-translation misses but
 // are cleared whole when first touched, which made a large playlist's start
 // much slower.

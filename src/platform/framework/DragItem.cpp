@@ -58,8 +58,6 @@ void DragItem::setRawData(const QString& type, const QByteArray& data) {
   raw.emplace_back(type, data);
 }
 
-QRect DragItem::Bounds() const { return current().bounds; }
-
 void DragItem::AddItem(int left, int top, int width, int height) {
   // A drag being built starts with one empty item: the first AddItem fills it.
   const Item& first = mItems.front();

@@ -47,7 +47,6 @@ class DragItem {
   bool RawDataAvailable(const QString& type) const;
   QByteArray RawData(const QString& type) const;
   void setRawData(const QString& type, const QByteArray& data);
-  QRect Bounds() const;
 
   void AddItem(int left, int top, int width, int height);
 

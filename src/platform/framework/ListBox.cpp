@@ -28,6 +28,9 @@
 
 namespace fw {
 
+const std::shared_ptr<Picture> ListBox::RowExtras::kNoPicture;
+const std::vector<int> ListBox::RowExtras::kNoOffsets;
+
 // Qt model over the control's own rows; the rows stay the single source. The
 // delegate paints the cells, so the model hands out text only for editing.
 class ListBox::Model : public QAbstractTableModel {
@@ -127,9 +130,9 @@ class ListBox::Delegate : public QStyledItemDelegate {
     }
     const Row& rowData = o.made(r);
     int x = 2;
-    if (c == 0 && rowData.picture) {
-      g.DrawPicture(*rowData.picture, x, (h - rowData.picture->Height()) / 2);
-      x += rowData.picture->Width() + 4;
+    if (const std::shared_ptr<Picture>& picture = rowData.extras.picture(); c == 0 && picture) {
+      g.DrawPicture(*picture, x, (h - picture->Height()) / 2);
+      x += picture->Width() + 4;
     }
     g.setTextFont(o.mTextFont);
     g.setTextSize(o.mTextSize);
@@ -846,13 +849,13 @@ void ListBox::setCellTag(int row, int column, const QVariant& tag) {
 
 int ListBox::CellAlignmentOffset(int row, int column) const {
   checkCell(row, column);
-  const std::vector<int>& offsets = made(row).alignmentOffsets;
+  const std::vector<int>& offsets = std::as_const(made(row).extras).alignmentOffsets();
   return static_cast<size_t>(column) < offsets.size() ? offsets[static_cast<size_t>(column)] : 0;
 }
 
 void ListBox::setCellAlignmentOffset(int row, int column, int offset) {
   if (CellAlignmentOffset(row, column) == offset) return;  // paint handlers set it every time
-  std::vector<int>& offsets = made(row).alignmentOffsets;
+  std::vector<int>& offsets = made(row).extras.alignmentOffsets();
   if (offsets.size() <= static_cast<size_t>(column))
     offsets.resize(static_cast<size_t>(column) + 1);
   offsets[static_cast<size_t>(column)] = offset;
@@ -875,12 +878,12 @@ void ListBox::setRowSelectable(int row, bool selectable) {
 
 std::shared_ptr<Picture> ListBox::RowPicture(int row) const {
   checkRow(row);
-  return made(row).picture;
+  return made(row).extras.picture();
 }
 
 void ListBox::setRowPicture(int row, std::shared_ptr<Picture> picture) {
   checkRow(row);
-  made(row).picture = std::move(picture);
+  made(row).extras.setPicture(std::move(picture));
   InvalidateCell(row, 0);
 }
 

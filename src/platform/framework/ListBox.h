@@ -94,7 +94,7 @@ class ListBox : public Control {
   };
   // A row's tags, by column, as a vector holds them: the first is kept in the row
   // itself, so that a row with one tag (a pending row's identifier) needs no memory
-  // of its own; the others in a vector.
+  // of its own; the others in a vector of their own, made for the second tag.
   class Tags {
    public:
     Tags() = default;
@@ -102,10 +102,20 @@ class ListBox : public Control {
       reserve(tags.size());
       for (const QVariant& t : tags) emplace_back(t);
     }
+    Tags(const Tags& other)
+        : mFirst(other.mFirst),
+          mMore(other.mMore ? std::make_unique<std::vector<QVariant>>(*other.mMore) : nullptr),
+          mSize(other.mSize) {}
+    Tags& operator=(const Tags& other) {
+      if (this != &other) *this = Tags(other);
+      return *this;
+    }
+    Tags(Tags&& other) noexcept = default;
+    Tags& operator=(Tags&& other) noexcept = default;
     size_t size() const { return mSize; }
     bool empty() const { return mSize == 0; }
-    QVariant& operator[](size_t i) { return i == 0 ? mFirst : mMore[i - 1]; }
-    const QVariant& operator[](size_t i) const { return i == 0 ? mFirst : mMore[i - 1]; }
+    QVariant& operator[](size_t i) { return i == 0 ? mFirst : (*mMore)[i - 1]; }
+    const QVariant& operator[](size_t i) const { return i == 0 ? mFirst : (*mMore)[i - 1]; }
     QVariant& front() { return mFirst; }
     const QVariant& front() const { return mFirst; }
     template <class... Args>
@@ -115,28 +125,77 @@ class ListBox : public Control {
         mSize = 1;
         return mFirst;
       }
-      QVariant& added = mMore.emplace_back(std::forward<Args>(args)...);
+      QVariant& added = more().emplace_back(std::forward<Args>(args)...);
       ++mSize;
       return added;
     }
     void push_back(QVariant tag) { emplace_back(std::move(tag)); }
-    void reserve(size_t n) { mMore.reserve(n > 1 ? n - 1 : 0); }
+    void reserve(size_t n) {
+      if (n > 1) more().reserve(n - 1);
+    }
     // New tags are null QVariants.
     void resize(size_t n) {
       if (n == 0) {
         mFirst = QVariant();
-        mMore.clear();
+        mMore.reset();
+      } else if (n == 1) {
+        mMore.reset();
       } else {
-        mMore.resize(n - 1);
+        more().resize(n - 1);
       }
       mSize = n;
     }
     void clear() { resize(0); }
 
    private:
+    std::vector<QVariant>& more() {
+      if (!mMore) mMore = std::make_unique<std::vector<QVariant>>();
+      return *mMore;
+    }
     QVariant mFirst;  // null while there are no tags
-    std::vector<QVariant> mMore;
+    std::unique_ptr<std::vector<QVariant>> mMore;
     size_t mSize = 0;
+  };
+  // What few rows carry, kept apart so that a row of text stays small (a list of tens
+  // of thousands of rows is written into fresh memory each time it fills): the picture
+  // drawn before the text of column 0 and the text offsets by column. Copied whole
+  // with its row.
+  class RowExtras {
+   public:
+    RowExtras() = default;
+    RowExtras(const RowExtras& other)
+        : mParts(other.mParts ? std::make_unique<Parts>(*other.mParts) : nullptr) {}
+    RowExtras& operator=(const RowExtras& other) {
+      if (this != &other) mParts = other.mParts ? std::make_unique<Parts>(*other.mParts) : nullptr;
+      return *this;
+    }
+    RowExtras(RowExtras&& other) noexcept = default;
+    RowExtras& operator=(RowExtras&& other) noexcept = default;
+    // Null when there is none.
+    const std::shared_ptr<Picture>& picture() const {
+      return mParts ? mParts->picture : kNoPicture;
+    }
+    void setPicture(std::shared_ptr<Picture> picture) {
+      if (picture || mParts) parts().picture = std::move(picture);
+    }
+    // Empty when there are none.
+    const std::vector<int>& alignmentOffsets() const {
+      return mParts ? mParts->alignmentOffsets : kNoOffsets;
+    }
+    std::vector<int>& alignmentOffsets() { return parts().alignmentOffsets; }
+
+   private:
+    struct Parts {
+      std::vector<int> alignmentOffsets;
+      std::shared_ptr<Picture> picture;
+    };
+    Parts& parts() {
+      if (!mParts) mParts = std::make_unique<Parts>();
+      return *mParts;
+    }
+    static const std::shared_ptr<Picture> kNoPicture;
+    static const std::vector<int> kNoOffsets;
+    std::unique_ptr<Parts> mParts;
   };
   // A row may carry a whole number, its amount (kNoAmount: none), which the
   // list adds up as rows come and go (the length of a track, for a total).
@@ -144,12 +203,11 @@ class ListBox : public Control {
   struct Row {
     QStringList cells;
     Tags tags;
-    std::vector<int> alignmentOffsets;
+    RowExtras extras;  // the picture and the text offsets
     bool selectable = true;
     bool selected = false;
     // Set: the row is pending, made by it (which must outlive the row).
     const RowMaker* maker = nullptr;
-    std::shared_ptr<Picture> picture;
     // Given with the row; a maker leaves it as it is.
     int64_t amount = kNoAmount;
   };

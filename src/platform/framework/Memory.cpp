@@ -1,5 +1,7 @@
 #include "platform/framework/Memory.h"
 
+#include "platform/framework/Dictionary.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -55,6 +57,7 @@ void armIdleRelease(QCoreApplication* app) {
 // library's heap, never set up by an allocation, would be set up by the first trim, twice
 // when two threads trim at once.
 void ReleaseFreeMemory() {
+  detail::dropKeptArrays();
 #ifndef CANTAVO_SANITIZED_HEAP
   malloc_trim(0);
 #endif

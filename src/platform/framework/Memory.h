@@ -2,9 +2,10 @@
 
 namespace fw {
 
-// Gives the pages the heap holds free back to the system. Worth calling once after a
-// large structure has been dropped (a playlist's document): freed small blocks stay
-// with the process otherwise, scattered through the heap. Takes a few milliseconds
+// Gives the pages the heap holds free back to the system, with the large arrays the
+// dictionaries keep for reuse. Worth calling once after a large structure has been
+// dropped (a playlist's document): freed small blocks stay with the process otherwise,
+// scattered through the heap. Takes a few milliseconds
 // for a heap of a hundred megabytes. Any thread.
 void ReleaseFreeMemory();
 

@@ -1,5 +1,7 @@
 #include "platform/framework/MenuBar.h"
 
+#include "platform/framework/DesktopHabits.h"
+
 #include "platform/framework/Window.h"
 
 #include <QAction>
@@ -19,6 +21,7 @@ std::vector<MenuBar*>& liveBars() {
 }  // namespace
 
 MenuBar::MenuBar() : mBar(new QMenuBar) {
+  mBar->setStyle(menuStyle());
   mBar->hide();
   liveBars().push_back(this);
 }

@@ -1,5 +1,6 @@
 #include "platform/framework/MenuItem.h"
 
+#include "platform/framework/DesktopHabits.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Thread.h"
@@ -116,6 +117,12 @@ void MenuItem::updateActionText() {
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"))
         .replace(QLatin1Char('\t'), QLatin1Char(' '));
   }
+  // A menu title's access key (fw::setAccessKey) is marked where it first occurs.
+  const QString accessKey = mAction->property("fwAccessKey").toString();
+  if (!accessKey.isEmpty()) {
+    const qsizetype at = shown.indexOf(accessKey, 0, Qt::CaseInsensitive);
+    if (at >= 0) shown.insert(at, QLatin1Char('&'));
+  }
   // A separator shows no text (some styles draw it beside the line).
   if (IsSeparator()) shown.clear();
   mAction->setText(keys.isEmpty() ? shown : shown + QLatin1Char('\t') + keys);
@@ -130,6 +137,7 @@ MenuBar* MenuItem::bar() const {
 void MenuItem::ensureMenu() {
   if (mMenu) return;
   mMenu = std::make_unique<QMenu>();
+  mMenu->setStyle(menuStyle());
   mMenu->installEventFilter(barMenuEscape());
   mAction->setMenu(mMenu.get());
   QObject::connect(mMenu.get(), &QMenu::aboutToShow, [this] {

@@ -13,6 +13,4 @@ FolderItem StandardFolder::ApplicationData() {
   return FolderItem(path);
 }
 
-FolderItem StandardFolder::Temporary() { return FolderItem(QDir::tempPath()); }
-
 }  // namespace fw

@@ -11,7 +11,6 @@ class StandardFolder {
   // program keeps its own files in "Cantavo 2" under it. Made when missing.
   static FolderItem ApplicationData();
   // The folder for temporary files of the system.
-  static FolderItem Temporary();
 };
 
 }  // namespace fw

@@ -22,8 +22,6 @@ void TextOutputStream::Write(const QString& text) { StreamFile::write(mFile, tex
 
 void TextOutputStream::WriteLine(const QString& text) { Write(text + QLatin1Char('\n')); }
 
-void TextOutputStream::Flush() { StreamFile::flush(mFile); }
-
 void TextOutputStream::Close() { StreamFile::close(mFile); }
 
 }  // namespace fw

@@ -21,7 +21,6 @@ class TextOutputStream {
   // Raise IOException when the write fails (disk full, closed stream).
   void Write(const QString& text);
   void WriteLine(const QString& text);
-  void Flush();
   void Close();
 
  private:

@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "platform/framework/Control.h"
+#include "platform/framework/DesktopHabits.h"
 #include "platform/framework/DragItem.h"
 #include "platform/framework/FileType.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/ModalReturn.h"
+#include "platform/framework/ProgramPlacement.h"
 #include "platform/framework/Thread.h"
 
 #include <QtGui/qguiapplication_platform.h>
@@ -276,6 +278,17 @@ class CommandKeyFilter : public QObject {
     auto* target = qobject_cast<QWidget*>(watched);
     if (target == nullptr || target != keyboardWidget(target->window())) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // F10 opens the first menu of the window's bar, as in Linux programs.
+    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier) {
+      Window* window = Window::forWidget(target);
+      if (window == nullptr || window->MenuBar() == nullptr) return false;
+      bool opened = false;
+      fw::invoke([&] {
+        window->RefreshMenus();
+        opened = openFirstMenu(*window->MenuBar());
+      });
+      return opened;
+    }
     constexpr Qt::KeyboardModifiers kCommand =
         Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (!(key->modifiers() & kCommand)) return false;
@@ -307,6 +320,7 @@ Window* Window::forWidget(const QWidget* widget) {
 
 Window::Window() : mWidget(std::make_unique<Widget>(this)) {
   installCommandKeyFilter();
+  installProgramPlacement();
   mWidget->setAttribute(Qt::WA_DeleteOnClose, false);
   mContent = new Content(this, mWidget.get());
   mContent->setGeometry(0, 0, mWidget->width(), mWidget->height());
@@ -353,6 +367,10 @@ void Window::Show() {
   if (mClosed) {
     return;
   }
+  // A window placed by code keeps its whole frame on the screen; one that no
+  // code placed is left to the window manager.
+  if (!mWidget->isVisible() && mWidget->testAttribute(Qt::WA_Moved))
+    keepFrameOnScreen(mWidget.get());
   mWidget->show();
   mWidget->raise();
   mWidget->activateWindow();
@@ -440,8 +458,9 @@ void Window::placeWithin(Window& parent) {
   mWidget->setWindowModality(Qt::WindowModal);
   // Centred over the parent (window managers that place windows themselves may move it).
   const QRect p = parent.widget()->geometry();
-  mWidget->move(p.x() + (p.width() - mWidget->width()) / 2,
-                p.y() + std::max(0, (p.height() - mWidget->height()) / 3));
+  mWidget->setGeometry(QRect(QPoint(p.x() + (p.width() - mWidget->width()) / 2,
+                                    p.y() + std::max(0, (p.height() - mWidget->height()) / 3)),
+                             mWidget->size()));
 }
 
 void Window::ShowWithin(Window& parent) {
@@ -475,8 +494,9 @@ int Window::Left() const { return mWidget->geometry().x(); }
 int Window::Top() const { return mWidget->geometry().y(); }
 int Window::Width() const { return mWidget->width(); }
 int Window::Height() const { return mWidget->height() - menuBarHeight(); }
-void Window::setLeft(int x) { mWidget->move(x, Top()); }
-void Window::setTop(int y) { mWidget->move(Left(), y); }
+// Positions are the content's (the frame lies around it), as Left and Top read them.
+void Window::setLeft(int x) { mWidget->setGeometry(QRect(QPoint(x, Top()), mWidget->size())); }
+void Window::setTop(int y) { mWidget->setGeometry(QRect(QPoint(Left(), y), mWidget->size())); }
 void Window::setWidth(int w) { setBounds(Left(), Top(), w, Height()); }
 void Window::setHeight(int h) { setBounds(Left(), Top(), Width(), h); }
 void Window::centreOver(const Window& owner) {
@@ -489,7 +509,13 @@ void Window::centreOver(const Window& owner) {
 void Window::setBounds(int x, int y, int w, int h) {
   const int total = h + menuBarHeight();
   if (!mResizeable) mWidget->setFixedSize(w, total);
-  mWidget->setGeometry(x, y, w, total);
+  // A size alone asks for no position: the window manager places a window that
+  // no code has placed.
+  if (x == Left() && y == Top()) {
+    mWidget->resize(w, total);
+  } else {
+    mWidget->setGeometry(x, y, w, total);
+  }
   layoutContent();
 }
 

@@ -82,7 +82,7 @@ void releaseWhenIdle() {
   const std::size_t bytes = platform::ffmpegLibraries().releasePages();
   platform::givenBack().fetch_add(bytes);
   // The heap's free pages with them: what the work, and the pictures drawn after it,
-  // freed since the decode's own trim.
+  // freed since the last trim.
   fw::ReleaseFreeMemory();
 }
 

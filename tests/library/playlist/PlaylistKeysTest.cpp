@@ -4,8 +4,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "app/trackFields.h"
 #include "library/playlistKeys.h"
-#include "library/trackFields.h"
 
 TEST(PlaylistKeys, RandomKeyIsDateDigitsAndAnUnpaddedNumber) {
   const QString before = QDateTime::currentDateTime().toString("yyyyMMddhhmmss");

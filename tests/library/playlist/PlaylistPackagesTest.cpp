@@ -334,8 +334,8 @@ TEST_F(LibraryMigration, CopyOnlyConvertsEveryFileAndTheIndex) {
   EXPECT_TRUE(QFile::exists(libPath() + "/300.cvpp/index.xml"));
   EXPECT_EQ(readFile(libPath() + "/index"), "100.cvpp\n200.cvpp\n300.cvpp\n");
   EXPECT_TRUE(general::strUpdateErrors.isEmpty());
-  EXPECT_TRUE(frmUpdateComplete::instance().Visible());
-  frmUpdateComplete::instance().Hide();
+  // The completion notice is the caller's to show.
+  EXPECT_EQ(frmUpdateComplete::existing(), nullptr);
   // The sheet stays hidden and the menu bar off under the notice.
   ASSERT_NE(frmProgress::existing(), nullptr);
   EXPECT_FALSE(general::menusEnabled());
@@ -363,9 +363,6 @@ TEST_F(LibraryMigration, FullConversionSkipsPlaylistsThatDoNotOpen) {
   fw::XmlDocument second;
   second.LoadFile(libPath() + "/200.cvpp/index.xml");
   EXPECT_EQ(second.DocumentElement().GetAttribute("name"), "Second");
-  EXPECT_TRUE(frmUpdateComplete::instance().ErrorText().contains(
-      "The following errors were encountered whilst updating the library:"));
-  frmUpdateComplete::instance().Hide();
   general::boolLibUpdate = false;
 }
 
@@ -380,7 +377,6 @@ TEST_F(LibraryMigration, ReadOnlyLibraryKeepsTheOldLayoutAndReports) {
   EXPECT_TRUE(general::strUpdateErrors.contains("There was an error copying 100.xml"));
   EXPECT_TRUE(general::strUpdateErrors.contains("Error creating new playlist index"));
   EXPECT_TRUE(QFile::exists(oldFolder() + "/100.xml"));
-  frmUpdateComplete::instance().Hide();
   frmProgress::instance().Close();
   general::boolLibUpdate = false;
 }

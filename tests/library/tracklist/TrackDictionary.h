@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "library/trackFields.h"
+#include "app/trackFields.h"
 #include "platform/framework/Dictionary.h"
 
 // A playlist dictionary as the document reader leaves it: the playlist keys,

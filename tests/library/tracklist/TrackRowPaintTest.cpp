@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "library/trackRowPaint.h"
@@ -32,7 +34,7 @@ class TrackRowPaint : public ::testing::Test {
       return painted[r] = trackRowPaint::background(g, list, r, dark, active);
     };
     list.CellTextPaint = [this](fw::Graphics& g, int r, int c, int, int) {
-      trackRowPaint::playingIcon(g, r, c, playing, scale);
+      trackRowPaint::playingIcon(g, r, c, playing, scale, list.Selected(r));
       return false;
     };
     host.Show();
@@ -103,13 +105,14 @@ TEST_F(TrackRowPaint, SelectedRowsTakeTheSystemsSelectionColourOnlyWhileTheListH
   QApplication::setPalette(saved);
 }
 
-TEST_F(TrackRowPaint, ThePlayingIconSitsInTheFirstColumnOfThePlayingRowAtEitherScale) {
+TEST_F(TrackRowPaint, ThePlayingIconSitsWholeInTheFirstColumnOfThePlayingRowAtEitherScale) {
   playing = 2;
   for (const float s : {1.0f, 2.0f}) {
     scale = s;
     const QImage image = shot();
     SCOPED_TRACE(testing::Message() << "scale " << s);
-    // Ink of the icon within x 1..14, y 4..15 of its cell, and nowhere else.
+    // Ink of the icon inset from the cell's left edge, centred in the row (y 4..15 of
+    // its 20), and nowhere else.
     QRect inked;
     for (int y = 0; y < 100; ++y) {
       for (int x = 0; x < 300; ++x) {
@@ -118,10 +121,52 @@ TEST_F(TrackRowPaint, ThePlayingIconSitsInTheFirstColumnOfThePlayingRowAtEitherS
       }
     }
     ASSERT_FALSE(inked.isEmpty());
-    EXPECT_TRUE(QRect(1, 40 + 4, 14, 12).contains(inked))
+    EXPECT_TRUE(QRect(trackRowPaint::kIconLeft, 40 + 4, 14, 12).contains(inked))
         << inked.x() << "," << inked.y() << " " << inked.width() << "x" << inked.height();
     EXPECT_GE(inked.width(), 7);  // drawn at its normal size, not at 28 by 24
   }
   playing = -1;
   EXPECT_EQ(shot().pixel(8, 50) & 0xFFFFFF, 0xF6F7F9u);
+}
+
+// On a selected row, whoever paints the selection (the list with the focus or not, in
+// an active window or not), the mark is drawn in white and reads on it: light and dark,
+// 1x and 2x.
+TEST_F(TrackRowPaint, ThePlayingMarkReadsOnTheSelection) {
+  const auto luminance = [](QRgb p) {
+    const auto channel = [](int v) {
+      const double c = v / 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(p)) + 0.7152 * channel(qGreen(p)) + 0.0722 * channel(qBlue(p));
+  };
+  const auto contrast = [&](QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  playing = 2;
+  list.setSelected(2, true);
+  for (const bool d : {false, true}) {
+    for (const bool listFocus : {true, false}) {
+      for (const float s : {1.0f, 2.0f}) {
+        dark = d;
+        scale = s;
+        if (listFocus) {
+          list.SetFocus();
+        } else {
+          other.SetFocus();
+        }
+        const QImage image = shot();
+        SCOPED_TRACE(testing::Message()
+                     << (d ? "dark" : "light") << " list focus " << listFocus << " scale " << s);
+        const QRgb selection = rgb(image, 200, 50);
+        double best = 1;
+        for (int y = 44; y < 56; ++y)
+          for (int x = 0; x < 18; ++x) best = std::max(best, contrast(rgb(image, x, y), selection));
+        EXPECT_GE(best, 3.0);
+        // The cell's edge column shows the selection alone.
+        for (int y = 40; y < 60; ++y) EXPECT_EQ(rgb(image, 0, y), selection) << y;
+      }
+    }
+  }
 }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <vector>
 
 TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
@@ -218,15 +221,34 @@ void expectTrackReadsMatchKeys(const fw::Dictionary& d) {
   }
 }
 
+// The plain model of a dictionary: its entries in the order they were added, each
+// found by its key at once (a search along the entries made the checks below slow).
+template <class Value>
+struct OrderedModel {
+  using Entries = std::list<std::pair<QString, Value>>;
+  using Iterator = typename Entries::iterator;
+  Entries entries;
+  QHash<QString, Iterator> where;
+
+  Iterator end() { return entries.end(); }
+  Iterator find(const QString& k) { return where.value(k, entries.end()); }
+  void add(const QString& k, const Value& v) {
+    where.insert(k, entries.emplace(entries.end(), k, v));
+  }
+  void erase(Iterator it) {
+    where.remove(it->first);
+    entries.erase(it);
+  }
+  size_t size() const { return entries.size(); }
+};
+
 // Random inserts, replacements and removals (deterministic), with a reserve
 // part-way and batches (of inserts and of removals) mixed in, checked against a plain ordered
 // model; keys are keyOf(a number below 6000).
 void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
   fw::Dictionary d;
-  std::vector<std::pair<QString, int>> model;
-  auto modelFind = [&](const QString& k) {
-    return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; });
-  };
+  OrderedModel<int> model;
+  auto modelFind = [&](const QString& k) { return model.find(k); };
   uint32_t x = 12345;
   auto next = [&] { return x = x * 1664525u + 1013904223u; };
   for (int step = 0; step < 40000; ++step) {
@@ -238,7 +260,7 @@ void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
       d.setValue(key, step);
       auto it = modelFind(key);
       if (it == model.end())
-        model.emplace_back(key, step);
+        model.add(key, step);
       else
         it->second = step;
     } else if (op < 8) {
@@ -276,7 +298,7 @@ void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
       for (int i = 0; i < 3; ++i) {
         auto it = modelFind(keys[i]);
         if (it == model.end())
-          model.emplace_back(keys[i], step + i);
+          model.add(keys[i], step + i);
         else
           it->second = step + i;
       }
@@ -285,20 +307,22 @@ void matchAnOrderedModel(const std::function<QString(uint32_t)>& keyOf) {
   ASSERT_EQ(d.Count(), static_cast<int>(model.size()));
   const fw::Dictionary early = d;  // copied before any text value was read
   QStringList order;
-  for (const auto& e : model) order << e.first;
+  for (const auto& e : model.entries) order << e.first;
   EXPECT_EQ(d.Keys(), order);
   std::vector<QStringView> views;
-  for (const auto& e : model) views.push_back(e.first);
+  for (const auto& e : model.entries) views.push_back(e.first);
   views.push_back(u"missing");
   std::vector<const QVariant*> found(views.size());
   d.findMany(views.data(), static_cast<int>(views.size()), found.data());
-  for (size_t i = 0; i < model.size(); ++i) {
-    ASSERT_TRUE(found[i]) << model[i].first.toStdString();
-    EXPECT_EQ(found[i]->toInt(), model[i].second);
-    EXPECT_EQ(d.keyView(static_cast<int>(i)), model[i].first);
+  size_t i = 0;
+  for (const auto& [key, value] : model.entries) {
+    ASSERT_TRUE(found[i]) << key.toStdString();
+    EXPECT_EQ(found[i]->toInt(), value);
+    EXPECT_EQ(d.keyView(static_cast<int>(i)), key);
+    ++i;
   }
   EXPECT_EQ(found.back(), nullptr);
-  for (const auto& e : model) EXPECT_EQ(early.Value(e.first).toInt(), e.second);
+  for (const auto& e : model.entries) EXPECT_EQ(early.Value(e.first).toInt(), e.second);
   expectTrackReadsMatchKeys(d);
   const fw::Dictionary copy = d;  // a copy owns its own key texts
   d.RemoveAll();
@@ -802,14 +826,12 @@ TEST(Dictionary, BatchesByStemMatchAnOrderedModelThroughRandomRounds) {
   std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
   const int fields = static_cast<int>(fv.size());
   fw::Dictionary d;
-  std::vector<std::pair<QString, QString>> model;
-  const auto find = [&](const QString& k) {
-    return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; });
-  };
+  OrderedModel<QString> model;
+  const auto find = [&](const QString& k) { return model.find(k); };
   const auto put = [&](const QString& k, const QString& v) {
     auto it = find(k);
     if (it == model.end()) {
-      model.emplace_back(k, v);
+      model.add(k, v);
     } else {
       it->second = v;
     }
@@ -866,10 +888,10 @@ TEST(Dictionary, BatchesByStemMatchAnOrderedModelThroughRandomRounds) {
     if (round % 250 == 0 || round == 2999) {
       const fw::Dictionary copy = d;
       QStringList order;
-      for (const auto& e : model) order << e.first;
+      for (const auto& e : model.entries) order << e.first;
       ASSERT_EQ(copy.Keys(), order) << round;
       ASSERT_EQ(d.Keys(), order) << round;
-      for (const auto& e : model) ASSERT_EQ(d.Value(e.first).toString(), e.second) << round;
+      for (const auto& e : model.entries) ASSERT_EQ(d.Value(e.first).toString(), e.second) << round;
     }
   }
 }

@@ -1,6 +1,9 @@
+#include "platform/framework/DialogFolders.h"
 #include "platform/framework/DialogGateway.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -82,4 +85,49 @@ TEST_F(FileDialogTest, AnOpenDialogForOneFileOfATypeAndTheFolderDialogAreAnswere
   EXPECT_EQ(requests[1].text, "Choose the library");
   answerWith(fw::DialogAnswer());
   EXPECT_TRUE(fw::showOpenFileDialog({type("Cantavo Old Playlist", "cvplaylist")}).IsNull());
+}
+
+// The folder a file dialog starts in: the desktop's music folder the first time
+// (home when it has none), then the folder the last dialog for the same kind of
+// file ended in, each kind on its own.
+TEST_F(FileDialogTest, DialogsStartInTheMusicFolderThenWhereTheLastOfTheirKindEnded) {
+  fw::dialogFolders::forgetFolders();
+  const QString home = QDir::homePath();
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  fw::DialogRequest audio;
+  audio.kind = fw::DialogRequest::Kind::OpenFile;
+  audio.filter = "Audio (*.mp3 *.wav)";
+  fw::DialogRequest playlist = audio;
+  playlist.filter = "Playlists (*.cvpp)";
+  fw::DialogRequest save = playlist;
+  save.kind = fw::DialogRequest::Kind::SaveFile;
+
+  // No music folder of the desktop's: home.
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile::remove(config + "/user-dirs.dirs");
+  QDir(home + "/Music").removeRecursively();
+  EXPECT_EQ(fw::dialogFolders::startFolder(audio), home);
+  // The one the desktop names.
+  ASSERT_TRUE(QDir().mkpath(home + "/Songs"));
+  QFile dirs(config + "/user-dirs.dirs");
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_MUSIC_DIR=\"$HOME/Songs\"\n");
+  dirs.close();
+  EXPECT_EQ(fw::dialogFolders::startFolder(audio), home + "/Songs");
+
+  // A file chosen elsewhere: the next dialog for audio starts there, the others do not.
+  ASSERT_TRUE(QDir().mkpath(home + "/Rehearsal/Week 1"));
+  fw::dialogFolders::rememberFolder(audio, home + "/Rehearsal/Week 1/take.wav");
+  EXPECT_EQ(fw::dialogFolders::startFolder(audio), home + "/Rehearsal/Week 1");
+  EXPECT_EQ(fw::dialogFolders::startFolder(playlist), home + "/Songs");
+  EXPECT_EQ(fw::dialogFolders::startFolder(save), home + "/Songs");
+  fw::dialogFolders::rememberFolder(save, home + "/Rehearsal/set.cvpp");
+  EXPECT_EQ(fw::dialogFolders::startFolder(save), home + "/Rehearsal");
+  EXPECT_EQ(fw::dialogFolders::startFolder(audio), home + "/Rehearsal/Week 1");
+
+  // A folder that has gone since: the music folder again.
+  ASSERT_TRUE(QDir(home + "/Rehearsal/Week 1").removeRecursively());
+  EXPECT_EQ(fw::dialogFolders::startFolder(audio), home + "/Songs");
+  QFile::remove(config + "/user-dirs.dirs");
+  fw::dialogFolders::forgetFolders();
 }

@@ -1,4 +1,5 @@
 #include "WaitFor.h"
+#include "platform/framework/Dictionary.h"
 #include "platform/framework/Memory.h"
 
 #include <gtest/gtest.h>
@@ -22,4 +23,28 @@ TEST(Memory, GivesTheHeapBackOnceWhenIdleAfterTheLastRequest) {
   ASSERT_TRUE(waitFor([&] { return fw::IdleReleasesDone() > before; }, 20000));
   // The requests made in a row led to one release.
   EXPECT_EQ(fw::IdleReleasesDone(), before + 1);
+}
+
+// A dictionary's large arrays outlive it for the next one of the same size (a cut's
+// record replacing the one before it reuses them), but only until the release of free
+// memory: kept memory never stays with an idle program.
+TEST(Memory, ReleaseFreesTheArraysKeptForReuse) {
+  fw::ReleaseFreeMemory();
+  ASSERT_EQ(fw::detail::keptArrayBytes(), 0u);
+  const auto record = [] {
+    fw::Dictionary d;
+    d.reserve(100000, 5000);  // arrays of a megabyte and more
+    for (int t = 0; t < 5000; ++t) {
+      d.setValue(QStringLiteral("%1.name").arg(t), QStringLiteral("Track %1").arg(t));
+    }
+    return d.Count();
+  };
+  EXPECT_EQ(record(), 5000);
+  const size_t kept = fw::detail::keptArrayBytes();
+  EXPECT_GT(kept, 0u);
+  // The next record takes them back, and gives them back when dropped.
+  EXPECT_EQ(record(), 5000);
+  EXPECT_EQ(fw::detail::keptArrayBytes(), kept);
+  fw::ReleaseFreeMemory();
+  EXPECT_EQ(fw::detail::keptArrayBytes(), 0u);
 }

@@ -31,10 +31,6 @@ void BevelButton::setIcon(const std::shared_ptr<Picture>& icon) {
   if (!widget()) return;
   button(widget())->setIcon(icon ? QIcon(QPixmap::fromImage(icon->image())) : QIcon());
 }
-void BevelButton::setButtonType(int type) {
-  mType = type;
-  if (widget()) button(widget())->setCheckable(type == 1);
-}
 bool BevelButton::Value() const { return widget() && button(widget())->isChecked(); }
 void BevelButton::setValue(bool down) {
   if (widget()) button(widget())->setChecked(down);

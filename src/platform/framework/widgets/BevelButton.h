@@ -21,14 +21,8 @@ class BevelButton : public Control {
   QString Caption() const;
   void setCaption(const QString& caption);
   void setIcon(const std::shared_ptr<Picture>& icon);
-  // 0 a plain button, 1 a toggle.
-  int ButtonType() const { return mType; }
-  void setButtonType(int type);
   bool Value() const;
   void setValue(bool down);
-
- private:
-  int mType = 0;
 };
 
 }  // namespace fw

@@ -4,7 +4,10 @@
 #include "platform/framework/Invoke.h"
 #include "platform/framework/SystemColors.h"
 
+#include <algorithm>
+
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -19,6 +22,12 @@ class Label::Widget : public QLabel {
   }
 
  protected:
+  bool event(QEvent* event) override {
+    const bool done = QLabel::event(event);
+    // A link (fw::setLink) takes its colour anew.
+    if (mBuilt && event->type() == QEvent::DynamicPropertyChange) mOwner->applyStyle();
+    return done;
+  }
   void changeEvent(QEvent* event) override {
     QLabel::changeEvent(event);
     // Default black text stands for the system's: take it anew when the
@@ -50,6 +59,10 @@ class Label::Widget : public QLabel {
     if (mOwner->MouseUp) fw::invoke([&] { mOwner->MouseUp(p.x(), p.y()); });
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    if (mBuilt) fit();
+  }
   void enterEvent(QEnterEvent*) override {
     if (mOwner->MouseEnter) fw::invoke([&] { mOwner->MouseEnter(); });
   }
@@ -60,6 +73,37 @@ class Label::Widget : public QLabel {
  private:
   friend class Label;
   void decideMouse() { setAttribute(Qt::WA_TransparentForMouseEvents, !mOwner->TakesMouse()); }
+  // A text a little larger than the label (the desktop's font is wider than the one the
+  // layouts were made for) is shown in a smaller size, down to four fifths of the size asked
+  // for, so that it fits whole: one line with a pixel clear on either side, wrapped lines
+  // within the height. A text that would need more (a long title) keeps its size and is cut
+  // as before.
+  void fit() {
+    const int asked = mOwner->mTextSize > 0 ? static_cast<int>(mOwner->mTextSize) : 13;
+    QFont f = font();
+    f.setPixelSize(asked);
+    const QRect inside = contentsRect();
+    const int room = inside.width() - 2;
+    // One line: its width; several: the height of the wrapped lines.
+    const auto tooBig = [&](const QFont& font) {
+      const QFontMetrics fm(font);
+      return mOwner->mMultiline
+                 ? fm.boundingRect(inside, Qt::TextWordWrap | Qt::AlignLeft, text()).height() >
+                       inside.height()
+                 : fm.horizontalAdvance(text()) > room;
+    };
+    if (inside.width() > 0 && inside.height() > 0) {
+      const int smallest = std::max(7, asked * 4 / 5);
+      for (int size = asked; tooBig(f);) {
+        if (--size < smallest) {
+          f.setPixelSize(asked);
+          break;
+        }
+        f.setPixelSize(size);
+      }
+    }
+    if (f != font()) setFont(f);
+  }
 
   Label* mOwner;
   bool mBuilt = false;
@@ -97,6 +141,7 @@ void Label::setText(const QString& text) {
   // The label lays its text out whole at every change and paint: a one-line
   // label gets only what a line as wide as a large screen can show.
   if (label()) label()->setText(mMultiline ? text : Graphics::ShowablePart(text, kWidestLine));
+  if (auto* w = static_cast<Widget*>(widget()); w != nullptr && w->mBuilt) w->fit();
 }
 void Label::setTextColor(const QColor& c) {
   mTextColor = c;
@@ -137,6 +182,7 @@ void Label::setMultiline(bool m) {
     label()->setWordWrap(m);
     label()->setAlignment((label()->alignment() & Qt::AlignHorizontal_Mask) |
                           (m ? Qt::AlignTop : Qt::AlignVCenter));
+    if (static_cast<Widget*>(label())->mBuilt) static_cast<Widget*>(label())->fit();
   }
 }
 
@@ -146,7 +192,11 @@ void Label::applyStyle() {
   if (!l || mStyling) return;
   const QScopedValueRollback styling(mStyling, true);
   QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, systemOr(mTextColor, QPalette::WindowText));
+  QColor text = systemOr(mTextColor, QPalette::WindowText);
+  // A dark blue link on a dark window reads at under 2 : 1; this one at about 6 : 1.
+  const QColor ground = mBackColor.isValid() ? mBackColor : pal.color(QPalette::Window);
+  if (l->property("fwLink").toBool() && ground.lightnessF() < 0.5) text = QColor(0x6C, 0xB4, 0xFF);
+  pal.setColor(QPalette::WindowText, text);
   if (mBackColor.isValid()) pal.setColor(QPalette::Window, mBackColor);
   l->setPalette(pal);
   l->setAutoFillBackground(mBackColor.isValid());
@@ -157,6 +207,7 @@ void Label::applyStyle() {
   f.setItalic(mItalic);
   f.setUnderline(mUnderline);
   l->setFont(f);
+  if (auto* w = static_cast<Widget*>(l); w->mBuilt) w->fit();
 }
 
 }  // namespace fw

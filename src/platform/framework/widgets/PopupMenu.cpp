@@ -37,9 +37,6 @@ int PopupMenu::ListCount() const { return widget() ? combo(widget())->count() : 
 QString PopupMenu::List(int row) const {
   return widget() ? combo(widget())->itemText(row) : QString();
 }
-QVariant PopupMenu::RowTag(int row) const {
-  return widget() ? combo(widget())->itemData(row) : QVariant();
-}
 int PopupMenu::ListIndex() const { return widget() ? combo(widget())->currentIndex() : -1; }
 void PopupMenu::setListIndex(int row) {
   if (widget()) combo(widget())->setCurrentIndex(row);

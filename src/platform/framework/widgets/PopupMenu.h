@@ -20,7 +20,6 @@ class PopupMenu : public Control {
   void RemoveAllRows();
   int ListCount() const;
   QString List(int row) const;
-  QVariant RowTag(int row) const;
   // -1 for none.
   int ListIndex() const;
   void setListIndex(int row);

@@ -5,17 +5,79 @@
 #include "platform/framework/SystemColors.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace fw {
+
+namespace {
+
+// A field that shrinks its text to fit (fw::setShrinkToFit) shows a text wider than what it
+// leaves for text in a smaller size, down to 7 pixels; else in the size asked for.
+void fitText(QLineEdit* edit) {
+  const int asked = edit->property("fwTextSize").isValid() ? edit->property("fwTextSize").toInt()
+                                                           : edit->font().pixelSize();
+  if (asked <= 0) return;
+  QFont f = edit->font();
+  int size = asked;
+  f.setPixelSize(size);
+  if (edit->property("fwShrinkToFit").toBool()) {
+    // What QLineEdit leaves for the text: its contents less its frame and the 2-pixel
+    // margins on either side, and one more on either side to keep clear of what lies beside.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    const QRect inside = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const int room = inside.width() - 2 * 2 - 2;
+    while (size > 7 && QFontMetrics(f).horizontalAdvance(edit->text()) > room) {
+      f.setPixelSize(--size);
+    }
+  }
+  if (f != edit->font()) edit->setFont(f);
+}
+
+// The desktop's style, except that a field shows its caret beside a selection only
+// while it has the keyboard focus: Qt asks the style whenever the selection changes,
+// also for a field selected by code after the focus has gone, and its caret then
+// stayed on ("+3|").
+class CaretOnlyWithFocus : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_BlinkCursorWhenTextSelected && widget != nullptr &&
+        !widget->hasFocus()) {
+      return 0;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QStyle* fieldStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new CaretOnlyWithFocus;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+}  // namespace
 
 class TextField::Edit : public QLineEdit {
  public:
   Edit() {
     setFrame(false);
+    setStyle(fieldStyle());
     connect(this, &QLineEdit::textChanged, this, [this] {
+      fitText(this);
       if (mOwner != nullptr && mOwner->TextChange) fw::invoke([&] { mOwner->TextChange(); });
     });
   }
@@ -39,6 +101,15 @@ class TextField::Edit : public QLineEdit {
       return;
     }
     QLineEdit::keyPressEvent(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QLineEdit::resizeEvent(event);
+    fitText(this);
+  }
+  bool event(QEvent* event) override {
+    const bool done = QLineEdit::event(event);
+    if (event->type() == QEvent::DynamicPropertyChange) fitText(this);  // fw::setShrinkToFit
+    return done;
   }
   void enterEvent(QEnterEvent* event) override {
     QLineEdit::enterEvent(event);
@@ -135,8 +206,12 @@ void TextField::setTextSize(double size) {
   if (!lineEdit()) return;
   QFont f = lineEdit()->font();
   f.setPixelSize(size > 0 ? static_cast<int>(size) : 13);
+  // The size asked for, which a field that shrinks its text to fit goes back to.
+  lineEdit()->setProperty("fwTextSize", f.pixelSize());
   lineEdit()->setFont(f);
+  fitText(lineEdit());
 }
+
 void TextField::setAlignment(Qt::Alignment alignment) {
   if (lineEdit()) lineEdit()->setAlignment(alignment);
 }

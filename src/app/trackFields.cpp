@@ -1,4 +1,4 @@
-#include "library/trackFields.h"
+#include "app/trackFields.h"
 
 #include <cstring>
 

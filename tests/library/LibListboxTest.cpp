@@ -5,12 +5,12 @@
 #include <QImage>
 
 #include "app/general.h"
+#include "library/libListbox.h"
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/RuntimeException.h"
 #include "platform/framework/SystemColors.h"
 #include "platform/framework/Window.h"
-#include "tracklist/libListbox.h"
 
 class LibListbox : public ::testing::Test {
  protected:

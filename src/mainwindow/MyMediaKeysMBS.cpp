@@ -1,4 +1,4 @@
-#include "windows/MyMediaKeysMBS.h"
+#include "mainwindow/MyMediaKeysMBS.h"
 
 #include "app/modReusableMethods.h"
 #include "mainwindow/frmNewMain.h"

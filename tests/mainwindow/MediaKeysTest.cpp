@@ -5,9 +5,9 @@
 #include "mainwindow/TransportWindow.h"
 
 #include "app/modReusableMethods.h"
+#include "mainwindow/MyMediaKeysMBS.h"
 #include "platform/system/MediaKeySource.h"
 #include "platform/system/SystemLog.h"
-#include "windows/MyMediaKeysMBS.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "tracklist/libListbox.h"
+#include "library/libListbox.h"
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"

@@ -1,0 +1,45 @@
+#include "app/shutdown.h"
+
+#include "app/mainWindowView.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Invoke.h"
+
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+bool gShutdownRequested = false;
+
+void shutDown(int attempt) {
+  fw::invoke([attempt] {
+    // A modal dialog would hold up the close (and a close inside its loop
+    // would run in the middle of whatever asked): dismiss it, then come back
+    // from the main loop.
+    // Until the start has handed over to the main event loop (level 1), the
+    // close waits: a box of the start-up may be up, or the main window still
+    // opening. A start that never gets there must not keep the program alive:
+    // after some seconds the close goes ahead.
+    const bool starting = QThread::currentThread()->loopLevel() != 1;
+    if ((fw::DialogGateway::dialogOpen() || starting) && attempt < 500) {
+      fw::DialogGateway::dismissOpenDialogs();
+      QTimer::singleShot(10, [attempt] { shutDown(attempt + 1); });
+      return;
+    }
+    if (mainWindowView::installed()) {
+      mainWindowView::current().closeWindow();  // saves and quits
+    } else if (fw::Application* application = fw::Application::registered()) {
+      application->Quit();
+    }
+  });
+}
+
+}  // namespace
+
+void requestShutdown() {
+  gShutdownRequested = true;
+  shutDown(0);
+}
+
+bool shutdownRequested() { return gShutdownRequested; }

@@ -1,0 +1,15 @@
+#pragma once
+
+// Ending the program, asked for from anywhere below the shell (the signal
+// handler, the preferences, the library upgrade, the import sheets).
+
+// What SIGTERM and SIGINT do (from the event loop, never from the signal
+// context): the program ends the normal way, as when the main window is
+// closed, a dirty playlist saved. Dialogs on screen are dismissed first; the
+// close waits until their loops have unwound and the main window has finished
+// opening. Without a main window the program just quits.
+void requestShutdown();
+
+// True once a shutdown has been requested: long work on the GUI thread (an
+// import) stops after its current step, so that the close can go ahead.
+bool shutdownRequested();
