@@ -8,8 +8,10 @@ const QString kFlatCaption = QStringLiteral("\"\"\"Caption\"\"\"");
 const QString kFlatFontName = QStringLiteral("\"\"\"System\"\"\"");
 }  // namespace
 
-flatButtonText::flatButtonText(fw::Window& host) : captionButtonBase(host, kFlatCaption, kFlatFontName) {}
-flatButtonText::flatButtonText(fw::Control& host) : captionButtonBase(host, kFlatCaption, kFlatFontName) {}
+flatButtonText::flatButtonText(fw::Window& host)
+    : captionButtonBase(host, kFlatCaption, kFlatFontName) {}
+flatButtonText::flatButtonText(fw::Control& host)
+    : captionButtonBase(host, kFlatCaption, kFlatFontName) {}
 
 void flatButtonText::setValue(bool v) {
   mvalue = v;

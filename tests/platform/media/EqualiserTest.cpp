@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kEqualiserRate = 44100;
 // Every kernel this processor runs: each must be right, whichever is the fastest here.
 std::vector<media::Equaliser::Kernel> kernels() {
   using Kernel = media::Equaliser::Kernel;
@@ -30,7 +30,7 @@ const std::vector<media::Equaliser::Kernel> kKernels = kernels();
 // formulas written out independently of the equaliser's own form.
 double expectedDb(const media::EqualiserGains& gains, double hz) {
   const double q = std::sqrt(std::cbrt(2.0)) / (std::cbrt(2.0) - 1.0);
-  const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / kRate);
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / kEqualiserRate);
   double db = 0.0;
   for (int band = 0; band < media::kEqualiserBands; ++band) {
     const double gain = gains[static_cast<size_t>(band)];
@@ -38,7 +38,7 @@ double expectedDb(const media::EqualiserGains& gains, double hz) {
       continue;
     }
     const double a = std::pow(10.0, gain / 40.0);
-    const double w0 = 2.0 * std::numbers::pi * media::equaliserCentre(band) / kRate;
+    const double w0 = 2.0 * std::numbers::pi * media::equaliserCentre(band) / kEqualiserRate;
     const double alpha = std::sin(w0) / (2.0 * q);
     const std::complex<double> num =
         (1.0 + alpha * a) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha * a) * z1 * z1;
@@ -52,19 +52,19 @@ double expectedDb(const media::EqualiserGains& gains, double hz) {
 // Measured gain in dB at `hz`: a stereo sine through the equaliser, in slices of `slice`
 // frames, compared by its component at `hz` once the filters have settled.
 double measuredDb(media::Equaliser& eq, double hz, int slice) {
-  const int frames = 2 * kRate;
-  std::vector<float> s = measure::stereoSine(hz, 2.0, 0.25, kRate);
+  const int frames = 2 * kEqualiserRate;
+  std::vector<float> s = measure::stereoSine(hz, 2.0, 0.25, kEqualiserRate);
   for (int f = 0; f < frames; f += slice) {
     eq.process(s.data() + 2 * f, std::min(slice, frames - f));
   }
   double in = 0.0, quadrature = 0.0;
-  for (int f = kRate; f < frames; ++f) {
-    const double phase = 2.0 * std::numbers::pi * hz * f / kRate;
+  for (int f = kEqualiserRate; f < frames; ++f) {
+    const double phase = 2.0 * std::numbers::pi * hz * f / kEqualiserRate;
     EXPECT_EQ(s[2 * static_cast<size_t>(f)], s[2 * static_cast<size_t>(f) + 1]);
     in += s[2 * static_cast<size_t>(f)] * std::sin(phase);
     quadrature += s[2 * static_cast<size_t>(f)] * std::cos(phase);
   }
-  const double amplitude = 2.0 * std::hypot(in, quadrature) / kRate;
+  const double amplitude = 2.0 * std::hypot(in, quadrature) / kEqualiserRate;
   return 20.0 * std::log10(amplitude / 0.25);
 }
 
@@ -83,7 +83,7 @@ TEST(EqualiserTest, CascadeMatchesTheCookbookFilters) {
         SCOPED_TRACE(testing::Message() << hz << " Hz in slices of " << slice << ", kernel "
                                         << static_cast<int>(kernel));
         media::Equaliser eq(kernel);
-        eq.setDesign(media::EqualiserDesign::make(gains, kRate));
+        eq.setDesign(media::EqualiserDesign::make(gains, kEqualiserRate));
         EXPECT_NEAR(measuredDb(eq, hz, slice), expectedDb(gains, hz), 0.02);
       }
     }
@@ -112,7 +112,7 @@ TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
   some[10] = -2.0;
   some[25] = 8.0;
   for (const media::EqualiserGains& gains : {all, some}) {
-    const media::EqualiserDesign design = media::EqualiserDesign::make(gains, kRate);
+    const media::EqualiserDesign design = media::EqualiserDesign::make(gains, kEqualiserRate);
     // The fastest kernel in one go against each kernel in slices: on a processor with
     // vectors, the narrower kernels are held to the widest one here.
     media::Equaliser whole;
@@ -160,18 +160,18 @@ TEST(EqualiserTest, BandsThatStayKeepTheirStateWhenBandsComeAndGo) {
   for (const auto kernel : kKernels) {
     SCOPED_TRACE(static_cast<int>(kernel));
     media::Equaliser lowerBands(kernel), topBand(kernel), changing(kernel);
-    lowerBands.setDesign(media::EqualiserDesign::make(lower, kRate));
-    topBand.setDesign(media::EqualiserDesign::make(topOnly, kRate));
+    lowerBands.setDesign(media::EqualiserDesign::make(lower, kEqualiserRate));
+    topBand.setDesign(media::EqualiserDesign::make(topOnly, kEqualiserRate));
     std::vector<float> expected = input;
     lowerBands.process(expected.data(), 6000);
     topBand.process(expected.data() + 2 * in, out - in);
 
     std::vector<float> got = input;
-    changing.setDesign(media::EqualiserDesign::make(lower, kRate));
+    changing.setDesign(media::EqualiserDesign::make(lower, kEqualiserRate));
     changing.process(got.data(), in);
-    changing.setDesign(media::EqualiserDesign::make(withTop, kRate));
+    changing.setDesign(media::EqualiserDesign::make(withTop, kEqualiserRate));
     changing.process(got.data() + 2 * in, out - in);
-    changing.setDesign(media::EqualiserDesign::make(lower, kRate));
+    changing.setDesign(media::EqualiserDesign::make(lower, kEqualiserRate));
     changing.process(got.data() + 2 * out, 6000 - out);
     for (size_t i = 0; i < got.size(); ++i) {
       ASSERT_NEAR(got[i], expected[i], 1e-6) << "sample " << i;

@@ -18,14 +18,15 @@ std::vector<float> ramp(int frames) {
   return samples;
 }
 
-constexpr int kRate = 1000;
+constexpr int kReaderRate = 1000;
 
 TEST(LoopReaderTest, WrapsAtTheOutPointToTheInPointExactly) {
-  const std::vector<float> samples = ramp(3 * kRate);
+  const std::vector<float> samples = ramp(3 * kReaderRate);
   media::LoopReader reader;
-  reader.setSource(samples.data(), 3 * kRate);
+  reader.setSource(samples.data(), 3 * kReaderRate);
   reader.seek(900);
-  const media::LoopPoints loop = media::LoopPoints::make(true, 1.0, 2.0, kRate, 3 * kRate);
+  const media::LoopPoints loop =
+      media::LoopPoints::make(true, 1.0, 2.0, kReaderRate, 3 * kReaderRate);
   ASSERT_TRUE(loop.active);
 
   // Odd chunk sizes, so wraps fall inside chunks as well as on their edges.
@@ -56,33 +57,36 @@ TEST(LoopReaderTest, NonsensePointsPlayStraightOn) {
   for (const Case& c : {Case{"in after out", 2.0, 1.0}, Case{"in equals out", 1.0, 1.0},
                         Case{"both beyond the end", 5.0, 9.0}, Case{"both negative", -2.0, -1.0},
                         Case{"not a number", nan, 2.0}}) {
-    EXPECT_FALSE(media::LoopPoints::make(true, c.in, c.out, kRate, 3 * kRate).active) << c.name;
+    EXPECT_FALSE(media::LoopPoints::make(true, c.in, c.out, kReaderRate, 3 * kReaderRate).active)
+        << c.name;
   }
   // Points outside the track are held to it.
-  const media::LoopPoints held = media::LoopPoints::make(true, -1.0, 9.0, kRate, 3 * kRate);
+  const media::LoopPoints held =
+      media::LoopPoints::make(true, -1.0, 9.0, kReaderRate, 3 * kReaderRate);
   EXPECT_TRUE(held.active);
   EXPECT_EQ(held.in, 0);
-  EXPECT_EQ(held.out, 3 * kRate);
+  EXPECT_EQ(held.out, 3 * kReaderRate);
 }
 
 TEST(LoopReaderTest, ReadingPastAnOutPointWrapsAndPastTheEndGivesSilence) {
-  const std::vector<float> samples = ramp(3 * kRate);
+  const std::vector<float> samples = ramp(3 * kReaderRate);
   media::LoopReader reader;
-  reader.setSource(samples.data(), 3 * kRate);
+  reader.setSource(samples.data(), 3 * kReaderRate);
   std::vector<float> chunk(2 * 10);
 
   // A position beyond the out point (a jump out of the loop) goes back to the in point.
   reader.seek(2500);
-  reader.read(chunk.data(), 10, media::LoopPoints::make(true, 1.0, 2.0, kRate, 3 * kRate));
+  reader.read(chunk.data(), 10,
+              media::LoopPoints::make(true, 1.0, 2.0, kReaderRate, 3 * kReaderRate));
   EXPECT_EQ(chunk[0], 1000.0f);
 
   // Without a loop the end gives silence, logged at the end of the file.
-  reader.seek(3 * kRate - 4);
+  reader.seek(3 * kReaderRate - 4);
   reader.read(chunk.data(), 10, media::LoopPoints{});
-  EXPECT_EQ(chunk[2 * 3], static_cast<float>(3 * kRate - 1));
+  EXPECT_EQ(chunk[2 * 3], static_cast<float>(3 * kReaderRate - 1));
   EXPECT_EQ(chunk[2 * 4], 0.0f);
   EXPECT_TRUE(reader.pastEnd());
-  EXPECT_EQ(reader.filePositionOf(9), 3 * kRate);
+  EXPECT_EQ(reader.filePositionOf(9), 3 * kReaderRate);
 }
 
 }  // namespace

@@ -76,14 +76,14 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kSlice = 1024;
+constexpr int kEngineRate = 44100;
+constexpr int kEngineSlice = 1024;
 constexpr double kAmplitude = 0.5;
 
 struct Engine {
-  explicit Engine(int maxSlice = kSlice, double hz = 440.0, double seconds = 20.0)
+  explicit Engine(int maxSlice = kEngineSlice, double hz = 440.0, double seconds = 20.0)
       : samples(measure::stereoSine(hz, seconds, kAmplitude)),
-        engine(samples.data(), static_cast<int64_t>(samples.size() / 2), kRate, maxSlice) {}
+        engine(samples.data(), static_cast<int64_t>(samples.size() / 2), kEngineRate, maxSlice) {}
   std::vector<float> samples;
   media::PlayerEngine engine;
 };
@@ -91,8 +91,8 @@ struct Engine {
 // Renders `seconds` in slices of `slice` frames, appending to `out`; allocations and frees
 // made meanwhile on this thread are counted.
 void render(media::PlayerEngine& engine, double seconds, std::vector<float>& out,
-            int slice = kSlice) {
-  const auto frames = static_cast<size_t>(seconds * kRate);
+            int slice = kEngineSlice) {
+  const auto frames = static_cast<size_t>(seconds * kEngineRate);
   const size_t start = out.size();
   out.resize(start + frames * 2);
   tcounting = true;
@@ -107,7 +107,7 @@ void render(media::PlayerEngine& engine, double seconds, std::vector<float>& out
 double centsToRatio(double cents) { return std::pow(2.0, cents / 1200.0); }
 
 TEST(PlayerEngineTest, RenderAllocatesNothingAcrossPitchTempoAndOtherChanges) {
-  for (int maxSlice : {kSlice, 4096}) {
+  for (int maxSlice : {kEngineSlice, 4096}) {
     SCOPED_TRACE(maxSlice);
     Engine e(maxSlice);
     std::vector<float> out;
@@ -190,21 +190,22 @@ TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
     e.engine.setPitchCents(c.toCents);
     render(e.engine, 1.0, out);
 
-    const size_t change = kRate;  // the pitch changed after one second
+    const size_t change = kEngineRate;  // the pitch changed after one second
     EXPECT_NEAR(measure::frequency(out, 0, 0.5, 1.0), 440.0 * centsToRatio(c.fromCents),
                 440.0 * centsToRatio(c.fromCents) * 0.01);
     EXPECT_NEAR(measure::frequency(out, 0, 1.2, 2.0), 440.0 * centsToRatio(c.toCents),
                 440.0 * centsToRatio(c.toCents) * 0.01);
     // The play position runs on through the change at the tempo.
-    EXPECT_NEAR(e.engine.currentTime(), before + c.tempo, 2.0 * kSlice / kRate * c.tempo);
+    EXPECT_NEAR(e.engine.currentTime(), before + c.tempo,
+                2.0 * kEngineSlice / kEngineRate * c.tempo);
 
     // Around the change: no run of silence (a few samples near a zero crossing at most) and
     // no step larger than the faster of the two tones can make from one sample to the next.
     const double fastest = 440.0 * centsToRatio(std::max(c.fromCents, c.toCents));
-    const double maxStep = 2 * M_PI * fastest / kRate * kAmplitude * 1.3 + 0.01;
+    const double maxStep = 2 * M_PI * fastest / kEngineRate * kAmplitude * 1.3 + 0.01;
     int quiet = 0, longestQuiet = 0;
     double largestStep = 0;
-    for (size_t f = change - kSlice; f < change + 4 * kSlice; ++f) {
+    for (size_t f = change - kEngineSlice; f < change + 4 * kEngineSlice; ++f) {
       const float v = out[2 * f];
       quiet = std::abs(v) < 0.02 * kAmplitude ? quiet + 1 : 0;
       longestQuiet = std::max(longestQuiet, quiet);
@@ -235,7 +236,7 @@ TEST(PlayerEngineTest, PitchChangeWhilePausedOrWithASeekKeepsThePlace) {
     out.clear();
     render(e.engine, 1.0, out);
     EXPECT_NEAR(measure::frequency(out, 0, 0.2, 1.0), 880.0, 8.8);
-    EXPECT_NEAR(e.engine.currentTime(), expected, 2.0 * kSlice / kRate);
+    EXPECT_NEAR(e.engine.currentTime(), expected, 2.0 * kEngineSlice / kEngineRate);
   }
 }
 
