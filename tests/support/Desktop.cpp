@@ -674,8 +674,17 @@ bool Program::start(const QStringList& args) {
   for (const QString& entry : mEnvironment)
     env.insert(entry.section('=', 0, 0), entry.section('=', 1));
   QDir().mkpath(mDataHome);
+  if (!mWorkingFolder.isEmpty()) {
+    mProcess.setWorkingDirectory(mWorkingFolder);
+    // The file dialogs open in the music folder the first time.
+    const QString config = mDataHome + "/dialog-config";
+    QDir().mkpath(config);
+    QFile dirs(config + "/user-dirs.dirs");
+    if (dirs.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      dirs.write("XDG_MUSIC_DIR=\"" + QFile::encodeName(mWorkingFolder) + "\"\n");
+    env.insert("XDG_CONFIG_HOME", config);
+  }
   mProcess.setProcessEnvironment(env);
-  if (!mWorkingFolder.isEmpty()) mProcess.setWorkingDirectory(mWorkingFolder);
   mProcess.setProcessChannelMode(QProcess::MergedChannels);
   QObject::connect(&mProcess, &QProcess::readyRead,
                    [this] { mOutput += QString::fromUtf8(mProcess.readAll()); });

@@ -192,8 +192,8 @@ class Program {
   // says), with `environment` added to the program's.
   Program(const QString& dataHome, const QString& command, const QStringList& environment);
   ~Program();
-  // The folder the program starts in (the test's own by default), where its file
-  // dialogs open.
+  // The folder the program starts in (the test's own by default) and where its file
+  // dialogs open the first time: it is made the desktop's music folder for the program.
   void setWorkingFolder(const QString& folder) { mWorkingFolder = folder; }
   bool start(const QStringList& args = {});
   // The X window id of the program's first visible window whose title
