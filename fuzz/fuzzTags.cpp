@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The memory release that the media libraries' loader calls also frees the arrays that
+// dictionaries keep for reuse; the tag reader builds no dictionary, so there are none.
+namespace fw::detail {
+void dropKeptArrays() {}
+}  // namespace fw::detail
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A deep copy: the readers must never reach past the bytes they were given,
   // and ASan sees the exact allocation.
