@@ -188,18 +188,6 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
 
 namespace {
 
-// Whether the program's log from `from` on shows a track's settings filled in whole:
-// after "Populating settings", its values up to the balance (the last of them) and the
-// ten bands, which come once the sidebar shows. A key or click sent before that may be
-// taken by a control that the load then fills again.
-bool settingsFilled(const QString& log, qsizetype from) {
-  const qsizetype at = log.indexOf(QStringLiteral("Populating settings"), from);
-  if (at < 0) return false;
-  const QStringList events = desktop::sidebarEvents(log, at);
-  return !events.filter(QRegularExpression("^balanceChanged ")).isEmpty() &&
-         events.filter(QRegularExpression("^eqChanged ")).size() >= 10;
-}
-
 QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
 
 }  // namespace
@@ -226,7 +214,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   const auto loadSecond = [&](desktop::Program& program, const desktop::ProgramWindow& w) {
     const qsizetype mark = program.output().size();
     desktop::doubleClick(w.trackRow(1));
-    return desktop::waitUntil([&] { return settingsFilled(program.output(), mark); }, 60000);
+    return desktop::waitUntil([&] { return desktop::settingsFilled(program.output(), mark); },
+                              60000);
   };
 
   {

@@ -22,6 +22,7 @@
 namespace {
 
 struct Files : PlaylistFixture {
+  using PlaylistFixture::openableLibrary;
   using PlaylistFixture::playlistXml;
   using PlaylistFixture::track;
   using PlaylistFixture::writeFile;
@@ -32,16 +33,7 @@ class MainWindowDesktop : public ::testing::Test {
   void SetUp() override {
     if (!desktop::available()) GTEST_SKIP() << "needs an X display";
     ASSERT_TRUE(mDir.isValid());
-    if (!FileTypes::Any()) FileTypes::Initialize();
-    const QString lib = mDir.path() + "/Library";
-    QDir().mkpath(lib + "/A.cvpp/Media");
-    QStringList tracks;
-    for (const char* id : {"t1", "t2", "t3"}) tracks << Files::track(id);
-    Files::writeFile(lib + "/A.cvpp/index.xml", Files::playlistXml("Alpha", tracks).toUtf8());
-    Files::writeFile(lib + "/index", "A.cvpp\n");
-    general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
-    general::boolFirstRun = true;
-    general::boolDirty = false;
+    Files::openableLibrary(mDir.path(), {"t1", "t2", "t3"});
   }
   void TearDown() override {
     fw::followAppearance(false);

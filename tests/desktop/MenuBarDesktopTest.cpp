@@ -21,18 +21,6 @@
 
 namespace {
 
-// Whether the program's log from `from` on shows a track's settings filled in whole:
-// after "Populating settings", its values up to the balance (the last of them) and the
-// ten bands, which come once the sidebar shows. A key or click sent before that may be
-// taken by a control that the load then fills again.
-bool settingsFilled(const QString& log, qsizetype from) {
-  const qsizetype at = log.indexOf(QStringLiteral("Populating settings"), from);
-  if (at < 0) return false;
-  const QStringList events = desktop::sidebarEvents(log, at);
-  return !events.filter(QRegularExpression("^balanceChanged ")).isEmpty() &&
-         events.filter(QRegularExpression("^eqChanged ")).size() >= 10;
-}
-
 QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:03.000"); }
 
 // The saved line of track `id`.
@@ -120,7 +108,8 @@ class MenuBarDesktop : public ::testing::Test {
     const qsizetype mark = program.output().size();
     desktop::doubleClick(row(r));
     return logged(mark, "Track loaded successfully") &&
-           desktop::waitUntil([&] { return settingsFilled(program.output(), mark); }, 60000) &&
+           desktop::waitUntil([&] { return desktop::settingsFilled(program.output(), mark); },
+                              60000) &&
            desktop::waitForHandled(window.toULongLong());
   }
 

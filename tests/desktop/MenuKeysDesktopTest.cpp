@@ -131,18 +131,6 @@ TEST(MenuKeysDesktop, OneShortcutOfEachFamilyActsOnTheUsAndTheGermanLayout) {
 
 namespace {
 
-// Whether the program's log from `from` on shows a track's settings filled in whole:
-// after "Populating settings", its values up to the balance (the last of them) and the
-// ten bands, which come once the sidebar shows. A key or click sent before that may be
-// taken by a control that the load then fills again.
-bool settingsFilled(const QString& log, qsizetype from) {
-  const qsizetype at = log.indexOf(QStringLiteral("Populating settings"), from);
-  if (at < 0) return false;
-  const QStringList events = desktop::sidebarEvents(log, at);
-  return !events.filter(QRegularExpression("^balanceChanged ")).isEmpty() &&
-         events.filter(QRegularExpression("^eqChanged ")).size() >= 10;
-}
-
 QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
 
 }  // namespace
@@ -171,7 +159,8 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   };
   qsizetype mark = program.output().size();
   desktop::doubleClick(w.trackRow(0));  // loads the track
-  ASSERT_TRUE(desktop::waitUntil([&] { return settingsFilled(program.output(), mark); }, 60000))
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return desktop::settingsFilled(program.output(), mark); }, 60000))
       << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   // A plain digit of the window's table: "9" lowers the cents.

@@ -129,6 +129,7 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
 namespace {
 
 struct Files : PlaylistFixture {
+  using PlaylistFixture::openableLibrary;
   using PlaylistFixture::playlistXml;
   using PlaylistFixture::track;
   using PlaylistFixture::writeFile;
@@ -136,15 +137,7 @@ struct Files : PlaylistFixture {
 
 // The main window in this process with its sidebar on, 1016 × 570: the sidebar scrolls.
 frmNewMain& openWithSidebar(QTemporaryDir& dir) {
-  if (!FileTypes::Any()) FileTypes::Initialize();
-  const QString lib = dir.path() + "/Library";
-  QDir().mkpath(lib + "/A.cvpp/Media");
-  Files::writeFile(lib + "/A.cvpp/index.xml",
-                   Files::playlistXml("Alpha", {Files::track("t1")}).toUtf8());
-  Files::writeFile(lib + "/index", "A.cvpp\n");
-  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
-  general::boolFirstRun = true;
-  general::boolDirty = false;
+  Files::openableLibrary(dir.path(), {"t1"});
   frmNewMain& w = frmNewMain::instance();
   w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
   w.setBounds(w.Left(), w.Top(), 1016, 570);
@@ -243,15 +236,7 @@ QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
 TEST(SidebarLooks, WholeSidebarInAllFourPalettes) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir dir;
-  if (!FileTypes::Any()) FileTypes::Initialize();
-  const QString lib = dir.path() + "/Library";
-  QDir().mkpath(lib + "/A.cvpp/Media");
-  Files::writeFile(lib + "/A.cvpp/index.xml",
-                   Files::playlistXml("Alpha", {Files::track("t1")}).toUtf8());
-  Files::writeFile(lib + "/index", "A.cvpp\n");
-  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
-  general::boolFirstRun = true;
-  general::boolDirty = false;
+  Files::openableLibrary(dir.path(), {"t1"});
 
   frmNewMain& w = frmNewMain::instance();
   w.tmrInit.setRunMode(fw::Timer::RunModes::Off);

@@ -39,6 +39,7 @@
 namespace {
 
 struct Files : PlaylistFixture {
+  using PlaylistFixture::openableLibrary;
   using PlaylistFixture::playlistXml;
   using PlaylistFixture::track;
   using PlaylistFixture::writeFile;
@@ -102,15 +103,7 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsBounds) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   fw::Window::setModalResponder([](fw::Window&) {});
   QTemporaryDir dir;
-  if (!FileTypes::Any()) FileTypes::Initialize();
-  const QString lib = dir.path() + "/Library";
-  QDir().mkpath(lib + "/A.cvpp/Media");
-  Files::writeFile(lib + "/A.cvpp/index.xml",
-                   Files::playlistXml("Alpha", {Files::track("t1")}).toUtf8());
-  Files::writeFile(lib + "/index", "A.cvpp\n");
-  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
-  general::boolFirstRun = true;
-  general::boolDirty = false;
+  Files::openableLibrary(dir.path(), {"t1"});
 
   frmNewMain& main = frmNewMain::instance();
   main.tmrInit.setRunMode(fw::Timer::RunModes::Off);

@@ -27,6 +27,7 @@
 namespace {
 
 struct Files : PlaylistFixture {
+  using PlaylistFixture::openableLibrary;
   using PlaylistFixture::playlistXml;
   using PlaylistFixture::track;
   using PlaylistFixture::writeFile;
@@ -40,16 +41,7 @@ TEST(TrackListLooks, RowsSelectionAndPlayingIconInBothAppearances) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  if (!FileTypes::Any()) FileTypes::Initialize();
-  const QString lib = dir.path() + "/Library";
-  QDir().mkpath(lib + "/A.cvpp/Media");
-  QStringList tracks;
-  for (const char* id : {"t1", "t2", "t3", "t4", "t5", "t6"}) tracks << Files::track(id);
-  Files::writeFile(lib + "/A.cvpp/index.xml", Files::playlistXml("Alpha", tracks).toUtf8());
-  Files::writeFile(lib + "/index", "A.cvpp\n");
-  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
-  general::boolFirstRun = true;
-  general::boolDirty = false;
+  Files::openableLibrary(dir.path(), {"t1", "t2", "t3", "t4", "t5", "t6"});
 
   frmNewMain& w = frmNewMain::instance();
   w.tmrInit.setRunMode(fw::Timer::RunModes::Off);

@@ -239,6 +239,7 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
 namespace {
 
 struct Files : PlaylistFixture {
+  using PlaylistFixture::openableLibrary;
   using PlaylistFixture::playlistXml;
   using PlaylistFixture::track;
   using PlaylistFixture::writeFile;
@@ -249,14 +250,7 @@ struct Files : PlaylistFixture {
 TEST(TransportDesktop, RepeatAndShuffleLooksInTheLightAndTheDark) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir dir;
-  if (!FileTypes::Any()) FileTypes::Initialize();
-  const QString lib = dir.path() + "/Library";
-  QDir().mkpath(lib + "/A.cvpp/Media");
-  Files::writeFile(lib + "/A.cvpp/index.xml",
-                   Files::playlistXml("Alpha", {Files::track("t1")}).toUtf8());
-  Files::writeFile(lib + "/index", "A.cvpp\n");
-  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
-  general::boolFirstRun = true;
+  Files::openableLibrary(dir.path(), {"t1"});
   frmNewMain& w = frmNewMain::instance();
   w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
   desktop::showActive(w.widget());

@@ -17,6 +17,14 @@ QStringList sidebarEvents(const QString& log, qsizetype from) {
   return out;
 }
 
+bool settingsFilled(const QString& log, qsizetype from) {
+  const qsizetype at = log.indexOf(QStringLiteral("Populating settings"), from);
+  if (at < 0) return false;
+  const QStringList events = sidebarEvents(log, at);
+  return !events.filter(QRegularExpression("^balanceChanged ")).isEmpty() &&
+         events.filter(QRegularExpression("^eqChanged ")).size() >= 10;
+}
+
 namespace {
 
 // The height of the track list's heading row in the desktop's style.

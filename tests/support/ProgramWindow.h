@@ -32,6 +32,12 @@ MenuBar1& laidOutMenuBar(int width);
 // ("tempoChanged 150", …).
 QStringList sidebarEvents(const QString& log, qsizetype from);
 
+// Whether the program's log from `from` on shows a track's settings filled in whole:
+// after "Populating settings", its values up to the balance (the last of them) and the
+// ten bands, which come once the sidebar shows. A key or click sent before that may be
+// taken by a control that the load then fills again.
+bool settingsFilled(const QString& log, qsizetype from);
+
 class ProgramWindow {
  public:
   // Waits until `program` shows one window whose panes are arranged for its

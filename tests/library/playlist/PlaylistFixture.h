@@ -13,7 +13,9 @@
 #include "FakeLists.h"
 #include "Fixtures.h"
 
+#include "app/FileTypes.h"
 #include "app/general.h"
+#include "app/securityScopedBookmarks.h"
 #include "library/frmProgress.h"
 #include "library/menuState.h"
 #include "library/progressHost.h"
@@ -100,6 +102,21 @@ class LibraryFixture : public ::testing::Test {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"" + id + "\" name=\"" +
            name + "\" columns=\"18,200,100,200,200,0,60,60,80,60,80\">\n  " + tracks.join("\n  ") +
            "\n</playlist>\n";
+  }
+
+  // A library in `folder` + "/Library" holding one playlist, "Alpha", of the tracks
+  // `ids`, which the next main window opens as at a first run with nothing changed.
+  static void openableLibrary(const QString& folder, const QStringList& ids) {
+    if (!FileTypes::Any()) FileTypes::Initialize();
+    const QString lib = folder + "/Library";
+    QDir().mkpath(lib + "/A.cvpp/Media");
+    QStringList tracks;
+    for (const QString& id : ids) tracks << track(id);
+    writeFile(lib + "/A.cvpp/index.xml", playlistXml("Alpha", tracks).toUtf8());
+    writeFile(lib + "/index", "A.cvpp\n");
+    general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+    general::boolFirstRun = true;
+    general::boolDirty = false;
   }
 
   // A package in the library with the document and the Media files named.
