@@ -34,7 +34,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -287,7 +286,7 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
   LoopbackServer server;
   makersWebServer::setAddress(server.address());
   general::strVersion = "2.0";
-  const int scale = parent.widget()->devicePixelRatioF() == 1.0 ? 1 : 2;
+  const int scale = desktop::scaleOf(parent.widget());
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     fw::followAppearance(dark);
@@ -370,17 +369,6 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   // The 2x screenshots come from a child run of this test.
-  if (scale == 1 && qEnvironmentVariableIsEmpty("CANTAVO_AUX_CHILD")) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_SCALE_FACTOR", "2");
-    env.insert("CANTAVO_AUX_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=AuxiliaryWindowsLooks.EveryWindowInBothAppearances"});
-    ASSERT_TRUE(child.waitForFinished(300000));
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(desktop::screensFolder() + "/welcome-dark-2x.png"));
-  }
+  desktop::runAgainAt2x("AuxiliaryWindowsLooks.EveryWindowInBothAppearances");
+  EXPECT_TRUE(QFileInfo::exists(desktop::screensFolder() + "/welcome-dark-2x.png"));
 }

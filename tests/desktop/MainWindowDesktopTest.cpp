@@ -21,19 +21,12 @@
 
 namespace {
 
-struct Files : PlaylistFixture {
-  using PlaylistFixture::openableLibrary;
-  using PlaylistFixture::playlistXml;
-  using PlaylistFixture::track;
-  using PlaylistFixture::writeFile;
-};
-
 class MainWindowDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!desktop::available()) GTEST_SKIP() << "needs an X display";
     ASSERT_TRUE(mDir.isValid());
-    Files::openableLibrary(mDir.path(), {"t1", "t2", "t3"});
+    LibraryFixture::openableLibrary(mDir.path(), {"t1", "t2", "t3"});
   }
   void TearDown() override {
     fw::followAppearance(false);

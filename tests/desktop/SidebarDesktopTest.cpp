@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -128,16 +127,9 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
 
 namespace {
 
-struct Files : PlaylistFixture {
-  using PlaylistFixture::openableLibrary;
-  using PlaylistFixture::playlistXml;
-  using PlaylistFixture::track;
-  using PlaylistFixture::writeFile;
-};
-
 // The main window in this process with its sidebar on, 1016 × 570: the sidebar scrolls.
 frmNewMain& openWithSidebar(QTemporaryDir& dir) {
-  Files::openableLibrary(dir.path(), {"t1"});
+  LibraryFixture::openableLibrary(dir.path(), {"t1"});
   frmNewMain& w = frmNewMain::instance();
   w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
   w.setBounds(w.Left(), w.Top(), 1016, 570);
@@ -236,13 +228,13 @@ QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
 TEST(SidebarLooks, WholeSidebarInAllFourPalettes) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir dir;
-  Files::openableLibrary(dir.path(), {"t1"});
+  LibraryFixture::openableLibrary(dir.path(), {"t1"});
 
   frmNewMain& w = frmNewMain::instance();
   w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
   ASSERT_TRUE(desktop::showActive(w.widget()));
   w.enableSettings();
-  const int scale = w.widget()->devicePixelRatioF() == 1.0 ? 1 : 2;
+  const int scale = desktop::scaleOf(w.widget());
   QWidget* sidebar = w.SettingsSidebar.widget();
   SettingsPane& pane = w.SettingsSidebar;
   for (const bool dark : {false, true}) {
@@ -361,19 +353,8 @@ TEST(SidebarLooks, WholeSidebarInAllFourPalettes) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   // The 2x screenshots come from a child run of this test.
-  if (scale == 1 && qEnvironmentVariableIsEmpty("CANTAVO_SIDEBAR_CHILD")) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_SCALE_FACTOR", "2");
-    env.insert("CANTAVO_SIDEBAR_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=SidebarLooks.WholeSidebarInAllFourPalettes"});
-    ASSERT_TRUE(child.waitForFinished(300000));
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(desktop::screensFolder() + "/sidebar-dark-inactive-2x.png"));
-  }
+  desktop::runAgainAt2x("SidebarLooks.WholeSidebarInAllFourPalettes");
+  EXPECT_TRUE(QFileInfo::exists(desktop::screensFolder() + "/sidebar-dark-inactive-2x.png"));
 }
 
 namespace {
@@ -399,20 +380,6 @@ int tallestLine(const QImage& image, const QRect& r, const QColor& ground) {
   return tallest;
 }
 
-// Runs `test` again in a child process at QT_SCALE_FACTOR=2, from the 1x run.
-void runAt2x(const char* test) {
-  if (!qEnvironmentVariableIsEmpty("CANTAVO_SIDEBAR_CHILD")) return;
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_SCALE_FACTOR", "2");
-  env.insert("CANTAVO_SIDEBAR_CHILD", "1");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=") + test});
-  ASSERT_TRUE(child.waitForFinished(300000));
-  EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-}
-
 }  // namespace
 
 // A value box typed into and left (Return, then Tab) draws its number without a caret, in
@@ -421,7 +388,7 @@ TEST(SidebarLooks, ValueBoxesLeftByTheFocusShowNoCaret) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir dir;
   frmNewMain& w = openWithSidebar(dir);
-  const int scale = w.widget()->devicePixelRatioF() == 1.0 ? 1 : 2;
+  const int scale = desktop::scaleOf(w.widget());
   SettingsPane& pane = w.SettingsSidebar;
   struct Box {
     selectText& box;
@@ -471,5 +438,5 @@ TEST(SidebarLooks, ValueBoxesLeftByTheFocusShowNoCaret) {
   fw::followAppearance(false);
   w.Close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  if (scale == 1) runAt2x("SidebarLooks.ValueBoxesLeftByTheFocusShowNoCaret");
+  desktop::runAgainAt2x("SidebarLooks.ValueBoxesLeftByTheFocusShowNoCaret");
 }

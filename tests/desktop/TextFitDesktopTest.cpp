@@ -29,7 +29,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -37,13 +36,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-struct Files : PlaylistFixture {
-  using PlaylistFixture::openableLibrary;
-  using PlaylistFixture::playlistXml;
-  using PlaylistFixture::track;
-  using PlaylistFixture::writeFile;
-};
 
 // What does not fit in the window `w` (one line per text), its texts as they show now.
 QStringList misfits(fw::Window& w, const QString& window) {
@@ -103,13 +95,13 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsBounds) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   fw::Window::setModalResponder([](fw::Window&) {});
   QTemporaryDir dir;
-  Files::openableLibrary(dir.path(), {"t1"});
+  LibraryFixture::openableLibrary(dir.path(), {"t1"});
 
   frmNewMain& main = frmNewMain::instance();
   main.tmrInit.setRunMode(fw::Timer::RunModes::Off);
   ASSERT_TRUE(desktop::showActive(main.widget()));
   main.enableSettings();
-  const int scale = main.widget()->devicePixelRatioF() == 1.0 ? 1 : 2;
+  const int scale = desktop::scaleOf(main.widget());
   QStringList all;
   // The value boxes at their widest values.
   SettingsPane& pane = main.SettingsSidebar;
@@ -153,16 +145,5 @@ TEST(TextFit, EveryTextOfEveryWindowFitsItsBounds) {
   main.Close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-  if (scale == 1 && qEnvironmentVariableIsEmpty("CANTAVO_TEXTFIT_CHILD")) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_SCALE_FACTOR", "2");
-    env.insert("CANTAVO_TEXTFIT_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=TextFit.EveryTextOfEveryWindowFitsItsBounds"});
-    ASSERT_TRUE(child.waitForFinished(300000));
-    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
-  }
+  desktop::runAgainAt2x("TextFit.EveryTextOfEveryWindowFitsItsBounds");
 }

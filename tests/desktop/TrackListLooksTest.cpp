@@ -26,13 +26,6 @@
 
 namespace {
 
-struct Files : PlaylistFixture {
-  using PlaylistFixture::openableLibrary;
-  using PlaylistFixture::playlistXml;
-  using PlaylistFixture::track;
-  using PlaylistFixture::writeFile;
-};
-
 QRgb at(const QImage& image, QPoint p) { return image.pixel(p) & 0xFFFFFF; }
 
 }  // namespace
@@ -41,7 +34,7 @@ TEST(TrackListLooks, RowsSelectionAndPlayingIconInBothAppearances) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Files::openableLibrary(dir.path(), {"t1", "t2", "t3", "t4", "t5", "t6"});
+  LibraryFixture::openableLibrary(dir.path(), {"t1", "t2", "t3", "t4", "t5", "t6"});
 
   frmNewMain& w = frmNewMain::instance();
   w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
@@ -122,9 +115,11 @@ TEST(TrackListLooks, OnALongListAHeadingClickLeavesNoSidewaysScrolling) {
   const QString lib = dir.path() + "/Library";
   QDir().mkpath(lib + "/A.cvpp/Media");
   QStringList tracks;
-  for (int i = 0; i < 5001; ++i) tracks << Files::track(QString("t%1").arg(i, 5, 10, QChar('0')));
-  Files::writeFile(lib + "/A.cvpp/index.xml", Files::playlistXml("Alpha", tracks).toUtf8());
-  Files::writeFile(lib + "/index", "A.cvpp\n");
+  for (int i = 0; i < 5001; ++i)
+    tracks << LibraryFixture::track(QString("t%1").arg(i, 5, 10, QChar('0')));
+  fixtures::writeFile(lib + "/A.cvpp/index.xml",
+                      LibraryFixture::playlistXml("Alpha", tracks).toUtf8());
+  fixtures::writeFile(lib + "/index", "A.cvpp\n");
   general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
   general::boolFirstRun = true;
   general::boolDirty = false;

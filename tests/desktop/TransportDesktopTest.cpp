@@ -236,21 +236,12 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
 }
 
-namespace {
-
-struct Files : PlaylistFixture {
-  using PlaylistFixture::openableLibrary;
-  using PlaylistFixture::playlistXml;
-  using PlaylistFixture::track;
-  using PlaylistFixture::writeFile;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(TransportDesktop, RepeatAndShuffleLooksInTheLightAndTheDark) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir dir;
-  Files::openableLibrary(dir.path(), {"t1"});
+  LibraryFixture::openableLibrary(dir.path(), {"t1"});
   frmNewMain& w = frmNewMain::instance();
   w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
   desktop::showActive(w.widget());

@@ -45,13 +45,6 @@ const QString kUndefinedKeys =
     "preferences.";
 
 // The playlist documents and files of the playlist tests.
-struct Files : PlaylistFixture {
-  using PlaylistFixture::playlistXml;
-  using PlaylistFixture::readFile;
-  using PlaylistFixture::track;
-  using PlaylistFixture::writeFile;
-};
-
 // What the program looked like when a message box came up.
 struct Shown {
   QString text;
@@ -99,10 +92,11 @@ class MainWindow : public ::testing::Test {
     for (const auto& [folder, name] : packages) {
       QDir().mkpath(path + "/" + folder + "/Media");
       QStringList xml;
-      for (const QString& t : tracks) xml << Files::track(t);
-      Files::writeFile(path + "/" + folder + "/index.xml", Files::playlistXml(name, xml).toUtf8());
+      for (const QString& t : tracks) xml << LibraryFixture::track(t);
+      fixtures::writeFile(path + "/" + folder + "/index.xml",
+                          LibraryFixture::playlistXml(name, xml).toUtf8());
     }
-    Files::writeFile(path + "/index", index.toUtf8());
+    fixtures::writeFile(path + "/index", index.toUtf8());
   }
 
   QStringList texts() const {
@@ -148,7 +142,8 @@ TEST_F(MainWindow, OpeningRestoresTheLibraryOpensTheFirstIndexedPlaylistAndSetsT
   EXPECT_EQ(lists.CellTag(0, 0).toString(), libListbox::kHeadingTag);
   EXPECT_EQ(lists.CellTag(1, 0).toString(), "B.cvpp");
   EXPECT_EQ(lists.ListIndex(), 1);
-  EXPECT_EQ(Files::readFile(lib() + "/index"), "B.cvpp\nA.cvpp\n");  // the reader never writes it
+  EXPECT_EQ(fixtures::readFile(lib() + "/index"),
+            "B.cvpp\nA.cvpp\n");  // the reader never writes it
 
   EXPECT_FALSE(general::boolInit);
   EXPECT_FALSE(general::boolDirty);
@@ -240,28 +235,29 @@ TEST_F(MainWindow, AnUnusableLibraryBookmarkFallsBackToTheDefaultLibrary) {
   // An empty default library gets the default playlist, written to the index once.
   EXPECT_EQ(general::currentPlaylistItem, "playlist.cvpp");
   EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "My Playlist");
-  EXPECT_EQ(Files::readFile(general::fileLibrary.NativePath() + "/index"), "playlist.cvpp\n");
+  EXPECT_EQ(fixtures::readFile(general::fileLibrary.NativePath() + "/index"), "playlist.cvpp\n");
   EXPECT_EQ(frmNewMain::instance().lstLibrary.RowCount(), 2);
 }
 
 TEST_F(MainWindow, ADamagedWorkingPackageIsKeptAsideNotDeleted) {
   makeLibrary(lib(), {}, "playlist.cvpp\n");
   QDir().mkpath(lib() + "/playlist.cvpp/Media");
-  Files::writeFile(lib() + "/playlist.cvpp/index.xml", "<playlist name=\"Mine\"");  // cut short
-  Files::writeFile(lib() + "/playlist.cvpp/Media/take1.mp3", "audio");
+  fixtures::writeFile(lib() + "/playlist.cvpp/index.xml", "<playlist name=\"Mine\"");  // cut short
+  fixtures::writeFile(lib() + "/playlist.cvpp/Media/take1.mp3", "audio");
   general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
   frmNewMain::instance();
-  EXPECT_EQ(Files::readFile(lib() + "/playlist.cvpp.damaged/Media/take1.mp3"), "audio");
+  EXPECT_EQ(fixtures::readFile(lib() + "/playlist.cvpp.damaged/Media/take1.mp3"), "audio");
   EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "My Playlist");
   EXPECT_TRUE(QFile::exists(lib() + "/playlist.cvpp/index.xml"));
 }
 
 TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone) {
   const QString kLoadError = "There was an error loading the playlist. Please try again.";
-  const QString good = Files::playlistXml("Band", {Files::track("t1")});
-  const QString missing = Files::playlistXml("Mine", {Files::track("t1", {}, {"artist"})});
-  const QString hostile =
-      Files::playlistXml("Mine", {Files::track("t1", {{"path", "../../../prefs"}})});
+  const QString good = LibraryFixture::playlistXml("Band", {LibraryFixture::track("t1")});
+  const QString missing =
+      LibraryFixture::playlistXml("Mine", {LibraryFixture::track("t1", {}, {"artist"})});
+  const QString hostile = LibraryFixture::playlistXml(
+      "Mine", {LibraryFixture::track("t1", {{"path", "../../../prefs"}})});
   struct Case {
     const char* what;
     std::vector<std::pair<QString, QString>> packages;  // folder, index.xml ("FIFO": a FIFO)
@@ -319,13 +315,13 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
     QDir().mkpath(library);
     for (const auto& [folder, xml] : c.packages) {
       QDir().mkpath(library + "/" + folder + "/Media");
-      Files::writeFile(library + "/" + folder + "/Media/take.mp3", "audio");
+      fixtures::writeFile(library + "/" + folder + "/Media/take.mp3", "audio");
       if (xml == "FIFO") {
         ASSERT_EQ(
             ::mkfifo(QFile::encodeName(library + "/" + folder + "/index.xml").constData(), 0600),
             0);
       } else {
-        Files::writeFile(library + "/" + folder + "/index.xml", xml.toUtf8());
+        fixtures::writeFile(library + "/" + folder + "/index.xml", xml.toUtf8());
       }
     }
     general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(library));
@@ -340,7 +336,7 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
     // "playlist.cvpp" still there is the new one).
     for (const QString& folder : c.onDisk) {
       if (folder != "playlist.cvpp") {
-        EXPECT_EQ(Files::readFile(library + "/" + folder + "/Media/take.mp3"), "audio")
+        EXPECT_EQ(fixtures::readFile(library + "/" + folder + "/Media/take.mp3"), "audio")
             << folder.toStdString();
       }
     }
@@ -402,7 +398,7 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   EXPECT_EQ(progressHost::current().sheetParent(), &main);
   const ssb::AccessToken token = general::libaccesstoken;
   ASSERT_TRUE(token && token->isOpen());
-  Files::writeFile(general::tempFolder().NativePath() + "/leftover.wav", "x");
+  fixtures::writeFile(general::tempFolder().NativePath() + "/leftover.wav", "x");
 
   // A search shows one track; the edit is in the dictionary.
   frmNewMain& lists = frmNewMain::instance();
@@ -412,7 +408,7 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   general::boolDirty = true;
 
   frmNewMain::existing()->Close();
-  const QByteArray saved = Files::readFile(lib() + "/A.cvpp/index.xml");
+  const QByteArray saved = fixtures::readFile(lib() + "/A.cvpp/index.xml");
   for (const char* id : {"id=\"t1\"", "id=\"t2\"", "id=\"t3\"", "Renamed"}) {
     EXPECT_TRUE(saved.contains(id)) << id;
   }
@@ -429,18 +425,19 @@ TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {
   makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
   general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
   frmNewMain::instance();
-  const QByteArray before = Files::readFile(lib() + "/A.cvpp/index.xml");
+  const QByteArray before = fixtures::readFile(lib() + "/A.cvpp/index.xml");
   general::currentPlaylistDic->setValue("name", "Changed but not dirty");
   frmNewMain::existing()->Close();
-  EXPECT_EQ(Files::readFile(lib() + "/A.cvpp/index.xml"), before);
+  EXPECT_EQ(fixtures::readFile(lib() + "/A.cvpp/index.xml"), before);
 }
 
 TEST_F(MainWindow, ClosingWhilePlayingStopsThePlayerAndReleasesIt) {
   qputenv("CANTAVO_AUDIO", "null");
   makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n");
-  Files::writeFile(
+  fixtures::writeFile(
       lib() + "/A.cvpp/index.xml",
-      Files::playlistXml("Alpha", {Files::track("t1", {{"path", "t1.wav"}})}).toUtf8());
+      LibraryFixture::playlistXml("Alpha", {LibraryFixture::track("t1", {{"path", "t1.wav"}})})
+          .toUtf8());
   ASSERT_EQ(fixtures::makeTone(lib() + "/A.cvpp/Media/t1.wav", 1), QString());
   general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
   frmNewMain::instance();

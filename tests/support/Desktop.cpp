@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include <gtest/gtest.h>
+
 #include <QFileInfo>
 
 #include <QFile>
@@ -419,6 +421,23 @@ QString screensFolder() {
   const QString dir = QStringLiteral(CANTAVO_TEST_OUTPUT_DIR) + QStringLiteral("/screens");
   QDir().mkpath(dir);
   return dir;
+}
+
+int scaleOf(const QWidget* w) { return w->devicePixelRatioF() == 1.0 ? 1 : 2; }
+
+void runAgainAt2x(const char* test) {
+  static const char* const kChild = "CANTAVO_2X_CHILD";
+  if (!qEnvironmentVariableIsEmpty(kChild)) return;
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+  env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)});
+  ASSERT_TRUE(child.waitForFinished(300000)) << test;
+  EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 namespace {

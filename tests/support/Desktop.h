@@ -115,6 +115,14 @@ QImage screenshotOf(qulonglong window, const QString& name);
 // The folder screenshots go to.
 QString screensFolder();
 
+// The scale this run draws at: 1 normally, 2 in a run started by runAgainAt2x.
+int scaleOf(const QWidget* w);
+// From a 1x run, runs `test` (its whole name, "Suite.Name") again in a child
+// process of this program at QT_SCALE_FACTOR=2 and expects it to pass (its
+// output is shown when it fails); does nothing in such a child, so a test that
+// ends with it runs at both scales.
+void runAgainAt2x(const char* test);
+
 // What the screen shows of the X window `window`, not saved.
 QImage grabOf(qulonglong window);
 // Waits until the X window `window` shows more than one colour (it has been

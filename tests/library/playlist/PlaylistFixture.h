@@ -66,6 +66,8 @@ class LibraryFixture : public ::testing::Test {
   QString root() const { return mDir.path(); }
   QString libPath() const { return mDir.path() + "/Library"; }
 
+ public:
+  // Library files for any test, also one without this fixture (LibraryFixture::track …).
   static QString track(const QString& id, std::map<QString, QString> over = {},
                        const QStringList& drop = {}) {
     std::map<QString, QString> a = {{"path", id + ".mp3"},
@@ -119,6 +121,7 @@ class LibraryFixture : public ::testing::Test {
     general::boolDirty = false;
   }
 
+ protected:
   // A package in the library with the document and the Media files named.
   QString writePackage(const QString& folder, const QString& xml, const QStringList& media = {}) {
     const QString p = libPath() + "/" + folder;
