@@ -312,26 +312,17 @@ class GapFiller {
 
 // An audio file opened for decoding: its demuxer, the audio stream chosen, its codec.
 struct OpenedFile {
-  std::unique_ptr<AVFormatContext, FormatCloser> format;
+  InputPtr format;
   AVStream* stream = nullptr;
   const AVCodec* codec = nullptr;
 };
 
 bool openFile(const QByteArray& local, OpenedFile& file, QString& error) {
-  // The "file:" prefix keeps FFmpeg from reading the path as a URL or protocol
-  // ("http:", "pipe:", "concat:"), and the whitelist keeps playlist formats found
-  // inside the file from reaching beyond local files.
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* rawFormat = nullptr;
-  const QByteArray url = "file:" + local;
-  const int opened = avformat_open_input(&rawFormat, url.constData(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) {
+  file.format = openLocalInput(local);
+  if (!file.format) {
     error = QStringLiteral("The file is not in a format that can be read.");
     return false;
   }
-  file.format.reset(rawFormat);
   if (avformat_find_stream_info(file.format.get(), nullptr) < 0) {
     error = QStringLiteral("The file's streams cannot be read.");
     return false;

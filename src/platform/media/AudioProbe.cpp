@@ -199,19 +199,11 @@ AudioProbe probeAudioFile(const QString& path) {
     out.error = QStringLiteral("empty file");
     return out;
   }
-  // "file:" keeps a name with a colon from being taken as another protocol;
-  // the whitelist keeps playlist-like containers from opening anything else.
-  const QByteArray url = "file:" + local;
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* raw = nullptr;
-  const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0 || raw == nullptr) {
+  const InputPtr format = openLocalInput(local);
+  if (!format) {
     out.error = QStringLiteral("not a media file FFmpeg reads");
     return out;
   }
-  std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
   out.asset = AVAssetMBS::assetWithFormat(*format);
   const AVCodec* codec = nullptr;
   int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

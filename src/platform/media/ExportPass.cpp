@@ -1,5 +1,7 @@
 #include "platform/media/ExportPass.h"
 
+#include "platform/media/FfmpegOwners.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -112,11 +114,9 @@ struct ExportPass::Contexts {
     if (::stat(local.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
       return QStringLiteral("The file \"%1\" cannot be read.").arg(path);
     }
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&input, fileUrl(path).constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
+    int opened = 0;
+    input = openLocalInput(local, &opened).release();
+    if (!input) {
       return QStringLiteral("The file is not in a format that can be read (%1).")
           .arg(ffmpegError(opened));
     }

@@ -8,6 +8,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <QByteArray>
+
 #include <memory>
 
 namespace media {
@@ -30,5 +32,21 @@ struct SwrFreer {
 
 // An opened input (avformat_open_input), closed with avformat_close_input.
 using InputPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+// Opens the local file `local` (its name as the file system has it) for reading: as
+// "file:" and the name, so that no part of the name is taken for a protocol ("http:",
+// "pipe:", "concat:"), and with only local files allowed, so that a playlist format found
+// inside the file reaches nothing beyond them. Null when FFmpeg cannot open it, with its
+// error code in `error` when given.
+inline InputPtr openLocalInput(const QByteArray& local, int* error = nullptr) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* raw = nullptr;
+  const QByteArray url = "file:" + local;
+  const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
+  av_dict_free(&options);
+  if (error) *error = opened;
+  return InputPtr(opened < 0 ? nullptr : raw);
+}
 
 }  // namespace media

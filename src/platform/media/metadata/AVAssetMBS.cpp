@@ -86,19 +86,12 @@ std::shared_ptr<AVAssetMBS> AVAssetMBS::assetWithFile(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     return nullptr;
   }
-  // "file:" keeps a name with a colon from being taken as another protocol;
-  // the whitelist keeps playlist-like containers from opening anything else.
-  const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
   const QuietTagRead quiet;  // up to the closing of the file
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* raw = nullptr;
-  const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0 || raw == nullptr) {
+  const media::InputPtr context =
+      media::openLocalInput(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+  if (!context) {
     return nullptr;
   }
-  media::InputPtr context(raw);
   return assetWithFormat(*context);
 }
 
