@@ -55,17 +55,6 @@ double filledShare(const QImage& shot, double scale) {
   return static_cast<double>(filled) / (to - from);
 }
 
-// Whether a running process was given `argument`.
-bool processWithArgument(const QString& argument) {
-  const QByteArray wanted = argument.toUtf8();
-  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile cmdline("/proc/" + pid + "/cmdline");
-    if (!cmdline.open(QIODevice::ReadOnly)) continue;
-    if (cmdline.readAll().split('\0').contains(wanted)) return true;
-  }
-  return false;
-}
-
 // The hidden partial files in `folder`.
 QStringList partials(const QString& folder) {
   return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
@@ -162,18 +151,18 @@ TEST(ExportWindowDesktop, AKillDuringAnExportLeavesNothingBehindTheNextExportAnd
       const int progress = f[3].toInt();
       if (now > step) return true;  // the moment went by: killed at once
       if (now < step) return false;
-      if (step == 2) return processWithArgument(input);
+      if (step == 2) return fixtures::processWithArgument(input);
       return progress >= at;
     };
     ASSERT_TRUE(desktop::waitUntil(reached, 120000)) << qPrintable(output);
-    const bool sawStretcher = !input.isEmpty() && processWithArgument(input);
+    const bool sawStretcher = !input.isEmpty() && fixtures::processWithArgument(input);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
     std::printf("run %d: killed in step %d (%s)\n", run, step,
                 qPrintable(output.split('\n', Qt::SkipEmptyParts).last()));
     // The stretcher goes with the program (the system's parent-death signal).
     if (!input.isEmpty()) {
-      EXPECT_TRUE(desktop::waitUntil([&] { return !processWithArgument(input); }, 60000))
+      EXPECT_TRUE(desktop::waitUntil([&] { return !fixtures::processWithArgument(input); }, 60000))
           << "soundstretch outlived the program in run " << run;
     }
     EXPECT_EQ(fixtures::readFile(target), old) << "run " << run;

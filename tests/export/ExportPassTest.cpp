@@ -33,6 +33,21 @@ void listen(media::ExportPass& pass, Outcome& o) {
 }
 
 media::ExportPass::Settings wave() { return {}; }
+
+// A pass from `in` to `out` as WAVE, run to its end (`finished` stays false when it did
+// not start or end in time).
+Outcome exportWave(const QString& in, const QString& out) {
+  media::ExportPass pass;
+  Outcome o;
+  listen(pass, o);
+  QString error;
+  if (!pass.start(in, out, wave(), error)) {
+    ADD_FAILURE() << error.toStdString();
+    return o;
+  }
+  EXPECT_TRUE(waitFor([&] { return o.finished; }, 60000));
+  return o;
+}
 media::ExportPass::Settings aac() {
   media::ExportPass::Settings s;
   s.format = media::ExportPass::Format::AacMpeg4;
@@ -46,12 +61,8 @@ TEST(ExportPass, CopiesPcmExactlyAndCountsItsBytes) {
   const QString in = dir.filePath("in.wav");
   ASSERT_EQ(fixtures::makeToneAndNoise(in, 5, {"-c:a", "pcm_s16le"}), "");
   const QString out = dir.filePath("out.wav");
-  media::ExportPass pass;
-  Outcome o;
-  listen(pass, o);
-  QString error;
-  ASSERT_TRUE(pass.start(in, out, wave(), error)) << error.toStdString();
-  ASSERT_TRUE(waitFor([&] { return o.finished; }, 60000));
+  const Outcome o = exportWave(in, out);
+  ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.error, "");
   const int64_t dataBytes = int64_t{5} * 44100 * 4;
   ASSERT_FALSE(o.progress.isEmpty());
@@ -73,12 +84,8 @@ TEST(ExportPass, MixesEveryAudioStream) {
                               "-c:a", "pcm_s16le", in}),
             "");
   const QString out = dir.filePath("out.wav");
-  media::ExportPass pass;
-  Outcome o;
-  listen(pass, o);
-  QString error;
-  ASSERT_TRUE(pass.start(in, out, wave(), error)) << error.toStdString();
-  ASSERT_TRUE(waitFor([&] { return o.finished; }, 60000));
+  const Outcome o = exportWave(in, out);
+  ASSERT_TRUE(o.finished);
   EXPECT_EQ(o.error, "");
   const QByteArray b = fixtures::readFile(out);
   ASSERT_EQ(b.size(), 44 + 44100 * 4) << "the length of the longer stream";

@@ -60,17 +60,6 @@ QString probe(const QString& path, const QString& field) {
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Whether a running process was given `argument`.
-bool processWithArgument(const QString& argument) {
-  const QByteArray wanted = argument.toUtf8();
-  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile cmdline("/proc/" + pid + "/cmdline");
-    if (!cmdline.open(QIODevice::ReadOnly)) continue;
-    if (cmdline.readAll().split('\0').contains(wanted)) return true;
-  }
-  return false;
-}
-
 struct Trace {
   QStringList labels;                 // each new text of labProgress, in order
   QList<QPair<QString, int>> values;  // the bar's value under each text
@@ -279,7 +268,7 @@ TEST_F(TrackExport, CancelOrCloseInAnyStepLeavesTheOldTarget) {
       if (c.step == 3 && general::intExportProgress <= 620) return false;
       if (c.step == 2) {
         stretchInput = w.filePitchInput.NativePath();
-        if (!processWithArgument(stretchInput)) return false;
+        if (!fixtures::processWithArgument(stretchInput)) return false;
         sawRunning = true;
       }
       if (c.closeBox) {
@@ -295,7 +284,8 @@ TEST_F(TrackExport, CancelOrCloseInAnyStepLeavesTheOldTarget) {
     EXPECT_TRUE(general::boolCancelling);
     if (c.step == 2) {
       EXPECT_TRUE(sawRunning);
-      EXPECT_FALSE(processWithArgument(stretchInput)) << "soundstretch ended with the window";
+      EXPECT_FALSE(fixtures::processWithArgument(stretchInput))
+          << "soundstretch ended with the window";
     }
     EXPECT_FALSE(t.labels.contains("Export complete."));
   }
@@ -306,11 +296,11 @@ TEST_F(TrackExport, CancelOrCloseInAnyStepLeavesTheOldTarget) {
   run([&](frmExporter& w) {
     if (w.intCurrentPosition != 2) return false;
     stretchInput = w.filePitchInput.NativePath();
-    if (!processWithArgument(stretchInput)) return false;
+    if (!fixtures::processWithArgument(stretchInput)) return false;
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     return true;
   });
-  EXPECT_FALSE(processWithArgument(stretchInput));
+  EXPECT_FALSE(fixtures::processWithArgument(stretchInput));
   EXPECT_EQ(fixtures::readFile(target), old);
   EXPECT_EQ(folderEntries(dir.path()), QStringList({"Long.mp3", "Old.m4a"}));
   EXPECT_EQ(folderEntries(general::tempFolder().NativePath()), QStringList());

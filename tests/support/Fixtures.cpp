@@ -87,6 +87,16 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   return ok;
 }
 
+bool processWithArgument(const QString& argument) {
+  const QByteArray wanted = argument.toUtf8();
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile cmdline("/proc/" + pid + "/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    if (cmdline.readAll().split('\0').contains(wanted)) return true;
+  }
+  return false;
+}
+
 QString writeOnePlaylistLibrary(const QString& data, const QString& name,
                                 const QStringList& tracks) {
   const QString library = data + "/Cantavo 2/Library";

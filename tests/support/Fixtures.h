@@ -59,6 +59,9 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 QString writeOnePlaylistLibrary(const QString& data, const QString& name,
                                 const QStringList& tracks);
 
+// Whether a running process was given `argument` (read from /proc).
+bool processWithArgument(const QString& argument);
+
 // A file or folder that nothing can change, not even root, for as long as
 // the guard lives (chattr +i). ok() is false where the file system cannot do
 // it; the test then skips.
