@@ -49,9 +49,8 @@ class Canvas : public Control {
   virtual void LostFocus();
   virtual void DoubleClick(int x, int y);
 
-  // The button of the press being handled, and whether it asks for a
-  // contextual menu (right button, or Ctrl with the left).
-  Qt::MouseButton PressedButton() const { return mButton; }
+  // Whether the press being handled asks for a contextual menu (right button,
+  // or Ctrl with the left).
   bool IsContextualClick() const;
   // The modifier keys held at the event being handled (mouse, wheel or key).
   Qt::KeyboardModifiers Modifiers() const { return mModifiers; }

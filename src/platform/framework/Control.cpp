@@ -218,9 +218,6 @@ void Control::setMouseCursor(fw::MouseCursor cursor) {
   }
 }
 
-bool Control::MouseTransparent() const {
-  return mWidget && mWidget->testAttribute(Qt::WA_TransparentForMouseEvents);
-}
 void Control::setMouseTransparent(bool transparent) {
   if (mWidget) mWidget->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
 }

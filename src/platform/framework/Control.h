@@ -60,7 +60,6 @@ class Control {
   // The window or container control that holds this control, and the window
   // at the top (the same for a control placed on a window directly).
   fw::Window* Window() const { return mWindow; }
-  fw::Window* TrueWindow() const { return mWindow; }
   Control* Parent() const { return mParent; }
   // The controls made with this control as their host, in creation order.
   const std::vector<Control*>& Children() const { return mChildren; }
@@ -122,7 +121,6 @@ class Control {
   void setIndex(int index) { mIndex = index; }
 
   // Whether mouse events pass through the control to what lies beneath.
-  bool MouseTransparent() const;
   void setMouseTransparent(bool transparent);
 
   void SetFocus();

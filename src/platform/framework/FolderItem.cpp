@@ -125,10 +125,6 @@ bool FolderItem::IsReadable() const {
   return IsValid() && ::access(QFile::encodeName(mPath).constData(), R_OK) == 0;
 }
 
-bool FolderItem::IsWriteable() const {
-  return IsValid() && ::access(QFile::encodeName(mPath).constData(), W_OK) == 0;
-}
-
 QString FolderItem::Name() const { return IsValid() ? QFileInfo(mPath).fileName() : QString(); }
 
 QString FolderItem::DisplayName() const { return Name(); }
@@ -145,10 +141,6 @@ QString FolderItem::URLPath() const {
 }
 
 int64_t FolderItem::Length() const { return IsValid() ? QFileInfo(mPath).size() : 0; }
-
-QDateTime FolderItem::ModificationDate() const {
-  return IsValid() ? QFileInfo(mPath).lastModified() : QDateTime();
-}
 
 std::shared_ptr<const QStringList> FolderItem::listing() const {
   // The names straight from the directory (no stat per entry), sorted as

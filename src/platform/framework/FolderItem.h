@@ -53,14 +53,12 @@ class FolderItem {
   bool Exists() const;
   bool IsFolder() const;
   bool IsReadable() const;
-  bool IsWriteable() const;
   QString Name() const;
   QString DisplayName() const;
   QString NativePath() const { return mPath; }
   // file:// URL, percent-encoded; folders end in "/".
   QString URLPath() const;
   int64_t Length() const;
-  QDateTime ModificationDate() const;
 
   // Entries of a folder, sorted by name; Item counts from 1 as the framework
   // does (Item(0) and out-of-range indexes give a Nil item). Count lists the

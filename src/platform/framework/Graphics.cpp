@@ -95,20 +95,19 @@ QFont Graphics::font() const {
   struct Made {
     QString name;
     double size = -1;
-    bool bold = false, italic = false, underline = false;
+    bool bold = false, italic = false;
     QFont font;
   };
   thread_local Made last;
   if (last.size == mTextSize && last.bold == mBold && last.italic == mItalic &&
-      last.underline == mUnderline && last.name == mTextFont) {
+      last.name == mTextFont) {
     return last.font;
   }
   QFont f(systemNames.contains(mTextFont) ? systemFamily() : mTextFont);
   f.setPixelSize(mTextSize > 0 ? qMax(1, qRound(mTextSize)) : 13);
   f.setBold(mBold);
   f.setItalic(mItalic);
-  f.setUnderline(mUnderline);
-  last = Made{mTextFont, mTextSize, mBold, mItalic, mUnderline, f};
+  last = Made{mTextFont, mTextSize, mBold, mItalic, f};
   return f;
 }
 
@@ -187,19 +186,6 @@ void Graphics::DrawRoundRect(double x, double y, double w, double h, double arcW
   // The stroke is centred on the path: inset by half a pen to stay inside.
   p.drawRoundedRect(QRectF(x + pen / 2, y + pen / 2, w - pen, h - pen), arcWidth / 2.0,
                     arcHeight / 2.0, Qt::AbsoluteSize);
-}
-
-void Graphics::FillOval(double x, double y, double w, double h) {
-  QPainter& p = prepare(true);
-  p.setBrush(mForeColor);
-  p.drawEllipse(QRectF(x, y, w, h));
-}
-
-void Graphics::DrawOval(double x, double y, double w, double h) {
-  QPainter& p = prepare(true);
-  const double pen = qMax(1.0, mPenSize);
-  p.setPen(QPen(mForeColor, pen));
-  p.drawEllipse(QRectF(x + pen / 2, y + pen / 2, w - pen, h - pen));
 }
 
 void Graphics::DrawString(const QString& text, double x, double y) {
@@ -286,8 +272,6 @@ double Graphics::StringHeight(const QString& text, double wrapWidth) {
                            text.isEmpty() ? QStringLiteral(" ") : text);
   return bounds.height();
 }
-
-double Graphics::TextAscent() { return QFontMetricsF(font()).ascent(); }
 
 void Graphics::DrawPicture(const Picture& picture, double x, double y) {
   DrawPicture(picture, x, y, picture.Width(), picture.Height(), 0, 0, picture.Width(),

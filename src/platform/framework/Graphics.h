@@ -22,8 +22,8 @@ class Picture;
 //   - round rectangles take the arc's width and height as diameters (Qt takes
 //     radii);
 //   - DrawString's y is the text baseline.
-// Rectangles and lines are drawn aliased (pixel-exact); round shapes, ovals
-// and text anti-aliased. State (ForeColor, font, PenSize, Transparency) lives
+// Rectangles and lines are drawn aliased (pixel-exact); round shapes and
+// text anti-aliased. State (ForeColor, font, PenSize, Transparency) lives
 // here and is applied at each operation, so the painter may be ended and
 // begun again (pictures do that) without losing it.
 //
@@ -50,20 +50,14 @@ class Graphics {
   void setTextFont(const QString& f) { mTextFont = f; }
   double TextSize() const { return mTextSize; }
   void setTextSize(double s) { mTextSize = s; }
-  bool Bold() const { return mBold; }
   void setBold(bool b) { mBold = b; }
-  bool Italic() const { return mItalic; }
   void setItalic(bool b) { mItalic = b; }
-  bool Underline() const { return mUnderline; }
-  void setUnderline(bool b) { mUnderline = b; }
   double PenSize() const { return mPenSize; }
   void setPenSize(double s) { mPenSize = s; }
   // 0 (opaque) … 100 (invisible).
-  double Transparency() const { return mTransparency; }
   void setTransparency(double t) { mTransparency = t; }
   // False draws round shapes, ovals and pictures aliased too (pixel-exact
   // looks of the custom controls); rectangles and lines are always aliased.
-  bool AntiAlias() const { return mAntiAlias; }
   void setAntiAlias(bool a) { mAntiAlias = a; }
 
   void FillRect(double x, double y, double w, double h);
@@ -73,8 +67,6 @@ class Graphics {
   void DrawLine(double x1, double y1, double x2, double y2);
   void FillRoundRect(double x, double y, double w, double h, double arcWidth, double arcHeight);
   void DrawRoundRect(double x, double y, double w, double h, double arcWidth, double arcHeight);
-  void FillOval(double x, double y, double w, double h);
-  void DrawOval(double x, double y, double w, double h);
   void DrawString(const QString& text, double x, double y);
   // Draws the text cut short to `width` (ShortenedText) at the baseline y.
   void DrawString(const QString& text, double x, double y, double width);
@@ -101,7 +93,6 @@ class Graphics {
   double TextHeight();
   // Height of the text wrapped at wrapWidth (one line height per line).
   double StringHeight(const QString& text, double wrapWidth);
-  double TextAscent();
   void DrawPicture(const Picture& picture, double x, double y);
   // Draws the source area (sx, sy, sw, sh) of the picture into (x, y, w, h).
   void DrawPicture(const Picture& picture, double x, double y, double w, double h, double sx,
@@ -127,7 +118,6 @@ class Graphics {
   double mTextSize = 0;
   bool mBold = false;
   bool mItalic = false;
-  bool mUnderline = false;
   double mPenSize = 1;
   double mTransparency = 0;
   bool mAntiAlias = true;

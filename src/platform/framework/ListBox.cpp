@@ -119,11 +119,6 @@ class ListBox::Delegate : public QStyledItemDelegate {
       g.setForeColor(pal.color(group, QPalette::Highlight));
       g.FillRect(0, 0, w, h);
     }
-    if (o.mGridHorizontal || o.mGridVertical) {
-      g.setForeColor(pal.color(QPalette::Mid));
-      if (o.mGridHorizontal) g.DrawLine(0, h - 1, w - 1, h - 1);
-      if (o.mGridVertical) g.DrawLine(w - 1, 0, w - 1, h - 1);
-    }
     if (r >= o.RowCount()) {  // a paint handler removed rows
       painter->restore();
       return;
@@ -862,11 +857,6 @@ void ListBox::setCellAlignmentOffset(int row, int column, int offset) {
   InvalidateCell(row, column);
 }
 
-bool ListBox::RowSelectable(int row) const {
-  checkRow(row);
-  return this->row(row).selectable;
-}
-
 void ListBox::setRowSelectable(int row, bool selectable) {
   checkRow(row);
   this->row(row).selectable = selectable;
@@ -874,11 +864,6 @@ void ListBox::setRowSelectable(int row, bool selectable) {
     setRowSelected(row, false);
     raiseChange();
   }
-}
-
-std::shared_ptr<Picture> ListBox::RowPicture(int row) const {
-  checkRow(row);
-  return made(row).extras.picture();
 }
 
 void ListBox::setRowPicture(int row, std::shared_ptr<Picture> picture) {
@@ -1082,11 +1067,6 @@ void ListBox::setSortedColumn(int column) {
       mSortDirection == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void ListBox::setColumnSortDirection(SortDirection direction) {
-  mSortDirection = direction;
-  setSortedColumn(mSortedColumn);
-}
-
 void ListBox::Sort() {
   if (mSortedColumn < 0 || mRows.size() < 2) return;
   const int c = mSortedColumn;
@@ -1132,16 +1112,6 @@ void ListBox::setDefaultRowHeight(int height) {
 
 int ListBox::RowHeight() const {
   return mDefaultRowHeight > 0 ? mDefaultRowHeight : qCeil(QFontMetricsF(listFont()).height()) + 4;
-}
-
-void ListBox::setGridLinesHorizontal(bool on) {
-  mGridHorizontal = on;
-  mView->viewport()->update();
-}
-
-void ListBox::setGridLinesVertical(bool on) {
-  mGridVertical = on;
-  mView->viewport()->update();
 }
 
 void ListBox::setBorder(bool on) {

@@ -255,18 +255,15 @@ class ListBox : public Control {
   // no text gives an empty view). For the identifiers of many rows at once.
   std::vector<QStringView> CellTagTexts(const std::vector<int>& rows, int column) const;
   void setCellTag(int row, int column, const QVariant& tag);
-  bool RowSelectable(int row) const;
   void setRowSelectable(int row, bool selectable);
   // Pixels the cell's text stands right of where the list would put it
   // (negative: left); 0 at first.
   int CellAlignmentOffset(int row, int column) const;
   void setCellAlignmentOffset(int row, int column, int offset);
-  std::shared_ptr<Picture> RowPicture(int row) const;
   void setRowPicture(int row, std::shared_ptr<Picture> picture);
 
   // Selection. In Single mode selecting a row unselects the others.
   enum class SelectionType { Single, Multiple };
-  SelectionType selectionType() const { return mSelectionType; }
   void setSelectionType(SelectionType type);
   // The first selected row, -1 for none. Setting it selects that row alone
   // (-1 unselects all); selecting an unselectable row selects none.
@@ -282,7 +279,6 @@ class ListBox : public Control {
   void setRequiresSelection(bool on) { mRequiresSelection = on; }
 
   // Heading row and columns.
-  bool HasHeading() const { return mHasHeading; }
   void setHasHeading(bool on);
   QString Heading(int column) const;
   void setHeading(int column, const QString& caption);
@@ -297,7 +293,6 @@ class ListBox : public Control {
   int ColumnWidth(int column) const;
   void setColumnMinWidth(int column, int width);
   void setColumnMaxWidth(int column, int width);
-  bool ColumnsResizable() const { return mColumnsResizable; }
   void setColumnsResizable(bool on);
 
   // Sorting: the sorted column (-1 none; the heading shows it), its direction,
@@ -306,8 +301,6 @@ class ListBox : public Control {
   enum class SortDirection { Ascending, Descending };
   int SortedColumn() const { return mSortedColumn; }
   void setSortedColumn(int column);
-  SortDirection ColumnSortDirection() const { return mSortDirection; }
-  void setColumnSortDirection(SortDirection direction);
   void Sort();
 
   // Looks.
@@ -320,10 +313,6 @@ class ListBox : public Control {
   int DefaultRowHeight() const { return mDefaultRowHeight; }
   void setDefaultRowHeight(int height);
   int RowHeight() const;
-  bool GridLinesHorizontal() const { return mGridHorizontal; }
-  void setGridLinesHorizontal(bool on);
-  bool GridLinesVertical() const { return mGridVertical; }
-  void setGridLinesVertical(bool on);
   bool Border() const { return mBorder; }
   void setBorder(bool on);
   // The list's own colours (rows, text, heading, scroll bars) of the dark or
@@ -334,11 +323,8 @@ class ListBox : public Control {
 
   int ScrollPosition() const;
   void setScrollPosition(int row);
-  bool ScrollBarVertical() const { return mScrollBarVertical; }
   void setScrollBarVertical(bool on);
-  bool ScrollBarHorizontal() const { return mScrollBarHorizontal; }
   void setScrollBarHorizontal(bool on);
-  bool AutoHideScrollbars() const { return mAutoHide; }
   void setAutoHideScrollbars(bool on);
 
   // Repaints one cell later; -1 as row or column stands for all of them.
@@ -442,8 +428,6 @@ class ListBox : public Control {
   QString mTextFont = QStringLiteral("System");
   double mTextSize = 0;
   int mDefaultRowHeight = 0;
-  bool mGridHorizontal = false;
-  bool mGridVertical = false;
   bool mBorder = true;
   bool mDarkAppearance = false;
   bool mScrollBarVertical = true;

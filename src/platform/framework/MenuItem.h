@@ -49,7 +49,6 @@ class MenuItem {
   void setTag(const QVariant& tag) { mTag = tag; }
   bool IsSeparator() const { return !mLiteral && mText == QLatin1String("-"); }
   // A literal item shows its text as written: "-" is text, "&" is shown.
-  bool Literal() const { return mLiteral; }
   void setLiteral(bool literal);
 
   // Adds `item` as the last child (owned from now on); returns it.

@@ -17,9 +17,7 @@ class RuntimeException : public std::exception {
   explicit RuntimeException(const QString& message, int errorNumber = 0);
 
   int ErrorNumber() const { return mErrorNumber; }
-  void setErrorNumber(int n) { mErrorNumber = n; }
   const QString& Message() const { return mMessage; }
-  void setMessage(const QString& m) { mMessage = m; }
   virtual QString className() const { return QStringLiteral("RuntimeException"); }
   // The call-stack lines captured when the exception was made (may be empty
   // where the platform gives no symbols).

@@ -46,7 +46,6 @@ class Thread {
   void Start();
   void Stop();
   ThreadStates State() const { return mState; }
-  int ThreadID() const { return mId; }
 
   // Inside this thread: gives way for at least `milliseconds`. Elsewhere it
   // does nothing.

@@ -347,8 +347,6 @@ Window::~Window() {
 void Window::setModalResponder(std::function<void(Window&)> responder) {
   gModalResponder = std::move(responder);
 }
-bool Window::hasModalResponder() { return static_cast<bool>(gModalResponder); }
-
 void Window::Open() {
   if (mOpened) {
     return;

@@ -79,7 +79,6 @@ class Window : public QObject {
   // Tests answer modal windows here: with a responder installed, ShowModal and
   // ShowModalWithin show the window, call it, and return without a modal loop.
   static void setModalResponder(std::function<void(Window&)> responder);
-  static bool hasModalResponder();
 
   // Content-area geometry (the menu bar excluded).
   int Left() const;

@@ -54,7 +54,6 @@ class Label : public Control {
   QString TextFont() const { return mFont; }
   void setTextFont(const QString& name);
   // Wraps at the label's width instead of keeping one line.
-  bool Multiline() const { return mMultiline; }
   void setMultiline(bool m);
 
  private:

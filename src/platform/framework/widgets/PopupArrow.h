@@ -12,7 +12,6 @@ class PopupArrow : public Canvas {
   enum class Facing { North, South, East, West };
   explicit PopupArrow(fw::Window& host);
   explicit PopupArrow(Control& host);
-  Facing facing() const { return mFacing; }
   void setFacing(Facing f);
   void setColor(const QColor& c);
   void Paint(Graphics& g, const QRegion& areas) override;

@@ -12,11 +12,9 @@ class Rectangle : public Canvas {
  public:
   explicit Rectangle(fw::Window& host);
   explicit Rectangle(Control& host);
-  QColor FillColor() const { return mFill; }
   void setFillColor(const QColor& c);
   QColor BorderColor() const { return mBorder; }
   void setBorderColor(const QColor& c);
-  int BorderWidth() const { return mBorderWidth; }
   void setBorderWidth(int w);
   void Paint(Graphics& g, const QRegion& areas) override;
 
@@ -38,7 +36,6 @@ class Line : public Canvas {
   int Y2() const { return mY2; }
   QColor BorderColor() const { return mColor; }
   void setBorderColor(const QColor& c);
-  int BorderWidth() const { return mWidth; }
   void setBorderWidth(int w);
   void Paint(Graphics& g, const QRegion& areas) override;
 

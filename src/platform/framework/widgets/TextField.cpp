@@ -176,22 +176,7 @@ void TextField::setReadOnly(bool readOnly) {
   if (lineEdit()) lineEdit()->setReadOnly(readOnly);
 }
 void TextField::setHasBorder(bool border) {
-  mBorder = border;
   if (lineEdit()) lineEdit()->setFrame(border);
-}
-int TextField::SelStart() const {
-  if (!lineEdit()) return 0;
-  return lineEdit()->hasSelectedText() ? lineEdit()->selectionStart()
-                                       : lineEdit()->cursorPosition();
-}
-void TextField::setSelStart(int start) {
-  if (lineEdit()) lineEdit()->setCursorPosition(start);
-}
-int TextField::SelLength() const { return lineEdit() ? lineEdit()->selectionLength() : 0; }
-void TextField::setSelLength(int length) {
-  if (!lineEdit()) return;
-  const int start = SelStart();
-  lineEdit()->setSelection(start, length);
 }
 QString TextField::SelText() const { return lineEdit() ? lineEdit()->selectedText() : QString(); }
 void TextField::setTextColor(const QColor& c) {

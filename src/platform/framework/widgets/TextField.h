@@ -38,13 +38,8 @@ class TextField : public Control {
   void setCueText(const QString& text);
   bool ReadOnly() const;
   void setReadOnly(bool readOnly);
-  bool HasBorder() const { return mBorder; }
   void setHasBorder(bool border);
-  // The selection: its start (the caret when empty) and its length.
-  int SelStart() const;
-  void setSelStart(int start);
-  int SelLength() const;
-  void setSelLength(int length);
+  // The selected text.
   QString SelText() const;
   QColor TextColor() const { return mTextColor; }
   void setTextColor(const QColor& c);
@@ -65,7 +60,6 @@ class TextField : public Control {
   void applyStyle();
   int mLimit = 0;
   quint64 mLastKeyTime = 0;
-  bool mBorder = false;
   bool mStyling = false;
   QColor mTextColor = Qt::black;
   QColor mBackColor = Qt::white;
