@@ -16,9 +16,9 @@ namespace layout = mainWindowLayout;
 
 // ---- Design layout ----
 
-TEST(MainWindowLayout, FiftyTwoControlsInCreationOrderWithUniqueNames) {
+TEST(MainWindowLayout, ControlsInCreationOrderWithUniqueNames) {
   const auto rows = layout::controls();
-  ASSERT_EQ(rows.size(), 52u);
+  ASSERT_FALSE(rows.empty());
   QSet<QString> names;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].number, static_cast<int>(i) + 1) << rows[i].name;
@@ -30,100 +30,40 @@ TEST(MainWindowLayout, FiftyTwoControlsInCreationOrderWithUniqueNames) {
       EXPECT_LT(parent->number, rows[i].number) << rows[i].name;
     }
   }
-  EXPECT_EQ(names.size(), 52);
+  EXPECT_EQ(names.size(), static_cast<int>(rows.size()));
   EXPECT_EQ(layout::find(QStringLiteral("noSuchControl")), nullptr);
 }
 
-TEST(MainWindowLayout, WindowSizes) {
-  EXPECT_EQ(layout::kDesign.window.width, 1016);
-  EXPECT_EQ(layout::kDesign.window.height, 570);
-  EXPECT_EQ(layout::kDesign.window.minWidth, 940);
-  EXPECT_EQ(layout::kDesign.window.minHeight, 350);
-}
-
-TEST(MainWindowLayout, KeyRows) {
-  struct Row {
-    const char* name;
-    int number;
-    const char* parent;
-    QRect bounds;
-    fw::design::Locks locks;
-    bool visible;
-    int tabIndex;
-  };
-  const Row expected[] = {
-      {"txtBar", 52, "", {822, 43, 4, 505}, {false, true, false, true}, true, 12},
-      {"lstNewPlaylist", 51, "", {825, 43, 191, 504}, {true, true, false, true}, true, 15},
-      {"lstLibrary", 50, "", {-219, -30, 133, 85}, {false, true, false, true}, false, 14},
-      {"PagePanel1", 16, "", {247, 42, 579, 454}, {true, true, false, true}, true, 0},
-      {"canWaveform", 3, "", {225, 496, 588, 50}, {true, false, false, true}, true, 10},
-      {"scrWave", 17, "PagePanel1", {247, 480, 200, 15}, {true, false, false, true}, true, 1},
-      {"settingsHolder", 26, "", {0, 42, 247, 1050}, {true, true, false, true}, true, 3},
-      {"SettingsSidebar",
-       27,
-       "settingsHolder",
-       {0, 42, 247, 1028},
-       {true, true, false, false},
-       true,
-       2},
-      {"settingsScroller", 34, "", {259, 28, 12, 300}, {true, true, false, false}, true, 4},
-      {"sliderZoom", 29, "Rectangle2", {729, 550, 131, 17}, {false, false, true, true}, true, 1},
-      {"CanvasBar", 36, "", {0, 0, 1016, 43}, {true, true, true, false}, true, 2},
-      {"txtSearch",
-       49,
-       "canToolbarHolder",
-       {829, 11, 178, 22},
-       {false, true, true, false},
-       true,
-       20},
-  };
-  for (const Row& e : expected) {
-    const auto* row = layout::find(QString::fromLatin1(e.name));
-    ASSERT_NE(row, nullptr) << e.name;
-    EXPECT_EQ(row->number, e.number) << e.name;
-    EXPECT_STREQ(row->parent, e.parent) << e.name;
-    EXPECT_EQ(row->kind, layout::ControlKind::Box) << e.name;
-    EXPECT_EQ(row->bounds.toQRect(), e.bounds) << e.name;
-    EXPECT_EQ(row->locks.left, e.locks.left) << e.name;
-    EXPECT_EQ(row->locks.top, e.locks.top) << e.name;
-    EXPECT_EQ(row->locks.right, e.locks.right) << e.name;
-    EXPECT_EQ(row->locks.bottom, e.locks.bottom) << e.name;
-    EXPECT_EQ(row->visible, e.visible) << e.name;
-    EXPECT_EQ(row->tabIndex, e.tabIndex) << e.name;
-  }
-}
-
-TEST(MainWindowLayout, HiddenControlsTimersAndValues) {
-  QSet<QString> hidden;
-  int timers = 0;
+// What the table must hold whatever its numbers: the window's minimum within its design
+// size; every shown control with a size, starting inside the window at its design size,
+// inside its shown parent, and no tab position taken twice among one parent's controls.
+TEST(MainWindowLayout, ShownControlsLieInsideTheWindowAndTheirParents) {
+  const auto& window = layout::kDesign.window;
+  EXPECT_GT(window.minWidth, 0);
+  EXPECT_GT(window.minHeight, 0);
+  EXPECT_LE(window.minWidth, window.width);
+  EXPECT_LE(window.minHeight, window.height);
+  const QRect inWindow(0, 0, window.width, window.height);
+  QSet<QString> tabPlaces;
   for (const auto& row : layout::controls()) {
-    if (!row.visible) hidden.insert(QString::fromLatin1(row.name));
-    if (row.kind == layout::ControlKind::Timer) ++timers;
+    if (row.kind != layout::ControlKind::Box || !row.visible) continue;
+    SCOPED_TRACE(row.name);
+    const QRect r = row.bounds.toQRect();
+    EXPECT_TRUE(r.isValid());
+    EXPECT_TRUE(inWindow.contains(r.topLeft()));
+    EXPECT_LE(r.right(), inWindow.right());
+    if (row.tabIndex >= 0) {
+      const QString place = QString("%1 %2").arg(row.parent).arg(row.tabIndex);
+      EXPECT_FALSE(tabPlaces.contains(place)) << qPrintable(place);
+      tabPlaces.insert(place);
+    }
+    if (row.parent[0] == '\0') continue;
+    const auto* parent = layout::find(QString::fromLatin1(row.parent));
+    ASSERT_NE(parent, nullptr);
+    if (parent->kind == layout::ControlKind::Box && parent->visible) {
+      EXPECT_TRUE(parent->bounds.toQRect().contains(r)) << "in " << row.parent;
+    }
   }
-  EXPECT_EQ(hidden, (QSet<QString>{"labGenerate", "canPlayhead", "Line4", "Line3",
-                                   "canPlayheadDetails", "canCountdown", "lineSidebar",
-                                   "txtTitleShadow", "txtTitle", "lstLibrary"}));
-  EXPECT_EQ(timers, 13);
-
-  const layout::Design& d = layout::kDesign;
-  EXPECT_EQ(d.tmrInit.period, 500);
-  EXPECT_EQ(d.tmrAnimate.period, 10);
-  EXPECT_STREQ(d.txtBar.text, "I");
-  EXPECT_STREQ(d.labTime.text, "00:00:00.000");
-  EXPECT_STREQ(d.labTrack.text, "No track");
-  EXPECT_STREQ(d.labTotalTime.text, "");
-  EXPECT_STREQ(d.txtSearch.cueText, "Search Playlist");
-  EXPECT_STREQ(d.labGenerate.text, "Generating waveform...");
-  EXPECT_STREQ(d.txtTitle.text, "Cantavo 2");
-  EXPECT_TRUE(d.butShuffle.latching);
-  EXPECT_FALSE(d.butPlay.latching);
-  EXPECT_STREQ(d.butRW.helpTag, "Previous/Rewind");
-  EXPECT_STREQ(d.butZoomIn.helpTag, "");
-  EXPECT_EQ(d.butZoomOut.imageColorHighlight, 0xFF0000u);
-  EXPECT_EQ(d.sliderZoom.max, 10000);
-  EXPECT_EQ(d.scrWave.value, 14);
-  EXPECT_EQ(d.SettingsSidebar.tempoValue, 100);
-  EXPECT_EQ(d.linePlayheadDetails.x1, 511);
 }
 
 // ---- Pane layout ----

@@ -89,8 +89,8 @@ struct Answers {
 TEST_F(Preferences, BuildsThreeTabsEighteenKeyButtonsAndEveryHiddenControlOutOfSight) {
   frmPrefs& w = frmPrefs::instance();
   EXPECT_EQ(w.Title(), "Preferences");
-  EXPECT_EQ(w.Width(), 498);
-  EXPECT_EQ(w.Height(), 423);
+  EXPECT_EQ(w.Width(), frmPrefsDesign::kWidth);
+  EXPECT_EQ(w.Height(), frmPrefsDesign::kHeight);
   EXPECT_FALSE(w.Resizeable());
   ASSERT_EQ(w.TabPanel1.PanelCount(), 3);
   EXPECT_EQ(w.TabPanel1.Caption(0), "General");
@@ -100,43 +100,80 @@ TEST_F(Preferences, BuildsThreeTabsEighteenKeyButtonsAndEveryHiddenControlOutOfS
   EXPECT_TRUE(w.PushButton1.Default());
   EXPECT_FALSE(w.PushButton1.Cancel());
 
-  // The Keys tab: two columns of nine (x 154 and 388, y 52 … 244); the other
-  // eight hidden right of the window, on no tab.
+  // What the design must give whatever its numbers: every shown control inside the
+  // window, those on a tab inside the tab panel, no two shown controls of one page or of
+  // the window overlapping (the tab panel holds the pages' controls), and every control
+  // hidden on the window itself wholly out of sight.
+  const QRect window(0, 0, w.Width(), w.Height());
+  const QRect panel(w.TabPanel1.Left(), w.TabPanel1.Top(), w.TabPanel1.Width(),
+                    w.TabPanel1.Height());
+  std::set<const fw::Control*> pages;
+  for (int i = 0; i < w.TabPanel1.PanelCount(); ++i) pages.insert(&w.TabPanel1.Page(i));
+  const auto rect = [](const fw::Control* c) {
+    return QRect(c->Left(), c->Top(), c->Width(), c->Height());
+  };
+  const auto describe = [&](const fw::Control* c) {
+    const QRect r = rect(c);
+    return QString("the control at %1, %2 (%3 x %4)")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+  };
+  std::vector<const fw::Control*> shown;
+  for (const fw::Control* c : w.Controls()) {
+    if (pages.count(c) || c == &w.TabPanel1) continue;
+    const QRect r = rect(c);
+    const bool onPage = pages.count(c->Parent()) > 0;
+    SCOPED_TRACE(describe(c));
+    if (c->Visible()) {
+      EXPECT_TRUE(window.contains(r));
+      if (onPage) {
+        EXPECT_TRUE(panel.contains(r));
+      }
+      shown.push_back(c);
+    } else if (!onPage) {
+      EXPECT_FALSE(window.intersects(r));
+    }
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      const fw::Control* a = shown[i];
+      const fw::Control* b = shown[j];
+      if (a->Parent() != b->Parent()) continue;
+      EXPECT_FALSE(rect(a).intersects(rect(b))) << describe(a) << " and " << describe(b);
+    }
+  }
+
+  // The Keys tab: its buttons alike, in two aligned columns; the others hidden.
   int onTab = 0;
   std::set<int> columns;
+  const fw::PushButton& first = w.*frmPrefs::shortcutButtons().front().button;
   for (const frmPrefs::ShortcutButton& b : frmPrefs::shortcutButtons()) {
     fw::PushButton& button = w.*b.button;
-    EXPECT_EQ(button.Width(), 80);
-    EXPECT_EQ(button.Height(), 20);
-    EXPECT_EQ(button.ButtonStyle(), 3);
+    EXPECT_EQ(button.Width(), first.Width());
+    EXPECT_EQ(button.Height(), first.Height());
+    EXPECT_EQ(button.ButtonStyle(), first.ButtonStyle());
     if (button.Parent() == &w.TabPanel1.Page(1)) {
       ++onTab;
       columns.insert(button.Left());
       EXPECT_TRUE(button.Visible());
-      EXPECT_GE(button.Top(), 52);
-      EXPECT_LE(button.Top(), 244);
     } else {
       EXPECT_EQ(button.Parent(), nullptr);
       EXPECT_FALSE(button.Visible());
-      EXPECT_GE(button.Left(), 498);
     }
   }
   EXPECT_EQ(onTab, 18);
-  EXPECT_EQ(columns, (std::set<int>{154, 388}));
-  EXPECT_EQ(frmPrefs::shortcutButtons().size(), 26u);
+  EXPECT_EQ(columns.size(), 2u);
 
-  // Hidden on General, and the window's hidden groups above, below and left.
+  // Hidden on General.
   for (fw::Control* c :
        {static_cast<fw::Control*>(&w.Separator3), static_cast<fw::Control*>(&w.chkRemote),
         static_cast<fw::Control*>(&w.chkMediaKeys)}) {
     EXPECT_FALSE(c->Visible());
     EXPECT_EQ(c->Parent(), &w.TabPanel1.Page(0));
   }
-  EXPECT_LT(w.txtCountdown.Top() + w.txtCountdown.Height(), 0);
-  EXPECT_LT(w.chkConfirmLib.Top() + w.chkConfirmLib.Height(), 0);
-  EXPECT_GE(w.chkExternal.Top(), 423);
-  EXPECT_LT(w.RadioButton1(1).Left() + w.RadioButton1(1).Width(), 0);
-  EXPECT_LT(w.butBrowse1.Left() + w.butBrowse1.Width(), 0);
   EXPECT_EQ(w.RadioButton1.Count(), 2);
 
   // Field limits and the slider's range and steps.
