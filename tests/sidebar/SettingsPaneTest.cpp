@@ -94,102 +94,33 @@ QStringList times(int n, const QString& event) {
   return out;
 }
 
-// Where the controls lie at 247 × 1028: the heading bars and titles 5 pixels
-// narrower, gears and enable boxes 5 pixels further left, everything else
-// where its design puts it; the filter section left of the pane.
-TEST(SettingsPane, EveryControlLiesWhereTheLayoutsPutItAt247Pixels) {
+// Every control lies where its design and its locked edges put it at the pane's size,
+// whatever that is: an edge locked to the pane's right or bottom keeps its distance
+// from it, a control locked on both sides of an axis stretches with the pane (the
+// heading bars and titles), one locked on neither keeps its design place.
+TEST(SettingsPane, EveryControlFollowsItsDesignAndItsLockedEdgesAtAnySize) {
   Host h;
-  struct Place {
-    const char* name;
-    int index;
-    int left, top, width, height;
-  } places[] = {
-      // General
-      {"canHeading1", -1, 0, 0, 247, 26},
-      {"labTitle1", -1, 6, 2, 205, 20},
-      {"canSettingsGen", -1, 196, 7, 12, 12},
-      {"checkBypass", -1, 15, 33, 215, 18},
-      {"labFreq", 11, 18, 61, 131, 20},
-      {"selectVolume", -1, 169, 76, 62, 18},
-      {"volumeSlider", -1, 15, 77, 150, 17},
-      // Pitch
-      {"canHeading2", -1, 0, 110, 247, 26},
-      {"chkEnabledPitch", -1, 214, 114, 24, 18},
-      {"labTitle2", -1, 6, 112, 205, 20},
-      {"canSettingsPitch", -1, 196, 117, 12, 12},
-      {"semiSlider", -1, 15, 160, 150, 17},
-      {"selectSemi", -1, 169, 159, 62, 18},
-      {"labFreq", 12, 18, 144, 131, 20},
-      {"centSlider", -1, 15, 200, 150, 17},
-      {"selectCent", -1, 169, 199, 62, 18},
-      {"labFreq", 13, 18, 184, 131, 20},
-      // Tempo
-      {"tempoSlider", -1, 15, 283, 150, 17},
-      {"selectTempo", -1, 169, 282, 62, 18},
-      {"canHeading21", -1, 0, 233, 247, 26},
-      {"labTitle22", -1, 6, 235, 205, 20},
-      {"canSettingsTempo", -1, 196, 240, 12, 12},
-      {"chkEnabledTempo", -1, 214, 237, 24, 18},
-      {"labFreq", 14, 18, 267, 131, 20},
-      // Equalizer
-      {"canHeading", -1, 0, 316, 247, 26},
-      {"labTitle", -1, 6, 318, 205, 20},
-      {"chkEnabled", -1, 214, 320, 24, 18},
-      {"canSettings", -1, 196, 322, 12, 12},
-      {"presetDropdown", -1, 16, 352, 149, 21},
-      {"eqSlider0", -1, 16, 381, 17, 80},
-      {"eqSlider4", -1, 104, 381, 17, 80},
-      {"eqSlider9", -1, 214, 381, 17, 80},
-      {"labFreq", 0, 16, 460, 17, 20},
-      {"labFreq", 2, 58, 460, 20, 20},
-      {"labFreq", 9, 211, 460, 20, 20},
-      {"labFreq", 10, 18, 487, 131, 20},
-      {"balanceSlider", -1, 15, 503, 150, 17},
-      {"selectText1", -1, 169, 502, 62, 18},
-      // Loop 1 whole, and the parts of loops 2 to 5 that differ
-      {"canHeadingLoop1", -1, 0, 537, 247, 26},
-      {"labTitle12", -1, 6, 539, 205, 20},
-      {"canSettingsLoop", 0, 196, 544, 12, 12},
-      {"Rectangle1", 0, 216, 542, 16, 16},
-      {"butMarkIn", -1, 16, 573, 60, 21},
-      {"labIn", 0, 82, 574, 66, 19},
-      {"butMarkInMinus", -1, 154, 573, 21, 21},
-      {"butMarkInPlus", -1, 174, 573, 21, 21},
-      {"butMarkOut", -1, 16, 598, 60, 21},
-      {"labOut", 0, 82, 599, 66, 19},
-      {"butMarkOutMinus", -1, 154, 598, 21, 21},
-      {"butMarkOutPlus", -1, 174, 598, 21, 21},
-      {"buttonPlayLoop", -1, 206, 583, 26, 26},
-      {"canHeadingLoop2", -1, 0, 635, 247, 26},
-      {"canSettingsLoop", 1, 196, 642, 12, 12},
-      {"Rectangle1", 1, 216, 640, 16, 16},
-      {"butMarkOutPlus1", -1, 174, 696, 21, 21},
-      {"labTitle1222", -1, 6, 735, 205, 20},
-      {"canSettingsLoop", 2, 196, 740, 12, 12},
-      {"butMarkIn2", -1, 16, 769, 60, 21},
-      {"labOut", 3, 82, 893, 66, 19},
-      {"buttonPlayLoop3", -1, 206, 877, 26, 26},
-      {"canHeadingLoop5", -1, 0, 929, 247, 26},
-      {"canSettingsLoop", 4, 196, 936, 12, 12},
-      {"Rectangle1", 4, 216, 934, 16, 16},
-      {"butMarkOutMinus4", -1, 154, 990, 21, 21},
-      {"buttonPlayLoop4", -1, 206, 975, 26, 26},
-      // Stop-band filter: the heading keeps its right distance, so it is 5 narrower
-      {"canHeading22", -1, -276, 532, 247, 26},
-      {"labTitle13", -1, -270, 534, 205, 20},
-      {"chkEnabledFilter", -1, -62, 536, 24, 18},
-      {"labFreq", 15, -242, 569, 91, 20},
-      {"presetFilterDropdown", -1, -143, 568, 98, 21},
-      {"stopFilterGraph", -1, -260, 599, 215, 81},
+  const auto placed = [](int start, int length, bool near, bool far, int grown) {
+    if (near && far) return std::pair{start, length + grown};
+    if (far) return std::pair{start + grown, length};
+    return std::pair{start, length};
   };
-  for (const Place& p : places) {
-    SCOPED_TRACE(testing::Message() << p.name << " " << p.index);
-    const fw::Control& c = h.at(p.name, p.index);
-    EXPECT_EQ(c.Left(), p.left);
-    EXPECT_EQ(c.Top(), p.top);
-    EXPECT_EQ(c.Width(), p.width);
-    EXPECT_EQ(c.Height(), p.height);
+  for (const QSize size : {QSize(247, 1028), QSize(300, 1100), QSize(252, 1031)}) {
+    h.pane.setBounds(0, 0, size.width(), size.height());
+    const int dx = size.width() - settingsPaneDesign::designWidth;
+    const int dy = size.height() - settingsPaneDesign::designHeight;
+    for (const SettingsPane::Member& m : h.pane.members()) {
+      SCOPED_TRACE(testing::Message() << m.name.toStdString() << " " << m.index << " at "
+                                      << size.width() << " x " << size.height());
+      const auto [left, width] =
+          placed(m.design.left(), m.design.width(), m.locks.left, m.locks.right, dx);
+      const auto [top, height] =
+          placed(m.design.top(), m.design.height(), m.locks.top, m.locks.bottom, dy);
+      EXPECT_EQ(QRect(m.control->Left(), m.control->Top(), m.control->Width(), m.control->Height()),
+                QRect(left, top, width, height));
+    }
   }
+  h.pane.setBounds(0, 0, 247, 1028);
   // Every named member exists, the label array with exactly 0 … 15, the
   // filter section's six hidden.
   for (int i = 0; i < 16; ++i) EXPECT_NE(h.pane.control("labFreq", i), nullptr) << i;
@@ -205,9 +136,10 @@ TEST(SettingsPane, EveryControlLiesWhereTheLayoutsPutItAt247Pixels) {
   }
   EXPECT_FALSE(h.at("labFreq", 15).Visible());
   // Hiding the equaliser switch moves nothing else.
+  const int gear = h.at("canSettings").Left();
   h.pane.setCheckVisible(false);
   EXPECT_FALSE(h.pane.chkEnabled().Visible());
-  EXPECT_EQ(h.at("canSettings").Left(), 196);
+  EXPECT_EQ(h.at("canSettings").Left(), gear);
   EXPECT_TRUE(h.pane.enabledEQ());
 }
 
