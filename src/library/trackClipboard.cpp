@@ -223,6 +223,14 @@ bool copyWhole(const QString& source, const QString& dest) {
 
 }  // namespace
 
+int trackCount(const fw::Dictionary& clip) {
+  int n = 0;
+  for (int i = 0; i < clip.Count(); ++i) {
+    n += clip.keyHasFullStop(i) ? 0 : 1;
+  }
+  return n;
+}
+
 std::vector<int> selectedRows(const fw::ListBox& list) { return list.SelectedRows(); }
 
 std::shared_ptr<fw::Dictionary> record(const fw::Dictionary& dic, const QStringList& ids,

@@ -35,6 +35,9 @@ extern const std::array<trackFields::Field, 28> kRecordFields;
 // The selected rows, top to bottom.
 std::vector<int> selectedRows(const fw::ListBox& list);
 
+// How many tracks the clipboard `clip` holds (its keys without a full stop).
+int trackCount(const fw::Dictionary& clip);
+
 // A new clipboard holding the tracks `ids` of dic in that order, each under a
 // fresh key, with `packageFolder` as their source. Raises
 // KeyNotFoundException when a track lacks one of its fields.

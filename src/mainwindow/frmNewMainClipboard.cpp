@@ -33,14 +33,6 @@ QString skippedReport(const QStringList& titles) {
   return text;
 }
 
-int tracksIn(const fw::Dictionary& clip) {
-  int n = 0;
-  for (int i = 0; i < clip.Count(); ++i) {
-    n += clip.keyHasFullStop(i) ? 0 : 1;
-  }
-  return n;
-}
-
 }  // namespace
 
 void frmNewMain::bindClipboard() {
@@ -149,8 +141,8 @@ void frmNewMain::PlaylistCopy() {
     trackClipboard::replaceClipboard(std::move(clip));
     general::strLastCopy = QStringLiteral("playlist");
     cutListName.clear();
-    modReusableMethods::debug(
-        QStringLiteral("Copied %1 track(s)").arg(tracksIn(*general::clipboardPlaylist)));
+    modReusableMethods::debug(QStringLiteral("Copied %1 track(s)")
+                                  .arg(trackClipboard::trackCount(*general::clipboardPlaylist)));
   }
 }
 
@@ -169,8 +161,8 @@ void frmNewMain::PlaylistCut() {
   trackClipboard::replaceClipboard(std::move(clip));
   general::strLastCopy = QStringLiteral("playlist");
   cutListName.clear();
-  modReusableMethods::debug(
-      QStringLiteral("Cut %1 track(s)").arg(tracksIn(*general::clipboardPlaylist)));
+  modReusableMethods::debug(QStringLiteral("Cut %1 track(s)")
+                                .arg(trackClipboard::trackCount(*general::clipboardPlaylist)));
   general::boolDirty = true;
   general::calcTotalTime();
   followPlayingTrack(playing, rows);
