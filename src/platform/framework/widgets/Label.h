@@ -56,6 +56,10 @@ class Label : public Control {
   // Wraps at the label's width instead of keeping one line.
   bool Multiline() const { return mMultiline; }
   void setMultiline(bool m);
+  // A shadow under `leader` (which outlives it or clears the link as it goes): the text
+  // shows at the size the leader shows its own in, also where the leader shrank a text
+  // too wide for it, and this label fits nothing of its own.
+  void followSizeOf(Label& leader);
 
  private:
   static constexpr double kWidestLine = 8192;
@@ -75,6 +79,8 @@ class Label : public Control {
   bool mMultiline = false;
   bool mTracking = false;
   bool mStyling = false;
+  Label* mSizeLeader = nullptr;
+  Label* mSizeFollower = nullptr;
 };
 
 }  // namespace fw
