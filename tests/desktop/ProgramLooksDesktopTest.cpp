@@ -1,6 +1,6 @@
 // The built program as a user finds it on a Linux desktop under a window manager
 // (openbox), light and dark, at 1x and 2x (QT_SCALE_FACTOR=2): the preset dropdown
-// takes the palette the window has just taken when a gear's menu closes, as the
+// takes the palette the window has just taken when a dialog or a menu closes, as the
 // sidebar's other controls do; the playing mark shows whole on its selected row and
 // reads on the selection; the light sidebar's texture fills the sidebar's whole width
 // and the captions' grey reads on it. Checked by pixels of the screen.
@@ -66,10 +66,10 @@ class ProgramLooks : public ::testing::TestWithParam<Look> {
     ASSERT_TRUE(manager.start()) << "openbox did not start";
     ASSERT_TRUE(bus.start()) << "no private session bus";
     const QString data = home.path() + "/data";
-    const QString package = fixtures::writeOnePlaylistLibrary(
-        data, "Practice",
-        {fixtures::trackXml("t1", "Tone", "00:02:00.000"),
-         fixtures::trackXml("t2", "Second", "00:02:00.000")});
+    const QString package =
+        fixtures::writeOnePlaylistLibrary(data, "Practice",
+                                          {fixtures::trackXml("t1", "Tone", "00:02:00.000"),
+                                           fixtures::trackXml("t2", "Second", "00:02:00.000")});
     ASSERT_FALSE(package.isEmpty());
     // Long enough to stay loaded, the sidebar shown, for the whole test.
     ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 120, 440, 1), "");
@@ -87,15 +87,15 @@ class ProgramLooks : public ::testing::TestWithParam<Look> {
     program = std::make_unique<desktop::Program>(
         home.path() + "/data", QString(),
         QStringList{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "CANTAVO_LOG=stderr",
-                    "CANTAVO_AUDIO=null",
-                    "QT_SCALE_FACTOR=" + QString::number(GetParam().scale)});
+                    "CANTAVO_AUDIO=null", "QT_SCALE_FACTOR=" + QString::number(GetParam().scale)});
     ASSERT_TRUE(program->start());
     ASSERT_TRUE(w.waitForReady(*program, 2)) << qPrintable(program->output());
     ASSERT_EQ(w.scale(), GetParam().scale);
     const qsizetype mark = program->output().size();
     desktop::doubleClick(w.trackRow(0));
-    ASSERT_TRUE(desktop::waitUntil([&] { return desktop::settingsFilled(program->output(), mark); }))
-        << qPrintable(program->output());
+    ASSERT_TRUE(desktop::waitUntil([&] {
+      return desktop::settingsFilled(program->output(), mark);
+    })) << qPrintable(program->output());
     ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   }
 
@@ -180,8 +180,8 @@ class ProgramLooks : public ::testing::TestWithParam<Look> {
           return gearIn(shot, focused);
         })) {
       desktop::screenshotOf(w.xid(), name + "-failed");
-      return {QString("the sidebar never showed the %1 palette")
-                  .arg(focused ? "focused" : "inactive")};
+      return {
+          QString("the sidebar never showed the %1 palette").arg(focused ? "focused" : "inactive")};
     }
     desktop::screenshotOf(w.xid(), name);
     return dropdownMismatches(shot, focused);
@@ -211,12 +211,48 @@ TEST_P(ProgramLooks, ThePresetDropdownShowsTheWindowsPaletteAfterAGearsMenu) {
   ASSERT_TRUE(desktop::waitForHandled(gearMenu.toULongLong()));
   desktop::screenshotOf(0, shotName("dropdown-gear-menu-open-screen"));
   desktop::key("Escape");
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] { return program->windows() == QStringList{w.id()}; }))
+  ASSERT_TRUE(desktop::waitUntil([&] { return program->windows() == QStringList{w.id()}; }))
       << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
-  EXPECT_EQ(dropdownOnceTheSidebarIs(true, shotName("dropdown-gear-menu-closed")).join("; ").toStdString(), "");
+  EXPECT_EQ(dropdownOnceTheSidebarIs(true, shotName("dropdown-gear-menu-closed"))
+                .join("; ")
+                .toStdString(),
+            "");
+}
 
+// The preset dropdown turns to the inactive palette while the Make Preset dialog is open
+// and back once it has closed, with the sidebar's other controls and without the pointer
+// passing over it.
+TEST_P(ProgramLooks, ThePresetDropdownTakesThePaletteJustAppliedWhenADialogCloses) {
+  ASSERT_NO_FATAL_FAILURE(startAndLoad());
+  // The dropdown's menu, opened by a click; the pointer then leaves the dropdown, and
+  // Make Preset... is chosen with the keys.
+  const fw::design::Rect drop = settingsPaneDesign::presetDropdown.place.bounds;
+  const QStringList before = program->windows();
+  desktop::click(w.sidebar(drop.left + 60, drop.top + 10));
+  const QString menu = program->waitForNewWindow(before);
+  ASSERT_FALSE(menu.isEmpty()) << qPrintable(program->output());
+  ASSERT_TRUE(desktop::waitForHandled(menu.toULongLong()));
+  desktop::moveTo(w.sidebar(120, 200));
+  desktop::key("Down");
+  desktop::key("Return");
+  const qulonglong dialog = program->waitForWindow("^Make Preset$");
+  ASSERT_NE(dialog, 0u) << qPrintable(program->output());
+  ASSERT_TRUE(desktop::waitForHandled(dialog));
+  desktop::screenshotOf(0, shotName("dropdown-dialog-open-screen"));
+  EXPECT_EQ(
+      dropdownOnceTheSidebarIs(false, shotName("dropdown-dialog-open")).join("; ").toStdString(),
+      "");
+
+  // Escape cancels the dialog: the window is active again.
+  ASSERT_TRUE(desktop::waitForFocus(dialog));
+  desktop::key("Escape");
+  ASSERT_TRUE(desktop::waitUntil([&] { return program->windows() == QStringList{w.id()}; }))
+      << qPrintable(program->output());
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  EXPECT_EQ(
+      dropdownOnceTheSidebarIs(true, shotName("dropdown-dialog-closed")).join("; ").toStdString(),
+      "");
 }
 
 // The playing mark on the played row, which the double click also selected: whole,
