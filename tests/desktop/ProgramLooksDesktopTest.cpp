@@ -209,7 +209,7 @@ TEST_P(ProgramLooks, ThePresetDropdownShowsTheWindowsPaletteAfterAGearsMenu) {
   const QString gearMenu = program->waitForNewWindow(before);
   ASSERT_FALSE(gearMenu.isEmpty()) << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(gearMenu.toULongLong()));
-  desktop::screenshotOf(0, shotName("dropdown-gear-menu-open-screen"));
+  desktop::screenshotOf(w.xid(), shotName("dropdown-gear-menu-open"));
   desktop::key("Escape");
   ASSERT_TRUE(desktop::waitUntil([&] { return program->windows() == QStringList{w.id()}; }))
       << qPrintable(program->output());
@@ -239,7 +239,6 @@ TEST_P(ProgramLooks, ThePresetDropdownTakesThePaletteJustAppliedWhenADialogClose
   const qulonglong dialog = program->waitForWindow("^Make Preset$");
   ASSERT_NE(dialog, 0u) << qPrintable(program->output());
   ASSERT_TRUE(desktop::waitForHandled(dialog));
-  desktop::screenshotOf(0, shotName("dropdown-dialog-open-screen"));
   EXPECT_EQ(
       dropdownOnceTheSidebarIs(false, shotName("dropdown-dialog-open")).join("; ").toStdString(),
       "");
