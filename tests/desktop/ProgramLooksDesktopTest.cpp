@@ -89,6 +89,7 @@ class ProgramLooks : public ::testing::TestWithParam<Look> {
         QStringList{"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "CANTAVO_LOG=stderr",
                     "CANTAVO_AUDIO=null", "QT_SCALE_FACTOR=" + QString::number(GetParam().scale)});
     ASSERT_TRUE(program->start());
+    w.setFramed();
     ASSERT_TRUE(w.waitForReady(*program, 2)) << qPrintable(program->output());
     ASSERT_EQ(w.scale(), GetParam().scale);
     const qsizetype mark = program->output().size();

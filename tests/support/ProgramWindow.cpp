@@ -109,9 +109,11 @@ int filledTracks(const QString& log) {
 bool ProgramWindow::update(Program& program) {
   const QStringList windows = program.windows();
   if (windows.size() != 1) return false;
-  // The window's own place on the screen, also inside a window manager's frame (where
-  // xdotool's geometry is off by the frame).
-  const QRect g = clientRect(windows[0].toULongLong());
+  const QMap<QString, int> x = windowGeometry(windows[0]);
+  QRect g(x["X"], x["Y"], x["WIDTH"], x["HEIGHT"]);
+  // Inside a window manager's frame xdotool's position is off by the frame: the
+  // window's own place on the screen.
+  if (mFramed) g = clientRect(windows[0].toULongLong());
   const QSize size = arrangedSize(program.output());
   if (size.isEmpty() || g.isEmpty()) return false;
   // The content fills the window's width and its bottom part.

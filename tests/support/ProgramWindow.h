@@ -47,6 +47,9 @@ class ProgramWindow {
   // ("Track list filled with N tracks"); gives it the keyboard focus. False
   // when it did not come.
   bool waitForReady(Program& program, int tracks = 0, int timeoutMs = 60000);
+  // The window lies in a window manager's frame (a test that runs one): its place is
+  // read from the server, where xdotool's is off by the frame. Before waitForReady.
+  void setFramed() { mFramed = true; }
   // Reads the X window's geometry and the last arranged size again (after a
   // resize, once the program has logged the new size); false when they do not
   // agree.
@@ -89,6 +92,7 @@ class ProgramWindow {
   QRect mContent;
   QSize mSize;  // the content's size in points
   int mScale = 1;
+  bool mFramed = false;
 };
 
 // The last "Panes arranged for W x H" size in `log`; empty when none.
