@@ -172,8 +172,8 @@ class ProgramLooks : public ::testing::TestWithParam<Look> {
     return QRect(topLeft, QSize(r.width, r.height) * w.scale());
   }
   // Waits until the sidebar's other controls show the palette of a focused (or an
-  // inactive) window; then gives what of the dropdown does not show it (empty when all
-  // does), and leaves the shot as `name`.
+  // inactive) window and the program has drawn all it was asked to; then gives what of
+  // the dropdown does not show it (empty when all does), and leaves the shot as `name`.
   QStringList dropdownOnceTheSidebarIs(bool focused, const QString& name) {
     QImage shot;
     if (!desktop::waitUntil([&] {
@@ -184,6 +184,8 @@ class ProgramLooks : public ::testing::TestWithParam<Look> {
       return {
           QString("the sidebar never showed the %1 palette").arg(focused ? "focused" : "inactive")};
     }
+    if (!desktop::waitForHandled(w.xid())) return {"the program did not answer"};
+    shot = grab();
     desktop::screenshotOf(w.xid(), name);
     return dropdownMismatches(shot, focused);
   }
