@@ -85,6 +85,9 @@ void frmNewMain::CreateControls() {
   make(labTrackShadow, kDesign.labTrackShadow);
   make(labTrack, kDesign.labTrack);
   make(labTime, kDesign.labTime);
+  // The shadows lie exactly under their texts, at the sizes the texts show in.
+  labTimeShadow.followSizeOf(labTime);
+  labTrackShadow.followSizeOf(labTrack);
   make(txtSearch, kDesign.txtSearch);
   make(lstLibrary, kDesign.lstLibrary);
   make(lstNewPlaylist, kDesign.lstNewPlaylist);

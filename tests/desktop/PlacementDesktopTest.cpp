@@ -1,6 +1,6 @@
 // The built program under a real window manager (openbox): the main window at
 // its first start and every window the File menu opens (About, Update Check,
-// Preferences, the open dialogs, a question) have their whole frame, as the
+// Preferences, the open and save dialogs, a question) have their whole frame, as the
 // manager draws it, on the screen, and none asks for a position as if the user
 // had chosen it; Update Check is centred on the screen. The File menu is opened
 // from the keyboard, by Alt+F and by F10, as Linux programs open it.
@@ -123,6 +123,7 @@ TEST_F(PlacementDesktop, EveryWindowOfTheFileMenuHasItsWholeFrameOnTheScreen) {
       {"FilePreferences", "placement-preferences", false},
       {"FileOpen", "placement-add-dialog", false},
       {"fileImportPlaylist", "placement-import-dialog", false},
+      {"FileExportPlaylist", "placement-export-dialog", false},
       {"FileImportOldCantavoPlaylist", "placement-import-old-question", false},
   };
   for (const Command& c : commands) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test program on a private X server (Xvfb picks a free display
 # itself, so several of these run side by side) and ends the server after.
+# Its screen is 1920 x 1200 unless CANTAVO_XVFB_SCREEN gives another (WIDTHxHEIGHTxDEPTH).
 set -euo pipefail
 tmp=$(mktemp -d)
 cleanup() {
@@ -8,7 +9,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-Xvfb -displayfd 9 -screen 0 1920x1200x24 -nolisten tcp -noreset 9>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 9 -screen 0 "${CANTAVO_XVFB_SCREEN:-1920x1200x24}" -nolisten tcp -noreset 9>"$tmp/display" 2>"$tmp/xvfb.log" &
 server=$!
 for _ in $(seq 1 200); do
   [ -s "$tmp/display" ] && break

@@ -1,5 +1,7 @@
 #include "ProgramWindow.h"
 
+#include "WindowManager.h"
+
 #include "mainwindow/mainWindowLayout.h"
 #include "mainwindow/menuBarDesign.h"
 #include "mainwindow/paneLayout.h"
@@ -107,13 +109,24 @@ int filledTracks(const QString& log) {
 bool ProgramWindow::update(Program& program) {
   const QStringList windows = program.windows();
   if (windows.size() != 1) return false;
-  const QMap<QString, int> g = windowGeometry(windows[0]);
+  const QMap<QString, int> x = windowGeometry(windows[0]);
+  QRect g(x["X"], x["Y"], x["WIDTH"], x["HEIGHT"]);
+  // Inside a window manager's frame xdotool's position is off by the frame: the
+  // window's own place on the screen.
+  if (mFramed) g = clientRect(windows[0].toULongLong());
   const QSize size = arrangedSize(program.output());
+  if (size.isEmpty() || g.isEmpty()) return false;
   // The content fills the window's width and its bottom part.
-  if (size.isEmpty() || g["WIDTH"] != size.width() || g["HEIGHT"] < size.height()) return false;
+  const int scale = g.width() / size.width();
+  if ((scale != 1 && scale != 2) || g.width() != size.width() * scale ||
+      g.height() < size.height() * scale)
+    return false;
   mId = windows[0];
-  mOrigin = QPoint(g["X"], g["Y"]);
-  mContent = QRect(g["X"], g["Y"] + g["HEIGHT"] - size.height(), size.width(), size.height());
+  mOrigin = g.topLeft();
+  mScale = scale;
+  mSize = size;
+  mContent = QRect(g.left(), g.bottom() + 1 - size.height() * scale, size.width() * scale,
+                   size.height() * scale);
   return true;
 }
 
@@ -130,15 +143,13 @@ bool ProgramWindow::waitForReady(Program& program, int tracks, int timeoutMs) {
   return focus(xid());
 }
 
-QRect ProgramWindow::placed(const fw::design::Place& place) const {
-  return placedIn(place, mContent.size());
-}
+QRect ProgramWindow::placed(const fw::design::Place& place) const { return placedIn(place, mSize); }
 
 QPoint ProgramWindow::centreOf(const fw::design::Place& place) const {
   return at(placed(place).center());
 }
 
-QRect ProgramWindow::trackList() const { return panes(mContent.size(), false).lstNewPlaylist; }
+QRect ProgramWindow::trackList() const { return panes(mSize, false).lstNewPlaylist; }
 
 QRect ProgramWindow::trackRowRect(int r) const {
   const QRect list = trackList();
@@ -155,7 +166,7 @@ QPoint ProgramWindow::trackRow(int r, int dy) const {
 }
 
 QPoint ProgramWindow::sidebar(int x, int y) const {
-  const paneLayout::PaneLayout shown = panes(mContent.size(), true);
+  const paneLayout::PaneLayout shown = panes(mSize, true);
   return at(shown.settingsHolder.left() + x, paneLayout::sidebarTop(0) + y);
 }
 

@@ -5,7 +5,9 @@
 // controls are, read from the X window's geometry, the size the program logs
 // when it arranges its panes (debug mode, "Panes arranged for W x H") and the
 // window's own design table and pane layout. A menu bar above the content
-// moves every place with it.
+// moves every place with it. A program run at a scale factor (QT_SCALE_FACTOR=2)
+// lays out in points and shows in screen pixels: places given in points are
+// scaled to the screen.
 
 #include "Desktop.h"
 
@@ -45,6 +47,9 @@ class ProgramWindow {
   // ("Track list filled with N tracks"); gives it the keyboard focus. False
   // when it did not come.
   bool waitForReady(Program& program, int tracks = 0, int timeoutMs = 60000);
+  // The window lies in a window manager's frame (a test that runs one): its place is
+  // read from the server, where xdotool's is off by the frame. Before waitForReady.
+  void setFramed() { mFramed = true; }
   // Reads the X window's geometry and the last arranged size again (after a
   // resize, once the program has logged the new size); false when they do not
   // agree.
@@ -52,16 +57,19 @@ class ProgramWindow {
 
   QString id() const { return mId; }
   qulonglong xid() const { return mId.toULongLong(); }
-  // The content area on the screen (the menu bar excluded).
+  // Screen pixels per point: 1, or the program's scale factor.
+  int scale() const { return mScale; }
+  // The content area on the screen (the menu bar excluded), in screen pixels.
   QRect content() const { return mContent; }
   // A point of the content area (the controls' window coordinates) on the screen.
-  QPoint at(QPoint local) const { return mContent.topLeft() + local; }
+  QPoint at(QPoint local) const { return mContent.topLeft() + local * mScale; }
   QPoint at(int x, int y) const { return at(QPoint(x, y)); }
   // A point on the screen in the X window's own coordinates (a screenshot's).
   QPoint inWindow(QPoint global) const { return global - mOrigin; }
-  // A rectangle of the content area in the X window's own coordinates.
+  // A rectangle of the content area in the X window's own coordinates (screen pixels).
   QRect inWindow(const QRect& local) const {
-    return local.translated(mContent.topLeft() - mOrigin);
+    return QRect(local.topLeft() * mScale, local.size() * mScale)
+        .translated(mContent.topLeft() - mOrigin);
   }
   // Where a control of the design table lies at the content's size, its
   // locked edges kept (window coordinates); and its centre on the screen.
@@ -82,6 +90,9 @@ class ProgramWindow {
   QString mId;
   QPoint mOrigin;
   QRect mContent;
+  QSize mSize;  // the content's size in points
+  int mScale = 1;
+  bool mFramed = false;
 };
 
 // The last "Panes arranged for W x H" size in `log`; empty when none.

@@ -336,11 +336,15 @@ Window::~Window() {
   }
   if (mModalLoop) mModalLoop->quit();
   // Sheets shown within this window belong to their own windows, not to Qt's
-  // parent: hand them back before this widget deletes its children.
-  const QList<Widget*> sheets = mWidget->findChildren<Widget*>(Qt::FindDirectChildrenOnly);
-  for (Widget* sheet : sheets) {
-    sheet->hide();
-    sheet->setParent(nullptr);
+  // parent: hand them back before this widget deletes its children. (Widget has no
+  // meta-object of its own, so Qt's findChildren<Widget*> would take every child
+  // widget, the content area too, and leave it undeleted: look at each child's type.)
+  const QObjectList children = mWidget->children();
+  for (QObject* child : children) {
+    if (auto* sheet = dynamic_cast<Widget*>(child)) {
+      sheet->hide();
+      sheet->setParent(nullptr);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <vector>
@@ -262,6 +263,33 @@ TEST(Label, KeepsAHugeTextWholeAndShowsWhatALineCanHold) {
   EXPECT_TRUE(huge.startsWith(shown));
   label.setText(QStringLiteral("No track"));
   EXPECT_EQ(static_cast<QLabel*>(label.widget())->text(), QStringLiteral("No track"));
+}
+
+// A shadow label shows its text at the size its leader shows, also where the leader,
+// narrower, shrank the text to fit and the shadow alone would not have.
+TEST(Label, AShadowShowsItsTextAtTheSizeItsLeaderShowsIn) {
+  fw::Window w;
+  fw::Label shadow(w);
+  fw::Label time(w);
+  const auto pixelSize = [](const fw::Label& l) { return l.widget()->font().pixelSize(); };
+  const QString text = QStringLiteral("00:00:00.000");
+  QFont asked = time.widget()->font();
+  asked.setPixelSize(18);
+  const int whole = QFontMetrics(asked).horizontalAdvance(text);
+  time.setBounds(0, 0, whole - 4, 25);
+  shadow.setBounds(0, 1, whole + 10, 25);
+  for (fw::Label* l : {&shadow, &time}) {
+    l->setTextSize(18);
+    l->setText(text);
+  }
+  ASSERT_LT(pixelSize(time), 18) << "the leader did not shrink its text";
+  ASSERT_EQ(pixelSize(shadow), 18);
+  shadow.followSizeOf(time);
+  EXPECT_EQ(pixelSize(shadow), pixelSize(time));
+  // A shorter text fits the leader at its size again: the shadow follows it back.
+  for (fw::Label* l : {&time, &shadow}) l->setText(QStringLiteral("0:00"));
+  EXPECT_EQ(pixelSize(time), 18);
+  EXPECT_EQ(pixelSize(shadow), 18);
 }
 
 TEST(Picture, PixelsAndPngRoundTrip) {

@@ -75,6 +75,27 @@ TEST(Window, CloseRaisesItsEventHidesAndDeletesTheWindow) {
   EXPECT_TRUE(alive.isNull());
 }
 
+// A window deleted takes every widget of its own with it (its content area, its
+// controls); a sheet shown within it is handed back whole to its own window.
+TEST(Window, DeletedItTakesItsWidgetsWithItAndHandsItsSheetsBack) {
+  const qsizetype before = QApplication::allWidgets().size();
+  TestWindow sheet;
+  QPointer<QWidget> sheetWidget(sheet.widget());
+  {
+    TestWindow w;
+    fw::Canvas control(w);
+    control.setBounds(0, 0, 40, 40);
+    w.setBackColor(Qt::red);
+    w.Show();
+    sheet.ShowWithin(w);
+    ASSERT_EQ(sheet.widget()->parentWidget(), w.widget());
+  }
+  ASSERT_FALSE(sheetWidget.isNull());
+  EXPECT_EQ(sheet.widget()->parentWidget(), nullptr);
+  // Only the sheet's window and its content area are left of what was made.
+  EXPECT_EQ(QApplication::allWidgets().size(), before + 2);
+}
+
 // Two windows declared through the single-instance template, one per policy.
 // Each records what instance() yields while it opens.
 template <fw::AfterClose Policy>

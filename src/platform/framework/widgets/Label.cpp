@@ -82,6 +82,11 @@ class Label::Widget : public QLabel {
     const int asked = mOwner->mTextSize > 0 ? static_cast<int>(mOwner->mTextSize) : 13;
     QFont f = font();
     f.setPixelSize(asked);
+    if (const Label* leader = mOwner->mSizeLeader; leader != nullptr && leader->widget()) {
+      f.setPixelSize(leader->widget()->font().pixelSize());
+      if (f != font()) setFont(f);
+      return;
+    }
     const QRect inside = contentsRect();
     const int room = inside.width() - 2;
     // One line: its width; several: the height of the wrapped lines.
@@ -103,6 +108,9 @@ class Label::Widget : public QLabel {
       }
     }
     if (f != font()) setFont(f);
+    if (Label* follower = mOwner->mSizeFollower; follower != nullptr) {
+      if (auto* w = static_cast<Widget*>(follower->widget()); w != nullptr && w->mBuilt) w->fit();
+    }
   }
 
   Label* mOwner;
@@ -114,6 +122,14 @@ Label::Label(Control& host) : Control(host, new Widget(this)) { finishBuild(); }
 // The widget outlives this part of the control: it calls back no more.
 Label::~Label() {
   if (auto* w = static_cast<Widget*>(widget())) w->mBuilt = false;
+  if (mSizeLeader != nullptr) mSizeLeader->mSizeFollower = nullptr;
+  if (mSizeFollower != nullptr) mSizeFollower->mSizeLeader = nullptr;
+}
+
+void Label::followSizeOf(Label& leader) {
+  mSizeLeader = &leader;
+  leader.mSizeFollower = this;
+  if (auto* w = static_cast<Widget*>(widget()); w != nullptr && w->mBuilt) w->fit();
 }
 
 void Label::finishBuild() {

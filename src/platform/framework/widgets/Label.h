@@ -55,6 +55,10 @@ class Label : public Control {
   void setTextFont(const QString& name);
   // Wraps at the label's width instead of keeping one line.
   void setMultiline(bool m);
+  // A shadow under `leader` (which outlives it or clears the link as it goes): the text
+  // shows at the size the leader shows its own in, also where the leader shrank a text
+  // too wide for it, and this label fits nothing of its own.
+  void followSizeOf(Label& leader);
 
  private:
   static constexpr double kWidestLine = 8192;
@@ -74,6 +78,8 @@ class Label : public Control {
   bool mMultiline = false;
   bool mTracking = false;
   bool mStyling = false;
+  Label* mSizeLeader = nullptr;
+  Label* mSizeFollower = nullptr;
 };
 
 }  // namespace fw
