@@ -30,8 +30,16 @@ namespace {
 // 64 MiB: after a track load every worker thread's arena kept its free top, some 5 MB in all,
 // which no trim can reach (malloc_trim shrinks only the main arena's top). Set before main()
 // in every program built on the framework, so that the benchmarks run with it too.
+// Fixing the trim threshold also fixes the size from which a block gets a mapping of its
+// own at its default, 128 KiB: every array of a large list (a list box's rows, a batch's
+// vectors) was then mapped afresh, faulted in page by page and unmapped when freed, the
+// next fill or cut paying for all its pages again. Blocks up to 32 MiB, the most the C
+// library would raise that size to by itself, come from the heap and are reused there;
+// what lies free at a heap's top still goes back at once, the rest once the program is
+// idle (ReleaseFreeMemory).
 #ifndef CANTAVO_SANITIZED_HEAP
-[[maybe_unused]] const int gHeapSettings = mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+[[maybe_unused]] const int gHeapSettings =
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024) + mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 #endif
 
 std::atomic<int> gIdleReleases{0};
