@@ -2,7 +2,9 @@
 
 #include "app/FileTypes.h"
 #include "app/general.h"
+#include "app/mainWindowView.h"
 #include "mainwindow/MyMediaKeysMBS.h"
+#include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
 #include "shell/App.h"
 #include "windows/frmIntro.h"
@@ -28,6 +30,10 @@ std::unique_ptr<App> startProgram() {
   application->PackageInfo = QString();
   application->Register();
 
+  // The welcome window opens the main window through its view. Given here as well as where
+  // the main window is defined: the program's link takes that file from the library only
+  // for what the program calls of it, and without this call nothing did.
+  mainWindowView::setOpener([] { frmNewMain::instance().Show(); });
   // The media-key listener the main window would start (nothing starts it).
   MyMediaKeysMBS::install();
   application->RunOpen();

@@ -20,19 +20,31 @@
 #define CANTAVO_SANITIZED_HEAP 1
 #endif
 
-namespace fw {
-
-namespace {
-
 // The heap gives memory freed at the top of any of its arenas back to the system once
 // 128 KiB lie free there. By default the C library raises that threshold (and the size from
 // which a block gets a mapping of its own) each time a large mapped block is freed, up to
 // 64 MiB: after a track load every worker thread's arena kept its free top, some 5 MB in all,
 // which no trim can reach (malloc_trim shrinks only the main arena's top). Set before main()
-// in every program built on the framework, so that the benchmarks run with it too.
+// in every program built on the framework, so that the benchmarks run with it too: the
+// library's link options name cantavo_heap_settings, so that every program takes this file
+// from the library, also one that calls nothing else of it.
+// Fixing the trim threshold also fixes the size from which a block gets a mapping of its
+// own at its default, 128 KiB: every array of a large list (a list box's rows, a batch's
+// vectors) was then mapped afresh, faulted in page by page and unmapped when freed, the
+// next fill or cut paying for all its pages again. Blocks up to 32 MiB, the most the C
+// library would raise that size to by itself, come from the heap and are reused there;
+// what lies free at a heap's top still goes back at once, the rest once the program is
+// idle (ReleaseFreeMemory).
 #ifndef CANTAVO_SANITIZED_HEAP
-[[maybe_unused]] const int gHeapSettings = mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+extern "C" const int cantavo_heap_settings =
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024) + mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#else
+extern "C" const int cantavo_heap_settings = 0;
 #endif
+
+namespace fw {
+
+namespace {
 
 std::atomic<int> gIdleReleases{0};
 
