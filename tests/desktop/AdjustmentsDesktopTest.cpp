@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -218,6 +219,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
                               60000);
   };
 
+  // The first run's log from its last load on, shown when its save lacks a value.
+  QString firstEvents;
   {
     desktop::Program program(data);
     desktop::ProgramWindow w;
@@ -225,6 +228,7 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
     ASSERT_TRUE(loadSecond(program, w)) << qPrintable(program.output());
     // The sidebar the load opened, laid out and painted before the pointer acts on it.
     ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+    desktop::screenshotOf(w.xid(), "adjustments-loaded-before-tempo");
     const QPoint tempo = settingsPaneDesign::selectTempo.place.bounds.toQRect().center();
     desktop::click(w.sidebar(tempo.x(), tempo.y()));
     desktop::key("ctrl+a");
@@ -248,6 +252,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
         desktop::screenshotOf(id.toULongLong(), "adjustments-close-" + id);
     }
     ASSERT_EQ(code, 0) << qPrintable(program.output());
+    const QString log = program.output();
+    firstEvents = log.mid(std::max<qsizetype>(0, log.lastIndexOf("Loading track")));
   }
   QFile saved(package + "/index.xml");
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -255,9 +261,10 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   const QRegularExpression second("<track id=\"t2\"[^>]*>");
   const QString t2 = second.match(xml).captured(0);
   // Written back as numbers; a read takes the leading number either way.
-  EXPECT_TRUE(t2.contains(QRegularExpression("tempo=\"150%?\""))) << qPrintable(t2);
+  EXPECT_TRUE(t2.contains(QRegularExpression("tempo=\"150%?\"")))
+      << qPrintable(t2 + "\n" + firstEvents);
   EXPECT_TRUE(t2.contains(QRegularExpression("semi=\"\\+?1\""))) << qPrintable(t2);
-  EXPECT_TRUE(t2.contains("cent=\"-1\"")) << qPrintable(t2);
+  EXPECT_TRUE(t2.contains("cent=\"-1\"")) << qPrintable(t2 + "\n" + firstEvents);
   const QString t1 = QRegularExpression("<track id=\"t1\"[^>]*>").match(xml).captured(0);
   EXPECT_TRUE(t1.contains("tempo=\"100%\"")) << qPrintable(t1);
 
