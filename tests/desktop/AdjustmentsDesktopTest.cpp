@@ -189,7 +189,9 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
 
 namespace {
 
-QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
+// Long tracks: a loaded track plays on, and the sidebar shows, for the whole test (the
+// last row's end unloads it and hides the sidebar, however loaded the machine is).
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:03:00.000"); }
 
 }  // namespace
 
@@ -200,8 +202,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   const QString package =
       fixtures::writeOnePlaylistLibrary(data, "Practice", {trackXml("t1"), trackXml("t2")});
   ASSERT_FALSE(package.isEmpty());
-  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 4.0, 220), "");
-  ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 4.0, 330), "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 180.0, 220), "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 180.0, 330), "");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
   modPrefs::closePrefsDB();
