@@ -313,11 +313,15 @@ void release(int button) {
   }
 }
 void click(QPoint global, int button) {
+  // A click where the pointer already is would make a double-click with the click
+  // before it within the desktop's interval: it is a click of its own.
+  if (pointerNow() == global) waitPastDoubleClickInterval();
   moveTo(global);
   press(button);
   release(button);
 }
 void tap(QPoint global, int button) {
+  if (pointerNow() == global) waitPastDoubleClickInterval();
   moveTo(global);
   InputCounter& c = counter();
   const bool ours = pointerOurs(global);
