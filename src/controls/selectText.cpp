@@ -107,6 +107,9 @@ void selectText::minusOne() { step(-1); }
 void selectText::setEnabled(bool enabled) { mTextField1->setEnabled(enabled); }
 
 bool selectText::TextField1_KeyDown(const QString& key) {
+  // The second select-all is for the click that gave the focus, which may have placed
+  // the caret; once the user types, it would replace what was typed.
+  mTimer1.setRunMode(fw::Timer::RunModes::Off);
   switch (numberText::keyRule(keyCode(key))) {
     case numberText::KeyRule::Return:
       updatetext();

@@ -3,7 +3,9 @@
 // rounded frame. Every commit by the user (Return, Esc, Tab or leaving the field, an
 // arrow or the Up/Down keys) stores value and raises valueChanged, also for an
 // unchanged number; setValue only shows a number and raises nothing. Return also
-// sends the focus to the main window's track list and raises enterPressed.
+// sends the focus to the main window's track list and raises enterPressed. The
+// field selects its whole text as it gains the focus and again 200 ms later (after
+// the click that gave it), unless a key has been typed into it by then.
 // GUI thread only.
 #include "controls/childCanvas.h"
 #include "controls/drawingKit.h"

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -188,7 +189,9 @@ TEST(AdjustmentsDesktop, KeysLoopPanelAndTypedTempoInTheWindow) {
 
 namespace {
 
-QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
+// Long tracks: a loaded track plays on, and the sidebar shows, for the whole test (the
+// last row's end unloads it and hides the sidebar, however loaded the machine is).
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:03:00.000"); }
 
 }  // namespace
 
@@ -199,8 +202,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   const QString package =
       fixtures::writeOnePlaylistLibrary(data, "Practice", {trackXml("t1"), trackXml("t2")});
   ASSERT_FALSE(package.isEmpty());
-  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 4.0, 220), "");
-  ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 4.0, 330), "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 180.0, 220), "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 180.0, 330), "");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
   modPrefs::closePrefsDB();
@@ -218,6 +221,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
                               60000);
   };
 
+  // The first run's log from its last load on, shown when its save lacks a value.
+  QString firstEvents;
   {
     desktop::Program program(data);
     desktop::ProgramWindow w;
@@ -225,6 +230,7 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
     ASSERT_TRUE(loadSecond(program, w)) << qPrintable(program.output());
     // The sidebar the load opened, laid out and painted before the pointer acts on it.
     ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+    desktop::screenshotOf(w.xid(), "adjustments-loaded-before-tempo");
     const QPoint tempo = settingsPaneDesign::selectTempo.place.bounds.toQRect().center();
     desktop::click(w.sidebar(tempo.x(), tempo.y()));
     desktop::key("ctrl+a");
@@ -248,6 +254,8 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
         desktop::screenshotOf(id.toULongLong(), "adjustments-close-" + id);
     }
     ASSERT_EQ(code, 0) << qPrintable(program.output());
+    const QString log = program.output();
+    firstEvents = log.mid(std::max<qsizetype>(0, log.lastIndexOf("Loading track")));
   }
   QFile saved(package + "/index.xml");
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -255,9 +263,10 @@ TEST(AdjustmentsDesktop, ChangedSettingsReachTheSaveAndComeBackAfterARestart) {
   const QRegularExpression second("<track id=\"t2\"[^>]*>");
   const QString t2 = second.match(xml).captured(0);
   // Written back as numbers; a read takes the leading number either way.
-  EXPECT_TRUE(t2.contains(QRegularExpression("tempo=\"150%?\""))) << qPrintable(t2);
+  EXPECT_TRUE(t2.contains(QRegularExpression("tempo=\"150%?\"")))
+      << qPrintable(t2 + "\n" + firstEvents);
   EXPECT_TRUE(t2.contains(QRegularExpression("semi=\"\\+?1\""))) << qPrintable(t2);
-  EXPECT_TRUE(t2.contains("cent=\"-1\"")) << qPrintable(t2);
+  EXPECT_TRUE(t2.contains("cent=\"-1\"")) << qPrintable(t2 + "\n" + firstEvents);
   const QString t1 = QRegularExpression("<track id=\"t1\"[^>]*>").match(xml).captured(0);
   EXPECT_TRUE(t1.contains("tempo=\"100%\"")) << qPrintable(t1);
 

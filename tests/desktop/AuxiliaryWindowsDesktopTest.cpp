@@ -340,6 +340,11 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
     EXPECT_GE(same, opaque * 9 / 10);
     EXPECT_EQ(lightness(introShot.pixel(introShot.width() - 4, 200 * scale)) < 128, dark);
     intro.Close();  // shows the main window: closed again below
+    // Its deferred start-up step would open the library wizard, application-modal, over
+    // the windows shot below: none of them could then take the focus.
+    if (frmNewMain* main = frmNewMain::existing()) {
+      main->tmrInit.setRunMode(fw::Timer::RunModes::Off);
+    }
 
     general::fileLibrary = general::defaultLibraryFolder();
     frmLibUpdate& wizard = frmLibUpdate::instance();

@@ -45,11 +45,24 @@ class FileSource : public QWidget {
   explicit FileSource(QList<QUrl> urls) : mUrls(std::move(urls)) {
     setWindowTitle(QStringLiteral("Files"));
     setGeometry(1600, 60, 200, 150);
+    // A drag whose loop outlives its button's release is ended here, so that the
+    // test fails instead of waiting in the loop for good.
+    mBound.setSingleShot(true);
+    mBound.setInterval(60000);
+    QObject::connect(&mBound, &QTimer::timeout, [this] {
+      stuck = true;
+      QDrag::cancel();
+    });
   }
   std::function<void(QDrag&)> duringDrag;
+  // Set when the last drag's loop went on a minute after its button's release.
+  bool stuck = false;
+  // Called once the button that holds the drag has been let go.
+  void released() { mBound.start(); }
 
  protected:
   void mousePressEvent(QMouseEvent*) override {
+    stuck = false;
     auto* mime = new QMimeData;
     mime->setUrls(mUrls);
     // Made on the heap: the drop fetches the data after exec has returned.
@@ -57,10 +70,12 @@ class FileSource : public QWidget {
     drag->setMimeData(mime);
     if (duringDrag) QTimer::singleShot(0, drag, [this, drag] { duringDrag(*drag); });
     drag->exec(Qt::CopyAction);
+    mBound.stop();
   }
 
  private:
   QList<QUrl> mUrls;
+  QTimer mBound;
 };
 
 QMap<QString, int> geometryOf(qulonglong window) {
@@ -151,27 +166,38 @@ desktop::ProgramWindow startProgram(desktop::Program& program) {
 // starts the drag, whose loop runs the rest of the gesture: the pointer moves
 // there step by step, each motion taken in by the drag, and the button is let
 // go once the program has answered the last position and takes the drop (a
-// release before that answer cancels the drop). Returns once the drop is done.
-void dragOntoTrackList(FileSource& source, const desktop::ProgramWindow& w) {
+// release before that answer cancels the drop). Returns once the drop is done:
+// true, or false with the reason when the drag was not taken or did not end.
+::testing::AssertionResult dragOntoTrackList(FileSource& source, const desktop::ProgramWindow& w) {
   const QPoint from = desktop::centreOf(&source);
   const QPoint to = w.trackRow(4, -9);  // below the rows
   desktop::moveTo(from);
+  bool began = false;
+  Qt::DropAction taken = Qt::IgnoreAction;
   source.duringDrag = [&](QDrag& drag) {
-    Qt::DropAction taken = Qt::IgnoreAction;
-    QObject::connect(&drag, &QDrag::actionChanged, &drag,
-                     [&taken](Qt::DropAction action) { taken = action; });
+    began = true;
+    const QMetaObject::Connection noted = QObject::connect(
+        &drag, &QDrag::actionChanged, &drag, [&taken](Qt::DropAction action) { taken = action; });
     for (int i = 1; i <= 20; ++i) desktop::moveTo(from + (to - from) * i / 20);
     // The program has handled the positions sent so far and its answers are in; a
     // position held back until an answer came has gone and been answered too.
     desktop::waitForHandled(w.xid(), 60000);
     desktop::waitForHandled(w.xid(), 60000);
-    if (!desktop::waitUntil([&] { return taken == Qt::CopyAction; }, 60000)) {
-      std::cerr << "the track list did not take the drag\n";
-    }
+    desktop::waitUntil([&] { return taken == Qt::CopyAction; }, 60000);
+    QObject::disconnect(noted);
     desktop::release(1);
+    source.released();
   };
   desktop::press(1);
   source.duringDrag = nullptr;
+  if (!began) return ::testing::AssertionFailure() << "the press on the file window began no drag";
+  if (source.stuck) {
+    return ::testing::AssertionFailure()
+           << "the drag went on a minute after its button was let go (cancelled)";
+  }
+  if (taken != Qt::CopyAction)
+    return ::testing::AssertionFailure() << "the track list did not take the drag";
+  return ::testing::AssertionSuccess();
 }
 
 // The title of an X window.
@@ -210,7 +236,7 @@ TEST(ImportDesktop, FilesDraggedOntoTheTrackListShowTheSheetAndBecomeSavedRows) 
   ASSERT_NE(window, 0u) << qPrintable(program.output());
   ASSERT_TRUE(desktop::showActive(&source));
 
-  dragOntoTrackList(source, w);
+  ASSERT_TRUE(dragOntoTrackList(source, w)) << qPrintable(program.output());
   const qulonglong sheet = waitForSheet(program);
   ASSERT_NE(sheet, 0u) << qPrintable(program.output());
   // The refused file is named in the box that ends the import.
@@ -253,7 +279,7 @@ TEST(ImportDesktop, CancelDuringALongImportStopsAfterTheCurrentFileAndTheSheetRe
   ASSERT_NE(window, 0u) << qPrintable(program.output());
   ASSERT_TRUE(desktop::showActive(&source));
 
-  dragOntoTrackList(source, w);
+  ASSERT_TRUE(dragOntoTrackList(source, w)) << qPrintable(program.output());
   const qulonglong sheet = waitForSheet(program);
   ASSERT_NE(sheet, 0u) << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 3; }, 60000));
@@ -298,7 +324,7 @@ TEST(ImportDesktop, AShutdownSignalDuringAnImportStopsItSavesAndExitsCleanly) {
   ASSERT_NE(window, 0u) << qPrintable(program.output());
   ASSERT_TRUE(desktop::showActive(&source));
 
-  dragOntoTrackList(source, w);
+  ASSERT_TRUE(dragOntoTrackList(source, w)) << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 2; }, 60000))
       << qPrintable(program.output());
   EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
@@ -325,6 +351,8 @@ TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnli
   int listed = 1;
   int keptNew = 0;
   int keptOld = 0;
+  // The last run's kill came once the import's sheet had gone: the import had saved.
+  bool savedBeforeKill = false;
   for (int run = 0; run <= kRuns; ++run) {
     // The file window is hidden while the program starts: the program's
     // windows are the visible ones with a name.
@@ -337,6 +365,10 @@ TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnli
     // exactly their files in Media; the import's journal gone.
     const int saved = home.savedTracks();
     ASSERT_TRUE(saved == listed || saved == listed + kFiles) << run << ": " << saved;
+    // The sheet closes only after the save has been written.
+    if (savedBeforeKill) {
+      ASSERT_EQ(saved, listed + kFiles) << "run " << run;
+    }
     (saved == listed ? keptOld : keptNew) += run > 0 ? 1 : 0;
     listed = saved;
     ASSERT_EQ(home.mediaEntries(), home.listedFiles()) << "run " << run;
@@ -349,12 +381,14 @@ TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnli
 
     ASSERT_TRUE(desktop::showActive(&source));
     const qsizetype savesBefore = program.output().count("Saving to playlist file");
-    dragOntoTrackList(source, w);
-    // One kill in four after the import has ended (its save logged, or its
-    // sheet gone), the others after a random number of copies begun.
+    ASSERT_TRUE(dragOntoTrackList(source, w)) << qPrintable(program.output());
+    // One kill in four after the import has ended, by turns once its save has
+    // begun (logged before the file is written: either list may stay) and once
+    // its sheet has gone (the save written: the new tracks stay); the others
+    // after a random number of copies begun.
     const bool afterEnd = run % 4 == 3;
+    const bool sheetGone = afterEnd && run % 8 == 3;
     const int copies = std::uniform_int_distribution<int>(1, kFiles)(random);
-    const bool sheetGone = std::uniform_int_distribution<int>(0, 1)(random) == 1;
     const auto begun = [&] { return program.output().count("Copying audio file to"); };
     if (afterEnd) {
       ASSERT_TRUE(desktop::waitUntil(
@@ -373,6 +407,7 @@ TEST(ImportDesktop, AKillAtAnyMomentLeavesTheOldTracksOrTheNewOnesAndNothingUnli
                                         : "once the import's save began")
                            : "after copy " + std::to_string(begun()) + " began")
               << std::endl;
+    savedBeforeKill = sheetGone;
     program.signalAndWait(SIGKILL);
   }
   std::cout << "kept the old tracks " << keptOld << " times, the new ones " << keptNew << " times"
@@ -427,6 +462,8 @@ TEST(ImportDesktop, TheAddDialogOpensInTheMusicFolderThenWhereTheLastFileCameFro
     desktop::FileNameField field(dialog.toULongLong());
     if (!s.folder.isEmpty()) {
       ASSERT_TRUE(field.type(s.folder) && field.enterFolder());
+    } else {
+      ASSERT_TRUE(field.waitForEntries());
     }
     ASSERT_TRUE(field.type(s.typed));
     ASSERT_TRUE(program.returnInFileDialog(dialog, QString::number(window)));

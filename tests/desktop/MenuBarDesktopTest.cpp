@@ -21,7 +21,9 @@
 
 namespace {
 
-QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:03.000"); }
+// Long tracks: a loaded track plays on for the whole test (the last row's end would
+// unload it).
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:03:00.000"); }
 
 // The saved line of track `id`.
 QString trackLine(const QString& saved, const QString& id) {
@@ -55,7 +57,7 @@ class MenuBarDesktop : public ::testing::Test {
     ASSERT_TRUE(fixtures::writeFile(library() + "/index", "playlist.cvpp\n"));
     QDir().mkpath(package() + "/Media");
     for (const char* id : {"t1", "t2"}) {
-      ASSERT_EQ(fixtures::makeTone(package() + "/Media/" + id + ".wav", 3.0), "");
+      ASSERT_EQ(fixtures::makeTone(package() + "/Media/" + id + ".wav", 180.0), "");
     }
     // Files to add through the File menu's dialog, and one that is not audio.
     QDir().mkpath(home.path() + "/add");

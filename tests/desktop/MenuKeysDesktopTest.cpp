@@ -131,7 +131,8 @@ TEST(MenuKeysDesktop, OneShortcutOfEachFamilyActsOnTheUsAndTheGermanLayout) {
 
 namespace {
 
-QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:00:04.000"); }
+// A long track: it plays on for the whole test (its end would unload it).
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone " + id, "00:03:00.000"); }
 
 }  // namespace
 
@@ -141,7 +142,7 @@ TEST(MenuKeysDesktop, TheBuiltProgramTakesTheShortcutsOnAGermanLayout) {
   const QString data = home.path() + "/data";
   const QString package = fixtures::writeOnePlaylistLibrary(data, "Practice", {trackXml("t1")});
   ASSERT_FALSE(package.isEmpty());
-  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 4.0, 220), "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 180.0, 220), "");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
   modPrefs::closePrefsDB();

@@ -156,14 +156,15 @@ TEST(PresetsDesktop, ChooseMakeRenameDeleteAndRestart) {
 
     ASSERT_TRUE(run.makePreset("My Mix", "presets-make-preset-typed"))
         << qPrintable(run.program.output());
-    ASSERT_TRUE(desktop::waitUntil([&] { return storedPresets(prefs) == "My Mix#,#" + kRock; }))
-        << qPrintable(storedPresets(prefs));
+    // Stored before the dialog's window went (makePreset waited for that).
+    ASSERT_EQ(storedPresets(prefs).toStdString(), ("My Mix#,#" + kRock).toStdString())
+        << qPrintable(run.program.output());
     ASSERT_TRUE(run.choose(3 + 1 + 8, "presets-menu-with-user-row"));  // "Jazz"
     ASSERT_TRUE(run.waitForBands(kJazz)) << qPrintable(run.program.output());
     ASSERT_TRUE(run.makePreset("Second", "presets-make-preset-second"));
-    ASSERT_TRUE(desktop::waitUntil([&] {
-      return storedPresets(prefs) == "My Mix#,#" + kRock + "#~#Second#,#" + kJazz;
-    })) << qPrintable(storedPresets(prefs));
+    ASSERT_EQ(storedPresets(prefs).toStdString(),
+              ("My Mix#,#" + kRock + "#~#Second#,#" + kJazz).toStdString())
+        << qPrintable(run.program.output());
 
     // Edit Preset List: delete "My Mix", rename "Second". The dialog handles
     // the clicks and keys in order, so only the screenshots wait.
@@ -194,8 +195,14 @@ TEST(PresetsDesktop, ChooseMakeRenameDeleteAndRestart) {
     desktop::waitForChange(0, firstRow.translated(place), renaming);
     desktop::screenshotOf(dialog, "presets-edit-list-edited");
     desktop::click(in(design.butDone.place, 40, 10));
-    ASSERT_TRUE(desktop::waitUntil([&] { return storedPresets(prefs) == "Renamed#,#" + kJazz; }))
-        << qPrintable(storedPresets(prefs));
+    // The dialog stores the list as it closes, before its window goes. The store is
+    // read only then: a read while the program writes holds a lock that its commit
+    // cannot wait for.
+    ASSERT_TRUE(desktop::waitUntil(
+        [&] { return !run.program.windows().contains(QString::number(dialog)); }, 60000))
+        << qPrintable(run.program.output());
+    ASSERT_EQ(storedPresets(prefs).toStdString(), ("Renamed#,#" + kJazz).toStdString())
+        << qPrintable(run.program.output());
 
     ASSERT_TRUE(desktop::requestClose(run.w.xid()));
     EXPECT_EQ(run.program.waitForExit(), 0) << qPrintable(run.program.output());

@@ -36,7 +36,9 @@ namespace {
 
 using desktop::sidebarEvents;
 
-QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone", "00:00:03.000"); }
+// A long track: it plays on, and the sidebar shows, for the whole test (its end unloads
+// it and hides the sidebar, however loaded the machine is).
+QString trackXml(const QString& id) { return fixtures::trackXml(id, "Tone", "00:03:00.000"); }
 
 }  // namespace
 
@@ -46,7 +48,7 @@ TEST(SidebarDesktop, RealInputOnTheProgramsSidebarRaisesTheEventsItsValuesSay) {
   const QString data = home.path() + "/data";
   const QString package = fixtures::writeOnePlaylistLibrary(data, "Practice", {trackXml("t1")});
   ASSERT_FALSE(package.isEmpty());
-  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 3.0), "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 180.0), "");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
   modPrefs::closePrefsDB();

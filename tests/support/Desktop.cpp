@@ -104,7 +104,13 @@ bool showActive(QWidget* w) {
   if (!waitForExposed(w)) return false;
   // Without a window manager the focus is given directly.
   xdo({"windowfocus", "--sync", QString::number(w->window()->winId())});
-  return waitUntil([w] { return w->isActiveWindow(); });
+  if (waitUntil([w] { return w->isActiveWindow(); })) return true;
+  const QWidget* active = QApplication::activeWindow();
+  std::fprintf(
+      stderr, "desktop: window %llu \"%s\" did not become active (%llu is; X focus %llu)\n",
+      static_cast<qulonglong>(w->window()->winId()), qPrintable(w->window()->windowTitle()),
+      active ? static_cast<qulonglong>(active->winId()) : 0ULL, inputFocus());
+  return false;
 }
 
 namespace {
@@ -235,6 +241,22 @@ unsigned long serverTime() {
   return event.xproperty.time;
 }
 
+// Where the pointer is, in the screen's pixels, as the X server has it now (xdotool's
+// coordinates; QCursor's are scaled under QT_SCALE_FACTOR).
+QPoint pointerNow() {
+  static Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return QPoint(-1, -1);
+  Window root = 0;
+  Window child = 0;
+  int x = -1;
+  int y = -1;
+  int wx = 0;
+  int wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+  return QPoint(x, y);
+}
+
 // The server's time once the last press sent through these helpers had been
 // taken by it (its own stamp is no later).
 unsigned long gLastPress = 0;
@@ -262,8 +284,11 @@ void arrived(const int& count, int target, const char* what) {
 }  // namespace
 
 void moveTo(QPoint global) {
+  // xdotool's --sync waits for the pointer to move: to where it already is, it waits
+  // for its own time-out (15 s), and no motion comes.
+  if (pointerNow() == global) return;
   InputCounter& c = counter();
-  const bool ours = pointerOurs(global) && QCursor::pos() != global;
+  const bool ours = pointerOurs(global);
   const int before = c.motions;
   xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
   if (ours) arrived(c.motions, before + 1, "pointer motion");
@@ -290,11 +315,15 @@ void release(int button) {
   }
 }
 void click(QPoint global, int button) {
+  // A click where the pointer already is would make a double-click with the click
+  // before it within the desktop's interval: it is a click of its own.
+  if (pointerNow() == global) waitPastDoubleClickInterval();
   moveTo(global);
   press(button);
   release(button);
 }
 void tap(QPoint global, int button) {
+  if (pointerNow() == global) waitPastDoubleClickInterval();
   moveTo(global);
   InputCounter& c = counter();
   const bool ours = pointerOurs(global);
@@ -648,7 +677,9 @@ bool FileNameField::enterFolder() {
     return false;
   }
   mFolder = lookIn();
-  return true;
+  // Its entries listed: a name typed before the folder has been read opens the
+  // completion list when the reading ends, and that list takes the next Return.
+  return waitForEntries();
 }
 
 bool focus(qulonglong window) {

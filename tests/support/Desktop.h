@@ -168,8 +168,9 @@ class FileNameField {
   bool type(const QString& text);
   // Presses Return on a folder typed into the field (not the one the dialog
   // shows) and waits until the dialog has gone into it: the field is empty
-  // again and the "Look in:" box shows another folder. Names typed from then
-  // on are taken in that folder.
+  // again, the "Look in:" box shows another folder and the list shows its
+  // entries (waitForEntries; the folder has some). Names typed from then on
+  // are taken in that folder.
   bool enterFolder();
   // Waits until the dialog's list shows an entry of its folder (the folder has been
   // read). From then on a name typed is completed as it is typed: the completion list

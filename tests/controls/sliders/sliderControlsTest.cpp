@@ -301,6 +301,18 @@ TEST_F(SelectorOnWindow, FocusSelectsTwiceAndReturnCommitsTwiceThenEnter) {
   sel.Timer1().Fire();
   EXPECT_EQ(sel.TextField1().SelText(), QStringLiteral("0"));
   EXPECT_EQ(sel.Timer1().RunMode(), fw::Timer::RunModes::Off);
+  // A key typed before the timer fires switches it off: its select-all would have the
+  // next key replace what was typed ("15" then "0" read 0).
+  list.SetFocus();
+  sel.TextField1().SetFocus();
+  ASSERT_EQ(sel.Timer1().RunMode(), fw::Timer::RunModes::Single);
+  type(QStringLiteral("1"));
+  EXPECT_EQ(sel.Timer1().RunMode(), fw::Timer::RunModes::Off);
+  type(QStringLiteral("5"));
+  EXPECT_EQ(sel.TextField1().Text(), QStringLiteral("15"));
+  key(field(), Qt::Key_Escape, QStringLiteral("\x1b"));
+  sel.TextField1().SetFocus();
+  events.clear();
 
   // Only digits, "-", Backspace, Left, Right and Tab reach the field.
   type(QStringLiteral("1%+.a 2"));
