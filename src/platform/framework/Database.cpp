@@ -23,6 +23,10 @@ QVariant RecordSet::field(int row, const QString& name) const {
   return rows[row][c];
 }
 
+namespace {
+constexpr int kBusyTimeoutMs = 3000;
+}
+
 Database::~Database() { Close(); }
 
 void Database::setError(int code, const QString& message) {
@@ -45,6 +49,10 @@ bool Database::open(int flags) {
     sqlite3_close(db);
     return false;
   }
+  // Another process reading the file (a backup, a second copy of the program) holds
+  // its lock for moments only: a write waits for it instead of failing "locked" and
+  // being dropped.
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   mDb = db;
   setError(0, {});
   return true;

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/framework/Database.h"
 
 namespace {
@@ -52,6 +55,32 @@ TEST(Database, BoundValuesAreStoredUnchanged) {
   EXPECT_FALSE(db.ErrorMessage().isEmpty());
   db.SQLSelect("SELECT count(*) FROM t");
   EXPECT_FALSE(db.Error()) << "a good statement clears the error";
+}
+
+// A reader in another connection holds the file's lock for a moment: a write made
+// meanwhile waits for it and is stored, where it used to fail "database is locked".
+TEST(Database, AWriteWaitsForAReadersLockInsteadOfFailing) {
+  QTemporaryDir dir;
+  fw::Database writer;
+  writer.setDatabaseFile(dir.filePath("db"));
+  ASSERT_TRUE(writer.CreateDatabaseFile());
+  writer.SQLExecute("CREATE TABLE t (Value TEXT)");
+  ASSERT_FALSE(writer.Error());
+
+  fw::Database reader;
+  reader.setDatabaseFile(dir.filePath("db"));
+  ASSERT_TRUE(reader.Connect());
+  reader.SQLExecute("BEGIN");
+  reader.SQLSelect("SELECT count(*) FROM t");
+  ASSERT_FALSE(reader.Error());
+  std::thread release([&reader] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    reader.Commit();
+  });
+  writer.SQLExecute("INSERT INTO t VALUES ('kept')");
+  release.join();
+  EXPECT_FALSE(writer.Error()) << writer.ErrorMessage().toStdString();
+  EXPECT_EQ(writer.SQLSelect("SELECT Value FROM t").rows.size(), 1);
 }
 
 TEST(Database, RollbackDropsTheTransaction) {
