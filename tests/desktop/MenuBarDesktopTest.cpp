@@ -79,6 +79,7 @@ class MenuBarDesktop : public ::testing::Test {
   QString package() const { return library() + "/playlist.cvpp"; }
 
   bool start() {
+    program.setWorkingFolder(home.path() + "/add");
     if (!program.start()) return false;
     if (!desktop::waitUntil(
             [&] {
@@ -197,8 +198,9 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   QString names;
   for (int i = 0; i < 12; ++i) names += QString("\"a%1.wav\" ").arg(i);
   names += "\"notes.txt\"";
-  ASSERT_TRUE(field.type(home.path() + "/add"));
-  ASSERT_TRUE(field.enterFolder());
+  // The dialog opens in the music folder, the one the files are in: their names are
+  // typed once it lists them.
+  ASSERT_TRUE(field.waitForEntries());
   ASSERT_TRUE(field.type(names));
   desktop::screenshotOf(dialog.toULongLong(), "menubar-add-dialog-names");
   ASSERT_TRUE(program.returnInFileDialog(dialog, window));
