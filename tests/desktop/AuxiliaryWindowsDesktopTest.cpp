@@ -6,6 +6,7 @@
 // user can reach leaves its screenshots, light and dark, at 1x and (in a
 // child run with QT_SCALE_FACTOR=2) at 2x, where the double-resolution
 // pictures must come from their 2x files.
+#include "Contrast.h"
 #include "Desktop.h"
 #include "Fixtures.h"
 #include "windows/LoopbackServer.h"
@@ -246,18 +247,7 @@ QImage shoot(fw::Window& w, const QString& what, bool dark, int scale) {
 
 int lightness(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
 
-// The contrast ratio of two colours (WCAG: relative luminances, +0.05 each).
-double contrast(QRgb a, QRgb b) {
-  const auto luminance = [](QRgb p) {
-    const auto channel = [](int v) {
-      const double c = v / 255.0;
-      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(p)) + 0.7152 * channel(qGreen(p)) + 0.0722 * channel(qBlue(p));
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using fixtures::contrast;
 
 // How well a link's text reads: the contrast of its strongest pixel in `r` (window
 // points) with the ground at the rectangle's corner.

@@ -7,6 +7,7 @@
 //
 // The program asks the desktop portal for the appearance: the test runs a private
 // session bus and answers as the portal there.
+#include "Contrast.h"
 #include "Desktop.h"
 #include "FakePortal.h"
 #include "Fixtures.h"
@@ -41,18 +42,7 @@ std::string lookName(const Look& l) {
 
 QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFFu; }
 
-// The contrast ratio of two colours (relative luminances, +0.05 each).
-double contrast(QRgb a, QRgb b) {
-  const auto luminance = [](QRgb p) {
-    const auto channel = [](int v) {
-      const double c = v / 255.0;
-      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(p)) + 0.7152 * channel(qGreen(p)) + 0.0722 * channel(qBlue(p));
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using fixtures::contrast;
 
 bool near(QRgb a, QRgb b, int tolerance) {
   return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&

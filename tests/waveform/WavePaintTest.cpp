@@ -1,6 +1,7 @@
 // Painting of the waveform views, read back by pixels from pictures painted off-screen, and
 // the views on a window: a playhead's move repaints only the strips it left and entered, and
 // the scaled detail picture is made once per size.
+#include "Contrast.h"
 #include "WaveHost.h"
 #include "app/general.h"
 #include "app/pictures.h"
@@ -49,17 +50,7 @@ Scene scene(double length, bool dark = false) {
 
 // The contrast ratio of two colours, from their relative luminance (1 to 21): what tells
 // whether a picture reads on a ground.
-double contrast(QColor a, QColor b) {
-  const auto luminance = [](QColor c) {
-    const auto channel = [](double v) {
-      v /= 255;
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(QColor a, QColor b) { return fixtures::contrast(a.rgb(), b.rgb()); }
 
 bool near(QColor a, QColor b, int tolerance = 3) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 
+#include "Contrast.h"
 #include "library/trackRowPaint.h"
 #include "platform/framework/Graphics.h"
 #include "platform/framework/ListBox.h"
@@ -133,17 +134,7 @@ TEST_F(TrackRowPaint, ThePlayingIconSitsWholeInTheFirstColumnOfThePlayingRowAtEi
 // an active window or not), the mark is drawn in white and reads on it: light and dark,
 // 1x and 2x.
 TEST_F(TrackRowPaint, ThePlayingMarkReadsOnTheSelection) {
-  const auto luminance = [](QRgb p) {
-    const auto channel = [](int v) {
-      const double c = v / 255.0;
-      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(p)) + 0.7152 * channel(qGreen(p)) + 0.0722 * channel(qBlue(p));
-  };
-  const auto contrast = [&](QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-  };
+  using fixtures::contrast;
   playing = 2;
   list.setSelected(2, true);
   for (const bool d : {false, true}) {
