@@ -11,7 +11,10 @@
 #     src/sidebar, src/waveform) include nothing of the main window or the
 #     shell: they reach it through its view (app/mainWindowView.h);
 #   - the audio core includes nothing of the library, and the library nothing
-#     of the windows.
+#     of the windows;
+#   - the dictionary's batch members (the speed-ups of docs/ARCHITECTURE.md) are
+#     called from src/library/trackStore.h alone: the rest of the program calls
+#     that file's functions.
 # Lists every include that breaks a rule and fails; silent when all hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,4 +44,11 @@ check src/audio "library/" "the library"
 check src/library "windows/" "the windows"
 check src/controls/drawingKit.h 'app/general\.h' "the shared state"
 check src/controls/drawingKit.cpp 'app/general\.h' "the shared state"
+batch='peekMany|peekAt|findMany|setValues|setTexts|setStored|peekFields|peekFieldsAt|setStoredFields|removeFields|RemoveMany|keyHasFullStop|countWithoutFullStop|keysWithoutFullStop|keysWithoutFullStopAt'
+hits="$(grep -rnE "(\.|->)($batch)\(" src --exclude-dir=platform | grep -v '^src/library/trackStore\.h:' || true)"
+if [ -n "$hits" ]; then
+  echo "only src/library/trackStore.h may call the dictionary's batch members:"
+  echo "$hits"
+  failed=1
+fi
 exit "$failed"

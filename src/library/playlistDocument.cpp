@@ -13,6 +13,7 @@
 #include "app/trackFields.h"
 #include "library/frmProgress.h"
 #include "library/playlistKeys.h"
+#include "library/trackStore.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/TextConversion.h"
@@ -276,11 +277,11 @@ QString valueOr(const QVariant* v, const QString& fallback, trackFields::Convert
 }
 
 // The same for a value as the dictionary keeps it: a text is that text.
-QString storedText(const fw::Dictionary::Stored& s, bool ownConversion) {
+QString storedText(const trackStore::Stored& s, bool ownConversion) {
   return s.value ? valueText(*s.value, ownConversion) : s.toString();
 }
 
-QString storedOr(const fw::Dictionary::Stored& s, const QString& fallback,
+QString storedOr(const trackStore::Stored& s, const QString& fallback,
                  trackFields::Convert convert) {
   return s.value ? valueOr(s.value, fallback, convert) : s.found ? s.toString() : fallback;
 }
@@ -330,8 +331,8 @@ void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int ro
     views[k] = QStringView(keys).sliced(from, ends[k] - from);
   }
   // Read as kept: a text never read is written from its bytes, and stays unread.
-  fw::Dictionary::Stored v[TrackLayout::kCount];
-  dic.peekMany(views, n, v);
+  trackStore::Stored v[TrackLayout::kCount];
+  trackStore::peekKeys(dic, views, n, v);
 
   const int* order = exportLayout ? lay.exportOrder : lay.savedOrder;
   for (int p = 0; p < TrackLayout::kCount; ++p) {
@@ -346,7 +347,7 @@ void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int ro
     } else if (exportLayout && i == lay.bookmark) {
       emit(f.attribute, QString());
     } else {
-      const fw::Dictionary::Stored& value = v[of[i]];
+      const trackStore::Stored& value = v[of[i]];
       if (!f.defaultText) {
         if (!value.found) {
           throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
@@ -540,7 +541,7 @@ class DocumentReader {
   // The tracks of the batch into the dictionary.
   void flush() {
     checkPending();
-    mDic->setStoredFields(mStems, mPending, layout().storedSuffix, layout().storedCount,
+    trackStore::setFields(*mDic, mStems, mPending, layout().storedSuffix, layout().storedCount,
                           mValues.data());
     mPending = 0;
   }
@@ -566,7 +567,7 @@ class DocumentReader {
 
   void checkPending() {
     const QStringView bare(u"", 0);
-    mDic->peekFields(mStems, mPending, &bare, 1, mKnown.data());
+    trackStore::peekFields(*mDic, mStems, mPending, &bare, 1, mKnown.data());
     for (int b = 0; b < mPending; ++b) {
       if (mKnown[static_cast<size_t>(b)].found) {
         mPending = 0;
@@ -604,12 +605,12 @@ class DocumentReader {
   QStringView mStems[kBatch];
   size_t mIdHashes[kBatch] = {};
   QByteArray mKeptBands[kBatch][2];  // bass, treble
-  std::vector<fw::Dictionary::Stored> mValues;
+  std::vector<trackStore::Stored> mValues;
   int mPending = 0;
   // A batch's identifiers are looked for in the dictionary together, as it goes in (and
   // on the way out of a failed read: an identifier that occurs twice is the first fault
   // when it comes before the one found).
-  std::vector<fw::Dictionary::Stored> mKnown;
+  std::vector<trackStore::Stored> mKnown;
 };
 
 void DocumentReader::track(const QByteArrayView* saved) {
@@ -661,7 +662,7 @@ void DocumentReader::track(const QByteArrayView* saved) {
   // dictionary makes each string when it is first asked for. The track key
   // itself holds the title.
   const int fields = lay.storedCount;
-  fw::Dictionary::Stored* v = mValues.data() + static_cast<ptrdiff_t>(mPending) * fields;
+  trackStore::Stored* v = mValues.data() + static_cast<ptrdiff_t>(mPending) * fields;
   QByteArrayView readAs[TrackLayout::kCount];  // the text each field reads as
   for (int k = 0; k < fields; ++k) {
     const int a = lay.stored[k];
@@ -683,7 +684,7 @@ void DocumentReader::track(const QByteArrayView* saved) {
     } else if (!raw[a].isNull()) {
       text = raw[a];
     }
-    v[k] = fw::Dictionary::Stored{true, nullptr, text};
+    v[k] = trackStore::Stored{true, nullptr, text};
   }
   if (mOnTrack) {
     for (int a = 0; a < TrackLayout::kCount; ++a) {

@@ -16,6 +16,7 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPaste.h"
 #include "library/trackRows.h"
+#include "library/trackStore.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -100,7 +101,7 @@ class Pace {
 std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
                                              const std::vector<QStringView>& idViews,
                                              const QString& packageFolder,
-                                             fw::Dictionary::StemPlaces* places = nullptr) {
+                                             trackStore::Places* places = nullptr) {
   constexpr int kPerTrack = TrackFields::kPerTrack;
   const TrackFields& fields = trackFieldSuffixes();
   const int tracks = static_cast<int>(idViews.size());
@@ -161,8 +162,8 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
   // read as kept (a text not read yet goes into the record as text) and recorded while
   // they are at hand. A track that cannot be recorded ends the record.
   constexpr int kRun = 64;
-  std::vector<fw::Dictionary::Stored> got(static_cast<size_t>(kRun) * kPerTrack);
-  std::vector<fw::Dictionary::Stored> v(static_cast<size_t>(kRun) * (kPerTrack + 1));
+  std::vector<trackStore::Stored> got(static_cast<size_t>(kRun) * kPerTrack);
+  std::vector<trackStore::Stored> v(static_cast<size_t>(kRun) * (kPerTrack + 1));
   std::array<QStringView, kRun> run;
   // The package folder goes in as UTF-8 text, as the dictionary keeps texts
   // (no value made for each track), unless it would not read back the same.
@@ -172,16 +173,17 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
       !packageFolder.isEmpty() && QString::fromUtf8(folderText) == packageFolder;
   for (int start = 0; start < tracks; start += kRun) {
     const int n = std::min(kRun, tracks - start);
-    dic.peekFields(idViews.data() + start, n, fields.data(), kPerTrack, got.data(), places);
+    trackStore::peekFields(dic, idViews.data() + start, n, fields.data(), kPerTrack, got.data(),
+                           places);
     for (int t = 0; t < n; ++t) {
-      const fw::Dictionary::Stored* from = got.data() + static_cast<ptrdiff_t>(t) * kPerTrack;
+      const trackStore::Stored* from = got.data() + static_cast<ptrdiff_t>(t) * kPerTrack;
       for (int f = 0; f < kPerTrack; ++f) {
         if (!from[f].found) {
           throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
                                          fields.key(idViews[static_cast<size_t>(start + t)], f));
         }
       }
-      fw::Dictionary::Stored* to = v.data() + static_cast<ptrdiff_t>(t) * (kPerTrack + 1);
+      trackStore::Stored* to = v.data() + static_cast<ptrdiff_t>(t) * (kPerTrack + 1);
       to[0].found = true;
       to[0].value = folderAsText ? nullptr : &folder;
       to[0].text = folderAsText ? QByteArrayView(folderText) : QByteArrayView();
@@ -190,7 +192,7 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
       const qsizetype begin = k == 0 ? 0 : freshEnds[k - 1];
       run[static_cast<size_t>(t)] = QStringView(freshText).sliced(begin, freshEnds[k] - begin);
     }
-    clip->setStoredFields(run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
+    trackStore::setFields(*clip, run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
     pace.step();
   }
   return clip;
@@ -226,7 +228,7 @@ bool copyWhole(const QString& source, const QString& dest) {
 int trackCount(const fw::Dictionary& clip) {
   int n = 0;
   for (int i = 0; i < clip.Count(); ++i) {
-    n += clip.keyHasFullStop(i) ? 0 : 1;
+    n += trackStore::isFieldKey(clip, i) ? 0 : 1;
   }
   return n;
 }
@@ -257,11 +259,11 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& r
   // Everything is recorded before anything goes: a track that cannot be
   // recorded leaves the playlist as it was. The tracks are found once, for
   // the record and the removal.
-  fw::Dictionary::StemPlaces places;
+  trackStore::Places places;
   std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder, &places);
   // The entries go, then the rows.
-  dic.removeFields(idViews.data(), static_cast<int>(idViews.size()), trackFieldSuffixes().data(),
-                   TrackFields::kPerTrack, &places);
+  trackStore::removeFields(dic, idViews.data(), static_cast<int>(idViews.size()),
+                           trackFieldSuffixes().data(), TrackFields::kPerTrack, &places);
   list.RemoveRows(rows);
   // The record this one replaces on the clipboard leaves its arrays for the next cut's;
   // they, and the heap's free pages, go back once the program is idle.
@@ -389,7 +391,7 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   files.remove(QString());
   if (!files.isEmpty()) {
     for (int i = 0, n = dic.Count(); i < n; ++i) {
-      if (dic.keyHasFullStop(i)) {  // a field's key
+      if (trackStore::isFieldKey(dic, i)) {  // a field's key
         continue;
       }
       const QStringView key = dic.keyView(i);
@@ -452,8 +454,8 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   }
   list.RemoveRows(rows);
   const std::vector<QStringView> idViews = viewsOf(ids);
-  dic.removeFields(idViews.data(), static_cast<int>(idViews.size()), trackFieldSuffixes().data(),
-                   TrackFields::kPerTrack);
+  trackStore::removeFields(dic, idViews.data(), static_cast<int>(idViews.size()),
+                           trackFieldSuffixes().data(), TrackFields::kPerTrack);
   return static_cast<int>(ids.size());
 }
 

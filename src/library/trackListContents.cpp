@@ -10,6 +10,7 @@
 #include "app/trackFields.h"
 #include "library/playlistKeys.h"
 #include "library/trackRows.h"
+#include "library/trackStore.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 
@@ -57,7 +58,7 @@ bool repairTrack(fw::Dictionary& dic, const QString& id, QStringList* problems) 
 void repairAll(fw::Dictionary& dic, QStringList* problems) {
   QStringList ids;
   for (int i = 0; i < dic.Count(); ++i) {
-    if (dic.keyHasFullStop(i)) {  // a field's key: its text is not read
+    if (trackStore::isFieldKey(dic, i)) {  // a field's key: its text is not read
       continue;
     }
     const QStringView key = dic.keyView(i);
@@ -204,7 +205,7 @@ std::vector<fw::ListBox::Row> rowsOf(fw::Dictionary& dic, const QStringList& ids
   // value is made of a text).
   constexpr qsizetype kBatch = 16;
   QStringView stems[kBatch];
-  std::vector<fw::Dictionary::Stored> found(static_cast<size_t>(kBatch) * perTrack);
+  std::vector<trackStore::Stored> found(static_cast<size_t>(kBatch) * perTrack);
   qsizetype next = 0;
   while (next < ids.size()) {
     const qsizetype start = next;
@@ -212,12 +213,12 @@ std::vector<fw::ListBox::Row> rowsOf(fw::Dictionary& dic, const QStringList& ids
     for (qsizetype t = 0; t < n; ++t) {
       stems[t] = ids[start + t];
     }
-    dic.peekFields(stems, static_cast<int>(n), keySuffixes.data(), static_cast<int>(perTrack),
-                   found.data());
+    trackStore::peekFields(dic, stems, static_cast<int>(n), keySuffixes.data(),
+                           static_cast<int>(perTrack), found.data());
     for (qsizetype t = 0; t < n; ++t) {
       next = start + t + 1;
       const QString& id = ids[start + t];
-      const fw::Dictionary::Stored* track = &found[static_cast<size_t>(t) * perTrack];
+      const trackStore::Stored* track = &found[static_cast<size_t>(t) * perTrack];
       if (!general::isTrackKey(id) || !track[0].found) {
         continue;
       }
@@ -254,7 +255,7 @@ namespace {
 
 // The seconds of a stored length, read as lengthSeconds reads its text; the
 // usual "hh:mm:ss.mmm" kept as UTF-8 is read from its bytes.
-double storedSeconds(const fw::Dictionary::Stored& s, bool* ok) {
+double storedSeconds(const trackStore::Stored& s, bool* ok) {
   if (!s.value && s.text.size() == 12 && s.text[2] == ':' && s.text[5] == ':' && s.text[8] == '.') {
     int d[9];
     int n = 0;
@@ -295,16 +296,16 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   static const QStringView kTimeField[1] = {kTime};
   const int count = dic.Count();
-  const int withoutFullStop = dic.countWithoutFullStop();
+  const int withoutFullStop = trackStore::ownKeyCount(dic);
   out.rows.reserve(static_cast<size_t>(withoutFullStop));
   // One pass over the tracks' own entries (their fields' keys are stepped over), a
   // batch at a time: each track's row, and its length read from its entry.
   constexpr int kBatch = 64;
-  fw::Dictionary::KeyWithoutFullStop keys[kBatch];
+  trackStore::OwnKey keys[kBatch];
   int tracks[kBatch];
-  fw::Dictionary::Stored times[kBatch];
+  trackStore::Stored times[kBatch];
   for (int at = 0;;) {
-    const int n = dic.keysWithoutFullStop(at, count, keys, kBatch);
+    const int n = trackStore::ownKeys(dic, at, count, keys, kBatch);
     if (n == 0) {
       break;
     }
@@ -319,7 +320,7 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
       r.maker = &maker;
       r.tags.emplace_back(keys[k].key.toString());
     }
-    dic.peekFieldsAt(tracks, t, kTimeField, 1, times);
+    trackStore::peekFieldsAt(dic, tracks, t, kTimeField, 1, times);
     const size_t first = out.rows.size() - static_cast<size_t>(t);
     for (int k = 0; k < t; ++k) {
       bool ok = false;
@@ -359,16 +360,16 @@ void appendPendingRows(const fw::Dictionary& dic, const QString* ids, qsizetype 
   QStringView views[kBatch];
   qsizetype asked[kBatch];
   int at[kBatch];
-  fw::Dictionary::KeyWithoutFullStop there[kBatch];
-  fw::Dictionary::Stored titles[kBatch];
-  fw::Dictionary::Stored found[kBatch];
+  trackStore::OwnKey there[kBatch];
+  trackStore::Stored titles[kBatch];
+  trackStore::Stored found[kBatch];
   for (qsizetype start = 0; start < count; start += kBatch) {
     const qsizetype n = std::min(kBatch, count - start);
     // Where the ids stood, read for the batch at once (the entries lie far apart).
     for (qsizetype k = 0; k < n; ++k) {
       at[k] = entries ? entries[start + k] : -1;
     }
-    dic.keysWithoutFullStopAt(at, static_cast<int>(n), there);
+    trackStore::ownKeysAt(dic, at, static_cast<int>(n), there);
     int lookups = 0;
     for (qsizetype k = 0; k < n; ++k) {
       const QString& id = ids[start + k];
@@ -381,13 +382,13 @@ void appendPendingRows(const fw::Dictionary& dic, const QString* ids, qsizetype 
       asked[lookups++] = k;
     }
     if (lookups > 0) {
-      dic.peekMany(views, lookups, found);
+      trackStore::peekKeys(dic, views, lookups, found);
       for (int l = 0; l < lookups; ++l) {
         titles[asked[l]] = found[l];
       }
     }
     for (qsizetype k = 0; k < n; ++k) {
-      const fw::Dictionary::Stored& title = titles[k];
+      const trackStore::Stored& title = titles[k];
       const QString& id = ids[start + k];
       // An id found at its entry is a key without a full stop.
       if (!title.found || !(there[k].index >= 0 ? general::isTrackKeyWithoutFullStop(id)
@@ -492,9 +493,9 @@ double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic) {
     }
   }
   const std::vector<QStringView> stems(ids.cbegin(), ids.cend());
-  std::vector<fw::Dictionary::Stored> times(stems.size());
-  dic.peekFields(stems.data(), static_cast<int>(stems.size()), &time, 1, times.data());
-  for (const fw::Dictionary::Stored& t : times) {
+  std::vector<trackStore::Stored> times(stems.size());
+  trackStore::peekFields(dic, stems.data(), static_cast<int>(stems.size()), &time, 1, times.data());
+  for (const trackStore::Stored& t : times) {
     bool ok = false;
     total += t.found ? lengthMicros(storedSeconds(t, &ok)) : 0;
   }

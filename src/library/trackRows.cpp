@@ -5,6 +5,7 @@
 #include "app/trackFields.h"
 #include "library/playlistKeys.h"
 #include "library/trackListContents.h"
+#include "library/trackStore.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 
@@ -75,7 +76,7 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
   constexpr int kBatch = 16;
   QString keys;  // the batch's keys one after the other
   QStringView views[kBatch * 11];
-  fw::Dictionary::Stored values[kBatch * 11];
+  trackStore::Stored values[kBatch * 11];
   QStringView ids[kBatch];
   const int count = dic.Count();
   int i = 0;
@@ -84,7 +85,7 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
     keys.truncate(0);
     qsizetype ends[kBatch * 11];
     for (; i < count && n < kBatch; ++i) {
-      if (dic.keyHasFullStop(i)) {  // a field's key: its text is not read
+      if (trackStore::isFieldKey(dic, i)) {  // a field's key: its text is not read
         continue;
       }
       const QStringView key = dic.keyView(i);  // the dictionary does not change here
@@ -105,11 +106,11 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
       const qsizetype from = k == 0 ? 0 : ends[k - 1];
       views[k] = QStringView(keys).sliced(from, ends[k] - from);
     }
-    dic.peekMany(views, n * 11, values);
+    trackStore::peekKeys(dic, views, n * 11, values);
     for (int t = 0; t < n; ++t) {
       QString fields[11];
       for (int k = 0; k < 11; ++k) {
-        const fw::Dictionary::Stored& v = values[t * 11 + k];
+        const trackStore::Stored& v = values[t * 11 + k];
         if (!v.found) {
           throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
                                          views[t * 11 + k].toString());

@@ -10,6 +10,7 @@
 #include "app/trackEntry.h"
 #include "library/playlistKeys.h"
 #include "library/trackListContents.h"
+#include "library/trackStore.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/RuntimeException.h"
@@ -52,7 +53,7 @@ char charAt(QByteArrayView text, qsizetype i) { return text[i]; }
 char charAt(QStringView text, qsizetype i) { return static_cast<char>(text[i].unicode()); }
 
 // Whether a stored value reads as an empty text.
-bool isEmpty(const fw::Dictionary::Stored& s) {
+bool isEmpty(const trackStore::Stored& s) {
   if (!s.value) {
     return s.text.isEmpty();
   }
@@ -101,7 +102,7 @@ class Needle {
   // A stored value, read as it is kept: a text that was never made a value is
   // looked in as its UTF-8 bytes when both are plain ASCII (where ignoring case is
   // folding A-Z), else as its QString.
-  bool in(const fw::Dictionary::Stored& s) const {
+  bool in(const trackStore::Stored& s) const {
     if (!s.found) {
       return false;
     }
@@ -157,12 +158,12 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
                std::vector<int>* entries = nullptr) {
   constexpr int kBatch = 64;
   static const QStringView kFields[2] = {kArtist, kAlbum};
-  fw::Dictionary::KeyWithoutFullStop plain[kBatch];
+  trackStore::OwnKey plain[kBatch];
   int asked[kBatch];
-  fw::Dictionary::Stored values[kBatch * 2];
+  trackStore::Stored values[kBatch * 2];
   int at = from;
   while (at < to) {
-    const int found = dic.keysWithoutFullStop(at, to, plain, kBatch);
+    const int found = trackStore::ownKeys(dic, at, to, plain, kBatch);
     if (found == 0) {
       break;
     }
@@ -186,11 +187,11 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
       ++n;
     }
     if (questions > 0) {
-      dic.peekFieldsAt(asked, questions, kFields, 2, values);
+      trackStore::peekFieldsAt(dic, asked, questions, kFields, 2, values);
     }
     for (int t = 0; t < n; ++t) {
       if (of[t] < 0 || needle.in(values[of[t] * 2]) || needle.in(values[of[t] * 2 + 1])) {
-        const fw::Dictionary::KeyWithoutFullStop& track = plain[tracks[t]];
+        const trackStore::OwnKey& track = plain[tracks[t]];
         out << track.key.toString();
         if (entries) {
           entries->push_back(isEmpty(track.value) ? -1 : track.index);
