@@ -4,14 +4,13 @@
 #include "platform/framework/Invoke.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/MenuItem.h"
+#include "platform/framework/SharedStyle.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/TextField.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QMenuBar>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QWidget>
 
@@ -50,14 +49,7 @@ bool openFirstMenu(MenuBar& bar) {
   return false;
 }
 
-QStyle* menuStyle() {
-  static QPointer<QStyle> style;
-  if (!style) {
-    style = new FlatDisabledText;
-    style->setParent(QCoreApplication::instance());
-  }
-  return style;
-}
+QStyle* menuStyle() { return sharedStyle<FlatDisabledText>(); }
 
 WheelMotion currentWheel() { return gWheel; }
 void setCurrentWheel(const WheelMotion& motion) { gWheel = motion; }

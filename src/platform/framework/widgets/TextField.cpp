@@ -2,13 +2,13 @@
 
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
+#include "platform/framework/SharedStyle.h"
 #include "platform/framework/SystemColors.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QStyle>
@@ -60,22 +60,13 @@ class CaretOnlyWithFocus : public QProxyStyle {
   }
 };
 
-QStyle* fieldStyle() {
-  static QPointer<QStyle> style;
-  if (!style) {
-    style = new CaretOnlyWithFocus;
-    style->setParent(QCoreApplication::instance());
-  }
-  return style;
-}
-
 }  // namespace
 
 class TextField::Edit : public QLineEdit {
  public:
   Edit() {
     setFrame(false);
-    setStyle(fieldStyle());
+    setStyle(sharedStyle<CaretOnlyWithFocus>());
     connect(this, &QLineEdit::textChanged, this, [this] {
       fitText(this);
       if (mOwner != nullptr && mOwner->TextChange) fw::invoke([&] { mOwner->TextChange(); });
