@@ -92,8 +92,6 @@ class Control {
   // Anchors (see fw::Anchors), applied whenever the host resizes.
   bool LockLeft() const { return mAnchors.left; }
   bool LockTop() const { return mAnchors.top; }
-  bool LockRight() const { return mAnchors.right; }
-  bool LockBottom() const { return mAnchors.bottom; }
   void setLockLeft(bool v) { mAnchors.left = v; }
   void setLockTop(bool v) { mAnchors.top = v; }
   void setLockRight(bool v) { mAnchors.right = v; }

@@ -52,7 +52,6 @@ class Graphics {
   void setTextSize(double s) { mTextSize = s; }
   void setBold(bool b) { mBold = b; }
   void setItalic(bool b) { mItalic = b; }
-  double PenSize() const { return mPenSize; }
   void setPenSize(double s) { mPenSize = s; }
   // 0 (opaque) … 100 (invisible).
   void setTransparency(double t) { mTransparency = t; }

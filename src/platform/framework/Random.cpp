@@ -19,9 +19,4 @@ int64_t Random::InRange(int64_t a, int64_t b) {
   return dist(engine());
 }
 
-double Random::Number() {
-  std::uniform_real_distribution<double> dist(0.0, 1.0);
-  return dist(engine());
-}
-
 }  // namespace fw

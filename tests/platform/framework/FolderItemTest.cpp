@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 void writeBytes(const fw::FolderItem& f, const QByteArray& bytes) {
@@ -103,6 +105,18 @@ TEST(TextStreams, FailuresRaiseIOException) {
   const fw::FolderItem root(dir.path());
   EXPECT_THROW(fw::TextInputStream::Open(root.Child("missing")), fw::IOException);
   EXPECT_THROW(fw::TextInputStream::Open(root), fw::IOException);
+  // A FIFO or a device is refused at once instead of waiting for a writer or never ending.
+  const auto openCode = [](const fw::FolderItem& file) {
+    try {
+      fw::TextInputStream::Open(file);
+    } catch (const fw::IOException& e) {
+      return e.ErrorNumber();
+    }
+    return 0;
+  };
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/fifo").constData(), 0600), 0);
+  EXPECT_EQ(openCode(root.Child("fifo")), 102);
+  EXPECT_EQ(openCode(fw::FolderItem(QStringLiteral("/dev/zero"))), 102);
   EXPECT_THROW(fw::TextOutputStream::Create(root.Child("no").Child("x.txt")), fw::IOException);
   EXPECT_THROW(fw::TextOutputStream::Create(root.Child("..")), fw::IOException);
 }

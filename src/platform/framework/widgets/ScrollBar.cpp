@@ -53,9 +53,6 @@ Slider::Slider(fw::Window& host, bool vertical)
     : RangeControl(host, new QSlider(vertical ? Qt::Vertical : Qt::Horizontal)) {}
 Slider::Slider(Control& host, bool vertical)
     : RangeControl(host, new QSlider(vertical ? Qt::Vertical : Qt::Horizontal)) {}
-bool Slider::LiveScroll() const {
-  return widget() && static_cast<QSlider*>(widget())->hasTracking();
-}
 void Slider::setLiveScroll(bool live) {
   if (widget()) static_cast<QSlider*>(widget())->setTracking(live);
 }

@@ -44,7 +44,6 @@ class Slider : public RangeControl {
  public:
   explicit Slider(fw::Window& host, bool vertical = false);
   explicit Slider(Control& host, bool vertical = false);
-  bool LiveScroll() const;
   void setLiveScroll(bool live);
 };
 
