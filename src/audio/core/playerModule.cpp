@@ -11,6 +11,7 @@
 #include "audio/core/frmPlayer.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
 
 #include <QFileInfo>
@@ -221,9 +222,9 @@ void unloadTrack() {
   general::boolPlaying = false;
   boolIsLooping = false;
   player.reset();
-  // No track follows at once: the samples' pages leave the process now rather than wait
-  // for the next load to take them over.
-  media::SampleBlock::releaseSpare();
+  // The samples' pages leave the process once it is idle (a second on), unless a track
+  // loaded in that time takes them over, as one loaded straight after this unload does.
+  fw::ReleaseFreeMemoryWhenIdle();
   window.clearQuickSelection();
   general::arrayMarkerLabels.clear();
   general::arrayMarkerLocs.clear();

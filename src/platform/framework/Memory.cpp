@@ -9,7 +9,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -48,6 +51,13 @@ namespace {
 
 std::atomic<int> gIdleReleases{0};
 
+// The modules' kept memory (ReleaseWhenIdle).
+std::mutex gKeptMutex;
+std::vector<void (*)()>& keptReleases() {
+  static std::vector<void (*)()> releases;
+  return releases;
+}
+
 // On the main thread: (re)starts the wait after which the pages go back.
 void armIdleRelease(QCoreApplication* app) {
   static QPointer<QTimer> timer;
@@ -69,10 +79,24 @@ void armIdleRelease(QCoreApplication* app) {
 // library's heap, never set up by an allocation, would be set up by the first trim, twice
 // when two threads trim at once.
 void ReleaseFreeMemory() {
+  std::vector<void (*)()> releases;
+  {
+    const std::lock_guard<std::mutex> lock(gKeptMutex);
+    releases = keptReleases();
+  }
+  for (void (*release)() : releases) release();
   detail::dropKeptArrays();
 #ifndef CANTAVO_SANITIZED_HEAP
   malloc_trim(0);
 #endif
+}
+
+void ReleaseWhenIdle(void (*release)()) {
+  const std::lock_guard<std::mutex> lock(gKeptMutex);
+  std::vector<void (*)()>& releases = keptReleases();
+  if (release && std::find(releases.begin(), releases.end(), release) == releases.end()) {
+    releases.push_back(release);
+  }
 }
 
 void ReleaseFreeMemoryWhenIdle() {

@@ -9,6 +9,12 @@ namespace fw {
 // for a heap of a hundred megabytes. Any thread.
 void ReleaseFreeMemory();
 
+// Adds `release` to what ReleaseFreeMemory gives back: memory a module keeps for its next
+// use (the mapping of the last track's samples), held until the program is idle instead of
+// given back and taken again when one use follows another at once. Adding the same function
+// again changes nothing. Any thread; `release` must be callable from any thread.
+void ReleaseWhenIdle(void (*release)());
+
 // ReleaseFreeMemory once the program is idle: a second (kIdleReleaseMs) after the last
 // call, on the main thread's event loop, so that work done in a row (a playlist opened,
 // then saved, then opened again) keeps its pages until it is over instead of giving them

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace media {
 
@@ -16,6 +17,8 @@ AUPlayerMBS::~AUPlayerMBS() {
   // The output goes first: it stops pulling sound before the engine and samples go.
   moutput.reset();
   mengine.reset();
+  // Peaks no waveform took: their room serves the next decode.
+  keepPeakRoom(std::move(mdecoded.peaks));
 }
 
 void AUPlayerMBS::setMaximumFramesPerSlice(int frames) {
@@ -35,6 +38,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   moutputUnavailable = false;
   merror.clear();
   mfile = path;
+  keepPeakRoom(std::move(mdecoded.peaks));
   if (!decodeAudioFile(path, mdecoded, merror, 0, alongside)) {
     return false;
   }

@@ -465,8 +465,11 @@ using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 // touching fresh memory, cost more than decoding the packets. The decoders share the mapping
 // through one reference-counted buffer, so it lives while any of them holds a packet of it.
 // Packets are numbered in order; the store keeps each one's place in the mapping and the
-// frames of the stream before it. A run gives back the pages of the packets it is done with,
-// headers included.
+// frames of the stream before it. The packets stay until the decode is over: giving pages
+// back while the runs go on costs every core a flush of its address cache each time. Once
+// no decoder holds a packet, the mapping is kept for the next decode, which then writes into
+// pages the process has (a file's packets take megabytes), until the program is idle
+// (fw::ReleaseWhenIdle) or a larger one is needed.
 //
 // One thread adds packets; others read those added before a run was handed to them (the
 // hand-over orders the writes before the reads).
@@ -489,9 +492,21 @@ class PacketStore {
   PacketStore() = default;
   ~PacketStore() {
     if (mbuffer) {
-      av_buffer_unref(&mbuffer);  // unmaps once no decoder holds a packet of it
+      av_buffer_unref(&mbuffer);  // kept once no decoder holds a packet of it
     } else if (mbase) {
-      munmap(mbase, mcapacity);
+      keep(mbase, mcapacity);
+    }
+  }
+
+  // Unmaps the mapping kept from the last decode.
+  static void releaseKept() {
+    std::pair<uint8_t*, size_t> kept;
+    {
+      const std::lock_guard<std::mutex> lock(keptMutex());
+      kept = std::exchange(keptMapping(), {nullptr, 0});
+    }
+    if (kept.first) {
+      munmap(kept.first, kept.second);
     }
   }
   PacketStore(const PacketStore&) = delete;
@@ -510,19 +525,42 @@ class PacketStore {
     if (mmaxCount > kMaxCount) {
       return false;
     }
-    mentries.reset(new (std::nothrow) Entry[mmaxCount]);
-    if (!mentries) {
-      return false;
+    std::pair<uint8_t*, size_t> kept;
+    {
+      const std::lock_guard<std::mutex> lock(keptMutex());
+      kept = std::exchange(keptMapping(), {nullptr, 0});
     }
-    void* map =
-        mmap(nullptr, mcapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) {
-      return false;
-    }
+    if (kept.first && kept.second >= mcapacity) {
+      mbase = kept.first;
+      mcapacity = kept.second;
+      mmaxCount = mcapacity / placeAfter(1) + 1;
+      if (mmaxCount > kMaxCount) {
+        keep(mbase, mcapacity);
+        mbase = nullptr;
+        return false;
+      }
+      mentries.reset(new (std::nothrow) Entry[mmaxCount]);
+    } else {
+      if (kept.first) {
+        munmap(kept.first, kept.second);
+      }
+      mentries.reset(new (std::nothrow) Entry[mmaxCount]);
+      if (!mentries) {
+        return false;
+      }
+      void* map =
+          mmap(nullptr, mcapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (map == MAP_FAILED) {
+        return false;
+      }
 #ifdef MADV_HUGEPAGE
-    madvise(map, mcapacity, MADV_HUGEPAGE);
+      madvise(map, mcapacity, MADV_HUGEPAGE);
 #endif
-    mbase = static_cast<uint8_t*>(map);
+      mbase = static_cast<uint8_t*>(map);
+    }
+    if (!mentries) {
+      return false;  // the destructor keeps the mapping
+    }
     mbuffer = av_buffer_create(mbase, mcapacity, &PacketStore::unmap,
                                reinterpret_cast<void*>(mcapacity), 0);
     return mbuffer != nullptr;
@@ -550,19 +588,12 @@ class PacketStore {
     std::memcpy(mbase + at, &header, sizeof header);
     // The padding is already zero: the mapping starts so and is written once.
     std::memcpy(mbase + at + sizeof header, packet.data, static_cast<size_t>(packet.size));
+    // Zero in a fresh mapping, but a kept one holds the last decode's bytes.
+    std::memset(mbase + at + sizeof header + packet.size, 0, kPadding);
     mused += need;
     mentries[mcount] = Entry{at, frame};
     ++mcount;
     return at;
-  }
-
-  // Ends the reading: gives back the room not written (a large page is resident as a
-  // whole). The room stays mapped until the buffer goes.
-  void finish() {
-    const size_t used = roundUp(mused);
-    if (used < mcapacity) {
-      madvise(mbase + used, mcapacity - used, MADV_DONTNEED);
-    }
   }
 
   size_t size() const { return mcount; }
@@ -628,20 +659,6 @@ class PacketStore {
     return packet;
   }
 
-  // Gives back the whole pages that lie within [from, to), from `done` on (what an earlier
-  // call gave back), and returns the place given back up to. Runs release disjoint
-  // stretches of packets already added, so they may do this side by side with each other
-  // and with the reading.
-  Place release(Place from, Place to, Place done) const {
-    const size_t begin = std::max(done, roundUp(from));
-    const size_t end = std::min(to, mcapacity) & ~(mpage - 1);  // never past the mapping
-    if (end <= begin) {
-      return done;
-    }
-    madvise(mbase + begin, end - begin, MADV_DONTNEED);
-    return end;
-  }
-
  private:
   static constexpr size_t kPadding = AV_INPUT_BUFFER_PADDING_SIZE;
   // Packet numbers fit in 32 bits (see Run).
@@ -657,7 +674,34 @@ class PacketStore {
     return (sizeof(Header) + size + kPadding + 7) & ~size_t{7};
   }
   size_t roundUp(size_t bytes) const { return (bytes + mpage - 1) & ~(mpage - 1); }
-  static void unmap(void* opaque, uint8_t* data) { munmap(data, reinterpret_cast<size_t>(opaque)); }
+  static void unmap(void* opaque, uint8_t* data) { keep(data, reinterpret_cast<size_t>(opaque)); }
+
+  static std::mutex& keptMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::pair<uint8_t*, size_t>& keptMapping() {
+    static std::pair<uint8_t*, size_t> mapping{nullptr, 0};
+    return mapping;
+  }
+  // Keeps `data` for the next decode in place of a smaller mapping kept before.
+  static void keep(uint8_t* data, size_t bytes) {
+    static const bool released = [] {
+      fw::ReleaseWhenIdle(&PacketStore::releaseKept);
+      return true;
+    }();
+    (void)released;
+    std::pair<uint8_t*, size_t> gone{data, bytes};
+    {
+      const std::lock_guard<std::mutex> lock(keptMutex());
+      if (keptMapping().second < bytes) {
+        std::swap(gone, keptMapping());
+      }
+    }
+    if (gone.first) {
+      munmap(gone.first, gone.second);
+    }
+  }
 
   AVRational mtimeBase{1, 1};
   AVBufferRef* mbuffer = nullptr;
@@ -771,9 +815,6 @@ class Region {
   int64_t mpeaked = 0;  // values whose peaks are taken
 };
 
-// Packets a run decodes between giving back the pages of those it is done with.
-constexpr size_t kReleaseEvery = 256;
-
 // One run of a decode: its own packets [from, end), after `warmUp` packets before them
 // whose output is thrown away. Its samples go to the block from frame `offset` on.
 //
@@ -781,9 +822,8 @@ constexpr size_t kReleaseEvery = 256;
 // without work may take the second half of the packets it has not yet taken as a run of its
 // own: both through one atomic word (the next packet, the end), so that no packet is
 // decoded as its own by two runs, or by none. The end only ever moves down, and never to within a
-// warm-up of the next packet, so the packets a taken-over half warms up on are never the
-// ones its first run has given back. The run holding the stream's last packet flushes the
-// decoder at its end.
+// warm-up of the next packet. The run holding the stream's last packet flushes the decoder
+// at its end.
 struct Run {
   // `warmUpPackets` no more than `first`.
   Run(size_t first, size_t last, size_t warmUpPackets, int64_t startOffset)
@@ -847,23 +887,15 @@ struct Run {
 
 // Decodes `run` into `out`, up to its end as it stands once its packets are taken; flushes
 // at the end when it holds the stream's last packet (`count` packets in all, unknown while
-// the reading goes on). Other runs warm up on `warmUp` packets before their own. `capacity`
-// is the room of the block from the run's offset on. False when any packet of its own
-// fails, or memory runs out.
+// the reading goes on). `capacity` is the room of the block from the run's offset on. False when
+// any packet of its own fails, or memory runs out.
 bool decodeRun(const OpenedFile& file, const PacketStore& packets, Run& run, size_t count,
-               size_t warmUp, int64_t skip, int64_t capacity, Region& out, int& rate) {
+               int64_t skip, int64_t capacity, Region& out, int& rate) {
   // The run's room: to the block's end while it holds the stream's end, else to where its
   // packets end (the end moves down when another thread takes packets over).
   const auto roomUpTo = [&](size_t end) {
     return end >= count ? capacity : packets.frameOf(end) - skip - run.offset;
   };
-  // The packets the runs after this one warm up on begin here; its own pages go before.
-  // The last run keeps none for others.
-  const auto keepFrom = [&](size_t end) {
-    const size_t first = std::max(run.from, end - std::min(end, warmUp));
-    return first < count ? packets.placeOf(first) : packets.end();
-  };
-  PacketStore::Place released = 0;  // given back up to here
   auto decoder = openDecoder(file);
   std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
   Packet sendable = packets.makeSendable();
@@ -895,7 +927,6 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, Run& run, siz
       drain(false);
     }
   }
-  size_t own = 0;
   while (ok) {
     const std::optional<size_t> i = run.takeNext();
     if (!i) {
@@ -905,11 +936,6 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, Run& run, siz
     out.setCapacity(roomUpTo(end));
     const PacketStore::Place at = packets.placeOf(*i);
     const bool sent = avcodec_send_packet(decoder.get(), packets.sendable(at, sendable.get())) >= 0;
-    if (++own % kReleaseEvery == 0) {
-      // The decoder may still hold the packet just sent; those before it are done with,
-      // and no other run warms up on them (see Run).
-      released = packets.release(packets.placeOf(run.from), std::min(at, keepFrom(end)), released);
-    }
     if (!sent) {
       ok = false;
       break;
@@ -924,7 +950,6 @@ bool decodeRun(const OpenedFile& file, const PacketStore& packets, Run& run, siz
   }
   decoder.reset();
   sendable.reset();
-  packets.release(packets.placeOf(run.from), keepFrom(end), released);
   return ok && converter.finish();
 }
 
@@ -1109,8 +1134,8 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
       makePeaks();
       Region region(base, run->offset, 0, *peaks);
       int runRate = 0;
-      const bool good = decodeRun(file, packets, *run, count.load(), warmUp, skip,
-                                  capacity - run->offset, region, runRate);
+      const bool good = decodeRun(file, packets, *run, count.load(), skip, capacity - run->offset,
+                                  region, runRate);
       region.takePeaks();
       queue.done(*run, region.frames(), runRate, good);
       if (!good) {
@@ -1188,7 +1213,6 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
     }
   }
   if (good && index > 0) {
-    packets.finish();
     // The last run takes in a short stretch after it.
     if (!pending.empty() && index - current <= kLastRunPackets) {
       current = pending.back();

@@ -1,7 +1,10 @@
 #include "platform/media/BlockPeaks.h"
 
+#include "platform/framework/Memory.h"
+
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #if defined(__SSE__)
@@ -52,8 +55,37 @@ BlockPeak peaksOf(const float* values, int64_t count) {
   return peak;
 }
 
-BlockPeakBuilder::BlockPeakBuilder(int64_t values)
-    : mblocks(static_cast<size_t>(std::max<int64_t>(values, 0) / kPeakBlock)) {}
+namespace {
+
+std::mutex keptMutex;
+std::vector<BlockPeak> keptRoom;  // keepPeakRoom's
+
+std::vector<BlockPeak> takeKeptRoom() {
+  const std::lock_guard<std::mutex> lock(keptMutex);
+  return std::exchange(keptRoom, {});
+}
+
+void dropKeptRoom() { takeKeptRoom(); }
+
+}  // namespace
+
+void keepPeakRoom(std::vector<BlockPeak>&& blocks) {
+  static const bool released = [] {
+    fw::ReleaseWhenIdle(&dropKeptRoom);
+    return true;
+  }();
+  (void)released;
+  std::vector<BlockPeak> gone = std::move(blocks);
+  const std::lock_guard<std::mutex> lock(keptMutex);
+  if (gone.capacity() > keptRoom.capacity()) std::swap(gone, keptRoom);
+}
+
+BlockPeakBuilder::BlockPeakBuilder(int64_t values) : mblocks(takeKeptRoom()) {
+  const auto blocks = static_cast<size_t>(std::max<int64_t>(values, 0) / kPeakBlock);
+  if (mblocks.capacity() < blocks) mblocks = {};
+  mblocks.clear();
+  mblocks.resize(blocks);
+}
 
 void BlockPeakBuilder::add(const float* samples, int64_t first, int64_t from, int64_t to) {
   const auto blocks = static_cast<int64_t>(mblocks.size());

@@ -12,6 +12,11 @@ struct BlockPeak {
   float high;
 };
 
+// Keeps the room of `blocks`, done with, for the next BlockPeakBuilder: a load after another
+// then writes its peaks into pages the process has, instead of faulting megabytes in afresh.
+// The room goes with the memory the program gives back once idle (fw::ReleaseWhenIdle).
+void keepPeakRoom(std::vector<BlockPeak>&& blocks);
+
 // The stretch of samples (values, in order, the channels interleaved) whose peaks the
 // waveform pictures are drawn from.
 inline constexpr int64_t kPeakBlock = 64;
@@ -30,7 +35,8 @@ inline void mergePeaks(BlockPeak& peak, BlockPeak more) {
 // part, and the blocks across the runs' joins are made again once all are written.
 class BlockPeakBuilder {
  public:
-  // Room for the blocks of `values` values.
+  // Room for the blocks of `values` values: in the room keepPeakRoom was last given, when
+  // it is large enough.
   explicit BlockPeakBuilder(int64_t values);
   // Adds the values [from, to) of `samples`, the whole stretch, written by a run whose part
   // begins at value `first`: blocks that begin before it are left to Rejoin. Runs add

@@ -94,6 +94,8 @@ SamplePeaks::SamplePeaks(const float* samples, qint64 sampleCount, std::vector<B
   for (qint64 j = items; j < whole; ++j) out[j] = peaksOf(samples + j * kPeakBlock, kPeakBlock);
 }
 
+SamplePeaks::~SamplePeaks() { keepPeakRoom(std::move(mblocks)); }
+
 SamplePeaks::Span SamplePeaks::span(qint64 begin, qint64 end) const {
   if (end <= begin) return {0.0f, 0.0f};
   const float first = mdata[begin];

@@ -30,6 +30,10 @@ class SamplePeaks {
   // The same, with the peaks of the samples' whole blocks made already (BlockPeakBuilder);
   // made again when there are not as many as the samples have.
   SamplePeaks(const float* samples, qint64 sampleCount, std::vector<BlockPeak>&& blocks);
+  // Keeps the blocks' room for the next decode (keepPeakRoom).
+  ~SamplePeaks();
+  SamplePeaks(const SamplePeaks&) = delete;
+  SamplePeaks& operator=(const SamplePeaks&) = delete;
 
   qint64 count() const { return mcount; }
   // The smallest and largest value of [begin, end), as a scan from `begin` on finds them:

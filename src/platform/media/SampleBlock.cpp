@@ -1,5 +1,7 @@
 #include "platform/media/SampleBlock.h"
 
+#include "platform/framework/Memory.h"
+
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -42,6 +44,12 @@ void giveBack(void* data, size_t bytes) {
   if (!data) {
     return;
   }
+  // Unmapped with the rest of the memory the program gives back once idle.
+  static const bool released = [] {
+    fw::ReleaseWhenIdle(&SampleBlock::releaseSpare);
+    return true;
+  }();
+  (void)released;
   madvise(data, bytes, MADV_FREE);
   void* old = nullptr;
   size_t oldBytes = 0;
@@ -62,6 +70,11 @@ void SampleBlock::releaseSpare() {
   if (kept) {
     munmap(kept, keptBytes);
   }
+}
+
+size_t SampleBlock::spareBytesKept() {
+  const std::lock_guard<std::mutex> lock(spareMutex);
+  return spare ? spareBytes : 0;
 }
 
 // Filling a block of a hundred megabytes page by page costs tens of thousands of page

@@ -36,8 +36,11 @@ class SampleBlock {
   void shrinkToFit();
 
   // Unmaps the mapping kept from the block freed last (see above): when no block is
-  // expected soon, so that its pages leave the process at once.
+  // expected soon, so that its pages leave the process at once. fw::ReleaseFreeMemory
+  // does it too, so the mapping goes once the program is idle (fw::ReleaseFreeMemoryWhenIdle).
   static void releaseSpare();
+  // The bytes of the mapping kept (0 for none), for tests.
+  static size_t spareBytesKept();
 
   const float* data() const { return mdata; }
   int64_t frames() const { return mframes; }

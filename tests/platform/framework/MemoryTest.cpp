@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <thread>
 
 // Work done in a row keeps its pages: the release waits until the calls stop, then runs
@@ -47,4 +48,19 @@ TEST(Memory, ReleaseFreesTheArraysKeptForReuse) {
   EXPECT_EQ(fw::detail::keptArrayBytes(), kept);
   fw::ReleaseFreeMemory();
   EXPECT_EQ(fw::detail::keptArrayBytes(), 0u);
+}
+
+// Memory a module keeps for its next use goes with the release, each keeper once however
+// often it was added.
+namespace {
+std::atomic<int> gKeeperReleases{0};
+void releaseKeeper() { gKeeperReleases.fetch_add(1); }
+}  // namespace
+
+TEST(Memory, ReleaseGivesBackWhatModulesKeepUntilIdle) {
+  fw::ReleaseWhenIdle(&releaseKeeper);
+  fw::ReleaseWhenIdle(&releaseKeeper);
+  const int before = gKeeperReleases.load();
+  fw::ReleaseFreeMemory();
+  EXPECT_EQ(gKeeperReleases.load(), before + 1);
 }

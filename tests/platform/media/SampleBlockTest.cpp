@@ -1,5 +1,7 @@
 #include "platform/media/SampleBlock.h"
 
+#include "platform/framework/Memory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,4 +56,16 @@ TEST(SampleBlockTest, ANewBlockTakesOverTheMappingOfTheLastFreed) {
   media::SampleBlock fresh;
   ASSERT_TRUE(append(fresh, 100, 5.0f));
   EXPECT_TRUE(holds(fresh, 0, 100, 5.0f));
+}
+
+// The mapping kept for the next block stays until the program gives its free memory back
+// (once idle), not longer.
+TEST(SampleBlockTest, TheKeptMappingGoesWithTheFreeMemory) {
+  {
+    media::SampleBlock freed;
+    ASSERT_TRUE(append(freed, 1 << 16, 1.0f));
+  }
+  EXPECT_GT(media::SampleBlock::spareBytesKept(), 0u);
+  fw::ReleaseFreeMemory();
+  EXPECT_EQ(media::SampleBlock::spareBytesKept(), 0u);
 }
