@@ -2,9 +2,10 @@
 // (scripts/bench.sh runs this program on a private Xvfb server, so that every view paints
 // as on a desktop: both waveform views following the playhead, the track list, the
 // toolbar clock) plays a five-minute track in real time for 30 s on the null output, with
-// tempo 75 %, +2 semitones, volume and balance set and every equaliser band away from
-// 0 dB. Printed as the process's CPU time (every thread: the render thread, the output
-// thread and the GUI) ÷ the wall time; the target is 0.02 or less.
+// tempo 75 %, +2 semitones, volume and balance away from their defaults (70 %, and 35 %:
+// left of the centre) and every equaliser band away from 0 dB. Printed as the process's
+// CPU time (every thread: the render thread, the output thread and the GUI) ÷ the wall
+// time; the target is 0.02 or less.
 // For context only, when the mpv program is installed: its share of a core over 30 s of
 // playing the same track at tempo 0.75 (scaletempo2) on its null output, a second in as
 // ours, with no window, no pitch change or equaliser (context_playback_cpu_mpv).
@@ -67,8 +68,8 @@ int main(int argc, char** argv) {
   dic.setValue("t.tempo", "75%");
   dic.setValue("t.semi", "+2");
   dic.setValue("t.cent", "0");
-  dic.setValue("t.volume", "50%");
-  dic.setValue("t.balance", "50%");
+  dic.setValue("t.volume", "70%");
+  dic.setValue("t.balance", "35%");
   dic.setValue("t.bass", "1500,900,1400,1000,1300");
   dic.setValue("t.treble", "1100,1350,950,1450,1600");
   window.lstNewPlaylist.DeleteAllRows();
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
   if (!window.Visible()) window.Show();
   if (!window.Visible()) fail("the window is not shown");
   window.clickedPlay();
-  if (!general::boolPlaying || playerModule::intTempo != 75 || playerModule::intSemi != 2)
+  if (!general::boolPlaying || playerModule::intTempo != 75 || playerModule::intSemi != 2 ||
+      playerModule::intVolume != 70 || playerModule::intPan != 35)
     fail("the track does not play with its settings");
   window.sliderZoom.setValue(window.sliderZoom.max());
   runEventLoop(1000);  // the first page turns and paints settle

@@ -41,6 +41,13 @@ void Rectangle::Paint(Graphics& g, const QRegion&) {
 Line::Line(fw::Window& host) : Canvas(host) { passMouse(widget()); }
 Line::Line(Control& host) : Canvas(host) { passMouse(widget()); }
 void Line::setPoints(int x1, int y1, int x2, int y2) {
+  // A playhead's line is placed again on every clock tick, mostly where it already is:
+  // then nothing is painted again.
+  const int left = std::min(x1, x2), top = std::min(y1, y2);
+  if (x1 == mX1 && y1 == mY1 && x2 == mX2 && y2 == mY2 && Left() == left && Top() == top &&
+      Width() == std::abs(x2 - x1) + mWidth && Height() == std::abs(y2 - y1) + mWidth) {
+    return;
+  }
   mX1 = x1;
   mY1 = y1;
   mX2 = x2;
