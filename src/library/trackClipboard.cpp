@@ -154,6 +154,28 @@ class FreshKeys {
   int mMade = 0;
 };
 
+// About what the dictionary keeps of texts for `count` tracks `stems` with their fields
+// `values` (kPerTrack a track) and a package folder each: a little more than the texts'
+// bytes (the stems in UTF-16) with their lengths.
+size_t textBytesOf(const QStringView* stems, int count, const fw::Dictionary::Stored* values,
+                   const QByteArray& folder) {
+  size_t bytes = 0;
+  for (int t = 0; t < count; ++t) {
+    bytes += static_cast<size_t>(stems[t].size()) * 2 + 2 + static_cast<size_t>(folder.size()) + 2;
+    const fw::Dictionary::Stored* v = values + static_cast<ptrdiff_t>(t) * TrackFields::kPerTrack;
+    for (int f = 0; f < TrackFields::kPerTrack; ++f) {
+      qsizetype size = v[f].text.size();
+      if (v[f].value) {
+        size = v[f].value->typeId() == QMetaType::QString
+                   ? static_cast<const QString*>(v[f].value->constData())->size()
+                   : 0;
+      }
+      bytes += static_cast<size_t>(size) + 2;
+    }
+  }
+  return bytes + bytes / 8;
+}
+
 // A record of the tracks `ids`, under fresh keys (FreshKeys).
 std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
                                              const std::vector<QStringView>& idViews,
@@ -163,9 +185,6 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
   const TrackFields& fields = trackFieldSuffixes();
   const int tracks = static_cast<int>(idViews.size());
   auto clip = std::make_shared<fw::Dictionary>();
-  // Room for every entry and every track's stem: nothing grows (nor is hashed again) on
-  // the way.
-  clip->reserve(tracks * (kPerTrack + 1), tracks);
   Pace pace;
   // Each track's entries: its package folder, then its own key and its fields.
   const QString folderSuffix = trackFields::playlistFolderKey(QString());
@@ -175,7 +194,7 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
   // In runs of tracks, between which cooperative threads may run: each run's values are
   // read as kept (a text not read yet goes into the record as text) and recorded while
   // they are at hand. A track that cannot be recorded ends the record.
-  constexpr int kRun = 64;
+  constexpr int kRun = 32;
   std::vector<fw::Dictionary::Stored> got(static_cast<size_t>(kRun) * kPerTrack);
   std::vector<fw::Dictionary::Stored> v(static_cast<size_t>(kRun) * (kPerTrack + 1));
   std::array<QStringView, kRun> run;
@@ -190,6 +209,13 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
   for (int start = 0; start < tracks; start += kRun) {
     const int n = std::min(kRun, tracks - start);
     dic.peekFields(idViews.data() + start, n, fields.data(), kPerTrack, got.data(), places);
+    if (start == 0) {
+      // Room for every entry, every track's stem and, judged by the first run's, their
+      // texts: nothing grows (nor is hashed again) on the way.
+      clip->reserve(tracks * (kPerTrack + 1), tracks,
+                    textBytesOf(idViews.data(), n, got.data(), folderText) /
+                        static_cast<size_t>(n) * static_cast<size_t>(tracks));
+    }
     for (int t = 0; t < n; ++t) {
       const fw::Dictionary::Stored* from = got.data() + static_cast<ptrdiff_t>(t) * kPerTrack;
       for (int f = 0; f < kPerTrack; ++f) {
