@@ -96,8 +96,88 @@ class Pace {
   double mLast = fw::Microseconds();
 };
 
-// A record of the tracks `ids`, under fresh keys (14 digits of now and a number
-// from 0 to 99999, unique in the record).
+// Fresh keys for a record: 14 digits of now and a number from 0 to 99999, unique in the
+// record (keys under two stamps never meet), made a run at a time into a buffer of the
+// run's size rather than all at once.
+class FreshKeys {
+ public:
+  static constexpr qsizetype kLongest = 14 + 5;
+
+  FreshKeys() : mRandom(QRandomGenerator::system()->generate()) { restamp(); }
+
+  // The next key, written at `to` (room for kLongest characters); its length.
+  qsizetype next(char16_t* to, Pace& pace) {
+    uint32_t number = 0;
+    for (;;) {
+      number = mRandom.bounded(kNumbers);
+      if (!mUsed[number]) {
+        break;
+      }
+      // Numbers of this second running out: the next second's stamp.
+      if (++mMisses % 1000 == 0) {
+        const QString stamp = stampNow();
+        if (stamp != QStringView(mStamp, 14)) {
+          std::copy_n(stamp.utf16(), 14, mStamp);
+          mUsed.assign(kNumbers, false);
+        }
+      }
+      pace.step();
+    }
+    mUsed[number] = true;
+    std::copy_n(mStamp, 14, to);
+    char16_t digits[5];
+    int n = 0;
+    for (uint32_t rest = number; n == 0 || rest > 0; rest /= 10) {
+      digits[n++] = static_cast<char16_t>(u'0' + rest % 10);
+    }
+    qsizetype length = 14;
+    while (n > 0) {
+      to[length++] = digits[--n];
+    }
+    if (++mMade % 64 == 0) {  // the clock read now and then
+      pace.step();
+    }
+    return length;
+  }
+
+ private:
+  static constexpr uint32_t kNumbers = 100000;
+  static QString stampNow() { return general::getRandomKey().left(14); }
+  void restamp() {
+    const QString stamp = stampNow();
+    std::copy_n(stamp.utf16(), 14, mStamp);
+  }
+
+  std::vector<bool> mUsed = std::vector<bool>(kNumbers);  // taken under the current stamp
+  char16_t mStamp[14] = {};
+  QRandomGenerator mRandom;
+  int mMisses = 0;
+  int mMade = 0;
+};
+
+// About what the dictionary keeps of texts for `count` tracks `stems` with their fields
+// `values` (kPerTrack a track) and a package folder each: a little more than the texts'
+// bytes (the stems in UTF-16) with their lengths.
+size_t textBytesOf(const QStringView* stems, int count, const trackStore::Stored* values,
+                   const QByteArray& folder) {
+  size_t bytes = 0;
+  for (int t = 0; t < count; ++t) {
+    bytes += static_cast<size_t>(stems[t].size()) * 2 + 2 + static_cast<size_t>(folder.size()) + 2;
+    const trackStore::Stored* v = values + static_cast<ptrdiff_t>(t) * TrackFields::kPerTrack;
+    for (int f = 0; f < TrackFields::kPerTrack; ++f) {
+      qsizetype size = v[f].text.size();
+      if (v[f].value) {
+        size = v[f].value->typeId() == QMetaType::QString
+                   ? static_cast<const QString*>(v[f].value->constData())->size()
+                   : 0;
+      }
+      bytes += static_cast<size_t>(size) + 2;
+    }
+  }
+  return bytes + bytes / 8;
+}
+
+// A record of the tracks `ids`, under fresh keys (FreshKeys).
 std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
                                              const std::vector<QStringView>& idViews,
                                              const QString& packageFolder,
@@ -105,53 +185,7 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
   constexpr int kPerTrack = TrackFields::kPerTrack;
   const TrackFields& fields = trackFieldSuffixes();
   const int tracks = static_cast<int>(idViews.size());
-  // The fresh keys one after the other, and where each ends.
-  QString freshText;
-  std::vector<qsizetype> freshEnds;
-  freshText.reserve(static_cast<qsizetype>(tracks) * 19);
-  freshEnds.reserve(static_cast<size_t>(tracks));
-  {
-    // The numbers taken under the current stamp (keys under two stamps never meet).
-    constexpr uint32_t kNumbers = 100000;
-    std::vector<bool> used(kNumbers);
-    QString stamp = general::getRandomKey().left(14);
-    QRandomGenerator random(QRandomGenerator::system()->generate());
-    Pace pace;
-    int misses = 0;
-    while (static_cast<int>(freshEnds.size()) < tracks) {
-      const uint32_t number = random.bounded(kNumbers);
-      if (used[number]) {
-        // Numbers of this second running out: the next second's stamp.
-        if (++misses % 1000 == 0) {
-          QString next = general::getRandomKey().left(14);
-          if (next != stamp) {
-            stamp = std::move(next);
-            used.assign(kNumbers, false);
-          }
-        }
-        pace.step();
-        continue;
-      }
-      used[number] = true;
-      freshText += stamp;
-      char16_t digits[5];
-      int n = 0;
-      for (uint32_t rest = number; n == 0 || rest > 0; rest /= 10) {
-        digits[n++] = static_cast<char16_t>(u'0' + rest % 10);
-      }
-      while (n > 0) {
-        freshText += QChar(digits[--n]);
-      }
-      freshEnds.push_back(freshText.size());
-      if (freshEnds.size() % 64 == 0) {  // the clock read now and then
-        pace.step();
-      }
-    }
-  }
   auto clip = std::make_shared<fw::Dictionary>();
-  // Room for every entry and every track's stem: nothing grows (nor is hashed again) on
-  // the way.
-  clip->reserve(tracks * (kPerTrack + 1), tracks);
   Pace pace;
   // Each track's entries: its package folder, then its own key and its fields.
   const QString folderSuffix = trackFields::playlistFolderKey(QString());
@@ -161,10 +195,12 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
   // In runs of tracks, between which cooperative threads may run: each run's values are
   // read as kept (a text not read yet goes into the record as text) and recorded while
   // they are at hand. A track that cannot be recorded ends the record.
-  constexpr int kRun = 64;
+  constexpr int kRun = 32;
   std::vector<trackStore::Stored> got(static_cast<size_t>(kRun) * kPerTrack);
   std::vector<trackStore::Stored> v(static_cast<size_t>(kRun) * (kPerTrack + 1));
   std::array<QStringView, kRun> run;
+  FreshKeys fresh;
+  std::array<char16_t, static_cast<size_t>(kRun) * FreshKeys::kLongest> freshText;
   // The package folder goes in as UTF-8 text, as the dictionary keeps texts
   // (no value made for each track), unless it would not read back the same.
   const QVariant folder(packageFolder);
@@ -175,6 +211,13 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
     const int n = std::min(kRun, tracks - start);
     trackStore::peekFields(dic, idViews.data() + start, n, fields.data(), kPerTrack, got.data(),
                            places);
+    if (start == 0) {
+      // Room for every entry, every track's stem and, judged by the first run's, their
+      // texts: nothing grows (nor is hashed again) on the way.
+      clip->reserve(tracks * (kPerTrack + 1), tracks,
+                    textBytesOf(idViews.data(), n, got.data(), folderText) /
+                        static_cast<size_t>(n) * static_cast<size_t>(tracks));
+    }
     for (int t = 0; t < n; ++t) {
       const trackStore::Stored* from = got.data() + static_cast<ptrdiff_t>(t) * kPerTrack;
       for (int f = 0; f < kPerTrack; ++f) {
@@ -188,9 +231,8 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
       to[0].value = folderAsText ? nullptr : &folder;
       to[0].text = folderAsText ? QByteArrayView(folderText) : QByteArrayView();
       std::copy_n(from, kPerTrack, to + 1);
-      const size_t k = static_cast<size_t>(start + t);
-      const qsizetype begin = k == 0 ? 0 : freshEnds[k - 1];
-      run[static_cast<size_t>(t)] = QStringView(freshText).sliced(begin, freshEnds[k] - begin);
+      char16_t* const key = freshText.data() + static_cast<ptrdiff_t>(t) * FreshKeys::kLongest;
+      run[static_cast<size_t>(t)] = QStringView(key, fresh.next(key, pace));
     }
     trackStore::setFields(*clip, run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
     pace.step();

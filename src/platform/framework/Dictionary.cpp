@@ -19,8 +19,8 @@
 namespace fw {
 
 namespace detail {
-// An array of `size` bytes (a multiple of 2 MiB) aligned to 2 MiB pages; given back
-// with freeLarge (of the same size).
+// An array of `size` bytes (below 2 MiB a power of two, from there a multiple of 2 MiB,
+// aligned to 2 MiB pages); given back with freeLarge (of the same size).
 char* freshLarge(size_t size);
 void freeLarge(void* p, size_t size);
 // Has the pages of [from, to), about to be filled, faulted in on another thread (see
@@ -181,7 +181,8 @@ size_t home(uint64_t slot, size_t mask) { return static_cast<uint32_t>(slot >> 3
 // Empties slot `at` of an open-addressing table: pulls every following slot
 // of the run that may live in the hole back into it, so that no probe ever
 // stops early.
-void removeSlot(std::vector<uint64_t>& slots, size_t at) {
+template <class Slots>
+void removeSlot(Slots& slots, size_t at) {
   const size_t mask = slots.size() - 1;
   size_t hole = at;
   for (size_t k = (hole + 1) & mask; slots[k] != 0; k = (k + 1) & mask) {
@@ -193,7 +194,8 @@ void removeSlot(std::vector<uint64_t>& slots, size_t at) {
   slots[hole] = 0;
 }
 
-void putSlot(std::vector<uint64_t>& slots, uint32_t hash, uint32_t position) {
+template <class Slots>
+void putSlot(Slots& slots, uint32_t hash, uint32_t position) {
   const size_t mask = slots.size() - 1;
   size_t i = hash & mask;
   while (slots[i] != 0) {
@@ -286,13 +288,27 @@ KeptArrays& keptArrays() {
   return *kept;
 }
 
-size_t largeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
-
 // Arrays (and text blocks) from this size on are kept when released: a record of a few
-// thousand tracks (a cut's) makes arrays of a megabyte or two, which the system would
-// otherwise map afresh, and fault in page by page, for every cut.
-constexpr size_t kKeptArrayBytes = size_t{512} << 10;
-constexpr size_t kKeptArrays = 6;
+// thousand tracks (a cut's) makes arrays of a hundred kilobytes to a megabyte or two
+// (its entries, members, groups, table and texts; the playlist's note of the entries it
+// removes), which the heap would otherwise give back, and fault in again page by page,
+// for every cut. Up to a dozen are kept: a record's five or six, a playlist's four and a
+// copy's.
+constexpr size_t kKeptArrayBytes = size_t{128} << 10;
+constexpr size_t kKeptArrays = 12;
+
+// The size an array of `bytes` takes, so that arrays of about the same size share one:
+// below 2 MiB a power of two, from there whole 2 MiB pages.
+size_t largeSize(size_t bytes) {
+  if (bytes >= kLargePage) {
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  }
+  size_t size = kKeptArrayBytes;
+  while (size < bytes) {
+    size *= 2;
+  }
+  return size;
+}
 
 // Faults in the pages of arrays about to be filled, on threads of their own, 2 MiB at a
 // time from each range's start, while their owner fills them from the start too. A fresh
@@ -410,13 +426,13 @@ Prefaulter& prefaulter() {
 
 }  // namespace
 
-// Memory for a large array, aligned to 2 MiB (the unit in which it is kept, released
-// and faulted in ahead) and left in the system's ordinary 4 KiB pages: asking for 2 MiB
+// Memory for a large array, from 2 MiB on aligned to 2 MiB (the unit in which it is kept,
+// released and faulted in ahead) and left in the system's ordinary 4 KiB pages: asking for 2 MiB
 // pages made lookups cheaper (fewer address-translation misses: a search of 50,000
 // tracks about a sixth faster), but a fresh 2 MiB page is cleared whole when first
 // touched, and opening a playlist of 50,000 tracks at start took two thirds longer.
 char* freshLarge(size_t size) {
-  void* p = std::aligned_alloc(kLargePage, size);
+  void* p = std::aligned_alloc(size >= kLargePage ? kLargePage : 4096, size);
   if (!p) {
     throw std::bad_alloc();
   }
@@ -536,6 +552,29 @@ void Dictionary::Block::ahead() {
   }
 }
 
+namespace {
+
+// A block of at least `size` bytes for Blocks (freed as Blocks::clear frees it).
+char* newBlock(size_t size) {
+  void* p = nullptr;
+  if (size == kLargeBlockBytes) {
+    p = keptKeyBlocks().take();
+  }
+  if (!p && size >= kLargeBytes) {
+    p = detail::freshLarge(largeBlockSize(size));
+  } else if (!p && size >= detail::kKeptArrayBytes) {
+    p = detail::allocateLarge(size);  // kept for reuse, as the arrays are
+  } else if (!p) {
+    p = std::malloc(size);
+  }
+  if (!p) {
+    throw std::bad_alloc();
+  }
+  return static_cast<char*>(p);
+}
+
+}  // namespace
+
 char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
   if (!list.empty()) {
     Block& b = list.back();
@@ -553,24 +592,30 @@ char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
   const size_t step =
       std::min(kBlockBytes << (2 * std::min<size_t>(list.size(), 8)), kLargeBlockBytes);
   const size_t size = std::max(bytes, step);
-  void* p = nullptr;
-  if (size == kLargeBlockBytes) {
-    p = keptKeyBlocks().take();
-  }
-  if (!p && size >= kLargeBytes) {
-    p = detail::freshLarge(largeBlockSize(size));
-  } else if (!p && size >= detail::kKeptArrayBytes) {
-    p = detail::allocateLarge(size);  // kept for reuse, as the arrays are
-  } else if (!p) {
-    p = std::malloc(size);
-  }
-  if (!p) {
-    throw std::bad_alloc();
-  }
-  list.push_back(Block{static_cast<char*>(p), size, bytes});
+  char* const p = newBlock(size);
+  list.push_back(Block{p, size, bytes});
   list.back().ahead();
   *at = static_cast<uint32_t>((list.size() - 1) << kOffsetBits);
-  return static_cast<char*>(p);
+  return p;
+}
+
+void Dictionary::Blocks::reserve(size_t bytes) {
+  if (bytes == 0 || list.size() >= kMaxBlocks ||
+      (!list.empty() && list.back().size - std::min(list.back().size, list.back().used) >= bytes)) {
+    return;
+  }
+  // One whole size class of the kept arrays, or from a few megabytes on a large block
+  // (kept too, and faulted in ahead), so that the next record of about the same size
+  // finds it.
+  size_t size = std::max(bytes, kBlockBytes);
+  if (size >= kLargeBytes) {
+    size = std::max(size, kLargeBlockBytes);
+  } else if (size >= detail::kKeptArrayBytes) {
+    size = detail::largeSize(size);
+  }
+  char* const p = newBlock(size);
+  list.push_back(Block{p, size, 0});
+  list.back().ahead();
 }
 
 uint64_t Dictionary::nextStamp() {
@@ -1212,7 +1257,8 @@ void Dictionary::faultAhead() {
   fw::faultAhead(mMembers, mMembersAhead);
 }
 
-void Dictionary::reserve(int count, int stems) {
+void Dictionary::reserve(int count, int stems, size_t textBytes) {
+  mBlocks.reserve(textBytes);
   if (count > 0) {
     mEntries.reserve(std::max(static_cast<size_t>(count), mEntries.size()));
     // A stem's first 63 suffixes have a member each.

@@ -16,10 +16,10 @@
 namespace fw {
 
 namespace detail {
-// Memory for an array of `bytes`; from half a megabyte on, aligned to 2 MiB and on
-// release kept for reuse by the next array of that size until the program is idle
-// (see LargePageAllocator); from a few megabytes on, faulted in ahead of its filling
-// on other threads.
+// Memory for an array of `bytes`; from 128 KiB on, rounded up to a size class (powers
+// of two, from 2 MiB whole 2 MiB pages, aligned to them) and on release kept for reuse
+// by the next array of that class until the program is idle (see LargePageAllocator);
+// from a few megabytes on, faulted in ahead of its filling on other threads.
 void* allocateLarge(size_t bytes);
 void releaseLarge(void* p, size_t bytes);
 // Frees the arrays kept for reuse (the idle release of free memory does), and the
@@ -34,17 +34,16 @@ struct PrefaultMark {
   size_t bytes = 0;
 };
 
-// The allocator of the dictionary's two large arrays, the table and the
-// entries. A playlist of tens of thousands of tracks makes them tens of
-// megabytes, filled as the playlist is read: their pages are faulted in ahead
-// of the filling on other threads; and since the allocator unmaps arrays this
-// large when they are freed, the last four released are kept (process-wide)
-// for the next dictionary of the same size (an opened playlist replaces the
-// one before it, a cut's record the one before it) until the program is idle,
-// so that it need not fault them in again. They stay in
-// 4 KiB pages: 2 MiB pages spare lookups some address-translation misses but
-// are cleared whole when first touched, which made a large playlist's start
-// much slower.
+// The allocator of the dictionary's large arrays: its entries, members, groups and
+// their table, and the note of entries removed. A playlist of tens of thousands of
+// tracks makes them tens of megabytes, filled as the playlist is read: their pages are
+// faulted in ahead of the filling on other threads; and since the heap gives memory
+// this large back when it is freed, the last dozen released are kept (process-wide) for
+// the next dictionary's arrays of the same size class (an opened playlist replaces the
+// one before it, a cut's record the one before it) until the program is idle, so that
+// it need not fault them in again. They stay in 4 KiB pages: 2 MiB pages spare lookups
+// some address-translation misses but are cleared whole when first touched, which made
+// a large playlist's start much slower.
 template <class T>
 struct LargePageAllocator {
   using value_type = T;
@@ -174,8 +173,11 @@ class Dictionary {
   void RemoveAll();
 
   // Makes room for count entries in all, and for that many stems among them (a playlist's
-  // tracks), so that filling up to that size grows nothing on the way.
-  void reserve(int count, int stems = 0);
+  // tracks), so that filling up to that size grows nothing on the way; and with
+  // textBytes, for texts of about that size (stems in UTF-16, values in UTF-8, each value
+  // with a byte or two of length) in one piece of memory rather than in blocks that grow
+  // one after the other.
+  void reserve(int count, int stems = 0, size_t textBytes = 0);
 
   // Keys in order. Key(i) counts from 0 and raises OutOfBoundsException
   // outside 0 … Count()-1.
@@ -345,6 +347,8 @@ class Dictionary {
     std::vector<Block> list;
     // Room for `bytes` at an `align`ed offset; its position in *at.
     char* room(size_t bytes, size_t align, uint32_t* at);
+    // Starts a block with room for `bytes` unless the last one has it.
+    void reserve(size_t bytes);
     Blocks() = default;
     Blocks(const Blocks&) = delete;
     Blocks& operator=(const Blocks&) = delete;
@@ -362,7 +366,7 @@ class Dictionary {
   // The values made so far; a deque, so that making one keeps the others in
   // place (find's pointers stay valid).
   mutable std::deque<QVariant> mValues;
-  std::vector<Group> mGroups;
+  std::vector<Group, detail::LargePageAllocator<Group>> mGroups;
   std::vector<uint32_t> mFreeGroups;
   mutable std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> mMembers;
   // Entries and members fill from their start: their pages are faulted in ahead (on
@@ -372,7 +376,8 @@ class Dictionary {
   detail::PrefaultMark mMembersAhead;
   // Entries of suffixes from 64 on: (group << 32 | suffix) -> entry.
   mutable std::unordered_map<uint64_t, uint32_t> mMore;
-  std::vector<Slot> mGroupSlots;   // a power of two in size, at most half full
+  // A power of two in size, at most half full.
+  std::vector<Slot, detail::LargePageAllocator<Slot>> mGroupSlots;
   std::vector<QString> mSuffixes;  // by number; [0] unused
   std::vector<Slot> mSuffixSlots;
   // Keys come in runs of the same suffixes (a track's fields): each suffix's number
@@ -394,7 +399,7 @@ class Dictionary {
   mutable size_t mDeadTexts = 0;   // of them, no longer used
   mutable size_t mDeadValues = 0;  // of mValues, cleared
   // Entries no group holds any more, to be marked dead by the next compact().
-  mutable std::vector<uint32_t> mUnmarked;
+  mutable std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> mUnmarked;
   size_t mDeadMembers = 0;  // of mMembers, no longer used
   static uint64_t nextStamp();
   void changed() { mStamp = nextStamp(); }
