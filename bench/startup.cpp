@@ -7,7 +7,8 @@
 //                   holds 5,000 tracks, to the window shown with the track
 //                   list's rows painted (the program fills the list before it
 //                   shows the window) / the reference again
-//   startup_50000 = the same with 50,000 tracks / the reference again
+//   startup_50000 = the same with 50,000 tracks / the reference started right
+//                   before or after it (which first alternates by round)
 //   memory_at_rest_50000 = the program's resident memory once that start has
 //                   come to rest (the window shown, its resident size steady
 //                   for a second) / what the same tracks take as plain
@@ -266,10 +267,13 @@ void print(const char* name, const std::vector<double>& ours,
            const std::vector<double>& reference) {
   const double o = median(ours);
   const double r = median(reference);
+  // Each round's own ratio, its median beside: close to the ratio when the load held.
+  std::vector<double> rounds;
+  for (size_t i = 0; i < ours.size(); ++i) rounds.push_back(ours[i] / reference[i]);
   std::printf(
-      "%s ratio=%.2f ours_ms=%.1f bare_qt_ms=%.1f first_round: ours_ms=%.1f bare_qt_ms=%.1f (%zu "
-      "rounds)\n",
-      name, o / r, o, r, ours.front(), reference.front(), ours.size());
+      "%s ratio=%.2f ours_ms=%.1f bare_qt_ms=%.1f median_round_ratio=%.2f first_round: "
+      "ours_ms=%.1f bare_qt_ms=%.1f (%zu rounds)\n",
+      name, o / r, o, r, median(rounds), ours.front(), reference.front(), ours.size());
 }
 
 }  // namespace
@@ -323,7 +327,18 @@ int main() {
     const Shown f = start(refArgv, ref.path(), display, true);
     QString document;
     ok = ok && seedPlaylist(ours.path(), 50000, &document);
-    const Shown g = ok ? start({program}, ours.path(), display, true) : Shown{};
+    // The 50,000-track start and a bare window of its own, one right after the other,
+    // the first to run alternating from round to round: under a load that swings, both
+    // meet the same conditions.
+    Shown g;
+    Shown bareHuge;
+    if (ok && i % 2 == 0) {
+      g = start({program}, ours.path(), display, true);
+      bareHuge = start(refArgv, ref.path(), display);
+    } else if (ok) {
+      bareHuge = start(refArgv, ref.path(), display);
+      g = start({program}, ours.path(), display, true);
+    }
     // The reference keeps a copy of the same document, as a pugixml document.
     const QString copy = ref.path() + QStringLiteral("/index.xml");
     ok = ok && (QFile::exists(copy) || QFile::copy(document, copy));
@@ -333,8 +348,8 @@ int main() {
     const Shown k =
         start({reference, width, height, copy.toStdString(), "records"}, ref.path(), display, true);
     ok = ok && a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0 && e.ms >= 0 && f.ms >= 0 &&
-         g.ms >= 0 && h.ms >= 0 && k.ms >= 0 && g.restMb > 0 && h.restMb > 0 && f.restMb > 0 &&
-         k.restMb > 0;
+         g.ms >= 0 && bareHuge.ms >= 0 && h.ms >= 0 && k.ms >= 0 && g.restMb > 0 && h.restMb > 0 &&
+         f.restMb > 0 && k.restMb > 0;
     if (!ok) {
       ours.setAutoRemove(false);
       ref.setAutoRemove(false);
@@ -347,7 +362,7 @@ int main() {
     oursLarge.push_back(e.ms);
     refLarge.push_back(f.ms);
     oursHuge.push_back(g.ms);
-    refHuge.push_back(f.ms);
+    refHuge.push_back(bareHuge.ms);
     oursRest.push_back(g.restMb);
     refRest.push_back(h.restMb);
     recordsRest.push_back(k.restMb);
