@@ -23,13 +23,18 @@
 namespace {
 
 QString track(const QString& id, const QString& title) {
-  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title +
-              "\" time=\"00:00:01.000\" artist=\"A\" album=\"B\" type=\"WAV\" "
-              "volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
-              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
-  for (int l = 1; l <= 5; ++l)
-    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
-  return s + " markerlabels=\"\" markerlocs=\"\" />";
+  // Every attribute after the title is the same for each track: made once (the
+  // search test makes 50,000 tracks).
+  static const QString rest = [] {
+    QString r =
+        "\" time=\"00:00:01.000\" artist=\"A\" album=\"B\" type=\"WAV\" "
+        "volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
+        "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+    for (int l = 1; l <= 5; ++l)
+      r += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
+    return r + " markerlabels=\"\" markerlocs=\"\" />";
+  }();
+  return "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title + rest;
 }
 
 // Whether row r shows as selected: the right end of its cell is no longer
@@ -55,11 +60,11 @@ QStringList savedOrder(const QByteArray& xml) {
 QString writeLibrary(const QString& data, const QStringList& tracks) {
   const QString library = data + "/Cantavo 2/Library";
   const QString working = library + "/playlist.cvpp/index.xml";
-  QByteArray xml =
+  const QString xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-      "name=\"Rehearsal\" columns=\"18,200\">\n";
-  for (const QString& t : tracks) xml += t.toUtf8() + "\n";
-  EXPECT_TRUE(fixtures::writeFile(working, xml + "</playlist>\n"));
+      "name=\"Rehearsal\" columns=\"18,200\">\n" +
+      tracks.join('\n') + "\n</playlist>\n";
+  EXPECT_TRUE(fixtures::writeFile(working, xml.toUtf8()));
   EXPECT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
   QDir().mkpath(library + "/playlist.cvpp/Media");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
@@ -98,9 +103,11 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
                    .toUtf8()));
   ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
   QDir().mkpath(library + "/playlist.cvpp/Media");
-  for (const char* id : {"t1", "t2", "t3"}) {
-    ASSERT_EQ(fixtures::makeTone(library + "/playlist.cvpp/Media/" + id + ".wav", 1.0), "");
-  }
+  // One tone, copied: each run of the encoder costs much on a busy machine.
+  const QString media = library + "/playlist.cvpp/Media/";
+  ASSERT_EQ(fixtures::makeTone(media + "t1.wav", 1.0), "");
+  for (const char* id : {"t2", "t3"})
+    ASSERT_TRUE(QFile::copy(media + "t1.wav", media + id + ".wav"));
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
   modPrefs::closePrefsDB();
