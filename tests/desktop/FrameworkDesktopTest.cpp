@@ -1,6 +1,7 @@
 // The framework under real X input: modal windows and sheets, menu shortcuts,
 // contextual menus, anchors, Tab order, tooltips, and the custom buttons'
-// press, release-outside and Space.
+// press, release-outside and Space; a sheet hidden and shown again takes the
+// keyboard.
 #include "Desktop.h"
 
 #include "controls/flatButtonText.h"
@@ -12,6 +13,7 @@
 #include "platform/framework/Window.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PushButton.h"
+#include "platform/framework/widgets/TextField.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -350,6 +352,51 @@ TEST(DesktopFramework, ACustomButtonReleasedOutsideDoesNotClickAndSpaceClicksItW
   desktop::key("space");
   ASSERT_TRUE(desktop::waitUntil([&] { return w.clicks == 2; }));
   w.Close();
+}
+
+class Sheet : public fw::Window {
+ public:
+  Sheet() {
+    setFrame(Frame::Sheet);
+    setBounds(0, 0, 260, 90);
+    field.setBounds(20, 20, 220, 24);
+  }
+  void Event_Activate() override { ++activations; }
+  fw::TextField field{*this};
+  int activations = 0;
+};
+
+// A sheet hidden and shown again at once, in one turn of the event loop (as code
+// that fills it afresh does), is the active window again once X has given it the
+// focus: its field has the keyboard focus and what is typed goes into it.
+TEST(DesktopFramework, ASheetHiddenAndShownAgainAtOnceIsActiveAndTakesTheKeys) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Host host;
+  host.Open();
+  ASSERT_TRUE(desktop::showActive(host.widget()));
+  Sheet sheet;
+  sheet.Open();
+  sheet.ShowWithin(host);
+  const qulonglong xid = sheet.widget()->winId();
+  ASSERT_TRUE(desktop::waitForExposed(sheet.widget()));
+  ASSERT_TRUE(desktop::focus(xid));  // as a window manager gives it
+  ASSERT_TRUE(desktop::waitUntil([&] { return sheet.widget()->isActiveWindow(); }));
+  sheet.field.SetFocus();
+  ASSERT_TRUE(desktop::waitUntil([&] { return sheet.field.HasFocus(); }));
+  const int before = sheet.activations;
+
+  sheet.Hide();
+  sheet.ShowWithin(host);
+  ASSERT_TRUE(desktop::waitForExposed(sheet.widget()));
+  ASSERT_TRUE(desktop::focus(xid));
+  EXPECT_TRUE(sheet.widget()->isActiveWindow());
+  EXPECT_GT(sheet.activations, before);
+  EXPECT_TRUE(sheet.field.HasFocus());
+  desktop::type("ab");
+  EXPECT_EQ(sheet.field.Text(), QStringLiteral("ab"));
+  desktop::screenshot(sheet.widget(), QStringLiteral("framework-sheet-shown-again"));
+  sheet.Close();
+  host.Close();
 }
 
 }  // namespace

@@ -22,14 +22,19 @@
 
 namespace {
 
-QString track(const QString& id, const QString& title) {
-  QString s = "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title +
-              "\" time=\"00:00:01.000\" artist=\"A\" album=\"B\" type=\"WAV\" "
-              "volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
-              "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
-  for (int l = 1; l <= 5; ++l)
-    s += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l);
-  return s + " markerlabels=\"\" markerlocs=\"\" />";
+QByteArray track(const QByteArray& id, const QByteArray& title) {
+  // Every attribute after the title is the same for each track: made once (the
+  // search test makes 50,000 tracks).
+  static const QByteArray rest = [] {
+    QByteArray r =
+        "\" time=\"00:00:01.000\" artist=\"A\" album=\"B\" type=\"WAV\" "
+        "volume=\"50%\" tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
+        "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+    for (int l = 1; l <= 5; ++l)
+      r += QString(" loop%1name=\"Loop %1\" loop%1in=\"-1\" loop%1out=\"-1\"").arg(l).toUtf8();
+    return r + " markerlabels=\"\" markerlocs=\"\" />\n";
+  }();
+  return "<track id=\"" + id + "\" path=\"" + id + ".wav\" name=\"" + title + rest;
 }
 
 // Whether row r shows as selected: the right end of its cell is no longer
@@ -50,16 +55,15 @@ QStringList savedOrder(const QByteArray& xml) {
   return ids;
 }
 
-// A data home whose working package holds `tracks` (track elements), with
+// A data home whose working package holds `tracks` (track elements, a line each), with
 // the program's log on; returns the path of the package's document.
-QString writeLibrary(const QString& data, const QStringList& tracks) {
+QString writeLibrary(const QString& data, const QByteArray& tracks) {
   const QString library = data + "/Cantavo 2/Library";
   const QString working = library + "/playlist.cvpp/index.xml";
-  QByteArray xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-      "name=\"Rehearsal\" columns=\"18,200\">\n";
-  for (const QString& t : tracks) xml += t.toUtf8() + "\n";
-  EXPECT_TRUE(fixtures::writeFile(working, xml + "</playlist>\n"));
+  EXPECT_TRUE(fixtures::writeFile(working,
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist "
+                                  "id=\"playlist\" name=\"Rehearsal\" columns=\"18,200\">\n" +
+                                      tracks + "</playlist>\n"));
   EXPECT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
   QDir().mkpath(library + "/playlist.cvpp/Media");
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
@@ -91,16 +95,17 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
   const QString library = data + "/Cantavo 2/Library";
   const QString working = library + "/playlist.cvpp/index.xml";
   ASSERT_TRUE(fixtures::writeFile(
-      working, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-                "name=\"Rehearsal\" columns=\"18,200\">\n" +
-                track("t1", "First") + "\n" + track("t2", "second") + "\n" + track("t3", "Third") +
-                "\n</playlist>\n")
-                   .toUtf8()));
+      working,
+      ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+       "name=\"Rehearsal\" columns=\"18,200\">\n" +
+       track("t1", "First") + track("t2", "second") + track("t3", "Third") + "</playlist>\n")));
   ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
   QDir().mkpath(library + "/playlist.cvpp/Media");
-  for (const char* id : {"t1", "t2", "t3"}) {
-    ASSERT_EQ(fixtures::makeTone(library + "/playlist.cvpp/Media/" + id + ".wav", 1.0), "");
-  }
+  // One tone, copied: each run of the encoder costs much on a busy machine.
+  const QString media = library + "/playlist.cvpp/Media/";
+  ASSERT_EQ(fixtures::makeTone(media + "t1.wav", 1.0), "");
+  for (const char* id : {"t2", "t3"})
+    ASSERT_TRUE(QFile::copy(media + "t1.wav", media + id + ".wav"));
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
   modPrefs::closePrefsDB();
@@ -157,7 +162,7 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   const QString working =
-      writeLibrary(data, {track("t1", "First"), track("t2", "second"), track("t3", "Third")});
+      writeLibrary(data, track("t1", "First") + track("t2", "second") + track("t3", "Third"));
   desktop::Program program(data);
   const desktop::ProgramWindow w = startProgram(program, 3);
   ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
@@ -214,9 +219,11 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksAnswersEachKeyInT
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   // "s" matches every track; "so" only the songs, every second one.
-  QStringList tracks;
+  QByteArray tracks;
+  tracks.reserve(50000 * 700);
   for (int i = 0; i < 50000; ++i) {
-    tracks << track(QString("t%1").arg(i), (i % 2 ? QString("Sax %1") : QString("Song %1")).arg(i));
+    const QByteArray n = QByteArray::number(i);
+    tracks += track("t" + n, (i % 2 ? "Sax " : "Song ") + n);
   }
   writeLibrary(data, tracks);
   desktop::Program program(data);

@@ -6,7 +6,6 @@
 
 #include <QFile>
 
-#include "WaitFor.h"
 #include "mainwindow/mainWindowLayout.h"
 
 #include <QAbstractItemView>
@@ -14,7 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -54,7 +55,26 @@ bool setKeyboardLayout(const QString& layout) {
 bool available() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-  return waitFor(done, timeoutMs);
+  const QDeadlineTimer deadline(timeoutMs);
+  // Wakes the loop below when nothing else does (a state outside this process).
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.start(2);
+  QElapsedTimer looked;
+  for (;;) {
+    looked.start();
+    if (done()) return true;
+    if (deadline.hasExpired()) return false;
+    // Between two looks the loop sleeps until events come, twice as long as the look
+    // took (at least 2 ms): a costly look (a screenshot, an xdotool run, a search of
+    // a long log) takes at most a third of the time, and the program waited for,
+    // which shares the processors with this one, keeps the rest.
+    const qint64 pauseNs = std::max<qint64>(2000000, 2 * looked.nsecsElapsed());
+    QElapsedTimer paused;
+    paused.start();
+    while (paused.nsecsElapsed() < pauseNs && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
 }
 
 bool waitForExposed(const QWidget* w, int timeoutMs) {

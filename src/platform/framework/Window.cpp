@@ -54,6 +54,22 @@ std::map<const Window*, ModalReturn>& sheetReturns() {
 
 // A sheet closed or hidden: the keyboard goes back (ModalReturn).
 void giveBackAfterSheet(const Window* sheet) { sheetReturns().erase(sheet); }
+
+// A window hidden and shown again before Qt has seen the focus leave it: hiding it
+// made no widget the active window, while Qt's own record of the focus window still
+// names it, and the focus that the window system gives it again then changes
+// nothing there, so it never became active (inactive colours, no focused control,
+// no Event_Activate). The widgets are told it is active again; when the focus does
+// not come back, Qt's loss of the focus makes it inactive as for any window.
+void takeBackActiveState(QWidget* w) {
+  if (QGuiApplication::focusWindow() == nullptr ||
+      QGuiApplication::focusWindow() != w->windowHandle() || QApplication::activeWindow() == w)
+    return;
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(w);
+  QT_WARNING_POP
+}
 }  // namespace
 
 // The top-level widget: forwards Qt's window events to the owner.
@@ -374,6 +390,7 @@ void Window::Show() {
   if (!mWidget->isVisible() && mWidget->testAttribute(Qt::WA_Moved))
     keepFrameOnScreen(mWidget.get());
   mWidget->show();
+  takeBackActiveState(mWidget.get());
   mWidget->raise();
   mWidget->activateWindow();
 }
