@@ -1,6 +1,7 @@
 #include "audio/core/WaveformPictures.h"
 
 #include "platform/framework/Graphics.h"
+#include "platform/framework/Memory.h"
 #include "platform/media/PictureGlobalsMBS.h"
 #include "platform/media/WorkerThreads.h"
 
@@ -13,8 +14,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -79,6 +83,69 @@ QImage packTwoColours(const QImage& source) {
   return packed;
 }
 
+// Raw deflate streams (no zlib header of their own) at zlib's fastest level, made for a
+// picture file and kept for the next: each holds a quarter of a megabyte that, made afresh,
+// costs a page fault per page it writes. The streams are kept until the program is idle
+// (fw::ReleaseWhenIdle); never more than there are parts of a picture.
+constexpr size_t kKeptDeflaters = 8;
+std::mutex keptDeflatersMutex;
+// Never destroyed: a picture may be written at exit, after the statics.
+std::vector<z_stream*>& keptDeflaters() {
+  static auto* kept = new std::vector<z_stream*>;
+  return *kept;
+}
+
+void endDeflater(z_stream* z) {
+  deflateEnd(z);
+  delete z;
+}
+
+void dropKeptDeflaters() {
+  std::vector<z_stream*> gone;
+  {
+    const std::lock_guard<std::mutex> lock(keptDeflatersMutex);
+    gone.swap(keptDeflaters());
+  }
+  for (z_stream* z : gone) endDeflater(z);
+}
+
+// Gives a stream back to be kept (reset for its next use), or ends it.
+struct KeptDeflater {
+  void operator()(z_stream* z) const {
+    if (deflateReset(z) == Z_OK) {
+      const std::lock_guard<std::mutex> lock(keptDeflatersMutex);
+      if (keptDeflaters().size() < kKeptDeflaters) {
+        keptDeflaters().push_back(z);
+        return;
+      }
+    }
+    endDeflater(z);
+  }
+};
+
+// A stream ready for a new deflate: a kept one, or a new one. Null when zlib fails.
+std::unique_ptr<z_stream, KeptDeflater> takeDeflater() {
+  static const bool registered = [] {
+    fw::ReleaseWhenIdle(&dropKeptDeflaters);
+    return true;
+  }();
+  (void)registered;
+  {
+    const std::lock_guard<std::mutex> lock(keptDeflatersMutex);
+    if (!keptDeflaters().empty()) {
+      z_stream* z = keptDeflaters().back();
+      keptDeflaters().pop_back();
+      return std::unique_ptr<z_stream, KeptDeflater>(z);
+    }
+  }
+  auto* z = new z_stream{};
+  if (deflateInit2(z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    delete z;
+    return nullptr;
+  }
+  return std::unique_ptr<z_stream, KeptDeflater>(z);
+}
+
 // A 1-bit picture (QImage::Format_Mono: the leftmost pixel in a byte's highest bit, as in
 // PNG) with an opaque colour table of two, as a PNG file: colour type 3 (a palette of the
 // two colours), one bit per pixel, each row unfiltered. The rows are compressed in parts
@@ -111,30 +178,42 @@ QByteArray twoColourPng(const QImage& picture) {
     Part& out = done[static_cast<size_t>(part)];
     const int first = firstRow(part);
     const int end = firstRow(part + 1);
-    QByteArray rows(static_cast<qsizetype>(raw * static_cast<size_t>(end - first)),
-                    Qt::Uninitialized);
-    auto* at = reinterpret_cast<uchar*>(rows.data());
-    for (int y = first; y < end; ++y, at += raw) {
-      at[0] = 0;  // no filter
-      std::memcpy(at + 1, picture.constScanLine(y), rowBytes);
-    }
-    out.adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()),
-                        static_cast<uInt>(rows.size()));
-    z_stream z{};
-    // Raw deflate (no zlib header of its own): the file's one header goes before part 0.
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    out.deflated.resize(
-        static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(rows.size())) + 64));
-    z.next_in = reinterpret_cast<Bytef*>(rows.data());
-    z.avail_in = static_cast<uInt>(rows.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.deflated.data());
-    z.avail_out = static_cast<uInt>(out.deflated.size());
-    // The last part ends the stream; the others end on a byte boundary, nothing pending.
-    const int rc = deflate(&z, part + 1 == parts ? Z_FINISH : Z_FULL_FLUSH);
-    const bool complete = part + 1 == parts ? rc == Z_STREAM_END : rc == Z_OK && z.avail_out > 0;
-    out.deflated.resize(static_cast<qsizetype>(z.total_out));
-    deflateEnd(&z);
-    out.ok = complete && z.avail_in == 0;
+    const auto bytes = static_cast<uLong>(raw * static_cast<size_t>(end - first));
+    const std::unique_ptr<z_stream, KeptDeflater> z = takeDeflater();
+    if (!z) return;
+    out.deflated.resize(static_cast<qsizetype>(deflateBound(z.get(), bytes) + 64));
+    z->next_out = reinterpret_cast<Bytef*>(out.deflated.data());
+    z->avail_out = static_cast<uInt>(out.deflated.size());
+    // The rows go in a few at a time through a buffer on the stack, each after its filter
+    // byte (0, none), without a copy of the whole part.
+    std::array<uchar, 16384> staged;
+    const size_t rowsStaged = std::max<size_t>(staged.size() / raw, 1);
+    std::vector<uchar> wide(rowsStaged * raw > staged.size() ? raw : 0);
+    uchar* const stage = wide.empty() ? staged.data() : wide.data();
+    uLong adler = adler32(0, nullptr, 0);
+    int rc = Z_OK;
+    int y = first;
+    do {
+      const int last = std::min(end, y + static_cast<int>(rowsStaged));
+      uchar* at = stage;
+      for (; y < last; ++y, at += raw) {
+        at[0] = 0;
+        std::memcpy(at + 1, picture.constScanLine(y), rowBytes);
+      }
+      const auto length = static_cast<uInt>(at - stage);
+      adler = adler32(adler, stage, length);
+      z->next_in = stage;
+      z->avail_in = length;
+      // The last part ends the stream; the others end on a byte boundary, nothing pending.
+      const int flush = y < end ? Z_NO_FLUSH : part + 1 == parts ? Z_FINISH : Z_FULL_FLUSH;
+      rc = deflate(z.get(), flush);
+      if (rc == Z_OK && z->avail_in != 0) rc = Z_BUF_ERROR;  // no room left for the output
+      if (rc == Z_STREAM_END && y < end) rc = Z_STREAM_ERROR;
+    } while (y < end && rc == Z_OK);
+    out.adler = adler;
+    const bool complete = part + 1 == parts ? rc == Z_STREAM_END : rc == Z_OK && z->avail_out > 0;
+    out.deflated.resize(static_cast<qsizetype>(z->total_out));
+    out.ok = complete && z->avail_in == 0;
   });
   job.join();
   size_t deflatedBytes = 0;

@@ -1,5 +1,6 @@
 #include "platform/media/PictureGlobalsMBS.h"
 
+#include "platform/framework/Memory.h"
 #include "platform/framework/RuntimeException.h"
 #include "platform/media/WorkerThreads.h"
 
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,32 +48,109 @@ void runSplit(int items, int workers, Fn fn) {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 
-void freeBuffer(void* buffer) { std::free(buffer); }
+// The memory of a picture of ours.
+struct Room {
+  void* data = nullptr;
+  size_t bytes = 0;
+};
 
-// An opaque picture over memory of our own: aligned to and advised for huge
-// pages when it is large. Contents are undefined.
-QImage newUninitialised(int width, int height) {
+// The memory of pictures let go, kept for the next pictures: a track's waveform pictures go
+// when the next track loads, and that load draws pictures of the same sizes straight away.
+// Fresh memory costs a page fault for every page first written (on a virtual machine more
+// than drawing the picture), memory kept costs none. Only a few rooms, none larger than a
+// waveform picture, are kept; they go with the memory the program gives back once idle
+// (fw::ReleaseWhenIdle).
+constexpr size_t kKeptRooms = 4;
+constexpr size_t kLargestKeptRoom = size_t{4} << 20;
+// Never destroyed: a picture may go at exit, after the statics.
+std::mutex keptRoomsMutex;
+std::vector<Room>& keptRooms() {
+  static auto* rooms = new std::vector<Room>;
+  return *rooms;
+}
+
+void dropKeptRooms() {
+  std::vector<Room> gone;
+  {
+    const std::lock_guard<std::mutex> lock(keptRoomsMutex);
+    gone.swap(keptRooms());
+  }
+  for (const Room& room : gone) std::free(room.data);
+}
+
+// A kept room of `bytes` or a little more (no more than a quarter), or none.
+Room takeKeptRoom(size_t bytes) {
+  const std::lock_guard<std::mutex> lock(keptRoomsMutex);
+  std::vector<Room>& rooms = keptRooms();
+  for (auto room = rooms.begin(); room != rooms.end(); ++room) {
+    if (room->bytes >= bytes && room->bytes - bytes <= bytes / 4) {
+      const Room taken = *room;
+      rooms.erase(room);
+      return taken;
+    }
+  }
+  return {};
+}
+
+// The cleanup of a picture over a room: the room is kept (see above) in place of the one
+// kept longest, or freed.
+void releaseRoom(void* info) {
+  const std::unique_ptr<Room> room(static_cast<Room*>(info));
+  void* gone = room->data;
+  if (room->bytes <= kLargestKeptRoom) {
+    const std::lock_guard<std::mutex> lock(keptRoomsMutex);
+    std::vector<Room>& rooms = keptRooms();
+    gone = nullptr;
+    if (rooms.size() == kKeptRooms) {
+      gone = rooms.front().data;
+      rooms.erase(rooms.begin());
+    }
+    rooms.push_back(*room);
+  }
+  std::free(gone);
+}
+
+// A picture of `format` over memory of our own, a kept room where there is one: aligned to
+// and advised for huge pages when it is large. Contents are undefined.
+QImage newPicture(int width, int height, size_t bytesPerLine, QImage::Format format) {
   if (width < 1 || height < 1) {
     throw fw::RuntimeException(QStringLiteral("Picture size must be at least 1 × 1"));
   }
-  const size_t bytesPerLine = static_cast<size_t>(width) * 4;
+  static const bool registered = [] {
+    fw::ReleaseWhenIdle(&dropKeptRooms);
+    return true;
+  }();
+  (void)registered;
   const size_t bytes = bytesPerLine * static_cast<size_t>(height);
-  void* buffer = nullptr;
-  if (bytes >= 2 * kHugePage) {
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    buffer = std::aligned_alloc(kHugePage, rounded);
-    if (buffer) madvise(buffer, rounded, MADV_HUGEPAGE);  // a hint; failure is harmless
-  } else {
-    buffer = std::malloc(bytes);
+  auto room = std::make_unique<Room>(takeKeptRoom(bytes));
+  if (!room->data) {
+    if (bytes >= 2 * kHugePage) {
+      const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+      room->data = std::aligned_alloc(kHugePage, rounded);
+      room->bytes = rounded;
+      if (room->data) madvise(room->data, rounded, MADV_HUGEPAGE);  // a hint; failure is harmless
+    } else {
+      room->data = std::malloc(bytes);
+      room->bytes = bytes;
+    }
   }
-  if (!buffer) throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
-  QImage picture(static_cast<uchar*>(buffer), width, height, static_cast<qsizetype>(bytesPerLine),
-                 QImage::Format_ARGB32_Premultiplied, freeBuffer, buffer);
-  if (picture.isNull()) {
-    std::free(buffer);
+  if (!room->data) {
     throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
   }
+  QImage picture(static_cast<uchar*>(room->data), width, height,
+                 static_cast<qsizetype>(bytesPerLine), format, releaseRoom, room.get());
+  if (picture.isNull()) {
+    std::free(room->data);
+    throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
+  }
+  room.release();  // the picture's now
   return picture;
+}
+
+// An opaque picture (see newPicture). Contents are undefined.
+QImage newUninitialised(int width, int height) {
+  return newPicture(width, height, static_cast<size_t>(std::max(width, 0)) * 4,
+                    QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -337,10 +417,9 @@ QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height
   std::vector<int> top;
   std::vector<int> bottom;
   columnRows(peaks, width, height, autoScale, top, bottom);
-  QImage picture(width, height, QImage::Format_Mono);
-  if (picture.isNull()) {
-    throw fw::RuntimeException(QStringLiteral("Out of memory for the picture"), 103);
-  }
+  // Rows of whole 32-bit words, as QImage makes them; every byte is written below.
+  QImage picture =
+      newPicture(width, height, (static_cast<size_t>(width) + 31) / 32 * 4, QImage::Format_Mono);
   picture.setColorTable({0xFF000000u | backColor, 0xFF000000u | foreColor});
   // Each byte holds eight columns. A group of eight whose spans all cover a row is
   // one full byte there, and one none of whose spans reach it an empty byte: only

@@ -1,3 +1,4 @@
+#include "platform/framework/Memory.h"
 #include "platform/framework/RuntimeException.h"
 #include "platform/media/PictureGlobalsMBS.h"
 
@@ -208,6 +209,49 @@ TEST(RenderSamples, PeaksOfAStretchAreThoseOfAScan) {
     for (const auto* peaks : {&made, &given, &givenFrames}) {
       const auto got = peaks->span(a, b);
       ASSERT_EQ(std::make_pair(got.low, got.high), want) << a << ".." << b;
+    }
+  }
+}
+
+// A picture is drawn in the memory of one of the same size let go before it: the quiet
+// picture drawn after a loud one shows nothing of it, in full colour and in two colours, at
+// a width that ends inside a byte and at the waveforms' sizes.
+TEST(RenderSamples, PictureInTheMemoryOfTheLastShowsNothingOfIt) {
+  std::vector<float> loud(40000);
+  for (size_t i = 0; i < loud.size(); ++i) loud[i] = i % 2 ? 1.0f : -1.0f;
+  const std::vector<float> quiet(40000, 0.0f);
+  const std::pair<QSize, bool> cases[] = {
+      {{1001, 140}, false}, {{3000, 31}, false}, {{1001, 140}, true}, {{10000, 1400}, true}};
+  for (const auto& [z, twoColour] : cases) {
+    {
+      SCOPED_TRACE(std::to_string(z.width()) + "x" + std::to_string(z.height()) +
+                   (twoColour ? " two colours" : " full colour"));
+      const auto draw = [&](const std::vector<float>& s) {
+        return twoColour ? media::PictureGlobalsMBS::RenderSamplesTwoColourMBS(
+                               s.data(), static_cast<qint64>(s.size()), z.width(), z.height(),
+                               kBack, kFore, -32, false)
+                         : render(s, z.width(), z.height(), false);
+      };
+      fw::ReleaseFreeMemory();  // no memory kept from the pictures before
+      const uchar* loudBits = nullptr;
+      {
+        const QImage picture = draw(loud);
+        loudBits = picture.constBits();
+        ASSERT_EQ(span(picture.convertToFormat(QImage::Format_RGB32), 0),
+                  std::make_pair(0, z.height() - 1));
+      }
+      const QImage picture = draw(quiet);
+      EXPECT_EQ(picture.constBits(), loudBits);  // the same memory, drawn over
+      // Silence: the centre row alone, in every column.
+      const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+      int wrong = 0;
+      for (int y = 0; y < z.height(); ++y) {
+        for (int x = 0; x < z.width(); ++x) {
+          const bool fore = (pixels.pixel(x, y) & 0xFFFFFF) == kFore;
+          wrong += fore != (y == z.height() / 2);
+        }
+      }
+      EXPECT_EQ(wrong, 0);
     }
   }
 }
