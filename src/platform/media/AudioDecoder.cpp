@@ -323,6 +323,10 @@ bool openFile(const QByteArray& local, OpenedFile& file, QString& error) {
     error = QStringLiteral("The file is not in a format that can be read.");
     return false;
   }
+  // The decode reads the file once from its start to its end and never seeks: an index of
+  // every packet for seeking (hundreds of kilobytes, grown as the packets are read and given
+  // back at the close) would only cost. A few entries are kept.
+  file.format->max_index_size = 1024;
   if (avformat_find_stream_info(file.format.get(), nullptr) < 0) {
     error = QStringLiteral("The file's streams cannot be read.");
     return false;

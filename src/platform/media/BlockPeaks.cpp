@@ -84,7 +84,7 @@ BlockPeakBuilder::BlockPeakBuilder(int64_t values) : mblocks(takeKeptRoom()) {
   const auto blocks = static_cast<size_t>(std::max<int64_t>(values, 0) / kPeakBlock);
   if (mblocks.capacity() < blocks) mblocks = {};
   mblocks.clear();
-  mblocks.resize(blocks);
+  mblocks.resize(blocks);  // not written (see BlockPeak): the runs write every block
 }
 
 void BlockPeakBuilder::add(const float* samples, int64_t first, int64_t from, int64_t to) {

@@ -8,6 +8,10 @@ namespace media {
 // The smallest and largest value of a stretch of samples, NaNs passed over: +inf and -inf
 // for a stretch without a number.
 struct BlockPeak {
+  // Left unset: a builder's megabytes of blocks are each written once, by the decode, and
+  // zeroing them first would write them twice.
+  BlockPeak() noexcept {}  // not "= default", which would have them zeroed
+  constexpr BlockPeak(float lowest, float highest) noexcept : low(lowest), high(highest) {}
   float low;
   float high;
 };
