@@ -39,7 +39,15 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   merror.clear();
   mfile = path;
   keepPeakRoom(std::move(mdecoded.peaks));
-  if (!decodeAudioFile(path, mdecoded, merror, 0, alongside)) {
+  // Beside the decode, the stretchers the engine made below takes, where the last engine to
+  // go did not leave them all.
+  const auto beside = [&alongside] {
+    if (alongside) {
+      alongside();
+    }
+    PlayerEngine::primeSpareStretchers();
+  };
+  if (!decodeAudioFile(path, mdecoded, merror, 0, beside)) {
     return false;
   }
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());

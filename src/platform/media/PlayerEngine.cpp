@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <optional>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -46,6 +48,8 @@ class DenormalGuard {
 // that make them on several threads.
 class StretcherPool {
  public:
+  // An engine's stretchers hold.
+  static constexpr size_t kKept = 3;
   struct Key {
     int sampleRate = 0, outputRate = 0, maxSlice = 0;
     bool operator==(const Key&) const = default;
@@ -76,9 +80,22 @@ class StretcherPool {
       mspare.clear();
       mkey = key;
     }
-    if (mspare.size() < 3) {
+    if (mspare.size() < kKept) {
       mspare.push_back(std::move(stretcher));
     }
+  }
+  // The key of the stretchers last given while fewer than an engine holds are kept for it;
+  // none before any was given.
+  std::optional<Key> wanting() {
+    std::lock_guard lock(mmutex);
+    if (mkey == Key{} || mspare.size() >= kKept) {
+      return std::nullopt;
+    }
+    return mkey;
+  }
+  size_t size() {
+    std::lock_guard lock(mmutex);
+    return mspare.size();
   }
 
  private:
@@ -125,8 +142,25 @@ PlayerEngine::~PlayerEngine() {
 // A stretcher from the pool, or a new one. Owner thread.
 PlayerEngine::Stretcher PlayerEngine::spareStretcher() {
   Stretcher stretcher = StretcherPool::instance().take({msampleRate, moutputRate, mmaxSlice});
-  return stretcher ? std::move(stretcher) : makeStretcher();
+  return stretcher ? std::move(stretcher) : makeStretcher(msampleRate, moutputRate, mmaxSlice);
 }
+
+void PlayerEngine::primeSpareStretchers() {
+  StretcherPool& pool = StretcherPool::instance();
+  try {
+    for (size_t made = 0; made < StretcherPool::kKept; ++made) {
+      const std::optional<StretcherPool::Key> key = pool.wanting();
+      if (!key) {
+        return;
+      }
+      pool.give(*key, makeStretcher(key->sampleRate, key->outputRate, key->maxSlice));
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the engine makes what it lacks when it needs it.
+  }
+}
+
+size_t PlayerEngine::spareStretchersKept() { return StretcherPool::instance().size(); }
 
 // A stretcher at unison and normal tempo whose buffers have already reached their largest
 // size, so that they never grow on the render thread; re-tuning it later (setTempo,
@@ -137,16 +171,16 @@ PlayerEngine::Stretcher PlayerEngine::spareStretcher() {
 // render feeds. That sizes every stage for twice the most one of render's feeds can make it
 // pass on (the time-stretch stage works in whole windows, so one feed can release several
 // at once), whatever the slices.
-PlayerEngine::Stretcher PlayerEngine::makeStretcher() {
+PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRate, int maxSlice) {
   auto stretcher = std::make_unique<soundtouch::SoundTouch>();
-  stretcher->setSampleRate(static_cast<unsigned>(msampleRate));
+  stretcher->setSampleRate(static_cast<unsigned>(sampleRate));
   stretcher->setChannels(2);
   // Resampling to the output rate; it stays through every later re-tuning.
-  stretcher->setRate(mrateRatio);
+  stretcher->setRate(static_cast<double>(sampleRate) / outputRate);
   constexpr int feed = 2 * kFeedFrames;
   const std::vector<float> in(static_cast<size_t>(feed) * 2, 0.0f);
-  std::vector<float> out(static_cast<size_t>(mmaxSlice) * 2);
-  const auto slice = static_cast<unsigned>(mmaxSlice);
+  std::vector<float> out(static_cast<size_t>(maxSlice) * 2);
+  const auto slice = static_cast<unsigned>(maxSlice);
   for (double semitones : {-kMaxPitchCents / 100.0, kMaxPitchCents / 100.0}) {
     stretcher->setPitchSemiTones(semitones);
     for (double tempo : {kMaxTimeRate, kMinTimeRate}) {

@@ -68,6 +68,14 @@ class PlayerEngine {
   int outputRate() const { return moutputRate; }
   int maxFramesPerSlice() const { return mmaxSlice; }
 
+  // Makes stretchers for the next engine, as many as an engine holds, for the rates and
+  // slice size of the engine that went last (none before one has gone): an engine made
+  // with the same ones then takes them instead of priming one on its owner's thread (tens
+  // of milliseconds each). Any thread, beside the making of engines; blocking.
+  static void primeSpareStretchers();
+  // The stretchers kept for the next engine, for tests.
+  static size_t spareStretchersKept();
+
   // --- render thread ---
   // Fills `frames` interleaved stereo frames (any count; worked in slices).
   void render(float* out, int frames);
@@ -86,7 +94,7 @@ class PlayerEngine {
   };
 
   void publish();
-  Stretcher makeStretcher();
+  static Stretcher makeStretcher(int sampleRate, int outputRate, int maxSlice);
   Stretcher spareStretcher();
   void renderSlice(float* out, int frames);
   void applyParams(const Params& p);

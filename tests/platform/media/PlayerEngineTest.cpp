@@ -241,3 +241,29 @@ TEST(PlayerEngineTest, PitchChangeWhilePausedOrWithASeekKeepsThePlace) {
 }
 
 }  // namespace
+
+// Stretchers made beside a load for the rates of the engine that went last serve the next
+// engine of those rates, all three, so that it makes none itself; an engine of other rates
+// has them made for its own once it has gone.
+TEST(PlayerEngineTest, PrimedStretchersServeTheNextEngineOfTheSameRates) {
+  for (const int maxSlice : {kEngineSlice, 4096}) {
+    SCOPED_TRACE(maxSlice);
+    { Engine gone(maxSlice); }
+    media::PlayerEngine::primeSpareStretchers();
+    EXPECT_EQ(media::PlayerEngine::spareStretchersKept(), 3u);
+    Engine e(maxSlice);
+    EXPECT_EQ(media::PlayerEngine::spareStretchersKept(), 0u);
+    // Priming again while the engine holds them makes three more for the next one.
+    media::PlayerEngine::primeSpareStretchers();
+    EXPECT_EQ(media::PlayerEngine::spareStretchersKept(), 3u);
+    // The taken ones play: a pitch change lands in tune, allocating nothing in render.
+    std::vector<float> out;
+    gallocations = 0;
+    e.engine.setPlaying(true);
+    e.engine.setPitchCents(700);
+    render(e.engine, 0.5, out);
+    EXPECT_EQ(gallocations.load(), 0);
+    EXPECT_NEAR(measure::frequency(out, 0, 0.2, 0.5), 440.0 * centsToRatio(700),
+                440.0 * centsToRatio(700) * 0.01);
+  }
+}
