@@ -216,6 +216,7 @@ QByteArray twoColourPng(const QImage& picture) {
     out.ok = complete && z->avail_in == 0;
   });
   job.join();
+  fw::ReleaseFreeMemoryWhenIdle();  // the streams kept go once the program is idle
   size_t deflatedBytes = 0;
   for (const Part& part : done) {
     if (!part.ok) return {};

@@ -4,6 +4,8 @@
 #include "platform/framework/RuntimeException.h"
 #include "platform/media/WorkerThreads.h"
 
+#include <QCoreApplication>
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -96,11 +98,14 @@ Room takeKeptRoom(size_t bytes) {
 // kept longest, or freed.
 void releaseRoom(void* info) {
   const std::unique_ptr<Room> room(static_cast<Room*>(info));
-  void* gone = room->data;
-  if (room->bytes <= kLargestKeptRoom) {
+  if (room->bytes > kLargestKeptRoom) {
+    std::free(room->data);
+    return;
+  }
+  void* gone = nullptr;
+  {
     const std::lock_guard<std::mutex> lock(keptRoomsMutex);
     std::vector<Room>& rooms = keptRooms();
-    gone = nullptr;
     if (rooms.size() == kKeptRooms) {
       gone = rooms.front().data;
       rooms.erase(rooms.begin());
@@ -108,6 +113,9 @@ void releaseRoom(void* info) {
     rooms.push_back(*room);
   }
   std::free(gone);
+  // The room goes once the program is idle; not at exit, where a picture may go after the
+  // application and the statics.
+  if (QCoreApplication::instance()) fw::ReleaseFreeMemoryWhenIdle();
 }
 
 // A picture of `format` over memory of our own, a kept room where there is one: aligned to
