@@ -1192,14 +1192,13 @@ uint32_t Dictionary::storeText(QByteArrayView text) {
   return QByteArrayView(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
 }
 
-QVariant& Dictionary::valueOf(Entry& e) const {
+const QVariant& Dictionary::valueOf(Entry& e) const {
+  if (e.at == kEmptyText && !(e.suffix & kMade)) {
+    return kEmptyTextValue;  // shared, nothing made
+  }
   if (!(e.suffix & kMade)) {
-    if (e.at == kEmptyText) {
-      mValues.push_back(kEmptyTextValue);
-    } else {
-      const QByteArrayView text = textAt(e.at);
-      mValues.emplace_back(text.isEmpty() ? QString() : QString::fromUtf8(text));
-    }
+    const QByteArrayView text = textAt(e.at);
+    mValues.emplace_back(text.isEmpty() ? QString() : QString::fromUtf8(text));
     ++mDeadTexts;
     e.at = static_cast<uint32_t>(mValues.size() - 1);
     e.suffix |= kMade;
@@ -1504,7 +1503,8 @@ uint64_t Dictionary::groupStamp() const {
 }
 
 void Dictionary::peekFields(const QStringView* stems, int count, const QStringView* suffixes,
-                            int fields, Stored* out, StemPlaces* places) const {
+                            int fields, Stored* out, StemPlaces* places, int stride) const {
+  const ptrdiff_t step = stride > fields ? stride : fields;
   if (places) {
     if (places->stamp != groupStamp()) {
       places->groups.clear();
@@ -1522,7 +1522,7 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
     if (s % kStemBatch == 0) {
       groupsOf(stems + s, std::min(kStemBatch, count - s), groups);
     }
-    Stored* o = out + static_cast<ptrdiff_t>(s) * fields;
+    Stored* o = out + static_cast<ptrdiff_t>(s) * step;
     const QStringView stem = stems[s];
     if (!plain || holdsFullStop(stem)) {  // keys that split elsewhere: one by one
       if (places) {

@@ -155,13 +155,14 @@ class Dictionary {
   // Stems peeked at and then removed are found once: peekFields given `places` appends
   // where each stem was found, and removeFields given them (for the same stems, in the
   // same order) finds none again, provided no stem has come or gone in between (else it
-  // finds them as usual).
+  // finds them as usual). peekFields given a `stride` puts a stem's items that far apart
+  // (item s * stride + f), leaving room between stems for items of the caller's own.
   struct StemPlaces {
     std::vector<uint32_t> groups;
     uint64_t stamp = 0;
   };
   void peekFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
-                  Stored* out, StemPlaces* places = nullptr) const;
+                  Stored* out, StemPlaces* places = nullptr, int stride = 0) const;
   void setStoredFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
                        const Stored* values);
   int removeFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
@@ -309,8 +310,9 @@ class Dictionary {
   void dropEntry(uint32_t entry);
   // dropEntry's marking, for an entry already counted as removed (mUnmarked).
   void markDead(uint32_t entry) const;
-  // e's value, made from its text first when it has not been yet.
-  QVariant& valueOf(Entry& e) const;
+  // e's value, made from its text first when it has not been yet (an empty text's is
+  // shared by all).
+  const QVariant& valueOf(Entry& e) const;
   Stored storedOf(const Entry& e) const;
   QByteArrayView textAt(uint32_t at) const;
   static size_t textBytes(QByteArrayView text);  // as kept: its length first

@@ -892,6 +892,46 @@ TEST(Dictionary, RemovingThroughThePlacesAPeekFoundMatchesFindingTheStemsAgain) 
   }
 }
 
+// Read with a stride, a stem's items land that far apart and what lies between is left
+// as the caller put it; the items are those read without one.
+TEST(Dictionary, PeekingWithAStrideLeavesTheRoomBetweenStemsAlone) {
+  const QStringList fieldNames = {"", ".path", ".missing", ".empty"};
+  std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
+  const int fields = static_cast<int>(fv.size());
+  fw::Dictionary d;
+  QStringList stems;
+  for (int t = 0; t < 40; ++t) {
+    stems << QStringLiteral("t%1").arg(t);
+    d.setValue(stems.back(), stems.back());
+    d.setValue(stems.back() + ".path", QStringLiteral("%1.mp3").arg(t));
+    d.setValue(stems.back() + ".empty", QString(""));
+  }
+  stems << "absent"
+        << "a.b";
+  std::vector<QStringView> sv(stems.begin(), stems.end());
+  const int count = static_cast<int>(sv.size());
+  std::vector<fw::Dictionary::Stored> plain(static_cast<size_t>(count * fields));
+  d.peekFields(sv.data(), count, fv.data(), fields, plain.data());
+  const int stride = fields + 2;
+  const fw::Dictionary::Stored gap{true, nullptr, QByteArrayView("gap")};
+  std::vector<fw::Dictionary::Stored> strided(static_cast<size_t>(count * stride + 1), gap);
+  d.peekFields(sv.data(), count, fv.data(), fields, strided.data() + 1, nullptr, stride);
+  for (int s = 0; s < count; ++s) {
+    for (int i = 0; i < stride; ++i) {
+      const fw::Dictionary::Stored& got = strided[static_cast<size_t>(s * stride + i + 1)];
+      if (i >= fields) {
+        EXPECT_EQ(got.text, QByteArrayView("gap")) << s << " " << i;
+        continue;
+      }
+      const fw::Dictionary::Stored& want = plain[static_cast<size_t>(s * fields + i)];
+      ASSERT_EQ(got.found, want.found) << s << " " << i;
+      EXPECT_EQ(got.toString(), want.toString()) << s << " " << i;
+      EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << s << " " << i;
+    }
+  }
+  EXPECT_EQ(strided[0].text, QByteArrayView("gap"));
+}
+
 // Random rounds of track-shaped batches against a plain ordered model: fresh and
 // existing stems set by stem, stems peeked at and removed through the places found (or
 // found again after a stem came in between), single keys set and removed, with the
