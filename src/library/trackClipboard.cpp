@@ -156,14 +156,14 @@ class FreshKeys {
 };
 
 // About what the dictionary keeps of texts for `count` tracks `stems` with their fields
-// `values` (kPerTrack a track) and a package folder each: a little more than the texts'
-// bytes (the stems in UTF-16) with their lengths.
+// `values` (kPerTrack a track, `stride` apart) and a package folder each: a little more
+// than the texts' bytes (the stems in UTF-16) with their lengths.
 size_t textBytesOf(const QStringView* stems, int count, const trackStore::Stored* values,
-                   const QByteArray& folder) {
+                   int stride, const QByteArray& folder) {
   size_t bytes = 0;
   for (int t = 0; t < count; ++t) {
     bytes += static_cast<size_t>(stems[t].size()) * 2 + 2 + static_cast<size_t>(folder.size()) + 2;
-    const trackStore::Stored* v = values + static_cast<ptrdiff_t>(t) * TrackFields::kPerTrack;
+    const trackStore::Stored* v = values + static_cast<ptrdiff_t>(t) * stride;
     for (int f = 0; f < TrackFields::kPerTrack; ++f) {
       qsizetype size = v[f].text.size();
       if (v[f].value) {
@@ -193,10 +193,10 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
   suffixes[0] = folderSuffix;
   std::copy_n(fields.data(), kPerTrack, suffixes.begin() + 1);
   // In runs of tracks, between which cooperative threads may run: each run's values are
-  // read as kept (a text not read yet goes into the record as text) and recorded while
-  // they are at hand. A track that cannot be recorded ends the record.
+  // read as kept (a text not read yet goes into the record as text), each track's after
+  // the room for its package folder, and recorded while they are at hand. A track that
+  // cannot be recorded ends the record.
   constexpr int kRun = 32;
-  std::vector<trackStore::Stored> got(static_cast<size_t>(kRun) * kPerTrack);
   std::vector<trackStore::Stored> v(static_cast<size_t>(kRun) * (kPerTrack + 1));
   std::array<QStringView, kRun> run;
   FreshKeys fresh;
@@ -209,28 +209,26 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
       !packageFolder.isEmpty() && QString::fromUtf8(folderText) == packageFolder;
   for (int start = 0; start < tracks; start += kRun) {
     const int n = std::min(kRun, tracks - start);
-    trackStore::peekFields(dic, idViews.data() + start, n, fields.data(), kPerTrack, got.data(),
-                           places);
+    trackStore::peekFields(dic, idViews.data() + start, n, fields.data(), kPerTrack, v.data() + 1,
+                           places, kPerTrack + 1);
     if (start == 0) {
       // Room for every entry, every track's stem and, judged by the first run's, their
       // texts: nothing grows (nor is hashed again) on the way.
       clip->reserve(tracks * (kPerTrack + 1), tracks,
-                    textBytesOf(idViews.data(), n, got.data(), folderText) /
+                    textBytesOf(idViews.data(), n, v.data() + 1, kPerTrack + 1, folderText) /
                         static_cast<size_t>(n) * static_cast<size_t>(tracks));
     }
     for (int t = 0; t < n; ++t) {
-      const trackStore::Stored* from = got.data() + static_cast<ptrdiff_t>(t) * kPerTrack;
+      trackStore::Stored* to = v.data() + static_cast<ptrdiff_t>(t) * (kPerTrack + 1);
       for (int f = 0; f < kPerTrack; ++f) {
-        if (!from[f].found) {
+        if (!to[f + 1].found) {
           throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
                                          fields.key(idViews[static_cast<size_t>(start + t)], f));
         }
       }
-      trackStore::Stored* to = v.data() + static_cast<ptrdiff_t>(t) * (kPerTrack + 1);
       to[0].found = true;
       to[0].value = folderAsText ? nullptr : &folder;
       to[0].text = folderAsText ? QByteArrayView(folderText) : QByteArrayView();
-      std::copy_n(from, kPerTrack, to + 1);
       char16_t* const key = freshText.data() + static_cast<ptrdiff_t>(t) * FreshKeys::kLongest;
       run[static_cast<size_t>(t)] = QStringView(key, fresh.next(key, pace));
     }

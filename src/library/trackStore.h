@@ -33,11 +33,12 @@ inline void peekKeys(const fw::Dictionary& dic, const QStringView* keys, int cou
 }
 
 // The fields `suffixes[0 … fields)` of the tracks `ids[0 … count)`: item t * fields + f of
-// `out` is track t's field f. Given `places`, notes where each track was found.
+// `out` is track t's field f (t * stride + f given a larger stride). Given `places`, notes
+// where each track was found.
 inline void peekFields(const fw::Dictionary& dic, const QStringView* ids, int count,
                        const QStringView* suffixes, int fields, Stored* out,
-                       Places* places = nullptr) {
-  dic.peekFields(ids, count, suffixes, fields, out, places);
+                       Places* places = nullptr, int stride = 0) {
+  dic.peekFields(ids, count, suffixes, fields, out, places, stride);
 }
 
 // The same for the tracks whose own entries are at indexes[0 … count) (OwnKey::index).

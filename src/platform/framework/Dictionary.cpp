@@ -37,8 +37,12 @@ namespace {
 // longer text gets a block of its own.
 constexpr size_t kBlockBytes = 4 * 1024;
 constexpr size_t kLargeBlockBytes = size_t{16} << 20;
-constexpr size_t kMaxBlocks = 256;
+// One short of what a position can name: the last block's first position is the mark
+// of an empty text (Dictionary::kEmptyText).
+constexpr size_t kMaxBlocks = 255;
 const char16_t kEmptyKey[1] = {u'\0'};
+// The value of every empty text that is not null, as peekMany and the batches give it.
+const QVariant kEmptyTextValue{QStringLiteral("")};
 
 constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
 
@@ -576,6 +580,7 @@ char* newBlock(size_t size) {
 }  // namespace
 
 char* Dictionary::Blocks::room(size_t bytes, size_t align, uint32_t* at) {
+  static_assert((kMaxBlocks << kOffsetBits) <= kEmptyText, "a block reaches the empty text");
   if (!list.empty()) {
     Block& b = list.back();
     const size_t offset = (b.used + align - 1) & ~(align - 1);
@@ -656,6 +661,7 @@ Dictionary::Dictionary(Dictionary&& other) noexcept
       mDeadTexts(other.mDeadTexts),
       mDeadValues(other.mDeadValues),
       mUnmarked(std::move(other.mUnmarked)),
+      mUnmarkedRuns(std::move(other.mUnmarkedRuns)),
       mDeadMembers(other.mDeadMembers) {
   groupsChanged();
   other.RemoveAll();
@@ -684,6 +690,7 @@ Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
     mDeadTexts = other.mDeadTexts;
     mDeadValues = other.mDeadValues;
     mUnmarked = std::move(other.mUnmarked);
+    mUnmarkedRuns = std::move(other.mUnmarkedRuns);
     mDeadMembers = other.mDeadMembers;
     groupsChanged();
     other.RemoveAll();
@@ -810,7 +817,16 @@ void Dictionary::groupsOf(const QStringView* stems, int n, uint32_t* groups) con
     const uint32_t g = firstGuess(k);
     if (g != kNone && mGroups[g].size != 0) {
       __builtin_prefetch(bytesAt(mGroups[g].stem));
-      __builtin_prefetch(mMembers.data() + mGroups[g].members);
+      // All its members: a track's thirty span two or three cache lines.
+      const uint32_t* const m = mMembers.data() + mGroups[g].members;
+      const uint32_t count = bitsIn(mGroups[g].mask);
+      __builtin_prefetch(m);
+      if (count > 0) {
+        for (uintptr_t line = reinterpret_cast<uintptr_t>(m) / 64 + 1;
+             line <= reinterpret_cast<uintptr_t>(m + count - 1) / 64; ++line) {
+          __builtin_prefetch(reinterpret_cast<const void*>(line * 64));
+        }
+      }
     }
   }
   for (int k = 0; k < n; ++k) {
@@ -821,9 +837,10 @@ void Dictionary::groupsOf(const QStringView* stems, int n, uint32_t* groups) con
     const Group& g = mGroups[groups[k]];
     // A track's entries lie together, and its texts after its stem.
     if (g.mask != 0) {
-      const char* first = reinterpret_cast<const char*>(&mEntries[mMembers[g.members]]);
-      for (int line = 0; line < 6; ++line) {
-        __builtin_prefetch(first + line * 64);
+      const uintptr_t first = reinterpret_cast<uintptr_t>(&mEntries[mMembers[g.members]]) / 64;
+      const uintptr_t last = std::min<uintptr_t>(first + 7, first + bitsIn(g.mask) * 12 / 64 + 1);
+      for (uintptr_t line = first; line <= last; ++line) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line * 64));
       }
     }
     if (g.size != 0) {
@@ -1175,7 +1192,10 @@ uint32_t Dictionary::storeText(QByteArrayView text) {
   return QByteArrayView(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
 }
 
-QVariant& Dictionary::valueOf(Entry& e) const {
+const QVariant& Dictionary::valueOf(Entry& e) const {
+  if (e.at == kEmptyText && !(e.suffix & kMade)) {
+    return kEmptyTextValue;  // shared, nothing made
+  }
   if (!(e.suffix & kMade)) {
     const QByteArrayView text = textAt(e.at);
     mValues.emplace_back(text.isEmpty() ? QString() : QString::fromUtf8(text));
@@ -1192,6 +1212,8 @@ QVariant& Dictionary::valueOf(Entry& e) const {
   out.found = true;
   if (e.suffix & kMade) {
     out.value = &mValues[e.at];
+  } else if (e.at == kEmptyText) {
+    out.value = &kEmptyTextValue;
   } else {
     out.text = textAt(e.at);
   }
@@ -1288,7 +1310,8 @@ uint32_t Dictionary::storeString(const QString& text) {
     return storeText({});
   }
   if (text.isEmpty()) {
-    return kNone;
+    ++mTexts;
+    return kEmptyText;
   }
   // UTF-8 by hand, straight into the blocks: its length first.
   const char16_t* c = reinterpret_cast<const char16_t*>(text.utf16());
@@ -1480,7 +1503,8 @@ uint64_t Dictionary::groupStamp() const {
 }
 
 void Dictionary::peekFields(const QStringView* stems, int count, const QStringView* suffixes,
-                            int fields, Stored* out, StemPlaces* places) const {
+                            int fields, Stored* out, StemPlaces* places, int stride) const {
+  const ptrdiff_t step = stride > fields ? stride : fields;
   if (places) {
     if (places->stamp != groupStamp()) {
       places->groups.clear();
@@ -1498,7 +1522,7 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
     if (s % kStemBatch == 0) {
       groupsOf(stems + s, std::min(kStemBatch, count - s), groups);
     }
-    Stored* o = out + static_cast<ptrdiff_t>(s) * fields;
+    Stored* o = out + static_cast<ptrdiff_t>(s) * step;
     const QStringView stem = stems[s];
     if (!plain || holdsFullStop(stem)) {  // keys that split elsewhere: one by one
       if (places) {
@@ -1762,13 +1786,33 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
                               : nullptr;
   if (found && plain) {
     mUnmarked.reserve(mUnmarked.size() + static_cast<size_t>(count) * static_cast<size_t>(fields));
+    mUnmarkedRuns.reserve(mUnmarkedRuns.size() + static_cast<size_t>(count));
   }
   int removed = 0;
   QString key;
   uint32_t groups[kStemBatch];
+  // With the places known, each group is fetched some stems ahead, and then its slot
+  // and members.
+  constexpr int kGroupAhead = 16;
+  constexpr int kNextAhead = 8;
+  const size_t slotMask = mGroupSlots.empty() ? 0 : mGroupSlots.size() - 1;
   for (int s = 0; s < count; ++s) {
     if (found) {
       groups[s % kStemBatch] = found[s];
+      if (s + kGroupAhead < count && found[s + kGroupAhead] < mGroups.size()) {
+        __builtin_prefetch(&mGroups[found[s + kGroupAhead]]);
+      }
+      const uint32_t next = s + kNextAhead < count ? found[s + kNextAhead] : kNone;
+      if (next < mGroups.size() && mGroups[next].size != kNone) {
+        const Group& g = mGroups[next];
+        __builtin_prefetch(&mGroupSlots[g.hash & slotMask]);
+        const uint32_t* const m = mMembers.data() + g.members;
+        const uint32_t n = bitsIn(g.mask);
+        for (uintptr_t line = reinterpret_cast<uintptr_t>(m) / 64;
+             n > 0 && line <= reinterpret_cast<uintptr_t>(m + n - 1) / 64; ++line) {
+          __builtin_prefetch(reinterpret_cast<const void*>(line * 64));
+        }
+      }
     } else if (s % kStemBatch == 0) {
       groupsOf(stems + s, std::min(kStemBatch, count - s), groups);
     }
@@ -1798,10 +1842,15 @@ int Dictionary::removeFields(const QStringView* stems, int count, const QStringV
     // The group's members go together: one pass over them, not one each.
     Group& g = mGroups[group];
     if (g.more == 0 && ranks.distinct() && ranks.cover(g.mask)) {
-      // Noted, marked by the next compact(): their entries are not read here.
-      const uint32_t* m = mMembers.data() + g.members;
-      for (int f = 0; f < fields; ++f) {
-        mUnmarked.push_back(m[ranks.at(f)]);
+      // Noted, marked by the next compact(): their entries are not read here, nor, when
+      // the group goes whole, its members.
+      if (g.mask == ranks.wanted()) {
+        mUnmarkedRuns.push_back(MemberRun{g.members, static_cast<uint32_t>(fields)});
+      } else {
+        const uint32_t* m = mMembers.data() + g.members;
+        for (int f = 0; f < fields; ++f) {
+          mUnmarked.push_back(m[ranks.at(f)]);
+        }
       }
       mLive -= static_cast<size_t>(fields);
       mDead += static_cast<size_t>(fields);
@@ -1928,6 +1977,7 @@ void Dictionary::RemoveAll() {
   mDeadTexts = 0;
   mDeadValues = 0;
   mUnmarked.clear();
+  mUnmarkedRuns.clear();
   mDeadMembers = 0;
 }
 
@@ -1940,6 +1990,12 @@ void Dictionary::compact() const {
     markDead(entry);
   }
   mUnmarked.clear();
+  for (const MemberRun& run : mUnmarkedRuns) {
+    for (uint32_t i = 0; i < run.count; ++i) {
+      markDead(mMembers[run.at + i]);
+    }
+  }
+  mUnmarkedRuns.clear();
   uint32_t to = 0;
   size_t plain = 0;
   for (size_t from = 0; from < mEntries.size(); ++from) {
@@ -2016,6 +2072,9 @@ void Dictionary::squeeze(bool all) {
       } else {
         ats[i] = e.at;
       }
+    } else if (e.at == kEmptyText) {
+      ats[i] = kEmptyText;
+      ++texts;
     } else {
       std::pair<uint32_t, uint32_t>& last = copied[e.suffix & kSuffixBits];
       if (last.first != e.at) {
@@ -2184,7 +2243,7 @@ void Dictionary::plainKeysAt(const uint32_t* entries, int n, KeyWithoutFullStop*
       continue;
     }
     __builtin_prefetch(&mGroups[e.group]);
-    if (!(e.suffix & kMade)) {
+    if (!(e.suffix & kMade) && e.at != kEmptyText) {
       __builtin_prefetch(bytesAt(e.at));
     }
   }
@@ -2258,7 +2317,7 @@ void Dictionary::peekFieldsAt(const int* indexes, int count, const QStringView* 
       const uint32_t entry = number == kNone ? kNone : memberOf(g, number);
       entries[static_cast<size_t>(s) * static_cast<size_t>(fields) + static_cast<size_t>(f)] =
           entry;
-      if (entry != kNone && !(mEntries[entry].suffix & kMade)) {
+      if (entry != kNone && !(mEntries[entry].suffix & kMade) && mEntries[entry].at != kEmptyText) {
         __builtin_prefetch(bytesAt(mEntries[entry].at));
       }
     }

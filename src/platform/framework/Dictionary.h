@@ -77,8 +77,9 @@ struct LargePageAllocator {
 //     so too: the bytes are kept in large shared blocks (with the stems) and
 //     become a QString value the first time it is read, so that filling a
 //     large dictionary makes no string or variant per value (an empty text
-//     that is not null and one with a lone surrogate half stay QVariant
-//     values, as they would not read back the same);
+//     that is not null is marked as such and needs no bytes; a text with a
+//     lone surrogate half stays a QVariant value, as it would not read back
+//     the same);
 //   - Remove only marks its entry dead (O(1): a track's keys share their
 //     group, found once for all of them); dead entries are squeezed out in one
 //     O(n) pass the next time an index is needed (Key(i), Keys()), so removing
@@ -154,13 +155,14 @@ class Dictionary {
   // Stems peeked at and then removed are found once: peekFields given `places` appends
   // where each stem was found, and removeFields given them (for the same stems, in the
   // same order) finds none again, provided no stem has come or gone in between (else it
-  // finds them as usual).
+  // finds them as usual). peekFields given a `stride` puts a stem's items that far apart
+  // (item s * stride + f), leaving room between stems for items of the caller's own.
   struct StemPlaces {
     std::vector<uint32_t> groups;
     uint64_t stamp = 0;
   };
   void peekFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
-                  Stored* out, StemPlaces* places = nullptr) const;
+                  Stored* out, StemPlaces* places = nullptr, int stride = 0) const;
   void setStoredFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
                        const Stored* values);
   int removeFields(const QStringView* stems, int count, const QStringView* suffixes, int fields,
@@ -235,6 +237,10 @@ class Dictionary {
   static constexpr uint32_t kMade = 1u << 31;
   static constexpr uint32_t kSuffixBits = kMade - 1;
   static constexpr uint32_t kNoSuffix = 0;  // a key without a full stop
+  // Entry::at of a text entry whose value is an empty text that is not null (read back
+  // as "", not as a null QString): it needs neither bytes in the blocks nor a value of
+  // its own. No text is kept there (the blocks stop short of it).
+  static constexpr uint32_t kEmptyText = 0xFF000000u;
   // Small enough to be kept by every entry: no key text, no value.
   struct Entry {
     uint32_t group;   // kNone once removed
@@ -304,8 +310,9 @@ class Dictionary {
   void dropEntry(uint32_t entry);
   // dropEntry's marking, for an entry already counted as removed (mUnmarked).
   void markDead(uint32_t entry) const;
-  // e's value, made from its text first when it has not been yet.
-  QVariant& valueOf(Entry& e) const;
+  // e's value, made from its text first when it has not been yet (an empty text's is
+  // shared by all).
+  const QVariant& valueOf(Entry& e) const;
   Stored storedOf(const Entry& e) const;
   QByteArrayView textAt(uint32_t at) const;
   static size_t textBytes(QByteArrayView text);  // as kept: its length first
@@ -400,6 +407,14 @@ class Dictionary {
   mutable size_t mDeadValues = 0;  // of mValues, cleared
   // Entries no group holds any more, to be marked dead by the next compact().
   mutable std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> mUnmarked;
+  // The same for the members of groups dropped whole (a track removed with all its
+  // fields), noted as where they were in mMembers: nothing writes there again before
+  // compact() reads them (members only grow at the end, and squeeze compacts first).
+  struct MemberRun {
+    uint32_t at;
+    uint32_t count;
+  };
+  mutable std::vector<MemberRun> mUnmarkedRuns;
   size_t mDeadMembers = 0;  // of mMembers, no longer used
   static uint64_t nextStamp();
   void changed() { mStamp = nextStamp(); }

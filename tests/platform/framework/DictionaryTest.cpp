@@ -607,6 +607,81 @@ TEST(Dictionary, TextValuesOfEveryKindReadBackAsSet) {
   }
 }
 
+// An empty text that is not null stays apart from a null one wherever a track's fields
+// go: read in a batch, recorded into another dictionary by stem and key by key, copied,
+// and kept through the removal of most tracks (which rewrites what the rest keep).
+TEST(Dictionary, EmptyTextsStayApartFromNullOnesThroughBatchesAndRemovals) {
+  const QStringList fieldNames = {"", ".empty", ".null", ".text", ".number"};
+  std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
+  const int fields = static_cast<int>(fv.size());
+  constexpr int kTracks = 3000;
+  fw::Dictionary d;
+  QStringList stems;
+  for (int t = 0; t < kTracks; ++t) {
+    stems << QStringLiteral("t%1").arg(t);
+    d.setValue(stems.back(), QStringLiteral("Title %1").arg(t));
+    d.setValue(stems.back() + ".empty", QString(""));
+    d.setValue(stems.back() + ".null", QString());
+    d.setValue(stems.back() + ".text", t % 7 ? QString("") : QStringLiteral("x%1").arg(t));
+    d.setValue(stems.back() + ".number", t);
+  }
+  const auto expectTrack = [&](const fw::Dictionary& x, int t, const char* how) {
+    const QString& stem = stems[t];
+    SCOPED_TRACE(how);
+    SCOPED_TRACE(stem.toStdString());
+    const QString empty = x.Value(stem + ".empty").toString();
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_TRUE(x.Value(stem + ".null").toString().isNull());
+    EXPECT_EQ(x.Value(stem + ".text").toString(),
+              t % 7 ? QString("") : QStringLiteral("x%1").arg(t));
+    EXPECT_FALSE(x.Value(stem + ".text").toString().isNull());
+    EXPECT_EQ(x.Value(stem + ".number"), QVariant(t));
+    const QString keys[2] = {stem + ".empty", stem + ".null"};
+    const QStringView views[2] = {keys[0], keys[1]};
+    fw::Dictionary::Stored peeked[2];
+    x.peekMany(views, 2, peeked);
+    EXPECT_FALSE(peeked[0].toString().isNull());
+    EXPECT_TRUE(peeked[1].toString().isNull());
+  };
+
+  std::vector<QStringView> sv(stems.begin(), stems.end());
+  std::vector<fw::Dictionary::Stored> got(static_cast<size_t>(kTracks * fields));
+  fw::Dictionary::StemPlaces places;
+  d.peekFields(sv.data(), kTracks, fv.data(), fields, got.data(), &places);
+  for (int t = 0; t < kTracks; ++t) {
+    const fw::Dictionary::Stored* v = got.data() + static_cast<ptrdiff_t>(t) * fields;
+    ASSERT_FALSE(v[1].toString().isNull()) << t;
+    ASSERT_TRUE(v[2].toString().isNull()) << t;
+  }
+  fw::Dictionary record;
+  record.setStoredFields(sv.data(), kTracks, fv.data(), fields, got.data());
+  fw::Dictionary byKey;
+  setKeyByKey(byKey, stems.mid(0, 50), fieldNames, got.data());
+  for (int t = 0; t < kTracks; t += 37) {
+    expectTrack(record, t, "recorded by stem");
+    expectTrack(fw::Dictionary(record), t, "a copy of the record");
+  }
+  for (int t = 0; t < 50; ++t) expectTrack(byKey, t, "recorded key by key");
+
+  // Two tracks in three go, through the places found: the rest are rewritten.
+  std::vector<QStringView> going;
+  for (int t = 0; t < kTracks; ++t) {
+    if (t % 3) going.push_back(sv[static_cast<size_t>(t)]);
+  }
+  fw::Dictionary::StemPlaces goingPlaces;
+  std::vector<fw::Dictionary::Stored> unused(going.size() * static_cast<size_t>(fields));
+  d.peekFields(going.data(), static_cast<int>(going.size()), fv.data(), fields, unused.data(),
+               &goingPlaces);
+  EXPECT_EQ(
+      d.removeFields(going.data(), static_cast<int>(going.size()), fv.data(), fields, &goingPlaces),
+      static_cast<int>(going.size()) * fields);
+  ASSERT_EQ(d.Count(), (kTracks + 2) / 3 * fields);
+  EXPECT_FALSE(d.HasKey("t1.empty"));
+  for (int t = 0; t < kTracks; t += 3) expectTrack(d, t, "kept");
+  EXPECT_EQ(d.Key(fields), "t3");
+}
+
 // The batches by stem do what the same keys one by one do, for stems and suffixes of
 // every shape: keys that split elsewhere (a stem or a suffix with a full stop, a suffix
 // without one), unknown suffixes, a stem given twice, a stem whose every key goes.
@@ -815,6 +890,46 @@ TEST(Dictionary, RemovingThroughThePlacesAPeekFoundMatchesFindingTheStemsAgain) 
     fw::Dictionary fewer = base;
     EXPECT_EQ(fewer.removeFields(sv.data(), 1, fv.data(), fields, &places), fields);
   }
+}
+
+// Read with a stride, a stem's items land that far apart and what lies between is left
+// as the caller put it; the items are those read without one.
+TEST(Dictionary, PeekingWithAStrideLeavesTheRoomBetweenStemsAlone) {
+  const QStringList fieldNames = {"", ".path", ".missing", ".empty"};
+  std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
+  const int fields = static_cast<int>(fv.size());
+  fw::Dictionary d;
+  QStringList stems;
+  for (int t = 0; t < 40; ++t) {
+    stems << QStringLiteral("t%1").arg(t);
+    d.setValue(stems.back(), stems.back());
+    d.setValue(stems.back() + ".path", QStringLiteral("%1.mp3").arg(t));
+    d.setValue(stems.back() + ".empty", QString(""));
+  }
+  stems << "absent"
+        << "a.b";
+  std::vector<QStringView> sv(stems.begin(), stems.end());
+  const int count = static_cast<int>(sv.size());
+  std::vector<fw::Dictionary::Stored> plain(static_cast<size_t>(count * fields));
+  d.peekFields(sv.data(), count, fv.data(), fields, plain.data());
+  const int stride = fields + 2;
+  const fw::Dictionary::Stored gap{true, nullptr, QByteArrayView("gap")};
+  std::vector<fw::Dictionary::Stored> strided(static_cast<size_t>(count * stride + 1), gap);
+  d.peekFields(sv.data(), count, fv.data(), fields, strided.data() + 1, nullptr, stride);
+  for (int s = 0; s < count; ++s) {
+    for (int i = 0; i < stride; ++i) {
+      const fw::Dictionary::Stored& got = strided[static_cast<size_t>(s * stride + i + 1)];
+      if (i >= fields) {
+        EXPECT_EQ(got.text, QByteArrayView("gap")) << s << " " << i;
+        continue;
+      }
+      const fw::Dictionary::Stored& want = plain[static_cast<size_t>(s * fields + i)];
+      ASSERT_EQ(got.found, want.found) << s << " " << i;
+      EXPECT_EQ(got.toString(), want.toString()) << s << " " << i;
+      EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << s << " " << i;
+    }
+  }
+  EXPECT_EQ(strided[0].text, QByteArrayView("gap"));
 }
 
 // Random rounds of track-shaped batches against a plain ordered model: fresh and
