@@ -66,7 +66,7 @@ constexpr const char* kChildWork = "CANTAVO_EXPORT_KILL_CHILD";
 
 // The program's side of the kill test below, run in a process of its own: an
 // export of the folder's Take.mp3 into out/Take.m4a, its steps written out as
-// they change ("step S progress P input PATH").
+// they change ("step S progress P stretcher 0|1 input PATH").
 TEST(ExportKillChild, RunsAnExportUntilKilled) {
   const QByteArray work = qgetenv(kChildWork);
   if (work.isEmpty()) GTEST_SKIP() << "run by the kill test";
@@ -91,10 +91,16 @@ TEST(ExportKillChild, RunsAnExportUntilKilled) {
   QString last;
   while (w && !w->IsClosed()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const QString now = QString("step %1 progress %2 input %3")
+    // Whether soundstretch runs is looked up here, beside the export, so that
+    // the kill test need not catch the converting step with a look of its own.
+    const QString input = w->filePitchInput.NativePath();
+    const bool stretching =
+        w->intCurrentPosition == 2 && !input.isEmpty() && fixtures::processWithArgument(input);
+    const QString now = QString("step %1 progress %2 stretcher %3 input %4")
                             .arg(w->intCurrentPosition)
                             .arg(general::intExportProgress)
-                            .arg(w->filePitchInput.NativePath());
+                            .arg(stretching ? 1 : 0)
+                            .arg(input);
     if (now != last) {
       std::printf("%s\n", qPrintable(now));
       std::fflush(stdout);
@@ -141,21 +147,22 @@ TEST(ExportWindowDesktop, AKillDuringAnExportLeavesNothingBehindTheNextExportAnd
                 {"--gtest_filter=ExportKillChild.RunsAnExportUntilKilled"});
     ASSERT_TRUE(child.waitForStarted(30000));
     QString input;
+    bool sawStretcher = false;
     const auto reached = [&] {
       const QStringList lines = output.split('\n', Qt::SkipEmptyParts);
       if (lines.isEmpty()) return false;
       const QStringList f = lines.last().split(' ');
-      if (f.size() < 6 || f[0] != "step") return false;
-      input = f.mid(5).join(' ');
+      if (f.size() < 8 || f[0] != "step") return false;
+      input = f.mid(7).join(' ');
+      sawStretcher = f[5] == "1";
       const int now = f[1].toInt();
       const int progress = f[3].toInt();
       if (now > step) return true;  // the moment went by: killed at once
       if (now < step) return false;
-      if (step == 2) return fixtures::processWithArgument(input);
+      if (step == 2) return sawStretcher;
       return progress >= at;
     };
     ASSERT_TRUE(desktop::waitUntil(reached, 120000)) << qPrintable(output);
-    const bool sawStretcher = !input.isEmpty() && fixtures::processWithArgument(input);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
     std::printf("run %d: killed in step %d (%s)\n", run, step,

@@ -51,11 +51,12 @@ namespace {
 
 std::atomic<int> gIdleReleases{0};
 
-// The modules' kept memory (ReleaseWhenIdle).
+// The modules' kept memory (ReleaseWhenIdle). Never destroyed: a module may first keep
+// memory while the program ends (a track still loaded when the static objects go).
 std::mutex gKeptMutex;
 std::vector<void (*)()>& keptReleases() {
-  static std::vector<void (*)()> releases;
-  return releases;
+  static std::vector<void (*)()>* const releases = new std::vector<void (*)()>;
+  return *releases;
 }
 
 // On the main thread: (re)starts the wait after which the pages go back.

@@ -8,6 +8,21 @@
 #include <atomic>
 #include <thread>
 
+namespace {
+
+void releaseNothing() {}
+
+// Made before anything is kept, so gone after the list of kept memory would be if that
+// list were an ordinary static: a module that first keeps memory while the program ends.
+struct KeepsMemoryAtExit {
+  ~KeepsMemoryAtExit() {
+    fw::ReleaseWhenIdle(&releaseNothing);
+    fw::ReleaseFreeMemory();
+  }
+} gKeepsMemoryAtExit;
+
+}  // namespace
+
 // Work done in a row keeps its pages: the release waits until the calls stop, then runs
 // once, whichever thread asked.
 TEST(Memory, GivesTheHeapBackOnceWhenIdleAfterTheLastRequest) {
