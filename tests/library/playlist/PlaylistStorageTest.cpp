@@ -415,10 +415,11 @@ TEST_F(PlaylistStorage, LongDocumentsReadWholeAndReportTheirFirstFault) {
   }
 }
 
-// Read straight from its text, building no tree, a document gives what its tree gives:
-// the same dictionary and track records, or the same first fault, a fault of the text
-// coming before any fault of a track. The bar ends at the number of tracks read,
-// whatever the first tracks let it foresee.
+// Read straight from its text or its file, building no tree, a document gives what its
+// tree gives: the same dictionary and track records, or the same first fault, a fault of
+// the text coming before any fault of a track, also where the file is read in several
+// pieces. The bar ends at the number of tracks read, whatever the first tracks let it
+// foresee.
 TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
   const struct {
     const char* what;
@@ -450,6 +451,12 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
       {"a damaged track, then a second root",
        playlistXml("Bad", numberedTracks(10, {{5, {{"time", "soon"}}}})).toUtf8() + "<playlist/>"},
       {"no name", "<playlist id=\"x\"><track id=\"1\"/></playlist>"},
+      {"a file read in pieces", playlistXml("Long", numberedTracks(1500, {})).toUtf8()},
+      {"a repeated id pieces apart",
+       playlistXml("Bad", numberedTracks(1500, {{1400, {{"id", "t3"}}}})).toUtf8()},
+      {"a repeated id before a bad time pieces later",
+       playlistXml("Bad", numberedTracks(1500, {{700, {{"id", "t650"}}}, {1300, {{"time", "x"}}}}))
+           .toUtf8()},
       {"tracks nested deeper and named otherwise",
        playlistXml("N", {track("1"), "<group>" + track("2") + "</group>"}).toUtf8()},
   };
@@ -474,18 +481,30 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
     }
     return o;
   };
+  const QString file = libPath() + "/index.xml";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome tree = outcome([&](const playlistDocument::TrackSink& sink) {
       fw::XmlDocument doc;
       doc.LoadXml(c.xml);
-      return playlistDocument::read(doc, "/p/index.xml", nullptr, sink);
+      return playlistDocument::read(doc, file, nullptr, sink);
     });
+    writeFile(file, c.xml);
+    const Outcome read = outcome([&](const playlistDocument::TrackSink& sink) {
+      fw::XmlDocument doc;
+      return playlistDocument::readFile(doc, file, nullptr, sink);
+    });
+    // A fault of the text names the file where the tree's names the text.
+    EXPECT_EQ(QString(read.error).replace(file, "XML text").toStdString(),
+              tree.error.toStdString());
+    EXPECT_EQ(read.keys, tree.keys);
+    EXPECT_EQ(read.values, tree.values);
+    EXPECT_EQ(read.records, tree.records);
     int barMaximum = -1, barValue = -1;
     const Outcome text = outcome([&](const playlistDocument::TrackSink& sink) {
       ProgressSheetGuard sheet("Opening playlist...");
       fw::XmlDocument doc;
-      auto d = playlistDocument::readText(doc, c.xml, "/p/index.xml", &sheet, sink);
+      auto d = playlistDocument::readText(doc, c.xml, file, &sheet, sink);
       barMaximum = frmProgress::instance().barMaximum();
       barValue = frmProgress::instance().ProgressBar1()->Value();
       EXPECT_EQ(doc.DocumentElement().GetAttribute("name"), d->Value("name").toString());
