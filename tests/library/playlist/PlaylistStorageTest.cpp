@@ -6,6 +6,7 @@
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
 #include "library/playlistStorage.h"
+#include "library/playlistsListModel.h"
 #include "platform/framework/XmlDocument.h"
 
 namespace {
@@ -571,4 +572,63 @@ TEST_F(PlaylistStorage, TheFirstListedPlaylistIsOpenedFromItsListingRead) {
   EXPECT_TRUE(messages.isEmpty());
   EXPECT_EQ(list().RowCount(), 3);
   EXPECT_TRUE(dic().HasKey("4"));
+}
+
+// Start-up reads the first listed playlist ahead, on a thread of its own: the listing and
+// the open take that read while the file is as it was read; a file rewritten meanwhile, a
+// damaged one or another playlist listed first give what they give without it.
+TEST_F(PlaylistStorage, TheReadAheadIsTakenOnlyWhileItsFileIsUnchanged) {
+  const auto writeOld = [this](const QString& folder, const QString& xml) {
+    const QString dir = writePackage(folder, xml);
+    QFile f(dir + "/index.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+  };
+  const fw::FolderItem library(libPath());
+  const auto listAhead = [&](const QString& index) {
+    writeFile(libPath() + "/index", index.toUtf8());
+    general::currentPlaylist.reset();
+    lists().playlists.DeleteAllRows();
+    playlistsListModel::readFirstAhead(library);
+  };
+  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
+  writeOld("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
+
+  listAhead("x.cvpp\na.cvpp\nb.cvpp\n");  // the first name is no package
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lists().playlists.RowCount(), 2);
+  EXPECT_EQ(lists().playlists.Cell(0, 0), "Alpha");
+  ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
+  EXPECT_TRUE(messages.isEmpty());
+  ASSERT_EQ(list().RowCount(), 2);
+  EXPECT_EQ(dic().Value("2").toString(), "Two & Co");
+
+  listAhead("a.cvpp\nb.cvpp\n");
+  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("3"), track("4")}));
+  trackList::populatePlaylistNew();
+  ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
+  EXPECT_EQ(list().RowCount(), 3);
+  EXPECT_TRUE(dic().HasKey("4"));
+
+  listAhead("b.cvpp\na.cvpp\n");
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lists().playlists.RowCount(), 2);
+  EXPECT_EQ(lists().playlists.Cell(0, 0), "Beta");
+  EXPECT_FALSE(general::loadPlaylistNew("b.cvpp"));
+  EXPECT_EQ(messages, QStringList{kLoadError});
+  EXPECT_EQ(list().RowCount(), 3);
+
+  // Read ahead, then another listed first: that one is read, the other dropped.
+  messages.clear();
+  listAhead("a.cvpp\nb.cvpp\n");
+  writeFile(libPath() + "/index", "b.cvpp\na.cvpp\n");
+  trackList::populatePlaylistNew();
+  EXPECT_EQ(lists().playlists.Cell(0, 0), "Beta");
+  EXPECT_FALSE(general::loadPlaylistNew("b.cvpp"));
+  listAhead("a.cvpp\n");
+  playlistStorage::dropReadAhead();
+  trackList::populatePlaylistNew();
+  ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
+  EXPECT_EQ(list().RowCount(), 3);
 }
