@@ -4,7 +4,8 @@
 // both ways, through the document's tree and through the reader that builds none,
 // and the two must agree: the same elements, names and values (against pugixml's
 // own tree), the same refusal with the same message, the same dictionary and
-// records. What was read is written again, by the playlist's writer and by the
+// records; the reader gives the same again over a file read a few bytes at a time.
+// What was read is written again, by the playlist's writer and by the
 // document's, and a strict XML parser (libxml2) must read both.
 #include "app/trackFields.h"
 #include "library/listedTracks.h"
@@ -18,6 +19,9 @@
 #include <pugixml.hpp>
 
 #include <libxml/parser.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -164,6 +168,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     treeError = e.Message();
   }
   require(streamedError == treeError, "errors", streamedError, treeError);
+  // The same text read from a file a few bytes at a time.
+  const int fd = ::memfd_create("index.xml", MFD_CLOEXEC);
+  require(fd >= 0 && ::write(fd, data, size) == static_cast<ssize_t>(size), "a file of the text");
+  Lines windowed;
+  QString windowedError;
+  try {
+    fw::XmlReader::ReadFile(fd, size, QStringLiteral("XML text"), windowed, 1 + size % 23);
+  } catch (const fw::RuntimeException& e) {
+    windowedError = e.Message();
+  }
+  ::close(fd);
+  require(windowedError == streamedError, "errors read from a file", windowedError, streamedError);
+  require(!windowedError.isEmpty() || windowed.lines == lines.lines, "elements read from a file");
   if (treeError.isEmpty()) {
     QByteArray copy = input;
     pugi::xml_document tree;

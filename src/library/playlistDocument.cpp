@@ -734,6 +734,16 @@ class StreamedDocument : public fw::XmlReader::Handler {
       mFault = std::current_exception();
     }
   }
+  // The batch goes in before the text it was read from is written over.
+  void moving() override {
+    if (!mFault && mReader.pending() > 0) {
+      try {
+        mReader.flush();
+      } catch (...) {
+        mFault = std::current_exception();
+      }
+    }
+  }
   // The last batch goes in while the text it was read from is still there.
   void end() override {
     if (!mFault) {

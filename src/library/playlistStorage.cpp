@@ -25,6 +25,8 @@
 
 #include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -131,7 +133,38 @@ void tell(const QString& message) {
 QuietLoadErrors::QuietLoadErrors() : mWas(gQuiet) { gQuiet = true; }
 QuietLoadErrors::~QuietLoadErrors() { gQuiet = mWas; }
 
-ListedDocument readListed(const QString& path, bool whole) {
+namespace {
+
+// The read started by readAhead, while it is not taken.
+struct Ahead {
+  QString path;
+  ListedDocument listed;
+  std::thread thread;
+  ~Ahead() {
+    if (thread.joinable()) {
+      thread.join();
+    }
+  }
+};
+std::unique_ptr<Ahead> gAhead;
+
+// The read ahead of path, when it read the file as it still is.
+std::optional<ListedDocument> takeAhead(const QString& path) {
+  const std::unique_ptr<Ahead> ahead = std::move(gAhead);
+  if (!ahead) {
+    return std::nullopt;
+  }
+  if (ahead->thread.joinable()) {
+    ahead->thread.join();
+  }
+  if (ahead->path != path || !ahead->listed.doc ||
+      !ahead->listed.doc->IsLoadedFromUnchanged(path)) {
+    return std::nullopt;
+  }
+  return std::move(ahead->listed);
+}
+
+ListedDocument readNow(const QString& path, bool whole) {
   ListedDocument listed{std::make_shared<fw::XmlDocument>(), path, nullptr};
   if (whole) {
     listed.tracks = std::make_shared<ReadTracks>();
@@ -144,6 +177,36 @@ ListedDocument readListed(const QString& path, bool whole) {
     listed.doc->LoadFile(path, rootOnly);
   }
   return listed;
+}
+
+}  // namespace
+
+void readAhead(const QString& path) {
+  dropReadAhead();
+  auto ahead = std::make_unique<Ahead>();
+  ahead->path = path;
+  Ahead* const into = ahead.get();
+  try {
+    into->thread = std::thread([into] {
+      try {
+        into->listed = readNow(into->path, true);
+      } catch (...) {
+        into->listed = {};  // read again, where its fault is told
+      }
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread: the file is read when it is listed
+  }
+  gAhead = std::move(ahead);
+}
+
+void dropReadAhead() { static_cast<void>(takeAhead(QString())); }
+
+ListedDocument readListed(const QString& path, bool whole) {
+  if (std::optional<ListedDocument> ahead = takeAhead(path); ahead && whole) {
+    return std::move(*ahead);
+  }
+  return readNow(path, whole);
 }
 
 void keepParsed(ListedDocument listed) { gParsed = std::move(listed); }

@@ -82,7 +82,29 @@ std::vector<Entry> packages(const fw::FolderItem& library) {
     }
     entries.push_back({name, title});
   }
+  playlistStorage::dropReadAhead();  // when it was of no package read here
   return entries;
+}
+
+void readFirstAhead(const fw::FolderItem& library) {
+  if (!library.IsValid() || !library.IsFolder()) {
+    return;
+  }
+  const fw::FolderItem indexFile = library.Child(QStringLiteral("index"));
+  if (!indexFile.Exists()) {
+    return;
+  }
+  for (const QString& name :
+       playlistKeys::splitLines(modReusableMethods::fileToString(indexFile))) {
+    if (!playlistKeys::isPlainFileName(name) || !name.toLower().endsWith(QLatin1String(".cvpp"))) {
+      continue;
+    }
+    const fw::FolderItem pkg = library.Child(name);
+    if (playlistStorage::isOwnPackage(pkg)) {
+      playlistStorage::readAhead(pkg.Child(QStringLiteral("index.xml")).NativePath());
+      return;
+    }
+  }
 }
 
 Working keepWorkingIfUnreadable(const fw::FolderItem& library) {

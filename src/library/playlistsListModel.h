@@ -24,6 +24,10 @@ struct Entry {
 // keepWorkingIfUnreadable). Empty (and logged) when library cannot be read.
 std::vector<Entry> packages(const fw::FolderItem& library);
 
+// Starts reading ahead (playlistStorage::readAhead) the playlist packages() reads
+// whole, when the library's `index` names it: the first of its names that is a package.
+void readFirstAhead(const fw::FolderItem& library);
+
 // What start-up and the creation of a playlist do with the working package
 // "playlist.cvpp" before anything may replace it: one that holds something
 // but does not read whole as a playlist is moved aside (never deleted).

@@ -40,6 +40,8 @@ const bool gOpenerGiven = (mainWindowView::setOpener([] { frmNewMain::instance()
 }  // namespace
 
 frmNewMain::frmNewMain() {
+  // The playlist start-up opens is read while the window is being built.
+  playlistsListModel::readFirstAhead(general::fileLibrary);
   Layout();
   CreateControls();
 }
@@ -47,6 +49,7 @@ frmNewMain::frmNewMain() {
 frmNewMain::~frmNewMain() {
   // The marker caption tags live on the detail view: they go with it.
   cleanMarkers();
+  playlistStorage::dropReadAhead();
   playerView::uninstall(this);
   progressHost::uninstall(this);
   listsView::uninstall(this);
@@ -209,6 +212,7 @@ void frmNewMain::populatePlaylist() {
   modReusableMethods::debug(QStringLiteral("Populating existing playlists"));
   general::checkCreateFolders();  // sets and makes the default library when none is set
   trackList::populatePlaylistNew();
+  playlistStorage::dropReadAhead();  // when the listing did not take it
   if (!libraryReadable()) {
     return;  // the reader has logged it; nothing to open, nothing to create
   }

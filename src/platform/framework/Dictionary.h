@@ -86,7 +86,7 @@ struct LargePageAllocator {
 //     every key of a large dictionary stays linear. removeFields does not even
 //     mark them: it takes them from their groups and notes them, and that pass
 //     marks them first (their entries are not read while many are removed).
-// Not thread-safe; GUI thread (and its cooperative threads) only.
+// Not thread-safe: one thread at a time (GUI; or one that fills it, then hands it over).
 class Dictionary {
  public:
   Dictionary();

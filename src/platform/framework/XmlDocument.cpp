@@ -408,17 +408,35 @@ void XmlDocument::LoadFile(const QString& path) {
 }
 
 void XmlDocument::LoadFile(const QString& path, XmlReader::Handler& handler) {
+  mStamp = FileStamp();
   FileStamp stamp;
-  QByteArray data = readFile(path, &stamp);
-  stream(std::move(data), path, handler);
+  if (!stampOf(path, &stamp)) {
+    mDoc->reset();
+    mBuffer.clear();
+    throw XmlException(QStringLiteral("%1: not a regular file").arg(path));
+  }
+  // Read a window at a time: the text of a large playlist is never held whole.
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    mDoc->reset();
+    mBuffer.clear();
+    throw XmlException(QStringLiteral("%1: %2").arg(path, f.errorString()));
+  }
+  stream(handler, [&](XmlReader::Handler& h) {
+    XmlReader::ReadFile(f.handle(), static_cast<size_t>(stamp.size), path, h);
+  });
   settle(stamp);
 }
 
 void XmlDocument::LoadXml(const QByteArray& utf8, XmlReader::Handler& handler) {
-  stream(utf8, QStringLiteral("XML text"), handler);
+  QByteArray data = utf8;
+  stream(handler, [&](XmlReader::Handler& h) {
+    XmlReader::Read(data.data(), static_cast<size_t>(data.size()), QStringLiteral("XML text"), h);
+  });
 }
 
-void XmlDocument::stream(QByteArray data, const QString& origin, XmlReader::Handler& handler) {
+template <class ReadWith>
+void XmlDocument::stream(XmlReader::Handler& handler, ReadWith&& read) {
   mStamp = FileStamp();
   mDoc->reset();
   mBuffer = QByteArray();
@@ -428,6 +446,7 @@ void XmlDocument::stream(QByteArray data, const QString& origin, XmlReader::Hand
     KeepRoot(pugi::xml_document& into, XmlReader::Handler& then) : doc(into), next(then) {}
     void begin(size_t size) override { next.begin(size); }
     void end() override { next.end(); }
+    void moving() override { next.moving(); }
     void startElement(const XmlReader::Element& e) override {
       if (e.depth == 1) {
         pugi::xml_node root = doc.append_child(e.name);
@@ -441,7 +460,7 @@ void XmlDocument::stream(QByteArray data, const QString& origin, XmlReader::Hand
     XmlReader::Handler& next;
   } keep(*mDoc, handler);
   try {
-    XmlReader::Read(data.data(), static_cast<size_t>(data.size()), origin, keep);
+    read(keep);
   } catch (...) {
     mDoc->reset();
     throw;

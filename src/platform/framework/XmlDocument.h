@@ -126,7 +126,9 @@ class XmlDocument {
     bool operator==(const FileStamp&) const = default;
   };
   void load(QByteArray data, const QString& origin);
-  void stream(QByteArray data, const QString& origin, XmlReader::Handler& handler);
+  // Reads through read(handler) with the root element kept as it goes by.
+  template <class ReadWith>
+  void stream(XmlReader::Handler& handler, ReadWith&& read);
   // The file's text, with what stampOf saw of it before it was read.
   QByteArray readFile(const QString& path, FileStamp* stamp);
   // Takes stamp as the loaded file's, unless the file changed too recently to tell.

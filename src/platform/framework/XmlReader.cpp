@@ -1,9 +1,13 @@
 #include "platform/framework/XmlReader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "platform/framework/XmlDocument.h"
@@ -15,6 +19,15 @@
 // last byte and remembers that byte (`mLast`): where a tag could end exactly at the
 // end of the text, the check "c == e, or c ends the text and the last byte was e"
 // stands in for "c == e".
+//
+// A file is read a window at a time (ReadFile): a window that does not reach the end
+// of the file ends with a zero byte of its own and `mLast` zero, so that running into
+// its end stops whatever was being read with a fault or ends the document there, and
+// no piece of text is ever taken as read that touched it. The piece of text being read
+// then (`mToken`) is read again, whole, at the start of the next window, from the file:
+// reading decodes in place. A piece as long as the window makes the window larger, up
+// to the rest of the file, so that each piece is read over a text where it stands
+// complete, which gives what reading the whole text does.
 
 namespace fw {
 
@@ -272,20 +285,35 @@ char* attributeValue(char* s, char quote, size_t* length) {
 
 class Parser {
  public:
-  Parser(char* text, XmlReader::Handler& handler, char last)
-      : mText(text), mHandler(handler), mLast(last) {}
+  explicit Parser(XmlReader::Handler& handler) : mHandler(handler) {}
 
+  // The text read next: it stands at offset `base` of the document, and `last` is the
+  // byte its ending zero byte stands in place of (zero: the text goes on after it).
+  void window(char* text, size_t base, char last) {
+    mText = text;
+    mBase = base;
+    mLast = last;
+  }
   char* document(char* s);
+  // Where the piece of text being read when document() returned began, with the
+  // elements open there and no fault: where reading goes on over the next window.
+  char* resume() {
+    mOpen.resize(mTokenDepth);
+    fault = Fault::None;
+    return mToken;
+  }
+  // The handler is told that what it was given is about to be written over.
+  void moving();
 
   Fault fault = Fault::None;
-  char* faultAt = nullptr;
+  size_t faultOffset = 0;
   int roots = 0;
   std::exception_ptr handlerError;
 
  private:
   char* fail(Fault f, char* at) {
     fault = f;
-    faultAt = at;
+    faultOffset = static_cast<size_t>(at - mText) + mBase;
     return nullptr;
   }
   // c == e, or c is the zero byte in place of the text's last byte and that was e.
@@ -298,13 +326,30 @@ class Parser {
   char* question(char* s);
   void started(const char* name, char* tag);
 
-  char* mText;
+  char* mText = nullptr;
+  size_t mBase = 0;
   XmlReader::Handler& mHandler;
-  const char mLast;
-  std::vector<const char*> mOpen;  // the open elements' names, outermost first
+  char mLast = 0;
+  // The open elements' names, outermost first: kept apart from the text, which a
+  // window of a file holds only for a while.
+  std::vector<std::string> mOpen;
   std::vector<XmlReader::Attribute> mAttributes;
   bool mMuted = false;
+  char* mToken = nullptr;  // where the piece being read began
+  size_t mTokenDepth = 0;  // the number of elements open there
 };
+
+void Parser::moving() {
+  if (mMuted) {
+    return;
+  }
+  try {
+    mHandler.moving();
+  } catch (...) {
+    handlerError = std::current_exception();
+    mMuted = true;
+  }
+}
 
 char* Parser::doctypePrimitive(char* s) {
   if (*s == '"' || *s == '\'') {
@@ -479,7 +524,7 @@ void Parser::started(const char* name, char* tag) {
     return;
   }
   const XmlReader::Element e{depth, name, mAttributes.data(), static_cast<int>(mAttributes.size()),
-                             static_cast<size_t>(tag - mText)};
+                             static_cast<size_t>(tag - mText) + mBase};
   try {
     mHandler.startElement(e);
   } catch (...) {
@@ -489,15 +534,20 @@ void Parser::started(const char* name, char* tag) {
 }
 
 char* Parser::document(char* s) {
-  while (*s != 0) {
+  for (;;) {
+    mToken = s;
+    mTokenDepth = mOpen.size();
+    if (*s == 0) {
+      break;
+    }
     if (*s == '<') {
       ++s;
     tag:
       if (is(*s, kNameStart)) {
         char* const name = s;
-        mOpen.push_back(name);
         mAttributes.clear();
         s = skip<kNameChar, true>(s);
+        mOpen.emplace_back(name, static_cast<size_t>(s - name));
         char ch = *s;
         *s++ = 0;
         bool closed = false;
@@ -582,7 +632,7 @@ char* Parser::document(char* s) {
         if (mOpen.empty()) {
           return fail(Fault::TagMismatch, mark);
         }
-        const char* name = mOpen.back();
+        const char* name = mOpen.back().c_str();
         while (is(*s, kNameChar)) {
           if (*s++ != *name++) {
             return fail(Fault::TagMismatch, mark);
@@ -594,7 +644,6 @@ char* Parser::document(char* s) {
           }
           return fail(Fault::TagMismatch, mark);
         }
-        mOpen.pop_back();
         while (is(*s, kSpace)) {
           ++s;
         }
@@ -608,6 +657,7 @@ char* Parser::document(char* s) {
           }
           ++s;
         }
+        mOpen.pop_back();
       } else if (*s == '?') {
         s = question(s);
         if (!s) {
@@ -655,45 +705,124 @@ char* Parser::document(char* s) {
 
 }  // namespace
 
-void XmlReader::Read(char* text, size_t size, const QString& origin, Handler& handler) {
-  handler.begin(size);
-  Fault fault = Fault::None;
-  size_t offset = 0;
-  if (size == 0) {
+namespace {
+
+// After the last window: raises the text's fault, else the handler's exception, else
+// tells the handler the text read whole. size: the whole text's; last: its last byte.
+void finish(Parser& p, size_t size, char last, const QString& origin, XmlReader::Handler& handler) {
+  Fault fault = p.fault;
+  size_t offset = p.faultOffset;
+  if (fault != Fault::None) {
+    if (offset > 0 && offset == size - 1 && last == 0) {
+      --offset;
+    }
+  } else if (last == '<') {
+    fault = Fault::UnrecognizedTag;
+    offset = size - 1;
+  } else if (p.roots == 0) {
     fault = Fault::NoRoot;
+    offset = size - 1;
+  } else if (p.roots > 1) {
+    throw XmlException(QStringLiteral("%1: not one root element").arg(origin));
+  } else if (p.handlerError) {
+    std::rethrow_exception(p.handlerError);
   } else {
-    const char last = text[size - 1];
-    text[size - 1] = 0;
-    char* s = text;
-    if (s[0] == '\xef' && s[1] == '\xbb' && s[2] == '\xbf') {
-      s += 3;
-    }
-    Parser p(text, handler, last);
-    p.document(s);
-    if (p.fault != Fault::None) {
-      fault = p.fault;
-      offset = static_cast<size_t>(p.faultAt - text);
-      if (offset > 0 && offset == size - 1 && last == 0) {
-        --offset;
-      }
-    } else if (last == '<') {
-      fault = Fault::UnrecognizedTag;
-      offset = size - 1;
-    } else if (p.roots == 0) {
-      fault = Fault::NoRoot;
-      offset = size - 1;
-    } else if (p.roots > 1) {
-      throw XmlException(QStringLiteral("%1: not one root element").arg(origin));
-    } else if (p.handlerError) {
-      std::rethrow_exception(p.handlerError);
-    } else {
-      handler.end();
-    }
+    handler.end();
   }
   if (fault != Fault::None) {
     throw XmlException(QStringLiteral("%1: %2 at offset %3")
                            .arg(origin, QString::fromUtf8(describe(fault)))
                            .arg(offset));
+  }
+}
+
+XmlException noRoot(const QString& origin) {
+  return XmlException(
+      QStringLiteral("%1: %2 at offset 0").arg(origin, QString::fromUtf8(describe(Fault::NoRoot))));
+}
+
+// Where the text starts: after a byte order mark at the start of the document.
+char* afterMark(char* s, size_t base) {
+  return base == 0 && s[0] == '\xef' && s[1] == '\xbb' && s[2] == '\xbf' ? s + 3 : s;
+}
+
+// Up to `room` bytes of the file from offset `at` into `to`; fewer only at its end.
+size_t readAt(int fd, char* to, size_t room, size_t at, const QString& origin) {
+  size_t n = 0;
+  while (n < room) {
+    const ssize_t got = ::pread(fd, to + n, room - n, static_cast<off_t>(at + n));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      throw XmlException(
+          QStringLiteral("%1: %2").arg(origin, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (got == 0) {
+      break;
+    }
+    n += static_cast<size_t>(got);
+  }
+  return n;
+}
+
+}  // namespace
+
+void XmlReader::Read(char* text, size_t size, const QString& origin, Handler& handler) {
+  handler.begin(size);
+  if (size == 0) {
+    throw noRoot(origin);
+  }
+  const char last = text[size - 1];
+  text[size - 1] = 0;
+  Parser p(handler);
+  p.window(text, 0, last);
+  p.document(afterMark(text, 0));
+  finish(p, size, last, origin, handler);
+}
+
+void XmlReader::ReadFile(int fd, size_t size, const QString& origin, Handler& handler,
+                         size_t window) {
+  handler.begin(size);
+  Parser p(handler);
+  std::vector<char> buffer;
+  size_t base = 0;  // the offset in the file of buffer[0]
+  size_t room = std::max<size_t>(window, 2);
+  for (;;) {
+    buffer.resize(room);
+    char* const text = buffer.data();
+    const size_t n = readAt(fd, text, room, base, origin);
+    if (n < room) {
+      // The rest of the file: read as the whole text is.
+      if (base + n == 0) {
+        throw noRoot(origin);
+      }
+      if (n == 0) {
+        throw XmlException(QStringLiteral("%1: the file changed while it was read").arg(origin));
+      }
+      const char last = text[n - 1];
+      text[n - 1] = 0;
+      p.window(text, base, last);
+      p.document(afterMark(text, base));
+      finish(p, base + n, last, origin, handler);
+      return;
+    }
+    // The window ends one byte early, so that the file's last byte is only ever read in
+    // the last window. A zero byte in it ends the text, as the last window's does: the
+    // rest of the file is then read whole.
+    if (std::memchr(text, 0, n - 1)) {
+      room *= 2;
+      continue;
+    }
+    text[n - 1] = 0;
+    p.window(text, base, 0);
+    p.document(afterMark(text, base));
+    char* const at = p.resume();
+    p.moving();
+    if (at == text) {
+      room *= 2;  // a piece longer than the window
+    }
+    base += static_cast<size_t>(at - text);
   }
 }
 

@@ -40,6 +40,10 @@ class XmlReader {
     // Before anything else: the size of the text.
     virtual void begin(size_t size) { static_cast<void>(size); }
     virtual void startElement(const Element& element) = 0;
+    // Reading a file (ReadFile), before the part of the text read so far is written
+    // over by the next: whatever the handler still holds of what it was given (names,
+    // values) must be used or copied now.
+    virtual void moving() {}
     // After the last element of a text that reads whole as a document, while the text
     // is still there (not when the text is refused or the handler raised).
     virtual void end() {}
@@ -54,6 +58,16 @@ class XmlReader {
   // nothing): a fault of the text is raised before the handler's exception, which is
   // raised again otherwise. The handler is given nothing after the root element.
   static void Read(char* text, size_t size, const QString& origin, Handler& handler);
+
+  // The same over the file open at fd (its whole contents, size bytes as far as it
+  // was told), read a window of about `window` bytes at a time into one buffer that is
+  // used again for the next, so that a large document never lies in memory whole; a
+  // tag or other piece that does not fit makes the buffer larger. What the handler is
+  // given then stays valid until its moving() (or the end of the read). Offsets are in
+  // the file; a read that fails raises XmlException ("origin: reason").
+  static constexpr size_t kWindow = size_t{256} << 10;
+  static void ReadFile(int fd, size_t size, const QString& origin, Handler& handler,
+                       size_t window = kWindow);
 
   // values[i] = the value of the first attribute named names[i], or a null view, for
   // i in 0 … count-1. Fastest when the names come in the attributes' order.

@@ -6,6 +6,7 @@
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
 #include "library/playlistStorage.h"
+#include "library/playlistsListModel.h"
 #include "platform/framework/XmlDocument.h"
 
 namespace {
@@ -415,10 +416,11 @@ TEST_F(PlaylistStorage, LongDocumentsReadWholeAndReportTheirFirstFault) {
   }
 }
 
-// Read straight from its text, building no tree, a document gives what its tree gives:
-// the same dictionary and track records, or the same first fault, a fault of the text
-// coming before any fault of a track. The bar ends at the number of tracks read,
-// whatever the first tracks let it foresee.
+// Read straight from its text or its file, building no tree, a document gives what its
+// tree gives: the same dictionary and track records, or the same first fault, a fault of
+// the text coming before any fault of a track, also where the file is read in several
+// pieces. The bar ends at the number of tracks read, whatever the first tracks let it
+// foresee.
 TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
   const struct {
     const char* what;
@@ -450,6 +452,12 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
       {"a damaged track, then a second root",
        playlistXml("Bad", numberedTracks(10, {{5, {{"time", "soon"}}}})).toUtf8() + "<playlist/>"},
       {"no name", "<playlist id=\"x\"><track id=\"1\"/></playlist>"},
+      {"a file read in pieces", playlistXml("Long", numberedTracks(1500, {})).toUtf8()},
+      {"a repeated id pieces apart",
+       playlistXml("Bad", numberedTracks(1500, {{1400, {{"id", "t3"}}}})).toUtf8()},
+      {"a repeated id before a bad time pieces later",
+       playlistXml("Bad", numberedTracks(1500, {{700, {{"id", "t650"}}}, {1300, {{"time", "x"}}}}))
+           .toUtf8()},
       {"tracks nested deeper and named otherwise",
        playlistXml("N", {track("1"), "<group>" + track("2") + "</group>"}).toUtf8()},
   };
@@ -474,18 +482,30 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
     }
     return o;
   };
+  const QString file = libPath() + "/index.xml";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome tree = outcome([&](const playlistDocument::TrackSink& sink) {
       fw::XmlDocument doc;
       doc.LoadXml(c.xml);
-      return playlistDocument::read(doc, "/p/index.xml", nullptr, sink);
+      return playlistDocument::read(doc, file, nullptr, sink);
     });
+    writeFile(file, c.xml);
+    const Outcome read = outcome([&](const playlistDocument::TrackSink& sink) {
+      fw::XmlDocument doc;
+      return playlistDocument::readFile(doc, file, nullptr, sink);
+    });
+    // A fault of the text names the file where the tree's names the text.
+    EXPECT_EQ(QString(read.error).replace(file, "XML text").toStdString(),
+              tree.error.toStdString());
+    EXPECT_EQ(read.keys, tree.keys);
+    EXPECT_EQ(read.values, tree.values);
+    EXPECT_EQ(read.records, tree.records);
     int barMaximum = -1, barValue = -1;
     const Outcome text = outcome([&](const playlistDocument::TrackSink& sink) {
       ProgressSheetGuard sheet("Opening playlist...");
       fw::XmlDocument doc;
-      auto d = playlistDocument::readText(doc, c.xml, "/p/index.xml", &sheet, sink);
+      auto d = playlistDocument::readText(doc, c.xml, file, &sheet, sink);
       barMaximum = frmProgress::instance().barMaximum();
       barValue = frmProgress::instance().ProgressBar1()->Value();
       EXPECT_EQ(doc.DocumentElement().GetAttribute("name"), d->Value("name").toString());
@@ -552,4 +572,63 @@ TEST_F(PlaylistStorage, TheFirstListedPlaylistIsOpenedFromItsListingRead) {
   EXPECT_TRUE(messages.isEmpty());
   EXPECT_EQ(list().RowCount(), 3);
   EXPECT_TRUE(dic().HasKey("4"));
+}
+
+// Start-up reads the first listed playlist ahead, on a thread of its own: the listing and
+// the open take that read while the file is as it was read; a file rewritten meanwhile, a
+// damaged one or another playlist listed first give what they give without it.
+TEST_F(PlaylistStorage, TheReadAheadIsTakenOnlyWhileItsFileIsUnchanged) {
+  const auto writeOld = [this](const QString& folder, const QString& xml) {
+    const QString dir = writePackage(folder, xml);
+    QFile f(dir + "/index.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+  };
+  const fw::FolderItem library(libPath());
+  const auto listAhead = [&](const QString& index) {
+    writeFile(libPath() + "/index", index.toUtf8());
+    general::currentPlaylist.reset();
+    lists().playlists.DeleteAllRows();
+    playlistsListModel::readFirstAhead(library);
+  };
+  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
+  writeOld("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
+
+  listAhead("x.cvpp\na.cvpp\nb.cvpp\n");  // the first name is no package
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lists().playlists.RowCount(), 2);
+  EXPECT_EQ(lists().playlists.Cell(0, 0), "Alpha");
+  ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
+  EXPECT_TRUE(messages.isEmpty());
+  ASSERT_EQ(list().RowCount(), 2);
+  EXPECT_EQ(dic().Value("2").toString(), "Two & Co");
+
+  listAhead("a.cvpp\nb.cvpp\n");
+  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("3"), track("4")}));
+  trackList::populatePlaylistNew();
+  ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
+  EXPECT_EQ(list().RowCount(), 3);
+  EXPECT_TRUE(dic().HasKey("4"));
+
+  listAhead("b.cvpp\na.cvpp\n");
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lists().playlists.RowCount(), 2);
+  EXPECT_EQ(lists().playlists.Cell(0, 0), "Beta");
+  EXPECT_FALSE(general::loadPlaylistNew("b.cvpp"));
+  EXPECT_EQ(messages, QStringList{kLoadError});
+  EXPECT_EQ(list().RowCount(), 3);
+
+  // Read ahead, then another listed first: that one is read, the other dropped.
+  messages.clear();
+  listAhead("a.cvpp\nb.cvpp\n");
+  writeFile(libPath() + "/index", "b.cvpp\na.cvpp\n");
+  trackList::populatePlaylistNew();
+  EXPECT_EQ(lists().playlists.Cell(0, 0), "Beta");
+  EXPECT_FALSE(general::loadPlaylistNew("b.cvpp"));
+  listAhead("a.cvpp\n");
+  playlistStorage::dropReadAhead();
+  trackList::populatePlaylistNew();
+  ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
+  EXPECT_EQ(list().RowCount(), 3);
 }

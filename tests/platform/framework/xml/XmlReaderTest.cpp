@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
+#include <vector>
 
 #include "platform/framework/XmlDocument.h"
 #include "platform/framework/XmlReader.h"
@@ -79,13 +80,9 @@ QStringList parsed(const QByteArray& text) {
   return out;
 }
 
-}  // namespace
-
-// The reader that builds no tree accepts, refuses and decodes every text as the
-// document does: the same elements, names and values, the same error at the same
-// offset.
-TEST(XmlReader, ReadsEveryTextAsTheDocumentDoes) {
-  const QByteArray cases[] = {
+// Texts that read, and texts that are refused, with every kind of markup.
+const std::vector<QByteArray>& texts() {
+  static const std::vector<QByteArray> cases = {
       // values: entities, references, white space, unknown entities, bytes
       "<r a=\"&amp;&lt;&gt;&quot;&apos;\" b='&#65;&#x42;&#x10000;&#0;z' c=\"&foo;&#;&#x;&#12\"/>",
       "<r a=\"x\ty\nz\r\nw\rv\" b=\"&#9;&#10;&#13;\" c=\"caf\xC3\xA9 \xFF\xFE bad\"/>",
@@ -127,8 +124,25 @@ TEST(XmlReader, ReadsEveryTextAsTheDocumentDoes) {
       "<r>text<",
       "<r><!x></r>",
       "<playlist id=\"1\" name=\"x\"><track id=\"2\"",
+      // pieces longer than a small window
+      "<r a=\"" + QByteArray(70, 'v') + "&amp;" + QByteArray(70, 'w') + "\">" +
+          QByteArray(90, 't') + "<!--" + QByteArray(80, '-') + "x-->" + "<s/></r>",
+      "<r>\r\n\t<s a=\"1\r\n2\"/>\r\n</r>\r\n",
+      "<r></r>",
+      "<r/>\n\n\n<",
+      QByteArray("<r><s/><t/></r>\0\0\0", 18),
+      QByteArray("<r><s/>\0<t/></r>", 16),
   };
-  for (const QByteArray& text : cases) {
+  return cases;
+}
+
+}  // namespace
+
+// The reader that builds no tree accepts, refuses and decodes every text as the
+// document does: the same elements, names and values, the same error at the same
+// offset.
+TEST(XmlReader, ReadsEveryTextAsTheDocumentDoes) {
+  for (const QByteArray& text : texts()) {
     SCOPED_TRACE(text.toStdString());
     const QStringList expected = parsed(text);
     EXPECT_EQ(streamed(text), expected);
@@ -137,6 +151,63 @@ TEST(XmlReader, ReadsEveryTextAsTheDocumentDoes) {
       EXPECT_TRUE(expected[0].contains(" at offset ") ||
                   expected[0].endsWith("not one root element"))
           << expected[0].toStdString();
+    }
+  }
+}
+
+// Read from a file a window at a time, every text gives what reading it whole gives,
+// wherever the windows end: the same elements, names and values, the same error at the
+// same offset. What the handler was given stays as it was until it is told the text is
+// moving on.
+TEST(XmlReader, AFileReadAWindowAtATimeGivesWhatTheWholeTextGives) {
+  // Reads names and values only when the text is about to move on, or at the end.
+  struct Late : XmlReader::Handler {
+    void begin(size_t size) override { total = size; }
+    void startElement(const XmlReader::Element& e) override {
+      held.push_back(e);
+      heldAttributes.emplace_back(e.attributes, e.attributes + e.count);
+    }
+    void moving() override { take(); }
+    void end() override { take(); }
+    void take() {
+      for (size_t i = 0; i < held.size(); ++i) {
+        XmlReader::Element e = held[i];
+        e.attributes = heldAttributes[i].data();
+        lines.startElement(e);
+        offsets.push_back(e.offset);
+      }
+      held.clear();
+      heldAttributes.clear();
+    }
+    std::vector<XmlReader::Element> held;
+    std::vector<std::vector<XmlReader::Attribute>> heldAttributes;
+    Lines lines;
+    std::vector<size_t> offsets;
+    size_t total = 0;
+  };
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/text.xml";
+  for (const QByteArray& text : texts()) {
+    SCOPED_TRACE(text.toStdString());
+    fixtures::writeFile(path, text);
+    const QStringList whole = streamed(text);
+    for (const size_t window : {1, 2, 3, 5, 8, 13, 64, 4096}) {
+      SCOPED_TRACE(window);
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      Late late;
+      QStringList read;
+      try {
+        XmlReader::ReadFile(f.handle(), static_cast<size_t>(text.size()), "XML text", late, window);
+        read = late.lines.lines;
+      } catch (const XmlException& e) {
+        read = QStringList{"error: " + e.Message()};
+      }
+      EXPECT_EQ(read, whole);
+      EXPECT_EQ(late.total, static_cast<size_t>(text.size()));
+      for (const size_t at : late.offsets) {
+        EXPECT_EQ(text.at(static_cast<qsizetype>(at)), '<');
+      }
     }
   }
 }
