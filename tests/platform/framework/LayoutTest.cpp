@@ -292,6 +292,38 @@ TEST(Label, AShadowShowsItsTextAtTheSizeItsLeaderShowsIn) {
   EXPECT_EQ(pixelSize(shadow), 18);
 }
 
+// A clock's label, its text changed ten times a second, shows each text at the size a label
+// given only that text shows it in: on a label as wide as its first text needs and on one
+// narrower (shown smaller), through changes of digits, of other characters and of length.
+TEST(Label, ATickingClockShowsEachTextAtTheSizeItAloneWouldGet) {
+  fw::Window w;
+  const auto pixelSize = [](const fw::Label& l) { return l.widget()->font().pixelSize(); };
+  QFont asked = QLabel().font();
+  asked.setPixelSize(18);
+  const int whole = QFontMetrics(asked).horizontalAdvance(QStringLiteral("00:00:00.000")) + 2;
+  const QString texts[] = {"00:00:00.000", "00:00:01.111", "00:00:08.888",  "00:04:47.447",
+                           "00:00:00.000", "0:00:00.000",  "00:00:00.0000", "00:00:00.000",
+                           "WW:WW:WW.WWW", "00:00:00.000", "11:11:11.111"};
+  for (const int room : {whole, whole - 8}) {
+    const auto made = [&](fw::Label& l) {
+      l.setBounds(0, 0, room, 25);
+      l.setTextSize(18);
+    };
+    fw::Label clock(w);
+    made(clock);
+    for (const QString& text : texts) {
+      clock.setText(text);
+      fw::Label alone(w);
+      made(alone);
+      alone.setText(text);
+      EXPECT_EQ(pixelSize(clock), pixelSize(alone)) << qPrintable(text) << " in " << room;
+    }
+    EXPECT_EQ(pixelSize(clock) < 18, room < whole);
+    clock.setText(QStringLiteral("00:00:00.0000"));
+    EXPECT_LT(pixelSize(clock), 18) << "a wider text is not made smaller";
+  }
+}
+
 TEST(Picture, PixelsAndPngRoundTrip) {
   fw::Picture p(4, 3);
   p.setPixel(1, 2, QColor(10, 200, 30));
