@@ -105,6 +105,8 @@ void drawPicture(fw::Graphics& g, const Scene& scene, ScaledPicture& cache, int 
 void drawRuler(fw::Graphics& g, const Scene& scene, waveRuler::View view, const QRect& bounds,
                const QColor& tickColour, const QColor& labelColour, int longTop, int shortTop,
                int base, int labelBase) {
+  // Ticks and labels all stand above the ruler's base line.
+  if (bounds.top() > base) return;
   for (const waveRuler::Tick& t :
        waveRuler::ticks(g.Width(), scene.trackLength, view, bounds.left() - kLabelReach,
                         bounds.right() + kLabelReach)) {

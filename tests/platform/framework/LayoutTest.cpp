@@ -8,6 +8,7 @@
 #include "platform/framework/Window.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/ScrollBar.h"
 
 #include "platform/framework/FolderItem.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -322,6 +324,37 @@ TEST(Label, ATickingClockShowsEachTextAtTheSizeItAloneWouldGet) {
     clock.setText(QStringLiteral("00:00:00.0000"));
     EXPECT_LT(pixelSize(clock), 18) << "a wider text is not made smaller";
   }
+}
+
+// A scroll bar painted again from what it kept shows what the style draws for its state,
+// also after its range, value, size or enabled state changed.
+TEST(ScrollBar, ShowsWhatTheStyleDrawsForItsStateAfterEveryChange) {
+  fw::Window w;
+  fw::ScrollBar bar(w, false);
+  bar.setBounds(0, 0, 300, 15);
+  QScrollBar plain(Qt::Horizontal, bar.widget()->parentWidget());  // drawn by Qt alone
+  const auto drawnAlike = [&] {
+    plain.resize(bar.widget()->size());
+    plain.setRange(bar.Minimum(), bar.Maximum());
+    plain.setPageStep(bar.PageStep());
+    plain.setValue(bar.Value());
+    plain.setEnabled(bar.widget()->isEnabled());
+    return bar.widget()->grab().toImage() == plain.grab().toImage();
+  };
+  EXPECT_TRUE(drawnAlike());
+  bar.setMaximum(5000);
+  bar.setPageStep(500);
+  EXPECT_TRUE(drawnAlike());
+  bar.setValue(2500);
+  EXPECT_TRUE(drawnAlike());
+  EXPECT_TRUE(drawnAlike());  // unchanged: from what it kept
+  bar.setBounds(0, 0, 200, 15);
+  EXPECT_TRUE(drawnAlike());
+  bar.setEnabled(false);
+  EXPECT_TRUE(drawnAlike());
+  bar.setEnabled(true);
+  bar.setValue(0);
+  EXPECT_TRUE(drawnAlike());
 }
 
 TEST(Picture, PixelsAndPngRoundTrip) {
