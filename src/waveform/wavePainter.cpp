@@ -12,7 +12,9 @@
 #include "waveform/waveGeometry.h"
 #include "waveform/waveRuler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace wavePainter {
 
@@ -54,9 +56,33 @@ Scene sceneWith(const std::shared_ptr<fw::Picture>& picture, bool withMarkers, d
   return s;
 }
 
-// The bounding rectangle of the areas to paint, or the whole canvas for none.
-QRect paintBounds(const QRegion& areas, int w, int h) {
-  return areas.isEmpty() ? QRect(0, 0, w, h) : areas.boundingRect().intersected(QRect(0, 0, w, h));
+// The most rectangles of the areas painted one at a time (see byRect).
+constexpr int kMostRects = 8;
+
+// Runs paintOne(bounds) for the areas to paint (none: the whole canvas, unclipped). Areas of
+// a few rectangles (a playhead's move leaves two narrow columns of a view to repaint, apart)
+// are painted a rectangle at a time, each clipped to itself: under a clip of several
+// rectangles the painter takes every fill and blit row by row through its general path,
+// which splits a tall one among helper threads and waits for them, a hand-over costing far
+// more than the few pixels drawn; under one rectangle it draws directly. Areas of many
+// rectangles are painted as their bounding rectangle, clipped to it.
+template <typename PaintOne>
+void byRect(fw::Graphics& g, const QRegion& areas, PaintOne paintOne) {
+  const QRect canvas(0, 0, g.Width(), g.Height());
+  if (areas.isEmpty()) {
+    paintOne(canvas);
+    return;
+  }
+  const auto parts = areas.rectCount() <= kMostRects
+                         ? std::vector<QRect>(areas.begin(), areas.end())
+                         : std::vector<QRect>{areas.boundingRect()};
+  for (const QRect& area : parts) {
+    const QRect part = area.intersected(canvas);
+    if (part.isEmpty()) continue;
+    g.ClipToRect(part.x(), part.y(), part.width(), part.height());
+    paintOne(part);
+    g.ResetClip();
+  }
 }
 
 void drawPicture(fw::Graphics& g, const Scene& scene, ScaledPicture& cache, int top,
@@ -79,8 +105,11 @@ void drawPicture(fw::Graphics& g, const Scene& scene, ScaledPicture& cache, int 
 void drawRuler(fw::Graphics& g, const Scene& scene, waveRuler::View view, const QRect& bounds,
                const QColor& tickColour, const QColor& labelColour, int longTop, int shortTop,
                int base, int labelBase) {
-  for (const waveRuler::Tick& t : waveRuler::ticks(g.Width(), scene.trackLength, view)) {
-    if (t.x < bounds.left() - kLabelReach || t.x > bounds.right() + kLabelReach) continue;
+  // Ticks and labels all stand above the ruler's base line.
+  if (bounds.top() > base) return;
+  for (const waveRuler::Tick& t :
+       waveRuler::ticks(g.Width(), scene.trackLength, view, bounds.left() - kLabelReach,
+                        bounds.right() + kLabelReach)) {
     g.setForeColor(tickColour);
     g.DrawLine(t.x, t.isLong ? longTop : shortTop, t.x, base);
     if (!t.label.isEmpty()) {
@@ -187,44 +216,48 @@ void paintOverview(fw::Graphics& g, const Scene& scene, ScaledPicture& cache,
   const Colours c = colours(scene.dark);
   const int w = g.Width();
   const int h = g.Height();
-  const QRect bounds = paintBounds(areas, w, h);
-  beginPaint(g, c.background);
-  g.setForeColor(c.edge);
-  g.DrawLine(0, 0, 0, h - 1);
-  g.DrawLine(w - 1, 0, w - 1, h - 1);
-  g.setForeColor(c.ruler);
-  g.DrawLine(0, kOverviewRuler, w, kOverviewRuler);
-  drawRuler(g, scene, waveRuler::View::Overview, bounds, c.ruler, c.ruler, 9, 14, kOverviewRuler,
-            8);
-  drawPicture(g, scene, cache, kOverviewPictureTop, bounds);
-  if (scene.overlays) {
-    drawMarkers(g, scene);
-    drawLoops(g, scene, true);
-  }
+  byRect(g, areas, [&](const QRect& bounds) {
+    beginPaint(g, c.background);
+    g.setForeColor(c.edge);
+    g.DrawLine(0, 0, 0, h - 1);
+    g.DrawLine(w - 1, 0, w - 1, h - 1);
+    g.setForeColor(c.ruler);
+    g.DrawLine(0, kOverviewRuler, w, kOverviewRuler);
+    drawRuler(g, scene, waveRuler::View::Overview, bounds, c.ruler, c.ruler, 9, 14, kOverviewRuler,
+              8);
+    drawPicture(g, scene, cache, kOverviewPictureTop, bounds);
+    if (scene.overlays) {
+      drawMarkers(g, scene);
+      drawLoops(g, scene, true);
+    }
+  });
 }
 
 void paintDetail(fw::Graphics& g, const Scene& scene, ScaledPicture& cache, const QRegion& areas) {
   const Colours c = colours(scene.dark);
   const int w = g.Width();
-  const QRect bounds = paintBounds(areas, w, g.Height());
-  beginPaint(g, c.background);
-  g.setForeColor(c.line30);
-  g.DrawLine(0, kDetailRuler, w, kDetailRuler);
-  g.setForeColor(c.line62);
-  g.DrawLine(0, kDetailBandBottom, w, kDetailBandBottom);
-  g.setForeColor(c.loopBand);
-  g.FillRect(0, kDetailRuler + 1, w, kDetailBandBottom - kDetailRuler - 1);
-  for (int i = 0; i < kDetailRuler; ++i) {
-    const auto blend = [&](int top, int bottom) { return (top * (29 - i) + bottom * i) / 29; };
-    g.setForeColor(QColor(blend(c.rulerBandTop.red(), c.rulerBandBottom.red()),
-                          blend(c.rulerBandTop.green(), c.rulerBandBottom.green()),
-                          blend(c.rulerBandTop.blue(), c.rulerBandBottom.blue())));
-    g.DrawLine(0, i, w, i);
-  }
-  drawRuler(g, scene, waveRuler::View::Detail, bounds, c.detailTicks, c.detailLabels, 16, 22,
-            kDetailRuler, 12);
-  drawPicture(g, scene, cache, kDetailPictureTop, bounds);
-  if (scene.overlays) drawLoops(g, scene, false);
+  byRect(g, areas, [&](const QRect& bounds) {
+    beginPaint(g, c.background);
+    g.setForeColor(c.line30);
+    g.DrawLine(0, kDetailRuler, w, kDetailRuler);
+    g.setForeColor(c.line62);
+    g.DrawLine(0, kDetailBandBottom, w, kDetailBandBottom);
+    g.setForeColor(c.loopBand);
+    g.FillRect(0, kDetailRuler + 1, w, kDetailBandBottom - kDetailRuler - 1);
+    // The ruler band's rows, each of its own grey, only where they are repainted.
+    const int lastRow = std::min(kDetailRuler - 1, bounds.bottom());
+    for (int i = std::max(0, bounds.top()); i <= lastRow; ++i) {
+      const auto blend = [&](int top, int bottom) { return (top * (29 - i) + bottom * i) / 29; };
+      g.setForeColor(QColor(blend(c.rulerBandTop.red(), c.rulerBandBottom.red()),
+                            blend(c.rulerBandTop.green(), c.rulerBandBottom.green()),
+                            blend(c.rulerBandTop.blue(), c.rulerBandBottom.blue())));
+      g.FillRect(bounds.left(), i, bounds.width(), 1);
+    }
+    drawRuler(g, scene, waveRuler::View::Detail, bounds, c.detailTicks, c.detailLabels, 16, 22,
+              kDetailRuler, 12);
+    drawPicture(g, scene, cache, kDetailPictureTop, bounds);
+    if (scene.overlays) drawLoops(g, scene, false);
+  });
 }
 
 void paintPlayhead(fw::Graphics& g, double scale) {

@@ -63,8 +63,9 @@ class ScaledPicture {
   int mRenders = 0;
 };
 
-// The overview and detail paints for a canvas of g's size; `areas` (in the canvas) limits
-// the ruler labels and the blit to what needs repainting (an empty region: everything).
+// The overview and detail paints for a canvas of g's size; `areas` (in the canvas) is what
+// needs repainting, and nothing outside it is painted (outside its bounding rectangle, when it
+// is a region of many rectangles); an empty region: everything.
 void paintOverview(fw::Graphics& g, const Scene& scene, ScaledPicture& cache,
                    const QRegion& areas = {});
 void paintDetail(fw::Graphics& g, const Scene& scene, ScaledPicture& cache,

@@ -2,6 +2,7 @@
 
 #include "app/timecode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace waveRuler {
@@ -24,15 +25,24 @@ double stepSeconds(double pixelsPerSecond) {
 }
 
 std::vector<Tick> ticks(double width, double trackLength, View view) {
+  return ticks(width, trackLength, view, -HUGE_VAL, HUGE_VAL);
+}
+
+std::vector<Tick> ticks(double width, double trackLength, View view, double fromX, double toX) {
   std::vector<Tick> out;
   if (!std::isfinite(trackLength) || !(trackLength > 0) || !std::isfinite(width)) return out;
   const double p = (width - 2 * kMargin) / trackLength;
   if (!std::isfinite(p) || !(p > 0)) return out;
   const double s = stepSeconds(p);
   const bool hours = trackLength > 3599;
-  for (long long k = 0;; ++k) {
+  // A repaint of a few columns of a wide detail view starts near them, counting from the
+  // same origin, so that every tick keeps its place, length and label.
+  const double first = std::isfinite(fromX) ? std::floor((fromX - kMargin) / (s * p)) : 0;
+  const double last = std::min(width - kMargin, toX);
+  for (long long k = first > 0 ? static_cast<long long>(first) : 0;; ++k) {
     const double x = kMargin + static_cast<double>(k) * s * p;
-    if (x > width - kMargin) break;
+    if (x > last) break;
+    if (x < fromX) continue;
     Tick t;
     t.x = x;
     t.time = static_cast<double>(k) * s;

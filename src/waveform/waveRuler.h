@@ -21,6 +21,8 @@ struct Tick {
 // they do not pass width − 7. No ticks when the track length or the pixel scale is zero,
 // negative or not finite (a canvas 14 px wide or less).
 std::vector<Tick> ticks(double width, double trackLength, View view);
+// Those of the ticks above with fromX <= x <= toX.
+std::vector<Tick> ticks(double width, double trackLength, View view, double fromX, double toX);
 
 // The tick step in seconds for `pixelsPerSecond` (> 0 and finite).
 double stepSeconds(double pixelsPerSecond);

@@ -26,6 +26,9 @@ waveformViews::waveformViews(const Controls& controls) : c(controls) {
   c.canWaveformDetails.onPaintAreas = [this](fw::Graphics& g, const QRegion& a) {
     canWaveformDetails_Paint(g, a);
   };
+  // Both views fill their ground before drawing: nothing under them needs painting first.
+  c.canWaveform.setOpaque(true);
+  c.canWaveformDetails.setOpaque(true);
   c.canPlayhead.onPaint = [this](fw::Graphics& g) { canPlayhead_Paint(g); };
   c.canPlayheadDetails.onPaint = [this](fw::Graphics& g) { canPlayheadDetails_Paint(g); };
   c.canWaveform.onMouseDown = [this](int x, int y) { return canWaveform_MouseDown(x, y); };

@@ -62,6 +62,27 @@ TEST(WaveRuler, DetailTicksAlternateLongAndShort) {
   EXPECT_LE(ticks.back().x, 10000 - 7);
 }
 
+TEST(WaveRuler, ARangeGivesTheSameTicksAsTheWholeRuler) {
+  // A repaint of a few columns asks for the ticks near them: each is the whole ruler's tick
+  // at that place, long or short and labelled as there (the detail view alternates by count).
+  const auto whole = waveRuler::ticks(10000, 300, View::Detail);
+  const std::pair<double, double> ranges[] = {{-1e9, 1e9},      {0, 7},        {4000, 4100},
+                                              {4000.5, 4000.6}, {9990, 20000}, {6000, 5000}};
+  for (const auto& [from, to] : ranges) {
+    std::vector<waveRuler::Tick> expected;
+    for (const auto& t : whole)
+      if (t.x >= from && t.x <= to) expected.push_back(t);
+    const auto part = waveRuler::ticks(10000, 300, View::Detail, from, to);
+    ASSERT_EQ(part.size(), expected.size()) << from << " " << to;
+    for (size_t i = 0; i < part.size(); ++i) {
+      EXPECT_EQ(part[i].x, expected[i].x);
+      EXPECT_EQ(part[i].isLong, expected[i].isLong);
+      EXPECT_EQ(part[i].label, expected[i].label);
+    }
+  }
+  EXPECT_FALSE(waveRuler::ticks(10000, 300, View::Detail, 4000, 4100).empty());
+}
+
 TEST(WaveRuler, NoTicksWithoutAUsableScale) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -137,6 +137,38 @@ TEST(WavePaint, DetailBandsRulerAndLoopWidth) {
   EXPECT_EQ(px(dark, 5, 45), QColor(0x1E, 0x20, 0x22));
 }
 
+// A playhead's move repaints narrow columns apart: each view paints them as a whole paint
+// does, and nothing between or beside them. Areas of many rectangles are painted within
+// their bounding rectangle.
+TEST(WavePaint, AreasArePaintedAsTheWholeViewAndNothingOutside) {
+  Scene s = scene(60);
+  s.picture = solid(3000, 400, QColor(0x10, 0x20, 0x30));
+  s.loops[1] = wavePainter::Loop{10, 25};
+  const QRegion columns =
+      QRegion(120, 0, 1, 300) + QRegion(127, 0, 2, 300) + QRegion(400, 0, 3, 300);
+  QRegion many;
+  for (int x = 100; x < 300; x += 10) many += QRegion(x, 5 + x / 10, 2, 40);
+  ASSERT_GT(many.rectCount(), 8);
+  using Paint = void (*)(fw::Graphics&, const Scene&, wavePainter::ScaledPicture&, const QRegion&);
+  for (const Paint paint : {Paint(&wavePainter::paintOverview), Paint(&wavePainter::paintDetail)}) {
+    for (const QRegion& areas : {columns, many}) {
+      const QRegion reach = areas.rectCount() > 8 ? QRegion(areas.boundingRect()) : areas;
+      fw::Picture whole(617, 300), part(617, 300);
+      wavePainter::ScaledPicture a, b;
+      paint(whole.Graphics(), s, a, QRegion());
+      const QColor untouched(0xFF, 0x00, 0xFF);
+      part.mutableImage().fill(untouched);
+      paint(part.Graphics(), s, b, areas);
+      for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 617; ++x) {
+          const QColor want = reach.contains(QPoint(x, y)) ? px(whole, x, y) : untouched;
+          ASSERT_EQ(px(part, x, y), want) << x << "," << y << " of " << areas.rectCount();
+        }
+      }
+    }
+  }
+}
+
 TEST(WavePaint, NoTicksLoopsOrMarkersWithoutALengthOrOverlays) {
   for (double length : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
     fw::Picture pic(617, 50);

@@ -148,6 +148,13 @@ void Canvas::setAcceptFocus(bool accept) {
   if (widget()) widget()->setFocusPolicy(accept ? Qt::StrongFocus : Qt::NoFocus);
 }
 
+bool Canvas::Opaque() const {
+  return widget() != nullptr && widget()->testAttribute(Qt::WA_OpaquePaintEvent);
+}
+void Canvas::setOpaque(bool opaque) {
+  if (widget()) widget()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
 bool Canvas::IsContextualClick() const {
   return mButton == Qt::RightButton ||
          (mButton == Qt::LeftButton && mModifiers.testFlag(Qt::MetaModifier));

@@ -34,6 +34,12 @@ class Canvas : public Control {
   bool AcceptFocus() const;
   void setAcceptFocus(bool accept);
 
+  // Whether Paint covers every pixel of the areas it is given with opaque colour (a view that
+  // fills its ground first): then what lies under the canvas is not painted before it, as a
+  // repaint of an area of a see-through canvas must (off by default).
+  bool Opaque() const;
+  void setOpaque(bool opaque);
+
   virtual void Paint(Graphics& g, const QRegion& areas);
   virtual bool MouseDown(int x, int y);
   virtual void MouseDrag(int x, int y);

@@ -171,7 +171,15 @@ void Control::setBounds(int x, int y, int w, int h) {
   if (mWidget) {
     const QSize old = mWidget->size();
     const QPoint origin = HostOrigin();
-    mWidget->setGeometry(x - origin.x(), y - origin.y(), qMax(0, w), qMax(0, h));
+    const QRect bounds(x - origin.x(), y - origin.y(), qMax(0, w), qMax(0, h));
+    // A control placed again where it is (a playhead's handle on most clock ticks) is left
+    // alone: Qt would still count its parent's covered area afresh for the next repaint.
+    // One never placed is placed, so that Qt does not size it by its content when shown.
+    if (bounds == mWidget->geometry() && mWidget->testAttribute(Qt::WA_Moved) &&
+        mWidget->testAttribute(Qt::WA_Resized)) {
+      return;
+    }
+    mWidget->setGeometry(bounds);
     // An open control's members keep their places by their anchors.
     if (mOpened) applyAnchors(mChildren, old, mWidget->size());
   }

@@ -8,6 +8,7 @@
 #include "platform/framework/Window.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/ScrollBar.h"
 
 #include "platform/framework/FolderItem.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -290,6 +292,69 @@ TEST(Label, AShadowShowsItsTextAtTheSizeItsLeaderShowsIn) {
   for (fw::Label* l : {&time, &shadow}) l->setText(QStringLiteral("0:00"));
   EXPECT_EQ(pixelSize(time), 18);
   EXPECT_EQ(pixelSize(shadow), 18);
+}
+
+// A clock's label, its text changed ten times a second, shows each text at the size a label
+// given only that text shows it in: on a label as wide as its first text needs and on one
+// narrower (shown smaller), through changes of digits, of other characters and of length.
+TEST(Label, ATickingClockShowsEachTextAtTheSizeItAloneWouldGet) {
+  fw::Window w;
+  const auto pixelSize = [](const fw::Label& l) { return l.widget()->font().pixelSize(); };
+  QFont asked = QLabel().font();
+  asked.setPixelSize(18);
+  const int whole = QFontMetrics(asked).horizontalAdvance(QStringLiteral("00:00:00.000")) + 2;
+  const QString texts[] = {"00:00:00.000", "00:00:01.111", "00:00:08.888",  "00:04:47.447",
+                           "00:00:00.000", "0:00:00.000",  "00:00:00.0000", "00:00:00.000",
+                           "WW:WW:WW.WWW", "00:00:00.000", "11:11:11.111"};
+  for (const int room : {whole, whole - 8}) {
+    const auto made = [&](fw::Label& l) {
+      l.setBounds(0, 0, room, 25);
+      l.setTextSize(18);
+    };
+    fw::Label clock(w);
+    made(clock);
+    for (const QString& text : texts) {
+      clock.setText(text);
+      fw::Label alone(w);
+      made(alone);
+      alone.setText(text);
+      EXPECT_EQ(pixelSize(clock), pixelSize(alone)) << qPrintable(text) << " in " << room;
+    }
+    EXPECT_EQ(pixelSize(clock) < 18, room < whole);
+    clock.setText(QStringLiteral("00:00:00.0000"));
+    EXPECT_LT(pixelSize(clock), 18) << "a wider text is not made smaller";
+  }
+}
+
+// A scroll bar painted again from what it kept shows what the style draws for its state,
+// also after its range, value, size or enabled state changed.
+TEST(ScrollBar, ShowsWhatTheStyleDrawsForItsStateAfterEveryChange) {
+  fw::Window w;
+  fw::ScrollBar bar(w, false);
+  bar.setBounds(0, 0, 300, 15);
+  QScrollBar plain(Qt::Horizontal, bar.widget()->parentWidget());  // drawn by Qt alone
+  const auto drawnAlike = [&] {
+    plain.resize(bar.widget()->size());
+    plain.setRange(bar.Minimum(), bar.Maximum());
+    plain.setPageStep(bar.PageStep());
+    plain.setValue(bar.Value());
+    plain.setEnabled(bar.widget()->isEnabled());
+    return bar.widget()->grab().toImage() == plain.grab().toImage();
+  };
+  EXPECT_TRUE(drawnAlike());
+  bar.setMaximum(5000);
+  bar.setPageStep(500);
+  EXPECT_TRUE(drawnAlike());
+  bar.setValue(2500);
+  EXPECT_TRUE(drawnAlike());
+  EXPECT_TRUE(drawnAlike());  // unchanged: from what it kept
+  bar.setBounds(0, 0, 200, 15);
+  EXPECT_TRUE(drawnAlike());
+  bar.setEnabled(false);
+  EXPECT_TRUE(drawnAlike());
+  bar.setEnabled(true);
+  bar.setValue(0);
+  EXPECT_TRUE(drawnAlike());
 }
 
 TEST(Picture, PixelsAndPngRoundTrip) {

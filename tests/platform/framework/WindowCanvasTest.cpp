@@ -196,6 +196,35 @@ TEST(Canvas, PaintDrawsThroughGraphicsAndAFailingPaintIsContained) {
   EXPECT_EQ(app.caught, QStringList{"NilObjectException: paint"});
 }
 
+// A canvas repainted over another: what lies under a see-through one is painted first, under
+// an opaque one (which fills every pixel itself) it is not.
+TEST(Canvas, WhatLiesUnderAnOpaqueCanvasIsNotPaintedWithIt) {
+  struct Ground : fw::Canvas {
+    using fw::Canvas::Canvas;
+    void Paint(fw::Graphics&, const QRegion& areas) override { painted += areas; }
+    QRegion painted;
+  };
+  TestWindow w;
+  w.setBounds(0, 0, 200, 200);
+  Ground ground(w);
+  ground.setBounds(0, 0, 200, 200);
+  Pad top(ground);
+  top.setBounds(50, 60, 40, 30);
+  EXPECT_FALSE(top.Opaque());
+  w.Show();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  for (const bool opaque : {false, true}) {
+    top.setOpaque(opaque);
+    EXPECT_EQ(top.Opaque(), opaque);
+    ground.painted = QRegion();
+    top.Invalidate();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    EXPECT_EQ(ground.painted.intersects(QRect(50, 60, 40, 30)), !opaque) << opaque;
+    EXPECT_EQ(QColor(top.widget()->grab().toImage().pixel(20, 15)), QColor(Qt::red));
+  }
+  w.Close();
+}
+
 TEST(ContainerControl, OpensOnceAndHostsControls) {
   struct Box : fw::ContainerControl {
     using fw::ContainerControl::ContainerControl;

@@ -89,6 +89,7 @@ class Label::Widget : public QLabel {
     }
     const QRect inside = contentsRect();
     const int room = inside.width() - 2;
+    const bool measurable = inside.width() > 0 && inside.height() > 0;
     // One line: its width; several: the height of the wrapped lines.
     const auto tooBig = [&](const QFont& font) {
       const QFontMetrics fm(font);
@@ -97,8 +98,15 @@ class Label::Widget : public QLabel {
                        inside.height()
                  : fm.horizontalAdvance(text()) > room;
     };
-    if (inside.width() > 0 && inside.height() > 0) {
-      const int smallest = std::max(7, asked * 4 / 5);
+    const QFont askedFont = f;
+    const int smallest = std::max(7, asked * 4 / 5);
+    // A clock's text changes some digits ten times a second: in a font whose digits are all
+    // one width at every size tried, it keeps its width and gets the size it had.
+    if (!mOwner->mMultiline && measurable && room == mFitRoom && askedFont == mFitAsked &&
+        font() == mFitShown && differsInDigitsOnly(text(), mFitText) &&
+        digitsEven(askedFont, smallest)) {
+      f = mFitShown;
+    } else if (measurable) {
       for (int size = asked; tooBig(f);) {
         if (--size < smallest) {
           f.setPixelSize(asked);
@@ -107,14 +115,53 @@ class Label::Widget : public QLabel {
         f.setPixelSize(size);
       }
     }
+    mFitText = text();
+    mFitAsked = askedFont;
+    mFitShown = f;
+    mFitRoom = measurable && !mOwner->mMultiline ? room : -1;
     if (f != font()) setFont(f);
     if (Label* follower = mOwner->mSizeFollower; follower != nullptr) {
       if (auto* w = static_cast<Widget*>(follower->widget()); w != nullptr && w->mBuilt) w->fit();
     }
   }
 
+  static bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+  // Whether a and b are as long and differ only in digits, at the same places.
+  static bool differsInDigitsOnly(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i] && !(isDigit(a[i]) && isDigit(b[i]))) return false;
+    }
+    return true;
+  }
+  // Whether the ten digits are all one width in `asked` and in every smaller size down to
+  // `smallest` (worked out once per font asked for).
+  bool digitsEven(const QFont& asked, int smallest) {
+    if (asked != mDigitsFont) {
+      mDigitsFont = asked;
+      mDigitsEven = true;
+      QFont f = asked;
+      for (int size = asked.pixelSize(); mDigitsEven && size >= smallest; --size) {
+        f.setPixelSize(size);
+        const QFontMetrics fm(f);
+        const int zero = fm.horizontalAdvance(QLatin1Char('0'));
+        for (char d = '1'; d <= '9'; ++d)
+          mDigitsEven &= fm.horizontalAdvance(QLatin1Char(d)) == zero;
+      }
+    }
+    return mDigitsEven;
+  }
+
   Label* mOwner;
   bool mBuilt = false;
+  // The last one-line text fitted: the font asked for, the one it is shown in and the room
+  // (-1: none).
+  QString mFitText;
+  QFont mFitAsked, mFitShown;
+  int mFitRoom = -1;
+  // Whether the digits of mDigitsFont and of its smaller sizes tried are all one width.
+  QFont mDigitsFont;
+  bool mDigitsEven = false;
 };
 
 Label::Label(fw::Window& host) : Control(host, new Widget(this)) { finishBuild(); }
