@@ -441,7 +441,18 @@ TEST_F(RepairsFromUse, APackageExportedWithoutASuffixImportsBackAndASecondExport
       desktop::screenshotOf(question.toULongLong(), "use-export-replace-question");
       desktop::key("y");  // the box's key for Yes
     }
-    if (logged(from, "Saving to playlist file:") && onlyTheMainWindow()) return true;
+    // The package is built, and the one it replaces moved away, under hidden names
+    // beside its place: the export is over when none of them is left.
+    const auto inPlace = [&] {
+      return desktop::waitUntil(
+          [&] {
+            return QDir(out)
+                .entryList({"." + name + ".cvpp-*"}, QDir::AllEntries | QDir::Hidden)
+                .isEmpty();
+          },
+          30000);
+    };
+    if (logged(from, "Saving to playlist file:") && onlyTheMainWindow() && inPlace()) return true;
     return leftOpen("use-export-left-open");
   };
   ASSERT_TRUE(exportAs("Set", false)) << qPrintable(program.output());

@@ -237,13 +237,14 @@ TEST(RenderSamples, PictureInTheMemoryOfTheLastShowsNothingOfIt) {
       {
         const QImage picture = draw(loud);
         loudBits = picture.constBits();
-        ASSERT_EQ(span(picture.convertToFormat(QImage::Format_RGB32), 0),
-                  std::make_pair(0, z.height() - 1));
+        ASSERT_EQ(span(picture, 0), std::make_pair(0, z.height() - 1));
       }
       const QImage picture = draw(quiet);
       EXPECT_EQ(picture.constBits(), loudBits);  // the same memory, drawn over
-      // Silence: the centre row alone, in every column.
-      const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+      // Silence: the centre row alone, in every column. Read in the picture's own format: a
+      // conversion of the largest would hand its rows to Qt's thread pool, which the
+      // thread checker cannot see into.
+      const QImage& pixels = picture;
       int wrong = 0;
       for (int y = 0; y < z.height(); ++y) {
         for (int x = 0; x < z.width(); ++x) {
