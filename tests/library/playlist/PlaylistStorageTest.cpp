@@ -24,6 +24,15 @@ const char* const kSavedOrder[32] = {
 
 class PlaylistStorage : public PlaylistViewFixture {
  protected:
+  // A package whose document was last written an hour ago, so that a rewrite now shows
+  // as a change of the file.
+  void writeOldPackage(const QString& folder, const QString& xml) {
+    const QString dir = writePackage(folder, xml);
+    QFile f(dir + "/index.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+  }
   // Tracks "t0", "t1", … whose texts repeat from one track to the next or not, the
   // attributes of over[i] put over track i's (an "id" there names the track instead).
   static QStringList numberedTracks(int count,
@@ -527,15 +536,9 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
 // that read: a package whose text is sound but whose tracks are damaged is listed and
 // refuses to open; a document rewritten after the listing is read again.
 TEST_F(PlaylistStorage, TheFirstListedPlaylistIsOpenedFromItsListingRead) {
-  const auto writeOld = [this](const QString& folder, const QString& xml) {
-    const QString dir = writePackage(folder, xml);
-    QFile f(dir + "/index.xml");
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                              QFileDevice::FileModificationTime));
-  };
-  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
-  writeOld("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
+  writeOldPackage("a.cvpp",
+                  playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
+  writeOldPackage("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
   writeFile(libPath() + "/index", "a.cvpp\nb.cvpp\n");
   lists().addPlaylistHeading("PLAYLISTS");
   trackList::populatePlaylistNew();
@@ -567,7 +570,7 @@ TEST_F(PlaylistStorage, TheFirstListedPlaylistIsOpenedFromItsListingRead) {
   general::currentPlaylist.reset();  // the open playlist's title is not taken from it
   lists().playlists.DeleteAllRows();
   trackList::populatePlaylistNew();
-  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("3"), track("4")}));
+  writeOldPackage("a.cvpp", playlistXml("Alpha", {track("1"), track("3"), track("4")}));
   ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
   EXPECT_TRUE(messages.isEmpty());
   EXPECT_EQ(list().RowCount(), 3);
@@ -578,13 +581,6 @@ TEST_F(PlaylistStorage, TheFirstListedPlaylistIsOpenedFromItsListingRead) {
 // the open take that read while the file is as it was read; a file rewritten meanwhile, a
 // damaged one or another playlist listed first give what they give without it.
 TEST_F(PlaylistStorage, TheReadAheadIsTakenOnlyWhileItsFileIsUnchanged) {
-  const auto writeOld = [this](const QString& folder, const QString& xml) {
-    const QString dir = writePackage(folder, xml);
-    QFile f(dir + "/index.xml");
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                              QFileDevice::FileModificationTime));
-  };
   const fw::FolderItem library(libPath());
   const auto listAhead = [&](const QString& index) {
     writeFile(libPath() + "/index", index.toUtf8());
@@ -592,8 +588,9 @@ TEST_F(PlaylistStorage, TheReadAheadIsTakenOnlyWhileItsFileIsUnchanged) {
     lists().playlists.DeleteAllRows();
     playlistsListModel::readFirstAhead(library);
   };
-  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
-  writeOld("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
+  writeOldPackage("a.cvpp",
+                  playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
+  writeOldPackage("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
 
   listAhead("x.cvpp\na.cvpp\nb.cvpp\n");  // the first name is no package
   trackList::populatePlaylistNew();
@@ -605,7 +602,7 @@ TEST_F(PlaylistStorage, TheReadAheadIsTakenOnlyWhileItsFileIsUnchanged) {
   EXPECT_EQ(dic().Value("2").toString(), "Two & Co");
 
   listAhead("a.cvpp\nb.cvpp\n");
-  writeOld("a.cvpp", playlistXml("Alpha", {track("1"), track("3"), track("4")}));
+  writeOldPackage("a.cvpp", playlistXml("Alpha", {track("1"), track("3"), track("4")}));
   trackList::populatePlaylistNew();
   ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
   EXPECT_EQ(list().RowCount(), 3);
