@@ -12,6 +12,10 @@
 // Both sides of the open do the work of opening: a parse alone does not
 // check a track or keep anything of it. The open line also gives, for
 // context only, the time of the parse alone (parse_ms).
+// Both sides keep their memory from one open to the next: ours its read
+// buffer and its dictionary's arrays, the reference its records and, through
+// a pool under pugixml's allocation hooks, the file's text and the document's
+// pages.
 // Runs alternate, who runs first alternating too (ours, reference, reference,
 // ours, ...), so that both sides meet the heap as the other left it alike; the
 // sizes alternate as well: in each
@@ -33,7 +37,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -171,6 +177,42 @@ void runRounds(std::vector<Series>& series, int rounds) {
   }
 }
 
+// pugixml's memory, kept: a freed block waits, by its size, for the next
+// document to ask for that size. The text of a file and the pages of its
+// document come back alike on each open of it, as our reader's buffer and
+// our dictionary's arrays do.
+class KeptBlocks {
+ public:
+  static void install() { pugi::set_memory_management_functions(allocate, deallocate); }
+
+ private:
+  static constexpr size_t kHeader = alignof(std::max_align_t);
+  static std::unordered_map<size_t, std::vector<char*>>& waiting() {
+    static auto* blocks = new std::unordered_map<size_t, std::vector<char*>>;
+    return *blocks;
+  }
+  static void* allocate(size_t size) {
+    std::vector<char*>& same = waiting()[size];
+    char* block = nullptr;
+    if (!same.empty()) {
+      block = same.back();
+      same.pop_back();
+    } else {
+      block = static_cast<char*>(std::malloc(size + kHeader));
+      if (!block) return nullptr;
+      std::memcpy(block, &size, sizeof size);
+    }
+    return block + kHeader;
+  }
+  static void deallocate(void* p) {
+    if (!p) return;
+    char* block = static_cast<char*>(p) - kHeader;
+    size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    waiting()[size].push_back(block);
+  }
+};
+
 // What the safe write does, for the reference: the document into a
 // temporary file beside the target, fsync, then rename over the target.
 bool safeSave(const pugi::xml_document& doc, const QByteArray& target) {
@@ -296,6 +338,7 @@ class ReferenceOpen {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeptBlocks::install();
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("HOME", home.path().toUtf8());
