@@ -426,15 +426,15 @@ QImage renderDetailTwoColourStored(const media::PictureGlobalsMBS::SamplePeaks& 
       });
   fw::ReleaseFreeMemoryWhenIdle();  // the streams kept go once the program is idle
   const int bands = bandCount.load();
-  stored = false;
+  QByteArray png;
   if (bands > 0 && bands <= kMostBands && storableTwoColour(picture)) {
     parts.resize(static_cast<size_t>(bands));
-    const QByteArray png = twoColourPngOf(picture, parts);
-    stored = !png.isEmpty() &&
-             writeInPlace(path, [&](QFile& file) { return file.write(png) == png.size(); });
+    png = twoColourPngOf(picture, parts);
   }
-  // Not stored as a whole picture: through the general way.
-  if (!stored) stored = writeCachePicture(picture, path);
+  // Bands that could not be joined into a file: the picture is stored whole.
+  stored = png.isEmpty()
+               ? writeCachePicture(picture, path)
+               : writeInPlace(path, [&](QFile& file) { return file.write(png) == png.size(); });
   return picture;
 }
 
