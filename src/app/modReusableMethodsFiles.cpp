@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/dataFolders.h"
@@ -352,12 +353,23 @@ QString getMD5FileHash(const fw::FolderItem& file) {
     return {};
   }
   QFile f(file.NativePath());
-  if (!f.open(QIODevice::ReadOnly)) {
+  // Read straight into a buffer of our own in large pieces: a hash fed from the device reads
+  // through the file's buffer a kilobyte at a time, about a millisecond more for a track.
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
     return {};
   }
   QCryptographicHash hash(QCryptographicHash::Md5);
-  if (!hash.addData(&f) || f.error() != QFileDevice::NoError) {
-    throw fw::IOException(f.errorString(), fw::FolderItem::AccessDenied);
+  constexpr qint64 kPiece = 64 * 1024;
+  const std::unique_ptr<char[]> piece(new char[kPiece]);
+  for (;;) {
+    const qint64 got = f.read(piece.get(), kPiece);
+    if (got < 0 || f.error() != QFileDevice::NoError) {
+      throw fw::IOException(f.errorString(), fw::FolderItem::AccessDenied);
+    }
+    if (got == 0) {
+      break;
+    }
+    hash.addData(QByteArrayView(piece.get(), got));
   }
   return ConvertToHex(hash.result());
 }

@@ -120,8 +120,9 @@ void request(const fw::FolderItem& file) {
     media::WorkerJob detailJob(1, [&](int) {
       try {
         // Kept at one bit per pixel: 1.75 MB where full colour takes 56.
-        detail = renderDetailTwoColour(peaks, dark);
-        if (useCache) detailWritten = writeCachePicture(detail, detailFile.NativePath());
+        detail = useCache ? renderDetailTwoColourStored(peaks, dark, detailFile.NativePath(),
+                                                        detailWritten)
+                          : renderDetailTwoColour(peaks, dark);
       } catch (...) {
         detailFailed = std::current_exception();
       }

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -146,82 +148,113 @@ std::unique_ptr<z_stream, KeptDeflater> takeDeflater() {
   return std::unique_ptr<z_stream, KeptDeflater>(z);
 }
 
+// Deflates all of `z`'s input with `flush` into `out`, which holds the z->total_out bytes
+// written so far, growing `out` whenever its room runs out. False when zlib fails.
+bool deflateInto(z_stream& z, int flush, QByteArray& out) {
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(out.data()) + z.total_out;
+    z.avail_out = static_cast<uInt>(static_cast<uLong>(out.size()) - z.total_out);
+    const int rc = deflate(&z, flush);
+    if (rc == Z_STREAM_END) return flush == Z_FINISH && z.avail_in == 0;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+    // Room left over: the input is all taken and, for a flush, all of it written out.
+    if (z.avail_out != 0) return flush != Z_FINISH && z.avail_in == 0;
+    if (out.size() > 0x3FFFFFFF) return false;
+    out.resize(out.size() * 2);
+  }
+}
+
+// The rows of a 1-bit picture as a PNG file stores them, compressed: rows are taken in parts,
+// each compressed on its own at zlib's fastest level and ended on a byte boundary (a full
+// flush), so that the parts joined in order make one deflate stream (the way parallel gzip
+// tools do it) and can be compressed side by side. Each row is stored after its filter byte:
+// filtered Up (each byte less the byte above it) wherever the row above may be read, else
+// None. A waveform's rows differ from the row above only where a column's span begins or
+// ends, so filtered Up nearly every byte becomes 0, which zlib compresses faster and into
+// less than the rows themselves (and inflates faster when the file is read).
+struct DeflatedRows {
+  QByteArray deflated;
+  uLong adler = 0;  // of the rows as stored (filter bytes and filtered rows)
+  int rows = 0;
+  bool ok = false;
+};
+
+// Compresses rows [first, end) of the picture whose row y starts at bits + y * stride and
+// holds `rowBytes` bytes; the last part of the picture ends the stream. Row `first` is
+// filtered Up only when `aboveReady` (its row above may be read), the others always.
+void deflateRows(const uchar* bits, qsizetype stride, size_t rowBytes, int first, int end,
+                 bool aboveReady, bool last, DeflatedRows& out) {
+  out = DeflatedRows{};
+  out.rows = end - first;
+  const size_t raw = rowBytes + 1;  // the filter byte first
+  const auto bytes = static_cast<uLong>(raw * static_cast<size_t>(end - first));
+  const std::unique_ptr<z_stream, KeptDeflater> z = takeDeflater();
+  if (!z || end <= first) return;
+  // Room for what a waveform's rows give (some kilobytes a part), grown for other pictures:
+  // room for the most they could give would cost a fresh stretch of heap every time.
+  constexpr uLong kFirstRoom = 64 * 1024;
+  out.deflated.resize(
+      static_cast<qsizetype>(std::min(deflateBound(z.get(), bytes) + 64, kFirstRoom)));
+  // The rows go in a few at a time through a buffer on the stack, each after its filter
+  // byte, without a copy of the whole part.
+  std::array<uchar, 16384> staged;
+  const size_t rowsStaged = std::max<size_t>(staged.size() / raw, 1);
+  std::vector<uchar> wide(rowsStaged * raw > staged.size() ? raw : 0);
+  uchar* const stage = wide.empty() ? staged.data() : wide.data();
+  uLong adler = adler32(0, nullptr, 0);
+  bool ok = true;
+  int y = first;
+  while (ok && y < end) {
+    const int rowsNow = std::min(end - y, static_cast<int>(rowsStaged));
+    uchar* at = stage;
+    for (const int stop = y + rowsNow; y < stop; ++y, at += raw) {
+      const uchar* row = bits + stride * y;
+      if (y == 0 || (y == first && !aboveReady)) {
+        at[0] = 0;  // None
+        std::memcpy(at + 1, row, rowBytes);
+        continue;
+      }
+      const uchar* above = row - stride;
+      at[0] = 2;  // Up
+      for (size_t i = 0; i < rowBytes; ++i) at[1 + i] = static_cast<uchar>(row[i] - above[i]);
+    }
+    const auto length = static_cast<uInt>(at - stage);
+    adler = adler32(adler, stage, length);
+    z->next_in = stage;
+    z->avail_in = length;
+    // The last part ends the stream; the others end on a byte boundary, nothing pending.
+    const int flush = y < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH;
+    ok = deflateInto(*z, flush, out.deflated);
+  }
+  out.adler = adler;
+  out.deflated.resize(static_cast<qsizetype>(z->total_out));
+  out.ok = ok;
+}
+
+// Whether `picture` is of the kind twoColourPng stores.
+bool storableTwoColour(const QImage& picture) {
+  return picture.format() == QImage::Format_Mono && picture.colorCount() == 2 &&
+         qAlpha(picture.color(0)) == 0xFF && qAlpha(picture.color(1)) == 0xFF &&
+         picture.width() > 0 && picture.height() > 0;
+}
+
 // A 1-bit picture (QImage::Format_Mono: the leftmost pixel in a byte's highest bit, as in
 // PNG) with an opaque colour table of two, as a PNG file: colour type 3 (a palette of the
-// two colours), one bit per pixel, each row unfiltered. The rows are compressed in parts
-// side by side on the worker threads, each part on its own at zlib's fastest level and
-// ended on a byte boundary (a full flush), so that the parts joined in order make one
-// deflate stream (the way parallel gzip tools do it): about as fast as storing the rows,
-// at a twentieth of the size on disk. Empty when the picture is not of that kind or zlib
-// fails.
-QByteArray twoColourPng(const QImage& picture) {
-  if (picture.format() != QImage::Format_Mono || picture.colorCount() != 2 ||
-      qAlpha(picture.color(0)) != 0xFF || qAlpha(picture.color(1)) != 0xFF) {
-    return {};
-  }
+// two colours), one bit per pixel, its rows compressed in `parts` (in order, every row of the
+// picture in one of them; see DeflatedRows). Empty when a part failed.
+QByteArray twoColourPngOf(const QImage& picture, const std::vector<DeflatedRows>& parts) {
   const int width = picture.width();
   const int height = picture.height();
-  if (width <= 0 || height <= 0) return {};
   const auto rowBytes = static_cast<size_t>((width + 7) / 8);
-  const size_t raw = rowBytes + 1;  // the filter byte first
-
-  // Each part: its rows (filter byte 0, then the row) deflated, and their Adler-32.
-  const int parts = std::clamp(height / 64, 1, 8);
-  const auto firstRow = [&](int part) { return static_cast<int>(int64_t{height} * part / parts); };
-  struct Part {
-    QByteArray deflated;
-    uLong adler = 0;
-    bool ok = false;
-  };
-  std::vector<Part> done(static_cast<size_t>(parts));
-  media::WorkerJob job(parts, [&](int part) {
-    Part& out = done[static_cast<size_t>(part)];
-    const int first = firstRow(part);
-    const int end = firstRow(part + 1);
-    const auto bytes = static_cast<uLong>(raw * static_cast<size_t>(end - first));
-    const std::unique_ptr<z_stream, KeptDeflater> z = takeDeflater();
-    if (!z) return;
-    out.deflated.resize(static_cast<qsizetype>(deflateBound(z.get(), bytes) + 64));
-    z->next_out = reinterpret_cast<Bytef*>(out.deflated.data());
-    z->avail_out = static_cast<uInt>(out.deflated.size());
-    // The rows go in a few at a time through a buffer on the stack, each after its filter
-    // byte (0, none), without a copy of the whole part.
-    std::array<uchar, 16384> staged;
-    const size_t rowsStaged = std::max<size_t>(staged.size() / raw, 1);
-    std::vector<uchar> wide(rowsStaged * raw > staged.size() ? raw : 0);
-    uchar* const stage = wide.empty() ? staged.data() : wide.data();
-    uLong adler = adler32(0, nullptr, 0);
-    int rc = Z_OK;
-    int y = first;
-    do {
-      const int last = std::min(end, y + static_cast<int>(rowsStaged));
-      uchar* at = stage;
-      for (; y < last; ++y, at += raw) {
-        at[0] = 0;
-        std::memcpy(at + 1, picture.constScanLine(y), rowBytes);
-      }
-      const auto length = static_cast<uInt>(at - stage);
-      adler = adler32(adler, stage, length);
-      z->next_in = stage;
-      z->avail_in = length;
-      // The last part ends the stream; the others end on a byte boundary, nothing pending.
-      const int flush = y < end ? Z_NO_FLUSH : part + 1 == parts ? Z_FINISH : Z_FULL_FLUSH;
-      rc = deflate(z.get(), flush);
-      if (rc == Z_OK && z->avail_in != 0) rc = Z_BUF_ERROR;  // no room left for the output
-      if (rc == Z_STREAM_END && y < end) rc = Z_STREAM_ERROR;
-    } while (y < end && rc == Z_OK);
-    out.adler = adler;
-    const bool complete = part + 1 == parts ? rc == Z_STREAM_END : rc == Z_OK && z->avail_out > 0;
-    out.deflated.resize(static_cast<qsizetype>(z->total_out));
-    out.ok = complete && z->avail_in == 0;
-  });
-  job.join();
-  fw::ReleaseFreeMemoryWhenIdle();  // the streams kept go once the program is idle
+  const size_t raw = rowBytes + 1;
   size_t deflatedBytes = 0;
-  for (const Part& part : done) {
+  int rows = 0;
+  for (const DeflatedRows& part : parts) {
     if (!part.ok) return {};
     deflatedBytes += static_cast<size_t>(part.deflated.size());
+    rows += part.rows;
   }
+  if (parts.empty() || rows != height) return {};
   const size_t zlibBytes = 2 + deflatedBytes + 4;
   if (zlibBytes > 0x7FFFFFFF) return {};  // more than a chunk holds
 
@@ -244,7 +277,8 @@ QByteArray twoColourPng(const QImage& picture) {
   std::memcpy(ihdr + 4, "IHDR", 4);
   put32(ihdr + 8, static_cast<uint32_t>(width));
   put32(ihdr + 12, static_cast<uint32_t>(height));
-  const uchar kinds[5] = {1, 3, 0, 0, 0};  // bit depth, palette, deflate, no filter, not interlaced
+  const uchar kinds[5] = {1, 3, 0, 0,
+                          0};  // bit depth, palette, deflate, filter types by row, not interlaced
   std::memcpy(ihdr + 16, kinds, 5);
   chunkCrc(ihdr, 13);
   uchar* plte = ihdr + 25;
@@ -264,15 +298,12 @@ QByteArray twoColourPng(const QImage& picture) {
   zlibStream[0] = 0x78;  // deflate, 32 KB window; with the next byte a multiple of 31
   zlibStream[1] = 0x01;
   uchar* at = zlibStream + 2;
-  uLong adler = done[0].adler;
-  for (int part = 0; part < parts; ++part) {
-    const Part& p = done[static_cast<size_t>(part)];
+  uLong adler = parts.front().adler;
+  for (size_t part = 0; part < parts.size(); ++part) {
+    const DeflatedRows& p = parts[part];
     std::memcpy(at, p.deflated.constData(), static_cast<size_t>(p.deflated.size()));
     at += p.deflated.size();
-    if (part > 0) {
-      adler = adler32_combine(adler, p.adler,
-                              static_cast<z_off_t>(raw) * (firstRow(part + 1) - firstRow(part)));
-    }
+    if (part > 0) adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(raw) * p.rows);
   }
   put32(at, static_cast<uint32_t>(adler));
   chunkCrc(idat, zlibBytes);
@@ -281,6 +312,45 @@ QByteArray twoColourPng(const QImage& picture) {
   std::memcpy(iend + 4, "IEND", 4);
   chunkCrc(iend, 0);
   return file;
+}
+
+// The PNG file of a picture of the kind storableTwoColour takes (see twoColourPngOf), its
+// rows compressed in parts side by side on the worker threads. Empty when the picture is not
+// of that kind or zlib fails.
+QByteArray twoColourPng(const QImage& picture) {
+  if (!storableTwoColour(picture)) return {};
+  const int height = picture.height();
+  const int parts = std::clamp(height / 64, 1, 8);
+  const auto firstRow = [&](int part) { return static_cast<int>(int64_t{height} * part / parts); };
+  std::vector<DeflatedRows> done(static_cast<size_t>(parts));
+  const auto rowBytes = static_cast<size_t>((picture.width() + 7) / 8);
+  media::WorkerJob job(parts, [&](int part) {
+    deflateRows(picture.constBits(), picture.bytesPerLine(), rowBytes, firstRow(part),
+                firstRow(part + 1), true, part + 1 == parts, done[static_cast<size_t>(part)]);
+  });
+  job.join();
+  fw::ReleaseFreeMemoryWhenIdle();  // the streams kept go once the program is idle
+  return twoColourPngOf(picture, done);
+}
+
+// Writes a file at `path` through `write` into a hidden temporary file beside it, renamed
+// into place once complete (see writeCachePicture).
+bool writeInPlace(const QString& path, const std::function<bool(QFile&)>& write) {
+  // Written beside its final name under a hidden temporary one and renamed into place:
+  // nothing ever reads a part-written file under the real name. The data is not forced to
+  // the disk first: a cache file left damaged by a system crash reads as nothing and is
+  // rendered again, which costs less than a sync on every first load.
+  const QFileInfo target(path);
+  QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                      QStringLiteral(".XXXXXX"));
+  if (!file.open()) return false;
+  if (!write(file) || !file.flush()) return false;
+  if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                  QFile::encodeName(path).constData()) != 0) {
+    return false;
+  }
+  file.setAutoRemove(false);
+  return true;
 }
 
 }  // namespace
@@ -332,6 +402,42 @@ QImage renderDetailTwoColour(const media::PictureGlobalsMBS::SamplePeaks& peaks,
   return picture;
 }
 
+QImage renderDetailTwoColourStored(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark,
+                                   const QString& path, bool& stored) {
+  // Each band compressed as soon as it is drawn, while its rows are still in the cache.
+  constexpr int kMostBands = 64;
+  std::vector<DeflatedRows> parts(kMostBands);
+  std::atomic<int> bandCount{0};
+  const auto rowBytes = static_cast<size_t>((kDetailWidth + 7) / 8);
+  QImage picture = media::PictureGlobalsMBS::RenderSamplesTwoColourMBS(
+      peaks, kDetailWidth, kDetailHeight, dark ? kDarkBack : kLightBack, kDetailColour, true,
+      [&](uchar* bits, qsizetype bytesPerLine, int band, int bands, int y0, int y1) {
+        // The centre line, in the waveform's colour.
+        if (y0 <= kDetailCentre && kDetailCentre < y1) {
+          uchar* centre = bits + bytesPerLine * kDetailCentre;
+          std::fill(centre, centre + bytesPerLine, uchar{0xFF});
+        }
+        bandCount.store(bands);
+        if (band < kMostBands) {
+          // The row above a band's first may still be being drawn: that row is stored as is.
+          deflateRows(bits, bytesPerLine, rowBytes, y0, y1, false, band + 1 == bands,
+                      parts[static_cast<size_t>(band)]);
+        }
+      });
+  fw::ReleaseFreeMemoryWhenIdle();  // the streams kept go once the program is idle
+  const int bands = bandCount.load();
+  QByteArray png;
+  if (bands > 0 && bands <= kMostBands && storableTwoColour(picture)) {
+    parts.resize(static_cast<size_t>(bands));
+    png = twoColourPngOf(picture, parts);
+  }
+  // Bands that could not be joined into a file: the picture is stored whole.
+  stored = png.isEmpty()
+               ? writeCachePicture(picture, path)
+               : writeInPlace(path, [&](QFile& file) { return file.write(png) == png.size(); });
+  return picture;
+}
+
 QImage drawEmptyDetailsTwoColour() {
   QImage picture(kDetailWidth, kDetailHeight, QImage::Format_Mono);
   picture.setColorTable({0xFF000000u | kLightBack, 0xFF000000u | kPlaceholderLine});
@@ -348,28 +454,13 @@ bool writeCachePicture(const QImage& picture, const QString& path) {
                         f == QImage::Format_ARGB32_Premultiplied;
   QImage stored = packable ? packTwoColours(picture) : QImage();
   if (stored.isNull()) stored = picture;
-  // Written beside its final name under a hidden temporary one and renamed into place:
-  // nothing ever reads a part-written file under the real name. The data is not forced to
-  // the disk first: a cache file left damaged by a system crash reads as nothing and is
-  // rendered again, which costs less than a sync on every first load.
-  const QFileInfo target(path);
-  QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                      QStringLiteral(".XXXXXX"));
-  if (!file.open()) return false;
   const QByteArray png = twoColourPng(stored);
-  if (!png.isEmpty()) {
-    if (file.write(png) != png.size() || !file.flush()) return false;
-  } else {
+  return writeInPlace(path, [&](QFile& file) {
+    if (!png.isEmpty()) return file.write(png) == png.size();
     QImageWriter writer(&file, "png");
     writer.setCompression(1);
-    if (!writer.write(stored) || !file.flush()) return false;
-  }
-  if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                  QFile::encodeName(path).constData()) != 0) {
-    return false;
-  }
-  file.setAutoRemove(false);
-  return true;
+    return writer.write(stored);
+  });
 }
 
 QImage readCachePicture(const QString& path, const QSize& expected) {

@@ -42,6 +42,11 @@ QImage renderDetailTwoColour(const float* samples, qint64 sampleCount, bool dark
 QImage renderOverview(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark);
 QImage renderDetailTwoColour(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark);
 QImage drawEmptyDetailsTwoColour();
+// renderDetailTwoColour, the picture also stored at `path` as writeCachePicture stores it,
+// `stored` telling whether it was: each band of rows the worker threads draw is compressed
+// by the thread that drew it as soon as it is drawn, beside the bands still being drawn.
+QImage renderDetailTwoColourStored(const media::PictureGlobalsMBS::SamplePeaks& peaks, bool dark,
+                                   const QString& path, bool& stored);
 
 // Writes a picture to `path` through a hidden temporary file beside it that is
 // renamed into place only when complete, so a crash of the program or a full

@@ -456,10 +456,11 @@ constexpr int kRunsPerThread = 2;
 // The last run takes at least this many packets: the end of a stream may carry padding to
 // drop over its last few packets, which must all fall into the last run.
 constexpr size_t kLastRunPackets = 32;
-// The fewest packets a thread takes over from another run: enough that its warm-up costs
-// little, and no fewer than the last run takes.
-constexpr size_t kMinTakenOver = 64;
-static_assert(kMinTakenOver >= kLastRunPackets);
+// The fewest packets a thread takes over from another run (or leaves it), kLastRunPackets
+// where the run holds the stream's end. Small, so that at the end of a decode no thread waits
+// long on one the system has put aside with a stretch of packets left (a take-over's warm-up
+// and decoder cost about as much as a few packets).
+constexpr size_t kMinTakenOver = 16;
 
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 
@@ -1120,8 +1121,11 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
   RunQueue queue;
   // Takes over the second half of `run`'s packets left (under the queue's lock).
   const RunQueue::Split split = [&](Run& run) -> std::optional<Run*> {
-    const auto halves = run.halve(std::max(kMinTakenOver, warmUp + 1),
-                                  [&](size_t middle) { return offsetOf(middle) > run.offset; });
+    // The run that holds the stream's end keeps its last kLastRunPackets in one run.
+    const size_t least =
+        std::max({kMinTakenOver, warmUp + 1, run.end() >= count.load() ? kLastRunPackets : 0});
+    const auto halves =
+        run.halve(least, [&](size_t middle) { return offsetOf(middle) > run.offset; });
     if (!halves) {
       return std::nullopt;
     }

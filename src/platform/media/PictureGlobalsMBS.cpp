@@ -33,19 +33,26 @@ int workerCount(qint64 work) {
   return static_cast<int>(std::clamp(hw, 1u, 8u));
 }
 
+// Calls fn(part, parts, a, b) for `workers` consecutive parts [a, b) of [0, items), side by
+// side on the worker threads and this one.
+template <typename Fn>
+void runParts(int items, int workers, Fn fn) {
+  if (workers <= 1 || items < workers) {
+    fn(0, 1, 0, items);
+    return;
+  }
+  WorkerJob job(workers, [&](int w) {
+    fn(w, workers, static_cast<int>(static_cast<qint64>(items) * w / workers),
+       static_cast<int>(static_cast<qint64>(items) * (w + 1) / workers));
+  });
+  job.join();
+}
+
 // Calls fn(a, b) for `workers` consecutive parts of [0, items), side by side on the worker
 // threads and this one.
 template <typename Fn>
 void runSplit(int items, int workers, Fn fn) {
-  if (workers <= 1 || items < workers) {
-    fn(0, items);
-    return;
-  }
-  WorkerJob job(workers, [&](int w) {
-    fn(static_cast<int>(static_cast<qint64>(items) * w / workers),
-       static_cast<int>(static_cast<qint64>(items) * (w + 1) / workers));
-  });
-  job.join();
+  runParts(items, workers, [&](int, int, int a, int b) { fn(a, b); });
 }
 
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -383,7 +390,8 @@ namespace {
 // rows from its top to its bottom. The lanes hold each byte's columns last first, so that
 // the mask of a step's compares is the step's two bytes as they are stored.
 void fillTwoColourRows(const std::vector<int>& top, const std::vector<int>& bottom, int width,
-                       int height, uchar* bits, qsizetype stride, int workers) {
+                       int height, uchar* bits, qsizetype stride, int workers,
+                       const RowsDrawn& drawn) {
   const int groups = (width + 7) / 8;
   const int steps = (groups + 1) / 2;
   // Columns past the picture's edge cover no row.
@@ -394,7 +402,7 @@ void fillTwoColourRows(const std::vector<int>& top, const std::vector<int>& bott
     tops[lane] = static_cast<int16_t>(top[static_cast<size_t>(x)]);
     bottoms[lane] = static_cast<int16_t>(bottom[static_cast<size_t>(x)]);
   }
-  runSplit(height, workers, [&](int y0, int y1) {
+  runParts(height, workers, [&](int band, int bands, int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       uchar* row = bits + stride * y;
       const __m128i at = _mm_set1_epi16(static_cast<int16_t>(y));
@@ -414,6 +422,7 @@ void fillTwoColourRows(const std::vector<int>& top, const std::vector<int>& bott
       }
       std::fill(row + groups, row + stride, uchar{0});
     }
+    if (drawn) drawn(bits, stride, band, bands, y0, y1);
   });
 }
 
@@ -422,6 +431,11 @@ void fillTwoColourRows(const std::vector<int>& top, const std::vector<int>& bott
 
 QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height, quint32 backColor,
                                  quint32 foreColor, bool autoScale) {
+  return RenderSamplesTwoColourMBS(peaks, width, height, backColor, foreColor, autoScale, {});
+}
+
+QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height, quint32 backColor,
+                                 quint32 foreColor, bool autoScale, const RowsDrawn& drawn) {
   std::vector<int> top;
   std::vector<int> bottom;
   columnRows(peaks, width, height, autoScale, top, bottom);
@@ -455,33 +469,36 @@ QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height
 #if defined(__SSE2__)
   if (height <= INT16_MAX) {
     fillTwoColourRows(top, bottom, width, height, bitsPtr, stride,
-                      workerCount(static_cast<qint64>(width) * height));
+                      workerCount(static_cast<qint64>(width) * height), drawn);
     return picture;
   }
 #endif
-  runSplit(height, workerCount(static_cast<qint64>(width) * height), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      uchar* row = bitsPtr + stride * y;
-      std::fill(row, row + stride, uchar{0});
-      for (int g = 0; g < groups; ++g) {
-        const Group& span = spans[static_cast<size_t>(g)];
-        if (y < span.lo || y > span.hi) {
-          continue;
-        }
-        if (y >= span.fullLo && y <= span.fullHi) {
-          row[g] = 0xFF;
-          continue;
-        }
-        unsigned byte = 0;
-        const int x0 = g * 8;
-        for (int x = x0; x < std::min(x0 + 8, width); ++x) {
-          const bool on = top[static_cast<size_t>(x)] <= y && y <= bottom[static_cast<size_t>(x)];
-          byte |= static_cast<unsigned>(on) << (7 - (x - x0));
-        }
-        row[g] = static_cast<uchar>(byte);
-      }
-    }
-  });
+  runParts(height, workerCount(static_cast<qint64>(width) * height),
+           [&](int band, int bands, int y0, int y1) {
+             for (int y = y0; y < y1; ++y) {
+               uchar* row = bitsPtr + stride * y;
+               std::fill(row, row + stride, uchar{0});
+               for (int g = 0; g < groups; ++g) {
+                 const Group& span = spans[static_cast<size_t>(g)];
+                 if (y < span.lo || y > span.hi) {
+                   continue;
+                 }
+                 if (y >= span.fullLo && y <= span.fullHi) {
+                   row[g] = 0xFF;
+                   continue;
+                 }
+                 unsigned byte = 0;
+                 const int x0 = g * 8;
+                 for (int x = x0; x < std::min(x0 + 8, width); ++x) {
+                   const bool on =
+                       top[static_cast<size_t>(x)] <= y && y <= bottom[static_cast<size_t>(x)];
+                   byte |= static_cast<unsigned>(on) << (7 - (x - x0));
+                 }
+                 row[g] = static_cast<uchar>(byte);
+               }
+             }
+             if (drawn) drawn(bitsPtr, stride, band, bands, y0, y1);
+           });
   return picture;
 }
 

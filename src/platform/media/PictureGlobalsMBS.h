@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace media {
@@ -82,6 +83,16 @@ QImage RenderSamplesMBS(const SamplePeaks& peaks, int width, int height, int out
                         quint32 backColor, quint32 foreColor, quint32 outLineColor, bool autoScale);
 QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height, quint32 backColor,
                                  quint32 foreColor, bool autoScale);
+// Told of each band of rows [y0, y1) of a picture once it is drawn, on the thread that drew
+// it: band `band` of `bands`, drawn side by side on the worker threads (one band, the whole
+// picture, where it is too small to split). Row y starts at bits + y * bytesPerLine. The
+// band's rows are its own to change and read until it returns; the other rows may still be
+// being drawn.
+using RowsDrawn =
+    std::function<void(uchar* bits, qsizetype bytesPerLine, int band, int bands, int y0, int y1)>;
+// RenderSamplesTwoColourMBS, `drawn` called for every band of rows.
+QImage RenderSamplesTwoColourMBS(const SamplePeaks& peaks, int width, int height, quint32 backColor,
+                                 quint32 foreColor, bool autoScale, const RowsDrawn& drawn);
 
 // A new picture of `width` × `height` filled with `colour` (0xRRGGBB).
 // Large pictures get memory that the system may back with huge pages and are

@@ -228,3 +228,37 @@ TEST(WaveformPictures, TwoColourDetailHasTheFullColourPixels) {
             det.convertToFormat(QImage::Format_ARGB32_Premultiplied));
   EXPECT_TRUE(Waveform::readCachePictureTwoColour(path, QSize(3000, 31)).isNull());
 }
+
+// A track's first load stores the detail picture band by band as the bands are drawn: the
+// picture is the one renderDetailTwoColour draws, and its file reads back as it, compressed.
+// A file that cannot be written leaves the picture drawn and says so.
+TEST(WaveformPictures, DetailStoredAsItIsDrawnReadsBackAsDrawn) {
+  QTemporaryDir dir;
+  std::vector<float> s = tone(4000000);
+  s[2222222] = 1.5f;
+  const auto n = static_cast<qint64>(s.size());
+  for (const bool dark : {false, true}) {
+    const QString path = dir.filePath(dark ? "s-dm.details" : "s.details");
+    bool stored = false;
+    const QImage det = Waveform::renderDetailTwoColourStored(
+        media::PictureGlobalsMBS::SamplePeaks(s.data(), n), dark, path, stored);
+    ASSERT_TRUE(stored);
+    const QImage drawn = Waveform::renderDetailTwoColour(s.data(), n, dark);
+    EXPECT_EQ(det.convertToFormat(QImage::Format_ARGB32),
+              drawn.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_LT(QFileInfo(path).size(), det.sizeInBytes() / 10);
+    const QImage back = Waveform::readCachePictureTwoColour(path, det.size());
+    ASSERT_EQ(back.format(), QImage::Format_Mono);
+    EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32),
+              drawn.convertToFormat(QImage::Format_ARGB32));
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"s-dm.details", "s.details"}));
+
+  bool stored = true;
+  const QImage det =
+      Waveform::renderDetailTwoColourStored(media::PictureGlobalsMBS::SamplePeaks(s.data(), n),
+                                            false, dir.filePath("none/s.details"), stored);
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(det.size(), QSize(10000, 1400));
+}
