@@ -118,8 +118,13 @@ class RowFeed {
   RowFeed& operator=(const RowFeed&) = delete;
 
   void add(const QString& id, const QString& time) {
+    // The length is read here: a text that repeats from track to track is one shared
+    // string, whose count of holders the two threads would otherwise both change for
+    // every track.
+    bool ok = false;
+    const double seconds = trackListContents::lengthSeconds(time, &ok);
     if (!mThread.joinable()) {
-      addRow(id, time);
+      addRow(id, seconds);
       return;
     }
     Track& t = mFilling.emplace_back();
@@ -132,7 +137,7 @@ class RowFeed {
     } else {
       t.id = id;
     }
-    t.time = time;
+    t.seconds = seconds;
     if (mFilling.size() == kChunk) {
       handOver();
     }
@@ -150,18 +155,16 @@ class RowFeed {
   static constexpr int kShortId = 24;
   struct Track {
     QString id;  // unless it is short
-    QString time;
+    double seconds = 0;
     int idSize = -1;  // the characters of a short one
     QChar shortId[kShortId];
   };
   static constexpr size_t kChunk = 256;
 
-  void addRow(const QString& id, const QString& time) {
+  void addRow(const QString& id, double seconds) {
     fw::ListBox::Row& row = mTracks.rows.emplace_back();
     row.maker = &mMaker;
     row.tags.emplace_back(id);
-    bool ok = false;
-    const double seconds = trackListContents::lengthSeconds(time, &ok);
     row.amount = trackListContents::lengthMicros(seconds);
     mTracks.totalSeconds += seconds;
   }
@@ -208,7 +211,7 @@ class RowFeed {
       try {
         for (const Track& t : chunk) {
           if (!mFault) {
-            addRow(t.idSize >= 0 ? QString(t.shortId, t.idSize) : t.id, t.time);
+            addRow(t.idSize >= 0 ? QString(t.shortId, t.idSize) : t.id, t.seconds);
           }
         }
       } catch (...) {
