@@ -23,7 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -91,6 +95,151 @@ bool gQuiet = false;
 
 ListedDocument gParsed;
 
+// The track list's rows of a read, made from its tracks as they come: for a large
+// document on a thread of its own, which makes them while the reading goes on (the rows
+// are a large part of what reading takes), else at once. The tracks go over a chunk at a
+// time; the chunks are used again, so that handing them over takes no fresh memory.
+class RowFeed {
+ public:
+  // Rows go into tracks (their total length with them), made by `maker`; tracks is not
+  // touched elsewhere until finish() has returned.
+  RowFeed(ReadTracks& tracks, const fw::ListBox::RowMaker& maker, bool onThread)
+      : mTracks(tracks), mMaker(maker) {
+    if (onThread) {
+      try {
+        mThread = std::thread([this] { run(); });
+      } catch (const std::system_error&) {
+        // No thread: every row is made as its track comes.
+      }
+    }
+  }
+  ~RowFeed() { stop(true); }
+  RowFeed(const RowFeed&) = delete;
+  RowFeed& operator=(const RowFeed&) = delete;
+
+  void add(const QString& id, const QString& time) {
+    // The length is read here: a text that repeats from track to track is one shared
+    // string, whose count of holders the two threads would otherwise both change for
+    // every track.
+    bool ok = false;
+    const double seconds = trackListContents::lengthSeconds(time, &ok);
+    if (!mThread.joinable()) {
+      addRow(id, seconds);
+      return;
+    }
+    Track& t = mFilling.emplace_back();
+    // A short identifier goes over as its characters, and the row's copy of it is made
+    // there: the reading thread's own then goes once its batch is in, and the next
+    // track's takes its place, instead of fresh memory for every track.
+    if (id.size() <= kShortId) {
+      t.idSize = static_cast<int>(id.size());
+      std::copy_n(id.constData(), id.size(), t.shortId);
+    } else {
+      t.id = id;
+    }
+    t.seconds = seconds;
+    if (mFilling.size() == kChunk) {
+      handOver();
+    }
+  }
+  // Once every track has come: waits for the last rows; raises what making them raised.
+  void finish() {
+    handOver();
+    stop(false);
+    if (mFault) {
+      std::rethrow_exception(mFault);
+    }
+  }
+
+ private:
+  static constexpr int kShortId = 24;
+  struct Track {
+    QString id;  // unless it is short
+    double seconds = 0;
+    int idSize = -1;  // the characters of a short one
+    QChar shortId[kShortId];
+  };
+  static constexpr size_t kChunk = 256;
+
+  void addRow(const QString& id, double seconds) {
+    fw::ListBox::Row& row = mTracks.rows.emplace_back();
+    row.maker = &mMaker;
+    row.tags.emplace_back(id);
+    row.amount = trackListContents::lengthMicros(seconds);
+    mTracks.totalSeconds += seconds;
+  }
+  void handOver() {
+    if (mFilling.empty()) {
+      return;
+    }
+    std::vector<Track> next;
+    {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      mFull.push_back(std::move(mFilling));
+      if (!mSpare.empty()) {
+        next = std::move(mSpare.back());
+        mSpare.pop_back();
+      }
+    }
+    mWake.notify_one();
+    mFilling = std::move(next);
+    mFilling.reserve(kChunk);
+  }
+  // Ends the thread once it has made the rows handed over, or (dropped) at once.
+  void stop(bool dropped) {
+    if (!mThread.joinable()) {
+      return;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mMutex);
+      mEnded = true;
+      mDropped = dropped;
+    }
+    mWake.notify_one();
+    mThread.join();
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+      mWake.wait(lock, [this] { return !mFull.empty() || mEnded; });
+      if (mFull.empty() || mDropped) {
+        return;
+      }
+      std::vector<Track> chunk = std::move(mFull.front());
+      mFull.pop_front();
+      lock.unlock();
+      try {
+        for (const Track& t : chunk) {
+          if (!mFault) {
+            addRow(t.idSize >= 0 ? QString(t.shortId, t.idSize) : t.id, t.seconds);
+          }
+        }
+      } catch (...) {
+        mFault = std::current_exception();
+      }
+      chunk.clear();
+      lock.lock();
+      mSpare.push_back(std::move(chunk));
+    }
+  }
+
+  ReadTracks& mTracks;
+  const fw::ListBox::RowMaker& mMaker;
+  std::vector<Track> mFilling;  // the reading thread's
+  std::thread mThread;
+  std::exception_ptr mFault;  // the thread's, read after it ended
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  std::deque<std::vector<Track>> mFull;
+  std::vector<std::vector<Track>> mSpare;
+  bool mEnded = false;
+  bool mDropped = false;
+};
+
+// A document from this size on (some two thousand tracks) has its rows made on a thread
+// of their own.
+constexpr qint64 kRowThreadBytes = qint64{1} << 20;
+
 // Reads the document at path whole into doc (its root element) and tracks. Raises
 // when the document is not well-formed, and (without trackFault) on a damaged track.
 void readWhole(fw::XmlDocument& doc, const QString& path, ReadTracks& tracks,
@@ -101,20 +250,15 @@ void readWhole(fw::XmlDocument& doc, const QString& path, ReadTracks& tracks,
   tracks.totalSeconds = 0;
   // Room for as many rows as the file could hold tracks of a few hundred bytes: what
   // is never filled is never touched.
-  tracks.rows.reserve(static_cast<size_t>(QFileInfo(path).size() / 256));
+  const qint64 bytes = QFileInfo(path).size();
+  tracks.rows.reserve(static_cast<size_t>(bytes / 256));
+  RowFeed feed(tracks, trackListContents::playlistRowMaker(), bytes >= kRowThreadBytes);
   tracks.dic = playlistDocument::readFile(
       doc, path, progress,
-      [&tracks](const trackFields::Track& track) {
-        fw::ListBox::Row& row = tracks.rows.emplace_back();
-        row.maker = &trackListContents::playlistRowMaker();
-        row.tags.emplace_back(track.text[kKey]);
-        bool ok = false;
-        const double seconds = trackListContents::lengthSeconds(track.text[kTime], &ok);
-        row.amount = trackListContents::lengthMicros(seconds);
-        tracks.totalSeconds += seconds;
-      },
+      [&feed](const trackFields::Track& track) { feed.add(track.text[kKey], track.text[kTime]); },
       trackFault ? &tracks.fault : nullptr,
       playlistDocument::RecordFields{1} << kKey | playlistDocument::RecordFields{1} << kTime);
+  feed.finish();
   if (tracks.fault) {
     tracks.rows = {};
   }
@@ -182,6 +326,9 @@ ListedDocument readNow(const QString& path, bool whole) {
 }  // namespace
 
 void readAhead(const QString& path) {
+  if (gAhead && gAhead->path == path) {
+    return;  // already being read (or read, and not yet taken)
+  }
   dropReadAhead();
   auto ahead = std::make_unique<Ahead>();
   ahead->path = path;

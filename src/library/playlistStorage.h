@@ -67,10 +67,11 @@ struct ListedDocument {
 // raise here (the open that takes the read reports it).
 ListedDocument readListed(const QString& path, bool whole);
 // Start-up reads the library's first playlist whole while the main window is being
-// built: readAhead(path) starts readListed(path, true) on a thread of its own, and the
-// next readListed of path takes what it read, provided the file has not changed since
-// (else, or when that read failed, it reads the file itself). dropReadAhead waits for
-// that read and lets go of what it read; readListed of another document drops it too.
+// built: readAhead(path) starts readListed(path, true) on a thread of its own (unless a
+// read of path ahead is already there, which it keeps), and the next readListed of path
+// takes what it read, provided the file has not changed since (else, or when that read
+// failed, it reads the file itself). dropReadAhead waits for that read and lets go of
+// what it read; readListed of another document drops it too.
 // What the thread reads is its own until it is taken: no other state is touched.
 void readAhead(const QString& path);
 void dropReadAhead();

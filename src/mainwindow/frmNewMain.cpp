@@ -40,7 +40,8 @@ const bool gOpenerGiven = (mainWindowView::setOpener([] { frmNewMain::instance()
 }  // namespace
 
 frmNewMain::frmNewMain() {
-  // The playlist start-up opens is read while the window is being built.
+  // The playlist start-up opens is read while the window is being built (start-up has
+  // begun that read before, once the preferences named the library: it is kept).
   playlistsListModel::readFirstAhead(general::fileLibrary);
   Layout();
   CreateControls();

@@ -3,6 +3,7 @@
 #include "app/FileTypes.h"
 #include "app/general.h"
 #include "app/mainWindowView.h"
+#include "library/playlistsListModel.h"
 #include "mainwindow/MyMediaKeysMBS.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
@@ -37,6 +38,12 @@ std::unique_ptr<App> startProgram() {
   // The media-key listener the main window would start (nothing starts it).
   MyMediaKeysMBS::install();
   application->RunOpen();
+  // The main window opens next and opens the library's first playlist: that playlist is
+  // read on a thread of its own from here, while the window is built, the preferences
+  // having named the library.
+  if (!general::boolManualShow) {
+    playlistsListModel::readFirstAhead(general::fileLibrary);
+  }
   fw::invoke([] { frmIntro::openAtStart(); });
   return application;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/framework/KeyNotFoundException.h"
+#include "platform/framework/Memory.h"
 #include "platform/framework/OutOfBoundsException.h"
 
 namespace fw {
@@ -380,6 +381,9 @@ class Prefaulter {
  private:
   static constexpr int kThreads = 2;
   static constexpr size_t kSmallPage = 4096;
+  // Mapped in one call: short enough that an allocation of the owner's, which may have
+  // to wait for the call, never waits long.
+  static constexpr size_t kPiece = size_t{256} << 10;
   struct Range {
     char* from;
     char* to;
@@ -404,10 +408,18 @@ class Prefaulter {
       }
       mBusy.push_back(from);
       lock.unlock();
-      // A byte of every 4 KiB page: the first, and the first of each page after.
-      for (char* b = from; b < to;) {
-        __atomic_fetch_or(b, static_cast<char>(0), __ATOMIC_RELAXED);
-        b += kSmallPage - reinterpret_cast<uintptr_t>(b) % kSmallPage;
+      // A piece at a time: its pages mapped in one call (half what faulting them in one
+      // by one costs), then a byte of every 4 KiB page touched (the first, and the first
+      // of each page after), which a page needs once more before it is written without a
+      // stop.
+      for (char* piece = from; piece < to;) {
+        char* const end = std::min(to, piece + kPiece);
+        MapPagesNow(piece, end);
+        for (char* b = piece; b < end;) {
+          __atomic_fetch_or(b, static_cast<char>(0), __ATOMIC_RELAXED);
+          b += kSmallPage - reinterpret_cast<uintptr_t>(b) % kSmallPage;
+        }
+        piece = end;
       }
       lock.lock();
       mBusy.erase(std::find(mBusy.begin(), mBusy.end(), from));

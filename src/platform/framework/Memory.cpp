@@ -8,9 +8,12 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -111,6 +114,19 @@ void ReleaseFreeMemoryWhenIdle() {
   } else {
     QMetaObject::invokeMethod(
         app, [app] { armIdleRelease(app); }, Qt::QueuedConnection);
+  }
+}
+
+void MapPagesNow(const void* from, const void* to) {
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older headers lack the name
+#endif
+  static const uintptr_t kPage = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(from) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(to) + kPage - 1) & ~(kPage - 1);
+  if (start < end) {
+    // Failing (an older system) leaves the pages to come as they are used.
+    static_cast<void>(::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE));
   }
 }
 

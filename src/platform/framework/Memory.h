@@ -24,6 +24,14 @@ void ReleaseWhenIdle(void (*release)());
 void ReleaseFreeMemoryWhenIdle();
 inline constexpr int kIdleReleaseMs = 1000;
 
+// Has the system give the pages that [from, to) lies on their memory now, all in one
+// call, instead of one page at a time as each is first written (a page fault costs some
+// 12 microseconds on a virtual machine, the call about a microsecond a page). What they
+// hold is left as it is; [from, to) must lie within one allocation. Does nothing where the
+// system cannot (before Linux 5.14): the pages come as they are used, as they would have.
+// Any thread.
+void MapPagesNow(const void* from, const void* to);
+
 // How many idle releases have run (ReleaseFreeMemoryWhenIdle), for tests.
 int IdleReleasesDone();
 

@@ -629,3 +629,87 @@ TEST_F(PlaylistStorage, TheReadAheadIsTakenOnlyWhileItsFileIsUnchanged) {
   ASSERT_TRUE(general::loadPlaylistNew("a.cvpp"));
   EXPECT_EQ(list().RowCount(), 3);
 }
+
+// A document of a few thousand tracks has its rows made on a thread of their own while
+// it is read: opened, it shows the rows, in order, with the lengths and the total that
+// the list rebuilt from its dictionary has, whether start-up read it ahead or the open
+// read it; a damaged track or text late in it leaves the open playlist as it was.
+TEST_F(PlaylistStorage, ALargeDocumentOpensWithTheRowsItsDictionaryGives) {
+  std::map<int, std::map<QString, QString>> over;
+  for (int i = 0; i < 2500; i += 7) {
+    over[i]["time"] = QString("00:%1:%2.%3")
+                          .arg(i / 7 % 60, 2, 10, QChar('0'))
+                          .arg(i % 60, 2, 10, QChar('0'))
+                          .arg(i % 1000, 3, 10, QChar('0'));
+  }
+  over[5]["id"] = "a-track-whose-identifier-is-longer-than-most";
+  over[9]["id"] = QString::fromUtf8("t\xC3\xABst9");
+  over[11]["time"] = "1:02:03.5";  // a length written another way
+  const QString large = playlistXml("Large", numberedTracks(2500, over));
+  ASSERT_GT(large.toUtf8().size(), 1 << 20);  // large enough for the rows' own thread
+
+  const auto rowsShown = [this] {
+    QStringList rows;
+    for (int r = 0; r < list().RowCount(); ++r) {
+      rows << list().Cell(r, 1) + "|" + list().Cell(r, 2) + "|" + list().CellTag(r, 0).toString() +
+                  "|" + QString::number(list().RowAmount(r));
+    }
+    return rows;
+  };
+  const auto opensAsItsDictionary = [&](const char* how) {
+    SCOPED_TRACE(how);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    const QStringList opened = rowsShown();
+    const int64_t total = list().AmountTotal();
+    ASSERT_EQ(opened.size(), 2500);
+    EXPECT_EQ(opened.at(5).section('|', 2, 2).toStdString(),
+              "a-track-whose-identifier-is-longer-than-most");
+    EXPECT_EQ(opened.at(9).section('|', 2, 2), QString::fromUtf8("t\xC3\xABst9"));
+    EXPECT_EQ(opened.at(2498).section('|', 0, 2).toStdString(), "Song t2498|00:03:10.500|t2498");
+    general::populateListFromDic();
+    EXPECT_EQ(rowsShown(), opened);
+    EXPECT_EQ(list().AmountTotal(), total);
+  };
+
+  writeOldPackage("large.cvpp", large);
+  ASSERT_TRUE(general::loadPlaylistNew("large.cvpp"));
+  opensAsItsDictionary("opened");
+
+  writeFile(libPath() + "/index", "large.cvpp\n");
+  general::currentPlaylist.reset();
+  lists().playlists.DeleteAllRows();
+  playlistsListModel::readFirstAhead(fw::FolderItem(libPath()));
+  trackList::populatePlaylistNew();
+  ASSERT_EQ(lists().playlists.RowCount(), 1);
+  ASSERT_TRUE(general::loadPlaylistNew("large.cvpp"));
+  opensAsItsDictionary("read ahead");
+
+  writeOldPackage("small.cvpp", playlistXml("Small", {track("s1"), track("s2")}));
+  ASSERT_TRUE(general::loadPlaylistNew("small.cvpp"));
+  const struct {
+    const char* what;
+    QString xml;
+  } damaged[] = {
+      {"a bad time late", playlistXml("Large", numberedTracks(2500, {{2400, {{"time", "soon"}}}}))},
+      {"an id twice late", playlistXml("Large", numberedTracks(2500, {{2450, {{"id", "t3"}}}}))},
+      {"cut off late", large.left(large.size() - 5000)},
+  };
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.what);
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(ahead ? "read ahead" : "opened");
+      messages.clear();
+      writeOldPackage("large.cvpp", d.xml);
+      if (ahead) {  // as start-up lists the playlists, then opens the first
+        writeFile(libPath() + "/index", "large.cvpp\nsmall.cvpp\n");
+        lists().playlists.DeleteAllRows();
+        playlistsListModel::readFirstAhead(fw::FolderItem(libPath()));
+        trackList::populatePlaylistNew();
+      }
+      EXPECT_FALSE(general::loadPlaylistNew("large.cvpp"));
+      EXPECT_EQ(messages, QStringList{kLoadError});
+      EXPECT_EQ(dic().Value("name").toString(), "Small");
+      EXPECT_EQ(list().RowCount(), 2);
+    }
+  }
+}

@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include <sys/mman.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -78,4 +84,35 @@ TEST(Memory, ReleaseGivesBackWhatModulesKeepUntilIdle) {
   const int before = gKeeperReleases.load();
   fw::ReleaseFreeMemory();
   EXPECT_EQ(gKeeperReleases.load(), before + 1);
+}
+
+// Mapping pages ahead leaves what they hold as it was, also on the pages a range only
+// partly covers, and maps every page the range touches.
+TEST(Memory, MappingPagesAheadKeepsTheirContents) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  void* memory =
+      ::mmap(nullptr, 8 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* bytes = static_cast<unsigned char*>(memory);
+  bytes[page + 7] = 0x5A;                                   // written: page 1
+  bytes[5 * page - 1] = 0xA5;                               // page 4
+  fw::MapPagesNow(bytes + page + 9, bytes + 4 * page + 3);  // pages 1 to 4, partly
+  fw::MapPagesNow(bytes + 6 * page, bytes + 6 * page);      // nothing
+  EXPECT_EQ(bytes[page + 7], 0x5A);
+  EXPECT_EQ(bytes[5 * page - 1], 0xA5);
+  EXPECT_EQ(bytes[2 * page], 0);
+  unsigned char resident[8] = {};
+  ASSERT_EQ(::mincore(memory, 8 * page, resident), 0);
+  struct utsname system = {};
+  ::uname(&system);
+  int major = 0;
+  int minor = 0;
+  if (std::sscanf(system.release, "%d.%d", &major, &minor) == 2 &&
+      (major > 5 || (major == 5 && minor >= 14))) {  // older systems map nothing ahead
+    EXPECT_EQ(resident[2] & 1, 1);
+    EXPECT_EQ(resident[3] & 1, 1);
+  }
+  EXPECT_EQ(resident[6] & 1, 0);
+  EXPECT_EQ(resident[7] & 1, 0);
+  ::munmap(memory, 8 * page);
 }
