@@ -10,7 +10,7 @@
 // playing the same track at tempo 0.75 (scaletempo2) on its null output, a second in as
 // ours, with no window, no pitch change or equaliser (context_playback_cpu_mpv).
 // Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3) and CANTAVO_BENCH_DIR
-// (a scratch folder).
+// (a scratch folder, where two screenshots of the playing window are left).
 #include "app/general.h"
 #include "audio/core/playerModule.h"
 #include "compare.h"
@@ -25,10 +25,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWidget>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -101,6 +105,15 @@ int main(int argc, char** argv) {
       cpu / elapsed, cpu, elapsed, playerModule::player->CurrentTime(),
       qPrintable(QGuiApplication::platformName()));
   std::fflush(stdout);
+  // What the display shows, twice a second and a half apart, for a person to look at: the
+  // playheads and the clock move on (CANTAVO_BENCH_DIR/bench-playing-1.png and -2.png).
+  for (const int shot : {1, 2}) {
+    if (shot == 2) runEventLoop(1500);
+    QWidget* shown = window.widget()->window();
+    shown->screen()
+        ->grabWindow(shown->winId())
+        .save(QStringLiteral("%1/bench-playing-%2.png").arg(QFileInfo(root).path()).arg(shot));
+  }
   playerModule::unloadTrack();
   window.Close();
 

@@ -9,6 +9,7 @@
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
 #include "platform/framework/widgets/ScrollBar.h"
+#include "platform/framework/widgets/Shapes.h"
 
 #include "platform/framework/FolderItem.h"
 
@@ -18,8 +19,11 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -339,7 +343,9 @@ TEST(ScrollBar, ShowsWhatTheStyleDrawsForItsStateAfterEveryChange) {
     plain.setPageStep(bar.PageStep());
     plain.setValue(bar.Value());
     plain.setEnabled(bar.widget()->isEnabled());
-    return bar.widget()->grab().toImage() == plain.grab().toImage();
+    // The same pixels, whatever the format (a bar that fills itself grabs without alpha).
+    return bar.widget()->grab().toImage().convertToFormat(QImage::Format_ARGB32) ==
+           plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
   };
   EXPECT_TRUE(drawnAlike());
   bar.setMaximum(5000);
@@ -355,6 +361,110 @@ TEST(ScrollBar, ShowsWhatTheStyleDrawsForItsStateAfterEveryChange) {
   bar.setEnabled(true);
   bar.setValue(0);
   EXPECT_TRUE(drawnAlike());
+}
+
+// A playhead's line moving over a view and two rows into a scroll bar below it, as in the
+// main window's detail view: what lies under the line where it now stands, and under the
+// bar where it stood, is not painted again (both cover every pixel they hold), the view
+// paints the column the line left, and the window shows what painting it whole shows.
+TEST(ScrollBar, APlayheadsLineMovingOverABarPaintsNothingUnderEither) {
+  struct Ground : fw::Canvas {
+    using fw::Canvas::Canvas;
+    void Paint(fw::Graphics& g, const QRegion& areas) override {
+      painted += areas;
+      g.setForeColor(QColor(0xF2, 0xF2, 0xF2));
+      g.FillRect(0, 0, g.Width(), g.Height());
+    }
+    QRegion painted;
+  };
+  fw::Window w;
+  w.setBounds(0, 0, 300, 140);
+  Ground ground(w);
+  ground.setBounds(0, 0, 300, 140);
+  Ground view(static_cast<fw::Control&>(ground));
+  view.setBounds(0, 0, 300, 100);
+  view.setOpaque(true);
+  fw::ScrollBar bar(ground, false);
+  bar.setBounds(0, 99, 300, 15);
+  bar.setMaximum(1000);
+  bar.setPageStep(300);
+  fw::Line line(ground);
+  line.setBorderColor(QColor(0x2D, 0x2D, 0x2D));
+  line.setPoints(20, 30, 20, 100);
+  w.Show();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  QWidget* window = w.widget()->window();
+  const auto shown = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
+  const auto whole = [&] { return window->grab().toImage().convertToFormat(shown().format()); };
+  EXPECT_TRUE(line.Opaque());
+  for (const int x : {21, 23, 60, 59}) {
+    const int from = line.X1();
+    ground.painted = view.painted = QRegion();
+    line.setPoints(x, 30, x, 100);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(ground.painted.isEmpty()) << x;
+    EXPECT_TRUE(view.painted.contains(QPoint(from, 50))) << x;
+    EXPECT_FALSE(view.painted.contains(QPoint(x, 50))) << x;
+    EXPECT_EQ(shown(), whole()) << x;
+  }
+  // A slanted line or one in a see-through colour leaves pixels of its box to what is under.
+  line.setPoints(10, 30, 40, 60);
+  EXPECT_FALSE(line.Opaque());
+  line.setPoints(10, 30, 10, 60);
+  line.setBorderColor(QColor(0, 0, 0, 128));
+  EXPECT_FALSE(line.Opaque());
+  w.Close();
+}
+
+// A clock over the top rows of a title, as in the main window's toolbar. A tick that changes
+// only digits repaints the rows the clock's characters cover, so the title below is left
+// alone, and the window then shows what painting it whole shows; a text of another length
+// repaints the clock whole, and the title under it with it.
+TEST(Label, AChangeOfDigitsRepaintsOnlyTheRowsOfTheText) {
+  struct Paints : QObject {
+    std::map<QObject*, QRegion> painted;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted[o] += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  fw::Window w;
+  w.setBounds(0, 0, 260, 60);
+  fw::Label title(w);
+  title.setBounds(10, 22, 200, 18);
+  title.setTextSize(10);
+  title.setText(QStringLiteral("A title below the clock"));
+  fw::Label clock(w);
+  clock.setBounds(10, 1, 130, 25);
+  clock.setTextSize(18);
+  clock.setText(QStringLiteral("00:00:00.000"));
+  w.Show();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  title.widget()->installEventFilter(&paints);
+  clock.widget()->installEventFilter(&paints);
+  QWidget* window = w.widget()->window();
+  const auto settle = [&] {
+    paints.painted.clear();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  };
+  // What the window shows (on this platform, its backing store), against a fresh painting.
+  const auto shown = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
+  const auto whole = [&] { return window->grab().toImage().convertToFormat(shown().format()); };
+  for (const char* text : {"00:00:00.100", "00:00:01.234", "00:09:59.999", "00:10:00.000"}) {
+    clock.setText(QString::fromLatin1(text));
+    settle();
+    const QRegion drawn = paints.painted[clock.widget()];
+    EXPECT_FALSE(drawn.isEmpty()) << text;
+    EXPECT_LT(drawn.boundingRect().height(), 25) << text;
+    EXPECT_TRUE(paints.painted[title.widget()].isEmpty()) << text;
+    EXPECT_EQ(shown(), whole()) << text;
+  }
+  clock.setText(QStringLiteral("0:10:00.000"));
+  settle();
+  EXPECT_EQ(paints.painted[clock.widget()].boundingRect(), clock.widget()->rect());
+  EXPECT_FALSE(paints.painted[title.widget()].isEmpty());
+  EXPECT_EQ(shown(), whole());
+  w.Close();
 }
 
 TEST(Picture, PixelsAndPngRoundTrip) {

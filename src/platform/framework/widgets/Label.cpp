@@ -8,9 +8,12 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
+#include <QStyle>
 
 namespace fw {
 
@@ -152,8 +155,91 @@ class Label::Widget : public QLabel {
     return mDigitsEven;
   }
 
+  // Shows `shown`, fitted. A one-line text of Latin-1 characters that changes only in digits
+  // and keeps its size repaints only the rows its characters' ink covers, across the label,
+  // so that a clock ticking ten times a second leaves alone what lies under its other rows
+  // (a title just below it); any other change repaints the label whole.
+  void show(const QString& shown) {
+    const QString before = text();
+    const QFont fontBefore = font();
+    const bool digitsOnly = mBuilt && !mOwner->mMultiline && isVisible() && updatesEnabled() &&
+                            shown != before && differsInDigitsOnly(shown, before) &&
+                            std::all_of(shown.begin(), shown.end(), [](QChar c) {
+                              return c.unicode() >= 0x20 && c.unicode() <= 0xFF &&
+                                     c.unicode() != 0x7F && c.unicode() != 0xAD;
+                            });
+    if (!digitsOnly) {
+      setText(shown);
+      if (mBuilt) fit();
+      return;
+    }
+    // QLabel repaints itself whole on a new text: held back while the text is set.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(shown);
+    fit();
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    const QRect rows = font() == fontBefore ? inkRows(shown) : QRect();
+    if (rows.isEmpty()) {
+      update();
+    } else {
+      update(rows);
+    }
+  }
+
+  // The rows, across the label, that the ink of any digit or of any other character of
+  // `shown` covers where the label draws its line: found by drawing those characters as the
+  // label draws its text, once per font, text area, alignment and set of characters.
+  QRect inkRows(const QString& shown) {
+    QString chars = QStringLiteral("0123456789");
+    for (const QChar c : shown) {
+      if (!chars.contains(c)) chars.append(c);
+    }
+    std::sort(chars.begin(), chars.end());
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (font() == mRowsFont && area == mRowsArea && align == mRowsAlign && chars == mRowsChars) {
+      return mInkRows;
+    }
+    mRowsFont = font();
+    mRowsArea = area;
+    mRowsAlign = align;
+    mRowsChars = chars;
+    mInkRows = QRect();
+    if (area.isEmpty()) return mInkRows;
+    // At the rows the label's text takes, on a line long enough for every character.
+    const int wide = QFontMetrics(font()).horizontalAdvance(chars) + 8;
+    QImage ink(wide, height(), QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    QPainter painter(&ink);
+    painter.setFont(font());
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    style()->drawItemText(&painter, QRect(4, area.top(), wide - 8, area.height()),
+                          static_cast<int>((align & Qt::AlignVertical_Mask) | Qt::AlignLeft), pal,
+                          true, chars, QPalette::WindowText);
+    painter.end();
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < ink.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
+      if (std::any_of(line, line + ink.width(), [](QRgb p) { return qAlpha(p) != 0; })) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    }
+    if (top >= 0) mInkRows = QRect(0, top, width(), bottom - top + 1);
+    return mInkRows;
+  }
+
   Label* mOwner;
   bool mBuilt = false;
+  // The rows found by inkRows, for the font, text area, alignment and characters they were
+  // found for.
+  QFont mRowsFont;
+  QRect mRowsArea;
+  Qt::Alignment mRowsAlign;
+  QString mRowsChars;
+  QRect mInkRows;
   // The last one-line text fitted: the font asked for, the one it is shown in and the room
   // (-1: none).
   QString mFitText;
@@ -203,8 +289,9 @@ void Label::setText(const QString& text) {
   mText = text;
   // The label lays its text out whole at every change and paint: a one-line
   // label gets only what a line as wide as a large screen can show.
-  if (label()) label()->setText(mMultiline ? text : Graphics::ShowablePart(text, kWidestLine));
-  if (auto* w = static_cast<Widget*>(widget()); w != nullptr && w->mBuilt) w->fit();
+  if (auto* w = static_cast<Widget*>(widget())) {
+    w->show(mMultiline ? text : Graphics::ShowablePart(text, kWidestLine));
+  }
 }
 void Label::setTextColor(const QColor& c) {
   mTextColor = c;

@@ -3,6 +3,7 @@
 #include "platform/framework/Invoke.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -29,6 +30,10 @@ class KeptScrollBar final : public QScrollBar {
     initStyleOption(&option);
     if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton ||
         style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this)) {
+      // Bars that come and go show what lies under them.
+      if (style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+      }
       mKept = QPixmap();
       QScrollBar::paintEvent(event);
       return;
@@ -53,7 +58,16 @@ class KeptScrollBar final : public QScrollBar {
       mKept.fill(Qt::transparent);
       QPainter kept(&mKept);
       style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &kept, this);
+      kept.end();
       mShown = shown;
+      // A bar the style fills to its edges is opaque: what lies under a strip of it is not
+      // painted again before the strip is.
+      const QImage drawn = mKept.toImage();
+      bool filled = !drawn.isNull();
+      for (int y = 0; filled && y < drawn.height(); ++y) {
+        for (int x = 0; filled && x < drawn.width(); ++x) filled = qAlpha(drawn.pixel(x, y)) == 255;
+      }
+      setAttribute(Qt::WA_OpaquePaintEvent, filled);
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, mKept);
