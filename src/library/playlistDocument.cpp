@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/general.h"
@@ -286,15 +287,52 @@ QString storedOr(const trackStore::Stored& s, const QString& fallback,
   return s.value ? valueOr(s.value, fallback, convert) : s.found ? s.toString() : fallback;
 }
 
-// Every attribute of the track element of list row `row`, in the order of
-// the chosen layout: emit(name, text). Values the list shows come from the
-// list, the others from the dictionary in one batch of lookups per track.
-// Raises KeyNotFoundException when dic lacks a value that has no default.
+// A value kept as its UTF-8 text, handed to an emit that can write those bytes
+// itself instead of being made a QString first.
+struct StoredBytes {
+  QByteArrayView utf8;
+};
+
+// The fields a track element takes from the dictionary, not from the list:
+// the suffix of each one's key, and which lookup each field is (-1: it comes
+// from the list).
+struct DictionaryFields {
+  QStringView suffix[TrackLayout::kCount];
+  int of[TrackLayout::kCount] = {};
+  int count = 0;
+
+  DictionaryFields() {
+    const TrackLayout& lay = layout();
+    for (int i = 0; i < TrackLayout::kCount; ++i) {
+      const trackFields::FieldSpec& f = trackFields::kFields[i];
+      if (f.listCell >= 0 || f.listTag >= 0) {
+        of[i] = -1;
+        continue;
+      }
+      suffix[count] = lay.suffix[i];
+      of[i] = count++;
+    }
+  }
+};
+
+const DictionaryFields& dictionaryFields() {
+  static const DictionaryFields fields;
+  return fields;
+}
+
+// Every attribute of the track element of list row `row` (identifier tid), in
+// the order of the chosen layout: emit(name, text). Values the list shows come
+// from the list, the others from v, the track's dictionary fields as
+// dictionaryFields() orders them. An emit that takes StoredBytes is given a
+// value kept as text as its bytes. Raises KeyNotFoundException when a value
+// that has no default is absent.
 template <class Emit>
-void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int row,
-                     bool exportLayout, const QString& exportPath, Emit&& emit) {
+void emitTrack(const ListedTracks& list, int row, QStringView tid, const trackStore::Stored* v,
+               bool exportLayout, const QString& exportPath, Emit&& emit) {
   using trackFields::kFields;
+  constexpr bool kTakesBytes = std::is_invocable_v<Emit, const char*, StoredBytes>;
   const TrackLayout& lay = layout();
+  const DictionaryFields& from = dictionaryFields();
   static const auto kDefaults = [] {
     std::array<QString, TrackLayout::kCount> d;
     for (int i = 0; i < TrackLayout::kCount; ++i) {
@@ -304,36 +342,6 @@ void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int ro
     }
     return d;
   }();
-  const QString tid = list.trackID(row);
-  // A cell asked for first: a list row not made yet is made then, which may
-  // repair the track, changing the dictionary read below.
-  static_cast<void>(list.trackCell(row, 0));
-
-  QString keys;
-  keys.reserve(TrackLayout::kCount * (tid.size() + 14));
-  QStringView views[TrackLayout::kCount];
-  int of[TrackLayout::kCount];  // the lookup of each field (-1: from the list)
-  qsizetype ends[TrackLayout::kCount];
-  int n = 0;
-  for (int i = 0; i < TrackLayout::kCount; ++i) {
-    const trackFields::FieldSpec& f = kFields[i];
-    if (f.listCell >= 0 || f.listTag >= 0) {
-      of[i] = -1;
-      continue;
-    }
-    keys.append(tid);
-    keys.append(lay.suffix[i]);
-    ends[n] = keys.size();
-    of[i] = n++;
-  }
-  for (int k = 0; k < n; ++k) {
-    const qsizetype from = k == 0 ? 0 : ends[k - 1];
-    views[k] = QStringView(keys).sliced(from, ends[k] - from);
-  }
-  // Read as kept: a text never read is written from its bytes, and stays unread.
-  trackStore::Stored v[TrackLayout::kCount];
-  trackStore::peekKeys(dic, views, n, v);
-
   const int* order = exportLayout ? lay.exportOrder : lay.savedOrder;
   for (int p = 0; p < TrackLayout::kCount; ++p) {
     const int i = order[p];
@@ -347,18 +355,75 @@ void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int ro
     } else if (exportLayout && i == lay.bookmark) {
       emit(f.attribute, QString());
     } else {
-      const trackStore::Stored& value = v[of[i]];
+      const trackStore::Stored& value = v[from.of[i]];
       if (!f.defaultText) {
         if (!value.found) {
-          throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
-                                         views[of[i]].toString());
+          throw fw::KeyNotFoundException(QStringLiteral("Key not found: ") + tid.toString() +
+                                         from.suffix[from.of[i]].toString());
+        }
+        if constexpr (kTakesBytes) {
+          if (!value.value) {
+            emit(f.attribute, StoredBytes{value.text});
+            continue;
+          }
         }
         emit(f.attribute, storedText(value, f.convert == trackFields::Convert::OwnText));
       } else {
+        if constexpr (kTakesBytes) {
+          if (!value.value && value.found) {
+            emit(f.attribute, StoredBytes{value.text});
+            continue;
+          }
+        }
         emit(f.attribute, storedOr(value, kDefaults[static_cast<size_t>(i)], f.convert));
       }
     }
   }
+}
+
+// The track elements of list rows [first, first + count), one after another:
+// emitTrack for each between start(row) and end(row), the dictionary read for
+// a batch of rows at once. Each row's cell is asked for first: a list row not
+// made yet is made then, which may repair the track, changing the dictionary
+// read below. reach(row) comes before that, and is the one callback that may
+// let other work run (a progress bar's step): between the batch's read and its
+// last row's end nothing else touches the dictionary.
+template <class Reach, class StartTrack, class Emit, class EndTrack>
+void trackBlock(const fw::Dictionary& dic, const ListedTracks& list, int first, int count,
+                bool exportLayout, const QString& exportPath, Reach&& reach, StartTrack&& start,
+                Emit&& emit, EndTrack&& end) {
+  const int block = std::min(count, 256);
+  const DictionaryFields& from = dictionaryFields();
+  std::vector<QString> tids(static_cast<size_t>(block));
+  std::vector<QStringView> stems(static_cast<size_t>(block));
+  std::vector<trackStore::Stored> v(static_cast<size_t>(block * from.count));
+  for (int done = 0; done < count; done += block) {
+    const int n = std::min(block, count - done);
+    for (int k = 0; k < n; ++k) {
+      reach(first + done + k);
+      tids[static_cast<size_t>(k)] = list.trackID(first + done + k);
+      static_cast<void>(list.trackCell(first + done + k, 0));
+    }
+    for (int k = 0; k < n; ++k) {
+      stems[static_cast<size_t>(k)] = tids[static_cast<size_t>(k)];
+    }
+    // Read as kept: a text never read is written from its bytes, and stays unread.
+    trackStore::peekFields(dic, stems.data(), n, from.suffix, from.count, v.data());
+    for (int k = 0; k < n; ++k) {
+      start(first + done + k);
+      emitTrack(list, first + done + k, stems[static_cast<size_t>(k)],
+                v.data() + static_cast<ptrdiff_t>(k) * from.count, exportLayout, exportPath, emit);
+      end(first + done + k);
+    }
+  }
+}
+
+// The same for the one track of list row `row`.
+template <class Emit>
+void trackAttributes(const fw::Dictionary& dic, const ListedTracks& list, int row,
+                     bool exportLayout, const QString& exportPath, Emit&& emit) {
+  trackBlock(
+      dic, list, row, 1, exportLayout, exportPath, [](int) {}, [](int) {}, emit, [](int) {});
 }
 
 // The saved document's text, written straight in the form that
@@ -446,6 +511,53 @@ class DocumentText {
         *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         *p++ = static_cast<char>(0x80 | (u & 0x3F));
       }
+    }
+    *p++ = '"';
+    mN8 = p - mU8;
+  }
+  // The same for a value given as its UTF-8 text. Text of ASCII alone is
+  // escaped here byte by byte; any other is written through its QString, so
+  // that what is written never depends on the form the value was kept in.
+  void attribute(const char* name, StoredBytes value) {
+    const char* s = value.utf8.data();
+    const char* end = s + value.utf8.size();
+    for (const char* c = s; c < end; ++c) {
+      if (static_cast<unsigned char>(*c) >= 0x80) {
+        attribute(name, QString::fromUtf8(value.utf8));
+        return;
+      }
+    }
+    const qsizetype nameLength = static_cast<qsizetype>(std::strlen(name));
+    room(nameLength + 4 + 6 * value.utf8.size());
+    char* p = mU8 + mN8;
+    *p++ = ' ';
+    std::memcpy(p, name, static_cast<size_t>(nameLength));
+    p += nameLength;
+    *p++ = '=';
+    *p++ = '"';
+    while (s < end) {
+      const char u = *s++;
+      if (u >= 0x20) {
+        switch (u) {
+          case '&':
+            put(p, "&amp;");
+            break;
+          case '<':
+            put(p, "&lt;");
+            break;
+          case '"':
+            put(p, "&quot;");
+            break;
+          default:
+            *p++ = u;
+        }
+      } else if (u == 0x09) {
+        put(p, "&#09;");
+      } else if (u == 0x0A) {
+        put(p, "&#10;");
+      } else if (u == 0x0D) {
+        put(p, "&#13;");
+      }  // any other control character is dropped
     }
     *p++ = '"';
     mN8 = p - mU8;
@@ -897,16 +1009,16 @@ Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuar
   if (progress) {
     progress->setMaximum(rows);
   }
-  for (int r = 0; r < rows; ++r) {
-    if (progress) {
-      progress->step(r + 1);
-    }
-    out.raw("\t<track");
-    trackAttributes(
-        dic, list, r, false, QString(),
-        [&](const char* attribute, const QString& value) { out.attribute(attribute, value); });
-    out.raw(" />\n");
-  }
+  trackBlock(
+      dic, list, 0, rows, false, QString(),
+      [&](int r) {
+        if (progress) {
+          progress->step(r + 1);
+        }
+      },
+      [&](int) { out.raw("\t<track"); },
+      [&](const char* attribute, const auto& value) { out.attribute(attribute, value); },
+      [&](int) { out.raw(" />\n"); });
   out.raw("</playlist>\n");
   return {out.utf8()};
 }

@@ -321,6 +321,32 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
   EXPECT_EQ(text.utf8, built.ToUtf8());
   EXPECT_EQ(text.text(), built.ToString());
 
+  // Values kept as the text they were read as (as an opened playlist keeps
+  // them) are written from their bytes: ASCII with escapes and control
+  // characters, other UTF-8, and bytes that are not UTF-8, over more rows than
+  // the save reads from the dictionary at once.
+  const QByteArray texts[] = {QByteArray("Tab\there\nLF\rCR & <lt> >gt \"q\" 'a' bad\x01\x1f \x7f"),
+                              QString(awkward).toUtf8(), QByteArray("not \xff\xfe UTF-8 \xc3"),
+                              QByteArray()};
+  for (int r = 2; r < 600; ++r) {
+    const QString tid = QString::number(100 + r);
+    QStringList cells{QString(), QString::number(r)};
+    for (int c = 2; c < 11; ++c) cells << QString::number(c);
+    list.AddRow(cells);
+    list.setCellTag(r, 0, tid);
+    const QString keys[] = {tid + ".bass", tid + ".treble", tid + ".markerlabels",
+                            tid + ".loop1in"};
+    const QStringView views[] = {keys[0], keys[1], keys[2], keys[3]};
+    const QByteArrayView values[] = {"1,2,3,4,5", "7", texts[r % 4], texts[(r + 1) % 4]};
+    dic.setTexts(views, values, 4);
+  }
+  const QByteArray fromBytes = playlistDocument::text(dic, rows, nullptr).utf8;
+  fw::XmlDocument many;
+  fw::XmlNode manyRoot = playlistDocument::appendRoot(many, awkward, "P");
+  for (int r = 0; r < list.RowCount(); ++r)
+    playlistDocument::appendTrack(manyRoot, dic, rows, r, false);
+  EXPECT_EQ(fromBytes, many.ToUtf8());
+
   // An empty list closes the root element on its line.
   libPlaylist empty(host);
   fw::XmlDocument none;
