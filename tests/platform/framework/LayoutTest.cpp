@@ -364,10 +364,10 @@ TEST(ScrollBar, ShowsWhatTheStyleDrawsForItsStateAfterEveryChange) {
 }
 
 // A playhead's line moving over a view and two rows into a scroll bar below it, as in the
-// main window's detail view: what lies under the line where it now stands, and under the
-// bar where it stood, is not painted again (both cover every pixel they hold), the view
-// paints the column the line left, and the window shows what painting it whole shows.
-TEST(ScrollBar, APlayheadsLineMovingOverABarPaintsNothingUnderEither) {
+// main window's detail view: the bar fills every pixel it holds, so what lies under it is not
+// painted again where the line left it; the view paints the columns the line left and
+// entered, and the window shows what painting it whole shows.
+TEST(ScrollBar, APlayheadsLineMovingOverABarPaintsNothingUnderTheBar) {
   struct Ground : fw::Canvas {
     using fw::Canvas::Canvas;
     void Paint(fw::Graphics& g, const QRegion& areas) override {
@@ -396,7 +396,6 @@ TEST(ScrollBar, APlayheadsLineMovingOverABarPaintsNothingUnderEither) {
   QWidget* window = w.widget()->window();
   const auto shown = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
   const auto whole = [&] { return window->grab().toImage().convertToFormat(shown().format()); };
-  EXPECT_TRUE(line.Opaque());
   for (const int x : {21, 23, 60, 59}) {
     const int from = line.X1();
     ground.painted = view.painted = QRegion();
@@ -404,15 +403,8 @@ TEST(ScrollBar, APlayheadsLineMovingOverABarPaintsNothingUnderEither) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(ground.painted.isEmpty()) << x;
     EXPECT_TRUE(view.painted.contains(QPoint(from, 50))) << x;
-    EXPECT_FALSE(view.painted.contains(QPoint(x, 50))) << x;
     EXPECT_EQ(shown(), whole()) << x;
   }
-  // A slanted line or one in a see-through colour leaves pixels of its box to what is under.
-  line.setPoints(10, 30, 40, 60);
-  EXPECT_FALSE(line.Opaque());
-  line.setPoints(10, 30, 10, 60);
-  line.setBorderColor(QColor(0, 0, 0, 128));
-  EXPECT_FALSE(line.Opaque());
   w.Close();
 }
 

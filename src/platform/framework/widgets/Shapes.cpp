@@ -56,13 +56,7 @@ void Line::setPoints(int x1, int y1, int x2, int y2) {
 }
 void Line::setBorderColor(const QColor& c) {
   mColor = c;
-  fillsItsBox();
   Invalidate();
-}
-void Line::fillsItsBox() {
-  // A straight line in a solid colour covers every pixel of its box: what lies under it is
-  // not painted when it moves there (a playhead's line, ten times a second).
-  setOpaque((mX1 == mX2 || mY1 == mY2) && mColor.alpha() == 255);
 }
 void Line::setBorderWidth(int w) {
   mWidth = std::max(1, w);
@@ -72,7 +66,6 @@ void Line::place() {
   // The widget covers the line's box, the pen included.
   const int left = std::min(mX1, mX2), top = std::min(mY1, mY2);
   setBounds(left, top, std::abs(mX2 - mX1) + mWidth, std::abs(mY2 - mY1) + mWidth);
-  fillsItsBox();
   Invalidate();
 }
 void Line::Paint(Graphics& g, const QRegion&) {

@@ -41,7 +41,6 @@ class Line : public Canvas {
 
  private:
   void place();
-  void fillsItsBox();
   int mX1 = 0, mY1 = 0, mX2 = 0, mY2 = 0;
   QColor mColor = Qt::black;
   int mWidth = 1;
