@@ -456,42 +456,14 @@ class DocumentText {
     mN8 += n;
   }
   void attribute(const char* name, QStringView value) {
-    const qsizetype nameLength = static_cast<qsizetype>(std::strlen(name));
     // Worst case per UTF-16 unit: 6 bytes ("&quot;").
-    room(nameLength + 4 + 6 * value.size());
-    char* p = mU8 + mN8;
-    *p++ = ' ';
-    std::memcpy(p, name, static_cast<size_t>(nameLength));
-    p += nameLength;
-    *p++ = '=';
-    *p++ = '"';
+    char* p = openAttribute(name, value.size());
     const char16_t* s = value.utf16();
     const char16_t* end = s + value.size();
     while (s < end) {
       const char16_t u = *s++;
-      if (u >= 0x20 && u < 0x80) {
-        switch (u) {
-          case '&':
-            put(p, "&amp;");
-            break;
-          case '<':
-            put(p, "&lt;");
-            break;
-          case '"':
-            put(p, "&quot;");
-            break;
-          default:
-            *p++ = static_cast<char>(u);
-        }
-      } else if (u < 0x20) {
-        // unwritableUnit: any other control character is dropped.
-        if (u == 0x09) {
-          put(p, "&#09;");
-        } else if (u == 0x0A) {
-          put(p, "&#10;");
-        } else if (u == 0x0D) {
-          put(p, "&#13;");
-        }  // any other control character is dropped
+      if (u < 0x80) {
+        ascii(p, static_cast<char>(u));
       } else if (u < 0x800) {
         *p++ = static_cast<char>(0xC0 | (u >> 6));
         *p++ = static_cast<char>(0x80 | (u & 0x3F));
@@ -527,37 +499,9 @@ class DocumentText {
         return;
       }
     }
-    const qsizetype nameLength = static_cast<qsizetype>(std::strlen(name));
-    room(nameLength + 4 + 6 * value.utf8.size());
-    char* p = mU8 + mN8;
-    *p++ = ' ';
-    std::memcpy(p, name, static_cast<size_t>(nameLength));
-    p += nameLength;
-    *p++ = '=';
-    *p++ = '"';
+    char* p = openAttribute(name, value.utf8.size());
     while (s < end) {
-      const char u = *s++;
-      if (u >= 0x20) {
-        switch (u) {
-          case '&':
-            put(p, "&amp;");
-            break;
-          case '<':
-            put(p, "&lt;");
-            break;
-          case '"':
-            put(p, "&quot;");
-            break;
-          default:
-            *p++ = u;
-        }
-      } else if (u == 0x09) {
-        put(p, "&#09;");
-      } else if (u == 0x0A) {
-        put(p, "&#10;");
-      } else if (u == 0x0D) {
-        put(p, "&#13;");
-      }  // any other control character is dropped
+      ascii(p, *s++);
     }
     *p++ = '"';
     mN8 = p - mU8;
@@ -581,6 +525,44 @@ class DocumentText {
     return kept;
   }
 
+  // Writes ` name="` with room after it for a value of `units` units, and
+  // returns where the value goes.
+  char* openAttribute(const char* name, qsizetype units) {
+    const qsizetype nameLength = static_cast<qsizetype>(std::strlen(name));
+    room(nameLength + 4 + 6 * units);
+    char* p = mU8 + mN8;
+    *p++ = ' ';
+    std::memcpy(p, name, static_cast<size_t>(nameLength));
+    p += nameLength;
+    *p++ = '=';
+    *p++ = '"';
+    return p;
+  }
+  // One ASCII character of an attribute value, escaped; a control character
+  // other than tab, LF and CR is dropped (unwritableUnit).
+  static void ascii(char*& p, char u) {
+    if (u >= 0x20) {
+      switch (u) {
+        case '&':
+          put(p, "&amp;");
+          break;
+        case '<':
+          put(p, "&lt;");
+          break;
+        case '"':
+          put(p, "&quot;");
+          break;
+        default:
+          *p++ = u;
+      }
+    } else if (u == 0x09) {
+      put(p, "&#09;");
+    } else if (u == 0x0A) {
+      put(p, "&#10;");
+    } else if (u == 0x0D) {
+      put(p, "&#13;");
+    }
+  }
   static void put(char*& p, const char* escape) {
     for (; *escape; ++escape) {
       *p++ = *escape;
