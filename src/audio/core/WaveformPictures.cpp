@@ -277,8 +277,8 @@ QByteArray twoColourPngOf(const QImage& picture, const std::vector<DeflatedRows>
   std::memcpy(ihdr + 4, "IHDR", 4);
   put32(ihdr + 8, static_cast<uint32_t>(width));
   put32(ihdr + 12, static_cast<uint32_t>(height));
-  const uchar kinds[5] = {1, 3, 0, 0,
-                          0};  // bit depth, palette, deflate, filter types by row, not interlaced
+  // Bit depth, palette, deflate, a filter type chosen for each row, not interlaced.
+  const uchar kinds[5] = {1, 3, 0, 0, 0};
   std::memcpy(ihdr + 16, kinds, 5);
   chunkCrc(ihdr, 13);
   uchar* plte = ihdr + 25;
