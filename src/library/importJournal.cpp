@@ -93,21 +93,36 @@ int recover(const fw::FolderItem& package, const fw::Dictionary& dic) {
     if (!general::isTrackKey(key)) continue;
     listed.insert(TrackEntry(dic, key.toString()).text(trackFields::Field::path));
   }
-  const QString media = package.NativePath() + QStringLiteral("/Media/");
+  // The copies are looked for in the package's own Media folder only: a Media
+  // that is a link (or anything but a folder) leads out of the package, and
+  // nothing is removed through it. Each name is looked at and removed inside
+  // the folder so opened, and only a regular file goes (a link with a copy's
+  // name was not written by the import: its copy replaces a link).
   int removed = 0;
+  const int packageFd = ::open(QFile::encodeName(package.NativePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int mediaFd =
+      packageFd < 0 ? -1
+                    : ::openat(packageFd, "Media", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (packageFd >= 0) ::close(packageFd);
+  if (mediaFd < 0) {
+    modReusableMethods::debug(QStringLiteral("Import journal: Media is no folder of the package"));
+  }
   for (const QByteArray& line : text.split('\n')) {
     const QString name = QString::fromUtf8(line);
-    if (!isCopyName(name) || !playlistKeys::isPlainFileName(name) || listed.contains(name)) {
+    if (mediaFd < 0 || !isCopyName(name) || !playlistKeys::isPlainFileName(name) ||
+        listed.contains(name)) {
       continue;
     }
-    const QByteArray copy = QFile::encodeName(media + name);
+    const QByteArray copy = QFile::encodeName(name);
     struct stat c {};
-    if (::lstat(copy.constData(), &c) == 0 && (S_ISREG(c.st_mode) || S_ISLNK(c.st_mode)) &&
-        ::unlink(copy.constData()) == 0) {
+    if (::fstatat(mediaFd, copy.constData(), &c, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(c.st_mode) &&
+        ::unlinkat(mediaFd, copy.constData(), 0) == 0) {
       modReusableMethods::debug(QStringLiteral("Removed a copy no track lists: ") + name);
       ++removed;
     }
   }
+  if (mediaFd >= 0) ::close(mediaFd);
   ::unlink(path.constData());
   return removed;
 }

@@ -46,9 +46,9 @@ class Journal {
 
 // Applies the journal of `package` (if any) against `dic`, the playlist just
 // read from that package's document: each named copy that no track of dic
-// names as its file is removed from Media (a link there goes itself, nothing
-// it names is touched), then the journal is removed. Returns the number of
-// files removed.
+// names as its file is removed from Media when it is a regular file there
+// (a link is left, and a Media that is a link is not looked into), then the
+// journal is removed. Returns the number of files removed.
 int recover(const fw::FolderItem& package, const fw::Dictionary& dic);
 
 }  // namespace importJournal
