@@ -611,14 +611,28 @@ class DocumentReader {
   static constexpr int kBatch = 64;
 
   // True when an earlier track has the identifier tid (its hash given): one of the
-  // batch, or one already in the dictionary.
+  // batch, or one already in the dictionary. Almost every identifier is new: it is
+  // looked for only when an earlier one had a hash that shares its bit in mSeen.
   bool taken(const QString& tid, size_t hash) const {
+    const size_t bit = seenBit(hash);
+    if (!(mSeen[bit / 64] >> (bit % 64) & 1)) {
+      return false;
+    }
     for (int b = 0; b < mPending; ++b) {
       if (mIdHashes[b] == hash && mIds[b] == tid) {
         return true;
       }
     }
     return mDic->HasKey(tid);
+  }
+  // An identifier with this hash has been taken.
+  void see(size_t hash) {
+    const size_t bit = seenBit(hash);
+    mSeen[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  static constexpr size_t kSeenBits = size_t{1} << 18;
+  static size_t seenBit(size_t hash) {
+    return (hash ^ (hash >> 29) ^ (hash >> 47)) & (kSeenBits - 1);
   }
 
   const QString mPath;
@@ -643,6 +657,7 @@ class DocumentReader {
   QByteArray mKeptBands[kBatch][2];  // bass, treble
   std::vector<trackStore::Stored> mValues;
   int mPending = 0;
+  std::vector<uint64_t> mSeen = std::vector<uint64_t>(kSeenBits / 64);
 };
 
 void DocumentReader::track(const QByteArrayView* saved) {
@@ -738,6 +753,7 @@ void DocumentReader::track(const QByteArrayView* saved) {
   }
   mStems[mPending] = tid;
   mIdHashes[mPending] = idHash;
+  see(idHash);
   if (++mPending == kBatch) {
     flush();
   }
