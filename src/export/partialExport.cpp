@@ -29,10 +29,10 @@ QString procPath(int fd) { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
 // A hidden name beside target that looks like no other file of the folder:
 // ".<target's name>.<7 random digits>.part".
 QString nameBeside(const fw::FolderItem& target) {
-  return target.Parent().NativePath() + QStringLiteral("/.%1.%2.part")
-                                            .arg(target.Name().left(200))
-                                            .arg(QRandomGenerator::global()->bounded(10000000),
-                                                 7, 10, QLatin1Char('0'));
+  return target.Parent().NativePath() +
+         QStringLiteral("/.%1.%2.part")
+             .arg(target.Name().left(200))
+             .arg(QRandomGenerator::global()->bounded(10000000), 7, 10, QLatin1Char('0'));
 }
 
 // One entry of the record: a partial export's device, inode, time of birth
@@ -65,9 +65,9 @@ bool identify(int fd, const QByteArray& path, Entry* e) {
   }
   e->device = makedev(x.stx_dev_major, x.stx_dev_minor);
   e->inode = x.stx_ino;
-  e->born = (x.stx_mask & STATX_BTIME) ? static_cast<qulonglong>(x.stx_btime.tv_sec) * 1000000000ULL +
-                                             x.stx_btime.tv_nsec
-                                       : 0;
+  e->born = (x.stx_mask & STATX_BTIME)
+                ? static_cast<qulonglong>(x.stx_btime.tv_sec) * 1000000000ULL + x.stx_btime.tv_nsec
+                : 0;
   return true;
 }
 
@@ -160,7 +160,8 @@ bool PartialFile::create(const fw::FolderItem& target) {
       mFd = fd;
       return true;
     }
-    modReusableMethods::debug(QStringLiteral("No unnamed file in the export's folder: a named one"));
+    modReusableMethods::debug(
+        QStringLiteral("No unnamed file in the export's folder: a named one"));
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QString name = nameBeside(target);
@@ -256,8 +257,8 @@ int removeStale() {
     Entry opened;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       held << e;  // an export writes it
-    } else if (identify(fd, {}, &opened) && opened.device == e.device &&
-               opened.inode == e.inode && opened.born == e.born && stillLeadsTo(e.path, e) &&
+    } else if (identify(fd, {}, &opened) && opened.device == e.device && opened.inode == e.inode &&
+               opened.born == e.born && stillLeadsTo(e.path, e) &&
                ::unlink(path.constData()) == 0) {
       modReusableMethods::debug(QStringLiteral("Removed a partial export left by a kill: ") +
                                 e.path);
