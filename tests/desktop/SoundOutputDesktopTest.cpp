@@ -22,8 +22,8 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <complex>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -32,10 +32,10 @@ void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString();
 namespace {
 
 constexpr int kRate = desktop::SoundServer::kRate;
-constexpr double kLevel = 0.5;      // the files' amplitude
-constexpr double kVolume = 0.5;     // the tracks' volume setting, 50 %
-constexpr float kQuiet = 0.001f;    // below this a sample is silence
-constexpr size_t kFrame = 2;        // floats a frame
+constexpr double kLevel = 0.5;    // the files' amplitude
+constexpr double kVolume = 0.5;   // the tracks' volume setting, 50 %
+constexpr float kQuiet = 0.001f;  // below this a sample is silence
+constexpr size_t kFrame = 2;      // floats a frame
 
 // Measurements on the recording: interleaved stereo at kRate, spans in frames.
 struct Span {
@@ -74,8 +74,8 @@ size_t soundSince(const std::vector<float>& r, size_t from) {
 double maxStep(const std::vector<float>& r, int channel, Span s) {
   double most = 0;
   for (size_t f = std::max<size_t>(s.from, 1); f < s.to; ++f)
-    most = std::max(most, static_cast<double>(std::abs(r[kFrame * f + channel] -
-                                                       r[kFrame * (f - 1) + channel])));
+    most = std::max(most, static_cast<double>(
+                              std::abs(r[kFrame * f + channel] - r[kFrame * (f - 1) + channel])));
   return most;
 }
 
@@ -158,8 +158,7 @@ std::vector<size_t> onsets(const std::vector<float>& r, Span s) {
 }
 
 // 44.1 kHz stereo of `seconds`, the channels given as ffmpeg expressions of t.
-QString makeStereo(const QString& path, double seconds, const QString& left,
-                   const QString& right) {
+QString makeStereo(const QString& path, double seconds, const QString& left, const QString& right) {
   return fixtures::ffmpeg(
       {"-f", "lavfi", "-i",
        QStringLiteral("aevalsrc=%1|%2:s=44100:d=%3").arg(left, right).arg(seconds), path});
@@ -194,7 +193,13 @@ QString makeLibrary(const QString& data) {
            .isEmpty())
     return {};
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
-  if (!modPrefs::prefsWrite("debug", "1", prefs, QString())) return {};
+  // Slices of 4096 frames (the Buffer preference; 1500 by default): ALSA's buffer holds
+  // two of them, and on a machine loaded far beyond its cores (ctest runs the desktop
+  // tests side by side, every one under the sanitizers) a smaller one runs dry now and then
+  // - a gap no program could help, which would hide the ones this test looks for.
+  if (!modPrefs::prefsWrite("debug", "1", prefs, QString()) ||
+      !modPrefs::prefsWrite("buffer", "4096", prefs, QString()))
+    return {};
   modPrefs::closePrefsDB();
   return package;
 }
@@ -219,8 +224,7 @@ struct Listening {
   const std::vector<float>& rec() { return server.recording(); }
   // Waits until `seconds` of sound have come since the first sound at or after `from`.
   bool heard(size_t from, double seconds) {
-    return desktop::waitUntil([&] { return soundSince(rec(), from) >= framesOf(seconds); },
-                              120000);
+    return desktop::waitUntil([&] { return soundSince(rec(), from) >= framesOf(seconds); }, 120000);
   }
   // Waits until the recording ends in `seconds` of silence.
   bool silent(double seconds) {
@@ -239,8 +243,7 @@ struct Listening {
   // The program's message box once one shows; closed with Return after a screenshot.
   bool answerMessage(const QString& screen) {
     QString box;
-    if (!desktop::waitUntil([&] { return !(box = program.messageBox(w.id())).isEmpty(); },
-                            60000))
+    if (!desktop::waitUntil([&] { return !(box = program.messageBox(w.id())).isEmpty(); }, 60000))
       return false;
     desktop::waitForHandled(box.toULongLong());
     desktop::screenshotOf(box.toULongLong(), screen);
@@ -259,6 +262,13 @@ struct KeepRecording {
     server.save(CANTAVO_TEST_OUTPUT_DIR "/sound/" + name + ".wav");
   }
 };
+
+// A figure measured, shown in the test's output and its XML report.
+double figure(const std::string& name, double value) {
+  std::printf("measured %s: %.5f\n", name.c_str(), value);
+  ::testing::Test::RecordProperty(name, std::to_string(value));
+  return value;
+}
 
 struct Step {
   const char* what;
@@ -305,15 +315,15 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   const Span steady{start + framesOf(0.5), start + framesOf(2.0)};
   const std::vector<float> rec = l.rec();
   const double amplitude = kLevel * kVolume;
-  EXPECT_NEAR(frequency(rec, 0, steady), 440.0, 0.05);
-  EXPECT_NEAR(frequency(rec, 1, steady), 660.0, 0.05);
-  EXPECT_NEAR(peak(rec, 0, steady), amplitude, 0.005);
-  EXPECT_NEAR(peak(rec, 1, steady), amplitude, 0.005);
-  EXPECT_LT(amplitudeAt(rec, 0, steady, 660), amplitude * 1e-3);  // below -60 dB
-  EXPECT_LT(amplitudeAt(rec, 1, steady, 440), amplitude * 1e-3);
+  EXPECT_NEAR(figure("left_hz", frequency(rec, 0, steady)), 440.0, 0.05);
+  EXPECT_NEAR(figure("right_hz", frequency(rec, 1, steady)), 660.0, 0.05);
+  EXPECT_NEAR(figure("left_peak", peak(rec, 0, steady)), amplitude, 0.005);
+  EXPECT_NEAR(figure("right_peak", peak(rec, 1, steady)), amplitude, 0.005);
+  EXPECT_LT(figure("660_hz_in_left", amplitudeAt(rec, 0, steady, 660)), amplitude * 1e-3);
+  EXPECT_LT(figure("440_hz_in_right", amplitudeAt(rec, 1, steady, 440)), amplitude * 1e-3);
   const double cleanLeft = sineStep(amplitude, 440), cleanRight = sineStep(amplitude, 660);
-  EXPECT_NEAR(maxStep(rec, 0, steady), cleanLeft, cleanLeft * 0.05);
-  EXPECT_NEAR(maxStep(rec, 1, steady), cleanRight, cleanRight * 0.05);
+  EXPECT_NEAR(figure("left_step_playing", maxStep(rec, 0, steady)), cleanLeft, cleanLeft * 0.05);
+  EXPECT_NEAR(figure("right_step_playing", maxStep(rec, 1, steady)), cleanRight, cleanRight * 0.05);
   // Both sines cross zero together every 1/220 s: a frame or two of "silence".
   EXPECT_LT(longestGap(rec, steady), 3u);
   desktop::screenshotOf(w.xid(), "sound-playing");
@@ -386,13 +396,12 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
     const std::vector<float>& r = l.rec();
     const size_t n = r.size() / kFrame;
     const Span beats{n - framesOf(5.0), n};
-    EXPECT_NEAR(peakFrequency(r, 1, beats, 700, 780), 740.82, 0.1);
-    RecordProperty("pitch_plus_2", std::to_string(peakFrequency(r, 1, beats, 700, 780)));
+    EXPECT_NEAR(figure("right_hz_plus_2_semitones", peakFrequency(r, 1, beats, 700, 780)), 740.82,
+                0.1);
     const std::vector<size_t> at = onsets(r, beats);
     ASSERT_GE(at.size(), 5u);
     const double beat = seconds(at.back() - at.front()) / static_cast<double>(at.size() - 1);
-    EXPECT_NEAR(beat, 0.5 / 0.7, 0.005);
-    RecordProperty("beat_seconds", std::to_string(beat));
+    EXPECT_NEAR(figure("beat_seconds_at_70_percent", beat), 0.5 / 0.7, 0.005);
   }
 
   // The server killed and started again while "Sine" plays: playback pauses where the sound
@@ -426,15 +435,17 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
     ASSERT_TRUE(l.heard(mark, 1.0)) << qPrintable(program.output());
     const size_t back = firstSound(l.rec(), mark);
     const Span again{back + framesOf(0.2), back + framesOf(1.0)};
-    EXPECT_NEAR(frequency(l.rec(), 0, again), 440.0, 0.05);
-    EXPECT_NEAR(frequency(l.rec(), 1, again), 660.0, 0.05);
+    EXPECT_NEAR(figure("left_hz_after_" + name.toStdString(), frequency(l.rec(), 0, again)), 440.0,
+                0.05);
+    EXPECT_NEAR(figure("right_hz_after_" + name.toStdString(), frequency(l.rec(), 1, again)), 660.0,
+                0.05);
     EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
     desktop::screenshotOf(w.xid(), "sound-server-back-" + name);
   }
 
   for (const Step& s : steps) {
-    RecordProperty(std::string("step_") + s.what, std::to_string(s.left) + " " +
-                                                       std::to_string(s.right));
+    RecordProperty(std::string("step ") + s.what,
+                   std::to_string(s.left) + " " + std::to_string(s.right));
     std::printf("largest step at %s: left %.4f, right %.4f (clean sine %.4f, %.4f)\n", s.what,
                 s.left, s.right, cleanLeft, cleanRight);
   }
@@ -485,8 +496,8 @@ TEST(SoundOutputDesktop, AServerStartedAfterTheProgramIsUsedAtTheNextPlay) {
   ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
   const size_t start = firstSound(l.rec(), 0);
   const Span heard{start + framesOf(0.2), start + framesOf(1.0)};
-  EXPECT_NEAR(frequency(l.rec(), 0, heard), 440.0, 0.05);
-  EXPECT_NEAR(frequency(l.rec(), 1, heard), 660.0, 0.05);
+  EXPECT_NEAR(figure("left_hz_server_late", frequency(l.rec(), 0, heard)), 440.0, 0.05);
+  EXPECT_NEAR(figure("right_hz_server_late", frequency(l.rec(), 1, heard)), 660.0, 0.05);
   EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
   desktop::screenshotOf(w.xid(), "sound-server-started-late");
 

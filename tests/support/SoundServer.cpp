@@ -86,20 +86,20 @@ bool SoundServer::start() {
   mServer.setProcessEnvironment(env);
   mServer.setProcessChannelMode(QProcess::MergedChannels);
   mServer.setStandardOutputFile(d + "/server.log", QIODevice::Append);
-  mServer.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F",
-                               d + "/server.pa", "--system=no", "--use-pid-file=no",
-                               "--disable-shm=yes", "--log-target=stderr"});
+  mServer.start("pulseaudio",
+                {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", d + "/server.pa",
+                 "--system=no", "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
   if (!mServer.waitForStarted(30000)) return false;
   // Up once it answers a client.
   return waitUntil(
-      [&] {
-        if (!running()) return true;
-        QProcess info;
-        info.setProcessEnvironment(env);
-        info.start("pactl", {"info"});
-        return info.waitForFinished(30000) && info.exitCode() == 0;
-      },
-      60000) &&
+             [&] {
+               if (!running()) return true;
+               QProcess info;
+               info.setProcessEnvironment(env);
+               info.start("pactl", {"info"});
+               return info.waitForFinished(30000) && info.exitCode() == 0;
+             },
+             60000) &&
          running();
 }
 
