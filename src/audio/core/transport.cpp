@@ -126,7 +126,8 @@ void setMoviePosition(double seconds) {
 }
 
 bool outputStopped() {
-  if (!playerReady || !player || !player->OutputFailed()) return false;
+  // Once: a paused player's failed output waits for the next Play.
+  if (!playerReady || !player || !player->IsPlaying() || !player->OutputFailed()) return false;
   modReusableMethods::debug(QStringLiteral("Sound output stopped: ") + player->OutputDescription());
   // What the user saw playing is paused where the sound stopped: the clock, the play
   // button and the position agree with what was heard.

@@ -4,6 +4,7 @@
 #include "platform/media/PlayerEngine.h"
 
 #include "AudioMeasure.h"
+#include "ComingAndGoingDevice.h"
 #include "Fixtures.h"
 #include "WaitFor.h"
 
@@ -273,34 +274,6 @@ TEST(AUPlayerMBSTest, NoDeviceFallsBackToTheNullOutputAndSaysSo) {
   EXPECT_TRUE(player.HasNullOutput());
   EXPECT_FALSE(player.OutputUnavailable());
 }
-
-// A device whose outputs fail on request, as a sound server that goes away leaves them, and
-// whose devices come and go; the test pulls the sound itself.
-class ComingAndGoingDevice final : public media::OutputDevice {
- public:
-  int rateFor(int) override { return rate; }
-  std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& started) override {
-    if (rate == 0) {
-      return nullptr;
-    }
-    struct Output final : media::AudioOutput {
-      explicit Output(const bool& gone) : mgone(gone) {}
-      bool isNull() const override { return false; }
-      bool failed() override { return mgone; }
-      QString description() const override { return "coming and going"; }
-      const bool& mgone;
-    };
-    engine = &started;
-    gone = false;
-    return std::make_unique<Output>(gone);
-  }
-  void rescan() override { ++rescans; }
-
-  int rate = 48000;  // 0: no device can be opened
-  bool gone = false;
-  int rescans = 0;
-  media::PlayerEngine* engine = nullptr;
-};
 
 TEST(AUPlayerMBSTest, AFailedOutputIsOpenedAgainWhereItStoppedWithItsSettings) {
   auto device = std::make_shared<ComingAndGoingDevice>();
