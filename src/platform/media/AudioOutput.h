@@ -19,7 +19,7 @@ class AudioOutput {
   // went away. It stays true; the owner replaces the output. GUI thread; never blocks.
   virtual bool failed() { return false; }
   // What the output opened, for the log: device, rate, channels and sample format.
-  virtual QString description() const = 0;
+  virtual QString description() const { return {}; }
 };
 
 // A sound device: PortAudio's default output, or a test double.
