@@ -30,7 +30,12 @@ void bringToFront() {
 std::optional<int> claim(const QString& path, bool makeFolder) {
   switch (sys::singleCopy::holdFolder(path, makeFolder)) {
     case sys::singleCopy::Hold::Held:
-      sys::singleCopy::listen(path, &bringToFront);
+      // Without its door the copy runs on and keeps the folder; a later start
+      // then finds it in use.
+      if (!sys::singleCopy::listen(path, &bringToFront)) {
+        sys::SystemLog::write(QStringLiteral("Could not open the door for later starts in ") +
+                              path);
+      }
       return std::nullopt;
     case sys::singleCopy::Hold::Failed:
       // A folder we cannot lock (a file system without locks): the start goes
