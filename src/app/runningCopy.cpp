@@ -26,13 +26,14 @@ void bringToFront() {
   if (frontAction()) frontAction()();
 }
 
-// The folder held and listened on, or the status to end with.
-std::optional<int> claim(const QString& path, bool makeFolder) {
+// The folder held and listened on, or the status to end with. The door of a
+// folder of the user's files (the library) is kept out of it.
+std::optional<int> claim(const QString& path, bool makeFolder, sys::singleCopy::Door door) {
   switch (sys::singleCopy::holdFolder(path, makeFolder)) {
     case sys::singleCopy::Hold::Held:
       // Without its door the copy runs on and keeps the folder; a later start
       // then finds it in use.
-      if (!sys::singleCopy::listen(path, &bringToFront)) {
+      if (!sys::singleCopy::listen(path, &bringToFront, door)) {
         sys::SystemLog::write(QStringLiteral("Could not open the door for later starts in ") +
                               path);
       }
@@ -59,14 +60,15 @@ std::optional<int> claim(const QString& path, bool makeFolder) {
 
 std::optional<int> claimDataFolder(std::function<void()> bringToFront) {
   frontAction() = std::move(bringToFront);
-  return claim(general::appDataFolder().NativePath(), true);
+  return claim(general::appDataFolder().NativePath(), true, sys::singleCopy::Door::InFolder);
 }
 
 void claimLibrary() {
   if (general::fileLibrary.IsNull() || !general::fileLibrary.Exists()) {
     return;  // nothing to read in it yet; it is made by this copy
   }
-  if (const std::optional<int> status = claim(general::fileLibrary.NativePath(), false)) {
+  if (const std::optional<int> status =
+          claim(general::fileLibrary.NativePath(), false, sys::singleCopy::Door::Private)) {
     // Nothing of the library has been read, and nothing is saved: end here.
     std::fflush(stdout);
     std::fflush(stderr);

@@ -604,6 +604,8 @@ TEST(ProgramLifecycle, AFloodAtTheDoorNeitherJamsTheWindowNorItsSave) {
     EXPECT_EQ(first.signalAndWait(SIGTERM), 0) << qPrintable(first.output());
     expectOneOpenAndOneSave(first, home);
     EXPECT_FALSE(first.output().contains("Too many open files")) << qPrintable(first.output());
+    // The door goes with the program.
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(door)));
   }
 }
 

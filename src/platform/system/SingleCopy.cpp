@@ -92,13 +92,13 @@ sockaddr_un addressOf(const QByteArray& file) {
   return a;
 }
 
-// The places of the door of the folder key (canonical), in the order a later
-// start tries them.
-std::vector<QByteArray> doorsOf(const QString& key, bool make) {
+// The places of the door of the folder key (canonical), in the order they are
+// tried: inside the folder when `inside` is set, then in the private folder.
+std::vector<QByteArray> doorsOf(const QString& key, bool inside, bool make) {
   std::vector<QByteArray> doors;
-  const QByteArray inside = QFile::encodeName(key) + '/' + kDoor;
-  if (fitsAddress(inside)) {
-    doors.push_back(inside);
+  const QByteArray infolder = QFile::encodeName(key) + '/' + kDoor;
+  if (inside && fitsAddress(infolder)) {
+    doors.push_back(infolder);
   }
   const QByteArray folder = privateFolder(make);
   if (!folder.isEmpty()) {
@@ -324,7 +324,7 @@ Hold holdFolder(const QString& path, bool makeFolder) {
   return Hold::Held;
 }
 
-bool listen(const QString& path, std::function<void()> onAsked) {
+bool listen(const QString& path, std::function<void()> onAsked, Door door) {
   const QString key = canonical(path);
   if (held().listeners.count(key)) {
     return true;
@@ -333,7 +333,7 @@ bool listen(const QString& path, std::function<void()> onAsked) {
   if (!held().locks.count(key)) {
     return false;
   }
-  for (const QByteArray& file : doorsOf(key, true)) {
+  for (const QByteArray& file : doorsOf(key, door == Door::InFolder, true)) {
     struct stat made = {};
     const int fd = openDoor(file, &made);
     if (fd >= 0) {
@@ -356,7 +356,7 @@ bool askHolder(const QString& path, int timeoutMs) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
   };
-  const std::vector<QByteArray> doors = doorsOf(canonical(path), false);
+  const std::vector<QByteArray> doors = doorsOf(canonical(path), true, false);
   bool stranger = false;
   // The holder may be a moment from listening, or busy with other callers: its
   // doors are tried again until the time is up.

@@ -6,11 +6,12 @@
 // socket, its door, through which a later start asks it to come to the front.
 //
 // The door is a socket file only our user can open (mode 0600): kDoor inside
-// the folder, or, where that cannot be (a path too long for a socket's name, a
-// file system without sockets, something else of that name), a file named
-// after a digest of the folder's path in a folder private to the user
-// ($XDG_RUNTIME_DIR, else /tmp/cantavo-<uid>, each used only when it is ours
-// and closed to others). Both ends check who is on the other: the holder
+// the folder, or, for a folder that is not to hold it or where it cannot be
+// (a path too long for a socket's name, a file system without sockets,
+// something else of that name), a file named after a digest of the folder's
+// path in a folder private to the user ($XDG_RUNTIME_DIR, else
+// /tmp/cantavo-<uid>, each used only when it is ours and closed to others).
+// Both ends check who is on the other: the holder
 // drops a caller of another user, and a later start believes only an answer
 // from a process of its own user. The holder serves a few callers at a time
 // and turns the rest away at once, so a flood of connections never takes the
@@ -24,6 +25,12 @@ namespace sys::singleCopy {
 // The door's name inside the folder it serves.
 inline constexpr char kDoor[] = ".cantavo-door";
 
+// Where the holder of a folder first tries to open its door.
+enum class Door {
+  InFolder,  // inside the folder (one of the program's own)
+  Private,   // in the user's private folder (a folder of the user's files)
+};
+
 enum class Hold {
   Held,    // this process holds the folder (also when it already did)
   Busy,    // another process holds it
@@ -34,11 +41,12 @@ enum class Hold {
 // when makeFolder is set and it is missing.
 Hold holdFolder(const QString& path, bool makeFolder);
 
-// Opens the door of the folder at path (one this process holds): each later
-// start that asks has onAsked run through fw::invoke, and then its answer.
-// False when no door could be made (the folder is not held, or every place
-// for its door is taken or closed to us); the folder stays held.
-bool listen(const QString& path, std::function<void()> onAsked);
+// Opens the door of the folder at path (one this process holds), first where
+// `door` says: each later start that asks has onAsked run through fw::invoke,
+// and then its answer. False when no door could be made (the folder is not
+// held, or every place for its door is taken or closed to us); the folder
+// stays held. A later start finds the door wherever it was opened.
+bool listen(const QString& path, std::function<void()> onAsked, Door door = Door::InFolder);
 
 // Where this process listens for the folder at path; empty when it does not.
 QString doorOf(const QString& path);

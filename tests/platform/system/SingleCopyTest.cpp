@@ -123,24 +123,38 @@ TEST(SingleCopy, AFolderHeldElsewhereIsBusyUntilItsHolderIsKilled) {
 }
 
 // The door is a socket file only our user can open, inside the folder, or in
-// the user's private folder when the folder's path is too long for a socket's
-// name; it goes when the holder lets the folder go.
+// the user's private folder for a folder of the user's files or one whose
+// path is too long for a socket's name; it goes when the holder lets the
+// folder go.
 TEST(SingleCopy, ALaterStartIsAnsweredOnceTheHolderHasDoneWhatItAsked) {
   QTemporaryDir dir;
-  for (const bool longPath : {false, true}) {
-    SCOPED_TRACE(longPath ? "a path too long for a socket's name" : "the door in the folder");
-    const QString folder = dir.path() + (longPath ? "/" + QString(120, 'n') : "/short");
+  struct Case {
+    const char* what;
+    QString name;
+    sc::Door door;
+    bool inside;
+  };
+  for (const Case& c :
+       {Case{"the door in the folder", "short", sc::Door::InFolder, true},
+        Case{"a path too long for a socket's name", QString(120, 'n'), sc::Door::InFolder, false},
+        Case{"a folder of the user's files", "files", sc::Door::Private, false}}) {
+    SCOPED_TRACE(c.what);
+    const QString folder = dir.path() + "/" + c.name;
     ASSERT_EQ(sc::holdFolder(folder, true), sc::Hold::Held);
     struct stat made = {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0700u) << "a folder we make is ours alone";
     int asked = 0;
-    ASSERT_TRUE(sc::listen(folder, [&] { ++asked; }));
+    ASSERT_TRUE(sc::listen(
+        folder, [&] { ++asked; }, c.door));
     const QString door = sc::doorOf(folder);
-    if (longPath) {
-      EXPECT_FALSE(door.startsWith(folder)) << qPrintable(door);
-    } else {
+    if (c.inside) {
       EXPECT_EQ(door, folder + "/" + sc::kDoor);
+    } else {
+      EXPECT_FALSE(door.startsWith(folder)) << qPrintable(door);
+      EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                       QDir::NoDotAndDotDot),
+                QStringList());
     }
     struct stat st = {};
     ASSERT_EQ(::lstat(QFile::encodeName(door).constData(), &st), 0);
