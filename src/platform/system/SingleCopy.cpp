@@ -151,8 +151,9 @@ class Caller : public QObject {
   Caller(QObject* parent, int fd, const std::function<void()>& onAsked, std::function<void()> gone)
       : QObject(parent), mFd(fd), mOnAsked(onAsked), mGone(std::move(gone)) {
     mNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(mNotifier, &QSocketNotifier::activated, this, [this] { readAsk(); });
-    QTimer::singleShot(kCallerIdleMs, this, [this] { finish(); });
+    connect(mNotifier, &QSocketNotifier::activated, this, [this] { readAsk(false); });
+    // An ask that came while the loop was held up is still served.
+    QTimer::singleShot(kCallerIdleMs, this, [this] { readAsk(true); });
   }
   ~Caller() override {
     delete mNotifier;
@@ -160,10 +161,11 @@ class Caller : public QObject {
   }
 
  private:
-  void readAsk() {
+  void readAsk(bool last) {
+    if (mFinished) return;
     char byte = 0;
     const ssize_t n = ::recv(mFd, &byte, 1, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR) && !last) return;
     if (n == 1 && byte == kAsk && mOnAsked) {
       fw::invoke(mOnAsked);
       [[maybe_unused]] const ssize_t w = ::send(mFd, &kAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
