@@ -331,10 +331,6 @@ bool listen(const QString& path, std::function<void()> onAsked, Door door) {
   if (held().listeners.count(key)) {
     return true;
   }
-  // Only the holder clears a door's place.
-  if (!held().locks.count(key)) {
-    return false;
-  }
   for (const QByteArray& file : doorsOf(key, door == Door::InFolder, true)) {
     struct stat made = {};
     const int fd = openDoor(file, &made);

@@ -27,8 +27,8 @@ inline constexpr char kDoor[] = ".cantavo-door";
 
 // Where the holder of a folder first tries to open its door.
 enum class Door {
+  Private,   // in the user's private folder (for a folder of the user's files)
   InFolder,  // inside the folder (one of the program's own)
-  Private,   // in the user's private folder (a folder of the user's files)
 };
 
 enum class Hold {
@@ -41,12 +41,13 @@ enum class Hold {
 // when makeFolder is set and it is missing.
 Hold holdFolder(const QString& path, bool makeFolder);
 
-// Opens the door of the folder at path (one this process holds), first where
-// `door` says: each later start that asks has onAsked run through fw::invoke,
-// and then its answer. False when no door could be made (the folder is not
-// held, or every place for its door is taken or closed to us); the folder
-// stays held. A later start finds the door wherever it was opened.
-bool listen(const QString& path, std::function<void()> onAsked, Door door = Door::InFolder);
+// Opens the door of the folder at path, first where `door` says: each later
+// start that asks has onAsked run through fw::invoke, and then its answer.
+// The caller holds the folder (a socket left at the door's place is cleared
+// as a copy that was killed left it). False when no door could be made
+// (every place for it is taken or closed to us); the folder stays held. A
+// later start finds the door wherever it was opened.
+bool listen(const QString& path, std::function<void()> onAsked, Door door = Door::Private);
 
 // Where this process listens for the folder at path; empty when it does not.
 QString doorOf(const QString& path);

@@ -296,7 +296,8 @@ TEST(SingleCopy, ADoorOfAnotherUserIsNotBelievedAndTheirCallsAreNotAnswered) {
 
     ASSERT_EQ(sc::holdFolder(dir.path(), false), sc::Hold::Held);
     int asked = 0;
-    ASSERT_TRUE(sc::listen(dir.path(), [&] { ++asked; }));
+    ASSERT_TRUE(sc::listen(
+        dir.path(), [&] { ++asked; }, sc::Door::InFolder));
     struct stat st = {};
     ASSERT_EQ(::lstat(place.sun_path, &st), 0);
     if (isSocket) {
