@@ -28,7 +28,8 @@ void bringToFront() {
 
 // The folder held and listened on, or the status to end with. The door of a
 // folder of the user's files (the library) is kept out of it.
-std::optional<int> claim(const QString& path, bool makeFolder, sys::singleCopy::Door door) {
+std::optional<int> claim(const QString& path, bool makeFolder,
+                         sys::singleCopy::Door door = sys::singleCopy::Door::Private) {
   switch (sys::singleCopy::holdFolder(path, makeFolder)) {
     case sys::singleCopy::Hold::Held:
       // Without its door the copy runs on and keeps the folder; a later start
@@ -67,8 +68,7 @@ void claimLibrary() {
   if (general::fileLibrary.IsNull() || !general::fileLibrary.Exists()) {
     return;  // nothing to read in it yet; it is made by this copy
   }
-  if (const std::optional<int> status =
-          claim(general::fileLibrary.NativePath(), false, sys::singleCopy::Door::Private)) {
+  if (const std::optional<int> status = claim(general::fileLibrary.NativePath(), false)) {
     // Nothing of the library has been read, and nothing is saved: end here.
     std::fflush(stdout);
     std::fflush(stderr);
