@@ -49,6 +49,8 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
+  // Whether names can be recorded (the package is a folder of its own).
+  bool usable() const { return mUsable; }
   // Records `name` before the copy is written.
   void note(const QString& name);
   // Records `names` at once, on disk before it returns.

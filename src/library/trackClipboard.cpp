@@ -305,7 +305,9 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& r
   std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder, &places);
   // Their files stay for the clipboard, named in the package's journal: once
   // neither a saved document nor the clipboard takes one, it goes.
-  importJournal::Journal(fw::FolderItem(packageFolder)).note(packageFilesOf(*clip));
+  if (importJournal::Journal journal{fw::FolderItem(packageFolder)}; journal.usable()) {
+    journal.note(packageFilesOf(*clip));
+  }
   // The entries go, then the rows.
   trackStore::removeFields(dic, idViews.data(), static_cast<int>(idViews.size()),
                            trackFieldSuffixes().data(), TrackFields::kPerTrack, &places);

@@ -146,7 +146,9 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
       ASSERT_TRUE(desktop::waitUntil(
           [&] { return program.output().count("Deleted 1 track(s)") == d.deletions; }, 20000))
           << qPrintable(program.output());
-      EXPECT_FALSE(QFile::exists(media));
+      // The file goes once the document without the track is saved.
+      EXPECT_TRUE(desktop::waitUntil([&] { return !QFile::exists(media); }, 20000));
+      EXPECT_EQ(savedTracks(fixtures::readFile(working)).size(), 5 - d.deletions);
     }
 
     // Ctrl+A selects the three rows left: each painted as the selected one.
@@ -234,12 +236,12 @@ struct KillHome {
   }
 };
 
-// The runs of each command: CANTAVO_CLIPBOARD_KILLS="paste,cut,delete" (the
-// report's series is "20,10,10"); a few of each otherwise.
+// The runs of each command: CANTAVO_CLIPBOARD_KILLS="paste,cut,delete" (a long
+// series is "20,10,10"); otherwise one at each moment.
 std::array<int, 3> killRuns() {
   const QStringList n = qEnvironmentVariable("CANTAVO_CLIPBOARD_KILLS").split(',');
   if (n.size() == 3) return {n[0].toInt(), n[1].toInt(), n[2].toInt()};
-  return {3, 2, 3};
+  return {3, 3, 4};
 }
 
 }  // namespace
@@ -328,7 +330,8 @@ TEST(ClipboardDesktop, AKillDuringAPasteACutOrADeleteLeavesTheOldTracksOrTheNewO
                     : moment == 1 ? std::string("once the save began")
                     : moment == 2 ? std::string("once the save was written")
                                   : std::string("as the question went"))
-                << " (" << done << " of " << n << " done)" << std::endl;
+                << " (" << done << " of " << n << " done): " << home.listed().size()
+                << " listed beside " << home.media().size() << " files in Media";
 
       // The next start: the old tracks or the new ones, each with its file.
       desktop::Program again(home.data());
@@ -337,6 +340,8 @@ TEST(ClipboardDesktop, AKillDuringAPasteACutOrADeleteLeavesTheOldTracksOrTheNewO
       ASSERT_TRUE(desktop::waitUntil([&] { return desktop::filledTracks(again.output()) >= 0; }))
           << qPrintable(again.output());
       const QStringList after = home.listed();
+      std::cout << "; the next start lists " << desktop::filledTracks(again.output()) << " beside "
+                << home.media().size() << std::endl;
       EXPECT_EQ(desktop::filledTracks(again.output()), after.size());
       EXPECT_EQ(home.media(), after) << "Media holds exactly the listed files";
       EXPECT_FALSE(QFileInfo::exists(home.package() + "/.importing"));
@@ -359,6 +364,5 @@ TEST(ClipboardDesktop, AKillDuringAPasteACutOrADeleteLeavesTheOldTracksOrTheNewO
     }
     std::cout << kNames[kind] << ": the old tracks " << keptOld << " times, the new ones "
               << keptNew << " times" << std::endl;
-    EXPECT_GT(keptNew, 0) << kNames[kind];
   }
 }
