@@ -174,7 +174,9 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
     return 0;
   }
   const QByteArray stamp = stampOf(package);
-  const QStringList names = provenNames(text.split('\n'), stamp);
+  const QList<QByteArray> lines = text.split('\n');
+  const bool stamped = !stamp.isEmpty() && !lines.isEmpty() && lines.first() == stamp;
+  const QStringList names = provenNames(lines, stamp);
 
   QSet<QString> listed;
   for (int i = 0, n = dic.Count(); i < n; ++i) {
@@ -182,11 +184,18 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
     if (!general::isTrackKey(key)) continue;
     listed.insert(TrackEntry(dic, key.toString()).text(trackFields::Field::path));
   }
-  // A Media folder that is a link leads out of the package: nothing in it is ours.
-  const QString media = package.NativePath() + QStringLiteral("/Media");
-  struct stat m {};
-  const bool mediaOwn =
-      ::lstat(QFile::encodeName(media).constData(), &m) == 0 && S_ISDIR(m.st_mode);
+  // Files are looked for in the package's own Media folder only: a Media that
+  // is a link (or no folder) leads out of the package, and nothing is removed
+  // through it. Each name is looked at and removed inside the folder so
+  // opened. A regular file goes; a link goes itself (never what it names) only
+  // when the journal is this package's own, which proves that a track of it
+  // named the link.
+  const int packageFd = ::open(QFile::encodeName(package.NativePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int mediaFd =
+      packageFd < 0 ? -1
+                    : ::openat(packageFd, "Media", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (packageFd >= 0) ::close(packageFd);
   int removed = 0;
   QStringList kept;
   QSet<QString> seen;
@@ -197,15 +206,17 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
       kept << name;
       continue;
     }
-    if (!mediaOwn) continue;
-    const QByteArray file = QFile::encodeName(media + QLatin1Char('/') + name);
+    if (mediaFd < 0) continue;
+    const QByteArray file = QFile::encodeName(name);
     struct stat c {};
-    if (::lstat(file.constData(), &c) == 0 && (S_ISREG(c.st_mode) || S_ISLNK(c.st_mode)) &&
-        ::unlink(file.constData()) == 0) {
+    if (::fstatat(mediaFd, file.constData(), &c, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(c.st_mode) || (stamped && S_ISLNK(c.st_mode))) &&
+        ::unlinkat(mediaFd, file.constData(), 0) == 0) {
       modReusableMethods::debug(QStringLiteral("Removed a file no track lists: ") + name);
       ++removed;
     }
   }
+  if (mediaFd >= 0) ::close(mediaFd);
   if (kept.isEmpty() || stamp.isEmpty()) {
     ::unlink(QFile::encodeName(path).constData());
   } else {
