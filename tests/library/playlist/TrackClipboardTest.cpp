@@ -2,6 +2,7 @@
 // what the list, the dictionary, the Media folders and the saved document
 // hold afterwards.
 #include "PlaylistFixture.h"
+#include "WaitFor.h"
 
 #include "app/dataFolders.h"
 #include "audio/core/playerModule.h"
@@ -575,4 +576,33 @@ TEST_F(TrackClipboard, AJournalFromElsewhereRemovesOnlyTheImportsCopiesItNames) 
   EXPECT_TRUE(mediaOf(pkg).contains("old.mp3"));
   EXPECT_TRUE(QFileInfo(journal).isSymLink());
   EXPECT_EQ(readFile(outside.path() + "/journal"), stamp + "\nold.mp3\n");
+}
+
+// While a search shows some of the rows, a paste and a delete are saved at the
+// next save point, which ends the search first: until then the journal keeps
+// them one unit with the document (a kill leaves the old tracks with their
+// files), and that save writes every track and removes the deleted one's file.
+TEST_F(TrackClipboard, WhileASearchShowsAPasteAndADeleteAreSavedAtTheNextSavePoint) {
+  const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+  const QByteArray before = readFile(pkg + "/index.xml");
+  select({0});
+  w().PlaylistCopy();
+  w().txtSearch.setText("Song t1");
+  ASSERT_TRUE(waitFor([&] { return list().RowCount() == 1; }));
+  w().PlaylistPaste();
+  EXPECT_EQ(titles(), QStringList({"Song t1", "Song t1"}));
+  select({0});
+  w().PlaylistClear();
+  EXPECT_EQ(titles(), QStringList({"Song t1"}));
+  EXPECT_EQ(readFile(pkg + "/index.xml"), before) << "nothing saved while the search shows";
+  EXPECT_TRUE(mediaOf(pkg).contains("t1.mp3"));
+  EXPECT_EQ(mediaOf(pkg).size(), 4);
+
+  EXPECT_FALSE(w().Event_CancelClose());
+  EXPECT_TRUE(w().txtSearch.Text().isEmpty());
+  const QStringList saved = savedPaths(pkg);
+  ASSERT_EQ(saved.size(), 3);
+  EXPECT_EQ(saved.mid(0, 2), QStringList({"t2.mp3", "t3.mp3"}));
+  EXPECT_EQ(sorted(mediaOf(pkg)), sorted(saved));
+  EXPECT_FALSE(QFileInfo::exists(pkg + "/" + importJournal::kFileName));
 }
