@@ -105,8 +105,10 @@ QString AUPlayerMBS::OutputDescription() const {
 // Stopping the output cuts the waveform where it is, and drops what its buffers still hold:
 // a sound still playing is paused first (the engine fades it out), and the output stopped
 // only once the engine has made silence for two slices and 50 ms after the fade, by which
-// time the device has played the fade. A stalled output is waited for a little longer than
-// that takes, no more.
+// time the device has played the fade. (PortAudio over a sound server buffers about two
+// slices; with one slice less, or without the 50 ms, a recording of the server's output
+// still caught the cut now and then.) Typically 0.1 to 0.15 s; a stalled output is waited
+// for a little longer than that takes, no more.
 void AUPlayerMBS::fadeOutBeforeStop() {
   if (!mengine || !moutput || moutput->isNull()) {
     return;
@@ -115,7 +117,7 @@ void AUPlayerMBS::fadeOutBeforeStop() {
   engine.setPlaying(false);
   const int rate = engine.outputRate();
   const int slice = engine.maxFramesPerSlice();
-  const int64_t settle = std::max<int64_t>(2 * slice, rate / 20);
+  const int64_t settle = 2 * static_cast<int64_t>(slice) + rate / 20;
   using Clock = std::chrono::steady_clock;
   const auto limit =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(

@@ -70,7 +70,7 @@ void LoopReader::read(float* dst, int frames, const LoopPoints& loop) {
     std::memcpy(dst + 2 * done, msamples + 2 * mposition,
                 static_cast<size_t>(take) * 2 * sizeof(float));
     if (loop.active && mposition + take > loop.out - loop.join) {
-      join(dst + 2 * done, mposition, take, loop);
+      blendJoin(dst + 2 * done, mposition, take, loop);
     }
     log(mposition, take);
     mposition += take;
@@ -82,7 +82,8 @@ void LoopReader::read(float* dst, int frames, const LoopPoints& loop) {
 // Crossfades the frames of [fileStart, fileStart + frames) copied to `dst` that lie in the
 // loop's join into the frames as far before the in point as they are before the out point,
 // with a raised-cosine weight that reaches the in point's side at the last frame.
-void LoopReader::join(float* dst, int64_t fileStart, int64_t frames, const LoopPoints& loop) const {
+void LoopReader::blendJoin(float* dst, int64_t fileStart, int64_t frames,
+                           const LoopPoints& loop) const {
   const int64_t joinStart = loop.out - loop.join;
   const int64_t length = loop.out - loop.in;
   for (int64_t p = std::max(fileStart, joinStart); p < fileStart + frames; ++p) {

@@ -55,7 +55,7 @@ class LoopReader {
     int64_t frames;
   };
   void log(int64_t fileStart, int64_t frames);
-  void join(float* dst, int64_t fileStart, int64_t frames, const LoopPoints& loop) const;
+  void blendJoin(float* dst, int64_t fileStart, int64_t frames, const LoopPoints& loop) const;
 
   // Enough for the stretcher's buffered input even with a tiny loop.
   static constexpr int kLogSize = 1024;

@@ -73,8 +73,6 @@ class PlayerEngine {
   // silence since the sound last stopped (a pause's fade, the end of the file, or never
   // started): the output has then played out what it held of the sound, if it holds less.
   bool silentFor(int64_t frames) const;
-  // Output frames of the fade at a pause or a start.
-  int pauseFadeFrames() const { return mpauseFade; }
   int sampleRate() const { return msampleRate; }
   int outputRate() const { return moutputRate; }
   int maxFramesPerSlice() const { return mmaxSlice; }

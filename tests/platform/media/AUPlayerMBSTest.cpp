@@ -333,6 +333,7 @@ TEST(AUPlayerMBSTest, ATrackChangeFadesTheSoundOutBeforeTheOutputStops) {
           std::vector<float>(data.data, data.data + 2 * data.frames), 0.0, 5.0);
       player->setTimeRate(tempo);
       player->setCurrentTime(0.0013);
+      device->take();  // the silence before the start
       player->Play();
       ASSERT_TRUE(waitFor([&] { return device->frames() >= kRate / 2; }, 20000));
       if (release) {
