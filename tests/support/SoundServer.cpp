@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <cstring>
 
@@ -84,6 +85,8 @@ bool SoundServer::start() {
   for (const QString& entry : environment())
     env.insert(entry.section('=', 0, 0), entry.section('=', 1));
   mServer.setProcessEnvironment(env);
+  // A test that dies leaves no server behind.
+  mServer.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   mServer.setProcessChannelMode(QProcess::MergedChannels);
   mServer.setStandardOutputFile(d + "/server.log", QIODevice::Append);
   mServer.start("pulseaudio",
@@ -127,6 +130,7 @@ bool SoundServer::record() {
   for (const QString& entry : environment())
     env.insert(entry.section('=', 0, 0), entry.section('=', 1));
   mRecorder->setProcessEnvironment(env);
+  mRecorder->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   mRecorder->start("parec", {"--device=cantavo.monitor", "--format=float32le",
                              QStringLiteral("--rate=%1").arg(kRate), "--channels=2", "--raw",
                              "--latency-msec=20"});
