@@ -635,8 +635,8 @@ class DocumentReader {
   // The tracks of the batch into the dictionary.
   void flush() {
     checkPending();
-    trackStore::setFields(*mDic, mStems, mPending, layout().storedSuffix, layout().storedCount,
-                          mValues.data());
+    trackStore::setStoredFields(*mDic, mStems, mPending, layout().storedSuffix,
+                                layout().storedCount, mValues.data());
     mPending = 0;
   }
 
