@@ -321,25 +321,13 @@ size_t largeSize(size_t bytes) {
 // may first have to find memory for it: milliseconds each); a dictionary's arrays
 // (entries, members, texts) fill side by side, so the threads take one page of each
 // range in turn, and together they fault faster than the owner fills, so that it mostly
-// finds its pages there. A page is faulted in by an atomic "or 0" on a byte of each 4 KiB
-// (it changes no value, whatever the owner writes meanwhile; the system's own call for
-// this holds the process's memory map for each page, so that every allocation of the
-// owner's that maps memory would wait for it). A release waits for the pages in hand and
-// drops the rest of its range, so nothing is touched once it has been given back. Left
-// out under ThreadSanitizer, which would count the touches as races with the owner's
-// writes.
-#if defined(__SANITIZE_THREAD__)
-#define CANTAVO_NO_PREFAULT 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CANTAVO_NO_PREFAULT 1
-#endif
-#endif
-
+// finds its pages there. The threads only ask the system to map the pages (MapPagesNow):
+// they never read or write the bytes, which the owner writes meanwhile. A release waits
+// for the pages in hand and drops the rest of its range, so nothing is mapped once it has
+// been given back.
 class Prefaulter {
  public:
   void add(char* from, char* to) {
-#ifndef CANTAVO_NO_PREFAULT
     if (from >= to) {
       return;
     }
@@ -359,10 +347,6 @@ class Prefaulter {
       mRanges.push_back({from, to});
     }
     mWake.notify_all();
-#else
-    (void)from;
-    (void)to;
-#endif
   }
   // Waits for the pages being faulted in of [p, p + size), and drops the rest.
   void remove(char* p, size_t size) {
@@ -380,7 +364,6 @@ class Prefaulter {
 
  private:
   static constexpr int kThreads = 2;
-  static constexpr size_t kSmallPage = 4096;
   // Mapped in one call: short enough that an allocation of the owner's, which may have
   // to wait for the call, never waits long.
   static constexpr size_t kPiece = size_t{256} << 10;
@@ -408,17 +391,11 @@ class Prefaulter {
       }
       mBusy.push_back(from);
       lock.unlock();
-      // A piece at a time: its pages mapped in one call (half what faulting them in one
-      // by one costs), then a byte of every 4 KiB page touched (the first, and the first
-      // of each page after), which a page needs once more before it is written without a
-      // stop.
+      // A piece at a time, its pages mapped in one call (half what faulting them in one
+      // by one costs).
       for (char* piece = from; piece < to;) {
         char* const end = std::min(to, piece + kPiece);
         MapPagesNow(piece, end);
-        for (char* b = piece; b < end;) {
-          __atomic_fetch_or(b, static_cast<char>(0), __ATOMIC_RELAXED);
-          b += kSmallPage - reinterpret_cast<uintptr_t>(b) % kSmallPage;
-        }
         piece = end;
       }
       lock.lock();
