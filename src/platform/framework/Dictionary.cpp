@@ -225,41 +225,13 @@ constexpr size_t kLargePage = size_t{2} << 20;
 size_t largeBlockSize(size_t size) { return (size + kLargePage - 1) / kLargePage * kLargePage; }
 
 // Released large key blocks, kept (at most two, process-wide) for the next
-// dictionary: reopening a playlist then writes its keys into memory that is
-// already there instead of faulting in fresh pages. Never destroyed, like
-// the kept arrays below.
-class KeptKeyBlocks {
- public:
-  void* take() {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    if (mBlocks.empty()) {
-      return nullptr;
-    }
-    void* p = mBlocks.back();
-    mBlocks.pop_back();
-    return p;
-  }
-  void give(void* p) {
-    void* dropped = nullptr;
-    {
-      const std::lock_guard<std::mutex> lock(mMutex);
-      if (mBlocks.size() < 2) {
-        mBlocks.push_back(p);
-      } else {
-        dropped = p;
-      }
-    }
-    detail::freeLarge(dropped, kLargeBlockBytes);
-  }
+// dictionary until the program is idle: reopening a playlist then writes its keys into
+// memory that is already there instead of faulting in fresh pages.
+void freeKeyBlock(void*& p) { detail::freeLarge(p, kLargeBlockBytes); }
 
- private:
-  std::mutex mMutex;
-  std::vector<void*> mBlocks;
-};
-
-KeptKeyBlocks& keptKeyBlocks() {
-  static KeptKeyBlocks* const kept = new KeptKeyBlocks;
-  return *kept;
+KeptUntilIdle<void*>& keptKeyBlocks() {
+  static auto& kept = KeptUntilIdle<void*>::make(&freeKeyBlock, 2);
+  return kept;
 }
 
 }  // namespace
@@ -273,25 +245,14 @@ namespace {
 // and then drops the old one, so that the next opening finds the old arrays
 // here instead of mapping fresh memory and faulting it in page by page; a cut's
 // record of tracks replaces the one before it on the clipboard the same way (its
-// text blocks of half a megabyte and more are kept alike). At most six are kept
-// (a playlist's table and entries, a record's table, entries and texts), and only until
-// the program is idle: the idle release of free memory (ReleaseFreeMemoryWhenIdle)
-// frees them (dropKeptArrays). Never destroyed: a dictionary held in a static may
-// be released during exit, after any other store is gone; the system takes the
-// memory back then.
-struct KeptArrays {
-  struct Block {
-    void* p;
-    size_t size;
-  };
-  std::mutex mutex;
-  std::vector<Block> blocks;
+// text blocks of half a megabyte and more are kept alike). Kept only until the program
+// is idle (KeptUntilIdle), the oldest giving way to the newest.
+struct KeptArray {
+  void* p;
+  size_t size;
 };
-
-KeptArrays& keptArrays() {
-  static KeptArrays* const kept = new KeptArrays;
-  return *kept;
-}
+void freeKeptArray(KeptArray& a) { freeLarge(a.p, a.size); }
+KeptUntilIdle<KeptArray>& keptArrays();
 
 // Arrays (and text blocks) from this size on are kept when released: a record of a few
 // thousand tracks (a cut's) makes arrays of a hundred kilobytes to a megabyte or two
@@ -301,6 +262,11 @@ KeptArrays& keptArrays() {
 // copy's.
 constexpr size_t kKeptArrayBytes = size_t{128} << 10;
 constexpr size_t kKeptArrays = 12;
+
+KeptUntilIdle<KeptArray>& keptArrays() {
+  static auto& kept = KeptUntilIdle<KeptArray>::make(&freeKeptArray, kKeptArrays);
+  return kept;
+}
 
 // The size an array of `bytes` takes, so that arrays of about the same size share one:
 // below 2 MiB a power of two, from there whole 2 MiB pages.
@@ -449,16 +415,8 @@ void* allocateLarge(size_t bytes) {
     return ::operator new(bytes);
   }
   const size_t size = largeSize(bytes);
-  {
-    KeptArrays& kept = keptArrays();
-    const std::lock_guard<std::mutex> lock(kept.mutex);
-    for (auto b = kept.blocks.begin(); b != kept.blocks.end(); ++b) {
-      if (b->size == size) {
-        void* p = b->p;
-        kept.blocks.erase(b);
-        return p;
-      }
-    }
+  if (const auto kept = keptArrays().take([size](const KeptArray& a) { return a.size == size; })) {
+    return kept->p;
   }
   return freshLarge(size);
 }
@@ -468,39 +426,13 @@ void releaseLarge(void* p, size_t bytes) {
     ::operator delete(p);
     return;
   }
-  KeptArrays::Block dropped = {nullptr, 0};
-  {
-    KeptArrays& kept = keptArrays();
-    const std::lock_guard<std::mutex> lock(kept.mutex);
-    kept.blocks.push_back({p, largeSize(bytes)});
-    if (kept.blocks.size() > kKeptArrays) {
-      dropped = kept.blocks.front();
-      kept.blocks.erase(kept.blocks.begin());
-    }
-  }
-  freeLarge(dropped.p, dropped.size);
+  keptArrays().keep({p, largeSize(bytes)});
 }
 
 size_t keptArrayBytes() {
-  KeptArrays& kept = keptArrays();
-  const std::lock_guard<std::mutex> lock(kept.mutex);
   size_t bytes = 0;
-  for (const KeptArrays::Block& b : kept.blocks) {
-    bytes += b.size;
-  }
+  keptArrays().forEach([&](const KeptArray& a) { bytes += a.size; });
   return bytes;
-}
-
-void dropKeptArrays() {
-  std::vector<KeptArrays::Block> dropped;
-  {
-    KeptArrays& kept = keptArrays();
-    const std::lock_guard<std::mutex> lock(kept.mutex);
-    dropped.swap(kept.blocks);
-  }
-  for (const KeptArrays::Block& b : dropped) {
-    freeLarge(b.p, b.size);
-  }
 }
 
 }  // namespace detail
@@ -523,7 +455,7 @@ Dictionary::Blocks::~Blocks() { clear(); }
 void Dictionary::Blocks::clear() {
   for (const Block& b : list) {
     if (b.size == kLargeBlockBytes) {
-      keptKeyBlocks().give(b.data);
+      keptKeyBlocks().keep(b.data);
     } else if (b.size >= kLargeBytes) {
       detail::freeLarge(b.data, largeBlockSize(b.size));
     } else if (b.size >= detail::kKeptArrayBytes) {
@@ -551,7 +483,7 @@ namespace {
 char* newBlock(size_t size) {
   void* p = nullptr;
   if (size == kLargeBlockBytes) {
-    p = keptKeyBlocks().take();
+    p = keptKeyBlocks().take().value_or(nullptr);
   }
   if (!p && size >= kLargeBytes) {
     p = detail::freshLarge(largeBlockSize(size));
@@ -708,7 +640,7 @@ void Dictionary::copyFrom(const Dictionary& other) {
     mBlocks.list.reserve(other.mBlocks.list.size());
     void* p = nullptr;
     if (b.size == kLargeBlockBytes) {
-      p = keptKeyBlocks().take();
+      p = keptKeyBlocks().take().value_or(nullptr);
     }
     if (!p && b.size >= kLargeBytes) {
       p = detail::freshLarge(largeBlockSize(b.size));
