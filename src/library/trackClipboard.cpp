@@ -525,7 +525,7 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
 QStringList packageFilesOf(const fw::Dictionary& clip) {
   QStringList names;
   for (int i = 0, n = clip.Count(); i < n; ++i) {
-    if (trackStore::isFieldKey(clip, i)) {
+    if (trackStore::keyHasFullStop(clip, i)) {
       continue;
     }
     const QString key = clip.Key(i);
@@ -548,7 +548,7 @@ QSet<QString> mediaTakenFrom(const QString& packageFolder) {
   }
   const QString folder = QDir::cleanPath(packageFolder);
   for (int i = 0, n = clip->Count(); i < n; ++i) {
-    if (trackStore::isFieldKey(*clip, i)) {
+    if (trackStore::keyHasFullStop(*clip, i)) {
       continue;
     }
     const QString key = clip->Key(i);
