@@ -183,7 +183,7 @@ size_t textBytesOf(const QStringView* stems, int count, const trackStore::Stored
 std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
                                              const std::vector<QStringView>& idViews,
                                              const QString& packageFolder,
-                                             trackStore::Places* places = nullptr) {
+                                             trackStore::StemPlaces* places = nullptr) {
   constexpr int kPerTrack = TrackFields::kPerTrack;
   const TrackFields& fields = trackFieldSuffixes();
   const int tracks = static_cast<int>(idViews.size());
@@ -234,7 +234,7 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
       char16_t* const key = freshText.data() + static_cast<ptrdiff_t>(t) * FreshKeys::kLongest;
       run[static_cast<size_t>(t)] = QStringView(key, fresh.next(key, pace));
     }
-    trackStore::setFields(*clip, run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
+    trackStore::setStoredFields(*clip, run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
     pace.step();
   }
   return clip;
@@ -270,7 +270,7 @@ bool copyWhole(const QString& source, const QString& dest) {
 int trackCount(const fw::Dictionary& clip) {
   int n = 0;
   for (int i = 0; i < clip.Count(); ++i) {
-    n += trackStore::isFieldKey(clip, i) ? 0 : 1;
+    n += trackStore::keyHasFullStop(clip, i) ? 0 : 1;
   }
   return n;
 }
@@ -301,7 +301,7 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& r
   // Everything is recorded before anything goes: a track that cannot be
   // recorded leaves the playlist as it was. The tracks are found once, for
   // the record and the removal.
-  trackStore::Places places;
+  trackStore::StemPlaces places;
   std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder, &places);
   // Their files stay for the clipboard, named in the package's journal: once
   // neither a saved document nor the clipboard takes one, it goes.
@@ -449,7 +449,7 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   files.remove(QString());
   if (!files.isEmpty()) {
     for (int i = 0, n = dic.Count(); i < n; ++i) {
-      if (trackStore::isFieldKey(dic, i)) {  // a field's key
+      if (trackStore::keyHasFullStop(dic, i)) {  // a field's key
         continue;
       }
       const QStringView key = dic.keyView(i);
@@ -525,7 +525,7 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
 QStringList packageFilesOf(const fw::Dictionary& clip) {
   QStringList names;
   for (int i = 0, n = clip.Count(); i < n; ++i) {
-    if (trackStore::isFieldKey(clip, i)) {
+    if (trackStore::keyHasFullStop(clip, i)) {
       continue;
     }
     const QString key = clip.Key(i);
@@ -548,7 +548,7 @@ QSet<QString> mediaTakenFrom(const QString& packageFolder) {
   }
   const QString folder = QDir::cleanPath(packageFolder);
   for (int i = 0, n = clip->Count(); i < n; ++i) {
-    if (trackStore::isFieldKey(*clip, i)) {
+    if (trackStore::keyHasFullStop(*clip, i)) {
       continue;
     }
     const QString key = clip->Key(i);
