@@ -20,8 +20,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -264,28 +266,41 @@ TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
   EXPECT_NEAR(static_cast<double>(first) / kDeviceRate, 1.0, double(kSlice) / kDeviceRate);
 }
 
-// A sound device that records what it plays: its output pulls slices on a thread of its own,
-// a few times faster than a sound card would, until it is stopped.
+// A sound device that records what it plays, as a sound server does: its output keeps
+// kQueued slices ahead of the listener (more than the fallback wait of two slices and
+// 50 ms covers), asking for the next as each one has played by its own clock, and tells
+// when it will have played what it holds. Stopping it drops what it has not played yet.
 class RecordingDevice final : public media::OutputDevice {
  public:
+  static constexpr size_t kQueued = 6;
   int rateFor(int fileRate) override { return fileRate; }
   std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& engine) override {
     return std::make_unique<Output>(engine, *this);
   }
-  size_t frames() {
+  // Frames played since the first one that carries sound (0 before it).
+  size_t framesOfSound() {
     std::lock_guard lock(mmutex);
-    return mheard.size() / 2;
+    return (mheard.size() - firstSound(mheard)) / 2;
   }
-  // What was played so far, and the silence a stopped device plays after it.
+  // What was played from the first sound on, and the silence a stopped device plays after it.
   std::vector<float> take() {
     std::lock_guard lock(mmutex);
-    std::vector<float> heard = std::exchange(mheard, {});
+    std::vector<float> heard(mheard.begin() + static_cast<ptrdiff_t>(firstSound(mheard)),
+                             mheard.end());
+    mheard.clear();
     heard.insert(heard.end(), 2 * kSlice, 0.0f);
     return heard;
   }
 
  private:
+  static size_t firstSound(const std::vector<float>& samples) {
+    return static_cast<size_t>(
+        std::find_if(samples.begin(), samples.end(), [](float x) { return std::abs(x) > 1e-4f; }) -
+        samples.begin());
+  }
   class Output final : public media::AudioOutput {
+    using Clock = std::chrono::steady_clock;
+
    public:
     Output(media::PlayerEngine& engine, RecordingDevice& device)
         : mengine(engine), mdevice(device), mthread([this] { run(); }) {}
@@ -294,22 +309,48 @@ class RecordingDevice final : public media::OutputDevice {
       mthread.join();
     }
     bool isNull() const override { return false; }
+    std::optional<Clock::time_point> playedBy() const override {
+      const int64_t ticks = mplayedBy.load();
+      if (ticks == 0) return std::nullopt;
+      return Clock::time_point(Clock::duration(ticks));
+    }
 
    private:
+    struct Slice {
+      std::vector<float> samples;
+      Clock::time_point heardBy;
+    };
     void run() {
-      std::vector<float> slice(2 * kSlice);
-      while (!mstop) {
-        mengine.render(slice.data(), kSlice);
-        {
-          std::lock_guard lock(mdevice.mmutex);
-          mdevice.mheard.insert(mdevice.mheard.end(), slice.begin(), slice.end());
+      const auto length = std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(kSlice) / kRate));
+      std::deque<Slice> queued;
+      Clock::time_point due = Clock::now();
+      const auto play = [&] {
+        const auto now = Clock::now();
+        std::lock_guard lock(mdevice.mmutex);
+        for (; !queued.empty() && queued.front().heardBy <= now; queued.pop_front()) {
+          mdevice.mheard.insert(mdevice.mheard.end(), queued.front().samples.begin(),
+                                queued.front().samples.end());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      };
+      while (!mstop) {
+        if (queued.size() < kQueued) {
+          // After the slices it holds, or now when it has run dry.
+          due = std::max(due, Clock::now()) + length;
+          mplayedBy = due.time_since_epoch().count();
+          queued.push_back({std::vector<float>(2 * kSlice), due});
+          mengine.render(queued.back().samples.data(), kSlice);
+        } else {
+          std::this_thread::sleep_until(queued.front().heardBy);
+        }
+        play();
       }
+      play();  // what is due by now was heard; the rest is dropped
     }
     media::PlayerEngine& mengine;
     RecordingDevice& mdevice;
     std::atomic<bool> mstop{false};
+    std::atomic<int64_t> mplayedBy{0};
     std::thread mthread;
   };
   std::mutex mmutex;
@@ -333,9 +374,8 @@ TEST(AUPlayerMBSTest, ATrackChangeFadesTheSoundOutBeforeTheOutputStops) {
           std::vector<float>(data.data, data.data + 2 * data.frames), 0.0, 5.0);
       player->setTimeRate(tempo);
       player->setCurrentTime(0.0013);
-      device->take();  // the silence before the start
       player->Play();
-      ASSERT_TRUE(waitFor([&] { return device->frames() >= kRate / 2; }, 20000));
+      ASSERT_TRUE(waitFor([&] { return device->framesOfSound() >= kRate / 2; }, 60000));
       if (release) {
         player.reset();
       } else {
