@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -95,16 +96,46 @@ TEST(AUPlayerMBSTest, LoadsEveryCommonFormatAsFloatStereo) {
   }
 }
 
-TEST(AUPlayerMBSTest, MonoBecomesTwoEqualChannels) {
-  auto player = load(tone(440, 1, "wav", 1));
-  const media::SampleData data = player->Data();
-  ASSERT_EQ(data.channels, 2);
-  double energy = 0;
-  for (size_t f = 0; f < data.frames; ++f) {
-    ASSERT_EQ(data.data[2 * f], data.data[2 * f + 1]);
-    energy += std::abs(data.data[2 * f]);
+TEST(AUPlayerMBSTest, MonoPlaysAtItsOwnLevelOnBothChannelsInEveryFormat) {
+  // One recording, a mono sine at -21.07 dBFS (amplitude 1/8), as float (MP3, AAC) and as
+  // integer (FLAC, WAV) formats: each side of the player's output and of its decoded
+  // samples (which the waveform draws) carries it at that level.
+  const double recording = 20 * std::log10(0.125 / std::sqrt(2.0));
+  struct Case {
+    const char* extension;
+    QStringList codec;
+  };
+  // (At lower rates the MP3 encoder itself gives the tone up to 0.5 dB lower.)
+  for (const Case& c :
+       {Case{"mp3", {"-c:a", "libmp3lame", "-b:a", "320k"}},
+        Case{"m4a", {"-c:a", "aac", "-b:a", "192k"}}, Case{"flac", {}}, Case{"wav", {}}}) {
+    SCOPED_TRACE(c.extension);
+    const QString path = made(QString("mono.%1").arg(c.extension), [&](const QString& p) {
+      return fixtures::makeTone(p, 3, 440, 1, c.codec);
+    });
+    auto player = load(path);
+    const media::SampleData data = player->Data();
+    ASSERT_EQ(data.channels, 2);
+    for (size_t f = 0; f < data.frames; ++f) {
+      ASSERT_EQ(data.data[2 * f], data.data[2 * f + 1]) << f;
+    }
+    player->Play();
+    const std::vector<float> out = render(*player, 2.5);
+    for (int channel : {0, 1}) {
+      const double db = 20 * std::log10(rms(out, channel, 0.5, 2.0));
+      std::printf("mono %-4s channel %d: %.3f dBFS (the recording: %.3f)\n", c.extension, channel,
+                  db, recording);
+      EXPECT_NEAR(db, recording, 0.1);
+    }
   }
-  EXPECT_GT(energy, 0.0);
+  // A stereo file plays as it is.
+  auto stereo = load(tone(440, 3, "wav", 2));
+  const media::SampleData data = stereo->Data();
+  const std::vector<float> samples(data.data, data.data + data.frames * 2);
+  const double file = 20 * std::log10(rms(samples, 0, 0.5, 2.0));
+  stereo->Play();
+  const std::vector<float> out = render(*stereo, 2.5);
+  EXPECT_NEAR(20 * std::log10(rms(out, 0, 0.5, 2.0)), file, 0.1);
 }
 
 TEST(AUPlayerMBSTest, FilesThatCannotBePlayedGiveFalse) {
