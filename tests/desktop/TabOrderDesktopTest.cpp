@@ -45,9 +45,10 @@ std::vector<fw::Control*> tabStops(const fw::Window& window) {
   const std::function<void(const std::vector<fw::Control*>&)> walk =
       [&](const std::vector<fw::Control*>& level) {
         std::vector<fw::Control*> order(level);
-        std::stable_sort(order.begin(), order.end(), [](const fw::Control* a, const fw::Control* b) {
-          return a->TabIndex() < b->TabIndex();
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [](const fw::Control* a, const fw::Control* b) {
+                           return a->TabIndex() < b->TabIndex();
+                         });
         for (fw::Control* c : order) {
           if (takesTab(c)) stops.push_back(c);
           walk(c->Children());
