@@ -5,8 +5,10 @@
 #include "platform/media/PlayerRanges.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace media {
@@ -14,6 +16,7 @@ namespace media {
 AUPlayerMBS::AUPlayerMBS() = default;
 
 AUPlayerMBS::~AUPlayerMBS() {
+  fadeOutBeforeStop();
   // The output goes first: it stops pulling sound before the engine and samples go.
   moutput.reset();
   mengine.reset();
@@ -33,6 +36,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
                            const std::function<void()>& alongside) {
   Q_UNUSED(inChannels);
   Q_UNUSED(outChannels);
+  fadeOutBeforeStop();
   moutput.reset();
   mengine.reset();
   moutputUnavailable = false;
@@ -63,6 +67,31 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   moutput = output.start(*mengine, mdevice.get());
   moutputUnavailable = output.unavailable;
   return true;
+}
+
+// Stopping the output cuts the waveform where it is, and drops what its buffers still hold:
+// a sound still playing is paused first (the engine fades it out), and the output stopped
+// only once the engine has made silence for two slices and 50 ms after the fade, by which
+// time the device has played the fade. (PortAudio over a sound server buffers about two
+// slices; with one slice less, or without the 50 ms, a recording of the server's output
+// still caught the cut now and then.) Typically 0.1 to 0.15 s; a stalled output is waited
+// for a little longer than that takes, no more.
+void AUPlayerMBS::fadeOutBeforeStop() {
+  if (!mengine || !moutput || moutput->isNull()) {
+    return;
+  }
+  PlayerEngine& engine = *mengine;
+  engine.setPlaying(false);
+  const int rate = engine.outputRate();
+  const int slice = engine.maxFramesPerSlice();
+  const int64_t settle = 2 * static_cast<int64_t>(slice) + rate / 20;
+  using Clock = std::chrono::steady_clock;
+  const auto limit =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                         2.0 * static_cast<double>(settle + 2 * slice) / rate));
+  while (!engine.silentFor(settle) && Clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 double AUPlayerMBS::TrackLength() const { return mengine ? mengine->lengthSeconds() : 0.0; }

@@ -34,8 +34,10 @@ struct SampleData {
 //
 // Threads: every member is called from the GUI thread. The sound is made on the output's
 // own thread (PortAudio's callback, or the null output's clock thread); values written
-// here reach it without locks and take effect from the next slice. Destroying the player
-// stops its sound at once.
+// here reach it without locks and take effect from the next slice. Play and Pause fade the
+// sound in and out over a few milliseconds. Destroying the player, or loading another file
+// into it, fades a sound still playing out first and waits for the output to have played
+// the fade (a tenth of a second or so), so that no track change cuts the waveform.
 class AUPlayerMBS {
  public:
   AUPlayerMBS();
@@ -124,6 +126,7 @@ class AUPlayerMBS {
 
  private:
   void applyLoop();
+  void fadeOutBeforeStop();
 
   int mmaxFramesPerSlice = 1024;
   DecodedAudio mdecoded;
