@@ -55,8 +55,18 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
     return false;
   }
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  makeEngine(output.rate);
+  moutput = output.start(*mengine, mdevice.get());
+  moutputUnavailable = output.unavailable;
+  return true;
+}
+
+void AUPlayerMBS::makeEngine(int outputRate) {
+  const double position = mengine ? mengine->currentTime() : 0.0;
+  const bool playing = mengine && mengine->isPlaying();
+  mengine.reset();  // its stretchers go back to the pool for the new one
   mengine = std::make_unique<PlayerEngine>(mdecoded.samples.data(), mdecoded.samples.frames(),
-                                           mdecoded.sampleRate, mmaxFramesPerSlice, output.rate);
+                                           mdecoded.sampleRate, mmaxFramesPerSlice, outputRate);
   mengine->setTimeRate(mtimeRate);
   mengine->setPitchCents(mpitchCents);
   mengine->setInputGain(minputVolume);
@@ -64,9 +74,32 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   mengine->setPan(mpan);
   mengine->setEqualiser(mgains);
   applyLoop();
+  if (position > 0.0) {
+    mengine->seek(position);
+  }
+  mengine->setPlaying(playing);
+}
+
+bool AUPlayerMBS::OutputFailed() { return moutput && moutput->failed(); }
+
+bool AUPlayerMBS::ReopenOutput() {
+  if (!mengine || !moutput || !(moutputUnavailable || moutput->failed())) {
+    return false;
+  }
+  // The old output goes first: a device is looked for afresh only with none open.
+  moutput.reset();
+  OutputChoice::rescan(mdevice.get());
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  if (output.kind == OutputChoice::Kind::Device && output.rate != mengine->outputRate()) {
+    makeEngine(output.rate);
+  }
   moutput = output.start(*mengine, mdevice.get());
   moutputUnavailable = output.unavailable;
-  return true;
+  return !moutputUnavailable;
+}
+
+QString AUPlayerMBS::OutputDescription() const {
+  return moutput ? moutput->description() : QString();
 }
 
 // Stopping the output cuts the waveform where it is, and drops what its buffers still hold:

@@ -4,6 +4,7 @@
 #include "platform/media/PlayerEngine.h"
 
 #include "AudioMeasure.h"
+#include "ComingAndGoingDevice.h"
 #include "Fixtures.h"
 #include "WaitFor.h"
 
@@ -251,6 +252,7 @@ class OneRateDevice final : public media::OutputDevice {
   std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& started) override {
     struct Output final : media::AudioOutput {
       bool isNull() const override { return false; }
+      QString description() const override { return "test device"; }
     };
     engine = &started;
     return std::make_unique<Output>();
@@ -395,6 +397,56 @@ TEST(AUPlayerMBSTest, NoDeviceFallsBackToTheNullOutputAndSaysSo) {
   setenv("CANTAVO_AUDIO", "offline", 1);
   EXPECT_TRUE(player.HasNullOutput());
   EXPECT_FALSE(player.OutputUnavailable());
+}
+
+TEST(AUPlayerMBSTest, AFailedOutputIsOpenedAgainWhereItStoppedWithItsSettings) {
+  auto device = std::make_shared<ComingAndGoingDevice>();
+  media::AUPlayerMBS player;
+  player.setMaximumFramesPerSlice(kSlice);
+  player.setOutputDevice(device);
+  ASSERT_TRUE(player.LoadFile(tone(440, 10), 2, 2));
+  player.setPitchRate(1200);
+  player.Play();
+  std::vector<float> out(2 * kSlice);
+  for (int i = 0; i < 47; ++i) {  // about a second at 48 kHz
+    device->engine->render(out.data(), kSlice);
+  }
+  const double stoppedAt = player.CurrentTime();
+  EXPECT_FALSE(player.OutputFailed());
+  EXPECT_FALSE(player.ReopenOutput()) << "a working output stays";
+  EXPECT_EQ(device->rescans, 0);
+
+  // The server goes, and is not back yet: the null output stands in and says so.
+  device->gone = true;
+  device->rate = 0;
+  EXPECT_TRUE(player.OutputFailed());
+  EXPECT_FALSE(player.ReopenOutput());
+  EXPECT_EQ(device->rescans, 1);
+  EXPECT_TRUE(player.HasNullOutput());
+  EXPECT_TRUE(player.OutputUnavailable());
+  EXPECT_FALSE(player.OutputFailed());
+  EXPECT_TRUE(player.OutputDescription().startsWith("null output"));
+
+  // It comes back taking another rate: a new engine at that rate, at the place and pitch
+  // where the sound stopped, still playing.
+  player.Pause();
+  device->rate = 44100;
+  ASSERT_TRUE(player.ReopenOutput());
+  EXPECT_EQ(device->rescans, 2);
+  EXPECT_FALSE(player.HasNullOutput());
+  EXPECT_FALSE(player.OutputUnavailable());
+  EXPECT_EQ(player.OutputDescription(), "coming and going");
+  ASSERT_EQ(device->engine->outputRate(), 44100);
+  EXPECT_GE(player.CurrentTime(), stoppedAt);
+  EXPECT_LT(player.CurrentTime(), stoppedAt + 1.0);
+  const double resumedAt = player.CurrentTime();
+  player.Play();
+  std::vector<float> heard(44 * 2 * kSlice);
+  for (size_t at = 0; at < heard.size(); at += 2 * kSlice) {
+    device->engine->render(heard.data() + at, kSlice);
+  }
+  EXPECT_NEAR(frequency(heard, 0, 0.3, 1.0, 44100), 880.0, 2.0);
+  EXPECT_NEAR(player.CurrentTime() - resumedAt, 44.0 * kSlice / 44100, 0.01);
 }
 
 TEST(AUPlayerMBSTest, PitchUpAnOctaveDoublesTheFrequency) {
