@@ -6,10 +6,9 @@
 //                  label and the playing row found again
 //                  ÷ removing the same rows from the list box alone
 //   clipboard_cut_after_read  the same cut once every field of every track
-//                  has been read one by one (as the playlist export reads
-//                  them), the read untimed ÷ the same reference; the ratio to
-//                  the fresh cut is printed beside (vs_fresh_cut), with the
-//                  page faults of both cuts
+//                  has been read one by one, track by track down the list, the read untimed ÷ the
+//                  same reference; the ratio to the fresh cut is printed beside (vs_fresh_cut),
+//                  with the page faults of both cuts
 // Runs go by turns (fresh cut, reference, cut after a read), each on a freshly
 // filled list; each figure is a median.
 #include "app/trackEntry.h"
@@ -47,14 +46,12 @@ fw::Dictionary playlistOf(int tracks) {
 }
 
 // What a command that reads every field of every track one by one does to the
-// dictionary (the playlist export, a reorder, a paste's checks read them so):
-// each field's value through TrackEntry.
-size_t readEveryField(const fw::Dictionary& dic) {
+// dictionary: each track of the list's rows (as the playlist export goes through
+// them), each of its fields' values through TrackEntry.
+size_t readEveryField(const fw::ListBox& list, const fw::Dictionary& dic) {
   size_t chars = 0;
-  const QStringList keys = dic.Keys();
-  for (const QString& key : keys) {
-    if (key.contains(QLatin1Char('.'))) continue;
-    const TrackEntry track(dic, key);
+  for (int row = 0; row < list.RowCount(); ++row) {
+    const TrackEntry track(dic, list.CellTag(row, 0).toString());
     chars += static_cast<size_t>(track.title().toString().size());
     for (const trackFields::FieldSpec& f : trackFields::kFields) {
       if (f.field == trackFields::Field::id || f.field == trackFields::Field::name) continue;
@@ -122,7 +119,7 @@ int main(int argc, char** argv) {
   const auto cutOnce = [&](bool read, std::vector<double>& faults) {
     fill(ours.list, master);
     fw::Dictionary dic = master;
-    if (read) readChars = readEveryField(dic);
+    if (read) readChars = readEveryField(ours.list, dic);
     const long before = minorFaults();
     const double s = bench::secondsOf([&] {
       const int playing =

@@ -196,7 +196,7 @@ void printRuns(const char* name, const char* reference, const Size& size, const 
       theirs.push_back(runs.reference[k] / (baseRuns->reference[k] * sizeRatio));
     }
     std::printf(" per_track_vs_%d=%.2f %s_per_track_vs_%d=%.2f", base->tracks, bench::median(ours),
-                base->tracks, reference, bench::median(theirs));
+                reference, base->tracks, bench::median(theirs));
   }
   std::printf(" (%zu runs)\n", runs.ours.size());
   std::fflush(stdout);
