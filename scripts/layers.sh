@@ -10,6 +10,7 @@
 #   - the other windows and panels (src/windows, src/transfer, src/export,
 #     src/sidebar, src/waveform) include nothing of the main window or the
 #     shell: they reach it through its view (app/mainWindowView.h);
+#   - the main window includes nothing of the shell that starts it;
 #   - the audio core includes nothing of the library, and the library nothing
 #     of the windows;
 #   - the dictionary's batch members (the speed-ups of docs/ARCHITECTURE.md) are
@@ -40,6 +41,7 @@ check src/export "shell/" "the shell"
 for folder in src/windows src/transfer src/export src/sidebar src/waveform; do
   check "$folder" "(mainwindow|shell)/" "the main window or the shell"
 done
+check src/mainwindow "shell/" "the shell"
 check src/audio "library/" "the library"
 check src/library "windows/" "the windows"
 check src/controls/drawingKit.h 'app/general\.h' "the shared state"

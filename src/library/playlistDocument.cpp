@@ -59,12 +59,6 @@ bool isTimecode(QByteArrayView text) {
   return s == end;
 }
 
-// A UTF-16 unit that XML 1.0 cannot hold on its own: the writer drops it (an
-// unpaired surrogate half is dropped too).
-bool unwritableUnit(char16_t u) {
-  return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF;
-}
-
 // True when the writer writes v back unchanged: no unit it drops. What the
 // reader accepts as a key must survive the next save as the same key.
 bool writable(const QString& v) {
@@ -77,7 +71,7 @@ bool writable(const QString& v) {
         return false;
       }
       ++i;
-    } else if (unwritableUnit(u)) {
+    } else if (!fw::IsXmlCharacter(u)) {
       return false;
     }
   }
@@ -516,7 +510,7 @@ class DocumentText {
           *p++ = static_cast<char>(0x80 | (c & 0x3F));
           ++s;
         }
-      } else if (!unwritableUnit(u)) {
+      } else if (fw::IsXmlCharacter(u)) {
         *p++ = static_cast<char>(0xE0 | (u >> 12));
         *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         *p++ = static_cast<char>(0x80 | (u & 0x3F));
@@ -577,7 +571,7 @@ class DocumentText {
     return p;
   }
   // One ASCII character of an attribute value, escaped; a control character
-  // other than tab, LF and CR is dropped (unwritableUnit).
+  // other than tab, LF and CR is dropped (fw::IsXmlCharacter).
   static void ascii(char*& p, char u) {
     if (u >= 0x20) {
       switch (u) {
@@ -673,8 +667,8 @@ class DocumentReader {
   // The tracks of the batch into the dictionary.
   void flush() {
     checkPending();
-    trackStore::setFields(*mDic, mStems, mPending, layout().storedSuffix, layout().storedCount,
-                          mValues.data());
+    trackStore::setStoredFields(*mDic, mStems, mPending, layout().storedSuffix,
+                                layout().storedCount, mValues.data());
     mPending = 0;
   }
 

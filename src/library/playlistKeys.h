@@ -20,7 +20,7 @@ QString getRandomKey();
 // True when key names a track: none of the playlist keys and no full stop.
 bool isTrackKey(QStringView key);
 inline bool isTrackKey(const QString& key) { return isTrackKey(QStringView(key)); }
-// The same for a key known to hold no full stop (trackStore::isFieldKey):
+// The same for a key known to hold no full stop (trackStore::keyHasFullStop):
 // only the playlist's own keys are not tracks' then.
 inline bool isTrackKeyWithoutFullStop(QStringView key) {
   return key.size() > 7 || isTrackKey(key);  // the playlist's own keys are short

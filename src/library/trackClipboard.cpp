@@ -181,7 +181,7 @@ size_t textBytesOf(const QStringView* stems, int count, const trackStore::Stored
 std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
                                              const std::vector<QStringView>& idViews,
                                              const QString& packageFolder,
-                                             trackStore::Places* places = nullptr) {
+                                             trackStore::StemPlaces* places = nullptr) {
   constexpr int kPerTrack = TrackFields::kPerTrack;
   const TrackFields& fields = trackFieldSuffixes();
   const int tracks = static_cast<int>(idViews.size());
@@ -232,7 +232,7 @@ std::shared_ptr<fw::Dictionary> recordTracks(const fw::Dictionary& dic,
       char16_t* const key = freshText.data() + static_cast<ptrdiff_t>(t) * FreshKeys::kLongest;
       run[static_cast<size_t>(t)] = QStringView(key, fresh.next(key, pace));
     }
-    trackStore::setFields(*clip, run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
+    trackStore::setStoredFields(*clip, run.data(), n, suffixes.data(), kPerTrack + 1, v.data());
     pace.step();
   }
   return clip;
@@ -268,7 +268,7 @@ bool copyWhole(const QString& source, const QString& dest) {
 int trackCount(const fw::Dictionary& clip) {
   int n = 0;
   for (int i = 0; i < clip.Count(); ++i) {
-    n += trackStore::isFieldKey(clip, i) ? 0 : 1;
+    n += trackStore::keyHasFullStop(clip, i) ? 0 : 1;
   }
   return n;
 }
@@ -299,7 +299,7 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& r
   // Everything is recorded before anything goes: a track that cannot be
   // recorded leaves the playlist as it was. The tracks are found once, for
   // the record and the removal.
-  trackStore::Places places;
+  trackStore::StemPlaces places;
   std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder, &places);
   // The entries go, then the rows.
   trackStore::removeFields(dic, idViews.data(), static_cast<int>(idViews.size()),
@@ -431,7 +431,7 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   files.remove(QString());
   if (!files.isEmpty()) {
     for (int i = 0, n = dic.Count(); i < n; ++i) {
-      if (trackStore::isFieldKey(dic, i)) {  // a field's key
+      if (trackStore::keyHasFullStop(dic, i)) {  // a field's key
         continue;
       }
       const QStringView key = dic.keyView(i);

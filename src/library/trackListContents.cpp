@@ -58,7 +58,7 @@ bool repairTrack(fw::Dictionary& dic, const QString& id, QStringList* problems) 
 void repairAll(fw::Dictionary& dic, QStringList* problems) {
   QStringList ids;
   for (int i = 0; i < dic.Count(); ++i) {
-    if (trackStore::isFieldKey(dic, i)) {  // a field's key: its text is not read
+    if (trackStore::keyHasFullStop(dic, i)) {  // a field's key: its text is not read
       continue;
     }
     const QStringView key = dic.keyView(i);
@@ -296,16 +296,16 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   static const QStringView kTimeField[1] = {kTime};
   const int count = dic.Count();
-  const int withoutFullStop = trackStore::ownKeyCount(dic);
+  const int withoutFullStop = trackStore::countWithoutFullStop(dic);
   out.rows.reserve(static_cast<size_t>(withoutFullStop));
   // One pass over the tracks' own entries (their fields' keys are stepped over), a
   // batch at a time: each track's row, and its length read from its entry.
   constexpr int kBatch = 64;
-  trackStore::OwnKey keys[kBatch];
+  trackStore::KeyWithoutFullStop keys[kBatch];
   int tracks[kBatch];
   trackStore::Stored times[kBatch];
   for (int at = 0;;) {
-    const int n = trackStore::ownKeys(dic, at, count, keys, kBatch);
+    const int n = trackStore::keysWithoutFullStop(dic, at, count, keys, kBatch);
     if (n == 0) {
       break;
     }
@@ -360,7 +360,7 @@ void appendPendingRows(const fw::Dictionary& dic, const QString* ids, qsizetype 
   QStringView views[kBatch];
   qsizetype asked[kBatch];
   int at[kBatch];
-  trackStore::OwnKey there[kBatch];
+  trackStore::KeyWithoutFullStop there[kBatch];
   trackStore::Stored titles[kBatch];
   trackStore::Stored found[kBatch];
   for (qsizetype start = 0; start < count; start += kBatch) {
@@ -369,7 +369,7 @@ void appendPendingRows(const fw::Dictionary& dic, const QString* ids, qsizetype 
     for (qsizetype k = 0; k < n; ++k) {
       at[k] = entries ? entries[start + k] : -1;
     }
-    trackStore::ownKeysAt(dic, at, static_cast<int>(n), there);
+    trackStore::keysWithoutFullStopAt(dic, at, static_cast<int>(n), there);
     int lookups = 0;
     for (qsizetype k = 0; k < n; ++k) {
       const QString& id = ids[start + k];
@@ -382,7 +382,7 @@ void appendPendingRows(const fw::Dictionary& dic, const QString* ids, qsizetype 
       asked[lookups++] = k;
     }
     if (lookups > 0) {
-      trackStore::peekKeys(dic, views, lookups, found);
+      trackStore::peekMany(dic, views, lookups, found);
       for (int l = 0; l < lookups; ++l) {
         titles[asked[l]] = found[l];
       }

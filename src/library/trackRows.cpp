@@ -85,7 +85,7 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
     keys.truncate(0);
     qsizetype ends[kBatch * 11];
     for (; i < count && n < kBatch; ++i) {
-      if (trackStore::isFieldKey(dic, i)) {  // a field's key: its text is not read
+      if (trackStore::keyHasFullStop(dic, i)) {  // a field's key: its text is not read
         continue;
       }
       const QStringView key = dic.keyView(i);  // the dictionary does not change here
@@ -106,7 +106,7 @@ std::vector<fw::ListBox::Row> trackListRows(const fw::Dictionary& dic) {
       const qsizetype from = k == 0 ? 0 : ends[k - 1];
       views[k] = QStringView(keys).sliced(from, ends[k] - from);
     }
-    trackStore::peekKeys(dic, views, n * 11, values);
+    trackStore::peekMany(dic, views, n * 11, values);
     for (int t = 0; t < n; ++t) {
       QString fields[11];
       for (int k = 0; k < 11; ++k) {

@@ -158,12 +158,12 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
                std::vector<int>* entries = nullptr) {
   constexpr int kBatch = 64;
   static const QStringView kFields[2] = {kArtist, kAlbum};
-  trackStore::OwnKey plain[kBatch];
+  trackStore::KeyWithoutFullStop plain[kBatch];
   int asked[kBatch];
   trackStore::Stored values[kBatch * 2];
   int at = from;
   while (at < to) {
-    const int found = trackStore::ownKeys(dic, at, to, plain, kBatch);
+    const int found = trackStore::keysWithoutFullStop(dic, at, to, plain, kBatch);
     if (found == 0) {
       break;
     }
@@ -191,7 +191,7 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
     }
     for (int t = 0; t < n; ++t) {
       if (of[t] < 0 || needle.in(values[of[t] * 2]) || needle.in(values[of[t] * 2 + 1])) {
-        const trackStore::OwnKey& track = plain[tracks[t]];
+        const trackStore::KeyWithoutFullStop& track = plain[tracks[t]];
         out << track.key.toString();
         if (entries) {
           entries->push_back(isEmpty(track.value) ? -1 : track.index);

@@ -15,20 +15,21 @@
 // A track I is the key I (its title) and a key I + suffix per field (suffix "." + the
 // field's name): a track's key is the dictionary's only kind of key without a full stop
 // apart from the playlist's own few ("name", "id", …; general::isTrackKeyWithoutFullStop
-// tells them apart). Every function here is inline, as it runs in those loops.
+// tells them apart). Every function here is inline, as it runs in those loops, and named
+// as the member it calls.
 namespace trackStore {
 
 // A value as the dictionary keeps it: the value, or the UTF-8 text no value has been
 // made of yet (Stored::toString reads either). Valid until the dictionary next changes.
 using Stored = fw::Dictionary::Stored;
 // Where peekFields found its tracks, for removeFields to find them without a lookup.
-using Places = fw::Dictionary::StemPlaces;
+using StemPlaces = fw::Dictionary::StemPlaces;
 // A key without a full stop (a track's, or one of the playlist's own): its index, its
 // text and its value as kept.
-using OwnKey = fw::Dictionary::KeyWithoutFullStop;
+using KeyWithoutFullStop = fw::Dictionary::KeyWithoutFullStop;
 
 // out[i] is the value of keys[i] as kept (found = false where absent).
-inline void peekKeys(const fw::Dictionary& dic, const QStringView* keys, int count, Stored* out) {
+inline void peekMany(const fw::Dictionary& dic, const QStringView* keys, int count, Stored* out) {
   dic.peekMany(keys, count, out);
 }
 
@@ -37,11 +38,11 @@ inline void peekKeys(const fw::Dictionary& dic, const QStringView* keys, int cou
 // where each track was found.
 inline void peekFields(const fw::Dictionary& dic, const QStringView* ids, int count,
                        const QStringView* suffixes, int fields, Stored* out,
-                       Places* places = nullptr, int stride = 0) {
+                       StemPlaces* places = nullptr, int stride = 0) {
   dic.peekFields(ids, count, suffixes, fields, out, places, stride);
 }
 
-// The same for the tracks whose own entries are at indexes[0 … count) (OwnKey::index).
+// The same for the tracks whose own entries are at indexes[0 … count) (KeyWithoutFullStop::index).
 inline void peekFieldsAt(const fw::Dictionary& dic, const int* indexes, int count,
                          const QStringView* suffixes, int fields, Stored* out) {
   dic.peekFieldsAt(indexes, count, suffixes, fields, out);
@@ -49,29 +50,34 @@ inline void peekFieldsAt(const fw::Dictionary& dic, const int* indexes, int coun
 
 // Sets the fields of the tracks `ids` from `values`, laid out as peekFields gives them; a
 // text goes in as text.
-inline void setFields(fw::Dictionary& dic, const QStringView* ids, int count,
-                      const QStringView* suffixes, int fields, const Stored* values) {
+inline void setStoredFields(fw::Dictionary& dic, const QStringView* ids, int count,
+                            const QStringView* suffixes, int fields, const Stored* values) {
   dic.setStoredFields(ids, count, suffixes, fields, values);
 }
 
 // Removes the fields of the tracks `ids` that are present (`places` from a peekFields of
 // the same tracks spares finding them again); the number removed.
 inline int removeFields(fw::Dictionary& dic, const QStringView* ids, int count,
-                        const QStringView* suffixes, int fields, const Places* places = nullptr) {
+                        const QStringView* suffixes, int fields,
+                        const StemPlaces* places = nullptr) {
   return dic.removeFields(ids, count, suffixes, fields, places);
 }
 
 // Whether the key at `index` is a track's field (it holds a full stop), without reading it.
-inline bool isFieldKey(const fw::Dictionary& dic, int index) { return dic.keyHasFullStop(index); }
+inline bool keyHasFullStop(const fw::Dictionary& dic, int index) {
+  return dic.keyHasFullStop(index);
+}
 
 // The keys without a full stop: how many there are; those at index `from` on and below
 // `to`, at most `max`, into `out` (the number written); those at indexes[0 … count) (an
 // index that is not one gives index -1).
-inline int ownKeyCount(const fw::Dictionary& dic) { return dic.countWithoutFullStop(); }
-inline int ownKeys(const fw::Dictionary& dic, int from, int to, OwnKey* out, int max) {
+inline int countWithoutFullStop(const fw::Dictionary& dic) { return dic.countWithoutFullStop(); }
+inline int keysWithoutFullStop(const fw::Dictionary& dic, int from, int to, KeyWithoutFullStop* out,
+                               int max) {
   return dic.keysWithoutFullStop(from, to, out, max);
 }
-inline void ownKeysAt(const fw::Dictionary& dic, const int* indexes, int count, OwnKey* out) {
+inline void keysWithoutFullStopAt(const fw::Dictionary& dic, const int* indexes, int count,
+                                  KeyWithoutFullStop* out) {
   dic.keysWithoutFullStopAt(indexes, count, out);
 }
 

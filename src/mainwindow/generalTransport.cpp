@@ -3,6 +3,7 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/pictures.h"
+#include "app/shuffle.h"
 #include "app/timecode.h"
 #include "app/trackEntry.h"
 #include "audio/core/PlayerView.h"
@@ -14,7 +15,6 @@
 #include "mainwindow/trackNavigation.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Random.h"
-#include "shell/App.h"
 #include "waveform/markerList.h"
 
 #include <algorithm>
@@ -166,13 +166,10 @@ trackNavigation::ListState listState(const ListsView& list) {
   return s;
 }
 
-// A uniform draw from the application's generator (a shared one when no
-// application object is registered, as in the tests).
+// A uniform draw from the shuffle's generator (a fresh one before the program has made
+// it, as in the tests).
 int drawRow(int rows) {
-  std::shared_ptr<fw::Random> generator;
-  if (auto* application = dynamic_cast<App*>(fw::Application::registered())) {
-    generator = application->Randomizer;
-  }
+  std::shared_ptr<fw::Random> generator = shuffle::generator();
   if (!generator) generator = std::make_shared<fw::Random>();
   return static_cast<int>(generator->InRange(0, rows - 1));
 }

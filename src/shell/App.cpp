@@ -4,6 +4,7 @@
 #include "app/mainWindowView.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
+#include "app/shuffle.h"
 #include "audio/core/Waveform.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/DialogGateway.h"
@@ -49,8 +50,8 @@ void App::Event_Open() {
   step("doDebug");
   modReusableMethods::doDebug = 1;
   step("Randomizer");
-  Randomizer = std::make_shared<fw::Random>();
-  Randomizer->setSeed(fw::Ticks());
+  shuffle::generator() = std::make_shared<fw::Random>();
+  shuffle::generator()->setSeed(fw::Ticks());
   step("loadPrefs");
   general::loadPrefs();
   step("cleanTemp");

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/framework/Application.h"
-#include "platform/framework/Random.h"
 
 #include <functional>
 #include <memory>
@@ -18,9 +17,6 @@ class App : public fw::Application {
  public:
   App();
   ~App() override;
-
-  // The shuffle's generator; null until Event_Open makes it.
-  std::shared_ptr<fw::Random> Randomizer;
 
   void Event_Deactivate() override;
   void Event_Open() override;

@@ -2,6 +2,7 @@
 // The tests of this suite run in order on the one started program.
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "app/shuffle.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/IOException.h"
@@ -53,8 +54,7 @@ class Startup : public ::testing::Test {
       gSteps.push_back({QString::fromLatin1(step), dataFolderExists(), general::boolFirstRun,
                         modReusableMethods::doDebug, false, general::arrayEQPresets.size(),
                         general::keyPlay, general::boolInit});
-      if (auto* a = dynamic_cast<App*>(fw::Application::registered()))
-        gSteps.back().haveRandomizer = a->Randomizer != nullptr;
+      gSteps.back().haveRandomizer = shuffle::generator() != nullptr;
     });
     gApp = startProgram();
     App::setStepObserver(nullptr);
@@ -111,7 +111,7 @@ TEST_F(Startup, TheOpenHandlerLeavesTheStateTheMainWindowNeeds) {
   EXPECT_EQ(general::arrayEQPresets[17][1], "1200,1200,1200,1200,1200,800,400,0,0,0");
   EXPECT_FALSE(general::fileLibrary.IsNull());
   EXPECT_TRUE(general::fileLibrary.IsFolder());
-  EXPECT_NE(gApp->Randomizer, nullptr);
+  EXPECT_NE(shuffle::generator(), nullptr);
 }
 
 TEST_F(Startup, TheWelcomeWindowHandsOverToTheMainWindow) {

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -88,57 +87,34 @@ QImage packTwoColours(const QImage& source) {
 // Raw deflate streams (no zlib header of their own) at zlib's fastest level, made for a
 // picture file and kept for the next: each holds a quarter of a megabyte that, made afresh,
 // costs a page fault per page it writes. The streams are kept until the program is idle
-// (fw::ReleaseWhenIdle); never more than there are parts of a picture.
+// (fw::KeptUntilIdle); never more than there are parts of a picture.
 constexpr size_t kKeptDeflaters = 8;
-std::mutex keptDeflatersMutex;
-// Never destroyed: a picture may be written at exit, after the statics.
-std::vector<z_stream*>& keptDeflaters() {
-  static auto* kept = new std::vector<z_stream*>;
-  return *kept;
-}
 
-void endDeflater(z_stream* z) {
+void endDeflater(z_stream*& z) {
   deflateEnd(z);
   delete z;
 }
 
-void dropKeptDeflaters() {
-  std::vector<z_stream*> gone;
-  {
-    const std::lock_guard<std::mutex> lock(keptDeflatersMutex);
-    gone.swap(keptDeflaters());
-  }
-  for (z_stream* z : gone) endDeflater(z);
+fw::KeptUntilIdle<z_stream*>& keptDeflaters() {
+  static auto& kept = fw::KeptUntilIdle<z_stream*>::make(&endDeflater, kKeptDeflaters);
+  return kept;
 }
 
 // Gives a stream back to be kept (reset for its next use), or ends it.
 struct KeptDeflater {
   void operator()(z_stream* z) const {
     if (deflateReset(z) == Z_OK) {
-      const std::lock_guard<std::mutex> lock(keptDeflatersMutex);
-      if (keptDeflaters().size() < kKeptDeflaters) {
-        keptDeflaters().push_back(z);
-        return;
-      }
+      keptDeflaters().keep(z);
+    } else {
+      endDeflater(z);
     }
-    endDeflater(z);
   }
 };
 
 // A stream ready for a new deflate: a kept one, or a new one. Null when zlib fails.
 std::unique_ptr<z_stream, KeptDeflater> takeDeflater() {
-  static const bool registered = [] {
-    fw::ReleaseWhenIdle(&dropKeptDeflaters);
-    return true;
-  }();
-  (void)registered;
-  {
-    const std::lock_guard<std::mutex> lock(keptDeflatersMutex);
-    if (!keptDeflaters().empty()) {
-      z_stream* z = keptDeflaters().back();
-      keptDeflaters().pop_back();
-      return std::unique_ptr<z_stream, KeptDeflater>(z);
-    }
+  if (const auto kept = keptDeflaters().take()) {
+    return std::unique_ptr<z_stream, KeptDeflater>(*kept);
   }
   auto* z = new z_stream{};
   if (deflateInit2(z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {

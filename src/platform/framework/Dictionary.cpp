@@ -225,41 +225,13 @@ constexpr size_t kLargePage = size_t{2} << 20;
 size_t largeBlockSize(size_t size) { return (size + kLargePage - 1) / kLargePage * kLargePage; }
 
 // Released large key blocks, kept (at most two, process-wide) for the next
-// dictionary: reopening a playlist then writes its keys into memory that is
-// already there instead of faulting in fresh pages. Never destroyed, like
-// the kept arrays below.
-class KeptKeyBlocks {
- public:
-  void* take() {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    if (mBlocks.empty()) {
-      return nullptr;
-    }
-    void* p = mBlocks.back();
-    mBlocks.pop_back();
-    return p;
-  }
-  void give(void* p) {
-    void* dropped = nullptr;
-    {
-      const std::lock_guard<std::mutex> lock(mMutex);
-      if (mBlocks.size() < 2) {
-        mBlocks.push_back(p);
-      } else {
-        dropped = p;
-      }
-    }
-    detail::freeLarge(dropped, kLargeBlockBytes);
-  }
+// dictionary until the program is idle: reopening a playlist then writes its keys into
+// memory that is already there instead of faulting in fresh pages.
+void freeKeyBlock(void*& p) { detail::freeLarge(p, kLargeBlockBytes); }
 
- private:
-  std::mutex mMutex;
-  std::vector<void*> mBlocks;
-};
-
-KeptKeyBlocks& keptKeyBlocks() {
-  static KeptKeyBlocks* const kept = new KeptKeyBlocks;
-  return *kept;
+KeptUntilIdle<void*>& keptKeyBlocks() {
+  static auto& kept = KeptUntilIdle<void*>::make(&freeKeyBlock, 2);
+  return kept;
 }
 
 }  // namespace
@@ -273,25 +245,14 @@ namespace {
 // and then drops the old one, so that the next opening finds the old arrays
 // here instead of mapping fresh memory and faulting it in page by page; a cut's
 // record of tracks replaces the one before it on the clipboard the same way (its
-// text blocks of half a megabyte and more are kept alike). At most six are kept
-// (a playlist's table and entries, a record's table, entries and texts), and only until
-// the program is idle: the idle release of free memory (ReleaseFreeMemoryWhenIdle)
-// frees them (dropKeptArrays). Never destroyed: a dictionary held in a static may
-// be released during exit, after any other store is gone; the system takes the
-// memory back then.
-struct KeptArrays {
-  struct Block {
-    void* p;
-    size_t size;
-  };
-  std::mutex mutex;
-  std::vector<Block> blocks;
+// text blocks of half a megabyte and more are kept alike). Kept only until the program
+// is idle (KeptUntilIdle), the oldest giving way to the newest.
+struct KeptArray {
+  void* p;
+  size_t size;
 };
-
-KeptArrays& keptArrays() {
-  static KeptArrays* const kept = new KeptArrays;
-  return *kept;
-}
+void freeKeptArray(KeptArray& a) { freeLarge(a.p, a.size); }
+KeptUntilIdle<KeptArray>& keptArrays();
 
 // Arrays (and text blocks) from this size on are kept when released: a record of a few
 // thousand tracks (a cut's) makes arrays of a hundred kilobytes to a megabyte or two
@@ -301,6 +262,11 @@ KeptArrays& keptArrays() {
 // copy's.
 constexpr size_t kKeptArrayBytes = size_t{128} << 10;
 constexpr size_t kKeptArrays = 12;
+
+KeptUntilIdle<KeptArray>& keptArrays() {
+  static auto& kept = KeptUntilIdle<KeptArray>::make(&freeKeptArray, kKeptArrays);
+  return kept;
+}
 
 // The size an array of `bytes` takes, so that arrays of about the same size share one:
 // below 2 MiB a power of two, from there whole 2 MiB pages.
@@ -321,25 +287,13 @@ size_t largeSize(size_t bytes) {
 // may first have to find memory for it: milliseconds each); a dictionary's arrays
 // (entries, members, texts) fill side by side, so the threads take one page of each
 // range in turn, and together they fault faster than the owner fills, so that it mostly
-// finds its pages there. A page is faulted in by an atomic "or 0" on a byte of each 4 KiB
-// (it changes no value, whatever the owner writes meanwhile; the system's own call for
-// this holds the process's memory map for each page, so that every allocation of the
-// owner's that maps memory would wait for it). A release waits for the pages in hand and
-// drops the rest of its range, so nothing is touched once it has been given back. Left
-// out under ThreadSanitizer, which would count the touches as races with the owner's
-// writes.
-#if defined(__SANITIZE_THREAD__)
-#define CANTAVO_NO_PREFAULT 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CANTAVO_NO_PREFAULT 1
-#endif
-#endif
-
+// finds its pages there. The threads only ask the system to map the pages (MapPagesNow):
+// they never read or write the bytes, which the owner writes meanwhile. A release waits
+// for the pages in hand and drops the rest of its range, so nothing is mapped once it has
+// been given back.
 class Prefaulter {
  public:
   void add(char* from, char* to) {
-#ifndef CANTAVO_NO_PREFAULT
     if (from >= to) {
       return;
     }
@@ -359,10 +313,6 @@ class Prefaulter {
       mRanges.push_back({from, to});
     }
     mWake.notify_all();
-#else
-    (void)from;
-    (void)to;
-#endif
   }
   // Waits for the pages being faulted in of [p, p + size), and drops the rest.
   void remove(char* p, size_t size) {
@@ -380,7 +330,6 @@ class Prefaulter {
 
  private:
   static constexpr int kThreads = 2;
-  static constexpr size_t kSmallPage = 4096;
   // Mapped in one call: short enough that an allocation of the owner's, which may have
   // to wait for the call, never waits long.
   static constexpr size_t kPiece = size_t{256} << 10;
@@ -408,17 +357,11 @@ class Prefaulter {
       }
       mBusy.push_back(from);
       lock.unlock();
-      // A piece at a time: its pages mapped in one call (half what faulting them in one
-      // by one costs), then a byte of every 4 KiB page touched (the first, and the first
-      // of each page after), which a page needs once more before it is written without a
-      // stop.
+      // A piece at a time, its pages mapped in one call (half what faulting them in one
+      // by one costs).
       for (char* piece = from; piece < to;) {
         char* const end = std::min(to, piece + kPiece);
         MapPagesNow(piece, end);
-        for (char* b = piece; b < end;) {
-          __atomic_fetch_or(b, static_cast<char>(0), __ATOMIC_RELAXED);
-          b += kSmallPage - reinterpret_cast<uintptr_t>(b) % kSmallPage;
-        }
         piece = end;
       }
       lock.lock();
@@ -472,16 +415,8 @@ void* allocateLarge(size_t bytes) {
     return ::operator new(bytes);
   }
   const size_t size = largeSize(bytes);
-  {
-    KeptArrays& kept = keptArrays();
-    const std::lock_guard<std::mutex> lock(kept.mutex);
-    for (auto b = kept.blocks.begin(); b != kept.blocks.end(); ++b) {
-      if (b->size == size) {
-        void* p = b->p;
-        kept.blocks.erase(b);
-        return p;
-      }
-    }
+  if (const auto kept = keptArrays().take([size](const KeptArray& a) { return a.size == size; })) {
+    return kept->p;
   }
   return freshLarge(size);
 }
@@ -491,39 +426,13 @@ void releaseLarge(void* p, size_t bytes) {
     ::operator delete(p);
     return;
   }
-  KeptArrays::Block dropped = {nullptr, 0};
-  {
-    KeptArrays& kept = keptArrays();
-    const std::lock_guard<std::mutex> lock(kept.mutex);
-    kept.blocks.push_back({p, largeSize(bytes)});
-    if (kept.blocks.size() > kKeptArrays) {
-      dropped = kept.blocks.front();
-      kept.blocks.erase(kept.blocks.begin());
-    }
-  }
-  freeLarge(dropped.p, dropped.size);
+  keptArrays().keep({p, largeSize(bytes)});
 }
 
 size_t keptArrayBytes() {
-  KeptArrays& kept = keptArrays();
-  const std::lock_guard<std::mutex> lock(kept.mutex);
   size_t bytes = 0;
-  for (const KeptArrays::Block& b : kept.blocks) {
-    bytes += b.size;
-  }
+  keptArrays().forEach([&](const KeptArray& a) { bytes += a.size; });
   return bytes;
-}
-
-void dropKeptArrays() {
-  std::vector<KeptArrays::Block> dropped;
-  {
-    KeptArrays& kept = keptArrays();
-    const std::lock_guard<std::mutex> lock(kept.mutex);
-    dropped.swap(kept.blocks);
-  }
-  for (const KeptArrays::Block& b : dropped) {
-    freeLarge(b.p, b.size);
-  }
 }
 
 }  // namespace detail
@@ -546,7 +455,7 @@ Dictionary::Blocks::~Blocks() { clear(); }
 void Dictionary::Blocks::clear() {
   for (const Block& b : list) {
     if (b.size == kLargeBlockBytes) {
-      keptKeyBlocks().give(b.data);
+      keptKeyBlocks().keep(b.data);
     } else if (b.size >= kLargeBytes) {
       detail::freeLarge(b.data, largeBlockSize(b.size));
     } else if (b.size >= detail::kKeptArrayBytes) {
@@ -574,7 +483,7 @@ namespace {
 char* newBlock(size_t size) {
   void* p = nullptr;
   if (size == kLargeBlockBytes) {
-    p = keptKeyBlocks().take();
+    p = keptKeyBlocks().take().value_or(nullptr);
   }
   if (!p && size >= kLargeBytes) {
     p = detail::freshLarge(largeBlockSize(size));
@@ -731,7 +640,7 @@ void Dictionary::copyFrom(const Dictionary& other) {
     mBlocks.list.reserve(other.mBlocks.list.size());
     void* p = nullptr;
     if (b.size == kLargeBlockBytes) {
-      p = keptKeyBlocks().take();
+      p = keptKeyBlocks().take().value_or(nullptr);
     }
     if (!p && b.size >= kLargeBytes) {
       p = detail::freshLarge(largeBlockSize(b.size));

@@ -22,9 +22,7 @@ namespace detail {
 // from a few megabytes on, faulted in ahead of its filling on other threads.
 void* allocateLarge(size_t bytes);
 void releaseLarge(void* p, size_t bytes);
-// Frees the arrays kept for reuse (the idle release of free memory does), and the
-// bytes kept now, for tests.
-void dropKeptArrays();
+// The bytes kept for reuse now (the idle release of free memory frees them), for tests.
 size_t keptArrayBytes();
 
 // How far a large array's pages have been handed to be faulted in ahead of its filling:

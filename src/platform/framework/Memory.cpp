@@ -1,7 +1,5 @@
 #include "platform/framework/Memory.h"
 
-#include "platform/framework/Dictionary.h"
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -11,7 +9,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -54,12 +51,16 @@ namespace {
 
 std::atomic<int> gIdleReleases{0};
 
-// The modules' kept memory (ReleaseWhenIdle). Never destroyed: a module may first keep
-// memory while the program ends (a track still loaded when the static objects go).
-std::mutex gKeptMutex;
-std::vector<void (*)()>& keptReleases() {
-  static std::vector<void (*)()>* const releases = new std::vector<void (*)()>;
-  return *releases;
+// The pools of kept memory (KeptMemory), with their lock. Never destroyed, like the pools:
+// a module may first keep memory while the program ends (a track still loaded when the
+// static objects go).
+struct Pools {
+  std::mutex mutex;
+  std::vector<KeptMemory*> list;
+};
+Pools& pools() {
+  static Pools* const all = new Pools;
+  return *all;
 }
 
 // On the main thread: (re)starts the wait after which the pages go back.
@@ -82,25 +83,23 @@ void armIdleRelease(QCoreApplication* app) {
 // A sanitizer's allocator keeps a heap of its own: there is nothing to trim, and the C
 // library's heap, never set up by an allocation, would be set up by the first trim, twice
 // when two threads trim at once.
+KeptMemory::KeptMemory() {
+  Pools& all = pools();
+  const std::lock_guard<std::mutex> lock(all.mutex);
+  all.list.push_back(this);
+}
+
 void ReleaseFreeMemory() {
-  std::vector<void (*)()> releases;
+  std::vector<KeptMemory*> list;
   {
-    const std::lock_guard<std::mutex> lock(gKeptMutex);
-    releases = keptReleases();
+    Pools& all = pools();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    list = all.list;
   }
-  for (void (*release)() : releases) release();
-  detail::dropKeptArrays();
+  for (KeptMemory* pool : list) pool->releaseKept();
 #ifndef CANTAVO_SANITIZED_HEAP
   malloc_trim(0);
 #endif
-}
-
-void ReleaseWhenIdle(void (*release)()) {
-  const std::lock_guard<std::mutex> lock(gKeptMutex);
-  std::vector<void (*)()>& releases = keptReleases();
-  if (release && std::find(releases.begin(), releases.end(), release) == releases.end()) {
-    releases.push_back(release);
-  }
 }
 
 void ReleaseFreeMemoryWhenIdle() {

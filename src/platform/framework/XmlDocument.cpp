@@ -22,9 +22,7 @@ pugi::xml_node wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); 
 QByteArray xmlSafeUtf8(const QString& text) {
   bool clean = true;
   for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF ||
-        c.isSurrogate()) {
+    if (!IsXmlCharacter(c.unicode())) {
       clean = false;
       break;
     }
@@ -36,16 +34,14 @@ QByteArray xmlSafeUtf8(const QString& text) {
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text.at(i);
-    const char16_t u = c.unicode();
     if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
       out.append(c);
       out.append(text.at(i + 1));
       ++i;
       continue;
     }
-    if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF ||
-        c.isSurrogate()) {
-      continue;
+    if (!IsXmlCharacter(c.unicode())) {
+      continue;  // an unpaired surrogate half too
     }
     out.append(c);
   }
@@ -58,7 +54,7 @@ int xmlCharLength(const unsigned char* p, const unsigned char* end, int* dropLen
   const unsigned b = p[0];
   *dropLength = 1;
   if (b < 0x80) {
-    return b >= 0x20 || b == 0x09 || b == 0x0A || b == 0x0D ? 1 : 0;
+    return IsXmlCharacter(b) ? 1 : 0;
   }
   const auto more = [&](int i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
   if (b >= 0xC2 && b <= 0xDF) {
@@ -68,7 +64,7 @@ int xmlCharLength(const unsigned char* p, const unsigned char* end, int* dropLen
     if (!more(1) || !more(2)) return 0;
     const unsigned c = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
     if (c < 0x800) return 0;  // overlong
-    if ((c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF) {
+    if (!IsXmlCharacter(c)) {
       *dropLength = 3;
       return 0;
     }
@@ -78,7 +74,7 @@ int xmlCharLength(const unsigned char* p, const unsigned char* end, int* dropLen
     if (!more(1) || !more(2) || !more(3)) return 0;
     const unsigned c =
         ((b & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-    return c >= 0x10000 && c <= 0x10FFFF ? 4 : 0;
+    return c >= 0x10000 && IsXmlCharacter(c) ? 4 : 0;
   }
   return 0;
 }

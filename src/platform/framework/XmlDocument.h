@@ -141,9 +141,16 @@ class XmlDocument {
   FileStamp mStamp;
 };
 
+// Whether an XML 1.0 document can carry the character (or UTF-16 unit) c: tab, line
+// feed, carriage return, and from U+0020 on everything but the surrogates, U+FFFE and
+// U+FFFF. Every writer of XML text drops what this refuses.
+constexpr bool IsXmlCharacter(char32_t c) {
+  return c >= 0x20 ? c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF)
+                   : c == 0x09 || c == 0x0A || c == 0x0D;
+}
+
 // Makes UTF-8 text fit for an XML 1.0 document: drops each character XML
-// cannot carry (controls other than tab, line feed and carriage return,
-// U+FFFE, U+FFFF, surrogates) and each byte that starts no valid UTF-8
+// cannot carry (IsXmlCharacter) and each byte that starts no valid UTF-8
 // sequence. True when the text was clean: it is then left as it was, after one
 // pass over its bytes.
 bool MakeXmlSafe(QByteArray& utf8);

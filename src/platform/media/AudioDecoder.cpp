@@ -474,7 +474,7 @@ using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 // back while the runs go on costs every core a flush of its address cache each time. Once
 // no decoder holds a packet, the mapping is kept for the next decode, which then writes into
 // pages the process has (a file's packets take megabytes), until the program is idle
-// (fw::ReleaseWhenIdle) or a larger one is needed.
+// (fw::KeptUntilIdle) or a larger one is needed.
 //
 // One thread adds packets; others read those added before a run was handed to them (the
 // hand-over orders the writes before the reads).
@@ -503,17 +503,6 @@ class PacketStore {
     }
   }
 
-  // Unmaps the mapping kept from the last decode.
-  static void releaseKept() {
-    std::pair<uint8_t*, size_t> kept;
-    {
-      const std::lock_guard<std::mutex> lock(keptMutex());
-      kept = std::exchange(keptMapping(), {nullptr, 0});
-    }
-    if (kept.first) {
-      munmap(kept.first, kept.second);
-    }
-  }
   PacketStore(const PacketStore&) = delete;
   PacketStore& operator=(const PacketStore&) = delete;
 
@@ -530,11 +519,7 @@ class PacketStore {
     if (mmaxCount > kMaxCount) {
       return false;
     }
-    std::pair<uint8_t*, size_t> kept;
-    {
-      const std::lock_guard<std::mutex> lock(keptMutex());
-      kept = std::exchange(keptMapping(), {nullptr, 0});
-    }
+    const Mapping kept = keptMappings().take().value_or(Mapping{nullptr, 0});
     if (kept.first && kept.second >= mcapacity) {
       mbase = kept.first;
       mcapacity = kept.second;
@@ -681,32 +666,16 @@ class PacketStore {
   size_t roundUp(size_t bytes) const { return (bytes + mpage - 1) & ~(mpage - 1); }
   static void unmap(void* opaque, uint8_t* data) { keep(data, reinterpret_cast<size_t>(opaque)); }
 
-  static std::mutex& keptMutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::pair<uint8_t*, size_t>& keptMapping() {
-    static std::pair<uint8_t*, size_t> mapping{nullptr, 0};
-    return mapping;
+  // The mapping kept for the next decode: the largest given.
+  using Mapping = std::pair<uint8_t*, size_t>;
+  static void unmapKept(Mapping& m) { munmap(m.first, m.second); }
+  static size_t keptSize(const Mapping& m) { return m.second; }
+  static fw::KeptUntilIdle<Mapping>& keptMappings() {
+    static auto& kept = fw::KeptUntilIdle<Mapping>::make(&unmapKept, 1, &keptSize);
+    return kept;
   }
   // Keeps `data` for the next decode in place of a smaller mapping kept before.
-  static void keep(uint8_t* data, size_t bytes) {
-    static const bool released = [] {
-      fw::ReleaseWhenIdle(&PacketStore::releaseKept);
-      return true;
-    }();
-    (void)released;
-    std::pair<uint8_t*, size_t> gone{data, bytes};
-    {
-      const std::lock_guard<std::mutex> lock(keptMutex());
-      if (keptMapping().second < bytes) {
-        std::swap(gone, keptMapping());
-      }
-    }
-    if (gone.first) {
-      munmap(gone.first, gone.second);
-    }
-  }
+  static void keep(uint8_t* data, size_t bytes) { keptMappings().keep({data, bytes}); }
 
   AVRational mtimeBase{1, 1};
   AVBufferRef* mbuffer = nullptr;

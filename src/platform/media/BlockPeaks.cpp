@@ -57,30 +57,22 @@ BlockPeak peaksOf(const float* values, int64_t count) {
 
 namespace {
 
-std::mutex keptMutex;
-std::vector<BlockPeak> keptRoom;  // keepPeakRoom's
-
-std::vector<BlockPeak> takeKeptRoom() {
-  const std::lock_guard<std::mutex> lock(keptMutex);
-  return std::exchange(keptRoom, {});
+// keepPeakRoom's: the largest room given.
+void dropRoom(std::vector<BlockPeak>& room) { std::vector<BlockPeak>().swap(room); }
+size_t roomSize(const std::vector<BlockPeak>& room) { return room.capacity(); }
+fw::KeptUntilIdle<std::vector<BlockPeak>>& keptRoom() {
+  static auto& kept = fw::KeptUntilIdle<std::vector<BlockPeak>>::make(&dropRoom, 1, &roomSize);
+  return kept;
 }
-
-void dropKeptRoom() { takeKeptRoom(); }
 
 }  // namespace
 
 void keepPeakRoom(std::vector<BlockPeak>&& blocks) {
-  static const bool released = [] {
-    fw::ReleaseWhenIdle(&dropKeptRoom);
-    return true;
-  }();
-  (void)released;
-  std::vector<BlockPeak> gone = std::move(blocks);
-  const std::lock_guard<std::mutex> lock(keptMutex);
-  if (gone.capacity() > keptRoom.capacity()) std::swap(gone, keptRoom);
+  if (blocks.capacity() > 0) keptRoom().keep(std::move(blocks));
 }
 
-BlockPeakBuilder::BlockPeakBuilder(int64_t values) : mblocks(takeKeptRoom()) {
+BlockPeakBuilder::BlockPeakBuilder(int64_t values)
+    : mblocks(keptRoom().take().value_or(std::vector<BlockPeak>())) {
   const auto blocks = static_cast<size_t>(std::max<int64_t>(values, 0) / kPeakBlock);
   if (mblocks.capacity() < blocks) mblocks = {};
   mblocks.clear();

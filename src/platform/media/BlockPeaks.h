@@ -18,7 +18,7 @@ struct BlockPeak {
 
 // Keeps the room of `blocks`, done with, for the next BlockPeakBuilder: a load after another
 // then writes its peaks into pages the process has, instead of faulting megabytes in afresh.
-// The room goes with the memory the program gives back once idle (fw::ReleaseWhenIdle).
+// The room goes with the memory the program gives back once idle (fw::KeptUntilIdle).
 void keepPeakRoom(std::vector<BlockPeak>&& blocks);
 
 // The stretch of samples (values, in order, the channels interleaved) whose peaks the

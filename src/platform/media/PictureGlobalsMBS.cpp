@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -68,37 +67,22 @@ struct Room {
 // Fresh memory costs a page fault for every page first written (on a virtual machine more
 // than drawing the picture), memory kept costs none. Only a few rooms, none larger than a
 // waveform picture, are kept; they go with the memory the program gives back once idle
-// (fw::ReleaseWhenIdle).
+// (fw::KeptUntilIdle).
 constexpr size_t kKeptRooms = 4;
 constexpr size_t kLargestKeptRoom = size_t{4} << 20;
-// Never destroyed: a picture may go at exit, after the statics.
-std::mutex keptRoomsMutex;
-std::vector<Room>& keptRooms() {
-  static auto* rooms = new std::vector<Room>;
-  return *rooms;
-}
-
-void dropKeptRooms() {
-  std::vector<Room> gone;
-  {
-    const std::lock_guard<std::mutex> lock(keptRoomsMutex);
-    gone.swap(keptRooms());
-  }
-  for (const Room& room : gone) std::free(room.data);
+void freeRoom(Room& room) { std::free(room.data); }
+fw::KeptUntilIdle<Room>& keptRooms() {
+  static auto& kept = fw::KeptUntilIdle<Room>::make(&freeRoom, kKeptRooms);
+  return kept;
 }
 
 // A kept room of `bytes` or a little more (no more than a quarter), or none.
 Room takeKeptRoom(size_t bytes) {
-  const std::lock_guard<std::mutex> lock(keptRoomsMutex);
-  std::vector<Room>& rooms = keptRooms();
-  for (auto room = rooms.begin(); room != rooms.end(); ++room) {
-    if (room->bytes >= bytes && room->bytes - bytes <= bytes / 4) {
-      const Room taken = *room;
-      rooms.erase(room);
-      return taken;
-    }
-  }
-  return {};
+  return keptRooms()
+      .take([bytes](const Room& room) {
+        return room.bytes >= bytes && room.bytes - bytes <= bytes / 4;
+      })
+      .value_or(Room{});
 }
 
 // The cleanup of a picture over a room: the room is kept (see above) in place of the one
@@ -109,17 +93,7 @@ void releaseRoom(void* info) {
     std::free(room->data);
     return;
   }
-  void* gone = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(keptRoomsMutex);
-    std::vector<Room>& rooms = keptRooms();
-    if (rooms.size() == kKeptRooms) {
-      gone = rooms.front().data;
-      rooms.erase(rooms.begin());
-    }
-    rooms.push_back(*room);
-  }
-  std::free(gone);
+  keptRooms().keep(*room);
   // The room goes once the program is idle; not at exit, where a picture may go after the
   // application and the statics.
   if (QCoreApplication::instance()) fw::ReleaseFreeMemoryWhenIdle();
@@ -131,11 +105,6 @@ QImage newPicture(int width, int height, size_t bytesPerLine, QImage::Format for
   if (width < 1 || height < 1) {
     throw fw::RuntimeException(QStringLiteral("Picture size must be at least 1 × 1"));
   }
-  static const bool registered = [] {
-    fw::ReleaseWhenIdle(&dropKeptRooms);
-    return true;
-  }();
-  (void)registered;
   const size_t bytes = bytesPerLine * static_cast<size_t>(height);
   auto room = std::make_unique<Room>(takeKeptRoom(bytes));
   if (!room->data) {

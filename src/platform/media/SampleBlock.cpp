@@ -27,54 +27,36 @@ size_t mappedBytes(int64_t frames) {
   return (static_cast<size_t>(frames) * kFrameBytes + page - 1) / page * page;
 }
 
-// The mapping of the block freed last, kept for the next block: loading one track after
-// another then writes into pages the system has already given the process, instead of
-// having each page of a hundred megabytes faulted in and cleared again. Its pages are
-// marked free, so the system takes them back whenever it needs memory.
-std::mutex spareMutex;
-void* spare = nullptr;
-size_t spareBytes = 0;
-
-std::pair<void*, size_t> takeSpare() {
-  const std::lock_guard<std::mutex> lock(spareMutex);
-  return {std::exchange(spare, nullptr), std::exchange(spareBytes, 0)};
+// The mapping of the block freed last, kept for the next block until the program is idle:
+// loading one track after another then writes into pages the system has already given the
+// process, instead of having each page of a hundred megabytes faulted in and cleared again.
+// Its pages are marked free, so the system takes them back whenever it needs memory.
+struct Mapping {
+  void* data;
+  size_t bytes;
+};
+void unmap(Mapping& m) { munmap(m.data, m.bytes); }
+fw::KeptUntilIdle<Mapping>& spare() {
+  static auto& kept = fw::KeptUntilIdle<Mapping>::make(&unmap, 1);
+  return kept;
 }
 
 void giveBack(void* data, size_t bytes) {
   if (!data) {
     return;
   }
-  // Unmapped with the rest of the memory the program gives back once idle.
-  static const bool released = [] {
-    fw::ReleaseWhenIdle(&SampleBlock::releaseSpare);
-    return true;
-  }();
-  (void)released;
   madvise(data, bytes, MADV_FREE);
-  void* old = nullptr;
-  size_t oldBytes = 0;
-  {
-    const std::lock_guard<std::mutex> lock(spareMutex);
-    old = std::exchange(spare, data);
-    oldBytes = std::exchange(spareBytes, bytes);
-  }
-  if (old) {
-    munmap(old, oldBytes);
-  }
+  spare().keep({data, bytes});
 }
 
 }  // namespace
 
-void SampleBlock::releaseSpare() {
-  const auto [kept, keptBytes] = takeSpare();
-  if (kept) {
-    munmap(kept, keptBytes);
-  }
-}
+void SampleBlock::releaseSpare() { spare().releaseKept(); }
 
 size_t SampleBlock::spareBytesKept() {
-  const std::lock_guard<std::mutex> lock(spareMutex);
-  return spare ? spareBytes : 0;
+  size_t bytes = 0;
+  spare().forEach([&](const Mapping& m) { bytes += m.bytes; });
+  return bytes;
 }
 
 // Filling a block of a hundred megabytes page by page costs tens of thousands of page
@@ -110,7 +92,8 @@ bool SampleBlock::resize(size_t bytes) {
   void* data = MAP_FAILED;
   if (mdata) {
     data = mremap(mdata, mbytes, bytes, MREMAP_MAYMOVE);
-  } else if (const auto [kept, keptBytes] = takeSpare(); kept) {
+  } else if (const auto taken = spare().take()) {
+    const auto [kept, keptBytes] = *taken;
     if (keptBytes >= bytes) {
       // Taken as it is: a mapping moved to make room loses the pages marked free.
       bytes = keptBytes;

@@ -37,7 +37,7 @@ class SampleBlock {
 
   // Unmaps the mapping kept from the block freed last (see above): when no block is
   // expected soon, so that its pages leave the process at once. fw::ReleaseFreeMemory
-  // does it too, so the mapping goes once the program is idle (fw::ReleaseFreeMemoryWhenIdle).
+  // does it too, so the mapping goes once the program is idle (fw::KeptUntilIdle).
   static void releaseSpare();
   // The bytes of the mapping kept (0 for none), for tests.
   static size_t spareBytesKept();

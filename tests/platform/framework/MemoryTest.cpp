@@ -16,13 +16,19 @@
 
 namespace {
 
-void releaseNothing() {}
+void freeBuffer(char*& p) { delete[] p; }
 
-// Made before anything is kept, so gone after the list of kept memory would be if that
-// list were an ordinary static: a module that first keeps memory while the program ends.
+// Made before anything is kept, so gone after the pools and their list would be if they
+// were ordinary statics: a module that first keeps memory while the program ends, keeps
+// more and takes some back.
 struct KeepsMemoryAtExit {
   ~KeepsMemoryAtExit() {
-    fw::ReleaseWhenIdle(&releaseNothing);
+    static auto& late = fw::KeptUntilIdle<char*>::make(&freeBuffer, 1);
+    late.keep(new char[64]);
+    late.keep(new char[64]);
+    char* taken = *late.take();
+    freeBuffer(taken);
+    late.keep(new char[64]);
     fw::ReleaseFreeMemory();
   }
 } gKeepsMemoryAtExit;
@@ -71,19 +77,40 @@ TEST(Memory, ReleaseFreesTheArraysKeptForReuse) {
   EXPECT_EQ(fw::detail::keptArrayBytes(), 0u);
 }
 
-// Memory a module keeps for its next use goes with the release, each keeper once however
-// often it was added.
+// What a module keeps for its next use goes with the release: at most the pool's limit,
+// the oldest (or, given a worth, the least worth) giving way, each thing dropped once.
 namespace {
-std::atomic<int> gKeeperReleases{0};
-void releaseKeeper() { gKeeperReleases.fetch_add(1); }
+std::atomic<int> gDropped{0};
+void dropSize(size_t&) { gDropped.fetch_add(1); }
+size_t sizeWorth(const size_t& s) { return s; }
 }  // namespace
 
 TEST(Memory, ReleaseGivesBackWhatModulesKeepUntilIdle) {
-  fw::ReleaseWhenIdle(&releaseKeeper);
-  fw::ReleaseWhenIdle(&releaseKeeper);
-  const int before = gKeeperReleases.load();
-  fw::ReleaseFreeMemory();
-  EXPECT_EQ(gKeeperReleases.load(), before + 1);
+  struct Case {
+    bool byWorth;
+    std::vector<size_t> kept;
+    std::vector<size_t> left;
+  };
+  const Case cases[] = {
+      {false, {3, 1, 2}, {1, 2}},  // the oldest goes
+      {true, {3, 1, 2}, {3, 2}},   // the least worth goes
+      {true, {2, 2, 1}, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    auto& pool = fw::KeptUntilIdle<size_t>::make(&dropSize, 2, c.byWorth ? &sizeWorth : nullptr);
+    const int before = gDropped.load();
+    for (size_t k : c.kept) pool.keep(k);
+    std::vector<size_t> left;
+    pool.forEach([&](const size_t& k) { left.push_back(k); });
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(gDropped.load(), before + static_cast<int>(c.kept.size() - c.left.size()));
+    // Taken things are the caller's: neither dropped nor kept.
+    EXPECT_EQ(pool.take([](const size_t& k) { return k == 9; }), std::nullopt);
+    EXPECT_EQ(pool.take([&](const size_t& k) { return k == c.left[1]; }), c.left[1]);
+    fw::ReleaseFreeMemory();
+    EXPECT_EQ(gDropped.load(), before + static_cast<int>(c.kept.size()) - 1);
+    EXPECT_EQ(pool.take(), std::nullopt);
+  }
 }
 
 // Mapping pages ahead leaves what they hold as it was, also on the pages a range only
