@@ -9,8 +9,9 @@
 //                   shows the window) / the reference again
 //   startup_50000 = the same with 50,000 tracks / a plain Qt program opening
 //                   the same playlist (startup_window WIDTH HEIGHT FILE tracks:
-//                   pugixml parses it, the tracks kept as records indexed by
-//                   id, their lengths totalled, their rows shown in a
+//                   pugixml parses it into a document it keeps, the tracks'
+//                   elements indexed by id, their lengths totalled, their rows
+//                   shown in a
 //                   QTreeView), the bare window's figure beside for context;
 //                   the three started one right after the other, in an order
 //                   that turns from round to round

@@ -3,10 +3,11 @@
 // program does, through the same src/platform/shownReport.h:
 //   startup_window WIDTH HEIGHT                 a bare window of that size, nothing else;
 //   startup_window WIDTH HEIGHT FILE tracks     a plain program opening the playlist FILE:
-//       it parses it with pugixml, keeps each track's attribute values as strings in a
-//       record, indexes the records by id, totals the tracks' lengths and shows the
-//       tracks as rows of a QTreeView over a vector-backed table model (the columns the
-//       track list shows) filling the window, the total in its title;
+//       it parses it with pugixml into a document it keeps, indexes the tracks' elements
+//       by id, totals the tracks' lengths and shows the tracks as rows of a QTreeView
+//       over a table model of those elements (the columns the track list shows, read
+//       from the element's attributes when the view asks) filling the window, the total
+//       in its title;
 //   startup_window WIDTH HEIGHT FILE            a bare window keeping a pugixml document
 //       of FILE while it runs (a reference of the memory at rest with a large playlist);
 //   startup_window WIDTH HEIGHT FILE records    the same keeping the tracks as plain
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,38 +37,24 @@
 
 namespace {
 
-// A track's attribute values, in the document's order, and its attributes' names
-// shared by all tracks.
-using Record = std::vector<std::string>;
-
-// The rows of the tracks: the columns the track list shows, made from the records
-// when the view asks for them.
+// The rows of the tracks: the columns the track list shows, read from the tracks'
+// elements when the view asks for them.
 class TracksModel : public QAbstractTableModel {
  public:
   static constexpr const char* kColumns[] = {"name",   "time",  "artist", "album", "type",
                                              "volume", "tempo", "semi",   "cent",  "balance"};
   static constexpr int kCount = static_cast<int>(std::size(kColumns));
-  TracksModel(const std::vector<Record>& records, const std::vector<std::string>& names)
-      : mRecords(records) {
-    for (int c = 0; c < kCount; ++c) {
-      mAt[c] = -1;
-      for (size_t a = 0; a < names.size(); ++a) {
-        if (names[a] == kColumns[c]) mAt[c] = static_cast<int>(a);
-      }
-    }
-  }
+  explicit TracksModel(const std::vector<pugi::xml_node>& tracks) : mTracks(tracks) {}
   int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(mRecords.size());
+    return parent.isValid() ? 0 : static_cast<int>(mTracks.size());
   }
   int columnCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : kCount;
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
-    const Record& r = mRecords[static_cast<size_t>(index.row())];
-    const int at = mAt[index.column()];
-    return at >= 0 && static_cast<size_t>(at) < r.size() ? QString::fromStdString(r[at])
-                                                         : QString();
+    return QString::fromUtf8(
+        mTracks[static_cast<size_t>(index.row())].attribute(kColumns[index.column()]).value());
   }
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
     if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
@@ -74,8 +62,7 @@ class TracksModel : public QAbstractTableModel {
   }
 
  private:
-  const std::vector<Record>& mRecords;
-  int mAt[kCount];
+  const std::vector<pugi::xml_node>& mTracks;
 };
 
 // Seconds of a "hh:mm:ss.fff" length; 0 when it is not one.
@@ -98,30 +85,36 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The records: every attribute's value of every track, in its order.
-  std::vector<Record> records;
-  std::vector<std::string> names;  // the first track's attributes, in their order
+  std::vector<std::vector<std::string>> records;
   std::unordered_map<std::string, size_t> byId;
+  // Or the tracks' elements of the document kept, by id.
+  std::vector<pugi::xml_node> tracks;
+  std::unordered_map<std::string_view, size_t> trackById;
   double total = 0;
-  if (std::strcmp(mode, "records") == 0 || std::strcmp(mode, "tracks") == 0) {
+  if (std::strcmp(mode, "records") == 0) {
     for (pugi::xml_node t = document.document_element().first_child(); t; t = t.next_sibling()) {
-      Record& record = records.emplace_back();
+      std::vector<std::string>& record = records.emplace_back();
       for (pugi::xml_attribute a = t.first_attribute(); a; a = a.next_attribute()) {
-        if (records.size() == 1) names.emplace_back(a.name());
         record.emplace_back(a.value());
       }
       byId.emplace(t.attribute("id").value(), records.size() - 1);
-      total += secondsOf(t.attribute("time").value());
     }
     document.reset();
-    if (std::strcmp(mode, "records") == 0) malloc_trim(0);
+    malloc_trim(0);
+  } else if (std::strcmp(mode, "tracks") == 0) {
+    for (pugi::xml_node t = document.document_element().first_child(); t; t = t.next_sibling()) {
+      trackById.emplace(t.attribute("id").value(), tracks.size());
+      tracks.push_back(t);
+      total += secondsOf(t.attribute("time").value());
+    }
   }
   QWidget window;
   window.setWindowTitle(QStringLiteral("Start-up reference"));
   window.resize(width, height);
-  TracksModel model(records, names);
+  TracksModel model(tracks);
   QTreeView view(&window);
   if (std::strcmp(mode, "tracks") == 0) {
-    window.setWindowTitle(QStringLiteral("%1 tracks, %2 s").arg(records.size()).arg(total));
+    window.setWindowTitle(QStringLiteral("%1 tracks, %2 s").arg(tracks.size()).arg(total));
     view.setRootIsDecorated(false);
     view.setUniformRowHeights(true);
     view.setModel(&model);
