@@ -19,6 +19,7 @@ packages=(
   ffmpeg
   xvfb xauth xdotool x11-xkb-utils libx11-dev libxcb1-dev dbus-daemon
   openbox
+  pulseaudio pulseaudio-utils libasound2-plugins
   desktop-file-utils
 )
 

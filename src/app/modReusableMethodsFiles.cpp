@@ -75,9 +75,8 @@ class HeldFile {
   int mFd = -1;
 };
 
-// Removes the temporary files of our naming in the folder that no write holds
-// any more (left there by a crash during a safe write). A file in use, one
-// replaced in the meantime, or anything not named by us is never touched.
+}  // namespace
+
 void removeStaleTemporaries(const fw::FolderItem& folder) {
   const QDir dir(folder.NativePath());
   // Listed without a name filter: a wildcard is a regular expression to Qt, compiled
@@ -107,6 +106,8 @@ void removeStaleTemporaries(const fw::FolderItem& folder) {
     ::close(fd);
   }
 }
+
+namespace {
 
 // Writes the bytes into a new file beside the target (same folder, so the
 // final rename never crosses a filesystem) and makes them durable. The file

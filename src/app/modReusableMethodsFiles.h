@@ -26,6 +26,12 @@ bool stringToFile(const fw::FolderItem& target, const QString& text);
 // The same for text that is UTF-8 already: the bytes are written as they are.
 bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes);
 
+// Removes the safe write's temporary files (".cantavo-" + digits + ".tmp")
+// that a killed write left in `folder`: only regular files of exactly that
+// name directly in the folder (never through a link) that no write holds
+// locked. Anything else is never touched.
+void removeStaleTemporaries(const fw::FolderItem& folder);
+
 // Puts the finished file newFile in the target's place (atomic rename within
 // one folder). Raises fw::FileReplaceException("Destination file error",
 // error code) when that fails; the target is then unchanged.

@@ -26,11 +26,18 @@ void bringToFront() {
   if (frontAction()) frontAction()();
 }
 
-// The folder held and listened on, or the status to end with.
-std::optional<int> claim(const QString& path, bool makeFolder) {
+// The folder held and listened on, or the status to end with. The door of a
+// folder of the user's files (the library) is kept out of it.
+std::optional<int> claim(const QString& path, bool makeFolder,
+                         sys::singleCopy::Door door = sys::singleCopy::Door::Private) {
   switch (sys::singleCopy::holdFolder(path, makeFolder)) {
     case sys::singleCopy::Hold::Held:
-      sys::singleCopy::listen(path, &bringToFront);
+      // Without its door the copy runs on and keeps the folder; a later start
+      // then finds it in use.
+      if (!sys::singleCopy::listen(path, &bringToFront, door)) {
+        sys::SystemLog::write(QStringLiteral("Could not open the door for later starts in ") +
+                              path);
+      }
       return std::nullopt;
     case sys::singleCopy::Hold::Failed:
       // A folder we cannot lock (a file system without locks): the start goes
@@ -54,7 +61,7 @@ std::optional<int> claim(const QString& path, bool makeFolder) {
 
 std::optional<int> claimDataFolder(std::function<void()> bringToFront) {
   frontAction() = std::move(bringToFront);
-  return claim(general::appDataFolder().NativePath(), true);
+  return claim(general::appDataFolder().NativePath(), true, sys::singleCopy::Door::InFolder);
 }
 
 void claimLibrary() {

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
 #include "app/trackEntry.h"
 #include "library/playlistKeys.h"
 #include "platform/framework/Dictionary.h"
@@ -19,8 +20,56 @@ namespace importJournal {
 
 namespace {
 
+// The most of a journal that is read: some million names.
+constexpr qint64 kLongest = qint64{1} << 26;
+
 QString journalPath(const fw::FolderItem& package) {
   return package.NativePath() + QLatin1Char('/') + kFileName;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// The journal's text, when it is a regular file of its own (no link).
+bool readJournal(const QString& path, QByteArray* text) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  QFile file;
+  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    *text = file.read(kLongest);
+  } else {
+    ::close(fd);
+  }
+  return true;
+}
+
+// The names of `lines` that a journal proves: all plain names under the
+// package's own stamp, else only the import's copy names.
+QStringList provenNames(const QList<QByteArray>& lines, const QByteArray& stamp) {
+  const bool stamped = !lines.isEmpty() && !stamp.isEmpty() && lines.first() == stamp;
+  QStringList names;
+  for (qsizetype i = stamped ? 1 : 0; i < lines.size(); ++i) {
+    const QString name = QString::fromUtf8(lines[i]);
+    if (playlistKeys::isPlainFileName(name) && (stamped || isCopyName(name))) {
+      names << name;
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -38,54 +87,96 @@ bool isCopyName(const QString& name) {
   return true;
 }
 
-Journal::Journal(const fw::FolderItem& package) : mPath(journalPath(package)) {
-  mFd = ::open(QFile::encodeName(mPath).constData(),
-               O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (mFd < 0) {
-    modReusableMethods::debug(QStringLiteral("Import journal not written: ") + mPath);
-  }
-}
-
-Journal::~Journal() {
-  if (mFd >= 0) ::close(mFd);
-}
-
-void Journal::note(const QString& copyName) {
-  if (mFd < 0) return;
-  const QByteArray line = copyName.toUtf8() + '\n';
-  // One write per line: a kill leaves whole lines, or a last one cut short
-  // that names no copy.
-  ssize_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n =
-        ::write(mFd, line.constData() + done, static_cast<size_t>(line.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += n;
-  }
-}
-
-void Journal::finish() {
-  if (mFd >= 0) {
-    ::close(mFd);
-    mFd = -1;
-  }
-  ::unlink(QFile::encodeName(mPath).constData());
-}
-
-int recover(const fw::FolderItem& package, const fw::Dictionary& dic) {
-  const QByteArray path = QFile::encodeName(journalPath(package));
+QByteArray stampOf(const fw::FolderItem& package) {
   struct stat info {};
-  if (::lstat(path.constData(), &info) != 0) return 0;
-  if (!S_ISREG(info.st_mode)) {
-    // Not ours: left alone.
-    modReusableMethods::debug(QStringLiteral("Import journal is no file: kept"));
+  if (::lstat(QFile::encodeName(package.NativePath()).constData(), &info) != 0 ||
+      !S_ISDIR(info.st_mode)) {
+    return {};
+  }
+  return "#package " + QByteArray::number(static_cast<qulonglong>(info.st_dev)) + ':' +
+         QByteArray::number(static_cast<qulonglong>(info.st_ino));
+}
+
+Journal::Journal(const fw::FolderItem& package)
+    : mPath(journalPath(package)), mStamp(stampOf(package)) {
+  if (mStamp.isEmpty()) {
+    modReusableMethods::debug(QStringLiteral("Import journal not written: ") + mPath);
+    return;
+  }
+  QByteArray text;
+  const bool exists = readJournal(mPath, &text);
+  struct stat info {};
+  if (!exists && ::lstat(QFile::encodeName(mPath).constData(), &info) == 0) {
+    // Something of the journal's name that is no file of ours: left alone.
+    modReusableMethods::debug(QStringLiteral("Import journal not written: ") + mPath);
+    return;
+  }
+  mUsable = true;
+  if (!exists || text.isEmpty()) {
+    return;  // made, stamped, with the first name
+  }
+  const QList<QByteArray> lines = text.split('\n');
+  if (lines.first() == mStamp) {
+    // A line a kill cut short is ended, so the next name stands on its own.
+    if (!text.endsWith('\n')) append("\n", false);
+    return;
+  }
+  // Not made here: only what it proves is kept, under this package's stamp.
+  const QStringList names = provenNames(lines, mStamp);
+  QByteArray again = mStamp + '\n';
+  for (const QString& name : names) again += name.toUtf8() + '\n';
+  mUsable = modReusableMethods::bytesToFile(fw::FolderItem(mPath), again);
+}
+
+bool Journal::append(const QByteArray& lines, bool sync) {
+  if (!mUsable) return false;
+  const QByteArray path = QFile::encodeName(mPath);
+  QByteArray bytes = lines;
+  int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) {
+    // A new journal: its stamp and the first names in one write.
+    fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                0644);
+    bytes = mStamp + '\n' + lines;
+  }
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    modReusableMethods::debug(QStringLiteral("Import journal not written: ") + mPath);
+    return false;
+  }
+  // One write: a kill leaves whole lines, or a last one cut short that names
+  // no file.
+  bool ok = writeAll(fd, bytes);
+  if (ok && sync) ok = ::fdatasync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+void Journal::note(const QString& name) { append(name.toUtf8() + '\n', false); }
+
+void Journal::note(const QStringList& names) {
+  if (names.isEmpty()) return;
+  QByteArray lines;
+  for (const QString& name : names) lines += name.toUtf8() + '\n';
+  append(lines, true);
+}
+
+int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep) {
+  const QString path = journalPath(package);
+  QByteArray text;
+  if (!readJournal(path, &text)) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
+      // Not ours: left alone.
+      modReusableMethods::debug(QStringLiteral("Import journal is no file: kept"));
+    }
     return 0;
   }
-  QFile file(QFile::decodeName(path));
-  QByteArray text;
-  if (file.open(QIODevice::ReadOnly)) text = file.read(1 << 24);
-  file.close();
+  const QByteArray stamp = stampOf(package);
+  const QList<QByteArray> lines = text.split('\n');
+  const bool stamped = !stamp.isEmpty() && !lines.isEmpty() && lines.first() == stamp;
+  const QStringList names = provenNames(lines, stamp);
 
   QSet<QString> listed;
   for (int i = 0, n = dic.Count(); i < n; ++i) {
@@ -93,23 +184,51 @@ int recover(const fw::FolderItem& package, const fw::Dictionary& dic) {
     if (!general::isTrackKey(key)) continue;
     listed.insert(TrackEntry(dic, key.toString()).text(trackFields::Field::path));
   }
-  const QString media = package.NativePath() + QStringLiteral("/Media/");
+  // Files are looked for in the package's own Media folder only: a Media that
+  // is a link (or no folder) leads out of the package, and nothing is removed
+  // through it. Each name is looked at and removed inside the folder so
+  // opened. A regular file goes; a link goes itself (never what it names) only
+  // when the journal is this package's own, which proves that a track of it
+  // named the link.
+  const int packageFd = ::open(QFile::encodeName(package.NativePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int mediaFd =
+      packageFd < 0 ? -1
+                    : ::openat(packageFd, "Media", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (packageFd >= 0) ::close(packageFd);
   int removed = 0;
-  for (const QByteArray& line : text.split('\n')) {
-    const QString name = QString::fromUtf8(line);
-    if (!isCopyName(name) || !playlistKeys::isPlainFileName(name) || listed.contains(name)) {
+  QStringList kept;
+  QSet<QString> seen;
+  for (const QString& name : names) {
+    if (listed.contains(name) || seen.contains(name)) continue;
+    seen.insert(name);
+    if (keep.contains(name)) {
+      kept << name;
       continue;
     }
-    const QByteArray copy = QFile::encodeName(media + name);
+    if (mediaFd < 0) continue;
+    const QByteArray file = QFile::encodeName(name);
     struct stat c {};
-    if (::lstat(copy.constData(), &c) == 0 && (S_ISREG(c.st_mode) || S_ISLNK(c.st_mode)) &&
-        ::unlink(copy.constData()) == 0) {
-      modReusableMethods::debug(QStringLiteral("Removed a copy no track lists: ") + name);
+    if (::fstatat(mediaFd, file.constData(), &c, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(c.st_mode) || (stamped && S_ISLNK(c.st_mode))) &&
+        ::unlinkat(mediaFd, file.constData(), 0) == 0) {
+      modReusableMethods::debug(QStringLiteral("Removed a file no track lists: ") + name);
       ++removed;
     }
   }
-  ::unlink(path.constData());
+  if (mediaFd >= 0) ::close(mediaFd);
+  if (kept.isEmpty() || stamp.isEmpty()) {
+    ::unlink(QFile::encodeName(path).constData());
+  } else {
+    QByteArray again = stamp + '\n';
+    for (const QString& name : kept) again += name.toUtf8() + '\n';
+    modReusableMethods::bytesToFile(fw::FolderItem(path), again);
+  }
   return removed;
+}
+
+int recover(const fw::FolderItem& package, const fw::Dictionary& dic) {
+  return settle(package, dic, {});
 }
 
 }  // namespace importJournal

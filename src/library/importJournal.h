@@ -1,21 +1,32 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace fw {
 class Dictionary;
 class FolderItem;
 }  // namespace fw
 
-// The record an import keeps of the copies it makes in a package's Media
-// folder, so that a copy whose track never reached the saved document does
-// not stay behind when the program is killed: the import names each copy in
-// the package's hidden journal file before it writes it, and removes the
-// journal once the document that lists the copies has been saved. When the
-// package is next opened, the copies the journal names that the document does
-// not list are removed, and the journal with them. Only the names the import
-// wrote are ever touched, and only those of its own form (the digits of a
-// track identifier, a full stop and the file type). GUI thread only.
+// The package's journal of the Media files that its saved document may not
+// list yet, or no longer lists: the copies an import or a paste makes, and
+// the files of tracks cut or deleted. Each name goes into the package's hidden
+// journal file before the file is written (a copy) or before the document
+// that no longer lists it is saved (a cut or delete), so that a kill at any
+// moment leaves the old document with all its files, or the new one, and the
+// journal names whatever lies in Media unlisted. After each save of the open
+// playlist, and when the package is next opened, the journal is settled
+// against the playlist as saved: its names the document lists are done with,
+// those it does not list are removed from Media, unless the clipboard still
+// takes its media from them (they stay named until it lets go).
+//
+// Only names the journal holds are ever touched. A journal proves all of its
+// names when its first line is the stamp of the very package folder it lies
+// in (written when the journal is made); one without (a package copied from
+// elsewhere brings its journal along, under another folder's stamp) proves
+// only the names of an import's copies (the digits of a track identifier, a
+// full stop and the file type). GUI thread only.
 namespace importJournal {
 
 // The journal's name in the package folder.
@@ -25,30 +36,45 @@ inline const QString kFileName = QStringLiteral(".importing");
 // full stop and a type of letters and digits.
 bool isCopyName(const QString& name);
 
+// The first line of a journal made in `package` (the folder's device and
+// file number); empty when the package is no folder of its own.
+QByteArray stampOf(const fw::FolderItem& package);
+
 class Journal {
  public:
-  // Opens (creates, or adds to) the journal of `package`. A journal that
-  // cannot be written is logged, and the import goes on without it.
+  // Makes the journal of `package` (stamped), or takes the one there. A
+  // journal that cannot be written is logged, and the work goes on without it.
   explicit Journal(const fw::FolderItem& package);
-  ~Journal();
+  ~Journal() = default;
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // Records `copyName` before the copy is written.
-  void note(const QString& copyName);
-  // The document listing the copies has been saved: the journal goes.
-  void finish();
+  // Whether names can be recorded (the package is a folder of its own).
+  bool usable() const { return mUsable; }
+  // Records `name` before the copy is written.
+  void note(const QString& name);
+  // Records `names` at once, on disk before it returns.
+  void note(const QStringList& names);
+  // The work is over. The journal itself is settled by the save of the
+  // document that lists (or no longer lists) its names.
+  void finish() {}
 
  private:
+  bool append(const QByteArray& lines, bool sync);
   QString mPath;
-  int mFd = -1;
+  QByteArray mStamp;
+  bool mUsable = false;
 };
 
-// Applies the journal of `package` (if any) against `dic`, the playlist just
-// read from that package's document: each named copy that no track of dic
-// names as its file is removed from Media (a link there goes itself, nothing
-// it names is touched), then the journal is removed. Returns the number of
-// files removed.
+// Settles the journal of `package` (if any) against `dic`, the playlist as its
+// document now stands on disk: each name the journal proves that no track of
+// dic names as its file, and that `keep` does not hold, is removed from
+// Media (a link there goes itself, nothing it names is touched; a Media
+// folder that is a link loses nothing); the journal then keeps only the names
+// of `keep` it held, or goes. Returns the number of files removed.
+int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep);
+
+// settle when the package is opened: nothing is kept.
 int recover(const fw::FolderItem& package, const fw::Dictionary& dic);
 
 }  // namespace importJournal

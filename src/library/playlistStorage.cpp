@@ -9,6 +9,7 @@
 #include "library/importJournal.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
+#include "library/trackClipboard.h"
 #include "library/trackListContents.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
@@ -358,6 +359,17 @@ ListedDocument readListed(const QString& path, bool whole) {
 
 void keepParsed(ListedDocument listed) { gParsed = std::move(listed); }
 
+void settleJournal(bool keepClipboardMedia) {
+  if (!general::currentPlaylistDic || !general::currentPlaylistFile.IsValid()) {
+    return;
+  }
+  const fw::FolderItem package = general::currentPlaylistFile.Parent();
+  importJournal::settle(package, *general::currentPlaylistDic,
+                        keepClipboardMedia
+                            ? trackClipboard::mediaTakenFrom(QDir::cleanPath(package.NativePath()))
+                            : QSet<QString>());
+}
+
 bool openDocument(const fw::FolderItem& f) {
   ListedDocument parsed = std::move(gParsed);
   gParsed = {};
@@ -401,8 +413,14 @@ bool openDocument(const fw::FolderItem& f) {
     // them still there.
     fw::ReleaseFreeMemoryWhenIdle();
     general::boolDirty = false;
-    // Copies of an import that ended before its save are not left unlisted.
-    importJournal::recover(f.Parent(), *general::currentPlaylistDic);
+    // Copies of an import or a paste that ended before its save, and files of
+    // tracks the saved document no longer lists, are not left unlisted (those
+    // the clipboard still takes stay while it does).
+    settleJournal(true);
+    // Nor the temporary file of a save that was killed.
+    if (isOwnPackage(f.Parent())) {
+      modReusableMethods::removeStaleTemporaries(f.Parent());
+    }
   } catch (const fw::RuntimeException& e) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());
     general::currentPlaylist.reset();
@@ -502,6 +520,11 @@ bool savePlaylistNew(const fw::FolderItem& target) {
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
   const bool written = modReusableMethods::bytesToFile(target, saved.utf8);
   fw::ReleaseFreeMemoryWhenIdle();
+  // The files the saved document no longer lists go now (the clipboard's kept).
+  if (written && general::currentPlaylistFile.IsValid() &&
+      target.NativePath() == general::currentPlaylistFile.NativePath()) {
+    playlistStorage::settleJournal(true);
+  }
   sheet.close();
   if (!written) {
     fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));

@@ -40,6 +40,12 @@ inline const QString kWorkingPackage = QStringLiteral("playlist.cvpp");
 // playlist stays exactly as it was and the message is shown. True on success.
 bool openDocument(const class fw::FolderItem& f);
 
+// Settles the open package's journal (importJournal::settle) against the
+// open playlist, which must be what its document holds on disk (just opened
+// or saved): the files it no longer lists go, except, with
+// `keepClipboardMedia`, those the track clipboard still takes from it.
+void settleJournal(bool keepClipboardMedia);
+
 // While one lives, openDocument logs its failures without showing them: the
 // caller tells the user itself. GUI thread only.
 class QuietLoadErrors {

@@ -7,12 +7,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/trackFields.h"
+#include "library/importJournal.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPaste.h"
 #include "library/trackRows.h"
@@ -301,6 +303,11 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& r
   // the record and the removal.
   trackStore::StemPlaces places;
   std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder, &places);
+  // Their files stay for the clipboard, named in the package's journal: once
+  // neither a saved document nor the clipboard takes one, it goes.
+  if (importJournal::Journal journal{fw::FolderItem(packageFolder)}; journal.usable()) {
+    journal.note(packageFilesOf(*clip));
+  }
   // The entries go, then the rows.
   trackStore::removeFields(dic, idViews.data(), static_cast<int>(idViews.size()),
                            trackFieldSuffixes().data(), TrackFields::kPerTrack, &places);
@@ -332,6 +339,9 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
       }
     }
   } addRows{list, rows};
+  // Each copy is named in the package's journal before it is written: until
+  // a saved document lists it, the next open removes it.
+  std::optional<importJournal::Journal> journal;
   try {
     fw::FolderItem target;  // the open package's Media folder, once a file goes there
     const QStringList keys = clipboard.Keys();
@@ -370,6 +380,14 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
         } else if (target.IsValid()) {
           const fw::FolderItem dest =
               modReusableMethods::getUniqueFile(target, modReusableMethods::returnExtension(path));
+          if (dest.IsValid()) {
+            if (!journal) {
+              journal.emplace(package);
+            }
+            journal->note(dest.Name());
+            modReusableMethods::debug(QStringLiteral("Pasting media file to: ") +
+                                      dest.NativePath());
+          }
           if (dest.IsValid() && copyWhole(resolved.NativePath(), dest.NativePath())) {
             path = dest.Name();
             good = true;
@@ -445,7 +463,9 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
     }
   }
   // What the clipboard takes from this package goes on living in Temp; when
-  // that fails, the file stays where it is.
+  // that fails, the file stays where it is for as long as the clipboard
+  // takes it (the journal names it, and the saves keep it till then).
+  QSet<QString> clipboardTakes;
   if (clipboard != nullptr && !files.isEmpty() &&
       !playlistPaste::keepMediaOf(*clipboard, fw::FolderItem(packageFolder), temp, &files)) {
     for (int i = 0, n = clipboard->Count(); i < n; ++i) {
@@ -454,7 +474,10 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
           QDir::cleanPath(
               clipboard->Lookup(trackFields::playlistFolderKey(key), QString()).toString()) ==
               QDir::cleanPath(packageFolder)) {
-        files.remove(clipboard->Lookup(fieldKey(key, Field::path), QString()).toString());
+        const QString name = clipboard->Lookup(fieldKey(key, Field::path), QString()).toString();
+        if (files.remove(name)) {
+          clipboardTakes.insert(name);
+        }
       }
     }
   }
@@ -462,20 +485,18 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   const fw::FolderItem package(packageFolder);
   const fw::FolderItem media = package.Child(QStringLiteral("Media"));
   const bool mediaInside = !media.Exists() || mediaWithin(package).IsValid();
-  QSet<QString> deleted;
+  QSet<QString> noted;
+  QStringList leaving;  // the files to remove once the document without them is saved
   for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
     if (!dic.Lookup(fieldKey(*it, Field::bookmark), QString()).toString().isEmpty()) {
       continue;
     }
     const QString name = dic.Lookup(fieldKey(*it, Field::path), QString()).toString();
-    if (!playlistKeys::isPlainFileName(name)) {
+    if (!playlistKeys::isPlainFileName(name) || noted.contains(name)) {
       continue;
     }
-    fw::FolderItem file = media.Child(name);
-    if (deleted.contains(name)) {
-      continue;
-    }
-    if (!files.contains(name)) {
+    const fw::FolderItem file = media.Child(name);
+    if (!files.contains(name) && !clipboardTakes.contains(name)) {
       modReusableMethods::debug(QStringLiteral("Media file still in use: ") + file.URLPath());
       continue;
     }
@@ -485,18 +506,59 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
                                 file.NativePath());
       continue;
     }
-    // A link goes itself; what it names is never touched.
-    const QFileInfo info(file.NativePath());
-    if (info.exists() || info.isSymLink()) {
-      file.Delete();
-    }
-    deleted.insert(name);
+    noted.insert(name);
+    leaving << name;
+  }
+  // Named in the package's journal before the tracks leave: the file goes
+  // once the document without them is saved, and a kill before that keeps
+  // the old document with its files.
+  if (!leaving.isEmpty()) {
+    importJournal::Journal(package).note(leaving);
   }
   list.RemoveRows(rows);
   const std::vector<QStringView> idViews = viewsOf(ids);
   trackStore::removeFields(dic, idViews.data(), static_cast<int>(idViews.size()),
                            trackFieldSuffixes().data(), TrackFields::kPerTrack);
   return static_cast<int>(ids.size());
+}
+
+QStringList packageFilesOf(const fw::Dictionary& clip) {
+  QStringList names;
+  for (int i = 0, n = clip.Count(); i < n; ++i) {
+    if (trackStore::keyHasFullStop(clip, i)) {
+      continue;
+    }
+    const QString key = clip.Key(i);
+    if (!clip.Lookup(fieldKey(key, Field::bookmark), QString()).toString().isEmpty()) {
+      continue;
+    }
+    const QString name = clip.Lookup(fieldKey(key, Field::path), QString()).toString();
+    if (playlistKeys::isPlainFileName(name)) {
+      names << name;
+    }
+  }
+  return names;
+}
+
+QSet<QString> mediaTakenFrom(const QString& packageFolder) {
+  QSet<QString> names;
+  const std::shared_ptr<fw::Dictionary> clip = general::clipboardPlaylist;
+  if (!clip) {
+    return names;
+  }
+  const QString folder = QDir::cleanPath(packageFolder);
+  for (int i = 0, n = clip->Count(); i < n; ++i) {
+    if (trackStore::keyHasFullStop(*clip, i)) {
+      continue;
+    }
+    const QString key = clip->Key(i);
+    if (QDir::cleanPath(clip->Lookup(trackFields::playlistFolderKey(key), QString()).toString()) ==
+            folder &&
+        clip->Lookup(fieldKey(key, Field::bookmark), QString()).toString().isEmpty()) {
+      names.insert(clip->Lookup(fieldKey(key, Field::path), QString()).toString());
+    }
+  }
+  return names;
 }
 
 void selectAll(fw::ListBox& list) {

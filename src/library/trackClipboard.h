@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +53,9 @@ std::shared_ptr<fw::Dictionary> copy(const fw::ListBox& list, const fw::Dictiona
 // Cut: records the tracks of `rows` (the selected rows, as selectedRows gives
 // them) as copy does (their order kept), then removes their rows in one batch
 // and their title and 28 field entries (markers stay under the old
-// identifier, unsaved). No file is touched. nullptr when `rows` is empty. A
+// identifier, unsaved). No file is touched: their files in the package are
+// named in its journal (importJournal), which removes them once neither a
+// saved document nor the clipboard takes them. nullptr when `rows` is empty. A
 // track lacking a field raises KeyNotFoundException before anything is removed.
 std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& rows,
                                     fw::Dictionary& dic, const QString& packageFolder);
@@ -71,21 +74,34 @@ struct PasteResult {
 // leads out of that package) into `packageFolder`'s Media folder (created
 // when needed, and refused when it leads out of the package) under a new
 // unique name; when the source is missing or the copy fails, the track is
-// left out and no partial file stays. A failure raised on the way ends the
-// paste; what was appended stays, rows included.
+// left out and no partial file stays. Each copy is named in the package's
+// journal (importJournal) before it is written, so that it goes at the next
+// open unless a saved document lists it. A failure raised on the way ends
+// the paste; what was appended stays, rows included.
 PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
                   const fw::Dictionary& clipboard);
 
 // Delete: removes the selected tracks (their rows in one batch, their title
-// and 28 field entries) and the files they keep in `packageFolder`'s Media
-// folder, except a file that a remaining track still names. A file that a
-// track of `clipboard` (when given) takes from this package is first kept
-// in a folder under `temp`, which the clipboard then names. A link in Media
-// is removed, never followed; a Media folder that leads out of the package
-// loses nothing. Files outside the package (bookmarked tracks) are never
-// touched. Returns the number of tracks removed.
+// and 28 field entries) and names the files they keep in `packageFolder`'s
+// Media folder in the package's journal (importJournal), except a file that a
+// remaining track still names: the next save of the playlist, which no longer
+// lists them, removes them (a kill before it leaves the old document with
+// every file). A file that a track of `clipboard` (when given) takes from
+// this package is first kept in a folder under `temp`, which the clipboard
+// then names; failing that, it stays in Media while the clipboard takes it.
+// A link in Media is removed, never followed; a Media folder that leads out
+// of the package loses nothing. Files outside the package (bookmarked
+// tracks) are never touched. Returns the number of tracks removed.
 int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
            fw::Dictionary* clipboard, const fw::FolderItem& temp);
+
+// The file names in its package's Media folder of each track of the record
+// `clip` (those held by a bookmark have none there).
+QStringList packageFilesOf(const fw::Dictionary& clip);
+
+// The file names in the Media folder of `packageFolder` that the track
+// clipboard takes its tracks' media from.
+QSet<QString> mediaTakenFrom(const QString& packageFolder);
 
 // Selects every row.
 void selectAll(fw::ListBox& list);

@@ -316,12 +316,16 @@ bool frmNewMain::openListedPlaylist(int row) {
 // window open (the playlist still dirty, nothing released) and quitting
 // without saving.
 bool frmNewMain::Event_CancelClose() {
+  // With the document on disk as the playlist stands, the files that only the
+  // clipboard still took (cut tracks') go with it.
   if (!general::boolDirty) {
+    playlistStorage::settleJournal(false);
     return false;
   }
   general::clearSearch();  // a search lists only some tracks; the save writes the rows
   if (general::savePlaylist()) {
     general::boolDirty = false;
+    playlistStorage::settleJournal(false);
     return false;
   }
   const int choice = fw::MessageBox(

@@ -8,6 +8,7 @@
 #include "app/modReusableMethods.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
+#include "library/playlistStorage.h"
 #include "library/trackClipboard.h"
 #include "library/trackListContents.h"
 #include "library/trackPlay.h"
@@ -31,6 +32,17 @@ QString skippedReport(const QStringList& titles) {
     text += QStringLiteral("\n… and %1 more").arg(titles.size() - kReportedTitles);
   }
   return text;
+}
+
+// A paste or a delete is saved at once, with the files it copied or that now
+// go (the package's journal keeps the two one unit until then). While a
+// search shows only some rows, the save waits for the next save point, which
+// ends the search first; the journal keeps the unit meanwhile.
+void saveTrackEdit() {
+  if (!listsView::installed() || !listsView::current().searchText().isEmpty()) {
+    return;
+  }
+  general::savePlaylist();
 }
 
 }  // namespace
@@ -191,6 +203,9 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
     general::boolDirty = true;
     general::calcTotalTime();
   }
+  if (r.appended > 0) {
+    saveTrackEdit();
+  }
   if (!r.skipped.isEmpty()) {
     fw::MessageBox(QString(), skippedReport(r.skipped), {QStringLiteral("OK")}, widget());
   }
@@ -221,6 +236,9 @@ void frmNewMain::PlaylistClear() {
   modReusableMethods::debug(QStringLiteral("Deleted %1 track(s)").arg(removed));
   general::calcTotalTime();
   followPlayingTrack(playing, rows);
+  if (removed > 0) {
+    saveTrackEdit();
+  }
 }
 
 void frmNewMain::PlaylistSelectAll() {

@@ -18,6 +18,11 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <array>
+#include <csignal>
+#include <iostream>
+#include <random>
+
 namespace {
 
 QString track(const QString& id, const QString& title) {
@@ -141,7 +146,9 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
       ASSERT_TRUE(desktop::waitUntil(
           [&] { return program.output().count("Deleted 1 track(s)") == d.deletions; }, 20000))
           << qPrintable(program.output());
-      EXPECT_FALSE(QFile::exists(media));
+      // The file goes once the document without the track is saved.
+      EXPECT_TRUE(desktop::waitUntil([&] { return !QFile::exists(media); }, 20000));
+      EXPECT_EQ(savedTracks(fixtures::readFile(working)).size(), 5 - d.deletions);
     }
 
     // Ctrl+A selects the three rows left: each painted as the selected one.
@@ -181,4 +188,181 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
   ASSERT_TRUE(desktop::requestClose(s.w.xid()));
   EXPECT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
   EXPECT_EQ(savedTracks(fixtures::readFile(working)), left);
+}
+
+namespace {
+
+// A data home whose working playlist holds kTracks tracks, each with its own
+// small file in Media; rewritten whole before each run.
+struct KillHome {
+  static constexpr int kTracks = 1000;
+  QTemporaryDir dir;
+  QString data() const { return dir.path() + "/data"; }
+  QString package() const { return data() + "/Cantavo 2/Library/playlist.cvpp"; }
+  void write() {
+    QDir(package()).removeRecursively();
+    QString xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+        "name=\"Rehearsal\" columns=\"18,200\">\n";
+    const QByteArray audio(4096, 'a');
+    for (int i = 0; i < kTracks; ++i) {
+      const QString id = QString("t%1").arg(i, 4, 10, QLatin1Char('0'));
+      xml += track(id, "Song " + id) + "\n";
+      ASSERT_TRUE(fixtures::writeFile(package() + "/Media/" + id + ".wav", audio));
+    }
+    ASSERT_TRUE(fixtures::writeFile(package() + "/index.xml", (xml + "</playlist>\n").toUtf8()));
+    ASSERT_TRUE(fixtures::writeFile(data() + "/Cantavo 2/Library/index", "playlist.cvpp\n"));
+    if (!QFile::exists(data() + "/Cantavo 2/prefs")) {
+      const fw::FolderItem prefs(data() + "/Cantavo 2/prefs");
+      ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+      modPrefs::closePrefsDB();
+    }
+  }
+  // The files the saved document lists, and those in Media, sorted.
+  QStringList listed() const {
+    QStringList paths;
+    for (const QString& t : savedTracks(fixtures::readFile(package() + "/index.xml"))) {
+      paths << t.mid(t.indexOf('@') + 1);
+    }
+    paths.sort();
+    return paths;
+  }
+  QStringList media() const {
+    QStringList names =
+        QDir(package() + "/Media")
+            .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+  }
+};
+
+// The runs of each command: CANTAVO_CLIPBOARD_KILLS="paste,cut,delete" (a long
+// series is "20,10,10"); otherwise one at each moment.
+std::array<int, 3> killRuns() {
+  const QStringList n = qEnvironmentVariable("CANTAVO_CLIPBOARD_KILLS").split(',');
+  if (n.size() == 3) return {n[0].toInt(), n[1].toInt(), n[2].toInt()};
+  return {3, 3, 4};
+}
+
+}  // namespace
+
+// SIGKILL during a paste of 1,000 tracks (Ctrl+A, Ctrl+C, Ctrl+V), during a cut and
+// its paste (Ctrl+X, Ctrl+V) and right after Delete is answered Yes, at moments
+// taken from what the program writes: after a random number of the paste's copies
+// or of the delete's removals, once its save has begun, once it is written. After
+// each the next start lists the old tracks with their files or the new ones with
+// theirs, and Media holds nothing the saved document does not list.
+TEST(ClipboardDesktop, AKillDuringAPasteACutOrADeleteLeavesTheOldTracksOrTheNewOnes) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  KillHome home;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  constexpr int n = KillHome::kTracks;
+  enum Kind { Paste, CutPaste, Delete };
+  const char* const kNames[] = {"paste", "cut and paste", "delete"};
+  const std::array<int, 3> runs = killRuns();
+  bool screenshot = true;
+  for (int kind = Paste; kind <= Delete; ++kind) {
+    int keptOld = 0;
+    int keptNew = 0;
+    for (int run = 0; run < runs[static_cast<size_t>(kind)]; ++run) {
+      SCOPED_TRACE(std::string(kNames[kind]) + " run " + std::to_string(run));
+      home.write();
+      const QStringList before = home.listed();
+      ASSERT_EQ(before.size(), n);
+      desktop::Program program(home.data());
+      desktop::ProgramWindow w;
+      ASSERT_TRUE(program.start() && w.waitForReady(program, n)) << qPrintable(program.output());
+      const auto logged = [&](const QString& line, qsizetype count = 1) {
+        return desktop::waitUntil([&] { return program.output().count(line) >= count; }, 120000);
+      };
+      desktop::click(w.trackRow(0));
+      desktop::key("ctrl+a");
+      ASSERT_TRUE(logged(QString("Selected all %1 rows").arg(n))) << qPrintable(program.output());
+
+      // The moment of the kill, in turns: 0 after a random number of copies (or
+      // removals), 1 once the save has begun, 2 once it is written; for a delete
+      // also 3, as soon as its question has gone.
+      const int moment = run % (kind == Delete ? 4 : 3);
+      const int count = std::uniform_int_distribution<int>(1, n)(random);
+      const qsizetype saves = program.output().count("Saving to playlist file");
+      const qsizetype writes = program.output().count("Write successful");
+      if (kind == Delete) {
+        const QStringList windows = program.windows();
+        desktop::key("Delete");
+        const QString question = program.waitForNewWindow(windows);
+        ASSERT_FALSE(question.isEmpty()) << qPrintable(program.output());
+        ASSERT_TRUE(desktop::waitForFocus(question.toULongLong()));
+        ASSERT_TRUE(desktop::waitForHandled(question.toULongLong()));
+        desktop::key("Return");
+        if (moment == 3) {
+          ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(question); }));
+        }
+      } else {
+        desktop::key(kind == Paste ? "ctrl+c" : "ctrl+x");
+        ASSERT_TRUE(
+            logged(QString(kind == Paste ? "Copied %1 track(s)" : "Cut %1 track(s)").arg(n)))
+            << qPrintable(program.output());
+        desktop::key("ctrl+v");
+      }
+      const QString step =
+          kind == Delete ? "Removed a file no track lists" : "Pasting media file to";
+      switch (moment) {
+        case 0:
+          ASSERT_TRUE(logged(step, count)) << qPrintable(program.output());
+          break;
+        case 1:
+          ASSERT_TRUE(logged("Saving to playlist file", saves + 1)) << qPrintable(program.output());
+          break;
+        case 2:
+          ASSERT_TRUE(logged("Write successful", writes + 1)) << qPrintable(program.output());
+          break;
+        default:
+          break;
+      }
+      const qsizetype done = program.output().count(step);
+      program.signalAndWait(SIGKILL);
+      std::cout << kNames[kind] << " run " << run << ": killed "
+                << (moment == 0   ? "after " + std::to_string(count) + " steps"
+                    : moment == 1 ? std::string("once the save began")
+                    : moment == 2 ? std::string("once the save was written")
+                                  : std::string("as the question went"))
+                << " (" << done << " of " << n << " done): " << home.listed().size()
+                << " listed beside " << home.media().size() << " files in Media";
+
+      // The next start: the old tracks or the new ones, each with its file.
+      desktop::Program again(home.data());
+      desktop::ProgramWindow w2;
+      ASSERT_TRUE(again.start() && w2.waitForReady(again)) << qPrintable(again.output());
+      ASSERT_TRUE(desktop::waitUntil([&] { return desktop::filledTracks(again.output()) >= 0; }))
+          << qPrintable(again.output());
+      const QStringList after = home.listed();
+      std::cout << "; the next start lists " << desktop::filledTracks(again.output()) << " beside "
+                << home.media().size() << std::endl;
+      EXPECT_EQ(desktop::filledTracks(again.output()), after.size());
+      EXPECT_EQ(home.media(), after) << "Media holds exactly the listed files";
+      EXPECT_FALSE(QFileInfo::exists(home.package() + "/.importing"));
+      const bool old = after == before;
+      const int newSize = kind == Paste ? 2 * n : kind == CutPaste ? n : 0;
+      EXPECT_TRUE(old || after.size() == newSize) << after.size();
+      if (kind == CutPaste && !old) {
+        EXPECT_FALSE(after.contains("t0000.wav")) << "the cut tracks' files went";
+      }
+      if (moment == 2) {
+        EXPECT_FALSE(old) << "the save was written";
+      }
+      (old ? keptOld : keptNew) += 1;
+      if (screenshot && !old && kind == Paste) {
+        desktop::screenshotOf(w2.xid(), "clipboard-after-a-killed-paste");
+        screenshot = false;
+      }
+      ASSERT_TRUE(desktop::requestClose(w2.xid()));
+      EXPECT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
+    }
+    std::cout << kNames[kind] << ": the old tracks " << keptOld << " times, the new ones "
+              << keptNew << " times" << std::endl;
+  }
 }

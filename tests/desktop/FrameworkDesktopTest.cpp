@@ -1,11 +1,13 @@
 // The framework under real X input: modal windows and sheets, menu shortcuts,
 // contextual menus, anchors, Tab order, tooltips, and the custom buttons'
 // press, release-outside and Space; a sheet hidden and shown again takes the
-// keyboard.
+// keyboard; a message box over a window that takes every key is answered.
 #include "Desktop.h"
+#include "testDialogs.h"
 
 #include "controls/flatButtonText.h"
 #include "platform/framework/Canvas.h"
+#include "platform/framework/DialogGateway.h"
 #include "platform/framework/Graphics.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Thread.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
@@ -396,6 +399,75 @@ TEST(DesktopFramework, ASheetHiddenAndShownAgainAtOnceIsActiveAndTakesTheKeys) {
   EXPECT_EQ(sheet.field.Text(), QStringLiteral("ab"));
   desktop::screenshot(sheet.widget(), QStringLiteral("framework-sheet-shown-again"));
   sheet.Close();
+  host.Close();
+}
+
+// A window that captures a key (setTakesAllKeys), shown modal.
+class KeyCapture : public fw::Window {
+ public:
+  KeyCapture() {
+    setFrame(Frame::Modal);
+    setTitle(QStringLiteral("Capture"));
+    setBounds(200, 200, 240, 100);
+    setTakesAllKeys(true);
+  }
+  bool Event_KeyDown(const QString& key) override {
+    keys += key;
+    return true;
+  }
+  QString keys;
+};
+
+// The capture window takes the keys typed into it; a message box opened over it then
+// takes its own keys from the keyboard: Return presses its default button.
+TEST_F(RealModal, AMessageBoxOverAWindowTakingAllKeysIsAnsweredFromTheKeyboard) {
+  fw::DialogGateway::setResponder(nullptr);
+  Host host;
+  host.Open();
+  ASSERT_TRUE(desktop::showActive(host.widget()));
+  KeyCapture capture;
+  bool captured = false;
+  bool boxShown = false;
+  bool boxClosed = false;
+  int answer = -2;
+  QTimer::singleShot(0, [&] {
+    // Inside the capture window's modal loop.
+    const bool active = desktop::waitForExposed(capture.widget()) &&
+                        desktop::focus(capture.widget()->winId()) &&  // as a window manager does
+                        desktop::waitUntil([&] { return capture.widget()->isActiveWindow(); });
+    if (active) {
+      desktop::type("a");
+      captured = desktop::waitUntil([&] { return capture.keys == QStringLiteral("a"); });
+    }
+    if (captured) {
+      QTimer::singleShot(0, [&] {
+        // Inside the message box's modal loop.
+        QMessageBox* box = nullptr;
+        boxShown = desktop::waitUntil([&] {
+          box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          return box != nullptr && box->isVisible() && box->isActiveWindow();
+        });
+        if (!boxShown) return;
+        desktop::screenshot(box, QStringLiteral("framework-message-box-over-key-capture"));
+        desktop::key(QStringLiteral("Return"));
+        boxClosed = desktop::waitUntil([&] { return !box->isVisible(); }, 30000);
+        if (!boxClosed) fw::DialogGateway::dismissOpenDialogs();
+      });
+      fw::DialogRequest request;
+      request.text = QStringLiteral("Keep the new key?");
+      request.buttons = {QStringLiteral("Keep"), QStringLiteral("Drop")};
+      request.defaultButton = 1;
+      answer = fw::DialogGateway::ask(request).button;
+    }
+    capture.Close();
+  });
+  capture.ShowModal();
+  testDialogs::installDefaultResponder();
+  EXPECT_TRUE(captured) << "typed into the capture window: " << capture.keys.toStdString();
+  EXPECT_TRUE(boxShown);
+  EXPECT_TRUE(boxClosed) << "the box never took Return";
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(capture.keys, QStringLiteral("a"));  // Return was the box's alone
   host.Close();
 }
 

@@ -1,8 +1,9 @@
 // The built program's life cycle as a user meets it, on a real X server:
 // the start-up opening the library's first playlist with its tracks listed,
 // closing the main window through the window system, a shutdown signal while
-// a message box waits for an answer, and a library whose package cannot be
-// read at start-up.
+// a message box waits for an answer, a library whose package cannot be
+// read at start-up, and the door through which a later start reaches the
+// running copy.
 #include "Desktop.h"
 #include "ProgramWindow.h"
 
@@ -12,6 +13,8 @@
 #include "platform/framework/FolderItem.h"
 
 #include "Fixtures.h"
+#include "OtherUser.h"
+#include "platform/system/SingleCopy.h"
 
 #include <gtest/gtest.h>
 #include <QColor>
@@ -23,6 +26,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <dirent.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <csignal>
 #include <cstdlib>
@@ -458,4 +465,207 @@ TEST(ProgramLifecycle, AHolderThatDoesNotAnswerIsNamedAndTheStartEnds) {
   EXPECT_FALSE(program.output().contains("Populating existing playlists"));
   holder.kill();
   holder.waitForFinished(5000);
+}
+
+namespace {
+
+// The descriptors the process pid has open.
+int descriptorsOf(qint64 pid) {
+  int n = 0;
+  if (DIR* d = ::opendir(QByteArray("/proc/" + QByteArray::number(pid) + "/fd").constData())) {
+    while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.' ? 1 : 0;
+    ::closedir(d);
+  }
+  return n;
+}
+
+// Whether a byte has come to be read from fd, within timeoutMs, while the
+// event loop turns; it is read.
+bool awaitByte(int fd, char want) {
+  return desktop::waitUntil(
+      [&] {
+        char byte = 0;
+        pollfd p = {fd, POLLIN, 0};
+        while (::poll(&p, 1, 0) == 1 && ::read(fd, &byte, 1) == 1) {
+          if (byte == want) return true;
+        }
+        return false;
+      },
+      120000);
+}
+
+// Connections of our own user to the door at `door`, `count` of them, held
+// open by a child process that says nothing through them.
+class Flood {
+ public:
+  Flood(const QByteArray& door, int count) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const sockaddr_un address = otherUser::addressOf(door);
+    mPid = ::fork();
+    if (mPid == 0) {
+      rlimit limit = {};
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = limit.rlim_max = std::max<rlim_t>(limit.rlim_max, count + 64);
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+      std::vector<int> held;
+      while (static_cast<int>(held.size()) < count) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0) ::_exit(1);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+          held.push_back(fd);
+        } else {
+          ::close(fd);  // the queue is full: again
+          ::usleep(200);
+        }
+      }
+      [[maybe_unused]] const ssize_t w = ::write(fds[1], "F", 1);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    mReport = fds[0];
+  }
+  ~Flood() {
+    end();
+    if (mReport >= 0) ::close(mReport);
+  }
+  // Waits until every connection is made.
+  bool waitUntilHeld() { return mReport >= 0 && awaitByte(mReport, 'F'); }
+  void end() {
+    if (mPid > 0) {
+      ::kill(mPid, SIGKILL);
+      ::waitpid(mPid, nullptr, 0);
+      mPid = -1;
+    }
+  }
+
+ private:
+  pid_t mPid = -1;
+  int mReport = -1;
+};
+
+}  // namespace
+
+// Thousands of connections of our own user held open to the running copy's
+// door, the program limited to 1,024 descriptors: it keeps only a handful
+// for them, its window is resized and painted during the flood, a later start
+// after it still brings the window to the front, and a close during a flood
+// saves the change.
+TEST(ProgramLifecycle, AFloodAtTheDoorNeitherJamsTheWindowNorItsSave) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  for (const int count : {1100, 5000}) {
+    SCOPED_TRACE(count);
+    DataHome home;
+    home.writeWorking();
+    home.writePrefs(false);
+    desktop::Program first(home.data());
+    first.process().setChildProcessModifier([] {
+      const rlimit limit = {1024, 1024};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    ASSERT_TRUE(start(first));
+    desktop::ProgramWindow main = answerStartUpBoxes(first);
+    ASSERT_NE(main.xid(), 0u) << qPrintable(first.output());
+    const QByteArray door = QFile::encodeName(home.data() + "/Cantavo 2/") + sys::singleCopy::kDoor;
+    const qint64 pid = first.process().processId();
+    const int usual = descriptorsOf(pid);
+    {
+      Flood flood(door, count);
+      ASSERT_TRUE(flood.waitUntilHeld());
+      const int during = descriptorsOf(pid);
+      std::printf("%d connections: the program has %d descriptors open, %d before\n", count, during,
+                  usual);
+      EXPECT_LE(during - usual, 5);
+      // The window made larger: the panes are arranged for the new size and painted.
+      const QSize before = main.content().size();
+      const QMap<QString, int> g = desktop::windowGeometry(main.id());
+      desktop::xdo({"windowsize", main.id(), QString::number(g.value("WIDTH") + 160),
+                    QString::number(g.value("HEIGHT") + 100)});
+      ASSERT_TRUE(desktop::waitUntil([&] {
+        return desktop::arrangedSize(first.output()) == before + QSize(160, 100);
+      })) << qPrintable(first.output());
+      ASSERT_TRUE(main.update(first));
+      EXPECT_GT(settledTextBands(main, QString("door-flood-%1-resized").arg(count)), 1);
+    }
+    // After the flood, a later start still reaches the running copy.
+    desktop::Program second(home.data());
+    ASSERT_TRUE(start(second));
+    EXPECT_EQ(second.waitForExit(60000), 0) << qPrintable(second.output());
+    EXPECT_TRUE(second.output().contains("brought it to the front")) << qPrintable(second.output());
+    EXPECT_TRUE(desktop::waitUntil([&] {
+      return first.output().contains("A later start asked for the main window");
+    })) << qPrintable(first.output());
+
+    // A change, then a close during another flood: it is saved.
+    ASSERT_TRUE(makeDirty(first, main)) << qPrintable(first.output());
+    Flood flood(door, count);
+    ASSERT_TRUE(flood.waitUntilHeld());
+    EXPECT_EQ(first.signalAndWait(SIGTERM), 0) << qPrintable(first.output());
+    expectOneOpenAndOneSave(first, home);
+    EXPECT_FALSE(first.output().contains("Too many open files")) << qPrintable(first.output());
+    // The door goes with the program.
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(door)));
+  }
+}
+
+// Another user who can write in the data folder takes the door's place
+// before the program starts, and again while it runs: the program holds its
+// folder and makes its own door, a later start reaches it, and once the
+// stranger has the place again a later start believes no answer of theirs:
+// it says the library is in use and ends with 1, not as if it had been
+// answered.
+TEST(ProgramLifecycle, ADoorTakenByAnotherUserNeitherStopsTheStartNorFoolsALaterOne) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!otherUser::available()) GTEST_SKIP() << "needs root to act as another user";
+  DataHome home;
+  home.writeWorking();
+  home.writePrefs(false);
+  const QString folder = home.data() + "/Cantavo 2";
+  ASSERT_EQ(::chmod(QFile::encodeName(home.dir.path()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+  const QByteArray door = QFile::encodeName(folder + "/") + sys::singleCopy::kDoor;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t stranger = otherUser::answerAt(door, fds[1]);
+  otherUser::Reaper reaper{stranger};
+  ASSERT_TRUE(awaitByte(fds[0], 'L'));
+
+  desktop::Program first(home.data());
+  ASSERT_TRUE(start(first));
+  const desktop::ProgramWindow main = answerStartUpBoxes(first);
+  ASSERT_NE(main.xid(), 0u) << qPrintable(first.output());
+  EXPECT_EQ(sys::singleCopy::holdFolder(folder, false), sys::singleCopy::Hold::Busy);
+  EXPECT_FALSE(first.output().contains("Could not open the door")) << qPrintable(first.output());
+
+  desktop::Program second(home.data());
+  ASSERT_TRUE(start(second));
+  EXPECT_EQ(second.waitForExit(60000), 0) << qPrintable(second.output());
+  EXPECT_TRUE(desktop::waitUntil([&] {
+    return first.output().contains("A later start asked for the main window");
+  })) << qPrintable(first.output());
+
+  // The stranger takes the place again.
+  ::kill(stranger, SIGKILL);
+  ::waitpid(stranger, nullptr, 0);
+  stranger = otherUser::answerAt(door, fds[1]);
+  ASSERT_TRUE(awaitByte(fds[0], 'L'));
+  desktop::Program third(home.data());
+  ASSERT_TRUE(start(third));
+  // Its message box: the one window besides the main window.
+  const QString box = third.waitForNewWindow({main.id()});
+  ASSERT_FALSE(box.isEmpty()) << qPrintable(third.output());
+  EXPECT_TRUE(awaitByte(fds[0], 'C')) << "the stranger was reached";
+  ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
+  desktop::screenshotOf(box.toULongLong(), "door-taken-by-another-user");
+  desktop::requestClose(box.toULongLong());
+  EXPECT_EQ(third.waitForExit(60000), 1) << qPrintable(third.output());
+  EXPECT_TRUE(third.output().contains("A process of another user listens at the door"))
+      << qPrintable(third.output());
+  EXPECT_TRUE(third.output().contains("This library is in use by another copy of Cantavo 2."));
+  EXPECT_FALSE(third.output().contains("brought it to the front"));
+
+  EXPECT_EQ(first.signalAndWait(SIGTERM), 0) << qPrintable(first.output());
+  ::close(fds[0]);
+  ::close(fds[1]);
 }

@@ -1,5 +1,6 @@
 #include "AudioMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -51,6 +52,20 @@ double rms(const std::vector<float>& samples, int channel, double from, double t
     sum += v * v;
   }
   return std::sqrt(sum / static_cast<double>(b - a));
+}
+
+double largestStep(const std::vector<float>& samples, double from, double to, int rate) {
+  const size_t frames = samples.size() / 2;
+  const size_t a = std::max<size_t>(frameAt(from, rate), 1),
+               b = std::min(frameAt(to, rate), frames);
+  double largest = 0.0;
+  for (size_t f = a; f < b; ++f) {
+    for (size_t c = 0; c < 2; ++c) {
+      largest = std::max(
+          largest, static_cast<double>(std::abs(samples[2 * f + c] - samples[2 * (f - 1) + c])));
+    }
+  }
+  return largest;
 }
 
 }  // namespace measure

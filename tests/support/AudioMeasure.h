@@ -21,4 +21,8 @@ double frequency(const std::vector<float>& samples, int channel, double from, do
 double rms(const std::vector<float>& samples, int channel, double from, double to,
            int rate = kRate);
 
+// The largest difference between neighbouring samples of either channel between `from`
+// and `to` seconds: a click shows as a step far larger than the signal's own.
+double largestStep(const std::vector<float>& samples, double from, double to, int rate = kRate);
+
 }  // namespace measure

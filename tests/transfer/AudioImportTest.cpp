@@ -369,7 +369,9 @@ TEST_F(AudioImport, ACopyThatNoSavedTrackListsGoesWhenThePackageOpensAgain) {
   EXPECT_EQ(list().RowCount(), 2);
   QStringList left = QDir(media()).entryList(QDir::Files | QDir::System | QDir::Hidden);
   left.sort();
-  QStringList expected{"123.wav", imported, notNamed, "notes.txt", "t1.mp3"};
+  // A link named like a copy was not written by the import: it stays.
+  QStringList expected{"123.wav",   imported, notNamed,
+                       "notes.txt", "t1.mp3", "20261214120000125.wav"};
   expected.sort();
   EXPECT_EQ(left, expected);
   EXPECT_EQ(fixtures::readFile(root() + "/outside.wav"), "not ours");

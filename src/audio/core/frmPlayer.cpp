@@ -42,6 +42,8 @@ void frmPlayer::tick() {
     fullStop();
     return;
   }
+  // A sound server that went away paused playback: the clock is off.
+  if (playerModule::outputStopped()) return;
   media::AUPlayerMBS* player = playerModule::player.get();
   general::intCurrentPlayPosition = player->CurrentTime();
   PlayerView& window = playerView::current();

@@ -163,6 +163,8 @@ bool loadTrack(const QString& id) {
   }
 
   debug(QStringLiteral("Track loaded successfully"));
+  if (const QString output = player->OutputDescription(); !output.isEmpty())
+    debug(QStringLiteral("Sound output: ") + output);
   general::intCurrentTime = player->TrackLength();
   // A length its file's header claimed and its audio does not have is put right.
   window.trackDecoded(id, player->TrackLength());

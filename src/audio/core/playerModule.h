@@ -78,5 +78,9 @@ void updateLoop(int64_t index);
 void jumpBack(bool fine);
 void jumpForward(bool fine);
 void setMoviePosition(double seconds);
+// The playback clock's check of the sound output: when the device stopped taking sound (its
+// sound server went away or restarted), playback pauses where the sound stopped and the user
+// is told; the next play opens the device again. True when it stopped.
+bool outputStopped();
 
 }  // namespace playerModule

@@ -1,6 +1,7 @@
 #include "audio/core/playerModule.h"
 
 #include "app/general.h"
+#include "app/modReusableMethods.h"
 #include "app/pictures.h"
 #include "audio/core/PlayerView.h"
 #include "audio/core/SettingsSidebarView.h"
@@ -24,20 +25,39 @@ void placePlayheadsAfterJump() {
   window.updatePlayheadDetails(false);
 }
 
+// Told that no device could be opened, and no device has played since.
+bool toldNoDevice = false;
+
+// Before playing: a device that failed, or that could not be opened, is looked for again
+// (a sound server may have started or come back since).
+void reopenLostOutput() {
+  if (player->OutputUnavailable() || player->OutputFailed()) {
+    player->ReopenOutput();
+    modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+  }
+}
+
+// Once until a device plays again: the track plays on silently, keeping time.
+void tellWhenSilent() {
+  if (!player->OutputUnavailable()) {
+    if (!player->HasNullOutput()) toldNoDevice = false;
+    return;
+  }
+  if (toldNoDevice) return;
+  toldNoDevice = true;
+  fw::MessageBox(
+      "No sound device could be opened, so nothing can be heard. Playback goes on silently.");
+}
+
 }  // namespace
 
 void playTrack() {
   if (!playerReady) return;
   boolIsLooping = false;
   player->setLooping(false);
+  reopenLostOutput();
   player->Play();
-  // Once per run: the track plays on silently, keeping time.
-  static bool toldNoDevice = false;
-  if (!toldNoDevice && player->OutputUnavailable()) {
-    toldNoDevice = true;
-    fw::MessageBox(
-        "No sound device could be opened, so nothing can be heard. Playback goes on silently.");
-  }
+  tellWhenSilent();
   frmPlayer::instance().startTimer();
   playerView::current().resetButtons();
   showPauseOnPlayButton();
@@ -65,7 +85,9 @@ void playLoop(double loopIn, double loopOut, int64_t index) {
   showPauseOnPlayButton();
   playerView::current().settingsSidebar().markLoopPlaying(static_cast<int>(index));
   player->setLooping(true);
+  reopenLostOutput();
   player->Play();
+  tellWhenSilent();
   frmPlayer::instance().startTimer();
 }
 
@@ -101,6 +123,19 @@ void jumpForward(bool fine) {
 void setMoviePosition(double seconds) {
   if (!playerReady) return;
   player->setCurrentTime(seconds);
+}
+
+bool outputStopped() {
+  // Once: a paused player's failed output waits for the next Play.
+  if (!playerReady || !player || !player->IsPlaying() || !player->OutputFailed()) return false;
+  modReusableMethods::debug(QStringLiteral("Sound output stopped: ") + player->OutputDescription());
+  // What the user saw playing is paused where the sound stopped: the clock, the play
+  // button and the position agree with what was heard.
+  stopTrack();
+  fw::MessageBox(
+      "The sound device stopped, so nothing can be heard. Playback has paused; press "
+      "Play to go on.");
+  return true;
 }
 
 }  // namespace playerModule

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -53,15 +54,15 @@ class KeptUntilIdle final : public KeptMemory {
     return *new KeptUntilIdle(drop, limit, worth);
   }
 
-  // The first kept thing (the oldest first) that `fits(const T&)` accepts, taken out; none
-  // when none does.
+  // The newest kept thing that `fits(const T&)` accepts (the last kept is the likeliest
+  // still in the caches), taken out; none when none does.
   template <class Fits>
   std::optional<T> take(Fits fits) {
     const std::lock_guard<std::mutex> lock(mMutex);
-    for (auto k = mKept.begin(); k != mKept.end(); ++k) {
+    for (auto k = mKept.rbegin(); k != mKept.rend(); ++k) {
       if (fits(std::as_const(*k))) {
         std::optional<T> taken(std::move(*k));
-        mKept.erase(k);
+        mKept.erase(std::next(k).base());
         return taken;
       }
     }

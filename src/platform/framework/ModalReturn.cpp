@@ -24,11 +24,4 @@ ModalReturn::~ModalReturn() {
   }
 }
 
-QWidget* keyboardWidget(const QWidget* window) {
-  if (window == nullptr) return nullptr;
-  QWidget* focus = QApplication::focusWidget();
-  if (focus != nullptr && focus->window() == window) return focus;
-  return focus == nullptr ? window->focusWidget() : nullptr;
-}
-
 }  // namespace fw

@@ -45,6 +45,17 @@ namespace fw {
 namespace {
 std::function<void(Window&)> gModalResponder;
 
+// The widget the keys of the top-level widget `window` go to, for the key filters and
+// the menus' refresh: the application's focus widget when it lies in `window`; while no
+// widget has the focus (a dialog over it has just closed and the window is not active
+// again yet, ModalReturn), the window's own focus child; else nullptr.
+QWidget* keyboardWidget(const QWidget* window) {
+  if (window == nullptr) return nullptr;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus->window() == window) return focus;
+  return focus == nullptr ? window->focusWidget() : nullptr;
+}
+
 // The sheets shown with ShowWithin and where the keyboard was as each opened.
 // (Never destroyed: nothing is given back once the program's end has begun.)
 std::map<const Window*, ModalReturn>& sheetReturns() {
@@ -183,9 +194,11 @@ class Window::Content : public QWidget {
 // once the program has asked for it (or the window manager has given it),
 // and the keys pressed in between go to the window that had the focus, which
 // the window's modality blocks, so Qt drops them. On X, such a key (sent to
-// another window of this program while the window is mapped) is taken from
-// the event stream: the window is given the focus and the key is sent to it
-// again, so it arrives after the focus change, in the order it was pressed.
+// another window of this program after the window is mapped and before it
+// first has the focus) is taken from the event stream: the window is given the
+// focus and the key is sent to it again, so it arrives after the focus change,
+// in the order it was pressed. Once the window has had the focus, keys go where
+// the window system sends them: a message box over it takes its own.
 class Window::KeyTaker : public QObject, public QAbstractNativeEventFilter {
  public:
   explicit KeyTaker(Window* owner) : mOwner(owner) {
@@ -237,16 +250,25 @@ class Window::KeyTaker : public QObject, public QAbstractNativeEventFilter {
     const xcb_window_t own = static_cast<xcb_window_t>(mOwner->widget()->internalWinId());
     if (own == XCB_NONE) return false;
     if (kind == XCB_MAP_NOTIFY) {
-      if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == own) mMapped = true;
+      if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == own) {
+        mMapped = true;
+        mHadFocus = false;
+      }
       return false;
     }
     if (kind == XCB_UNMAP_NOTIFY) {
       if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == own) mMapped = false;
       return false;
     }
+    if (kind == XCB_FOCUS_IN) {
+      const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+      // The pointer's window gets a focus event of its own: that is not the focus.
+      if (focus->event == own && focus->detail != XCB_NOTIFY_DETAIL_POINTER) mHadFocus = true;
+      return false;
+    }
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (!mMapped || key->event == own || mOwner->IsClosed()) return false;
+    if (!mMapped || mHadFocus || key->event == own || mOwner->IsClosed()) return false;
     xcb_set_input_focus(mConnection, XCB_INPUT_FOCUS_PARENT, own, key->time);
     xcb_key_press_event_t again = *key;
     again.response_type = kind;
@@ -266,6 +288,7 @@ class Window::KeyTaker : public QObject, public QAbstractNativeEventFilter {
   Window* mOwner;
   xcb_connection_t* mConnection = nullptr;  // on X only
   bool mMapped = false;                     // the window is on the screen
+  bool mHadFocus = false;                   // … and has had the focus since it was mapped
 };
 
 void Window::setTakesAllKeys(bool takes) {

@@ -335,5 +335,18 @@ PaError Pa_AbortStream(PaStream* stream) {
 PaError Pa_CloseStream(PaStream* stream) {
   CANTAVO_PORTAUDIO(Pa_CloseStream, paNotInitialized, stream);
 }
+PaError Pa_Terminate(void) { CANTAVO_PORTAUDIO(Pa_Terminate, paNotInitialized); }
+PaError Pa_IsStreamActive(PaStream* stream) {
+  CANTAVO_PORTAUDIO(Pa_IsStreamActive, paNotInitialized, stream);
+}
+PaError Pa_SetStreamFinishedCallback(PaStream* stream, PaStreamFinishedCallback* callback) {
+  CANTAVO_PORTAUDIO(Pa_SetStreamFinishedCallback, paNotInitialized, stream, callback);
+}
+const PaStreamInfo* Pa_GetStreamInfo(PaStream* stream) {
+  CANTAVO_PORTAUDIO(Pa_GetStreamInfo, nullptr, stream);
+}
+const PaHostApiInfo* Pa_GetHostApiInfo(PaHostApiIndex hostApi) {
+  CANTAVO_PORTAUDIO(Pa_GetHostApiInfo, nullptr, hostApi);
+}
 
 }  // extern "C"

@@ -5,8 +5,10 @@
 #include "platform/media/PlayerRanges.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace media {
@@ -14,6 +16,7 @@ namespace media {
 AUPlayerMBS::AUPlayerMBS() = default;
 
 AUPlayerMBS::~AUPlayerMBS() {
+  fadeOutBeforeStop();
   // The output goes first: it stops pulling sound before the engine and samples go.
   moutput.reset();
   mengine.reset();
@@ -33,6 +36,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
                            const std::function<void()>& alongside) {
   Q_UNUSED(inChannels);
   Q_UNUSED(outChannels);
+  fadeOutBeforeStop();
   moutput.reset();
   mengine.reset();
   moutputUnavailable = false;
@@ -51,8 +55,18 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
     return false;
   }
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  makeEngine(output.rate);
+  moutput = output.start(*mengine, mdevice.get());
+  moutputUnavailable = output.unavailable;
+  return true;
+}
+
+void AUPlayerMBS::makeEngine(int outputRate) {
+  const double position = mengine ? mengine->currentTime() : 0.0;
+  const bool playing = mengine && mengine->isPlaying();
+  mengine.reset();  // its stretchers go back to the pool for the new one
   mengine = std::make_unique<PlayerEngine>(mdecoded.samples.data(), mdecoded.samples.frames(),
-                                           mdecoded.sampleRate, mmaxFramesPerSlice, output.rate);
+                                           mdecoded.sampleRate, mmaxFramesPerSlice, outputRate);
   mengine->setTimeRate(mtimeRate);
   mengine->setPitchCents(mpitchCents);
   mengine->setInputGain(minputVolume);
@@ -60,9 +74,57 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   mengine->setPan(mpan);
   mengine->setEqualiser(mgains);
   applyLoop();
+  if (position > 0.0) {
+    mengine->seek(position);
+  }
+  mengine->setPlaying(playing);
+}
+
+bool AUPlayerMBS::OutputFailed() { return moutput && moutput->failed(); }
+
+bool AUPlayerMBS::ReopenOutput() {
+  if (!mengine || !moutput || !(moutputUnavailable || moutput->failed())) {
+    return false;
+  }
+  // The old output goes first: a device is looked for afresh only with none open.
+  moutput.reset();
+  OutputChoice::rescan(mdevice.get());
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  if (output.kind == OutputChoice::Kind::Device && output.rate != mengine->outputRate()) {
+    makeEngine(output.rate);
+  }
   moutput = output.start(*mengine, mdevice.get());
   moutputUnavailable = output.unavailable;
-  return true;
+  return !moutputUnavailable;
+}
+
+QString AUPlayerMBS::OutputDescription() const {
+  return moutput ? moutput->description() : QString();
+}
+
+// Stopping the output cuts the waveform where it is, and drops what its buffers still hold:
+// a sound still playing is paused first (the engine fades it out), and the output stopped
+// only once the engine has made silence for two slices and 50 ms after the fade, by which
+// time the device has played the fade. (PortAudio over a sound server buffers about two
+// slices; with one slice less, or without the 50 ms, a recording of the server's output
+// still caught the cut now and then.) Typically 0.1 to 0.15 s; a stalled output is waited
+// for a little longer than that takes, no more.
+void AUPlayerMBS::fadeOutBeforeStop() {
+  if (!mengine || !moutput || moutput->isNull()) {
+    return;
+  }
+  PlayerEngine& engine = *mengine;
+  engine.setPlaying(false);
+  const int rate = engine.outputRate();
+  const int slice = engine.maxFramesPerSlice();
+  const int64_t settle = 2 * static_cast<int64_t>(slice) + rate / 20;
+  using Clock = std::chrono::steady_clock;
+  const auto limit =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                         2.0 * static_cast<double>(settle + 2 * slice) / rate));
+  while (!engine.silentFor(settle) && Clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 double AUPlayerMBS::TrackLength() const { return mengine ? mengine->lengthSeconds() : 0.0; }

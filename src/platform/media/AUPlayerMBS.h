@@ -34,8 +34,10 @@ struct SampleData {
 //
 // Threads: every member is called from the GUI thread. The sound is made on the output's
 // own thread (PortAudio's callback, or the null output's clock thread); values written
-// here reach it without locks and take effect from the next slice. Destroying the player
-// stops its sound at once.
+// here reach it without locks and take effect from the next slice. Play and Pause fade the
+// sound in and out over a few milliseconds. Destroying the player, or loading another file
+// into it, fades a sound still playing out first and waits for the output to have played
+// the fade (a tenth of a second or so), so that no track change cuts the waveform.
 class AUPlayerMBS {
  public:
   AUPlayerMBS();
@@ -114,6 +116,18 @@ class AUPlayerMBS {
   // True when the null output stands in because no sound device could be opened (not
   // when it was chosen on purpose with CANTAVO_AUDIO).
   bool OutputUnavailable() const { return moutputUnavailable; }
+  // True once the sound device's output has stopped on its own (its sound server went away
+  // or restarted): nothing is heard and the position stands still. Never blocks.
+  bool OutputFailed();
+  // Opens the sound device again, looking for devices afresh, in place of an output that
+  // failed or of the null output that stands in for a device that could not be opened;
+  // the position, the playing state and every setting carry on. True when a device now
+  // takes the sound; otherwise the null output stands in (OutputUnavailable). Does nothing
+  // when the output is neither.
+  bool ReopenOutput();
+  // What the output opened (device, rate, channels, format), for the log; empty when
+  // nothing is loaded or the player renders offline.
+  QString OutputDescription() const;
   // The device to play through from the next LoadFile on, in place of the default one
   // (tests); CANTAVO_AUDIO does not apply to it. Nullptr restores the default.
   void setOutputDevice(std::shared_ptr<OutputDevice> device) { mdevice = std::move(device); }
@@ -124,6 +138,10 @@ class AUPlayerMBS {
 
  private:
   void applyLoop();
+  // A new engine rendering at `outputRate`, with this player's settings, at the position
+  // and in the playing state of the one it replaces. No output may be running.
+  void makeEngine(int outputRate);
+  void fadeOutBeforeStop();
 
   int mmaxFramesPerSlice = 1024;
   DecodedAudio mdecoded;

@@ -37,6 +37,8 @@ OutputChoice OutputChoice::make(int fileRate, OutputDevice* device) {
   return choice;
 }
 
+void OutputChoice::rescan(OutputDevice* device) { (device ? *device : defaultDevice()).rescan(); }
+
 std::unique_ptr<AudioOutput> OutputChoice::start(PlayerEngine& engine, OutputDevice* device) {
   switch (kind) {
     case Kind::Offline:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 namespace media {
@@ -13,6 +15,11 @@ class AudioOutput {
   virtual ~AudioOutput() = default;
   // True for the stand-in that keeps time without a device.
   virtual bool isNull() const = 0;
+  // True once the output has stopped pulling sound on its own: its device or sound server
+  // went away. It stays true; the owner replaces the output. GUI thread; never blocks.
+  virtual bool failed() { return false; }
+  // What the output opened, for the log: device, rate, channels and sample format.
+  virtual QString description() const { return {}; }
 };
 
 // A sound device: PortAudio's default output, or a test double.
@@ -26,6 +33,9 @@ class OutputDevice {
   // Starts pulling sound from `engine`, which renders at a rate rateFor gave; nullptr when
   // the device cannot be opened. GUI thread.
   virtual std::unique_ptr<AudioOutput> start(PlayerEngine& engine) = 0;
+  // Looks for devices afresh, so that one that has come since (a sound server started
+  // late or again) can be opened. GUI thread; does nothing while one of its outputs runs.
+  virtual void rescan() {}
 };
 
 // How a player's sound leaves it, chosen once per load.
@@ -43,6 +53,8 @@ struct OutputChoice {
   // "null" choose those on purpose; otherwise `device` (PortAudio's default output when
   // null) at the rate it takes, or the null output when it has none.
   static OutputChoice make(int fileRate, OutputDevice* device);
+  // Has `device` (PortAudio's default output when null) look for devices afresh.
+  static void rescan(OutputDevice* device);
   // Starts the chosen output for `engine`; nullptr for Offline. When the device fails to
   // start after all, the null output stands in and `unavailable` is set.
   std::unique_ptr<AudioOutput> start(PlayerEngine& engine, OutputDevice* device);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace media {
 
@@ -19,6 +20,11 @@ LoopPoints LoopPoints::make(bool looping, double inSeconds, double outSeconds, i
   loop.in = toFrame(inSeconds);
   loop.out = toFrame(outSeconds);
   loop.active = loop.in < loop.out;
+  if (loop.active) {
+    constexpr double kJoinSeconds = 0.005;
+    loop.join = std::min(static_cast<int64_t>(std::llround(kJoinSeconds * sampleRate)),
+                         (loop.out - loop.in) / 2);
+  }
   return loop;
 }
 
@@ -63,10 +69,32 @@ void LoopReader::read(float* dst, int frames, const LoopPoints& loop) {
     }
     std::memcpy(dst + 2 * done, msamples + 2 * mposition,
                 static_cast<size_t>(take) * 2 * sizeof(float));
+    if (loop.active && mposition + take > loop.out - loop.join) {
+      blendJoin(dst + 2 * done, mposition, take, loop);
+    }
     log(mposition, take);
     mposition += take;
     done += static_cast<int>(take);
     mpastEnd = false;
+  }
+}
+
+// Crossfades the frames of [fileStart, fileStart + frames) copied to `dst` that lie in the
+// loop's join into the frames as far before the in point as they are before the out point,
+// with a raised-cosine weight that reaches the in point's side at the last frame.
+void LoopReader::blendJoin(float* dst, int64_t fileStart, int64_t frames,
+                           const LoopPoints& loop) const {
+  const int64_t joinStart = loop.out - loop.join;
+  const int64_t length = loop.out - loop.in;
+  for (int64_t p = std::max(fileStart, joinStart); p < fileStart + frames; ++p) {
+    const double k = static_cast<double>(p - joinStart + 1) / static_cast<double>(loop.join + 1);
+    const auto w = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * k));
+    const int64_t before = p - length;  // as far before the in point as p is before the out
+    float* frame = dst + 2 * (p - fileStart);
+    for (int c = 0; c < 2; ++c) {
+      const float lead = before >= 0 ? msamples[2 * before + c] : 0.0f;
+      frame[c] = frame[c] * (1.0f - w) + lead * w;
+    }
   }
 }
 

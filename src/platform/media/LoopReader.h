@@ -11,6 +11,9 @@ struct LoopPoints {
   bool active = false;
   int64_t in = 0;
   int64_t out = 0;
+  // Frames before the out point that fade into the frames before the in point, so that the
+  // wrap joins the waveform without a step: a few milliseconds, at most half the loop.
+  int64_t join = 0;
 
   // Nonsense (in >= out, points that are not finite, a stretch wholly beyond the end)
   // gives an inactive loop; points outside the track are held to it.
@@ -19,7 +22,10 @@ struct LoopPoints {
 };
 
 // Reads the decoded file into the time stretcher's input, in file order, wrapping at the
-// loop's out point to its in point exactly where the frames are read.
+// loop's out point to its in point exactly where the frames are read. The last `join` frames
+// before the out point crossfade into the same number of frames leading up to the in point
+// (silence before the file's start), so the stream reaches the in point as if it had played
+// up to it: no step at the wrap, and every frame keeps its place in the stream.
 //
 // Every read is logged (stream frame where it starts, file frame, count), so a position
 // in the stream fed to the stretcher can be turned back into file time. Past the end of
@@ -49,6 +55,7 @@ class LoopReader {
     int64_t frames;
   };
   void log(int64_t fileStart, int64_t frames);
+  void blendJoin(float* dst, int64_t fileStart, int64_t frames, const LoopPoints& loop) const;
 
   // Enough for the stretcher's buffered input even with a tiny loop.
   static constexpr int kLogSize = 1024;

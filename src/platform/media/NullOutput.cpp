@@ -16,6 +16,13 @@ NullOutput::~NullOutput() {
   mthread.join();
 }
 
+QString NullOutput::description() const {
+  return QStringLiteral(
+             "null output (no device), %1 Hz, 2 channels, 32-bit float, %2 frames a slice")
+      .arg(mengine.outputRate())
+      .arg(mengine.maxFramesPerSlice());
+}
+
 void NullOutput::run() {
   using Clock = std::chrono::steady_clock;
   const int slice = mengine.maxFramesPerSlice();

@@ -15,6 +15,7 @@ class NullOutput final : public AudioOutput {
   explicit NullOutput(PlayerEngine& engine);
   ~NullOutput() override;
   bool isNull() const override { return true; }
+  QString description() const override;
 
  private:
   void run();

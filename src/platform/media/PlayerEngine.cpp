@@ -29,6 +29,11 @@ using ranges::kMinTimeRate;
 constexpr int kFeedFrames = 1024;
 // Crossfade at a seek: about 3 ms, enough to hide the jump.
 constexpr int kFadeFrames = 128;
+// Fade at a pause and at a start: short enough to feel immediate, long enough that the
+// waveform's step at any level stays below what a tone makes by itself.
+constexpr double kPauseFadeSeconds = 0.006;
+// quietFrames of an engine that has not sounded yet (held there, so it never wraps).
+constexpr int64_t kQuietSinceEver = int64_t{1} << 40;
 
 // Flushes denormals to zero on the render thread while it renders: decaying filter
 // state would otherwise slow the equaliser and SoundTouch down many times over.
@@ -114,6 +119,8 @@ PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
       mmaxSlice(ranges::framesPerSlice(maxFramesPerSlice)),
       moutputRate(outputRate > 0 ? outputRate : msampleRate),
       mrateRatio(static_cast<double>(msampleRate) / moutputRate),
+      mpauseFade(std::max(16, static_cast<int>(std::lround(kPauseFadeSeconds * moutputRate)))),
+      mquiet(kQuietSinceEver),
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
       mfade(static_cast<size_t>(kFadeFrames) * 2) {
   mreader.setSource(msamples, mlength);
@@ -215,7 +222,19 @@ void PlayerEngine::publish() {
   mhandOver.publish();
 }
 
-void PlayerEngine::setPlaying(bool playing) { mplaying.store(playing, std::memory_order_release); }
+void PlayerEngine::setPlaying(bool playing) {
+  const uint64_t state = mplayState.load(std::memory_order_relaxed);
+  if (((state & 1) != 0) == playing) {
+    return;
+  }
+  mplayState.store((((state >> 1) + 1) << 1) | (playing ? 1 : 0), std::memory_order_release);
+}
+
+bool PlayerEngine::silentFor(int64_t frames) const {
+  return mplayTaken.load(std::memory_order_acquire) ==
+             mplayState.load(std::memory_order_relaxed) >> 1 &&
+         mquiet.load(std::memory_order_relaxed) >= frames;
+}
 
 void PlayerEngine::setTimeRate(double rate) {
   mparams.timeRate = ranges::timeRate(rate);
@@ -389,11 +408,57 @@ void PlayerEngine::finish(float* out, int frames) {
   mgainRight = mtargetRight;
 }
 
+// Pausing: the sound fades out over a few milliseconds, then silence. The position stays
+// where the fade began (what currentTime said when the pause was asked for); once the fade is
+// over the stream goes back there, so that playing again starts at the position shown and
+// repeats the few faded milliseconds rather than skipping them.
+void PlayerEngine::fadeOut(float* out, int frames) {
+  if (!mstopping) {
+    mstopping = true;
+    mstoppedAt = mheard.load(std::memory_order_relaxed);
+  }
+  const float step = 1.0f / static_cast<float>(mpauseFade);
+  const int sounding = std::min(frames, static_cast<int>(std::ceil(menvelope / step)) + 1);
+  produce(out, sounding);
+  std::memset(out + 2 * sounding, 0, static_cast<size_t>(frames - sounding) * 2 * sizeof(float));
+  finish(out, frames);
+  int i = 0;
+  for (; i < frames && menvelope > 0.0f; ++i) {
+    menvelope = std::max(0.0f, menvelope - step);
+    out[2 * i] *= menvelope;
+    out[2 * i + 1] *= menvelope;
+  }
+  std::memset(out + 2 * i, 0, static_cast<size_t>(frames - i) * 2 * sizeof(float));
+  if (menvelope == 0.0f) {
+    mstopping = false;
+    moveTo(mstoppedAt);
+    mquiet.store(frames - i, std::memory_order_relaxed);
+  }
+}
+
+// Starting (after a load, a pause or the end of the file): the sound fades in.
+void PlayerEngine::fadeIn(float* out, int frames) {
+  const float step = 1.0f / static_cast<float>(mpauseFade);
+  for (int i = 0; i < frames && menvelope < 1.0f; ++i) {
+    menvelope = std::min(1.0f, menvelope + step);
+    out[2 * i] *= menvelope;
+    out[2 * i + 1] *= menvelope;
+  }
+}
+
 void PlayerEngine::renderSlice(float* out, int frames) {
   if (mhandOver.update()) {
     applyParams(mhandOver.read());
   }
-  const bool playing = mplaying.load(std::memory_order_acquire);
+  const uint64_t playState = mplayState.load(std::memory_order_acquire);
+  const bool playing = (playState & 1) != 0;
+  if (!playing && menvelope > 0.0f && !mended) {
+    // A seek or a re-tuning asked for meanwhile waits until the fade is over.
+    fadeOut(out, frames);
+    mplayTaken.store(playState >> 1, std::memory_order_release);
+    return;
+  }
+  mstopping = false;
   const uint64_t requested = mseekRequested.load(std::memory_order_acquire);
   const bool seekNow = requested != mseekSeen;
   const bool retuneNow = mstretchers.pending();
@@ -403,7 +468,7 @@ void PlayerEngine::renderSlice(float* out, int frames) {
       retuneNow ? mreader.filePositionOf(static_cast<int64_t>(mheardStream)) : 0;
   int fade = 0;
   double pausedAt = -1.0;
-  if ((seekNow || retuneNow) && playing && !mended) {
+  if ((seekNow || retuneNow) && playing && !mended && menvelope > 0.0f) {
     // Keep a few milliseconds of the old place or pitch to fade out under the new one.
     fade = std::min(frames, kFadeFrames);
     produce(mfade.data(), fade);
@@ -418,15 +483,23 @@ void PlayerEngine::renderSlice(float* out, int frames) {
     pausedAt = target;
   }
 
+  const auto quietFor = [this](int silent) {
+    const int64_t before = mquiet.load(std::memory_order_relaxed);
+    mquiet.store(std::min(before + silent, kQuietSinceEver), std::memory_order_relaxed);
+  };
   if (!playing) {
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
+    menvelope = 0.0f;
     if (pausedAt >= 0.0) {
       mheard.store(pausedAt, std::memory_order_relaxed);
     }
     mseekTaken.store(mseekSeen, std::memory_order_release);
+    quietFor(frames);
+    mplayTaken.store(playState >> 1, std::memory_order_release);
     return;
   }
 
+  const bool silent = mended;
   produce(out, frames);
   for (int i = 0; i < fade; ++i) {
     const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
@@ -434,15 +507,26 @@ void PlayerEngine::renderSlice(float* out, int frames) {
     out[2 * i + 1] = out[2 * i + 1] * in + mfade[static_cast<size_t>(2 * i + 1)] * (1.0f - in);
   }
   finish(out, frames);
+  if (menvelope < 1.0f) {
+    fadeIn(out, frames);
+  }
 
   const int64_t heardFrame = mreader.filePositionOf(static_cast<int64_t>(mheardStream));
   if (mreader.pastEnd() && heardFrame >= mlength) {
-    // Hold exactly at the end, still "playing", so the clock can see the end.
+    // Hold exactly at the end, still "playing", so the clock can see the end. Whatever
+    // plays next (after a seek) fades in.
     mended = true;
+    menvelope = 0.0f;
   }
   const double heard = mended ? lengthSeconds() : static_cast<double>(heardFrame) / msampleRate;
   mheard.store(heard, std::memory_order_relaxed);
   mseekTaken.store(mseekSeen, std::memory_order_release);
+  if (silent) {
+    quietFor(frames);
+  } else {
+    mquiet.store(0, std::memory_order_relaxed);
+  }
+  mplayTaken.store(playState >> 1, std::memory_order_release);
 }
 
 }  // namespace media

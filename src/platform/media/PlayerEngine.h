@@ -33,6 +33,11 @@ namespace media {
 // at the place being heard, and the old one goes back to the owner as the next spare.
 // Tempo changes touch only the time-stretch stage and are applied on the render thread.
 //
+// The sound never starts or stops in one sample: playing fades in over a few milliseconds,
+// pausing fades out before the silence (seeks and re-tunings wait for the fade), and a seek
+// or a pitch change crossfades. The position stays where a pause's fade began, and the
+// stream goes back there once the fade is over, so that playing again starts there.
+//
 //   GUI thread ── params snapshot (TripleBuffer) ──▶ render
 //              ── re-tuned stretcher (TripleBuffer) ▶ render
 //              ── seek target + generation ───────▶ render
@@ -50,7 +55,7 @@ class PlayerEngine {
 
   // --- owner thread ---
   void setPlaying(bool playing);
-  bool isPlaying() const { return mplaying.load(std::memory_order_relaxed); }
+  bool isPlaying() const { return (mplayState.load(std::memory_order_relaxed) & 1) != 0; }
   void setTimeRate(double rate);
   void setPitchCents(double cents);
   void setInputGain(double gain);
@@ -64,6 +69,10 @@ class PlayerEngine {
   // Exactly lengthSeconds() once the end of the file has been played.
   double currentTime() const;
   double lengthSeconds() const;
+  // True once render has taken the last setPlaying and made at least `frames` frames of
+  // silence since the sound last stopped (a pause's fade, the end of the file, or never
+  // started): the output has then played out what it held of the sound, if it holds less.
+  bool silentFor(int64_t frames) const;
   int sampleRate() const { return msampleRate; }
   int outputRate() const { return moutputRate; }
   int maxFramesPerSlice() const { return mmaxSlice; }
@@ -97,6 +106,8 @@ class PlayerEngine {
   static Stretcher makeStretcher(int sampleRate, int outputRate, int maxSlice);
   Stretcher spareStretcher();
   void renderSlice(float* out, int frames);
+  void fadeOut(float* out, int frames);
+  void fadeIn(float* out, int frames);
   void applyParams(const Params& p);
   void produce(float* out, int frames);
   void finish(float* out, int frames);
@@ -109,17 +120,21 @@ class PlayerEngine {
   const int mmaxSlice;
   const int moutputRate;
   const double mrateRatio;  // file frames per output frame at normal tempo
+  const int mpauseFade;     // output frames of the fade at a pause or a start
 
   // Owner side.
   Params mparams;
   double mpitchCents = 0.0;
   TripleBuffer<Params> mhandOver;
   TripleBuffer<Stretcher> mstretchers;
-  std::atomic<bool> mplaying{false};
+  // Playing (bit 0) and a count of the changes (the bits above).
+  std::atomic<uint64_t> mplayState{0};
   std::atomic<double> mseekTarget{0.0};
   std::atomic<uint64_t> mseekRequested{0};
   std::atomic<uint64_t> mseekTaken{0};
   std::atomic<double> mheard{0.0};
+  std::atomic<int64_t> mquiet;          // silent frames since the sound last stopped
+  std::atomic<uint64_t> mplayTaken{0};  // the count of mplayState that render last took
 
   // Render side.
   soundtouch::SoundTouch* mstretcher = nullptr;  // the stretcher slot render holds
@@ -133,6 +148,9 @@ class PlayerEngine {
   uint64_t mseekSeen = 0;
   double mheardStream = 0.0;  // stream frames heard since the last seek
   bool mended = false;        // the end of the file has been played; silence until a seek
+  float menvelope = 0.0f;     // gain of the pause's and the start's fade: 0 silent, 1 sounding
+  bool mstopping = false;     // fading out for a pause
+  double mstoppedAt = 0.0;    // the position heard when that fade began
   std::vector<float> mfeed;
   std::vector<float> mfade;
 };

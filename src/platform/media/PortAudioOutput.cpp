@@ -35,22 +35,20 @@ auto quietly(Work work) {
   return result;
 }
 
-// PortAudio is initialised once per process, on first use, and left up until exit:
-// probing the devices takes long, and a player is made for every track.
-bool portAudioReady() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] { ready = quietly([] { return Pa_Initialize() == paNoError; }); });
-  return ready;
-}
+// PortAudio is started on first use and left up: probing the devices takes long, and a
+// player is made for every track. It is stopped and started again only to look for devices
+// afresh (PortAudioDevice::rescan), while no stream is open. Outputs are opened and closed
+// on the GUI thread; the lock guards against tests that make players on other threads.
+std::mutex hostLock;
+bool hostUp = false;
+int openStreams = 0;
 
-// Real-time thread: renders straight into PortAudio's buffer.
-int renderCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                   PaStreamCallbackFlags, void* engine) {
-  static_cast<PlayerEngine*>(engine)->render(
-      static_cast<float*>(output),
-      static_cast<int>(std::min<unsigned long>(frames, std::numeric_limits<int>::max())));
-  return paContinue;
+bool portAudioReady() {
+  std::lock_guard lock(hostLock);
+  if (!hostUp) {
+    hostUp = quietly([] { return Pa_Initialize() == paNoError; });
+  }
+  return hostUp;
 }
 
 // The default device's stream parameters for stereo float; false when there is none.
@@ -96,33 +94,97 @@ int PortAudioDevice::rateFor(int fileRate) {
   });
 }
 
+void PortAudioDevice::rescan() {
+  std::lock_guard lock(hostLock);
+  if (hostUp && openStreams == 0) {
+    quietly([] { return Pa_Terminate(); });
+    hostUp = false;  // the next use starts it again and reads the devices anew
+  }
+}
+
 std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
   if (!portAudioReady()) {
     return nullptr;
   }
+  std::unique_ptr<PortAudioOutput> output(new PortAudioOutput(engine));
   PaStream* stream = nullptr;
+  PaStreamParameters params;
   const bool opened = quietly([&] {
-    PaStreamParameters params;
     double defaultRate = 0.0;
     return defaultParameters(params, defaultRate) &&
            Pa_OpenStream(&stream, nullptr, &params, engine.outputRate(),
                          static_cast<unsigned long>(engine.maxFramesPerSlice()), paNoFlag,
-                         &renderCallback, &engine) == paNoError;
+                         &PortAudioOutput::callback, output.get()) == paNoError;
   });
   if (!opened || !stream) {
     return nullptr;
   }
+  Pa_SetStreamFinishedCallback(stream, &PortAudioOutput::finished);
   if (Pa_StartStream(stream) != paNoError) {
     Pa_CloseStream(stream);
     return nullptr;
   }
-  return std::unique_ptr<AudioOutput>(new PortAudioOutput(stream));
+  output->mstream = stream;
+  {
+    std::lock_guard lock(hostLock);
+    ++openStreams;
+  }
+  const PaDeviceInfo* device = Pa_GetDeviceInfo(params.device);
+  const PaHostApiInfo* host = device ? Pa_GetHostApiInfo(device->hostApi) : nullptr;
+  const PaStreamInfo* info = Pa_GetStreamInfo(stream);
+  output->mdescription =
+      QStringLiteral(
+          "%1 device \"%2\", %3 Hz, 2 channels, 32-bit float, %4 frames a slice, "
+          "latency %5 ms")
+          .arg(host ? QString::fromUtf8(host->name) : QStringLiteral("PortAudio"),
+               device ? QString::fromUtf8(device->name) : QString())
+          .arg(info ? info->sampleRate : engine.outputRate())
+          .arg(engine.maxFramesPerSlice())
+          .arg(info ? info->outputLatency * 1000.0 : 0.0, 0, 'f', 1);
+  return output;
+}
+
+// Real-time thread: renders straight into PortAudio's buffer.
+int PortAudioOutput::callback(const void*, void* output, unsigned long frames,
+                              const PaStreamCallbackTimeInfo*, unsigned long, void* self) {
+  auto& out = *static_cast<PortAudioOutput*>(self);
+  out.mengine.render(static_cast<float*>(output), static_cast<int>(std::min<unsigned long>(
+                                                      frames, std::numeric_limits<int>::max())));
+  out.mcallbacks.fetch_add(1, std::memory_order_relaxed);
+  return paContinue;
+}
+
+// PortAudio's thread, once the stream has ended: by our abort, or because its device failed.
+void PortAudioOutput::finished(void* self) {
+  static_cast<PortAudioOutput*>(self)->mfinished.store(true, std::memory_order_release);
+}
+
+bool PortAudioOutput::failed() {
+  // A working device asks for a slice every few milliseconds, also on a loaded machine.
+  constexpr auto kSilentTooLong = std::chrono::seconds(2);
+  if (mfailed) {
+    return true;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  const uint64_t calls = mcallbacks.load(std::memory_order_relaxed);
+  if (calls != mcallbacksSeen) {
+    mcallbacksSeen = calls;
+    mlastCallbackSeen = now;
+  }
+  mfailed = mfinished.load(std::memory_order_acquire) || Pa_IsStreamActive(mstream) != 1 ||
+            now - mlastCallbackSeen > kSilentTooLong;
+  return mfailed;
 }
 
 PortAudioOutput::~PortAudioOutput() {
+  if (!mstream) {
+    return;  // never opened
+  }
   // Abort, not stop: the sound ends now instead of after the queued buffers.
   Pa_AbortStream(mstream);
   Pa_CloseStream(mstream);
+  std::lock_guard lock(hostLock);
+  --openStreams;
 }
 
 }  // namespace media

@@ -3,10 +3,12 @@
 // their cache, the adjustments and the playback clock. The clock is driven by
 // calling its tick; nothing here waits for time to pass.
 #include "AudioMeasure.h"
+#include "ComingAndGoingDevice.h"
 #include "FakeLists.h"
 #include "FakePlayerView.h"
 #include "app/dataFolders.h"
 #include "app/general.h"
+#include "app/pictures.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/WaveformPictures.h"
 #include "audio/core/frmPlayer.h"
@@ -15,6 +17,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
+#include "platform/media/AUPlayerMBS.h"
 #include "sidebar/SettingsPane.h"
 
 #include <gtest/gtest.h>
@@ -630,6 +633,80 @@ TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   EXPECT_EQ(playerModule::player, nullptr);
   EXPECT_FALSE(general::boolPlaying);
   EXPECT_EQ(clock.tmrPlay.RunMode(), fw::Timer::RunModes::Off);
+}
+
+TEST_F(PlayerModuleTest, ASoundServerThatGoesPausesAndTheNextPlayOpensTheDeviceAgain) {
+  addTrack("1", "a.wav", 30.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  // The track again, through a device that can go away; the test renders for it.
+  auto device = std::make_shared<ComingAndGoingDevice>();
+  media::AUPlayerMBS& player = *playerModule::player;
+  player.setOutputDevice(device);
+  ASSERT_TRUE(player.LoadFile(player.File()));
+  std::vector<float> out(2 * 1024);
+  const auto renderFor = [&](int slices) {
+    double most = 0;
+    for (int i = 0; i < slices; ++i) {
+      device->engine->render(out.data(), 1024);
+      for (float v : out) most = std::max(most, static_cast<double>(std::abs(v)));
+    }
+    return most;
+  };
+  playerModule::playTrack();
+  frmPlayer& clock = frmPlayer::instance();
+  EXPECT_GT(renderFor(20), 0.05);
+  clock.tmrPlay.Fire();
+  ASSERT_TRUE(general::boolPlaying);
+  EXPECT_TRUE(messages.isEmpty());
+
+  // The server goes: the next tick pauses where the sound stopped, shows the play button
+  // and says why.
+  device->gone = true;
+  device->rate = 0;
+  const double stoppedAt = player.CurrentTime();
+  clock.tmrPlay.Fire();
+  EXPECT_FALSE(general::boolPlaying);
+  EXPECT_EQ(clock.tmrPlay.RunMode(), fw::Timer::RunModes::Off);
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(view.playPicture, pictures::playNew());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0],
+            "The sound device stopped, so nothing can be heard. Playback has paused; press Play "
+            "to go on.");
+  clock.tmrPlay.Fire();
+  EXPECT_EQ(messages.size(), 1);
+
+  // Play while it is still away: devices are looked for, none is there, and the track
+  // plays on silently as it does with no device; told once.
+  playerModule::playTrack();
+  EXPECT_EQ(device->rescans, 1);
+  EXPECT_TRUE(player.OutputUnavailable());
+  EXPECT_TRUE(general::boolPlaying);
+  ASSERT_EQ(messages.size(), 2) << messages.join("|").toStdString();
+  EXPECT_EQ(messages[1],
+            "No sound device could be opened, so nothing can be heard. Playback goes on silently.");
+  playerModule::stopTrack();
+  playerModule::playTrack();
+  EXPECT_EQ(device->rescans, 2);
+  EXPECT_EQ(messages.size(), 2);
+
+  // It is back: the next Play plays through it again, from where the sound stopped.
+  playerModule::stopTrack();
+  device->rate = 44100;
+  playerModule::playTrack();
+  EXPECT_EQ(device->rescans, 3);
+  EXPECT_FALSE(player.HasNullOutput());
+  EXPECT_GE(player.CurrentTime(), stoppedAt);
+  EXPECT_GT(renderFor(20), 0.05);
+  clock.tmrPlay.Fire();
+  EXPECT_TRUE(general::boolPlaying);
+  EXPECT_EQ(messages.size(), 2);
+
+  // Gone again, the user is told again.
+  device->gone = true;
+  clock.tmrPlay.Fire();
+  EXPECT_FALSE(general::boolPlaying);
+  EXPECT_EQ(messages.size(), 3);
 }
 
 TEST_F(PlayerModuleTest, WithoutAViewTheTrackPlaysAndNothingIsShown) {

@@ -2,6 +2,10 @@
 
 #include <QDateTime>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "library/listedTracks.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
@@ -794,4 +798,38 @@ TEST_F(PlaylistStorage, ALargeDocumentOpensWithTheRowsItsDictionaryGives) {
       EXPECT_EQ(list().RowCount(), 2);
     }
   }
+}
+
+// A save killed while it wrote leaves its temporary file in the package: the
+// next opening removes it, also when nothing is saved afterwards. Only a
+// regular file of exactly the safe write's name form, directly in the package
+// and held by no write, goes: a link of that name (and what it names), a
+// folder, other names, one in Media and one a write still holds all stay.
+TEST_F(PlaylistStorage, OpeningAPackageRemovesTheTemporaryFileOfAKilledSave) {
+  QTemporaryDir outside;
+  writeFile(outside.path() + "/.cantavo-5.tmp", "outside");
+  const QString pkg = writePackage("a.cvpp", playlistXml("A", {track("t1")}), {"t1.mp3"});
+  const QString stale = pkg + "/.cantavo-123456789012.tmp";
+  writeFile(stale, "half a document");
+  const QStringList kept = {".cantavo-12a.tmp", ".cantavo-1234567890123.tmp", "cantavo-7.tmp",
+                            ".cantavo-.tmp", "Media/.cantavo-8.tmp"};
+  for (const QString& name : kept) writeFile(pkg + "/" + name, "x");
+  ASSERT_TRUE(QDir().mkpath(pkg + "/.cantavo-9.tmp"));
+  ASSERT_TRUE(QFile::link(outside.path() + "/.cantavo-5.tmp", pkg + "/.cantavo-5.tmp"));
+  const QString held = pkg + "/.cantavo-77.tmp";
+  writeFile(held, "being written");
+  const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+  ASSERT_TRUE(general::loadPlaylist("a.cvpp"));
+  EXPECT_FALSE(QFileInfo::exists(stale));
+  for (const QString& name : kept)
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/" + name)) << qPrintable(name);
+  EXPECT_TRUE(QFileInfo(pkg + "/.cantavo-9.tmp").isDir());
+  EXPECT_TRUE(QFileInfo(pkg + "/.cantavo-5.tmp").isSymLink());
+  EXPECT_EQ(readFile(outside.path() + "/.cantavo-5.tmp"), "outside");
+  EXPECT_TRUE(QFileInfo::exists(held));
+  ::close(fd);
+  EXPECT_EQ(list().RowCount(), 1);
 }

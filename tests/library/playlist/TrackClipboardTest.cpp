@@ -2,9 +2,11 @@
 // what the list, the dictionary, the Media folders and the saved document
 // hold afterwards.
 #include "PlaylistFixture.h"
+#include "WaitFor.h"
 
 #include "app/dataFolders.h"
 #include "audio/core/playerModule.h"
+#include "library/importJournal.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "library/trackClipboard.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sys/resource.h>
@@ -418,4 +421,188 @@ TEST_F(TrackClipboard, TheContextMenuOffersPasteAloneWithoutASelectionAndEveryCh
   EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2"}));
   w().runPlaylistMenuItem("Delete");  // the cut took the selection: nothing goes
   EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2"}));
+}
+
+namespace {
+
+// The file names the saved document of `package` lists, in its order.
+QStringList savedPaths(const QString& package) {
+  QStringList out;
+  const QRegularExpression re("<track [^>]*\\spath=\"([^\"]*)\"");
+  for (auto it = re.globalMatch(QString::fromUtf8(fixtures::readFile(package + "/index.xml")));
+       it.hasNext();) {
+    out << it.next().captured(1);
+  }
+  return out;
+}
+
+QStringList sorted(QStringList names) {
+  names.sort();
+  return names;
+}
+
+}  // namespace
+
+// Paste, Delete and Cut are one unit with the saved document. What a kill
+// leaves is what the package holds when it is opened again without the
+// program's memory: the old tracks with their files, or the new ones with
+// theirs, and no file in Media that the document does not list.
+TEST_F(TrackClipboard, AKillAtAnyStepLeavesTheOldTracksWithTheirFilesOrTheNewOnesWithTheirs) {
+  const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+  const QString journal = pkg + "/" + importJournal::kFileName;
+  // The package as the next start finds it.
+  const auto restart = [&](const char* step) {
+    SCOPED_TRACE(step);
+    list().DeleteAllRows();
+    ASSERT_TRUE(general::loadPlaylist("a.cvpp"));
+    EXPECT_EQ(sorted(mediaOf(pkg)), sorted(savedPaths(pkg)));
+    EXPECT_EQ(list().RowCount(), savedPaths(pkg).size());
+  };
+
+  // A paste killed before its save: the old tracks, and its copies gone.
+  select({0, 1});
+  w().PlaylistCopy();
+  trackClipboard::paste(list(), dic(), trackClipboard::openPackageFolder(),
+                        *general::clipboardPlaylist);
+  EXPECT_EQ(mediaOf(pkg).size(), 5);
+  restart("paste killed before its save");
+  EXPECT_EQ(savedPaths(pkg), QStringList({"t1.mp3", "t2.mp3", "t3.mp3"}));
+  EXPECT_FALSE(QFileInfo::exists(journal));
+
+  // The paste as the command runs it: saved with its copies at once.
+  w().PlaylistPaste();
+  EXPECT_EQ(savedPaths(pkg).size(), 5);
+  EXPECT_EQ(sorted(mediaOf(pkg)), sorted(savedPaths(pkg)));
+  EXPECT_FALSE(QFileInfo::exists(journal));
+  restart("after the paste");
+
+  // A delete killed before its save: the old document keeps every file.
+  select({3, 4});
+  trackClipboard::remove(list(), dic(), trackClipboard::openPackageFolder(), nullptr,
+                         general::tempFolder());
+  EXPECT_EQ(mediaOf(pkg).size(), 5) << "no file goes before the document without it";
+  restart("delete killed before its save");
+  EXPECT_EQ(savedPaths(pkg).size(), 5);
+
+  // A delete whose document was written and whose files were not yet removed:
+  // the next open removes them.
+  const QStringList pasted = savedPaths(pkg).mid(3);
+  select({3, 4});
+  trackClipboard::remove(list(), dic(), trackClipboard::openPackageFolder(), nullptr,
+                         general::tempFolder());
+  ASSERT_TRUE(general::savePlaylistNew(fw::FolderItem(root() + "/written.xml")));
+  ASSERT_TRUE(QFile::remove(pkg + "/index.xml"));
+  ASSERT_TRUE(QFile::rename(root() + "/written.xml", pkg + "/index.xml"));
+  EXPECT_EQ(mediaOf(pkg).size(), 5);
+  restart("delete killed after its save");
+  EXPECT_EQ(savedPaths(pkg), QStringList({"t1.mp3", "t2.mp3", "t3.mp3"}));
+
+  // Delete as the command runs it: the document and the files at once.
+  select({2});
+  w().PlaylistClear();
+  EXPECT_EQ(savedPaths(pkg), QStringList({"t1.mp3", "t2.mp3"}));
+  EXPECT_EQ(sorted(mediaOf(pkg)), QStringList({"t1.mp3", "t2.mp3"}));
+  EXPECT_FALSE(QFileInfo::exists(journal));
+
+  // Cut and paste: the cut file stays while the clipboard takes it, through
+  // the paste's save and a reopening; once nothing takes it, the next save
+  // removes it.
+  select({0});
+  w().PlaylistCut();
+  w().PlaylistPaste();
+  EXPECT_EQ(savedPaths(pkg).size(), 2);
+  EXPECT_FALSE(savedPaths(pkg).contains("t1.mp3"));
+  EXPECT_TRUE(mediaOf(pkg).contains("t1.mp3"));
+  list().DeleteAllRows();
+  ASSERT_TRUE(general::loadPlaylist("a.cvpp"));
+  ASSERT_TRUE(mediaOf(pkg).contains("t1.mp3")) << "the clipboard still takes it";
+  w().PlaylistPaste();
+  EXPECT_EQ(readFile(pkg + "/Media/" + value(2, "path")), "audio:t1.mp3");
+  select({0});
+  w().PlaylistCopy();  // the clipboard lets go of the cut track
+  ASSERT_TRUE(general::savePlaylist());
+  EXPECT_EQ(sorted(mediaOf(pkg)), sorted(savedPaths(pkg)));
+  EXPECT_FALSE(QFileInfo::exists(journal));
+
+  // Cut, saved, then the program quits: the clipboard goes, and the file with it.
+  select({1});
+  w().PlaylistCut();
+  general::boolDirty = true;
+  EXPECT_FALSE(w().Event_CancelClose());
+  EXPECT_EQ(sorted(mediaOf(pkg)), sorted(savedPaths(pkg)));
+  EXPECT_EQ(savedPaths(pkg).size(), 2);
+  EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+// A journal proves its names only in the package folder it was made in: one
+// brought in with a package from elsewhere (another folder's stamp, or none)
+// is applied only to the names of an import's copies; one that is a link is
+// never read or removed; a name that leads out of Media is never followed.
+TEST_F(TrackClipboard, AJournalFromElsewhereRemovesOnlyTheImportsCopiesItNames) {
+  QTemporaryDir outside;
+  writeFile(outside.path() + "/x.mp3", "outside");
+  const QString pkg = open("a.cvpp", {"t1"});
+  const QString journal = pkg + "/" + importJournal::kFileName;
+  const QString copy = "20261214120000123.mp3";
+  for (const QString& name : {QString("old.mp3"), copy}) writeFile(pkg + "/Media/" + name, "x");
+  const QByteArray stamp = importJournal::stampOf(fw::FolderItem(pkg));
+  ASSERT_TRUE(stamp.startsWith("#package "));
+  const QByteArray names = "old.mp3\n" + copy.toUtf8() + "\n../x.mp3\nt1.mp3\n";
+  struct Case {
+    const char* what;
+    QByteArray journal;
+    QStringList left;
+  } cases[] = {
+      {"another folder's stamp", "#package 1:2\n" + names, {"old.mp3", "t1.mp3"}},
+      {"no stamp", names, {"old.mp3", "t1.mp3"}},
+      {"this folder's stamp", stamp + "\n" + names, {"t1.mp3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : {QString("old.mp3"), copy}) writeFile(pkg + "/Media/" + name, "x");
+    writeFile(journal, c.journal);
+    list().DeleteAllRows();
+    ASSERT_TRUE(general::loadPlaylist("a.cvpp"));
+    EXPECT_EQ(sorted(mediaOf(pkg)), c.left);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(readFile(outside.path() + "/x.mp3"), "outside");
+  }
+  // A link in the journal's place: nothing is read through it or removed.
+  writeFile(outside.path() + "/journal", stamp + "\nold.mp3\n");
+  writeFile(pkg + "/Media/old.mp3", "x");
+  ASSERT_TRUE(QFile::link(outside.path() + "/journal", journal));
+  list().DeleteAllRows();
+  ASSERT_TRUE(general::loadPlaylist("a.cvpp"));
+  EXPECT_TRUE(mediaOf(pkg).contains("old.mp3"));
+  EXPECT_TRUE(QFileInfo(journal).isSymLink());
+  EXPECT_EQ(readFile(outside.path() + "/journal"), stamp + "\nold.mp3\n");
+}
+
+// While a search shows some of the rows, a paste and a delete are saved at the
+// next save point, which ends the search first: until then the journal keeps
+// them one unit with the document (a kill leaves the old tracks with their
+// files), and that save writes every track and removes the deleted one's file.
+TEST_F(TrackClipboard, WhileASearchShowsAPasteAndADeleteAreSavedAtTheNextSavePoint) {
+  const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+  const QByteArray before = readFile(pkg + "/index.xml");
+  select({0});
+  w().PlaylistCopy();
+  w().txtSearch.setText("Song t1");
+  ASSERT_TRUE(waitFor([&] { return list().RowCount() == 1; }));
+  w().PlaylistPaste();
+  EXPECT_EQ(titles(), QStringList({"Song t1", "Song t1"}));
+  select({0});
+  w().PlaylistClear();
+  EXPECT_EQ(titles(), QStringList({"Song t1"}));
+  EXPECT_EQ(readFile(pkg + "/index.xml"), before) << "nothing saved while the search shows";
+  EXPECT_TRUE(mediaOf(pkg).contains("t1.mp3"));
+  EXPECT_EQ(mediaOf(pkg).size(), 4);
+
+  EXPECT_FALSE(w().Event_CancelClose());
+  EXPECT_TRUE(w().txtSearch.Text().isEmpty());
+  const QStringList saved = savedPaths(pkg);
+  ASSERT_EQ(saved.size(), 3);
+  EXPECT_EQ(saved.mid(0, 2), QStringList({"t2.mp3", "t3.mp3"}));
+  EXPECT_EQ(sorted(mediaOf(pkg)), sorted(saved));
+  EXPECT_FALSE(QFileInfo::exists(pkg + "/" + importJournal::kFileName));
 }

@@ -4,6 +4,7 @@
 #include "platform/media/PlayerEngine.h"
 
 #include "AudioMeasure.h"
+#include "ComingAndGoingDevice.h"
 #include "Fixtures.h"
 #include "WaitFor.h"
 
@@ -15,9 +16,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,6 +221,7 @@ class OneRateDevice final : public media::OutputDevice {
   std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& started) override {
     struct Output final : media::AudioOutput {
       bool isNull() const override { return false; }
+      QString description() const override { return "test device"; }
     };
     engine = &started;
     return std::make_unique<Output>();
@@ -257,6 +264,94 @@ TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
   EXPECT_NEAR(static_cast<double>(first) / kDeviceRate, 1.0, double(kSlice) / kDeviceRate);
 }
 
+// A sound device that records what it plays: its output pulls slices on a thread of its own,
+// a few times faster than a sound card would, until it is stopped.
+class RecordingDevice final : public media::OutputDevice {
+ public:
+  int rateFor(int fileRate) override { return fileRate; }
+  std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& engine) override {
+    return std::make_unique<Output>(engine, *this);
+  }
+  size_t frames() {
+    std::lock_guard lock(mmutex);
+    return mheard.size() / 2;
+  }
+  // What was played so far, and the silence a stopped device plays after it.
+  std::vector<float> take() {
+    std::lock_guard lock(mmutex);
+    std::vector<float> heard = std::exchange(mheard, {});
+    heard.insert(heard.end(), 2 * kSlice, 0.0f);
+    return heard;
+  }
+
+ private:
+  class Output final : public media::AudioOutput {
+   public:
+    Output(media::PlayerEngine& engine, RecordingDevice& device)
+        : mengine(engine), mdevice(device), mthread([this] { run(); }) {}
+    ~Output() override {
+      mstop = true;
+      mthread.join();
+    }
+    bool isNull() const override { return false; }
+
+   private:
+    void run() {
+      std::vector<float> slice(2 * kSlice);
+      while (!mstop) {
+        mengine.render(slice.data(), kSlice);
+        {
+          std::lock_guard lock(mdevice.mmutex);
+          mdevice.mheard.insert(mdevice.mheard.end(), slice.begin(), slice.end());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    media::PlayerEngine& mengine;
+    RecordingDevice& mdevice;
+    std::atomic<bool> mstop{false};
+    std::thread mthread;
+  };
+  std::mutex mmutex;
+  std::vector<float> mheard;
+};
+
+// A track change stops the output: the sound fades out first, and the device has played the
+// fade before it stops. The start fades in too (the tone starts mid-waveform, at 1.3 ms).
+TEST(AUPlayerMBSTest, ATrackChangeFadesTheSoundOutBeforeTheOutputStops) {
+  for (const bool release : {true, false}) {
+    for (const double tempo : {1.0, 0.7}) {
+      SCOPED_TRACE(testing::Message()
+                   << (release ? "released" : "another file") << " at " << tempo);
+      auto device = std::make_shared<RecordingDevice>();
+      auto player = std::make_unique<media::AUPlayerMBS>();
+      player->setMaximumFramesPerSlice(kSlice);
+      player->setOutputDevice(device);
+      ASSERT_TRUE(player->LoadFile(tone(440, 5), 2, 2));
+      const media::SampleData data = player->Data();
+      const double sine = measure::largestStep(
+          std::vector<float>(data.data, data.data + 2 * data.frames), 0.0, 5.0);
+      player->setTimeRate(tempo);
+      player->setCurrentTime(0.0013);
+      device->take();  // the silence before the start
+      player->Play();
+      ASSERT_TRUE(waitFor([&] { return device->frames() >= kRate / 2; }, 20000));
+      if (release) {
+        player.reset();
+      } else {
+        ASSERT_TRUE(player->LoadFile(tone(880, 1), 2, 2));
+      }
+      const std::vector<float> heard = device->take();
+      const double seconds = static_cast<double>(heard.size() / 2) / kRate;
+      const double step = measure::largestStep(heard, 0.0, seconds);
+      std::printf("track change (%s) at %.2f: largest step %.4f, the sine's %.4f\n",
+                  release ? "released" : "another file", tempo, step, sine);
+      EXPECT_LT(step, 1.15 * sine);
+      EXPECT_GT(rms(heard, 0, 0.1, 0.4), 0.02);  // it did play
+    }
+  }
+}
+
 TEST(AUPlayerMBSTest, NoDeviceFallsBackToTheNullOutputAndSaysSo) {
   media::AUPlayerMBS player;
   player.setOutputDevice(std::make_shared<OneRateDevice>(0));  // no device can be opened
@@ -271,6 +366,56 @@ TEST(AUPlayerMBSTest, NoDeviceFallsBackToTheNullOutputAndSaysSo) {
   setenv("CANTAVO_AUDIO", "offline", 1);
   EXPECT_TRUE(player.HasNullOutput());
   EXPECT_FALSE(player.OutputUnavailable());
+}
+
+TEST(AUPlayerMBSTest, AFailedOutputIsOpenedAgainWhereItStoppedWithItsSettings) {
+  auto device = std::make_shared<ComingAndGoingDevice>();
+  media::AUPlayerMBS player;
+  player.setMaximumFramesPerSlice(kSlice);
+  player.setOutputDevice(device);
+  ASSERT_TRUE(player.LoadFile(tone(440, 10), 2, 2));
+  player.setPitchRate(1200);
+  player.Play();
+  std::vector<float> out(2 * kSlice);
+  for (int i = 0; i < 47; ++i) {  // about a second at 48 kHz
+    device->engine->render(out.data(), kSlice);
+  }
+  const double stoppedAt = player.CurrentTime();
+  EXPECT_FALSE(player.OutputFailed());
+  EXPECT_FALSE(player.ReopenOutput()) << "a working output stays";
+  EXPECT_EQ(device->rescans, 0);
+
+  // The server goes, and is not back yet: the null output stands in and says so.
+  device->gone = true;
+  device->rate = 0;
+  EXPECT_TRUE(player.OutputFailed());
+  EXPECT_FALSE(player.ReopenOutput());
+  EXPECT_EQ(device->rescans, 1);
+  EXPECT_TRUE(player.HasNullOutput());
+  EXPECT_TRUE(player.OutputUnavailable());
+  EXPECT_FALSE(player.OutputFailed());
+  EXPECT_TRUE(player.OutputDescription().startsWith("null output"));
+
+  // It comes back taking another rate: a new engine at that rate, at the place and pitch
+  // where the sound stopped, still playing.
+  player.Pause();
+  device->rate = 44100;
+  ASSERT_TRUE(player.ReopenOutput());
+  EXPECT_EQ(device->rescans, 2);
+  EXPECT_FALSE(player.HasNullOutput());
+  EXPECT_FALSE(player.OutputUnavailable());
+  EXPECT_EQ(player.OutputDescription(), "coming and going");
+  ASSERT_EQ(device->engine->outputRate(), 44100);
+  EXPECT_GE(player.CurrentTime(), stoppedAt);
+  EXPECT_LT(player.CurrentTime(), stoppedAt + 1.0);
+  const double resumedAt = player.CurrentTime();
+  player.Play();
+  std::vector<float> heard(44 * 2 * kSlice);
+  for (size_t at = 0; at < heard.size(); at += 2 * kSlice) {
+    device->engine->render(heard.data() + at, kSlice);
+  }
+  EXPECT_NEAR(frequency(heard, 0, 0.3, 1.0, 44100), 880.0, 2.0);
+  EXPECT_NEAR(player.CurrentTime() - resumedAt, 44.0 * kSlice / 44100, 0.01);
 }
 
 TEST(AUPlayerMBSTest, PitchUpAnOctaveDoublesTheFrequency) {
@@ -448,8 +593,8 @@ TEST(AUPlayerMBSTest, SeekLandsWithinOneSliceAndPauseKeepsThePosition) {
   const double paused = player->CurrentTime();
   const std::vector<float> silence = render(*player, 0.5);
   EXPECT_EQ(player->CurrentTime(), paused);
-  EXPECT_EQ(rms(silence, 0, 0.0, 0.5), 0.0);
-  player->setCurrentTime(1.5);  // seeking while paused
+  EXPECT_EQ(rms(silence, 0, 0.01, 0.5), 0.0);  // silent once the pause has faded out
+  player->setCurrentTime(1.5);                 // seeking while paused
   render(*player, 0.1);
   EXPECT_EQ(player->CurrentTime(), 1.5);
   player->Play();

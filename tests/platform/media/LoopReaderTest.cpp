@@ -36,12 +36,26 @@ TEST(LoopReaderTest, WrapsAtTheOutPointToTheInPointExactly) {
     reader.read(chunk.data(), 333, loop);
     heard.insert(heard.end(), chunk.begin(), chunk.end());
   }
+  // Five milliseconds before the out point, the join: each frame there moves from its own
+  // value towards the frame a loop's length before it, so the stream reaches the in point
+  // as if it had played up to it. Every other frame is the file's own, in its place.
+  ASSERT_EQ(loop.join, 5);
   int expected = 900;
+  double weight = 0.0;
   for (size_t f = 0; f < heard.size() / 2; ++f) {
-    ASSERT_EQ(heard[2 * f], static_cast<float>(expected)) << "stream frame " << f;
-    ASSERT_EQ(heard[2 * f + 1], static_cast<float>(expected));
+    const float value = heard[2 * f];
+    ASSERT_EQ(heard[2 * f + 1], value);
+    if (expected >= 2000 - loop.join) {
+      const double next = (expected - value) / 1000.0;
+      ASSERT_GT(next, expected == 2000 - loop.join ? 0.0 : weight) << "stream frame " << f;
+      ASSERT_LT(next, 1.0) << "stream frame " << f;
+      weight = next;
+    } else {
+      ASSERT_EQ(value, static_cast<float>(expected)) << "stream frame " << f;
+    }
     expected = expected + 1 == 2000 ? 1000 : expected + 1;
   }
+  EXPECT_GT(weight, 0.9);  // the last frame before the wrap is nearly the in point's lead-in
   // Stream frames map back to the file frames they came from, across a wrap.
   EXPECT_EQ(reader.filePositionOf(0), 900);
   EXPECT_EQ(reader.filePositionOf(1099), 1999);
@@ -66,6 +80,8 @@ TEST(LoopReaderTest, NonsensePointsPlayStraightOn) {
   EXPECT_TRUE(held.active);
   EXPECT_EQ(held.in, 0);
   EXPECT_EQ(held.out, 3 * kReaderRate);
+  // A loop shorter than two joins joins over half its length.
+  EXPECT_EQ(media::LoopPoints::make(true, 1.0, 1.006, kReaderRate, 3 * kReaderRate).join, 3);
 }
 
 TEST(LoopReaderTest, ReadingPastAnOutPointWrapsAndPastTheEndGivesSilence) {

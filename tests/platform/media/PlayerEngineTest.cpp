@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -237,6 +238,115 @@ TEST(PlayerEngineTest, PitchChangeWhilePausedOrWithASeekKeepsThePlace) {
     render(e.engine, 1.0, out);
     EXPECT_NEAR(measure::frequency(out, 0, 0.2, 1.0), 880.0, 8.8);
     EXPECT_NEAR(e.engine.currentTime(), expected, 2.0 * kEngineSlice / kEngineRate);
+  }
+}
+
+// Clicks: the largest step from one sample to the next around a pause, a resume and each wrap
+// of a loop, against the largest step the same sine makes by itself (0.031 for 440 Hz at 0.5,
+// times the pitch ratio). A cut to silence or a jump in the waveform steps by up to 1.0.
+TEST(PlayerEngineTest, PauseResumeAndLoopWrapsStepNoMoreThanTheSine) {
+  struct Case {
+    double tempo, cents;
+  };
+  const double slice = static_cast<double>(kEngineSlice) / kEngineRate;
+  std::printf("%-8s %-6s %-7s %-7s %-7s %-7s %-7s\n", "tempo", "cents", "sine", "steady", "pause",
+              "resume", "wraps");
+  for (const Case& c : {Case{1.0, 0}, Case{0.7, 0}, Case{1.0, 300}, Case{0.7, -500}}) {
+    SCOPED_TRACE(testing::Message() << c.tempo << " " << c.cents);
+    const double sine =
+        2 * kAmplitude * std::sin(M_PI * 440.0 * centsToRatio(c.cents) / kEngineRate);
+    // Pause and resume mid-waveform, starting off a zero crossing.
+    Engine e;
+    e.engine.setTimeRate(c.tempo);
+    e.engine.setPitchCents(c.cents);
+    e.engine.seek(1.0013);
+    e.engine.setPlaying(true);
+    std::vector<float> out;
+    render(e.engine, 0.5, out);
+    const double steady = measure::largestStep(out, 0.1, 0.5, kEngineRate);
+    e.engine.setPlaying(false);
+    const double pausedAt = e.engine.currentTime();
+    render(e.engine, 0.3, out);
+    // The position stays where the sound stopped, and the fade is over within 10 ms.
+    EXPECT_EQ(e.engine.currentTime(), pausedAt);
+    EXPECT_EQ(measure::rms(out, 0, 0.51, 0.8, kEngineRate), 0.0);
+    e.engine.setPlaying(true);
+    render(e.engine, 0.5, out);
+    const double pause = measure::largestStep(out, 0.5 - slice, 0.8, kEngineRate);
+    const double resume = measure::largestStep(out, 0.8 - slice, 1.3, kEngineRate);
+    // Playing on from where it stopped.
+    EXPECT_NEAR(e.engine.currentTime(), pausedAt + 0.5 * c.tempo, 2 * slice);
+
+    // A loop from 2.0013 s to 4.5 s, three wraps.
+    Engine l;
+    l.engine.setTimeRate(c.tempo);
+    l.engine.setPitchCents(c.cents);
+    l.engine.seek(2.0013);
+    l.engine.setLoop(true, 2.0013, 4.5);
+    l.engine.setPlaying(true);
+    std::vector<float> looped;
+    const double pass = (4.5 - 2.0013) / c.tempo;
+    render(l.engine, 3.5 * pass, looped);
+    const double wraps = measure::largestStep(looped, 0.05, 3.5 * pass, kEngineRate);
+    std::printf("%-8.2f %-6.0f %-7.4f %-7.4f %-7.4f %-7.4f %-7.4f\n", c.tempo, c.cents, sine,
+                steady, pause, resume, wraps);
+    const double allowed = 1.15 * std::max(sine, steady);
+    EXPECT_LT(pause, allowed);
+    EXPECT_LT(resume, allowed);
+    EXPECT_LT(wraps, allowed);
+  }
+}
+
+// The wraps keep the loop's timing: a 30 ms gap 0.3 s into the loop, heard once a pass, comes
+// where the same passes written out one after another in a file put it, and at normal tempo
+// exactly a loop's length apart. The joins are made before the stretcher, in file time.
+TEST(PlayerEngineTest, LoopWrapsKeepTheirTiming) {
+  const double in = 2.0013, out = 4.5, mark = 0.3;
+  const auto inFrame = static_cast<size_t>(std::llround(in * kEngineRate));
+  const auto loopFrames = static_cast<size_t>(std::llround(out * kEngineRate)) - inFrame;
+  const double pass = static_cast<double>(loopFrames) / kEngineRate;
+  // The first frame from 20 ms before `expected` on that starts 2 ms of near silence.
+  const auto gapNear = [](const std::vector<float>& heard, double expected) {
+    auto f = static_cast<size_t>((expected - 0.02) * kEngineRate);
+    for (size_t quiet = 0; quiet < 88; ++f) {
+      quiet = std::abs(heard[2 * f]) < 0.02f ? quiet + 1 : 0;
+    }
+    return static_cast<double>(f - 88) / kEngineRate;
+  };
+  for (const double tempo : {1.0, 0.7}) {
+    SCOPED_TRACE(tempo);
+    Engine looped;
+    const size_t gap = inFrame + static_cast<size_t>(mark * kEngineRate);
+    std::fill(looped.samples.begin() + 2 * gap,
+              looped.samples.begin() + 2 * (gap + static_cast<size_t>(0.03 * kEngineRate)), 0.0f);
+    // The loop's frames three times over, with the gap in each.
+    std::vector<float> unrolled;
+    for (int k = 0; k < 4; ++k) {
+      unrolled.insert(unrolled.end(), looped.samples.begin() + 2 * inFrame,
+                      looped.samples.begin() + 2 * (inFrame + loopFrames));
+    }
+    media::PlayerEngine straight(unrolled.data(), static_cast<int64_t>(unrolled.size() / 2),
+                                 kEngineRate, kEngineSlice);
+    looped.engine.seek(in);
+    looped.engine.setLoop(true, in, out);
+    std::vector<float> heardLooped, heardStraight;
+    for (auto [engine, heard] :
+         {std::pair{&looped.engine, &heardLooped}, std::pair{&straight, &heardStraight}}) {
+      engine->setTimeRate(tempo);
+      engine->setPlaying(true);
+      render(*engine, 3.2 * pass / tempo, *heard);
+    }
+    for (int k = 0; k < 3; ++k) {
+      const double expected = (mark + k * pass) / tempo;
+      const double atLoop = gapNear(heardLooped, expected);
+      const double atStraight = gapNear(heardStraight, expected);
+      std::printf("tempo %.2f pass %d: gap at %.5f s looped, %.5f s written out\n", tempo, k,
+                  atLoop, atStraight);
+      EXPECT_NEAR(atLoop, atStraight, 0.001) << "pass " << k;
+      if (tempo == 1.0) {
+        EXPECT_NEAR(atLoop, expected, 2.0 / kEngineRate) << "pass " << k;
+      }
+    }
   }
 }
 

@@ -1,0 +1,506 @@
+// What a user hears, through the real output path: the built program started without
+// CANTAVO_AUDIO on a private PulseAudio server with a null sink (ALSA's default routed to
+// it), the sink's monitor recorded and measured. The pitch, channels and level of a known
+// track, the tempo and pitch settings, no gap or step beyond a clean sine's at pause,
+// resume, seek, setting change, loop wrap and track change; the server killed (SIGTERM,
+// SIGKILL) and started again during playback; a server started only after the program.
+#include "Desktop.h"
+#include "Fixtures.h"
+#include "ProgramWindow.h"
+#include "SoundServer.h"
+
+#include "app/modPrefs.h"
+#include "mainwindow/mainWindowLayout.h"
+#include "platform/framework/FolderItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+
+namespace {
+
+constexpr int kRate = desktop::SoundServer::kRate;
+constexpr double kLevel = 0.5;    // the files' amplitude
+constexpr double kVolume = 0.5;   // the tracks' volume setting, 50 %
+constexpr float kQuiet = 0.001f;  // below this a sample is silence
+constexpr size_t kFrame = 2;      // floats a frame
+
+// Measurements on the recording: interleaved stereo at kRate, spans in frames.
+struct Span {
+  size_t from, to;
+};
+
+double seconds(size_t frames) { return static_cast<double>(frames) / kRate; }
+size_t framesOf(double s) { return static_cast<size_t>(s * kRate); }
+
+bool loud(const std::vector<float>& r, size_t f) {
+  return std::abs(r[kFrame * f]) > kQuiet || std::abs(r[kFrame * f + 1]) > kQuiet;
+}
+
+// The first frame at or after `from` that carries sound; r.size() / 2 when none.
+size_t firstSound(const std::vector<float>& r, size_t from) {
+  const size_t n = r.size() / kFrame;
+  while (from < n && !loud(r, from)) ++from;
+  return from;
+}
+
+// Frames of silence at the end of the recording.
+size_t quietTail(const std::vector<float>& r) {
+  size_t n = r.size() / kFrame, quiet = 0;
+  while (n > 0 && !loud(r, n - 1)) --n, ++quiet;
+  return quiet;
+}
+
+// Frames of sound since the first sound at or after `from`, and whether that sound has
+// gone on without a gap.
+size_t soundSince(const std::vector<float>& r, size_t from) {
+  const size_t start = firstSound(r, from);
+  return r.size() / kFrame > start ? r.size() / kFrame - start : 0;
+}
+
+// The largest step between neighbouring samples of `channel` in the span.
+double maxStep(const std::vector<float>& r, int channel, Span s) {
+  double most = 0;
+  for (size_t f = std::max<size_t>(s.from, 1); f < s.to; ++f)
+    most = std::max(most, static_cast<double>(
+                              std::abs(r[kFrame * f + channel] - r[kFrame * (f - 1) + channel])));
+  return most;
+}
+
+// The longest run of silent frames in the span.
+size_t longestGap(const std::vector<float>& r, Span s) {
+  size_t longest = 0, run = 0;
+  for (size_t f = s.from; f < s.to; ++f) {
+    run = loud(r, f) ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// The frequency of `channel` in the span from its upward zero crossings.
+double frequency(const std::vector<float>& r, int channel, Span s) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t f = s.from + 1; f < s.to; ++f) {
+    const float a = r[kFrame * (f - 1) + channel], b = r[kFrame * f + channel];
+    if (a < 0 && b >= 0) {
+      const double x = static_cast<double>(f - 1) + a / (a - b);
+      if (first < 0) first = x;
+      last = x;
+      ++crossings;
+    }
+  }
+  return crossings > 1 ? (crossings - 1) * kRate / (last - first) : 0.0;
+}
+
+// The amplitude of `channel` at `hz` in the span (a single-bin DFT).
+double amplitudeAt(const std::vector<float>& r, int channel, Span s, double hz) {
+  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * hz / kRate);
+  std::complex<double> phase = 1.0, sum = 0.0;
+  for (size_t f = s.from; f < s.to; ++f) {
+    sum += static_cast<double>(r[kFrame * f + channel]) * phase;
+    phase *= turn;
+  }
+  return 2 * std::abs(sum) / static_cast<double>(s.to - s.from);
+}
+
+// The frequency of the strongest partial of `channel` between `low` and `high` Hz: where a
+// stretched sine's zero crossings jump at the stretcher's splices, its spectrum's peak stays.
+double peakFrequency(const std::vector<float>& r, int channel, Span s, double low, double high) {
+  double best = low, most = 0;
+  for (double step : {0.5, 0.01}) {
+    const double from = std::max(low, best - 1.0), to = step < 0.5 ? best + 1.0 : high;
+    for (double hz = from; hz <= to; hz += step) {
+      const double a = amplitudeAt(r, channel, s, hz);
+      if (a > most) most = a, best = hz;
+    }
+  }
+  return best;
+}
+
+double peak(const std::vector<float>& r, int channel, Span s) {
+  double most = 0;
+  for (size_t f = s.from; f < s.to; ++f)
+    most = std::max(most, static_cast<double>(std::abs(r[kFrame * f + channel])));
+  return most;
+}
+
+// The largest step of a clean sine of `amplitude` at `hz`, sampled at kRate.
+double sineStep(double amplitude, double hz) {
+  return 2 * amplitude * std::sin(std::numbers::pi * hz / kRate);
+}
+
+// The frames where the sound starts after at least 50 ms of silence (beats).
+std::vector<size_t> onsets(const std::vector<float>& r, Span s) {
+  std::vector<size_t> found;
+  size_t quiet = 0;
+  for (size_t f = s.from; f < s.to; ++f) {
+    if (std::abs(r[kFrame * f]) > 0.02f) {
+      if (quiet >= framesOf(0.05)) found.push_back(f);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  return found;
+}
+
+// 44.1 kHz stereo of `seconds`, the channels given as ffmpeg expressions of t.
+QString makeStereo(const QString& path, double seconds, const QString& left, const QString& right) {
+  return fixtures::ffmpeg(
+      {"-f", "lavfi", "-i",
+       QStringLiteral("aevalsrc=%1|%2:s=44100:d=%3").arg(left, right).arg(seconds), path});
+}
+
+QString track(const QString& id, const QString& name, const QString& extra = {}) {
+  QString xml = fixtures::trackXml(id, name, "00:02:00.000");
+  if (!extra.isEmpty()) {
+    // Attributes given here replace the fixture's.
+    for (const QString& attribute : extra.split(' ', Qt::SkipEmptyParts)) {
+      const QString key = attribute.section('=', 0, 0);
+      xml.replace(QRegularExpression(" " + key + "=\"[^\"]*\""), " " + attribute);
+    }
+  }
+  return xml;
+}
+
+// The library every scenario plays: "Sine" (440 Hz left, 660 Hz right, a loop from 1 s to
+// 2.0123 s that ends at another phase than it starts), "Sine again" (the same), "Beats"
+// (440 Hz beats at 120 BPM left, 660 Hz right; stored at +2 semitones and 70 % tempo).
+QString makeLibrary(const QString& data) {
+  const QString package = fixtures::writeOnePlaylistLibrary(
+      data, "Listening",
+      {track("t1", "Sine", "loop1in=\"1\" loop1out=\"2.0123\""), track("t2", "Sine again"),
+       track("t3", "Beats", "semi=\"2\" tempo=\"70%\"")});
+  if (package.isEmpty()) return {};
+  const QString sine440 = "0.5*sin(2*PI*440*t)", sine660 = "0.5*sin(2*PI*660*t)";
+  if (!makeStereo(package + "/Media/t1.wav", 120, sine440, sine660).isEmpty() ||
+      !makeStereo(package + "/Media/t2.wav", 120, sine440, sine660).isEmpty() ||
+      !makeStereo(package + "/Media/t3.wav", 120, "0.5*sin(2*PI*440*t)*lt(mod(t\\,0.5)\\,0.1)",
+                  sine660)
+           .isEmpty())
+    return {};
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  // Slices of 4096 frames (the Buffer preference; 1500 by default): ALSA's buffer holds
+  // two of them, and on a machine loaded far beyond its cores (ctest runs the desktop
+  // tests side by side, every one under the sanitizers) a smaller one runs dry now and then
+  // - a gap no program could help, which would hide the ones this test looks for.
+  if (!modPrefs::prefsWrite("debug", "1", prefs, QString()) ||
+      !modPrefs::prefsWrite("buffer", "4096", prefs, QString()))
+    return {};
+  modPrefs::closePrefsDB();
+  return package;
+}
+
+// A click at `p`, the pointer first stepping aside (a move to where it already is waits).
+void clickAt(QPoint p) {
+  desktop::moveTo(p + QPoint(4, 0));
+  desktop::click(p);
+}
+
+// The program under test, its window and its sound server, with the waits every scenario
+// needs.
+struct Listening {
+  desktop::SoundServer& server;
+  desktop::Program& program;
+  desktop::ProgramWindow& w;
+
+  int count(const QString& text) const { return program.output().count(text); }
+  bool logged(const QString& text, int times) {
+    return desktop::waitUntil([&] { return count(text) >= times; }, 60000);
+  }
+  const std::vector<float>& rec() { return server.recording(); }
+  // Waits until `seconds` of sound have come since the first sound at or after `from`.
+  bool heard(size_t from, double seconds) {
+    return desktop::waitUntil([&] { return soundSince(rec(), from) >= framesOf(seconds); }, 120000);
+  }
+  // Waits until the recording ends in `seconds` of silence.
+  bool silent(double seconds) {
+    return desktop::waitUntil([&] { return quietTail(rec()) >= framesOf(seconds); }, 120000);
+  }
+  // Waits until the last `seconds` of the recording have the right channel at `hz`.
+  bool rightAt(double hz, double seconds) {
+    return desktop::waitUntil(
+        [&] {
+          const size_t n = rec().size() / kFrame;
+          return n > framesOf(seconds) &&
+                 std::abs(frequency(rec(), 1, {n - framesOf(seconds), n}) - hz) < 1.0;
+        },
+        120000);
+  }
+  // The program's message box once one shows; closed with Return after a screenshot.
+  bool answerMessage(const QString& screen) {
+    QString box;
+    if (!desktop::waitUntil([&] { return !(box = program.messageBox(w.id())).isEmpty(); }, 60000))
+      return false;
+    desktop::waitForHandled(box.toULongLong());
+    desktop::screenshotOf(box.toULongLong(), screen);
+    if (!desktop::focus(box.toULongLong())) return false;
+    desktop::key("Return");
+    return desktop::waitUntil([&] { return program.messageBox(w.id()).isEmpty(); }, 60000);
+  }
+};
+
+// Keeps the recording in the build folder when the scenario ends, however it ends.
+struct KeepRecording {
+  desktop::SoundServer& server;
+  QString name;
+  ~KeepRecording() {
+    QDir().mkpath(CANTAVO_TEST_OUTPUT_DIR "/sound");
+    server.save(CANTAVO_TEST_OUTPUT_DIR "/sound/" + name + ".wav");
+  }
+};
+
+// A figure measured, shown in the test's output and its XML report.
+double figure(const std::string& name, double value) {
+  std::printf("measured %s: %.5f\n", name.c_str(), value);
+  ::testing::Test::RecordProperty(name, std::to_string(value));
+  return value;
+}
+
+struct Step {
+  const char* what;
+  double left, right;  // the largest steps measured
+};
+
+}  // namespace
+
+TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeLibrary(data).isEmpty());
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-heard"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  Listening l{server, program, w};
+  const auto& design = mainWindowLayout::kDesign;
+  const QRect playButton = w.inWindow(w.placed(design.butPlay.place));
+  const QRect clock =
+      w.inWindow(QRect(w.placed(design.labTime.place).topLeft() + QPoint(2, 2), QSize(110, 16)));
+  const QImage stopped = desktop::grabOf(w.xid()).copy(playButton);
+
+  // The known track: 440 Hz left, 660 Hz right, no crosstalk, at the volume's level.
+  size_t mark = l.rec().size() / kFrame;
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  // The log names the device and the format it opened.
+  EXPECT_TRUE(program.output().contains(QRegularExpression(
+      "Sound output: ALSA device \"default\", 44100 Hz, 2 channels, 32-bit float, \\d+ frames")))
+      << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(mark, 2.0)) << qPrintable(program.output());
+  const size_t start = firstSound(l.rec(), mark);
+  const Span steady{start + framesOf(0.5), start + framesOf(2.0)};
+  const std::vector<float> rec = l.rec();
+  const double amplitude = kLevel * kVolume;
+  EXPECT_NEAR(figure("left_hz", frequency(rec, 0, steady)), 440.0, 0.05);
+  EXPECT_NEAR(figure("right_hz", frequency(rec, 1, steady)), 660.0, 0.05);
+  EXPECT_NEAR(figure("left_peak", peak(rec, 0, steady)), amplitude, 0.005);
+  EXPECT_NEAR(figure("right_peak", peak(rec, 1, steady)), amplitude, 0.005);
+  EXPECT_LT(figure("660_hz_in_left", amplitudeAt(rec, 0, steady, 660)), amplitude * 1e-3);
+  EXPECT_LT(figure("440_hz_in_right", amplitudeAt(rec, 1, steady, 440)), amplitude * 1e-3);
+  const double cleanLeft = sineStep(amplitude, 440), cleanRight = sineStep(amplitude, 660);
+  EXPECT_NEAR(figure("left_step_playing", maxStep(rec, 0, steady)), cleanLeft, cleanLeft * 0.05);
+  EXPECT_NEAR(figure("right_step_playing", maxStep(rec, 1, steady)), cleanRight, cleanRight * 0.05);
+  // Both sines cross zero together every 1/220 s: a frame or two of "silence".
+  EXPECT_LT(longestGap(rec, steady), 3u);
+  desktop::screenshotOf(w.xid(), "sound-playing");
+
+  // Every change of what plays, measured over the stretch from just before it to a while
+  // after it: a gap (silence within sound) or a step beyond a clean sine's is a click.
+  std::vector<Step> steps;
+  const auto measure = [&](const char* what, size_t from, bool continuous) {
+    const std::vector<float>& r = l.rec();
+    const Span s{from, r.size() / kFrame};
+    steps.push_back({what, maxStep(r, 0, s), maxStep(r, 1, s)});
+    if (continuous) {
+      EXPECT_LT(longestGap(r, s), framesOf(0.002)) << what;
+    }
+  };
+
+  // Pause and resume.
+  mark = l.rec().size() / kFrame;
+  ASSERT_TRUE(desktop::focus(w.xid()));
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Stopping Track", 1));
+  ASSERT_TRUE(l.silent(0.3));
+  measure("pause", mark, false);
+  mark = l.rec().size() / kFrame;
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Playing Track", 1));
+  ASSERT_TRUE(l.heard(mark, 0.5));
+  measure("resume", mark, false);
+
+  // A seek (the jump-forward key) and setting changes (a semitone up and back down, the
+  // tempo up) while playing.
+  mark = l.rec().size() / kFrame;
+  desktop::key("period");
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  ASSERT_TRUE(l.heard(l.rec().size() / kFrame, 0.3));
+  measure("seek", mark, true);
+  mark = l.rec().size() / kFrame;
+  desktop::key("equal");
+  ASSERT_TRUE(l.rightAt(660 * std::pow(2.0, 1 / 12.0), 0.2));
+  desktop::key("minus");
+  ASSERT_TRUE(l.rightAt(660, 0.2));
+  desktop::key("bracketright");
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  ASSERT_TRUE(l.heard(l.rec().size() / kFrame, 0.3));
+  measure("pitch and tempo changes", mark, true);
+
+  // Loop 1, 1.0 s to 2.0123 s: three wraps.
+  mark = l.rec().size() / kFrame;
+  desktop::key("1");
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  ASSERT_TRUE(l.heard(mark, 3.5));
+  measure("loop start and wraps", mark, true);
+
+  // Track change: Next, to "Sine again" from its start.
+  mark = l.rec().size() / kFrame;
+  clickAt(w.centreOf(design.butFF.place));
+  ASSERT_TRUE(l.logged("t2.wav", 1));
+  ASSERT_TRUE(l.logged("Sound output: ", 2));
+  ASSERT_TRUE(l.heard(l.rec().size() / kFrame, 0.5));
+  measure("track change", mark, false);
+
+  // The tempo and pitch settings of "Beats": +2 semitones, 70 % tempo.
+  mark = l.rec().size() / kFrame;
+  desktop::doubleClick(w.trackRow(2));
+  ASSERT_TRUE(l.logged("t3.wav", 1));
+  ASSERT_TRUE(l.logged("Sound output: ", 3));
+  ASSERT_TRUE(l.rightAt(660 * std::pow(2.0, 2 / 12.0), 0.5));
+  ASSERT_TRUE(l.heard(l.rec().size() / kFrame, 5.0));
+  {
+    const std::vector<float>& r = l.rec();
+    const size_t n = r.size() / kFrame;
+    const Span beats{n - framesOf(5.0), n};
+    EXPECT_NEAR(figure("right_hz_plus_2_semitones", peakFrequency(r, 1, beats, 700, 780)), 740.82,
+                0.1);
+    const std::vector<size_t> at = onsets(r, beats);
+    ASSERT_GE(at.size(), 5u);
+    const double beat = seconds(at.back() - at.front()) / static_cast<double>(at.size() - 1);
+    EXPECT_NEAR(figure("beat_seconds_at_70_percent", beat), 0.5 / 0.7, 0.005);
+  }
+
+  // The server killed and started again while "Sine" plays: playback pauses where the sound
+  // stopped, the user is told, and the next Play plays again.
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    const QString name = signal == SIGTERM ? "sigterm" : "sigkill";
+    SCOPED_TRACE(qPrintable(name));
+    mark = l.rec().size() / kFrame;
+    const int outputs = l.count("Sound output: ");
+    desktop::doubleClick(w.trackRow(0));
+    ASSERT_TRUE(l.logged("Sound output: ", outputs + 1));
+    ASSERT_TRUE(l.rightAt(660, 0.5));  // "Sine", no longer "Beats"
+    const int stoppedBefore = l.count("Sound output stopped");
+    ASSERT_TRUE(server.stop(signal));
+    ASSERT_TRUE(l.logged("Sound output stopped", stoppedBefore + 1))
+        << qPrintable(program.output());
+    ASSERT_TRUE(l.answerMessage("sound-server-gone-" + name));
+    // Paused: the play look again, the clock standing still.
+    ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+    EXPECT_EQ(desktop::grabOf(w.xid()).copy(playButton), stopped);
+    const QImage clockShown = desktop::grabOf(w.xid()).copy(clock);
+    desktop::screenshotOf(w.xid(), "sound-server-gone-paused-" + name);
+
+    ASSERT_TRUE(server.start()) << qPrintable(server.log());
+    ASSERT_TRUE(server.record());
+    EXPECT_EQ(desktop::grabOf(w.xid()).copy(clock), clockShown);
+    mark = l.rec().size() / kFrame;
+    ASSERT_TRUE(desktop::focus(w.xid()));
+    desktop::key("space");
+    ASSERT_TRUE(l.logged("Sound output: ", outputs + 2)) << qPrintable(program.output());
+    ASSERT_TRUE(l.heard(mark, 1.0)) << qPrintable(program.output());
+    const size_t back = firstSound(l.rec(), mark);
+    const Span again{back + framesOf(0.2), back + framesOf(1.0)};
+    EXPECT_NEAR(figure("left_hz_after_" + name.toStdString(), frequency(l.rec(), 0, again)), 440.0,
+                0.05);
+    EXPECT_NEAR(figure("right_hz_after_" + name.toStdString(), frequency(l.rec(), 1, again)), 660.0,
+                0.05);
+    EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+    desktop::screenshotOf(w.xid(), "sound-server-back-" + name);
+  }
+
+  for (const Step& s : steps) {
+    RecordProperty(std::string("step ") + s.what,
+                   std::to_string(s.left) + " " + std::to_string(s.right));
+    std::printf("largest step at %s: left %.4f, right %.4f (clean sine %.4f, %.4f)\n", s.what,
+                s.left, s.right, cleanLeft, cleanRight);
+  }
+  // A fade keeps every step within a clean sine's (a little more for its own slope).
+  for (const Step& s : steps) {
+    EXPECT_LT(s.left, cleanLeft * 1.5) << s.what;
+    EXPECT_LT(s.right, cleanRight * 1.5) << s.what;
+  }
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+TEST(SoundOutputDesktop, AServerStartedAfterTheProgramIsUsedAtTheNextPlay) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeLibrary(data).isEmpty());
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  const KeepRecording keep{server, "sound-server-started-late"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  // No server: the first Play says so and plays on silently.
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Playing Track", 1));
+  ASSERT_TRUE(l.answerMessage("sound-no-device"));
+  EXPECT_TRUE(program.output().contains("Sound output: null output (no device)"))
+      << qPrintable(program.output());
+
+  // The server comes: Pause, Play, and the sound reaches it.
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  ASSERT_TRUE(desktop::focus(w.xid()));
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Stopping Track", 1));
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Playing Track", 2));
+  ASSERT_TRUE(l.logged("Sound output: ALSA device", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
+  const size_t start = firstSound(l.rec(), 0);
+  const Span heard{start + framesOf(0.2), start + framesOf(1.0)};
+  EXPECT_NEAR(figure("left_hz_server_late", frequency(l.rec(), 0, heard)), 440.0, 0.05);
+  EXPECT_NEAR(figure("right_hz_server_late", frequency(l.rec(), 1, heard)), 660.0, 0.05);
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+  desktop::screenshotOf(w.xid(), "sound-server-started-late");
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
