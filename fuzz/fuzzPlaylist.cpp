@@ -119,9 +119,15 @@ struct Read {
   std::vector<QString> records;
 };
 
+// A track whose id cannot be kept gets a new one: each read draws the same.
+int gDrawn = 0;
+QString drawKey() { return QStringLiteral("k%1").arg(++gDrawn); }
+
 template <class Fn>
 Read readWith(Fn&& fn) {
   Read r;
+  gDrawn = 0;
+  playlistDocument::setKeyMaker(drawKey);
   try {
     auto dic = fn([&r](const trackFields::Track& track) {
       r.rows.tracks.push_back(track);
@@ -139,7 +145,7 @@ Read readWith(Fn&& fn) {
     }
     r.dic = std::move(dic);
   } catch (const fw::RuntimeException& e) {
-    // A damaged document is refused: that is the expected outcome.
+    // A document lacking a required attribute is refused: an expected outcome.
     r.error = e.Message();
   }
   return r;

@@ -3,8 +3,11 @@
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "platform/framework/DialogGateway.h"
+#include "platform/system/FolderLock.h"
 #include "platform/system/SingleCopy.h"
 #include "platform/system/SystemLog.h"
+
+#include <QFileInfo>
 
 #include <unistd.h>
 #include <cstdio>
@@ -57,6 +60,34 @@ std::optional<int> claim(const QString& path, bool makeFolder,
   return 1;
 }
 
+// The library's lock, which moves with the library.
+sys::FolderLock& libraryLock() {
+  static sys::FolderLock lock;
+  return lock;
+}
+
+// The library folder held and listened on (true), or another copy holds it.
+// A library that is the data folder itself is held with it.
+bool holdLibrary(const QString& path) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  if (!canonical.isEmpty() &&
+      canonical == QFileInfo(general::appDataFolder().NativePath()).canonicalFilePath()) {
+    libraryLock().release();
+    return true;
+  }
+  switch (libraryLock().hold(path)) {
+    case sys::FolderLock::Result::Held:
+      sys::singleCopy::listen(path, &bringToFront);
+      return true;
+    case sys::FolderLock::Result::Failed:
+      sys::SystemLog::write(QStringLiteral("Could not lock the library folder ") + path);
+      return true;
+    case sys::FolderLock::Result::Busy:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<int> claimDataFolder(std::function<void()> bringToFront) {
@@ -65,15 +96,37 @@ std::optional<int> claimDataFolder(std::function<void()> bringToFront) {
 }
 
 void claimLibrary() {
-  if (general::fileLibrary.IsNull() || !general::fileLibrary.Exists()) {
-    return;  // nothing to read in it yet; it is made by this copy
+  if (general::fileLibrary.IsNull()) {
+    return;
   }
-  if (const std::optional<int> status = claim(general::fileLibrary.NativePath(), false)) {
-    // Nothing of the library has been read, and nothing is saved: end here.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::_exit(*status);
+  // A library that is missing is made here, as the data folders' check makes
+  // it, so that it is held from the moment it exists.
+  fw::FolderItem library = general::fileLibrary;
+  if (!library.Exists()) {
+    library.CreateAsFolder();
   }
+  const QString path = library.NativePath();
+  if (holdLibrary(path)) {
+    return;
+  }
+  // Another copy holds it: it is asked to come to the front, or the user told.
+  int status = 0;
+  if (sys::singleCopy::askHolder(path, kAskMs)) {
+    sys::SystemLog::write(QStringLiteral("Cantavo 2 is running on ") + path +
+                          QStringLiteral(": brought it to the front"));
+  } else {
+    std::fprintf(stderr, "cantavo: %s (%s)\n", kInUse, qPrintable(path));
+    fw::MessageBox(QString::fromLatin1(kInUse));
+    status = 1;
+  }
+  // Nothing of the library has been read, and nothing is saved: end here.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(status);
 }
+
+bool moveLibrary(const fw::FolderItem& library) { return holdLibrary(library.NativePath()); }
+
+QString heldLibrary() { return libraryLock().path(); }
 
 }  // namespace runningCopy

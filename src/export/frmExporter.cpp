@@ -5,6 +5,7 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "audio/core/playerModule.h"
+#include "export/partialExport.h"
 #include "export/soundstretchProgram.h"
 #include "export/stretchCheck.h"
 #include "platform/framework/Clock.h"
@@ -21,11 +22,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QRandomGenerator>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,32 +79,6 @@ namespace {
 
 namespace d = frmExporterDesign;
 
-// A new file beside `target` that no one else has, for the encode pass to
-// write before it is renamed over the target (a dot name: hidden in the
-// folder). It is made here and held locked through *lock while it is written,
-// so that the clean-up of another export into the folder never takes it for
-// one a killed program left; an invalid item when none can be made.
-fw::FolderItem partialFileBeside(const fw::FolderItem& target, int* lock) {
-  const fw::FolderItem folder = target.Parent();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString name =
-        QStringLiteral(".%1.%2.part")
-            .arg(target.Name().left(200))
-            .arg(QRandomGenerator::global()->bounded(10000000), 7, 10, QLatin1Char('0'));
-    fw::FolderItem candidate = folder.Child(name);
-    const int fd = ::open(QFile::encodeName(candidate.NativePath()).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
-    ::flock(fd, LOCK_EX);
-    *lock = fd;
-    return candidate;
-  }
-  return {};
-}
-
 }  // namespace
 
 frmExporter::frmExporter() {
@@ -144,7 +114,7 @@ frmExporter::frmExporter() {
                    [this] { fw::invoke([this] { Close(); }); });
 }
 
-frmExporter::~frmExporter() { releasePartialLock(); }
+frmExporter::~frmExporter() = default;
 
 int frmExporter::pacingPeriod(int64_t seconds) {
   const double period = std::trunc(static_cast<double>(seconds) / 290.0 * 1000.0);
@@ -230,15 +200,7 @@ void frmExporter::finalCleanup() {
   mEndedPass.reset();
   removeFile(filePitchInput);
   removeFile(filePitchOutput);
-  removeFile(filePartialOutput);
-  releasePartialLock();
-}
-
-void frmExporter::releasePartialLock() {
-  if (mPartialLock >= 0) {
-    ::close(mPartialLock);
-    mPartialLock = -1;
-  }
+  mPartial.discard();
 }
 
 void frmExporter::removeFile(fw::FolderItem& file) {
@@ -317,17 +279,16 @@ void frmExporter::thrDoFinalExport_Run() {
     failPass(QStringLiteral("ERROR: No file to export to."));
     return;
   }
-  // What a killed export left beside its target goes before this one writes.
-  stretchCheck::removeStalePartials(fileOutputFile.Parent().NativePath());
+  // What a killed export left (where it had to name its file) goes before
+  // this one writes.
+  partialExport::removeStale();
   // The target is replaced only when the whole file has been written.
-  releasePartialLock();
-  filePartialOutput = partialFileBeside(fileOutputFile, &mPartialLock);
-  if (filePartialOutput.IsNull()) {
+  if (!mPartial.create(fileOutputFile)) {
     failPass(QStringLiteral("ERROR: The exported file could not be created beside its target."));
     return;
   }
-  Run(filePitchOutput, filePartialOutput, 2, QStringLiteral(".m4a"), QStringLiteral("MPEG4"),
-      false);
+  Run(filePitchOutput, fw::FolderItem(mPartial.writePath()), 2, QStringLiteral(".m4a"),
+      QStringLiteral("MPEG4"), false);
 }
 
 void frmExporter::thrExport_Run() { convertPitch(); }
@@ -373,9 +334,7 @@ void frmExporter::Cleanup(const QString& error) {
   if (intCurrentPosition == 3) {
     // The encode pass: the finished file takes the target's place in one step.
     try {
-      modReusableMethods::SimpleSwap(filePartialOutput, fileOutputFile);
-      filePartialOutput = fw::FolderItem();
-      releasePartialLock();
+      mPartial.commit(fileOutputFile);
     } catch (const fw::RuntimeException& e) {
       failPass(QStringLiteral("ERROR: The exported file could not be saved (") + e.Message() +
                QStringLiteral(")."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/partialExport.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/SingleWindow.h"
@@ -98,8 +99,8 @@ class frmExporter : public fw::SingleWindow<frmExporter> {
   bool boolError = false;
   QString strError;
   QString strTaskResult;
-  // The encode pass's own file beside the target, renamed over it at the end.
-  fw::FolderItem filePartialOutput;
+  // The encode pass's own file, which takes the target's place at the end.
+  partialExport::PartialFile mPartial;
 
   // The pacing timer's period for an estimate of `seconds`: 290 ticks over
   // the estimate, at least 1 ms.
@@ -117,10 +118,6 @@ class frmExporter : public fw::SingleWindow<frmExporter> {
   void failPass(const QString& text);
   void failConversion(const QString& reason);
   void removeFile(fw::FolderItem& file);
-  // Gives up the lock held on the partial file.
-  void releasePartialLock();
-  // The descriptor holding the partial file locked while it is written; -1.
-  int mPartialLock = -1;
   std::unique_ptr<media::ExportPass> mPass;
   std::unique_ptr<media::ExportPass> mEndedPass;
 };

@@ -1,13 +1,7 @@
 #include "export/stretchCheck.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtEndian>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -57,42 +51,6 @@ QString problem(const QString& input, const QString& output, double tempoChange)
         .arg(expected, 0, 'f', 3);
   }
   return {};
-}
-
-bool isPartialExportName(const QString& name) {
-  static const QLatin1String suffix(".part");
-  constexpr qsizetype kDigits = 7;
-  if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(suffix)) return false;
-  const qsizetype end = name.size() - suffix.size();  // after the digits
-  const qsizetype stop = end - kDigits - 1;           // the full stop before them
-  if (stop < 2 || name[stop] != QLatin1Char('.')) return false;
-  for (qsizetype i = stop + 1; i < end; ++i) {
-    if (name[i] < QLatin1Char('0') || name[i] > QLatin1Char('9')) return false;
-  }
-  return true;
-}
-
-int removeStalePartials(const QString& folder) {
-  const QDir dir(folder);
-  int removed = 0;
-  for (const QString& name :
-       dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-    if (!isPartialExportName(name)) continue;
-    const QByteArray path = QFile::encodeName(dir.filePath(name));
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat held {};
-    struct stat named {};
-    // Removed under the lock, and only while the name still leads to the
-    // file locked: an export writing it holds the lock.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        ::lstat(path.constData(), &named) == 0 && named.st_ino == held.st_ino &&
-        named.st_dev == held.st_dev && ::unlink(path.constData()) == 0) {
-      ++removed;
-    }
-    ::close(fd);
-  }
-  return removed;
 }
 
 }  // namespace stretchCheck

@@ -21,13 +21,4 @@ inline constexpr double kSlackSeconds = 0.1;
 // tempoChange / 100) within the tolerance. Empty when it is.
 QString problem(const QString& input, const QString& output, double tempoChange);
 
-// True when name is a partial export file as the export names it beside its
-// target: "." + a name + "." + seven digits + ".part".
-bool isPartialExportName(const QString& name);
-
-// Removes the partial export files in `folder` that no export holds (left by
-// a program that was killed while writing one). Only names of that form are
-// touched; a file another export holds locked is kept. Returns how many went.
-int removeStalePartials(const QString& folder);
-
 }  // namespace stretchCheck

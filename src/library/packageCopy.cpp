@@ -98,7 +98,8 @@ bool copyBytes(int in, int out, off_t size) {
 
 }  // namespace
 
-int copyFile(const QString& source, const QString& destination) {
+int copyFile(const QString& source, const QString& destination, int* writeError) {
+  if (writeError) *writeError = 0;
   if (copyObserver()) {
     copyObserver()(source);
   }
@@ -127,14 +128,19 @@ int copyFile(const QString& source, const QString& destination) {
   }
   Descriptor out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                         info.st_mode & 0666));
-  // A failed write tells no cause apart from a source gone meanwhile (101).
-  const auto writeFailure = [&] { return QFileInfo::exists(source) ? 1 : 101; };
+  // A failed write tells no cause apart from a source gone meanwhile (101);
+  // the system's own is handed on.
+  const auto writeFailure = [&] {
+    if (writeError) *writeError = errno;
+    return QFileInfo::exists(source) ? 1 : 101;
+  };
   if (out.get() < 0) {
     return writeFailure();
   }
   if (!copyBytes(in.get(), out.get(), info.st_size) || !out.close()) {
+    const int code = writeFailure();
     ::unlink(to.constData());  // no partial copy stays
-    return writeFailure();
+    return code;
   }
   return 0;
 }

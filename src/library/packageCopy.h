@@ -21,7 +21,9 @@ int copyFolder(const QString& source, const QString& destination, QStringList* s
 // Copies one regular file onto destination (replacing it, never writing through
 // a link there); the same codes, and no partial copy stays after a failure.
 // A source that is a symbolic link or no regular file is refused (105).
-int copyFile(const QString& source, const QString& destination);
+// writeError (may be null) gets the system's error number of a failed
+// creation or write of the copy (ENOSPC for a full disk), else 0.
+int copyFile(const QString& source, const QString& destination, int* writeError = nullptr);
 
 // True when path is a regular file itself (not a link to one).
 bool isRegularFile(const QString& path);

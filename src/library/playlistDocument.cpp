@@ -27,36 +27,9 @@ namespace {
 
 using fw::XmlException;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// "hh:mm:ss.mmm" as the timecode writer makes it; hours may run past 99 and
-// the fraction may be missing.
-bool isTimecode(QByteArrayView text) {
-  const char* s = text.data();
-  const char* const end = s + text.size();
-  const auto digit = [end](const char* at) { return at < end && isDigit(*at); };
-  if (!digit(s)) {
-    return false;
-  }
-  while (digit(s)) {
-    ++s;
-  }
-  for (int part = 0; part < 2; ++part) {
-    if (!(s < end && *s == ':' && digit(s + 1) && digit(s + 2))) {
-      return false;
-    }
-    s += 3;
-  }
-  if (s < end && *s == '.') {
-    ++s;
-    if (!digit(s)) {
-      return false;
-    }
-    while (digit(s)) {
-      ++s;
-    }
-  }
-  return s == end;
+KeyMaker& keyMaker() {
+  static KeyMaker maker = general::getRandomKey;
+  return maker;
 }
 
 // True when the writer writes v back unchanged: no unit it drops. What the
@@ -83,22 +56,6 @@ bool writable(const QString& v) {
 bool printableAscii(QByteArrayView s) {
   for (const char c : s) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// True when s (not empty) is a plain file name in printable ASCII: one that
-// playlistKeys::isPlainFileName and writable() take, told from its bytes. False says
-// nothing: the text is then looked at.
-bool plainAsciiName(QByteArrayView s) {
-  if (s == "." || s == "..") {
-    return false;
-  }
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F || u == '/' || u == '\\') {
       return false;
     }
   }
@@ -632,8 +589,7 @@ class DocumentReader {
         mBass(general::convertBassToEQ),
         mTreble(general::convertTrebleToEQ),
         mDic(std::make_unique<fw::Dictionary>()),
-        mValues(static_cast<size_t>(kBatch * layout().storedCount)),
-        mKnown(kBatch) {}
+        mValues(static_cast<size_t>(kBatch * layout().storedCount)) {}
 
   // The root element's attributes (nullptr: absent).
   void root(const char* name, const char* id, const char* columns) {
@@ -666,7 +622,6 @@ class DocumentReader {
 
   // The tracks of the batch into the dictionary.
   void flush() {
-    checkPending();
     trackStore::setStoredFields(*mDic, mStems, mPending, layout().storedSuffix,
                                 layout().storedCount, mValues.data());
     mPending = 0;
@@ -684,31 +639,32 @@ class DocumentReader {
     return std::move(mDic);
   }
 
-  // On the way out of a failed read: an identifier of the batch that occurs twice
-  // comes before the fault found, when its first occurrence is already in.
-  void failed() { checkPending(); }
-
  private:
   static constexpr int kBatch = 64;
 
-  void checkPending() {
-    const QStringView bare(u"", 0);
-    trackStore::peekFields(*mDic, mStems, mPending, &bare, 1, mKnown.data());
-    for (int b = 0; b < mPending; ++b) {
-      if (mKnown[static_cast<size_t>(b)].found) {
-        mPending = 0;
-        throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(mIds[b]));
-      }
+  // True when an earlier track has the identifier tid (its hash given): one of the
+  // batch, or one already in the dictionary. Almost every identifier is new: it is
+  // looked for only when an earlier one had a hash that shares its bit in mSeen.
+  bool taken(const QString& tid, size_t hash) const {
+    const size_t bit = seenBit(hash);
+    if (!(mSeen[bit / 64] >> (bit % 64) & 1)) {
+      return false;
     }
-  }
-  // True when an identifier of the batch is tid.
-  bool pendingHas(const QString& tid, size_t hash) const {
     for (int b = 0; b < mPending; ++b) {
       if (mIdHashes[b] == hash && mIds[b] == tid) {
         return true;
       }
     }
-    return false;
+    return mDic->HasKey(tid);
+  }
+  // An identifier with this hash has been taken.
+  void see(size_t hash) {
+    const size_t bit = seenBit(hash);
+    mSeen[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  static constexpr size_t kSeenBits = size_t{1} << 18;
+  static size_t seenBit(size_t hash) {
+    return (hash ^ (hash >> 29) ^ (hash >> 47)) & (kSeenBits - 1);
   }
 
   const QString mPath;
@@ -733,10 +689,7 @@ class DocumentReader {
   QByteArray mKeptBands[kBatch][2];  // bass, treble
   std::vector<trackStore::Stored> mValues;
   int mPending = 0;
-  // A batch's identifiers are looked for in the dictionary together, as it goes in (and
-  // on the way out of a failed read: an identifier that occurs twice is the first fault
-  // when it comes before the one found).
-  std::vector<trackStore::Stored> mKnown;
+  std::vector<uint64_t> mSeen = std::vector<uint64_t>(kSeenBits / 64);
 };
 
 void DocumentReader::track(const QByteArrayView* saved) {
@@ -756,33 +709,27 @@ void DocumentReader::track(const QByteArrayView* saved) {
   if (raw[lay.id].isNull()) {
     throw missing("id", p);
   }
-  QString& tid = mIds[mPending];
-  tid = QString::fromUtf8(raw[lay.id]);
-  if (tid.isEmpty() || !general::isTrackKey(tid) ||
-      !(printableAscii(raw[lay.id]) || writable(tid))) {
-    throw XmlException(QStringLiteral("Track %1 has an invalid id").arg(p));
-  }
-  const size_t idHash = qHash(tid);
-  if (pendingHas(tid, idHash)) {
-    throw XmlException(QStringLiteral("Track id %1 occurs twice").arg(tid));
-  }
   for (int a = 0; a < TrackLayout::kCount; ++a) {
     if (raw[a].isNull() && kFields[a].required) {
       throw missing(lay.attributes[a], p);
     }
   }
-  // The media file name leads into the package's Media folder: only a
-  // single plain name may do that (empty for a track kept by bookmark).
+  // An identifier the dictionary cannot keep as this track's own (empty, holding a full
+  // stop, naming a playlist key, holding a character a save drops, or an earlier
+  // track's) costs the track that identifier only: it is given a new one. Every other
+  // value is kept as its text; what cannot be used of it (a length that is no
+  // timecode, a media name that leads out of Media) is refused where it is used.
+  QString& tid = mIds[mPending];
+  tid = QString::fromUtf8(raw[lay.id]);
+  size_t idHash = qHash(tid);
+  if (tid.isEmpty() || !general::isTrackKey(tid) ||
+      !(printableAscii(raw[lay.id]) || writable(tid)) || taken(tid, idHash)) {
+    do {
+      tid = keyMaker()();
+      idHash = qHash(tid);
+    } while (!general::isTrackKey(tid) || taken(tid, idHash));
+  }
   const QByteArrayView rawPath = raw[lay.path];
-  if (!rawPath.isEmpty() && !plainAsciiName(rawPath)) {
-    const QString& path = mLast.get(lay.path, rawPath);
-    if (!playlistKeys::isPlainFileName(path) || !writable(path)) {
-      throw XmlException(QStringLiteral("Track %1 has an invalid path").arg(p));
-    }
-  }
-  if (!isTimecode(raw[lay.time])) {
-    throw XmlException(QStringLiteral("Track %1 has an invalid time").arg(p));
-  }
 
   // The entries of the track, in table order, as the UTF-8 text read: the
   // dictionary makes each string when it is first asked for. The track key
@@ -838,6 +785,7 @@ void DocumentReader::track(const QByteArrayView* saved) {
   }
   mStems[mPending] = tid;
   mIdHashes[mPending] = idHash;
+  see(idHash);
   if (++mPending == kBatch) {
     flush();
   }
@@ -902,12 +850,7 @@ class StreamedDocument : public fw::XmlReader::Handler {
     // A document keeps the saved order, so the names are looked for in it.
     QByteArrayView saved[TrackLayout::kCount];
     fw::XmlReader::Find(e, layout().savedNames, TrackLayout::kCount, saved);
-    try {
-      mReader.track(saved);
-    } catch (const XmlException&) {
-      mReader.failed();
-      throw;
-    }
+    mReader.track(saved);
     if (!mReader.expecting() && mReader.pending() == 0) {
       // The first batch is in: the rest of the text holds about as many tracks per
       // byte as it did. Room is made for them (and never for more than the rest
@@ -941,20 +884,15 @@ std::unique_ptr<fw::Dictionary> read(const fw::XmlDocument& doc, const QString& 
   reader.expect(root.ChildCount());
   const char* found[TrackLayout::kCount];  // in saved order
   QByteArrayView saved[TrackLayout::kCount];
-  try {
-    for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
-      // A document keeps the saved order, so the names are looked for in it.
-      t.rawAttributes(layout().savedAttributes, TrackLayout::kCount, found);
-      for (int w = 0; w < TrackLayout::kCount; ++w) {
-        saved[w] = found[w] ? QByteArrayView(found[w]) : QByteArrayView();
-      }
-      reader.track(saved);
+  for (fw::XmlNode t = root.FirstChild(); !t.isNull(); t = t.NextSibling()) {
+    // A document keeps the saved order, so the names are looked for in it.
+    t.rawAttributes(layout().savedAttributes, TrackLayout::kCount, found);
+    for (int w = 0; w < TrackLayout::kCount; ++w) {
+      saved[w] = found[w] ? QByteArrayView(found[w]) : QByteArrayView();
     }
-    return reader.finish();
-  } catch (const XmlException&) {
-    reader.failed();
-    throw;
+    reader.track(saved);
   }
+  return reader.finish();
 }
 
 namespace {
@@ -989,6 +927,12 @@ std::unique_ptr<fw::Dictionary> readText(fw::XmlDocument& doc, const QByteArray&
                                          const TrackSink& onTrack) {
   DocumentReader reader(absolutePath, progress, onTrack);
   return readStreamed(reader, nullptr, [&](fw::XmlReader::Handler& h) { doc.LoadXml(utf8, h); });
+}
+
+KeyMaker setKeyMaker(KeyMaker maker) {
+  const KeyMaker was = keyMaker();
+  keyMaker() = maker ? maker : general::getRandomKey;
+  return was;
 }
 
 fw::XmlNode appendRoot(fw::XmlDocument& doc, const QString& id, const QString& name) {

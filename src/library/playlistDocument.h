@@ -25,19 +25,25 @@ namespace playlistDocument {
 
 // Reads a loaded document into a new dictionary: "name", "id", "columns"
 // (when present), "path" = absolutePath, then per track its 31 entries, all
-// as text. Raises fw::XmlException on a damaged document: a missing required
-// attribute, a track id that is empty, holds a full stop or names a playlist
-// key, an id that occurs twice, a `path` that is not one plain file name, an
-// id or `path` holding a character the writer cannot write back (so every
-// document that opens saves as one that opens again), or a `time` that is
-// not timecode text. Nothing outside the returned dictionary
-// is touched, so a failed read leaves the open playlist as it was.
+// as text, each value kept as the document holds it. Raises fw::XmlException
+// only when a required attribute is missing. A track whose id cannot be its
+// dictionary key (empty, holding a full stop, naming a playlist key, holding a
+// character the writer cannot write back, or an earlier track's) is given a new
+// identifier from the key maker; the rest of it is read as it is. Nothing
+// outside the returned dictionary is touched, so a failed read leaves the open
+// playlist as it was.
 // progress (may be null) gets the number of tracks and one step per track.
 // onTrack (may be empty) is given every track once it has been checked, in
 // dictionary order; the record it gets is valid during the call only. What
 // it makes of the tracks is meant for use only once the read has succeeded
-// (an identifier that occurs twice may be found a few dozen tracks later).
+// (a later track may lack a required attribute).
 using TrackSink = std::function<void(const trackFields::Track&)>;
+// Where a track's new identifier comes from: general::getRandomKey, drawn again
+// while it is taken. setKeyMaker replaces it (null: the default back) and returns
+// the one before; a test that compares two reads draws repeatably. Set it only
+// while no read runs (start-up reads on a thread of its own).
+using KeyMaker = QString (*)();
+KeyMaker setKeyMaker(KeyMaker maker);
 // The fields a record holds (bit i: field i of trackFields::kFields); the others stay
 // empty, and their texts are never made.
 using RecordFields = uint64_t;

@@ -116,10 +116,12 @@ double lengthSeconds(const QString& time, bool* ok) {
       return minutes * 60.0 + hours * 3600.0 + secs;
     }
   }
+  // Any other text as the timecode reader reads it. A length no track can have
+  // (below 0, beyond the longest timecode, not finite) is not one: it counts 0.
   try {
     const double s = general::timeToSeconds(time);
-    *ok = true;
-    return s;
+    *ok = std::isfinite(s) && s >= 0 && s <= trackFields::kLongestTime;
+    return *ok ? s : 0;
   } catch (const fw::RuntimeException&) {
     *ok = false;
     return 0;

@@ -85,8 +85,10 @@ void makeRow(fw::Dictionary& dic, fw::ListBox::Row& row, QStringList* problems);
 std::vector<fw::ListBox::Row> rowsFor(fw::Dictionary& dic, const QStringList& ids,
                                       QStringList* problems);
 
-// The seconds of a length text "hh:mm:ss.mmm"; 0 and *ok false when the text
-// has fewer than three fields.
+// The seconds of a length text "hh:mm:ss.mmm" (read as general::timeToSeconds
+// reads it: "1:2:5" is 3725); 0 and *ok false when the text has fewer than
+// three fields or gives no length a track can have (below 0, above
+// trackFields::kLongestTime, not finite). The text itself is left as it is.
 double lengthSeconds(const QString& time, bool* ok);
 
 // A length in whole microseconds, as the track list keeps it with each row

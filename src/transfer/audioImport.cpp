@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "app/general.h"
@@ -189,8 +190,8 @@ Outcome importFile(const fw::FolderItem& queued, fw::Dictionary& dic, const fw::
   if (probe.videoWidth > 0) {
     return refused(queued, QStringLiteral("a video"));
   }
-  // The document reader refuses a whole playlist for a length that is no
-  // time code: a file without a usable length is never entered.
+  // A file without a usable length is never entered: its length could not
+  // be shown or counted in the playlist's total.
   if (!std::isfinite(probe.duration) || probe.duration < 0) {
     return refused(queued, QStringLiteral("no usable length"));
   }
@@ -208,9 +209,13 @@ Outcome importFile(const fw::FolderItem& queued, fw::Dictionary& dic, const fw::
   const QString destination = media.NativePath() + QLatin1Char('/') + copyName;
   modReusableMethods::debug(QStringLiteral("Copying audio file to: ") + destination);
   if (beforeCopy) beforeCopy(copyName);
-  const int copied = packageCopy::copyFile(source.NativePath(), destination);
+  int writeError = 0;
+  const int copied = packageCopy::copyFile(source.NativePath(), destination, &writeError);
   if (copied != 0) {
     QFile::remove(destination);
+    if (writeError == ENOSPC || writeError == EDQUOT) {
+      return refused(queued, kNoSpace);
+    }
     return refused(queued, QStringLiteral("copy failed (%1)").arg(copied));
   }
   track.title = title;
@@ -231,6 +236,15 @@ QString refusedMessage(const QString& errorList) {
          errorList + eol +
          QStringLiteral(
              "They do not appear to be audio files, or are protected with DRM and cannot be read.");
+}
+
+QString noSpaceMessage(const QString& nameList) {
+  const QString eol = QStringLiteral("\n");
+  return QStringLiteral(
+             "There is no space left on the disk that holds the playlist, so the following "
+             "files were not added to the playlist: ") +
+         eol + eol + nameList + eol +
+         QStringLiteral("Make some space on the disk and add them again.");
 }
 
 QString unreadableNamesMessage(const QString& nameList) {

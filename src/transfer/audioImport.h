@@ -27,6 +27,10 @@ inline const QString kRefusedTime = QStringLiteral("00:00:00.01");
 // are not UTF-8) is not added: its name as given cannot reach the file.
 inline const QString kUnreadableName = QStringLiteral("its name cannot be read");
 
+// Why a file whose copy could not be written for want of space (a full disk
+// or quota) is not added: nothing is wrong with the file itself.
+inline const QString kNoSpace = QStringLiteral("no space left on the disk");
+
 // What a queued file is read from, decided before anything opens it: the file
 // itself when it is a regular file, the regular file a symbolic link leads to;
 // anything else (a folder, a FIFO, a device, a socket, a missing file, a link
@@ -73,7 +77,8 @@ struct Outcome {
 // file that is no regular file or does not lead to one, that does not open or
 // decode as audio, whose length is missing, negative or not finite, that
 // carries a moving picture, whose title is "notaudiofileerror-20002", or
-// whose copy fails (a partial copy is removed). Nothing is entered or left in
+// whose copy fails (a partial copy is removed; reason kNoSpace when the disk
+// or quota is full). Nothing is entered or left in
 // `media` for a refused file. Sets general::strLastImport to the title once
 // the file has passed the playability check. `yield` runs between identifier
 // draws; `beforeCopy`, when set, is given the copy's file name just before the
@@ -86,6 +91,9 @@ Outcome importFile(const fw::FolderItem& queued, fw::Dictionary& dic, const fw::
 // list (each entry ended by a line end), an empty line and the closing
 // sentence.
 QString refusedMessage(const QString& errorList);
+// The message that names the files refused for kNoSpace (each entry ended by
+// a line end): the disk is full, the files were not added.
+QString noSpaceMessage(const QString& nameList);
 // The message that names the files refused for kUnreadableName (each entry
 // ended by a line end): their names cannot be read, nothing is said of their
 // contents.

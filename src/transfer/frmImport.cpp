@@ -55,6 +55,9 @@ void frmImport::runImport() {
     if (outcome.kind == audioImport::Outcome::Refused &&
         outcome.reason == audioImport::kUnreadableName) {
       mUnreadableNames += outcome.name + QLatin1Char('\n');
+    } else if (outcome.kind == audioImport::Outcome::Refused &&
+               outcome.reason == audioImport::kNoSpace) {
+      mNoSpaceNames += outcome.name + QLatin1Char('\n');
     } else if (outcome.kind == audioImport::Outcome::Refused) {
       general::importError += outcome.name + QLatin1Char('\n');
     } else if (outcome.kind == audioImport::Outcome::Added) {
@@ -82,6 +85,10 @@ void frmImport::updateMain() {
   QStringList messages;
   if (!general::importError.isEmpty()) {
     messages << audioImport::refusedMessage(general::importError);
+  }
+  if (!mNoSpaceNames.isEmpty()) {
+    messages << audioImport::noSpaceMessage(mNoSpaceNames);
+    mNoSpaceNames.clear();
   }
   if (!mUnreadableNames.isEmpty()) {
     messages << audioImport::unreadableNamesMessage(mUnreadableNames);

@@ -68,4 +68,6 @@ class frmImport : public ImportSheet<frmImport> {
   // The refused files whose names cannot be read, one a line: told apart
   // from those that are no audio.
   QString mUnreadableNames;
+  // The files not added for want of space on the disk, each ended by a line end.
+  QString mNoSpaceNames;
 };

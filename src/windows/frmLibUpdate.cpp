@@ -4,6 +4,7 @@
 #include "app/general.h"
 #include "app/generalPrefs.h"
 #include "app/modReusableMethods.h"
+#include "app/runningCopy.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/shutdown.h"
 #include "platform/framework/Design.h"
@@ -203,7 +204,11 @@ void frmLibUpdate::startUpgrade() {
     general::fileLibrary = general::defaultLibraryFolder();
     general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(general::fileLibrary);
   }
-  const QString problem = libraryFolderProblem(general::fileLibrary);
+  QString problem = libraryFolderProblem(general::fileLibrary);
+  // The library is held by this copy from here on, wherever it now is.
+  if (problem.isEmpty() && !runningCopy::moveLibrary(general::fileLibrary)) {
+    problem = QStringLiteral("Another copy of Cantavo 2 uses it as its library.");
+  }
   if (!problem.isEmpty()) {
     modReusableMethods::debug(QStringLiteral("Library folder refused: ") +
                               general::fileLibrary.NativePath() + QStringLiteral(": ") + problem);

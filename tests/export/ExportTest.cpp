@@ -11,6 +11,7 @@
 #include "audio/core/playerModule.h"
 #include "export/frmExporter.h"
 #include "export/frmGetExporter.h"
+#include "export/partialExport.h"
 #include "export/soundstretchProgram.h"
 #include "export/stretchCheck.h"
 #include "export/trackExport.h"
@@ -33,6 +34,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cmath>
 
@@ -58,6 +60,13 @@ QString probe(const QString& path, const QString& field) {
                       "-of", "default=nw=1:nk=1", path});
   p.waitForFinished(60000);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Names of other programs' files that look like the export's partial files.
+QStringList lookAlikePartials() {
+  return {".held.m4a.1111111.part",    ".diary.txt.2024123.part", ".x.0000000.part",
+          ".My Song.m4a.1234567.part", ".Take.m4a.0012345.part",  "notes.part",
+          ".Take.m4a.123.part"};
 }
 
 struct Trace {
@@ -166,13 +175,11 @@ TEST_F(TrackExport, WritesAacWithTempoAndPitchApplied) {
   const QString elsewhere = dir.filePath("elsewhere.m4a");
   ASSERT_TRUE(fixtures::writeFile(elsewhere, "not to be touched"));
   ASSERT_TRUE(QFile::link(elsewhere, dir.filePath("Song export.m4a")));
-  // Partial files a killed export left in the folder go with the next export
-  // into it: ours only, and not one that an export still holds.
-  const QStringList stale = {".Song export.m4a.0012345.part", ".Older.m4a.7654321.part"};
-  const QStringList kept = {".held.m4a.1111111.part", "notes.part", ".x.123.part",
-                            ".Song.m4a.0012345.partial"};
-  for (const QString& name : stale + kept) {
-    ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "partial"));
+  // Files of other programs whose names look like a partial export stay, held
+  // or not: only a partial file the program recorded as its own ever goes.
+  const QStringList kept = lookAlikePartials();
+  for (const QString& name : kept) {
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "someone else's"));
   }
   const int held = ::open(QFile::encodeName(dir.filePath(kept[0])).constData(), O_RDONLY);
   ASSERT_GE(held, 0);
@@ -231,7 +238,8 @@ TEST_F(TrackExport, WritesAacWithTempoAndPitchApplied) {
     for (const QString& name : folderEntries(dir.path())) {
       EXPECT_TRUE(!name.contains(".part") || kept.contains(name)) << qPrintable(name);
     }
-    for (const QString& name : kept) EXPECT_TRUE(QFile::exists(dir.filePath(name)));
+    for (const QString& name : kept)
+      EXPECT_EQ(fixtures::readFile(dir.filePath(name)), "someone else's");
   }
   ::close(held);
 }
@@ -481,8 +489,8 @@ TEST_F(TrackExport, ComponentPromptOpensTheDownloadPage) {
 
 // The stretched file's length against the source's at the new tempo, read
 // from the WAV's own chunks (a data size that claims more than the file holds
-// is not believed), and the partial files' names.
-TEST(TrackExportRules, TheStretchedLengthAndThePartialNames) {
+// is not believed).
+TEST(TrackExportRules, TheStretchedLength) {
   QTemporaryDir dir;
   const QString in = dir.filePath("in.wav");
   ASSERT_EQ(fixtures::makeTone(in, 4.0), "");
@@ -513,18 +521,99 @@ TEST(TrackExportRules, TheStretchedLengthAndThePartialNames) {
   ASSERT_TRUE(fixtures::writeFile(dir.filePath("text.wav"), "not a wav file at all"));
   EXPECT_LT(stretchCheck::wavSeconds(dir.filePath("text.wav")), 0);
   EXPECT_FALSE(stretchCheck::problem(in, dir.filePath("text.wav"), 0).isEmpty());
+}
 
-  for (const auto& [name, ours] :
-       std::vector<std::pair<QString, bool>>{{".Take.m4a.0012345.part", true},
-                                             {".a.9999999.part", true},
-                                             {".Take.m4a.123456.part", false},
-                                             {".Take.m4a.12345678.part", false},
-                                             {"Take.m4a.0012345.part", false},
-                                             {"..0012345.part", false},
-                                             {".Take.m4a.00123a5.part", false},
-                                             {".Take.m4a.0012345.parts", false}}) {
-    EXPECT_EQ(stretchCheck::isPartialExportName(name), ours) << qPrintable(name);
+// The export's file before it takes the target's place, made by a process
+// that is then killed (it ends without a word): unnamed, it leaves nothing; named (where
+// the file system has no unnamed files), it is in the record and goes with the
+// next export's clean-up, unless its name has come to lead to another file
+// since. Other programs' look-alike files stay in every case; a finished file
+// replaces the target, and the record ends empty.
+TEST(TrackExportRules, APartialExportLeavesNothingAKillCanLeaveAndOnlyOursGoes) {
+  general::resetState();
+  general::checkCreateFolders();
+  QTemporaryDir dir;
+  const QString target = dir.filePath("Take.m4a");
+  const QStringList lookAlikes = lookAlikePartials();
+  for (const QString& name : lookAlikes) {
+    ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "someone else's"));
   }
+  const auto othersKept = [&] {
+    for (const QString& name : lookAlikes) {
+      EXPECT_EQ(fixtures::readFile(dir.filePath(name)), "someone else's") << qPrintable(name);
+    }
+  };
+  // The names in the folder besides the look-alikes.
+  const auto ours = [&] {
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : lookAlikes) names.removeAll(name);
+    return names;
+  };
+  // A process that writes half an export, then is killed.
+  const auto killedWhileWriting = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      partialExport::PartialFile f;
+      const bool made =
+          f.create(fw::FolderItem(target)) && fixtures::writeFile(f.writePath(), "half an export");
+      ::_exit(made ? 0 : 1);  // no clean-up runs
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    partialExport::setUnnamedAllowed(unnamed);
+    ASSERT_TRUE(killedWhileWriting());
+    const QStringList left = ours();
+    if (unnamed) {
+      EXPECT_EQ(left, QStringList());
+    } else {
+      ASSERT_EQ(left.size(), 1);
+      EXPECT_TRUE(left[0].startsWith(".Take.m4a.") && left[0].endsWith(".part"));
+    }
+    EXPECT_EQ(partialExport::removeStale(), unnamed ? 0 : 1);
+    EXPECT_EQ(ours(), QStringList());
+    othersKept();
+
+    // Killed again; the name it left now leads to a file of the user's.
+    ASSERT_TRUE(killedWhileWriting());
+    for (const QString& name : ours()) {
+      ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+      ASSERT_TRUE(fixtures::writeFile(dir.filePath(name), "the user's"));
+    }
+    const QStringList users = ours();
+    EXPECT_EQ(partialExport::removeStale(), 0);
+    EXPECT_EQ(ours(), users);
+    for (const QString& name : users) ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+
+    // Finished: it takes the place of the target there is, then of none.
+    for (const bool existing : {true, false}) {
+      if (existing) {
+        ASSERT_TRUE(fixtures::writeFile(target, "the old export"));
+      }
+      partialExport::PartialFile f;
+      ASSERT_TRUE(f.create(fw::FolderItem(target)));
+      EXPECT_EQ(f.isUnnamed(), unnamed);
+      ASSERT_TRUE(fixtures::writeFile(f.writePath(), "the new export"));
+      EXPECT_EQ(fixtures::readFile(target), existing ? "the old export" : "");
+      f.commit(fw::FolderItem(target));
+      EXPECT_EQ(fixtures::readFile(target), "the new export");
+      EXPECT_EQ(ours(), QStringList({"Take.m4a"}));
+      ASSERT_TRUE(QFile::remove(target));
+    }
+    // Given up: nothing stays.
+    partialExport::PartialFile f;
+    ASSERT_TRUE(f.create(fw::FolderItem(target)));
+    ASSERT_TRUE(fixtures::writeFile(f.writePath(), "cancelled"));
+    f.discard();
+    EXPECT_EQ(ours(), QStringList());
+    othersKept();
+    EXPECT_FALSE(partialExport::recordFile().Exists());
+  }
+  partialExport::setUnnamedAllowed(true);
 }
 
 TEST(TrackExportRules, PacingProgressNumbersAndArguments) {

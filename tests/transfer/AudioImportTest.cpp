@@ -21,10 +21,13 @@
 #include <QWidget>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -338,6 +341,34 @@ TEST_F(AudioImport, TheCopyReplacesALinkInItsPlaceAndNeverOpensWhatIsNoRegularFi
     EXPECT_FALSE(QFile::exists(media() + "/" + name));
 }
 
+// A disk that fills up during an import: the files whose copies find no room are
+// named as not added for want of space (not as files that are no audio), no part of
+// their copies stays, and the file that fitted is added.
+TEST_F(AudioImport, AFullDiskNamesTheFilesNotAddedAndWhy) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) ASSERT_EQ(tone(src() + "/" + name), "");
+  const qint64 size = QFileInfo(src() + "/a.wav").size();
+  ASSERT_GT(size, 64 * 1024);
+  // Media on a disk of its own with room for one of the files.
+  const QByteArray at = QFile::encodeName(media());
+  const QByteArray options = "size=" + QByteArray::number(size + size / 2);
+  if (::mount("tmpfs", at.constData(), "tmpfs", 0, options.constData()) != 0) {
+    GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{at};
+  queue({"a.wav", "b.wav", "c.wav"});
+  runSheet();
+  ASSERT_EQ(list().RowCount(), 2);
+  EXPECT_EQ(list().Cell(1, 1), "a.wav");
+  ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join("\n---\n"));
+  EXPECT_EQ(messages[0], audioImport::noSpaceMessage("b.wav\nc.wav\n"));
+  EXPECT_TRUE(messages[0].startsWith("There is no space left on the disk"));
+  EXPECT_EQ(QDir(media()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{dic().Value(idOfRow(1) + ".path").toString()});
+}
+
 // The import names each copy in the package's journal before writing it and
 // removes the journal once the saved document lists them. A journal left by a
 // killed import is applied at the next open: only the copies it names that no
@@ -376,6 +407,22 @@ TEST_F(AudioImport, ACopyThatNoSavedTrackListsGoesWhenThePackageOpensAgain) {
   EXPECT_EQ(left, expected);
   EXPECT_EQ(fixtures::readFile(root() + "/outside.wav"), "not ours");
   EXPECT_FALSE(QFileInfo::exists(package + "/" + importJournal::kFileName));
+
+  // Media replaced by a link to a folder outside the package: nothing the journal
+  // names is removed there, whatever the document lists.
+  const QString outside = root() + "/Outside";
+  ASSERT_TRUE(QDir().mkpath(outside));
+  writeFile(outside + "/" + orphan, "the user's");
+  writeFile(outside + "/" + imported, "the user's too");
+  ASSERT_TRUE(QDir(media()).removeRecursively());
+  ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                      QFile::encodeName(package + "/Media").constData()),
+            0);
+  writeFile(package + "/" + importJournal::kFileName, (orphan + "\n" + imported + "\n").toUtf8());
+  list().DeleteAllRows();
+  ASSERT_TRUE(general::loadPlaylistNew("playlist.cvpp"));
+  EXPECT_EQ(fixtures::readFile(outside + "/" + orphan), "the user's");
+  EXPECT_EQ(fixtures::readFile(outside + "/" + imported), "the user's too");
 
   // The import's copy names, and others.
   for (const auto& [name, ours] :

@@ -8,6 +8,7 @@
 #include "app/generalPrefs.h"
 #include "app/mainWindowView.h"
 #include "app/modPrefs.h"
+#include "app/runningCopy.h"
 #include "platform/framework/DialogGateway.h"
 #include "windows/frmLibUpdate.h"
 #include "windows/frmUpdateComplete.h"
@@ -18,6 +19,13 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -49,6 +57,40 @@ int closesAfter(const std::function<void()>& act) {
   loop.exec();
   mainWindowView::uninstall(&main);
   return main.closes;
+}
+
+// Whether another process could lock the folder at path as a running copy
+// does (false: this one holds it).
+bool lockableElsewhere(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY);
+    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A process that holds the folder at path locked until it is killed.
+pid_t holdElsewhere(const QString& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const QByteArray native = QFile::encodeName(path);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY);
+    const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t w = ::write(fds[1], &ok, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char ok = 0;
+  const bool locked = ::read(fds[0], &ok, 1) == 1 && ok == 'y';
+  ::close(fds[0]);
+  return locked ? pid : -1;
 }
 
 class LibraryUpgradeWindows : public ::testing::Test {
@@ -179,6 +221,50 @@ TEST_F(LibraryUpgradeWindows, StartUpgradeOnARefusedFolderReportsAndLetsTheUserC
   EXPECT_TRUE(w.butBrowse.Enabled());
   EXPECT_FALSE(general::boolLibUpdate);
   EXPECT_NE(storedLayout(), "new");
+}
+
+// The library is held wherever it is, from the moment it is used: one the upgrade
+// moves to another folder (which another copy then cannot take, the folder used
+// before let go), and one that start-up makes new. A folder another copy holds is
+// refused, and the user may choose again.
+TEST_F(LibraryUpgradeWindows, TheLibraryIsHeldWhereverItIsAndOneHeldElsewhereIsRefused) {
+  const QString before = dir.path() + "/Before";
+  general::fileLibrary = fw::FolderItem(before);
+  runningCopy::claimLibrary();  // made new at start
+  ASSERT_TRUE(QFileInfo(before).isDir());
+  EXPECT_FALSE(lockableElsewhere(before));
+
+  const QString moved = dir.path() + "/Cantavo Library";
+  ASSERT_TRUE(QDir().mkpath(moved));
+  const pid_t other = holdElsewhere(moved);
+  ASSERT_GT(other, 0);
+  int upgrades = 0;
+  frmLibUpdate& w = frmLibUpdate::instance();
+  w.upgrade = [&] { ++upgrades; };
+  w.Show();
+  w.PushButton2.Push();
+  w.PushButton2.Push();
+  w.RadioButton1(1).setValue(true);
+  nextFolder = dir.path();
+  w.butBrowse_Action();
+  w.PushButton2.Push();  // Start Upgrade: another copy holds the folder
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("Another copy of Cantavo 2 uses it as its library."))
+      << messages[0].toStdString();
+  EXPECT_EQ(upgrades, 0);
+  EXPECT_TRUE(w.Visible());
+  EXPECT_FALSE(lockableElsewhere(before));  // still the one in use
+
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  messages.clear();
+  w.PushButton2.Push();  // Start Upgrade again
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_EQ(upgrades, 1);
+  EXPECT_EQ(runningCopy::heldLibrary(), QFileInfo(moved).canonicalFilePath());
+  EXPECT_FALSE(lockableElsewhere(moved));
+  EXPECT_TRUE(lockableElsewhere(before));
+  w.upgrade = {};
 }
 
 TEST_F(LibraryUpgradeWindows, QuitStoresNothingAndClosesTheMainWindowTheNormalWay) {

@@ -92,7 +92,7 @@ class LibraryFixture : public ::testing::Test {
       a[QString("loop%1out").arg(l)] = "-1";
     }
     for (auto& [k, v] : over) a[k] = v;
-    QString s = "<track id=\"" + id + "\"";
+    QString s = drop.contains("id") ? "<track" : "<track id=\"" + id + "\"";
     for (auto& [k, v] : a) {
       if (!drop.contains(k)) s += " " + k + "=\"" + v + "\"";
     }

@@ -254,8 +254,6 @@ TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesN
       {"not XML", "ID3\x03\x00 an audio file, not a playlist", failed},
       {"no name or id", "<playlist><track/></playlist>", failed},
       {"missing attribute", playlistXml("Missing", {missingTime}).toUtf8(), failed},
-      {"hostile path", playlistXml("Hostile", {track("7", {{"path", "../../x.mp3"}})}).toUtf8(),
-       failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,13 +270,27 @@ TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesN
     EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               libraryBefore);
   }
+  // A media name that leads out of Media costs only that track its file: the
+  // package is imported, the name kept as it is (no file is opened through it).
+  messages.clear();
+  const QString hostile = root() + "/Hostile.cvpp";
+  QDir().mkpath(hostile + "/Media");
+  writeFile(hostile + "/index.xml",
+            playlistXml("Hostile", {track("7", {{"path", "../../x.mp3"}}), track("8")}).toUtf8());
+  writeFile(hostile + "/Media/8.mp3", "eight");
+  playlistPackages::importPackage(fw::FolderItem(hostile));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_EQ(dic().Value("name").toString(), "Hostile");
+  EXPECT_EQ(dic().Value("7.path").toString(), "../../x.mp3");
+  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/Media/8.mp3"), "eight");
+
   // A folder that holds a playlist document but is no ".cvpp" package.
   messages.clear();
   QDir().mkpath(root() + "/Music");
   writeFile(root() + "/Music/index.xml", playlistXml("Music", {}).toUtf8());
   playlistPackages::importPackage(fw::FolderItem(root() + "/Music"));
   EXPECT_EQ(messages, QStringList{"Music does not appear to be a valid playlist."});
-  EXPECT_EQ(readFile(libPath() + "/playlist.cvpp/index.xml"), before);
+  EXPECT_EQ(dic().Value("name").toString(), "Hostile");
 }
 
 TEST_F(PlaylistPackages, ImportSkipsAFifoInMediaAndRefusesAFifoAsItsDocument) {

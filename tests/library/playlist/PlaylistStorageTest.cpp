@@ -9,6 +9,7 @@
 #include "library/listedTracks.h"
 #include "library/listsView.h"
 #include "library/playlistDocument.h"
+#include "library/playlistKeys.h"
 #include "library/playlistStorage.h"
 #include "library/playlistsListModel.h"
 #include "library/trackListContents.h"
@@ -39,7 +40,8 @@ class PlaylistStorage : public PlaylistViewFixture {
                               QFileDevice::FileModificationTime));
   }
   // Tracks "t0", "t1", … whose texts repeat from one track to the next or not, the
-  // attributes of over[i] put over track i's (an "id" there names the track instead).
+  // attributes of over[i] put over track i's (an "id" there names the track instead,
+  // a "drop" names an attribute it lacks).
   static QStringList numberedTracks(int count,
                                     const std::map<int, std::map<QString, QString>>& over) {
     QStringList tracks;
@@ -52,8 +54,10 @@ class PlaylistStorage : public PlaylistViewFixture {
         for (const auto& [k, v] : it->second) a[k] = v;
       }
       const QString id = a.count("id") ? a["id"] : QString("t%1").arg(i);
+      const QStringList drop = a.count("drop") ? QStringList{a["drop"]} : QStringList{};
       a.erase("id");
-      tracks << track(id, a);
+      a.erase("drop");
+      tracks << track(id, a, drop);
     }
     return tracks;
   }
@@ -201,17 +205,9 @@ TEST_F(PlaylistStorage, DamagedDocumentsKeepThePreviousPlaylistAndItsFile) {
   } cases[] = {
       {"third track lacks artist",
        playlistXml("Bad", {track("7"), track("8"), track("9", {}, {"artist"})})},
-      {"bad time", playlistXml("Bad", {track("7", {{"time", "soon"}})})},
       {"truncated", playlistXml("Bad", {track("7"), track("8")}).left(300)},
-      {"duplicate id", playlistXml("Bad", {track("7"), track("7")})},
-      {"path leaves Media", playlistXml("Bad", {track("7", {{"path", "../../prefs"}})})},
-      {"id with a full stop", playlistXml("Bad", {track("7.bass")})},
       {"root without name", "<playlist id=\"x\"/>"},
-      // Characters the writer cannot write back: the id would not survive the
-      // next save (or two ids would become one).
-      {"id holding U+FFFE", playlistXml("Bad", {track("7&#xFFFE;")})},
-      {"ids equal without U+FFFF", playlistXml("Bad", {track("7"), track("7&#xFFFF;")})},
-      {"path holding U+FFFE", playlistXml("Bad", {track("7", {{"path", "a&#xFFFE;.mp3"}})})},
+      {"track without id", "<playlist id=\"x\" name=\"Bad\"><track name=\"n\"/></playlist>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,6 +231,90 @@ TEST_F(PlaylistStorage, DamagedDocumentsKeepThePreviousPlaylistAndItsFile) {
   EXPECT_EQ(back.DocumentElement().GetAttribute("name"), "Good");
   EXPECT_EQ(back.DocumentElement().ChildCount(), 2);
   EXPECT_FALSE(goodFile.isEmpty());
+}
+
+// A value the program cannot use costs that value at most, never the playlist: with
+// each odd value below in its second track, the playlist opens with its three tracks,
+// shows and keeps the text as the document has it (the next save writes it back), and
+// adds a length that is none as 0 to the total. An identifier that cannot be the
+// track's key is replaced by a new one, and only it.
+TEST_F(PlaylistStorage, AnOddValueCostsThatValueNeverThePlaylist) {
+  const struct {
+    const char* attribute;
+    QString value;   // as the document holds it
+    QString stored;  // as it reads and is saved again (null: the value itself)
+    double seconds;  // the second track's length in the total
+  } cases[] = {
+      {"time", "3:00", {}, 0},
+      {"time", "0:3:25", {}, 205},
+      {"time", "", {}, 0},
+      {"time", "abc", {}, 0},
+      {"time", "1:2:5", {}, 3725},
+      {"time", "00:00:07.5:99", {}, 7.5},
+      {"time", "-1:00:00", {}, 0},
+      {"time", "100:00:00.000", {}, 0},
+      {"time", "1e999:00:00", {}, 0},
+      {"path", "../../prefs", {}, 190.5},
+      {"path", "sub/take.mp3", {}, 190.5},
+      {"path", "", {}, 190.5},
+      {"semi", "up", {}, 190.5},
+      {"cent", "", {}, 190.5},
+      {"tempo", "fast", {}, 190.5},
+      {"volume", "250%", {}, 190.5},
+      {"balance", "left", {}, 190.5},
+      {"balance", "", "50%", 190.5},
+      {"bass", "loud", "0,0,0,400,800", 190.5},
+      {"treble", "1,2", "0,0,0,0,0", 190.5},
+      {"loop1in", "abc", {}, 190.5},
+      {"loop2out", "-7", {}, 190.5},
+      {"markerlocs", "x~1~", {}, 190.5},
+      {"type", "", {}, 190.5},
+      {"id", "", {}, 190.5},
+      {"id", "7.bass", {}, 190.5},
+      {"id", "name", {}, 190.5},
+      {"id", "1", {}, 190.5},  // the first track's
+      {"id", "7&#xFFFE;", {}, 190.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.attribute) + "=\"" + c.value.toStdString() + "\"");
+    messages.clear();
+    const bool id = QString(c.attribute) == "id";
+    const QString second = id ? c.value : "2";
+    const QString dir = writePackage(
+        "odd.cvpp",
+        playlistXml("Odd", {track("1"), id ? track(second) : track("2", {{c.attribute, c.value}}),
+                            track("3")}));
+    ASSERT_TRUE(playlistStorage::packageReadable(fw::FolderItem(dir)));
+    general::loadPlaylistNew("odd.cvpp");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    ASSERT_EQ(list().RowCount(), 3);
+    EXPECT_EQ(lists().totalTime, trackListContents::totalTimeText(3, 2 * 190.5 + c.seconds));
+    const QString tid = list().CellTag(1, 0).toString();
+    EXPECT_EQ(list().CellTag(0, 0).toString(), "1");
+    EXPECT_EQ(list().CellTag(2, 0).toString(), "3");
+    const QString expected = c.stored.isNull() ? c.value : c.stored;
+    if (id) {
+      EXPECT_NE(tid, "1");
+      EXPECT_TRUE(general::isTrackKey(tid) && !tid.isEmpty()) << tid.toStdString();
+      EXPECT_EQ(dic().Value(tid).toString(),
+                "Song " + QString(second).replace("&#xFFFE;", QChar(0xFFFE)));
+    } else {
+      EXPECT_EQ(tid, "2");
+      EXPECT_EQ(dic().Value("2." + QString(c.attribute)).toString(), expected);
+      if (QString(c.attribute) == "time") {
+        EXPECT_EQ(list().Cell(1, 2), c.value);
+      }
+    }
+    ASSERT_TRUE(general::savePlaylist());
+    fw::XmlDocument saved;
+    saved.LoadFile(dir + "/index.xml");
+    const fw::XmlNode t = saved.DocumentElement().FirstChild().NextSibling();
+    if (id) {
+      EXPECT_EQ(t.GetAttribute("id"), tid);
+    } else {
+      EXPECT_EQ(t.GetAttribute(c.attribute), expected);
+    }
+  }
 }
 
 TEST_F(PlaylistStorage, MissingPackageShowsOneMessageAndKeepsTheRows) {
@@ -453,10 +533,10 @@ TEST_F(PlaylistStorage, EveryTrackRecordReadHoldsWhatTheDictionaryHolds) {
 }
 
 // A long document goes into the dictionary a batch of tracks at a time: every track reads
-// back whole, its texts repeating from track to track or not, and of two faults the one of
-// the earlier track is reported, whichever batches the tracks and their first
-// occurrences fall in.
-TEST_F(PlaylistStorage, LongDocumentsReadWholeAndReportTheirFirstFault) {
+// back whole, its texts repeating from track to track or not. An id that an earlier track
+// has is replaced, whichever batches the two fall in, and the first track that lacks an
+// attribute is the fault reported.
+TEST_F(PlaylistStorage, LongDocumentsReadWholeAndRenameARepeatedId) {
   const auto xmlOf = [](int count, const std::map<int, std::map<QString, QString>>& over) {
     return playlistXml("Long", numberedTracks(count, over));
   };
@@ -481,33 +561,39 @@ TEST_F(PlaylistStorage, LongDocumentsReadWholeAndReportTheirFirstFault) {
 
   const struct {
     const char* what;
-    std::map<int, std::map<QString, QString>> over;
-    QString message;
-  } cases[] = {
-      {"an id of an earlier batch", {{100, {{"id", "t3"}}}}, "Track id t3 occurs twice"},
-      {"the first of a batch", {{64, {{"id", "t63"}}}}, "Track id t63 occurs twice"},
-      {"the last track", {{149, {{"id", "t0"}}}}, "Track id t0 occurs twice"},
-      {"within a batch", {{70, {{"id", "t66"}}}}, "Track id t66 occurs twice"},
-      {"a repeated id before a bad time",
-       {{100, {{"id", "t3"}}}, {120, {{"time", "soon"}}}},
-       "Track id t3 occurs twice"},
-      {"a bad time before a repeated id",
-       {{99, {{"time", "soon"}}}, {100, {{"id", "t3"}}}},
-       "Track 100 has an invalid time"},
-      {"a repeated id before one repeated within its batch",
-       {{100, {{"id", "t3"}}}, {101, {{"id", "t100"}}}, {102, {{"id", "t100"}}}},
-       "Track id t3 occurs twice"},
+    int repeated;  // the track whose id is an earlier one's
+    int earlier;
+  } repeats[] = {
+      {"an id of an earlier batch", 100, 3},
+      {"the first of a batch", 64, 63},
+      {"the last track", 149, 0},
+      {"within a batch", 70, 66},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : repeats) {
     SCOPED_TRACE(c.what);
-    fw::XmlDocument bad;
-    bad.LoadXml(xmlOf(150, c.over));
-    try {
-      playlistDocument::read(bad, "/p/index.xml", nullptr);
-      ADD_FAILURE() << "read";
-    } catch (const fw::XmlException& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
+    const QString id = QString("t%1").arg(c.earlier);
+    fw::XmlDocument twice;
+    twice.LoadXml(xmlOf(150, {{c.repeated, {{"id", id}, {"artist", "Second"}}}}));
+    const std::unique_ptr<fw::Dictionary> d =
+        playlistDocument::read(twice, "/p/index.xml", nullptr);
+    ASSERT_EQ(d->Count(), 4 + 150 * 31);
+    EXPECT_EQ(d->Key(4 + 31 * c.earlier), id);
+    EXPECT_EQ(d->Value(id + ".artist").toString(), QString("Artist %1").arg(c.earlier / 3));
+    const QString renamed = d->Key(4 + 31 * c.repeated);
+    EXPECT_NE(renamed, id);
+    EXPECT_TRUE(general::isTrackKey(renamed));
+    EXPECT_EQ(d->Value(renamed).toString(), "Song " + id);
+    EXPECT_EQ(d->Value(renamed + ".artist").toString(), "Second");
+  }
+
+  fw::XmlDocument bad;
+  bad.LoadXml(
+      xmlOf(150, {{100, {{"id", "t3"}}}, {120, {{"drop", "artist"}}}, {130, {{"drop", "bass"}}}}));
+  try {
+    playlistDocument::read(bad, "/p/index.xml", nullptr);
+    ADD_FAILURE() << "read";
+  } catch (const fw::XmlException& e) {
+    EXPECT_EQ(e.Message(), "Track 121 has no attribute artist");
   }
 }
 
@@ -535,23 +621,26 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
       {"exactly one batch", playlistXml("One", numberedTracks(64, {})).toUtf8()},
       {"a repeated id across batches",
        playlistXml("Bad", numberedTracks(150, {{100, {{"id", "t3"}}}})).toUtf8()},
-      {"a repeated id before a bad time in its batch",
-       playlistXml("Bad", numberedTracks(150, {{100, {{"id", "t3"}}}, {120, {{"time", "soon"}}}}))
+      {"a repeated id before a damaged track in its batch",
+       playlistXml("Bad", numberedTracks(150, {{100, {{"id", "t3"}}}, {120, {{"drop", "time"}}}}))
            .toUtf8()},
       {"a repeated id in the last batch",
        playlistXml("Bad", numberedTracks(150, {{149, {{"id", "t140"}}}})).toUtf8()},
-      {"a bad time in the second batch",
-       playlistXml("Bad", numberedTracks(70, {{65, {{"time", "soon"}}}})).toUtf8()},
+      {"an odd time in the second batch",
+       playlistXml("Odd", numberedTracks(70, {{65, {{"time", "soon"}}}})).toUtf8()},
+      {"a damaged track in the second batch",
+       playlistXml("Bad", numberedTracks(70, {{65, {{"drop", "loop3out"}}}})).toUtf8()},
       {"a damaged track, then a damaged text",
-       playlistXml("Bad", numberedTracks(100, {{5, {{"id", "t1"}}}})).toUtf8().chopped(3)},
+       playlistXml("Bad", numberedTracks(100, {{5, {{"drop", "tempo"}}}})).toUtf8().chopped(3)},
       {"a damaged track, then a second root",
-       playlistXml("Bad", numberedTracks(10, {{5, {{"time", "soon"}}}})).toUtf8() + "<playlist/>"},
+       playlistXml("Bad", numberedTracks(10, {{5, {{"drop", "name"}}}})).toUtf8() + "<playlist/>"},
       {"no name", "<playlist id=\"x\"><track id=\"1\"/></playlist>"},
       {"a file read in pieces", playlistXml("Long", numberedTracks(1500, {})).toUtf8()},
       {"a repeated id pieces apart",
        playlistXml("Bad", numberedTracks(1500, {{1400, {{"id", "t3"}}}})).toUtf8()},
-      {"a repeated id before a bad time pieces later",
-       playlistXml("Bad", numberedTracks(1500, {{700, {{"id", "t650"}}}, {1300, {{"time", "x"}}}}))
+      {"a repeated id before a damaged track pieces later",
+       playlistXml("Bad",
+                   numberedTracks(1500, {{700, {{"id", "t650"}}}, {1300, {{"drop", "path"}}}}))
            .toUtf8()},
       {"tracks nested deeper and named otherwise",
        playlistXml("N", {track("1"), "<group>" + track("2") + "</group>"}).toUtf8()},
@@ -561,8 +650,13 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
     QStringList keys, values;
     QStringList records;
   };
+  // A repeated id is given the same new one by each read.
+  static int drawn = 0;
+  const playlistDocument::KeyMaker was =
+      playlistDocument::setKeyMaker([] { return QString("new%1").arg(++drawn); });
   const auto outcome = [](auto&& read) {
     Outcome o;
+    drawn = 0;
     try {
       const std::unique_ptr<fw::Dictionary> d = read([&o](const trackFields::Track& t) {
         QStringList fields;
@@ -616,6 +710,7 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
       EXPECT_EQ(barValue, text.records.size());
     }
   }
+  playlistDocument::setKeyMaker(was);
 }
 
 // The library's first playlist is read whole as it is listed, and opening it takes
@@ -624,7 +719,7 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
 TEST_F(PlaylistStorage, TheFirstListedPlaylistIsOpenedFromItsListingRead) {
   writeOldPackage("a.cvpp",
                   playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
-  writeOldPackage("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
+  writeOldPackage("b.cvpp", playlistXml("Beta", {track("7"), track("8", {}, {"artist"})}));
   writeFile(libPath() + "/index", "a.cvpp\nb.cvpp\n");
   lists().addPlaylistHeading("PLAYLISTS");
   trackList::populatePlaylistNew();
@@ -676,7 +771,7 @@ TEST_F(PlaylistStorage, TheReadAheadIsTakenOnlyWhileItsFileIsUnchanged) {
   };
   writeOldPackage("a.cvpp",
                   playlistXml("Alpha", {track("1"), track("2", {{"name", "Two &amp; Co"}})}));
-  writeOldPackage("b.cvpp", playlistXml("Beta", {track("7"), track("7")}));
+  writeOldPackage("b.cvpp", playlistXml("Beta", {track("7"), track("8", {}, {"artist"})}));
 
   listAhead("x.cvpp\na.cvpp\nb.cvpp\n");  // the first name is no package
   trackList::populatePlaylistNew();
@@ -776,8 +871,10 @@ TEST_F(PlaylistStorage, ALargeDocumentOpensWithTheRowsItsDictionaryGives) {
     const char* what;
     QString xml;
   } damaged[] = {
-      {"a bad time late", playlistXml("Large", numberedTracks(2500, {{2400, {{"time", "soon"}}}}))},
-      {"an id twice late", playlistXml("Large", numberedTracks(2500, {{2450, {{"id", "t3"}}}}))},
+      {"a track without its time late",
+       playlistXml("Large", numberedTracks(2500, {{2400, {{"drop", "time"}}}}))},
+      {"a track without its id late",
+       playlistXml("Large", numberedTracks(2500, {{2450, {{"drop", "id"}}}}))},
       {"cut off late", large.left(large.size() - 5000)},
   };
   for (const auto& d : damaged) {
