@@ -1,4 +1,4 @@
-// Opening and saving a playlist of 5,000 and of 50,000 tracks, against
+// Opening and saving a playlist of 5,000, 50,000 and 200,000 tracks, against
 // pugixml, in the same process:
 //   playlist_open_N ratio = (document -> checked -> dictionary -> track list,
 //                           sheet shown)
@@ -9,6 +9,10 @@
 //                           safe write: temporary file, fsync, rename; sheet shown)
 //                           / (pugixml writing the same document the same safe
 //                           way: temporary file, fsync, rename)
+//   playlist_first_save_N ratio = the same save, each run the first after an
+//                           open of the playlist (the open untimed): the
+//                           rows the open left to be made later are saved
+//                           too / the same pugixml save
 // Both sides of the open do the work of opening: a parse alone does not
 // check a track or keep anything of it. The open line also gives, for
 // context only, the time of the parse alone (parse_ms).
@@ -22,8 +26,9 @@
 // round every size gets one warm-up run of each side (not counted; the very
 // first is shown as cold) and then its measured runs, so that both sizes are
 // measured as warm and under the same load. Each line gives the medians of
-// the measured runs, and for 50,000 tracks how our cost per track compares
-// with that at 5,000: the median over the rounds of that round's ratio.
+// the measured runs, and for each size but the smallest how our cost per
+// track compares with that at the next smaller size (per_track_vs_N): the
+// median over the rounds of that round's ratio.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -76,19 +81,21 @@ long minorFaults() {
 struct Series {
   Series(QByteArray name_, int tracks_, int runsPerRound_, std::function<void()> ours_,
          std::function<void()> reference_, std::function<void()> context_,
-         std::function<void()> before_)
+         std::function<void()> before_, std::function<void()> beforeEach_ = {})
       : name(std::move(name_)),
         tracks(tracks_),
         runsPerRound(runsPerRound_),
         ours(std::move(ours_)),
         reference(std::move(reference_)),
         context(std::move(context_)),
-        before(std::move(before_)) {}
+        before(std::move(before_)),
+        beforeEach(std::move(beforeEach_)) {}
 
   QByteArray name;
   int tracks = 0;
   int runsPerRound = 0;
-  std::function<void()> ours, reference, context, before;
+  // beforeEach (may be empty) runs untimed ahead of each of our runs.
+  std::function<void()> ours, reference, context, before, beforeEach;
   // Results, in ms.
   std::vector<double> o, r, c, faults;  // faults: our page faults per run
   std::vector<double> referenceFaults;  // the reference's
@@ -99,6 +106,7 @@ struct Series {
 
   void round() {
     if (before) before();
+    if (beforeEach) beforeEach();
     const double warmOurs = ms(ours);
     const double warmReference = ms(reference);
     if (coldOurs < 0) {
@@ -109,6 +117,7 @@ struct Series {
     std::vector<double> theirs;
     for (int i = 0; i < runsPerRound; ++i) {
       const auto oursRun = [&] {
+        if (beforeEach) beforeEach();
         const long faultsBefore = minorFaults();
         mine.push_back(ms(ours));
         faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
@@ -157,8 +166,8 @@ struct Series {
         perTrack.push_back(roundOurs[k] / (base->roundOurs[k] * sizeRatio));
         referencePerTrack.push_back(roundReference[k] / (base->roundReference[k] * sizeRatio));
       }
-      std::printf(" per_track_vs_smaller=%.2f pugixml_per_track_vs_smaller=%.2f", median(perTrack),
-                  median(referencePerTrack));
+      std::printf(" per_track_vs_%d=%.2f pugixml_per_track_vs_%d=%.2f", base->tracks,
+                  median(perTrack), base->tracks, median(referencePerTrack));
     }
     std::printf(" cold: ours_ms=%.2f pugixml_ms=%.2f (%zu runs in %zu rounds)\n", coldOurs,
                 coldReference, o.size(), roundOurs.size());
@@ -167,13 +176,13 @@ struct Series {
 };
 
 // Runs the series' rounds by turns, then prints them in order; each is
-// compared per track with the first.
+// compared per track with the one before (the next smaller size).
 void runRounds(std::vector<Series>& series, int rounds) {
   for (int k = 0; k < rounds; ++k) {
     for (Series& s : series) s.round();
   }
   for (size_t i = 0; i < series.size(); ++i) {
-    series[i].print(i > 0 ? &series[0] : nullptr);
+    series[i].print(i > 0 ? &series[i - 1] : nullptr);
   }
 }
 
@@ -362,7 +371,7 @@ int main(int argc, char** argv) {
   general::fileLibrary = fw::FolderItem(lib);
 
   // CANTAVO_BENCH_TRACKS=N runs one size alone (for a profiler).
-  std::vector<int> sizes = {5000, 50000};
+  std::vector<int> sizes = {5000, 50000, 200000};
   if (const int only = qEnvironmentVariableIntValue("CANTAVO_BENCH_TRACKS"); only > 0)
     sizes = {only};
   struct Size {
@@ -395,8 +404,8 @@ int main(int argc, char** argv) {
     return frmNewMain::existing() != nullptr &&
            frmNewMain::existing()->lstNewPlaylist.RowCount() == z.tracks;
   };
-  // More runs in a round for the smaller size, whose runs are short.
-  const auto runsOf = [](int tracks) { return tracks <= 5000 ? 3 : 2; };
+  // More runs in a round for the smaller sizes, whose runs are short.
+  const auto runsOf = [](int tracks) { return tracks <= 5000 ? 3 : tracks <= 50000 ? 2 : 1; };
   constexpr int kRounds = 7;
 
   std::vector<Series> opens;
@@ -433,6 +442,18 @@ int main(int argc, char** argv) {
         std::function<void()>(), [&] { z.opened = openIt(z) && z.opened; });
   }
   runRounds(saves, kRounds);
+
+  // The first save after an open: each of our runs follows an open of its own.
+  std::vector<Series> firstSaves;
+  for (const auto& zp : all) {
+    Size& z = *zp;
+    firstSaves.emplace_back(
+        "playlist_first_save_" + QByteArray::number(z.tracks), z.tracks, runsOf(z.tracks),
+        [] { general::savePlaylist(); }, [&] { z.saved = safeSave(z.refDoc, z.out) && z.saved; },
+        std::function<void()>(), std::function<void()>(),
+        [&] { z.opened = openIt(z) && z.opened; });
+  }
+  runRounds(firstSaves, kRounds);
   for (const auto& z : all) {
     if (!z->opened || !z->saved ||
         QFileInfo(QString::fromUtf8(z->path)).size() <

@@ -7,8 +7,18 @@
 //                   holds 5,000 tracks, to the window shown with the track
 //                   list's rows painted (the program fills the list before it
 //                   shows the window) / the reference again
-//   startup_50000 = the same with 50,000 tracks / the reference started right
-//                   before or after it (which first alternates by round)
+//   startup_50000 = the same with 50,000 tracks / a plain Qt program opening
+//                   the same playlist (startup_window WIDTH HEIGHT FILE tracks:
+//                   pugixml parses it into a document it keeps, the tracks'
+//                   elements indexed by id, their lengths totalled, their rows
+//                   shown in a
+//                   QTreeView), the bare window's figure beside for context;
+//                   the three started one right after the other, in an order
+//                   that turns from round to round
+//   startup_200000 = the same with 200,000 tracks / that plain program on
+//                   them, and how our time per track (beyond the bare
+//                   window's) compares with that at 50,000
+//                   (per_track_vs_50000, the plain program's beside)
 //   memory_at_rest_50000 = the program's resident memory once that start has
 //                   come to rest (the window shown, its resident size steady
 //                   for a second) / what the same tracks take as plain
@@ -263,17 +273,23 @@ bool seedPlaylist(const QString& home, int tracks, QString* documentPath = nullp
          index.write("playlist.cvpp\n") > 0;
 }
 
-void print(const char* name, const std::vector<double>& ours,
-           const std::vector<double>& reference) {
+// The line of one figure; `context` (may be null) is the bare window's times beside.
+void print(const char* name, const std::vector<double>& ours, const std::vector<double>& reference,
+           const char* referenceName = "bare_qt", const std::vector<double>* context = nullptr,
+           bool newline = true) {
   const double o = median(ours);
   const double r = median(reference);
   // Each round's own ratio, its median beside: close to the ratio when the load held.
   std::vector<double> rounds;
   for (size_t i = 0; i < ours.size(); ++i) rounds.push_back(ours[i] / reference[i]);
-  std::printf(
-      "%s ratio=%.2f ours_ms=%.1f bare_qt_ms=%.1f median_round_ratio=%.2f first_round: "
-      "ours_ms=%.1f bare_qt_ms=%.1f (%zu rounds)\n",
-      name, o / r, o, r, median(rounds), ours.front(), reference.front(), ours.size());
+  std::printf("%s ratio=%.2f ours_ms=%.1f %s_ms=%.1f median_round_ratio=%.2f", name, o / r, o,
+              referenceName, r, median(rounds));
+  if (context) {
+    std::printf(" vs_bare_qt=%.2f bare_qt_ms=%.1f", o / median(*context), median(*context));
+  }
+  std::printf(" first_round: ours_ms=%.1f %s_ms=%.1f (%zu rounds)", ours.front(), referenceName,
+              reference.front(), ours.size());
+  if (newline) std::printf("\n");
 }
 
 }  // namespace
@@ -306,7 +322,7 @@ int main() {
                                      ? qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS")
                                      : 9);
   std::vector<double> oursFirst, refFirst, oursSecond, refSecond, oursLarge, refLarge, oursHuge,
-      refHuge, oursRest, refRest, recordsRest, bareRest;
+      refHuge, tracksHuge, oursGiant, tracksGiant, oursRest, refRest, recordsRest, bareRest;
   std::string width = "1100", height = "700";
   bool ok = true;
   for (int i = 0; i < rounds && ok; ++i) {
@@ -327,29 +343,55 @@ int main() {
     const Shown f = start(refArgv, ref.path(), display, true);
     QString document;
     ok = ok && seedPlaylist(ours.path(), 50000, &document);
-    // The 50,000-track start and a bare window of its own, one right after the other,
-    // the first to run alternating from round to round: under a load that swings, both
-    // meet the same conditions.
-    Shown g;
-    Shown bareHuge;
-    if (ok && i % 2 == 0) {
-      g = start({program}, ours.path(), display, true);
-      bareHuge = start(refArgv, ref.path(), display);
-    } else if (ok) {
-      bareHuge = start(refArgv, ref.path(), display);
-      g = start({program}, ours.path(), display, true);
-    }
-    // The reference keeps a copy of the same document, as a pugixml document.
+    // The reference keeps a copy of the same document.
     const QString copy = ref.path() + QStringLiteral("/index.xml");
     ok = ok && (QFile::exists(copy) || QFile::copy(document, copy));
+    const std::vector<std::string> tracksArgv = {reference, width, height, copy.toStdString(),
+                                                 "tracks"};
+    // The 50,000-track start, the plain program opening the same tracks and a bare
+    // window, one right after the other, the order turning from round to round:
+    // under a load that swings, all meet the same conditions.
+    Shown g;
+    Shown bareHuge;
+    Shown plainHuge;
+    for (int k = 0; k < 3 && ok; ++k) {
+      switch ((i + k) % 3) {
+        case 0:
+          g = start({program}, ours.path(), display, true);
+          break;
+        case 1:
+          plainHuge = start(tracksArgv, ref.path(), display);
+          break;
+        default:
+          bareHuge = start(refArgv, ref.path(), display);
+      }
+    }
+    // The reference keeps a pugixml document of the same file.
     const Shown h =
         start({reference, width, height, copy.toStdString()}, ref.path(), display, true);
     // And as plain records.
     const Shown k =
         start({reference, width, height, copy.toStdString(), "records"}, ref.path(), display, true);
+    // 200,000 tracks: ours and the plain program, who starts first turning.
+    QString giantDocument;
+    ok = ok && seedPlaylist(ours.path(), 200000, &giantDocument);
+    const QString giantCopy = ref.path() + QStringLiteral("/index200000.xml");
+    ok = ok && (QFile::exists(giantCopy) || QFile::copy(giantDocument, giantCopy));
+    const std::vector<std::string> giantArgv = {reference, width, height, giantCopy.toStdString(),
+                                                "tracks"};
+    Shown m;
+    Shown plainGiant;
+    if (ok && i % 2 == 0) {
+      m = start({program}, ours.path(), display);
+      plainGiant = start(giantArgv, ref.path(), display);
+    } else if (ok) {
+      plainGiant = start(giantArgv, ref.path(), display);
+      m = start({program}, ours.path(), display);
+    }
     ok = ok && a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0 && e.ms >= 0 && f.ms >= 0 &&
-         g.ms >= 0 && bareHuge.ms >= 0 && h.ms >= 0 && k.ms >= 0 && g.restMb > 0 && h.restMb > 0 &&
-         f.restMb > 0 && k.restMb > 0;
+         g.ms >= 0 && bareHuge.ms >= 0 && plainHuge.ms >= 0 && h.ms >= 0 && k.ms >= 0 &&
+         m.ms >= 0 && plainGiant.ms >= 0 && g.restMb > 0 && h.restMb > 0 && f.restMb > 0 &&
+         k.restMb > 0;
     if (!ok) {
       ours.setAutoRemove(false);
       ref.setAutoRemove(false);
@@ -363,6 +405,9 @@ int main() {
     refLarge.push_back(f.ms);
     oursHuge.push_back(g.ms);
     refHuge.push_back(bareHuge.ms);
+    tracksHuge.push_back(plainHuge.ms);
+    oursGiant.push_back(m.ms);
+    tracksGiant.push_back(plainGiant.ms);
     oursRest.push_back(g.restMb);
     refRest.push_back(h.restMb);
     recordsRest.push_back(k.restMb);
@@ -374,7 +419,18 @@ int main() {
   print("startup_first", oursFirst, refFirst);
   print("startup", oursSecond, refSecond);
   print("startup_5000", oursLarge, refLarge);
-  print("startup_50000", oursHuge, refHuge);
+  print("startup_50000", oursHuge, tracksHuge, "plain_qt_pugixml", &refHuge);
+  print("startup_200000", oursGiant, tracksGiant, "plain_qt_pugixml", nullptr, false);
+  {
+    std::vector<double> perTrack, plainPerTrack;
+    for (size_t r = 0; r < oursGiant.size(); ++r) {
+      // Beyond what the bare window takes, which does not grow with the tracks.
+      perTrack.push_back((oursGiant[r] - refHuge[r]) / ((oursHuge[r] - refHuge[r]) * 4));
+      plainPerTrack.push_back((tracksGiant[r] - refHuge[r]) / ((tracksHuge[r] - refHuge[r]) * 4));
+    }
+    std::printf(" per_track_vs_50000=%.2f plain_qt_pugixml_per_track_vs_50000=%.2f\n",
+                median(perTrack), median(plainPerTrack));
+  }
   const double o = median(oursRest);
   const double r = median(refRest);
   const double bare = median(bareRest);

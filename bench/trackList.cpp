@@ -6,7 +6,8 @@
 //                     table model (bench::VectorModel) shown by a QTreeView,
 //                     painted once
 //   search            a search over 50,000 tracks on its cooperative thread, run
-//                     to its hand-over (2 % of the tracks match)
+//                     to its hand-over (2 % of the tracks match); search_200000
+//                     the same over 200,000
 //                     ÷ a plain loop over the same titles, artists and albums
 //                     testing each with one reused case-insensitive
 //                     QStringMatcher (artist and album tested only when the
@@ -17,10 +18,16 @@
 //                     made as they are shown), painted once
 //                     ÷ the reference's scan, then its vector model refilled
 //                     with the rows of the matches (their texts kept from the
-//                     start), painted once
-// Runs alternate between ours and the reference; each figure is a median.
+//                     start), painted once; search_200000_all the same over
+//                     200,000 tracks
+// Runs alternate between ours and the reference, and the two sizes of a search
+// by turns too; each figure is a median. The 200,000-track lines give how our
+// cost per track compares with that at 50,000 (per_track_vs_50000: the median
+// over the rounds of that round's ratio), the reference's beside.
+// Each track's artist and album are its own (no value repeats from track to track).
 #include "app/general.h"
 #include "app/trackFields.h"
+#include "benchPlaylist.h"
 #include "compare.h"
 #include "library/trackListContents.h"
 #include "library/trackSearch.h"
@@ -56,8 +63,12 @@ std::shared_ptr<fw::Dictionary> playlistOf(int tracks) {
       const QString a = QLatin1String(f.attribute);
       if (a == QLatin1String("id") || a == QLatin1String("name")) continue;
       QString v = f.defaultText ? QString::fromLatin1(f.defaultText) : QStringLiteral("0");
-      if (a == QLatin1String("artist")) v = QStringLiteral("Artist %1").arg(t % 97);
-      if (a == QLatin1String("album")) v = QStringLiteral("Album %1").arg(t % 31);
+      if (a == QLatin1String("artist")) {
+        v = QStringLiteral("Artist %1").arg(benchPlaylist::drawn(t, 2, 1000000));
+      }
+      if (a == QLatin1String("album")) {
+        v = QStringLiteral("Album %1").arg(benchPlaylist::drawn(t, 3, 1000000));
+      }
       if (a == QLatin1String("time")) {
         v = QStringLiteral("00:03:%1.120").arg(t % 60, 2, 10, QLatin1Char('0'));
       }
@@ -158,31 +169,72 @@ std::vector<int> referenceScan(const std::vector<ReferenceTrack>& tracks, const 
   return found;
 }
 
-int search(const std::shared_ptr<fw::Dictionary>& dic, const std::vector<ReferenceTrack>& tracks) {
+// One size of the searches: its playlist and the reference's texts of it.
+struct Size {
+  int tracks = 0;
+  std::shared_ptr<fw::Dictionary> dic;
+  std::vector<ReferenceTrack> tracksOf;
+};
+
+// Ours and the reference's run times of one size, by rounds.
+struct Runs {
+  std::vector<double> ours, reference;
+};
+
+// Prints the line of one size; `base` (may be null) is the smaller size, measured in
+// the same rounds.
+void printRuns(const char* name, const char* reference, const Size& size, const Runs& runs,
+               const Size* base, const Runs* baseRuns) {
+  std::printf("%s ratio=%.3f ours_s=%.4f %s_s=%.4f", name,
+              bench::median(runs.ours) / bench::median(runs.reference), bench::median(runs.ours),
+              reference, bench::median(runs.reference));
+  if (base) {
+    const double sizeRatio = static_cast<double>(size.tracks) / base->tracks;
+    std::vector<double> ours, theirs;
+    for (size_t k = 0; k < runs.ours.size(); ++k) {
+      ours.push_back(runs.ours[k] / (baseRuns->ours[k] * sizeRatio));
+      theirs.push_back(runs.reference[k] / (baseRuns->reference[k] * sizeRatio));
+    }
+    std::printf(" per_track_vs_%d=%.2f %s_per_track_vs_%d=%.2f", base->tracks, bench::median(ours),
+                reference, base->tracks, bench::median(theirs));
+  }
+  std::printf(" (%zu runs)\n", runs.ours.size());
+  std::fflush(stdout);
+}
+
+int search(const std::vector<Size>& sizes) {
   const QString text = QStringLiteral("moon");
   TrackSearch ours;
-  QStringList found;
-  size_t referenceFound = 0;
-  const bench::Timing t = bench::interleaved(
-      9,
-      [&] {
-        ours.start(text, dic);
+  std::vector<Runs> runs(sizes.size());
+  for (int round = 0; round < 9; ++round) {
+    for (size_t z = 0; z < sizes.size(); ++z) {
+      const Size& size = sizes[z];
+      QStringList found;
+      size_t referenceFound = 0;
+      runs[z].ours.push_back(bench::secondsOf([&] {
+        ours.start(text, size.dic);
         while (!ours.takeResults(&found)) fw::Thread::YieldToNext();
-      },
-      [&] { referenceFound = referenceScan(tracks, text).size(); });
-  if (found.size() != static_cast<qsizetype>(tracks.size() / 50) ||
-      referenceFound != static_cast<size_t>(found.size())) {
-    std::fprintf(stderr, "search: %lld found, reference %lld\n",
-                 static_cast<long long>(found.size()), static_cast<long long>(referenceFound));
-    return 1;
+      }));
+      runs[z].reference.push_back(
+          bench::secondsOf([&] { referenceFound = referenceScan(size.tracksOf, text).size(); }));
+      if (found.size() != static_cast<qsizetype>(size.tracksOf.size() / 50) ||
+          referenceFound != static_cast<size_t>(found.size())) {
+        std::fprintf(stderr, "search: %lld found, reference %lld\n",
+                     static_cast<long long>(found.size()), static_cast<long long>(referenceFound));
+        return 1;
+      }
+    }
   }
-  bench::print("search", t, "qstringmatcher");
+  for (size_t z = 0; z < sizes.size(); ++z) {
+    const QByteArray name =
+        z == 0 ? QByteArray("search") : "search_" + QByteArray::number(sizes[z].tracks);
+    printRuns(name.constData(), "qstringmatcher", sizes[z], runs[z], z ? &sizes[z - 1] : nullptr,
+              z ? &runs[z - 1] : nullptr);
+  }
   return 0;
 }
 
-int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
-              const std::vector<ReferenceTrack>& tracks) {
-  general::currentPlaylistDic = dic;  // the open playlist: its rows are made from it
+int searchAll(const std::vector<Size>& sizes) {
   // Every title holds "a" or its artist does ("Artist …"): all match.
   const QString text = QStringLiteral("a");
   bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
@@ -194,49 +246,58 @@ int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
 
   TrackSearch search;
   std::vector<bench::VectorModel::Row> dropped;
-  const bench::Timing t = bench::interleavedRuns(
-      5,
-      [&] {
-        bench::freeDroppedRows();
-        return bench::secondsOf([&] {
-          QStringList found;
-          std::vector<int> entries;
-          uint64_t stamp = 0;
-          search.start(text, dic);
-          while (!search.takeResults(&found, &entries, &stamp)) fw::Thread::YieldToNext();
-          ours.list.setScrollPosition(0);
-          ours.list.DeleteAllRows();
-          // As the search timer adds them: a batch of rows for 5 ms at a time.
-          SearchRowFeed feed;
-          feed.start(found, std::move(entries), stamp);
-          QStringList problems;
-          while (feed.pending()) ours.list.AddRows(feed.next(*dic, 5000, &problems));
-          ours.list.widget()->repaint();
-        });
-      },
-      [&] {
-        dropped.clear();
-        return bench::secondsOf([&] {
-          const std::vector<int> found = referenceScan(tracks, text);
-          std::vector<bench::VectorModel::Row> rows(found.size());
-          for (size_t r = 0; r < found.size(); ++r) {
-            const ReferenceTrack& track = tracks[static_cast<size_t>(found[r])];
-            rows[r].cells = track.cells;
-            rows[r].id = track.id;
-          }
-          dropped = model.setRows(std::move(rows));
-          reference.repaint();
-        });
-      });
-  if (ours.list.RowCount() != static_cast<int>(tracks.size()) ||
-      model.rowCount() != static_cast<int>(tracks.size()) ||
-      ours.list.Cell(0, 1) != tracks.front().cells.value(1) ||
-      ours.list.Cell(ours.list.RowCount() - 1, 3) != tracks.back().cells.value(3)) {
-    std::fprintf(stderr, "search_50000_all: %d rows shown, reference %d\n", ours.list.RowCount(),
-                 model.rowCount());
-    return 1;
+  std::vector<Runs> runs(sizes.size());
+  for (int round = 0; round < 5; ++round) {
+    for (size_t z = 0; z < sizes.size(); ++z) {
+      const Size& size = sizes[z];
+      general::currentPlaylistDic = size.dic;  // the open playlist: its rows are made from it
+      bench::freeDroppedRows();
+      runs[z].ours.push_back(bench::secondsOf([&] {
+        QStringList found;
+        std::vector<int> entries;
+        uint64_t stamp = 0;
+        search.start(text, size.dic);
+        while (!search.takeResults(&found, &entries, &stamp)) fw::Thread::YieldToNext();
+        ours.list.setScrollPosition(0);
+        ours.list.DeleteAllRows();
+        // As the search timer adds them: a batch of rows for 5 ms at a time.
+        SearchRowFeed feed;
+        feed.start(found, std::move(entries), stamp);
+        QStringList problems;
+        while (feed.pending()) ours.list.AddRows(feed.next(*size.dic, 5000, &problems));
+        ours.list.widget()->repaint();
+      }));
+      dropped.clear();
+      runs[z].reference.push_back(bench::secondsOf([&] {
+        const std::vector<int> found = referenceScan(size.tracksOf, text);
+        std::vector<bench::VectorModel::Row> rows(found.size());
+        for (size_t r = 0; r < found.size(); ++r) {
+          const ReferenceTrack& track = size.tracksOf[static_cast<size_t>(found[r])];
+          rows[r].cells = track.cells;
+          rows[r].id = track.id;
+        }
+        dropped = model.setRows(std::move(rows));
+        reference.repaint();
+      }));
+      const std::vector<ReferenceTrack>& tracks = size.tracksOf;
+      if (ours.list.RowCount() != static_cast<int>(tracks.size()) ||
+          model.rowCount() != static_cast<int>(tracks.size()) ||
+          ours.list.Cell(0, 1) != tracks.front().cells.value(1) ||
+          ours.list.Cell(ours.list.RowCount() - 1, 3) != tracks.back().cells.value(3)) {
+        std::fprintf(stderr, "search_%d_all: %d rows shown, reference %d\n", size.tracks,
+                     ours.list.RowCount(), model.rowCount());
+        return 1;
+      }
+    }
   }
-  bench::print("search_50000_all", t, "qstringmatcher_vector_model");
+  // The list's rows made from the last playlist go before it does.
+  ours.list.DeleteAllRows();
+  bench::freeDroppedRows();
+  for (size_t z = 0; z < sizes.size(); ++z) {
+    const QByteArray name = "search_" + QByteArray::number(sizes[z].tracks) + "_all";
+    printRuns(name.constData(), "qstringmatcher_vector_model", sizes[z], runs[z],
+              z ? &sizes[z - 1] : nullptr, z ? &runs[z - 1] : nullptr);
+  }
   return 0;
 }
 
@@ -245,9 +306,15 @@ int searchAll(const std::shared_ptr<fw::Dictionary>& dic,
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int a = fill();
-  const std::shared_ptr<fw::Dictionary> dic = playlistOf(50000);
-  const std::vector<ReferenceTrack> tracks = referenceTracks(*dic);
-  const int b = search(dic, tracks);
-  const int c = searchAll(dic, tracks);
+  std::vector<Size> sizes;
+  for (const int tracks : {50000, 200000}) {
+    Size z;
+    z.tracks = tracks;
+    z.dic = playlistOf(tracks);
+    z.tracksOf = referenceTracks(*z.dic);
+    sizes.push_back(std::move(z));
+  }
+  const int b = search(sizes);
+  const int c = searchAll(sizes);
   return a | b | c;
 }

@@ -18,8 +18,7 @@ QVariant TrackEntry::value(Field f, const QVariant& fallback) const {
 }
 
 QString TrackEntry::text(Field f) const {
-  const QVariant* v = find(f);
-  return v == nullptr ? QString() : v->toString();
+  return mDic->Lookup(trackFields::trackKey(mId, f), QVariant()).toString();
 }
 
 const QVariant* TrackEntry::find(Field f) const {

@@ -244,9 +244,10 @@ struct StoredBytes {
   QByteArrayView utf8;
 };
 
-// The fields a track element takes from the dictionary, not from the list:
-// the suffix of each one's key, and which lookup each field is (-1: it comes
-// from the list).
+// The fields of a track read from the dictionary: all but its key (the title is
+// the track's own key, the stem itself), the suffix of each one's key, and which
+// lookup each field is (-1: the key). A field the list shows is written from the
+// list where its row is made, else from here (as making the row would show it).
 struct DictionaryFields {
   QStringView suffix[TrackLayout::kCount];
   int of[TrackLayout::kCount] = {};
@@ -254,15 +255,11 @@ struct DictionaryFields {
 
   DictionaryFields() {
     const TrackLayout& lay = layout();
-    for (int i = 0; i < TrackLayout::kCount; ++i) {
-      const trackFields::FieldSpec& f = trackFields::kFields[i];
-      if (f.listCell >= 0 || f.listTag >= 0) {
-        of[i] = -1;
-        continue;
-      }
-      suffix[count] = lay.suffix[i];
-      of[i] = count++;
+    for (int i = 0; i < lay.storedCount; ++i) {
+      suffix[count] = lay.storedSuffix[i];
+      of[lay.stored[i]] = count++;
     }
+    of[lay.id] = -1;
   }
 };
 
@@ -273,13 +270,14 @@ const DictionaryFields& dictionaryFields() {
 
 // Every attribute of the track element of list row `row` (identifier tid), in
 // the order of the chosen layout: emit(name, text). Values the list shows come
-// from the list, the others from v, the track's dictionary fields as
-// dictionaryFields() orders them. An emit that takes StoredBytes is given a
-// value kept as text as its bytes. Raises KeyNotFoundException when a value
-// that has no default is absent.
+// from the list where the row is made (`made`), the others, and those of a row
+// not made yet, from v, the track's dictionary fields as dictionaryFields()
+// orders them (a row not made shows them as they are kept). An emit that takes StoredBytes is given
+// a value kept as text as its bytes. Raises KeyNotFoundException when a value that has no default
+// is absent.
 template <class Emit>
 void emitTrack(const ListedTracks& list, int row, QStringView tid, const trackStore::Stored* v,
-               bool exportLayout, const QString& exportPath, Emit&& emit) {
+               bool made, bool exportLayout, const QString& exportPath, Emit&& emit) {
   using trackFields::kFields;
   constexpr bool kTakesBytes = std::is_invocable_v<Emit, const char*, StoredBytes>;
   const TrackLayout& lay = layout();
@@ -299,10 +297,23 @@ void emitTrack(const ListedTracks& list, int row, QStringView tid, const trackSt
     const trackFields::FieldSpec& f = kFields[i];
     if (exportLayout && i == lay.path) {
       emit(f.attribute, exportPath);
-    } else if (f.listTag >= 0) {
+    } else if (i == lay.id) {
+      emit(f.attribute, list.trackTag(row, 0));
+    } else if (made && f.listTag >= 0) {
       emit(f.attribute, list.trackTag(row, f.listTag));
-    } else if (f.listCell >= 0) {
+    } else if (made && f.listCell >= 0) {
       emit(f.attribute, list.trackCell(row, f.listCell));
+    } else if (f.listTag >= 0 || f.listCell >= 0) {
+      // As the row would show it once made: the value's text (found: the row is
+      // complete, see trackBlock).
+      const trackStore::Stored& value = v[from.of[i]];
+      if constexpr (kTakesBytes) {
+        if (!value.value) {
+          emit(f.attribute, StoredBytes{value.text});
+          continue;
+        }
+      }
+      emit(f.attribute, value.toString());
     } else if (exportLayout && i == lay.bookmark) {
       emit(f.attribute, QString());
     } else {
@@ -332,13 +343,26 @@ void emitTrack(const ListedTracks& list, int row, QStringView tid, const trackSt
   }
 }
 
+// Whether a track's fields as read (dictionaryFields() order) are all there, as a
+// row made of them needs: else making its row repairs the track first.
+bool complete(const trackStore::Stored* v) {
+  const DictionaryFields& from = dictionaryFields();
+  for (int k = 0; k < from.count; ++k) {
+    if (!v[k].found) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The track elements of list rows [first, first + count), one after another:
 // emitTrack for each between start(row) and end(row), the dictionary read for
-// a batch of rows at once. Each row's cell is asked for first: a list row not
-// made yet is made then, which may repair the track, changing the dictionary
-// read below. reach(row) comes before that, and is the one callback that may
-// let other work run (a progress bar's step): between the batch's read and its
-// last row's end nothing else touches the dictionary.
+// a batch of rows at once. A list row not made yet is not made to be saved: its
+// cells are written as making it would show them, from the dictionary; only one
+// whose track lacks a field is made first, which repairs the track (changing the
+// dictionary: the batch is read again). reach(row) comes before that, and is the
+// one callback that may let other work run (a progress bar's step): between the
+// batch's read and its last row's end nothing else touches the dictionary.
 template <class Reach, class StartTrack, class Emit, class EndTrack>
 void trackBlock(const fw::Dictionary& dic, const ListedTracks& list, int first, int count,
                 bool exportLayout, const QString& exportPath, Reach&& reach, StartTrack&& start,
@@ -347,23 +371,37 @@ void trackBlock(const fw::Dictionary& dic, const ListedTracks& list, int first, 
   const DictionaryFields& from = dictionaryFields();
   std::vector<QString> tids(static_cast<size_t>(block));
   std::vector<QStringView> stems(static_cast<size_t>(block));
+  std::vector<char> made(static_cast<size_t>(block));
   std::vector<trackStore::Stored> v(static_cast<size_t>(block * from.count));
   for (int done = 0; done < count; done += block) {
     const int n = std::min(block, count - done);
     for (int k = 0; k < n; ++k) {
       reach(first + done + k);
       tids[static_cast<size_t>(k)] = list.trackID(first + done + k);
-      static_cast<void>(list.trackCell(first + done + k, 0));
     }
     for (int k = 0; k < n; ++k) {
       stems[static_cast<size_t>(k)] = tids[static_cast<size_t>(k)];
     }
     // Read as kept: a text never read is written from its bytes, and stays unread.
     trackStore::peekFields(dic, stems.data(), n, from.suffix, from.count, v.data());
+    bool repaired = false;
+    for (int k = 0; k < n; ++k) {
+      made[static_cast<size_t>(k)] = list.trackMade(first + done + k) ? 1 : 0;
+      if (!made[static_cast<size_t>(k)] &&
+          !complete(v.data() + static_cast<ptrdiff_t>(k) * from.count)) {
+        static_cast<void>(list.trackCell(first + done + k, 0));
+        made[static_cast<size_t>(k)] = 1;
+        repaired = true;
+      }
+    }
+    if (repaired) {
+      trackStore::peekFields(dic, stems.data(), n, from.suffix, from.count, v.data());
+    }
     for (int k = 0; k < n; ++k) {
       start(first + done + k);
       emitTrack(list, first + done + k, stems[static_cast<size_t>(k)],
-                v.data() + static_cast<ptrdiff_t>(k) * from.count, exportLayout, exportPath, emit);
+                v.data() + static_cast<ptrdiff_t>(k) * from.count,
+                made[static_cast<size_t>(k)] != 0, exportLayout, exportPath, emit);
       end(first + done + k);
     }
   }

@@ -353,6 +353,7 @@ void SearchRowFeed::start(QStringList ids, std::vector<int> entries, uint64_t st
   }
   mNext = 0;
   mMade = 0;
+  mLastBatch = 0;
 }
 
 void SearchRowFeed::clear() { start(QStringList()); }
@@ -363,9 +364,15 @@ std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double mi
   constexpr qsizetype kBatch = 64;
   static_cast<void>(problems);  // the list's maker tells of repairs
   std::vector<fw::ListBox::Row> rows;
-  // Room for every row still to come: the list takes this vector as its own when it
-  // is empty, and then the later batches join it without moving the rows again.
-  rows.reserve(static_cast<size_t>(mIds.size() - mNext));
+  // The first batch has room for every row to come: the list takes this vector as its
+  // own when it is empty, and then the later batches join it without moving the rows
+  // again. A later batch, which the list copies from, has room for about as many rows
+  // as the one before: room it never fills would be fresh pages faulted in for nothing
+  // (tens of megabytes at 200,000 tracks).
+  rows.reserve(mNext == 0
+                   ? static_cast<size_t>(mIds.size())
+                   : std::min(static_cast<size_t>(mIds.size() - mNext),
+                              2 * static_cast<size_t>(std::max<qsizetype>(mLastBatch, kBatch))));
   const double begin = fw::Microseconds();
   do {
     const qsizetype n = std::min(kBatch, mIds.size() - mNext);
@@ -390,6 +397,7 @@ std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double mi
     mNext += n;
     mMade += static_cast<int>(rows.size() - before);
   } while (pending() && fw::Microseconds() - begin < microseconds);
+  mLastBatch = static_cast<qsizetype>(rows.size());
   if (!pending()) {
     mIds.clear();
     mEntries.clear();

@@ -114,4 +114,5 @@ class SearchRowFeed {
   uint64_t mStamp = 0;
   qsizetype mNext = 0;
   int mMade = 0;
+  qsizetype mLastBatch = 0;  // rows the last call gave
 };

@@ -1158,16 +1158,28 @@ QString Dictionary::Stored::toString() const {
   return text.isEmpty() ? QString() : QString::fromUtf8(text);
 }
 
+QVariant Dictionary::copyOf(const Entry& e) const {
+  if (e.suffix & kMade) {
+    return mValues[e.at];
+  }
+  if (e.at == kEmptyText) {
+    return kEmptyTextValue;
+  }
+  const QByteArrayView text = textAt(e.at);
+  return text.isEmpty() ? QVariant(QString()) : QVariant(QString::fromUtf8(text));
+}
+
 QVariant Dictionary::Value(QStringView key) const {
-  if (const QVariant* v = find(key)) {
-    return *v;
+  const Place p = locate(key);
+  if (p.entry != kNone) {
+    return copyOf(mEntries[p.entry]);
   }
   throw KeyNotFoundException(QStringLiteral("Key not found: ") + key.toString());
 }
 
 QVariant Dictionary::Lookup(QStringView key, const QVariant& defaultValue) const {
-  const QVariant* v = find(key);
-  return v ? *v : defaultValue;
+  const Place p = locate(key);
+  return p.entry != kNone ? copyOf(mEntries[p.entry]) : defaultValue;
 }
 
 namespace {

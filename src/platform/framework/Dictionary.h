@@ -99,7 +99,9 @@ class Dictionary {
   bool HasKey(QStringView key) const;
   bool HasKey(const QString& key) const { return HasKey(QStringView(key)); }
 
-  // Raises KeyNotFoundException when the key is missing.
+  // Raises KeyNotFoundException when the key is missing. Value and Lookup make a
+  // value of a key given as text for the caller alone: the dictionary goes on keeping
+  // the text (find keeps the value it makes).
   QVariant Value(QStringView key) const;
   QVariant Value(const QString& key) const { return Value(QStringView(key)); }
   // Adds the key at the end, or replaces the value of an existing key in place. A
@@ -114,7 +116,9 @@ class Dictionary {
     return Lookup(QStringView(key), defaultValue);
   }
   // The stored value without a copy, or nullptr when the key is missing.
-  // Valid until the dictionary next changes.
+  // Valid until the dictionary next changes. A value kept as text is made then and
+  // kept from then on: a read of many values goes through Value, Lookup or the
+  // batches that read values as they are kept (peekMany).
   const QVariant* find(QStringView key) const;
   // Batches: findMany sets values[i] to find(keys[i]); setValues does what
   // setValue(keys[i], values[i]) would for i = 0 … count-1 in order, moving the
@@ -311,6 +315,8 @@ class Dictionary {
   // e's value, made from its text first when it has not been yet (an empty text's is
   // shared by all).
   const QVariant& valueOf(Entry& e) const;
+  // e's value, made from its text for the caller when it has not been (nothing kept).
+  QVariant copyOf(const Entry& e) const;
   Stored storedOf(const Entry& e) const;
   QByteArrayView textAt(uint32_t at) const;
   static size_t textBytes(QByteArrayView text);  // as kept: its length first

@@ -439,6 +439,61 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
   EXPECT_EQ(playlistDocument::text(dic, ListBoxTracks(empty), nullptr).utf8, none.ToUtf8());
 }
 
+TEST(PlaylistDocumentText, RowsNotMadeAreWrittenAsMadeRowsWithoutMakingThemButARepairedOne) {
+  // An opened playlist's rows wait to be made until shown: its save writes each as
+  // its row would show it, byte for byte, and makes none of them, except a row whose
+  // track lacks a field: that one is made (repairing the track) and then written.
+  // Awkward texts, over more rows than the save reads from the dictionary at once.
+  QStringList tracks;
+  for (int r = 0; r < 300; ++r) {
+    const QString n = QString::number(r);
+    tracks << LibraryFixture::track(
+        n,
+        {{"name", "Tab&#9;&amp; &lt;&lt;> \u00e9 " + n},
+         {"artist", r % 3 ? "A &quot;q&quot; " + n : QString()},
+         {"time", r % 7 ? "00:01:0" + QString::number(r % 10) + ".500" : QString("01:02:03.250")},
+         {"semi", QString::number(r % 49 - 24)},
+         {"balance", r % 5 ? QString("50%") : QString()}});
+  }
+  fw::XmlDocument doc;
+  std::unique_ptr<fw::Dictionary> dic = playlistDocument::readText(
+      doc, LibraryFixture::playlistXml("P", tracks).toUtf8(), "/tmp/p.cvpp/index.xml", nullptr);
+  ASSERT_TRUE(dic);
+  // The tracks' order apart from the dictionary's: rows are written in list order.
+  const trackListContents::TrackRowMaker maker([&] { return dic.get(); });
+  std::vector<fw::ListBox::Row> pending = trackListContents::buildPending(*dic, maker).rows;
+  ASSERT_EQ(pending.size(), 300u);
+  std::swap(pending[0], pending[299]);
+  fw::Window host;
+  libPlaylist list(host);
+  list.AddRows(std::move(pending));
+  fw::Dictionary copy = *dic;
+  libPlaylist made(host);
+  made.AddRows(
+      trackListContents::rowsFor(copy, trackListContents::idsOf(ListBoxTracks(list)), nullptr));
+  const QByteArray expected = playlistDocument::text(copy, ListBoxTracks(made), nullptr).utf8;
+  EXPECT_EQ(playlistDocument::text(*dic, ListBoxTracks(list), nullptr).utf8, expected);
+  for (int r = 0; r < list.RowCount(); ++r) EXPECT_FALSE(list.RowMade(r)) << r;
+  EXPECT_TRUE(expected.contains("name=\"Tab&#09;&amp; &lt;&lt;> \u00e9 12\""));
+
+  // Track 8 loses its album (a stray key keeps the count): only its row is made.
+  dic->Remove(QString("8.album"));
+  dic->setValue(QString("1.stray"), QString("x"));
+  const QByteArray repaired = playlistDocument::text(*dic, ListBoxTracks(list), nullptr).utf8;
+  EXPECT_EQ(dic->Value(QString("8.album")).toString(), "");
+  for (int r = 0; r < list.RowCount(); ++r) {
+    EXPECT_EQ(list.RowMade(r), list.CellTag(r, 0).toString() == "8") << r;
+  }
+  QByteArray withoutAlbum = expected;
+  withoutAlbum.replace(
+      "id=\"8\" path=\"8.mp3\" name=\"Tab&#09;&amp; &lt;&lt;> \u00e9 8\" "
+      "time=\"00:01:08.500\" artist=\"A &quot;q&quot; 8\" album=\"Album\"",
+      "id=\"8\" path=\"8.mp3\" name=\"Tab&#09;&amp; &lt;&lt;> \u00e9 8\" "
+      "time=\"00:01:08.500\" artist=\"A &quot;q&quot; 8\" album=\"\"");
+  EXPECT_NE(withoutAlbum, expected);
+  EXPECT_EQ(repaired, withoutAlbum);
+}
+
 TEST_F(PlaylistStorage, EveryTrackRecordReadHoldsWhatTheDictionaryHolds) {
   // Attributes out of the saved order, an entity, old single-value bass,
   // an empty balance, optional attributes left out, an empty path.

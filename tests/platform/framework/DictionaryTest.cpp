@@ -392,8 +392,8 @@ TEST(Dictionary, TextValuesReadAsStringsAndSurviveCompactionAndCopies) {
 }
 
 // Reading values as they are kept: a text never read stays text (its bytes given back,
-// no value made of it, HasKey included), a value made or set is given as the value, and
-// either reads as Value does; a missing key is not found.
+// no value made of it, HasKey, Value and Lookup included), a value made (find) or set is
+// given as the value, and either reads as Value does; a missing key is not found.
 TEST(Dictionary, PeekReadsTextsWithoutMakingValues) {
   fw::Dictionary d;
   d.setValue("number", 7);
@@ -424,10 +424,17 @@ TEST(Dictionary, PeekReadsTextsWithoutMakingValues) {
     EXPECT_EQ(got[i].toString(), d.Value(asked[i]).toString()) << i;
     EXPECT_EQ(got[i].toString().isNull(), d.Value(asked[i]).toString().isNull()) << i;
   }
-  // Once read, a text is a value: peeking gives the value.
+  // Value and Lookup read a text for their caller alone: it stays a text (a command
+  // reading every field leaves none as a lasting value). find keeps the value it makes.
+  EXPECT_EQ(d.Lookup(u"ccc", QVariant()).toString(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+  d.peekMany(asked, 3, got);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(got[i].found && !got[i].value) << i;
+  const QVariant* made = d.find(u"a");
+  ASSERT_TRUE(made);
   d.peekMany(asked, 1, got);
-  ASSERT_TRUE(got[0].value);
+  EXPECT_EQ(got[0].value, made);
   EXPECT_EQ(got[0].value->toString(), "x");
+  EXPECT_EQ(d.Value(u"a").toString(), "x");
 }
 
 // Which keys hold a full stop is known from the entries alone, through removals,
