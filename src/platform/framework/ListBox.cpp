@@ -4,6 +4,7 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
+#include "platform/framework/Memory.h"
 #include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
 
@@ -633,6 +634,23 @@ void ListBox::insertRow(int at, Row r) {
   mLastIndex = at;
 }
 
+namespace {
+
+// The row storage of the last list emptied (the largest, when several were), kept until
+// the program is idle. An empty list filled batch by batch takes it when its first batch
+// has room for about as many rows (a search typed over a long list): the rows then go
+// into pages the list had before, instead of into a fresh array whose every page is
+// faulted in as the batches fill it (some 6,000 at 200,000 rows).
+void dropRowStorage(std::vector<ListBox::Row>& rows) { std::vector<ListBox::Row>().swap(rows); }
+size_t rowStorageSize(const std::vector<ListBox::Row>& rows) { return rows.capacity(); }
+KeptUntilIdle<std::vector<ListBox::Row>>& keptRowStorage() {
+  static auto& kept =
+      KeptUntilIdle<std::vector<ListBox::Row>>::make(&dropRowStorage, 1, &rowStorageSize);
+  return kept;
+}
+
+}  // namespace
+
 void ListBox::AddRows(std::vector<Row> rows) {
   if (rows.empty()) return;
   for (Row& r : rows) {
@@ -642,7 +660,20 @@ void ListBox::AddRows(std::vector<Row> rows) {
   }
   beginUpdate();
   if (mRows.empty()) {
-    mRows = std::move(rows);
+    // Room for up to twice the rows the batch has room for, no more: a short list
+    // does not hold a long one's storage.
+    const size_t room = rows.capacity();
+    std::optional<std::vector<Row>> kept =
+        keptRowStorage().take([room](const std::vector<Row>& storage) {
+          return storage.capacity() >= room && storage.capacity() / 2 <= room;
+        });
+    if (kept) {
+      mRows = std::move(*kept);
+      mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
+                   std::make_move_iterator(rows.end()));
+    } else {
+      mRows = std::move(rows);
+    }
   } else {
     mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
                  std::make_move_iterator(rows.end()));
@@ -708,12 +739,16 @@ namespace {
 
 // Rows dropped from a list are freed a batch at a time on later turns of the
 // event loop: emptying a list of tens of thousands of rows then costs the
-// event that did it next to nothing (a search typed over a long list).
+// event that did it next to nothing (a search typed over a long list). The
+// emptied storage of a long list is kept for the next fill (keptRowStorage).
 void freeInBatches(std::shared_ptr<std::vector<ListBox::Row>> rows) {
   constexpr size_t kBatch = 2000;
   rows->resize(rows->size() > kBatch && qApp ? rows->size() - kBatch : 0);
   if (!rows->empty()) {
     QTimer::singleShot(0, qApp, [rows] { freeInBatches(rows); });
+  } else if (rows->capacity() > kBatch) {
+    keptRowStorage().keep(std::move(*rows));
+    ReleaseFreeMemoryWhenIdle();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/framework/Graphics.h"
 #include "platform/framework/ListBox.h"
+#include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
@@ -529,6 +530,48 @@ TEST(ListBox, TheRowsAmountsAddUpAsRowsComeGoAndMoveAndRowsWithoutOneAreCounted)
   EXPECT_EQ(w.list.AmountTotal(), 0);
   EXPECT_EQ(w.list.RowsWithoutAmount(), 0);
   EXPECT_THROW(w.list.RowAmount(0), fw::OutOfBoundsException);
+}
+
+// A long list emptied and filled again, batch by batch as a search fills it: its rows
+// go into the storage the list had (kept until the program is idle), into fresh storage
+// once that has been given back, and into their own when the first batch's room is far
+// smaller. Each time the list shows the new rows alone, with their amounts.
+TEST(ListBox, ALongListEmptiedAndFilledAgainInBatchesShowsTheNewRowsAlone) {
+  ListWindow w;
+  const auto batch = [](int from, int count, size_t room) {
+    std::vector<fw::ListBox::Row> rows;
+    rows.reserve(room);
+    for (int i = from; i < from + count; ++i) {
+      fw::ListBox::Row& r = rows.emplace_back();
+      r.cells = QStringList{QString::number(i)};
+      r.amount = i;
+    }
+    return rows;
+  };
+  const struct {
+    int rows;
+    bool releaseFirst;
+  } fills[] = {{6000, false}, {6000, false}, {6000, true}, {5000, false}, {300, false}};
+  int first = 0;
+  for (const auto& fill : fills) {
+    if (w.list.RowCount() > 0) w.list.setSelected(0, true);
+    w.list.DeleteAllRows();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();  // the old rows freed
+    if (fill.releaseFirst) fw::ReleaseFreeMemory();
+    first += 10000;
+    for (int at = 0; at < fill.rows; at += 1000) {
+      w.list.AddRows(batch(first + at, std::min(1000, fill.rows - at),
+                           at == 0 ? static_cast<size_t>(fill.rows) : 1000));
+    }
+    ASSERT_EQ(w.list.RowCount(), fill.rows);
+    EXPECT_EQ(w.list.Cell(0, 0), QString::number(first));
+    EXPECT_EQ(w.list.Cell(fill.rows - 1, 0), QString::number(first + fill.rows - 1));
+    EXPECT_EQ(w.list.SelCount(), 0);
+    EXPECT_EQ(w.list.AmountTotal(),
+              int64_t{fill.rows} * first + int64_t{fill.rows} * (fill.rows - 1) / 2);
+    w.list.setSelected(fill.rows - 1, true);
+    EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{fill.rows - 1}));
+  }
 }
 
 TEST(ListBox, TextTagsOfManyRowsAreReadInPlaceAndPendingRowsAreMadeOnlyForTagsTheyLack) {
