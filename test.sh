@@ -2,8 +2,9 @@
 # Sets up the machine and runs every test: first all of them in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), then the programs
 # that run the player's real threads again under ThreadSanitizer (build-tsan),
-# then each fuzz target briefly (build-fuzz, clang). The builds treat warnings
-# as errors.
+# then the test programs without a display in a Release build whose library
+# sources are compiled one by one (build-plain), then each fuzz target briefly
+# (build-fuzz, clang). The builds treat warnings as errors.
 #
 # A pass that fails does not stop the others: every pass runs, and the run ends
 # with the list of what failed and the line "test.sh: N passed, N failed" (the
@@ -17,9 +18,9 @@ cd "$(dirname "$0")"
 # CANTAVO_JOBS caps the parallel jobs where several checkouts share one machine.
 jobs="${CANTAVO_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
-# The three builds compile their sources in batches of 16 (unity builds): each
-# batch reads Qt's headers once instead of sixteen times, which keeps the whole
-# run within reach of a two-core machine.
+# The builds compile their sources in batches of 16 (unity builds; the plain
+# pass all but the library's): each batch reads Qt's headers once instead of
+# sixteen times, which keeps the whole run within reach of a two-core machine.
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 
 passed=0
@@ -87,6 +88,21 @@ if cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
     ctest_pass "$tsan" tsan -L threads
 else
   failures+=("tsan: the build")
+fi
+
+# The test programs without a display again, in a Release build as a developer or
+# a packager makes it: the system library static and its sources compiled one by one
+# (the tests' own sources stay batched: all of a program's own files are linked
+# anyway). A program then links only the library's files it calls into, so a file
+# whose static initializer does work the program needs is missing here, where the
+# batches (and the shared library of the sanitizer builds) would hide it.
+plain=build-plain
+if cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
+  -DCANTAVO_TESTS=ON "${unity[@]}" -DCANTAVO_LIB_UNITY=OFF >/dev/null &&
+  cmake --build "$plain" --target unit_tests -j "$jobs"; then
+  ctest_pass "$plain" plain -LE desktop
+else
+  failures+=("plain: the build")
 fi
 
 # Every fuzz target, built with clang and run for a few seconds on its seeds,

@@ -34,9 +34,6 @@ bool libraryReadable() {
   return library.IsValid() && library.IsFolder() && library.IsReadable();
 }
 
-// The windows below the main window open it through its view.
-const bool gOpenerGiven = (mainWindowView::setOpener([] { frmNewMain::instance().Show(); }), true);
-
 }  // namespace
 
 frmNewMain::frmNewMain() {

@@ -31,9 +31,9 @@ std::unique_ptr<App> startProgram() {
   application->PackageInfo = QString();
   application->Register();
 
-  // The welcome window opens the main window through its view. Given here as well as where
-  // the main window is defined: the program's link takes that file from the library only
-  // for what the program calls of it, and without this call nothing did.
+  // The welcome window opens the main window through its view. Given here, by the program,
+  // and not by a static initializer beside the main window: a link takes that file from the
+  // library only for what the program calls of it.
   mainWindowView::setOpener([] { frmNewMain::instance().Show(); });
   // The media-key listener the main window would start (nothing starts it).
   MyMediaKeysMBS::install();

@@ -5,20 +5,20 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 // What the update check makes of the version file: the pure part of the
-// update-check window. The file's body must be one version number, digits
-// and dots ("2.1", "10", "2.0.1"), white space around it allowed; anything
-// else (a web page, garbage, an empty body) counts as a failed check, so no
-// text from the server is ever shown but such a number.
+// update-check window. The file's body begins with the newest version as a
+// decimal number ("2.1", "10"); that number is compared with the running
+// version's, and a newer one is shown with the body as it came. A body that
+// does not begin with a number (a web page) counts as 0, so it reads as up to
+// date; an empty body, a failed request, a status other than 2xx or a body
+// longer than kMaximumBodySize is a failed check.
 namespace updateCheck {
 
 // Fired once this long after the window opens.
 inline constexpr int kDelayMs = 2000;
 // The request's time-out.
 inline constexpr int kTimeoutSeconds = 10;
-// A version file is a few bytes; anything longer is not one.
+// A version file is a few bytes; anything longer is not one, and is never shown.
 inline constexpr qint64 kMaximumBodySize = 1024;
 
 inline constexpr const char* kChecking = "Checking for updates...";
@@ -27,13 +27,10 @@ inline constexpr const char* kUpToDate = "Your software is up to date.";
 inline constexpr const char* kFailed =
     "There was an error downloading the update information. Please try again later.";
 
-// The version number of a body, or nothing when the body is not exactly one.
-std::optional<QString> parseVersion(const QByteArray& body);
-
-// Compares two version numbers part by part as whole numbers (missing parts
-// count as 0: "2" equals "2.0", "2.10" is newer than "2.9", "10" than "2.0").
-// Negative, zero or positive as a is older, equal or newer.
-int compareVersions(const QString& a, const QString& b);
+// The decimal number at the start of a text, after any blanks; whatever
+// follows it is ignored ("2.0.1" reads 2.0, "2.1\ntext" 2.1). A text that does
+// not begin with a number reads 0.
+double parseVersion(const QString& text);
 
 enum class Outcome { UpdateAvailable, UpToDate, Failed };
 struct Result {

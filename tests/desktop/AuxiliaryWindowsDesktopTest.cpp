@@ -15,6 +15,7 @@
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/generalPrefs.h"
+#include "app/mainWindowView.h"
 #include "app/modPrefs.h"
 #include "app/pictures.h"
 #include "app/securityScopedBookmarks.h"
@@ -309,6 +310,8 @@ TEST(AuxiliaryWindowsLooks, EveryWindowInBothAppearances) {
     }
 
     general::boolManualShow = true;
+    // The program gives the welcome window's hand-over at start-up; so does this test.
+    mainWindowView::setOpener([] { frmNewMain::instance().Show(); });
     frmIntro& intro = frmIntro::instance();
     const QImage introShot = shoot(intro, "welcome", dark, scale);
     // The icon comes from the picture file of this scale, pixel for pixel.

@@ -67,7 +67,7 @@ TEST(DesktopInstall, TheInstalledEntryIsValidAndItsExecLineStartsTheInstalledPro
   EXPECT_TRUE(categories.contains("Audio")) << qPrintable(keys.value("Categories"));
   EXPECT_TRUE(categories.contains("Music")) << qPrintable(keys.value("Categories"));
   ASSERT_EQ(keys.value("Icon"), "cantavo");
-  for (const int size : {128, 256}) {
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     const QImage icon(
         QString("%1/share/icons/hicolor/%2x%2/apps/cantavo.png").arg(prefix.path()).arg(size));
     EXPECT_EQ(icon.size(), QSize(size, size)) << size;

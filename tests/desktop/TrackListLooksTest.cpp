@@ -171,3 +171,58 @@ TEST(TrackListLooks, OnALongListAHeadingClickLeavesNoSidewaysScrolling) {
   w.Close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A real click on the title's heading sorts the titles as words are ordered: accented
+// letters beside their plain ones, numbers by value, other scripts after the Latin one.
+TEST(TrackListLooks, AHeadingClickSortsTitlesAsWordsAreOrdered) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  if (!FileTypes::Any()) FileTypes::Initialize();
+  const QString lib = dir.path() + "/Library";
+  QDir().mkpath(lib + "/A.cvpp/Media");
+  const QStringList titles{"Take 10",    "東京 Groove",  "Scale Drill", "Étude nº 3",
+                           "zebra Run",  "Take 9",       "étude nº 12", "Ángel",
+                           "Etude nº 2", "Москва Blues", "Apple Jam"};
+  QStringList tracks;
+  for (int i = 0; i < titles.size(); ++i) {
+    tracks << LibraryFixture::track(QString("t%1").arg(i), {{"name", titles[i]}});
+  }
+  fixtures::writeFile(lib + "/A.cvpp/index.xml",
+                      LibraryFixture::playlistXml("Alpha", tracks).toUtf8());
+  fixtures::writeFile(lib + "/index", "A.cvpp\n");
+  general::fileLibrary = fw::FolderItem(lib);
+  general::strLibraryBookmark = securityScopedBookmarks::createBookmarkData(fw::FolderItem(lib));
+  general::boolFirstRun = true;
+  general::boolDirty = false;
+  general::boolIsDarkMode = false;
+  general::currentPlaylistItem.clear();
+  general::currentPlaylistDic.reset();
+
+  frmNewMain& w = frmNewMain::instance();
+  w.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  w.setBounds(w.Left(), w.Top(), 1016, 570);
+  desktop::showActive(w.widget());
+  // The splitter dragged left, so that the titles read whole in the screenshot.
+  const QPoint bar = desktop::centreOf(w.txtBar.widget());
+  desktop::drag(bar, bar - QPoint(300, 0));
+  ASSERT_TRUE(desktop::waitUntil([&] { return w.lstNewPlaylist.Width() > 400; }));
+  ASSERT_EQ(w.lstNewPlaylist.RowCount(), titles.size());
+  auto* view = static_cast<QTableView*>(w.lstNewPlaylist.widget());
+  QHeaderView* header = view->horizontalHeader();
+  const QPoint heading(header->sectionViewportPosition(1) + header->sectionSize(1) / 2,
+                       header->height() / 2);
+  desktop::click(header->viewport()->mapToGlobal(heading));
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return w.lstNewPlaylist.SortedColumn() == 1 && !w.tmrReorder.IsRunning(); }));
+  desktop::screenshot(w.widget()->window(), "tracklist-sorted-by-title");
+  QStringList shown;
+  for (int r = 0; r < w.lstNewPlaylist.RowCount(); ++r) shown << w.lstNewPlaylist.Cell(r, 1);
+  EXPECT_EQ(shown, (QStringList{"Ángel", "Apple Jam", "Etude nº 2", "Étude nº 3", "étude nº 12",
+                                "Scale Drill", "Take 9", "Take 10", "zebra Run", "Москва Blues",
+                                "東京 Groove"}))
+      << qPrintable(shown.join(" | "));
+  general::boolDirty = false;
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -106,6 +106,34 @@ TEST(ExportPass, MixesEveryAudioStream) {
   }
 }
 
+// A mono source comes out on both channels at its own level, as the player plays it,
+// from an integer and from a float format alike.
+TEST(ExportPass, MonoGoesToBothChannelsAtItsOwnLevel) {
+  QTemporaryDir dir;
+  for (const char* codec : {"pcm_s16le", "pcm_f32le"}) {
+    SCOPED_TRACE(codec);
+    const QString in = dir.filePath(QString("mono-%1.wav").arg(codec));
+    ASSERT_EQ(
+        fixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.25:s=44100:d=0.5", "-c:a", codec, in}),
+        "");
+    const QString out = dir.filePath(QString("out-%1.wav").arg(codec));
+    const Outcome o = exportWave(in, out);
+    ASSERT_TRUE(o.finished);
+    EXPECT_EQ(o.error, "");
+    const QByteArray b = fixtures::readFile(out);
+    ASSERT_EQ(b.size(), 44 + 22050 * 4);
+    for (const int frame : {0, 1000, 22049}) {
+      for (const int channel : {0, 1}) {
+        const int at = 44 + frame * 4 + channel * 2;
+        EXPECT_EQ(static_cast<int16_t>(static_cast<uint8_t>(b[at]) |
+                                       (static_cast<uint8_t>(b[at + 1]) << 8)),
+                  8192)
+            << frame << " " << channel;
+      }
+    }
+  }
+}
+
 TEST(ExportPass, RefusesWhatItCannotReadOrWrite) {
   QTemporaryDir dir;
   const QString tone = dir.filePath("tone.wav");

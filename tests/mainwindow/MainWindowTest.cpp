@@ -252,7 +252,6 @@ TEST_F(MainWindow, ADamagedWorkingPackageIsKeptAsideNotDeleted) {
 }
 
 TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone) {
-  const QString kLoadError = "There was an error loading the playlist. Please try again.";
   const QString good = LibraryFixture::playlistXml("Band", {LibraryFixture::track("t1")});
   const QString missing =
       LibraryFixture::playlistXml("Mine", {LibraryFixture::track("t1", {}, {"artist"})});
@@ -289,15 +288,17 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
        "My Playlist",
        {keptMine, kUndefinedKeys},
        {"playlist.cvpp", "playlist.cvpp.damaged"}},
+      // A track path that leads out of Media costs that track its file, never
+      // the playlist: the path is kept as text and refused where a file is opened.
       {"another package with a hostile path",
        {{"band.cvpp", hostile}},
-       "My Playlist",
-       {kLoadError, kUndefinedKeys},
-       {"band.cvpp", "playlist.cvpp"}},
+       "Mine",
+       {kUndefinedKeys},
+       {"band.cvpp"}},
       {"hostile package first, a good one after",
        {{"a.cvpp", hostile}, {"band.cvpp", good}},
-       "Band",
-       {kLoadError, kUndefinedKeys},
+       "Mine",
+       {kUndefinedKeys},
        {"a.cvpp", "band.cvpp"}},
       {"FIFO as the working package's document",
        {{"playlist.cvpp", "FIFO"}, {"band.cvpp", good}},

@@ -3,10 +3,12 @@
 // welcome window opened on request.
 #include "app/general.h"
 #include "app/generalPrefs.h"
+#include "app/mainWindowView.h"
 #include "app/modPrefs.h"
 #include "controls/controlDesigns.h"
 #include "controls/retinaImage.h"
 #include "mainwindow/frmNewMain.h"
+#include "platform/framework/DialogGateway.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/Window.h"
 #include "platform/system/ShowURL.h"
@@ -22,6 +24,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,30 @@ TEST(AboutWindow, ShowsTheVersionAndThisYearAndItsLinkLeavesItOpen) {
   testDialogs::installDefaultOpener();
 }
 
+TEST(AboutWindow, ALinkThatNoBrowserOpensSaysSoAndShowsTheAddress) {
+  std::vector<fw::DialogRequest> asked;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    asked.push_back(r);
+    return fw::DialogAnswer{};
+  });
+  sys::setDesktopOpener([](const QUrl&) { return false; });
+  frmAbout& w = frmAbout::instance();
+  ASSERT_TRUE(w.txtVersion1_MouseDown(2, 2));
+  w.txtVersion1_MouseUp(2, 2);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, fw::DialogRequest::Kind::Message);
+  EXPECT_EQ(asked[0].text,
+            "No web browser could open the page. You can read it at:\n\n"
+            "http://www.cantavo.example/cantavo");
+  EXPECT_EQ(asked[0].buttons, QStringList{"OK"});
+  EXPECT_EQ(asked[0].parent, w.widget());
+  EXPECT_FALSE(w.IsClosed());
+  w.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  fw::DialogGateway::setResponder({});
+  testDialogs::installDefaultOpener();
+}
+
 TEST(StoreEditionNotice, NeverShownByThisProgramButComplete) {
   EXPECT_FALSE(general::boolAppStore);
   QStringList opened;
@@ -171,6 +198,8 @@ TEST(WelcomeWindow, OnRequestItStaysStoresItsBoxAtOnceAndEveryCloseShowsTheMainW
     return modPrefs::prefsRead("intro", general::prefsFile(), "missing", QString());
   };
   general::boolFirstRun = true;  // no upgrade wizard from the main window's timer
+  // The program gives the hand-over at start-up; so does this test.
+  mainWindowView::setOpener([] { frmNewMain::instance().Show(); });
   for (const bool byCloseBox : {false, true}) {
     SCOPED_TRACE(byCloseBox);
     general::boolShowIntro = true;

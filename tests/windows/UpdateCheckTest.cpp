@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace {
 
 const QString kFailed = updateCheck::kFailed;
@@ -23,34 +25,34 @@ QString available(const QString& v) { return QString(updateCheck::kUpdateAvailab
 
 }  // namespace
 
-TEST(UpdateCheck, OnlyOneStrictVersionNumberIsEverShownAndVersionsCompareByParts) {
+TEST(UpdateCheck, TheNumberAtTheStartOfTheBodyCountsAndANewerBodyIsShownAsItCame) {
   struct Case {
     QByteArray body;
     QString message;
   };
   const Case cases[] = {
       {"2.1", available("2.1")},
-      {"2.1\n", available("2.1")},  // the line break is not shown
-      {"  2.1\r\n", available("2.1")},
+      {"2.1\n", available("2.1\n")},  // shown with its line break
+      {"  2.1\r\n", available("  2.1\r\n")},
+      {"9.9\ntext", available("9.9\ntext")},  // the text after the number is ignored
+      {"2.1 beta", available("2.1 beta")},
       {"10", available("10")},  // numbers, not texts
-      {"2.10", available("2.10")},
-      {"2.0.1", available("2.0.1")},  // a later patch release is newer
+      {"2.01", available("2.01")},
+      {"2.0.1", kUpToDate},  // read as 2.0
       {"2.0", kUpToDate},
       {"2", kUpToDate},
       {"02.00", kUpToDate},
       {"1.9", kUpToDate},
       {"1.99.99", kUpToDate},
+      {"2.09", available("2.09")},
+      {"1.10", kUpToDate},  // a decimal number: 1.1, not "one point ten"
+      {"-3", kUpToDate},
+      {"<html><body>2.1</body></html>", kUpToDate},  // not a number: 0
+      {"v2.1", kUpToDate},
+      {"\n2.1", kUpToDate},
+      {"\n", kUpToDate},
+      {"\xff\xfe garbage", kUpToDate},
       {"", kFailed},
-      {"\n", kFailed},
-      {"<html><body>2.1</body></html>", kFailed},
-      {"2.1 beta", kFailed},
-      {"2.1\nrun this", kFailed},
-      {"v2.1", kFailed},
-      {"-1", kFailed},
-      {"2..1", kFailed},
-      {"2.1.", kFailed},
-      {"\xff\xfe garbage", kFailed},
-      {"99999999999999999999", kFailed},  // no part past nine digits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body.toStdString());
@@ -59,6 +61,16 @@ TEST(UpdateCheck, OnlyOneStrictVersionNumberIsEverShownAndVersionsCompareByParts
     response.body = c.body;
     EXPECT_EQ(updateCheck::judge(response, "2.0").message, c.message);
   }
+  EXPECT_EQ(updateCheck::parseVersion("2.0.1"), 2.0);
+  EXPECT_EQ(updateCheck::parseVersion("9.9\ntext"), 9.9);
+  EXPECT_EQ(updateCheck::parseVersion(".5"), 0.5);
+  EXPECT_EQ(updateCheck::parseVersion("."), 0);
+  EXPECT_EQ(updateCheck::parseVersion("abc"), 0);
+  // The running version reads the same way.
+  fw::HTTPSocket::Response newer;
+  newer.statusCode = 200;
+  newer.body = "2.0.1";
+  EXPECT_EQ(updateCheck::judge(newer, "1.9.9").message, available("2.0.1"));
   fw::HTTPSocket::Response failed;
   failed.error = fw::HTTPSocket::HTTPStatusError;
   failed.body = "2.1";
@@ -95,12 +107,16 @@ TEST_F(UpdateWindow, EachAnswerOfTheServerGivesItsMessageWithTheLinkOrOK) {
   };
   const QByteArray huge(2 * 1024 * 1024, '9');
   const Case cases[] = {
-      {"newer", {LoopbackServer::ok("2.1\n")}, available("2.1")},
+      {"newer", {LoopbackServer::ok("2.1")}, available("2.1")},
+      {"newer with a line break", {LoopbackServer::ok("2.1\n")}, available("2.1\n")},
+      {"newer then text", {LoopbackServer::ok("9.9\ntext")}, available("9.9\ntext")},
+      {"ten", {LoopbackServer::ok("10")}, available("10")},
       {"same", {LoopbackServer::ok("2.0")}, kUpToDate},
       {"older", {LoopbackServer::ok("1.9")}, kUpToDate},
+      {"patch", {LoopbackServer::ok("2.0.1")}, kUpToDate},
+      {"html", {LoopbackServer::ok("<!DOCTYPE html><html>2.1</html>", "text/html")}, kUpToDate},
       {"404", {LoopbackServer::status(404, "2.1")}, kFailed},
       {"500", {LoopbackServer::status(500, "")}, kFailed},
-      {"html", {LoopbackServer::ok("<!DOCTYPE html><html>2.1</html>", "text/html")}, kFailed},
       {"garbage", {"\x01\x02 not http at all\r\n\r\n"}, kFailed},
       {"empty", {LoopbackServer::ok("")}, kFailed},
       {"huge", {LoopbackServer::ok(huge)}, kFailed},
@@ -113,11 +129,14 @@ TEST_F(UpdateWindow, EachAnswerOfTheServerGivesItsMessageWithTheLinkOrOK) {
     const bool link = c.message.startsWith("There is an update");
     EXPECT_EQ(w.StaticText2.Visible(), link);
     EXPECT_EQ(w.PushButton1.Visible(), !link);
+    std::printf("update check, %-24s -> \"%s\"%s\n", c.name,
+                w.StaticText1.Text().toUtf8().replace("\n", "\\n").constData(),
+                link ? " [link]" : " [OK]");
     w.Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   // (The network layer may try a broken connection again.)
-  EXPECT_GE(server.requests().size(), 9);
+  EXPECT_GE(server.requests().size(), 13);
   EXPECT_EQ(server.requests().filter("/cavo.txt").size(), server.requests().size());
 }
 

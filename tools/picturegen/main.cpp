@@ -438,6 +438,20 @@ bool renderSidebarBack(const QString& path) {
   return img.save(path, "JPG", 92);
 }
 
+// The program's icon for the desktop at `size` × `size` pixels, drawn at that size (not
+// scaled down from a larger picture, which would blur its lines).
+bool renderDesktopIcon(int size, const QString& path) {
+  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    drawAppIcon(p, 128, 128);
+  }
+  return img.save(path, "PNG");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -460,6 +474,13 @@ int main(int argc, char** argv) {
   }
   if (!renderSidebarBack(out.filePath("sidebarback.jpg"))) return 1;
   files << "sidebarback.jpg";
+  // The desktop's sizes below the 128 and 256 of icon_128x128 (menus, task bars, launchers:
+  // the icon theme's hicolor sizes), installed beside them; not compiled in.
+  const QDir icons(out.filePath("../icons"));
+  if (!QDir().mkpath(icons.path())) return 1;
+  for (const int size : {16, 22, 24, 32, 48, 64}) {
+    if (!renderDesktopIcon(size, icons.filePath(QString("cantavo-%1.png").arg(size)))) return 1;
+  }
 
   QFile qrc(out.filePath("../pictures.qrc"));
   if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace fw {
 
@@ -301,15 +302,26 @@ void applyAnchors(const std::vector<Control*>& controls, QSize oldSize, QSize ne
 }
 
 void applyTabOrder(const std::vector<Control*>& controls) {
-  std::vector<Control*> order;
-  for (Control* c : controls) {
-    if (c->widget() && c->widget()->focusPolicy() != Qt::NoFocus) order.push_back(c);
-  }
-  std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
-    return a->TabIndex() < b->TabIndex();
-  });
-  for (size_t i = 1; i < order.size(); ++i) {
-    QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
+  // Depth first: the controls by TabIndex, each followed by its own children in their
+  // TabIndex order. Only those that Tab stops at join the chain: a container that takes no
+  // focus passes straight to its children.
+  std::vector<QWidget*> chain;
+  const std::function<void(const std::vector<Control*>&)> walk =
+      [&](const std::vector<Control*>& level) {
+        std::vector<Control*> order(level);
+        std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+          return a->TabIndex() < b->TabIndex();
+        });
+        for (Control* c : order) {
+          if (c->widget() && (c->widget()->focusPolicy() & Qt::TabFocus)) {
+            chain.push_back(c->widget());
+          }
+          walk(c->Children());
+        }
+      };
+  walk(controls);
+  for (size_t i = 1; i < chain.size(); ++i) {
+    QWidget::setTabOrder(chain[i - 1], chain[i]);
   }
 }
 

@@ -99,7 +99,8 @@ class Control {
   const Anchors& anchors() const { return mAnchors; }
 
   // Keyboard order among the controls of one host (lower first), applied when
-  // the window opens; TabStop false leaves the control out of the Tab order
+  // the window opens, a host's children taking the host's place in its
+  // siblings' order; TabStop false leaves the control out of the Tab order
   // (a click still focuses it when it takes the focus).
   int TabIndex() const { return mTabIndex; }
   void setTabIndex(int index) { mTabIndex = index; }
@@ -189,7 +190,9 @@ class Control {
 
 // Places `controls` (one host's children) again for the host's new size.
 void applyAnchors(const std::vector<Control*>& controls, QSize oldSize, QSize newSize);
-// Applies the Tab order of `controls` (one host's children) by TabIndex.
+// Applies the Tab order of `controls` (one host's children) and of everything inside
+// them: by TabIndex among the children of one host, and a control's children right
+// after the control, in their own TabIndex order.
 void applyTabOrder(const std::vector<Control*>& controls);
 
 // A control array: members of one class under one name, addressed by index,

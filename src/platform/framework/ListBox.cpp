@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -1067,16 +1068,40 @@ void ListBox::setSortedColumn(int column) {
       mSortDirection == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
+QCollator ListBox::sortCollator() {
+  // The user's locale; where none is set (the C locale compares code points, which would
+  // put "Étude" after "Scale" and every non-Latin title last), the common order of
+  // Unicode's collation.
+  const QLocale locale = QLocale().language() == QLocale::C
+                             ? QLocale(QLocale::English, QLocale::UnitedStates)
+                             : QLocale();
+  QCollator collator(locale);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setNumericMode(true);
+  return collator;
+}
+
 void ListBox::Sort() {
   if (mSortedColumn < 0 || mRows.size() < 2) return;
   const int c = mSortedColumn;
   const bool ascending = mSortDirection == SortDirection::Ascending;
   makeAll();
-  mModel->beginLayout();
-  std::stable_sort(mRows.begin(), mRows.end(), [&](const Row& a, const Row& b) {
-    const int order = a.cells.at(c).compare(b.cells.at(c), Qt::CaseInsensitive);
-    return ascending ? order < 0 : order > 0;
+  // Each text's sort key once, then the rows in the order of their keys.
+  const QCollator collator = sortCollator();
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(mRows.size());
+  for (const Row& row : mRows) keys.push_back(collator.sortKey(row.cells.at(c)));
+  std::vector<size_t> order(mRows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const int compared = keys[a].compare(keys[b]);
+    return ascending ? compared < 0 : compared > 0;
   });
+  mModel->beginLayout();
+  decltype(mRows) sorted;
+  sorted.reserve(mRows.size());
+  for (size_t i : order) sorted.push_back(std::move(mRows[i]));
+  mRows = std::move(sorted);
   rowsRearranged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/framework/Control.h"
 
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -296,12 +297,15 @@ class ListBox : public Control {
   void setColumnsResizable(bool on);
 
   // Sorting: the sorted column (-1 none; the heading shows it), its direction,
-  // and Sort, which orders the rows by that column's text (letter case
-  // ignored, equal texts keep their order).
+  // and Sort, which orders the rows by that column's text as the user's
+  // locale orders words (sortCollator: letter case ignored, accented letters
+  // beside their plain ones, numbers by value, so "Take 9" before "Take 10");
+  // equal texts keep their order.
   enum class SortDirection { Ascending, Descending };
   int SortedColumn() const { return mSortedColumn; }
   void setSortedColumn(int column);
   void Sort();
+  static QCollator sortCollator();
 
   // Looks.
   QString TextFont() const { return mTextFont; }

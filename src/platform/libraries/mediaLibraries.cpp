@@ -306,6 +306,9 @@ int swr_get_out_samples(SwrContext* s, int inSamples) {
   CANTAVO_FFMPEG(swr_get_out_samples, kNoLibrary, s, inSamples);
 }
 int swr_init(SwrContext* s) { CANTAVO_FFMPEG(swr_init, kNoLibrary, s); }
+int swr_set_matrix(SwrContext* s, const double* matrix, int stride) {
+  CANTAVO_FFMPEG(swr_set_matrix, kNoLibrary, s, matrix, stride);
+}
 
 // PortAudio
 PaError Pa_Initialize(void) { CANTAVO_PORTAUDIO(Pa_Initialize, paNotInitialized); }

@@ -102,29 +102,45 @@ QString AUPlayerMBS::OutputDescription() const {
   return moutput ? moutput->description() : QString();
 }
 
-// Stopping the output cuts the waveform where it is, and drops what its buffers still hold:
-// a sound still playing is paused first (the engine fades it out), and the output stopped
-// only once the engine has made silence for two slices and 50 ms after the fade, by which
-// time the device has played the fade. (PortAudio over a sound server buffers about two
-// slices; with one slice less, or without the 50 ms, a recording of the server's output
-// still caught the cut now and then.) Typically 0.1 to 0.15 s; a stalled output is waited
-// for a little longer than that takes, no more.
+// Stopping the output cuts the waveform where it is, and drops what the device and its sound
+// server still hold: a sound still playing is paused first (the engine fades it out), and
+// the output stopped only once the device has played the fade. A device that tells when it
+// will have played what it was given (PortAudio's output) is waited for until then, and
+// 20 ms more; for one that does not, the engine makes two slices of silence and 50 ms after
+// the fade. Over a sound server that holds two slices, that is three to four slices after the
+// pause (0.3 s with slices of 4096 frames, 0.1 s with 1024). An output that failed is not
+// waited for, and one that stalls no longer than about twice what a working one takes, and
+// never over 1.5 s.
 void AUPlayerMBS::fadeOutBeforeStop() {
-  if (!mengine || !moutput || moutput->isNull()) {
+  if (!mengine || !moutput || moutput->isNull() || moutput->failed()) {
     return;
   }
+  using Clock = std::chrono::steady_clock;
   PlayerEngine& engine = *mengine;
   engine.setPlaying(false);
-  const int rate = engine.outputRate();
-  const int slice = engine.maxFramesPerSlice();
-  const int64_t settle = 2 * static_cast<int64_t>(slice) + rate / 20;
-  using Clock = std::chrono::steady_clock;
+  const double rate = engine.outputRate();
+  const double slice = engine.maxFramesPerSlice() / rate;
   const auto limit =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                         2.0 * static_cast<double>(settle + 2 * slice) / rate));
-  while (!engine.silentFor(settle) && Clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(std::min(2.0 * (4.0 * slice + 0.05), 1.5)));
+  const auto wait = [&](const auto& done) {
+    while (!done() && Clock::now() < limit && !moutput->failed()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  // Until the engine has rendered the end of the fade.
+  wait([&] { return engine.silentFor(1); });
+  if (!engine.silentFor(1)) {
+    return;  // failed or stalled
   }
+  // Read after silentFor: when the device will have played that render call's frames.
+  if (const auto due = moutput->playedBy()) {
+    const auto played = *due + std::chrono::milliseconds(20);
+    wait([&] { return Clock::now() >= played; });
+    return;
+  }
+  const auto settle = static_cast<int64_t>(std::lround(rate * (2.0 * slice + 0.05)));
+  wait([&] { return engine.silentFor(settle); });
 }
 
 double AUPlayerMBS::TrackLength() const { return mengine ? mengine->lengthSeconds() : 0.0; }

@@ -37,7 +37,8 @@ struct SampleData {
 // here reach it without locks and take effect from the next slice. Play and Pause fade the
 // sound in and out over a few milliseconds. Destroying the player, or loading another file
 // into it, fades a sound still playing out first and waits for the output to have played
-// the fade (a tenth of a second or so), so that no track change cuts the waveform.
+// the fade (a tenth to a third of a second, as much as the device holds queued), so that no
+// track change cuts the waveform.
 class AUPlayerMBS {
  public:
   AUPlayerMBS();

@@ -49,6 +49,7 @@ class Region;
 // Turns decoded frames into interleaved float stereo. Planar and packed float with one or
 // two channels (what the MP3, AAC, Vorbis and Opus decoders give) are copied directly;
 // every other layout or format, and any change of sample rate, goes through libswresample.
+// One channel becomes two equal ones at the same level, whichever way it goes.
 //
 // `Sink` takes the samples: a SampleBlock, or a Region of one.
 template <typename Sink>
@@ -172,9 +173,15 @@ class StereoConverter {
     const int rc = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, mrate, &in,
                                        static_cast<AVSampleFormat>(frame->format),
                                        frame->sample_rate, 0, nullptr);
+    const bool mono = in.nb_channels == 1;
     av_channel_layout_uninit(&in);
     mswr.reset(raw);
-    if (rc < 0 || !mswr || swr_init(mswr.get()) < 0) {
+    // A single channel goes to both sides at its own level, as the direct copy above does:
+    // the resampler's own mix would lower it by 3 dB, so a mono WAV or FLAC would play
+    // quieter than the same recording as MP3.
+    static constexpr double kBothSides[2] = {1.0, 1.0};
+    if (rc < 0 || !mswr || (mono && swr_set_matrix(mswr.get(), kBothSides, 1) < 0) ||
+        swr_init(mswr.get()) < 0) {
       mswr.reset();
       return false;
     }

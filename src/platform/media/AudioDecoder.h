@@ -21,8 +21,9 @@ struct DecodedAudio {
   std::vector<BlockPeak> peaks;
 };
 
-// Decodes every audio format FFmpeg reads into `out`. Mono becomes two equal channels,
-// more than two channels are mixed down to stereo.
+// Decodes every audio format FFmpeg reads into `out`. Mono becomes two equal channels, each
+// at the level of the one (the same for every format), more than two channels are mixed
+// down to stereo.
 //
 // Returns false, with a reason in `error`, when the path is not a regular file (a FIFO or
 // a device node would block or never end), is empty, has no audio stream, or yields no

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace media {
 
@@ -20,6 +22,12 @@ class AudioOutput {
   virtual bool failed() { return false; }
   // What the output opened, for the log: device, rate, channels and sample format.
   virtual QString description() const { return {}; }
+  // When the device will have played every frame the engine has rendered for it, as the
+  // device told before the engine's last render call (what it holds queued ahead of the
+  // listener, and that call's frames); nullopt when it does not tell. Any thread.
+  virtual std::optional<std::chrono::steady_clock::time_point> playedBy() const {
+    return std::nullopt;
+  }
 };
 
 // A sound device: PortAudio's default output, or a test double.

@@ -258,6 +258,13 @@ struct ExportPass::Contexts {
     if (rc < 0 || !source.resampler) {
       return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(rc));
     }
+    // A single channel goes to every side at its own level, as the player hears it.
+    if (source.inLayout.nb_channels == 1 && channels == 2) {
+      static constexpr double kBothSides[2] = {1.0, 1.0};
+      if (const int set = swr_set_matrix(source.resampler, kBothSides, 1); set < 0) {
+        return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(set));
+      }
+    }
     if (const int init = swr_init(source.resampler); init < 0) {
       return QStringLiteral("The audio cannot be converted (%1).").arg(ffmpegError(init));
     }

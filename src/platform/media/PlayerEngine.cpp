@@ -233,7 +233,7 @@ void PlayerEngine::setPlaying(bool playing) {
 bool PlayerEngine::silentFor(int64_t frames) const {
   return mplayTaken.load(std::memory_order_acquire) ==
              mplayState.load(std::memory_order_relaxed) >> 1 &&
-         mquiet.load(std::memory_order_relaxed) >= frames;
+         mquiet.load(std::memory_order_acquire) >= frames;
 }
 
 void PlayerEngine::setTimeRate(double rate) {
@@ -432,7 +432,7 @@ void PlayerEngine::fadeOut(float* out, int frames) {
   if (menvelope == 0.0f) {
     mstopping = false;
     moveTo(mstoppedAt);
-    mquiet.store(frames - i, std::memory_order_relaxed);
+    mquiet.store(frames - i, std::memory_order_release);
   }
 }
 
@@ -485,7 +485,7 @@ void PlayerEngine::renderSlice(float* out, int frames) {
 
   const auto quietFor = [this](int silent) {
     const int64_t before = mquiet.load(std::memory_order_relaxed);
-    mquiet.store(std::min(before + silent, kQuietSinceEver), std::memory_order_relaxed);
+    mquiet.store(std::min(before + silent, kQuietSinceEver), std::memory_order_release);
   };
   if (!playing) {
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
@@ -500,6 +500,12 @@ void PlayerEngine::renderSlice(float* out, int frames) {
   }
 
   const bool silent = mended;
+  if (menvelope == 0.0f) {
+    // Starting from silence: at the level of the settings from the first frame heard, not
+    // ramping to it from wherever the gains stood (full level for a new engine).
+    mgainLeft = mtargetLeft;
+    mgainRight = mtargetRight;
+  }
   produce(out, frames);
   for (int i = 0; i < fade; ++i) {
     const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
@@ -524,7 +530,7 @@ void PlayerEngine::renderSlice(float* out, int frames) {
   if (silent) {
     quietFor(frames);
   } else {
-    mquiet.store(0, std::memory_order_relaxed);
+    mquiet.store(0, std::memory_order_release);
   }
   mplayTaken.store(playState >> 1, std::memory_order_release);
 }

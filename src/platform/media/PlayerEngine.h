@@ -72,6 +72,8 @@ class PlayerEngine {
   // True once render has taken the last setPlaying and made at least `frames` frames of
   // silence since the sound last stopped (a pause's fade, the end of the file, or never
   // started): the output has then played out what it held of the sound, if it holds less.
+  // Once true, whatever the render thread wrote before the render call that made those
+  // frames is seen by the caller (an output's playedBy).
   bool silentFor(int64_t frames) const;
   int sampleRate() const { return msampleRate; }
   int outputRate() const { return moutputRate; }

@@ -146,8 +146,22 @@ std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
 
 // Real-time thread: renders straight into PortAudio's buffer.
 int PortAudioOutput::callback(const void*, void* output, unsigned long frames,
-                              const PaStreamCallbackTimeInfo*, unsigned long, void* self) {
+                              const PaStreamCallbackTimeInfo* time, unsigned long, void* self) {
+  // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
+  constexpr double kMostAhead = 2.0;
   auto& out = *static_cast<PortAudioOutput*>(self);
+  if (time && time->outputBufferDacTime > 0.0) {
+    // The host's clock is not ours: only the time between now and when this slice's first
+    // frame is heard is taken from it. Noted before the render, so that whoever sees the
+    // render's result sees this too.
+    const double ahead =
+        std::clamp(time->outputBufferDacTime - time->currentTime, 0.0, kMostAhead) +
+        static_cast<double>(frames) / out.mengine.outputRate();
+    const auto due = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(ahead));
+    out.mplayedBy.store(due.time_since_epoch().count(), std::memory_order_relaxed);
+  }
   out.mengine.render(static_cast<float*>(output), static_cast<int>(std::min<unsigned long>(
                                                       frames, std::numeric_limits<int>::max())));
   out.mcallbacks.fetch_add(1, std::memory_order_relaxed);
@@ -174,6 +188,14 @@ bool PortAudioOutput::failed() {
   mfailed = mfinished.load(std::memory_order_acquire) || Pa_IsStreamActive(mstream) != 1 ||
             now - mlastCallbackSeen > kSilentTooLong;
   return mfailed;
+}
+
+std::optional<std::chrono::steady_clock::time_point> PortAudioOutput::playedBy() const {
+  const int64_t ticks = mplayedBy.load(std::memory_order_relaxed);
+  if (ticks == 0) {
+    return std::nullopt;
+  }
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
 }
 
 PortAudioOutput::~PortAudioOutput() {

@@ -21,8 +21,10 @@ class PortAudioDevice final : public OutputDevice {
 };
 
 // The engine's sound through PortAudio's default output device, in slices of the engine's
-// largest slice at the engine's output rate. The callback only calls the engine's render
-// and counts its calls.
+// largest slice at the engine's output rate. The callback only calls the engine's render,
+// counts its calls, and notes when the device will have played the slice (PortAudio's
+// time at which the slice reaches the listener: what the device and its sound server hold
+// queued ahead of it).
 //
 // A sound server that goes away (killed, restarted) ends the stream from PortAudio's own
 // thread, or leaves it waiting for a device that never answers. Either shows in `failed`:
@@ -34,6 +36,7 @@ class PortAudioOutput final : public AudioOutput {
   bool isNull() const override { return false; }
   bool failed() override;
   QString description() const override { return mdescription; }
+  std::optional<std::chrono::steady_clock::time_point> playedBy() const override;
 
  private:
   friend class PortAudioDevice;
@@ -48,6 +51,8 @@ class PortAudioOutput final : public AudioOutput {
   QString mdescription;
   std::atomic<uint64_t> mcallbacks{0};
   std::atomic<bool> mfinished{false};
+  // playedBy as steady-clock ticks; 0 until the device has told when a slice is heard.
+  std::atomic<int64_t> mplayedBy{0};
   // GUI thread: what `failed` saw last.
   bool mfailed = false;
   uint64_t mcallbacksSeen = 0;

@@ -644,6 +644,7 @@ TEST_F(PlayerModuleTest, ASoundServerThatGoesPausesAndTheNextPlayOpensTheDeviceA
   player.setOutputDevice(device);
   ASSERT_TRUE(player.LoadFile(player.File()));
   std::vector<float> out(2 * 1024);
+  // The largest sample over `slices` slices: the tone (0.125) at the track's volume, 0.044.
   const auto renderFor = [&](int slices) {
     double most = 0;
     for (int i = 0; i < slices; ++i) {
@@ -654,7 +655,7 @@ TEST_F(PlayerModuleTest, ASoundServerThatGoesPausesAndTheNextPlayOpensTheDeviceA
   };
   playerModule::playTrack();
   frmPlayer& clock = frmPlayer::instance();
-  EXPECT_GT(renderFor(20), 0.05);
+  EXPECT_GT(renderFor(20), 0.02);
   clock.tmrPlay.Fire();
   ASSERT_TRUE(general::boolPlaying);
   EXPECT_TRUE(messages.isEmpty());
@@ -697,7 +698,7 @@ TEST_F(PlayerModuleTest, ASoundServerThatGoesPausesAndTheNextPlayOpensTheDeviceA
   EXPECT_EQ(device->rescans, 3);
   EXPECT_FALSE(player.HasNullOutput());
   EXPECT_GE(player.CurrentTime(), stoppedAt);
-  EXPECT_GT(renderFor(20), 0.05);
+  EXPECT_GT(renderFor(20), 0.02);
   clock.tmrPlay.Fire();
   EXPECT_TRUE(general::boolPlaying);
   EXPECT_EQ(messages.size(), 2);

@@ -672,7 +672,7 @@ TEST(ListBox, PendingRowsAreMadeOnlyWhenNeededAndTheirGivenTagsAnswerWithout) {
   w.list.setSortedColumn(1);
   w.list.Sort();
   EXPECT_EQ(w.list.Cell(0, 0), "r999");
-  EXPECT_EQ(w.list.CellTag(999, 0).toInt(), 1);  // "999" sorts last as text
+  EXPECT_EQ(w.list.CellTag(999, 0).toInt(), 0);  // numbers by value: "1000" last
   for (int r = 0; r < w.list.RowCount(); ++r) EXPECT_TRUE(w.list.RowMade(r));
 }
 

@@ -19,9 +19,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -101,16 +104,46 @@ TEST(AUPlayerMBSTest, LoadsEveryCommonFormatAsFloatStereo) {
   }
 }
 
-TEST(AUPlayerMBSTest, MonoBecomesTwoEqualChannels) {
-  auto player = load(tone(440, 1, "wav", 1));
-  const media::SampleData data = player->Data();
-  ASSERT_EQ(data.channels, 2);
-  double energy = 0;
-  for (size_t f = 0; f < data.frames; ++f) {
-    ASSERT_EQ(data.data[2 * f], data.data[2 * f + 1]);
-    energy += std::abs(data.data[2 * f]);
+TEST(AUPlayerMBSTest, MonoPlaysAtItsOwnLevelOnBothChannelsInEveryFormat) {
+  // One recording, a mono sine at -21.07 dBFS (amplitude 1/8), as float (MP3, AAC) and as
+  // integer (FLAC, WAV) formats: each side of the player's output and of its decoded
+  // samples (which the waveform draws) carries it at that level.
+  const double recording = 20 * std::log10(0.125 / std::sqrt(2.0));
+  struct Case {
+    const char* extension;
+    QStringList codec;
+  };
+  // (At lower rates the MP3 encoder itself gives the tone up to 0.5 dB lower.)
+  for (const Case& c :
+       {Case{"mp3", {"-c:a", "libmp3lame", "-b:a", "320k"}},
+        Case{"m4a", {"-c:a", "aac", "-b:a", "192k"}}, Case{"flac", {}}, Case{"wav", {}}}) {
+    SCOPED_TRACE(c.extension);
+    const QString path = made(QString("mono.%1").arg(c.extension), [&](const QString& p) {
+      return fixtures::makeTone(p, 3, 440, 1, c.codec);
+    });
+    auto player = load(path);
+    const media::SampleData data = player->Data();
+    ASSERT_EQ(data.channels, 2);
+    for (size_t f = 0; f < data.frames; ++f) {
+      ASSERT_EQ(data.data[2 * f], data.data[2 * f + 1]) << f;
+    }
+    player->Play();
+    const std::vector<float> out = render(*player, 2.5);
+    for (int channel : {0, 1}) {
+      const double db = 20 * std::log10(rms(out, channel, 0.5, 2.0));
+      std::printf("mono %-4s channel %d: %.3f dBFS (the recording: %.3f)\n", c.extension, channel,
+                  db, recording);
+      EXPECT_NEAR(db, recording, 0.1);
+    }
   }
-  EXPECT_GT(energy, 0.0);
+  // A stereo file plays as it is.
+  auto stereo = load(tone(440, 3, "wav", 2));
+  const media::SampleData data = stereo->Data();
+  const std::vector<float> samples(data.data, data.data + data.frames * 2);
+  const double file = 20 * std::log10(rms(samples, 0, 0.5, 2.0));
+  stereo->Play();
+  const std::vector<float> out = render(*stereo, 2.5);
+  EXPECT_NEAR(20 * std::log10(rms(out, 0, 0.5, 2.0)), file, 0.1);
 }
 
 TEST(AUPlayerMBSTest, FilesThatCannotBePlayedGiveFalse) {
@@ -264,28 +297,41 @@ TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
   EXPECT_NEAR(static_cast<double>(first) / kDeviceRate, 1.0, double(kSlice) / kDeviceRate);
 }
 
-// A sound device that records what it plays: its output pulls slices on a thread of its own,
-// a few times faster than a sound card would, until it is stopped.
+// A sound device that records what it plays, as a sound server does: its output keeps
+// kQueued slices ahead of the listener (more than the fallback wait of two slices and
+// 50 ms covers), asking for the next as each one has played by its own clock, and tells
+// when it will have played what it holds. Stopping it drops what it has not played yet.
 class RecordingDevice final : public media::OutputDevice {
  public:
+  static constexpr size_t kQueued = 6;
   int rateFor(int fileRate) override { return fileRate; }
   std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& engine) override {
     return std::make_unique<Output>(engine, *this);
   }
-  size_t frames() {
+  // Frames played since the first one that carries sound (0 before it).
+  size_t framesOfSound() {
     std::lock_guard lock(mmutex);
-    return mheard.size() / 2;
+    return (mheard.size() - firstSound(mheard)) / 2;
   }
-  // What was played so far, and the silence a stopped device plays after it.
+  // What was played from the first sound on, and the silence a stopped device plays after it.
   std::vector<float> take() {
     std::lock_guard lock(mmutex);
-    std::vector<float> heard = std::exchange(mheard, {});
+    std::vector<float> heard(mheard.begin() + static_cast<ptrdiff_t>(firstSound(mheard)),
+                             mheard.end());
+    mheard.clear();
     heard.insert(heard.end(), 2 * kSlice, 0.0f);
     return heard;
   }
 
  private:
+  static size_t firstSound(const std::vector<float>& samples) {
+    return static_cast<size_t>(
+        std::find_if(samples.begin(), samples.end(), [](float x) { return std::abs(x) > 1e-4f; }) -
+        samples.begin());
+  }
   class Output final : public media::AudioOutput {
+    using Clock = std::chrono::steady_clock;
+
    public:
     Output(media::PlayerEngine& engine, RecordingDevice& device)
         : mengine(engine), mdevice(device), mthread([this] { run(); }) {}
@@ -294,22 +340,48 @@ class RecordingDevice final : public media::OutputDevice {
       mthread.join();
     }
     bool isNull() const override { return false; }
+    std::optional<Clock::time_point> playedBy() const override {
+      const int64_t ticks = mplayedBy.load();
+      if (ticks == 0) return std::nullopt;
+      return Clock::time_point(Clock::duration(ticks));
+    }
 
    private:
+    struct Slice {
+      std::vector<float> samples;
+      Clock::time_point heardBy;
+    };
     void run() {
-      std::vector<float> slice(2 * kSlice);
-      while (!mstop) {
-        mengine.render(slice.data(), kSlice);
-        {
-          std::lock_guard lock(mdevice.mmutex);
-          mdevice.mheard.insert(mdevice.mheard.end(), slice.begin(), slice.end());
+      const auto length = std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(kSlice) / kRate));
+      std::deque<Slice> queued;
+      Clock::time_point due = Clock::now();
+      const auto play = [&] {
+        const auto now = Clock::now();
+        std::lock_guard lock(mdevice.mmutex);
+        for (; !queued.empty() && queued.front().heardBy <= now; queued.pop_front()) {
+          mdevice.mheard.insert(mdevice.mheard.end(), queued.front().samples.begin(),
+                                queued.front().samples.end());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      };
+      while (!mstop) {
+        if (queued.size() < kQueued) {
+          // After the slices it holds, or now when it has run dry.
+          due = std::max(due, Clock::now()) + length;
+          mplayedBy = due.time_since_epoch().count();
+          queued.push_back({std::vector<float>(2 * kSlice), due});
+          mengine.render(queued.back().samples.data(), kSlice);
+        } else {
+          std::this_thread::sleep_until(queued.front().heardBy);
+        }
+        play();
       }
+      play();  // what is due by now was heard; the rest is dropped
     }
     media::PlayerEngine& mengine;
     RecordingDevice& mdevice;
     std::atomic<bool> mstop{false};
+    std::atomic<int64_t> mplayedBy{0};
     std::thread mthread;
   };
   std::mutex mmutex;
@@ -333,9 +405,8 @@ TEST(AUPlayerMBSTest, ATrackChangeFadesTheSoundOutBeforeTheOutputStops) {
           std::vector<float>(data.data, data.data + 2 * data.frames), 0.0, 5.0);
       player->setTimeRate(tempo);
       player->setCurrentTime(0.0013);
-      device->take();  // the silence before the start
       player->Play();
-      ASSERT_TRUE(waitFor([&] { return device->frames() >= kRate / 2; }, 20000));
+      ASSERT_TRUE(waitFor([&] { return device->framesOfSound() >= kRate / 2; }, 60000));
       if (release) {
         player.reset();
       } else {

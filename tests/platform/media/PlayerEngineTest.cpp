@@ -297,6 +297,42 @@ TEST(PlayerEngineTest, PauseResumeAndLoopWrapsStepNoMoreThanTheSine) {
   }
 }
 
+// Playing starts at the volume set, from the first slice heard: neither a new engine's gains
+// nor those of a volume changed while paused ramp to it over that slice (a new track at 50 %
+// came in at nearly full level for a slice).
+TEST(PlayerEngineTest, PlayingStartsAtTheVolumeSetFromTheFirstSlice) {
+  struct Case {
+    const char* what;
+    double before;  // the volume while it last played; < 0: never played
+    double volume;
+  };
+  for (const Case& c : {Case{"a new engine", -1.0, 0.5}, Case{"lowered while paused", 1.0, 0.25},
+                        Case{"raised while paused", 0.25, 1.0}}) {
+    SCOPED_TRACE(c.what);
+    Engine e;
+    std::vector<float> out;
+    if (c.before >= 0.0) {
+      e.engine.setOutputGain(c.before);
+      e.engine.setPlaying(true);
+      render(e.engine, 0.2, out);
+      e.engine.setPlaying(false);
+      render(e.engine, 0.1, out);
+    }
+    e.engine.setOutputGain(c.volume);
+    e.engine.setPlaying(true);
+    std::vector<float> start;
+    render(e.engine, 0.1, start);
+    // After the fade-in, within the first slice.
+    const auto from = static_cast<size_t>(0.007 * kEngineRate);
+    const auto to = static_cast<size_t>(kEngineSlice);
+    float peak = 0.0f;
+    for (size_t i = 2 * from; i < 2 * to; ++i) {
+      peak = std::max(peak, std::abs(start[i]));
+    }
+    EXPECT_NEAR(peak, kAmplitude * c.volume, 0.01 * kAmplitude * c.volume);
+  }
+}
+
 // The wraps keep the loop's timing: a 30 ms gap 0.3 s into the loop, heard once a pass, comes
 // where the same passes written out one after another in a file put it, and at normal tempo
 // exactly a loop's length apart. The joins are made before the stretcher, in file time.
