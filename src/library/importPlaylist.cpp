@@ -37,9 +37,16 @@ void clearBookmarks(const fw::FolderItem& indexXml) {
       changed = true;
     }
   }
-  if (changed) {
-    modReusableMethods::stringToFile(indexXml, doc.ToString());
+  if (!changed) {
+    return;
   }
+  QString text;
+  try {
+    text = doc.ToString();
+  } catch (const fw::XmlException&) {
+    return;  // a root element XML cannot name: opening the playlist refuses it
+  }
+  modReusableMethods::stringToFile(indexXml, text);
 }
 
 // A free sibling name in the library for a folder on its way in or out.

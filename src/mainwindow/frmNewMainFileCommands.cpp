@@ -12,7 +12,6 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FileType.h"
-#include "platform/system/ShowURL.h"
 #include "transfer/frmImportOld.h"
 #include "windows/frmAbout.h"
 #include "windows/frmIntro.h"
@@ -152,14 +151,7 @@ void frmNewMain::createNewFromSelection() {
 }
 
 bool frmNewMain::_HelpCantavoPlusHelp_Action() {
-  const QString address = makersWebServer::pageURL(makersWebServer::Page::help);
-  if (!sys::ShowURL(address)) {
-    // No browser took the page: the user still learns where it is.
-    fw::MessageBox(QString(),
-                   QStringLiteral("No web browser could open the help page. You can read it at:") +
-                       QStringLiteral("\n\n") + address,
-                   {QStringLiteral("OK")}, widget());
-  }
+  makersWebServer::showPage(makersWebServer::Page::help, QStringLiteral("help page"), widget());
   return true;
 }
 

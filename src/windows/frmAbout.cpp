@@ -3,8 +3,6 @@
 #include "app/general.h"
 #include "platform/framework/Design.h"
 #include "platform/framework/DesktopHabits.h"
-#include "platform/framework/DialogGateway.h"
-#include "platform/system/ShowURL.h"
 #include "windows/makersWebServer.h"
 #include "windows/windowPlacement.h"
 
@@ -76,14 +74,7 @@ void frmAbout::Event_Open() {
 bool frmAbout::txtVersion1_MouseDown(int /*x*/, int /*y*/) { return true; }
 
 void frmAbout::txtVersion1_MouseUp(int /*x*/, int /*y*/) {
-  const QString address = makersWebServer::pageURL(makersWebServer::Page::product);
-  if (!sys::ShowURL(address)) {
-    // No browser took the page: the user still learns where it is.
-    fw::MessageBox(QString(),
-                   QStringLiteral("No web browser could open the page. You can read it at:") +
-                       QStringLiteral("\n\n") + address,
-                   {QStringLiteral("OK")}, widget());
-  }
+  makersWebServer::showPage(makersWebServer::Page::product, QStringLiteral("page"), widget());
 }
 
 void frmAbout::BevelButton1_Action() { Close(); }

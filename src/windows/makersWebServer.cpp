@@ -1,5 +1,8 @@
 #include "windows/makersWebServer.h"
 
+#include "platform/framework/DialogGateway.h"
+#include "platform/system/ShowURL.h"
+
 #include <QUrl>
 
 #include <optional>
@@ -61,6 +64,16 @@ QString pageURL(Page page) {
       return QStringLiteral("https://") + authority() + QStringLiteral("/cantavo-2-help");
   }
   return QString();
+}
+
+void showPage(Page page, const QString& what, QWidget* parent) {
+  const QString url = pageURL(page);
+  if (!sys::ShowURL(url)) {
+    fw::MessageBox(QString(),
+                   QStringLiteral("No web browser could open the ") + what +
+                       QStringLiteral(". You can read it at:\n\n") + url,
+                   {QStringLiteral("OK")}, parent);
+  }
 }
 
 }  // namespace makersWebServer

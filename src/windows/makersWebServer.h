@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The maker's web server: one setting, its base address (scheme, host and an
 // optional port, no path), from which the version file and the six web
 // pages are addressed. The default names a reserved example host, so a
@@ -34,5 +36,10 @@ enum class Page {
   help,              // "https://…/cantavo-2-help", the Help menu's page
 };
 QString pageURL(Page page);
+
+// Opens page in the default web browser. When no browser takes it, a message
+// over parent gives its address instead, so the user still learns where it is;
+// `what` names it there ("page", "help page").
+void showPage(Page page, const QString& what, QWidget* parent);
 
 }  // namespace makersWebServer

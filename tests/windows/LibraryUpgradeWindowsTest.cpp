@@ -2,6 +2,7 @@
 // completion notice; both ways out end the program through the main window's
 // normal close.
 #include "Fixtures.h"
+#include "FolderHolder.h"
 
 #include "app/dataFolders.h"
 #include "app/general.h"
@@ -71,26 +72,6 @@ bool lockableElsewhere(const QString& path) {
   int status = -1;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A process that holds the folder at path locked until it is killed.
-pid_t holdElsewhere(const QString& path) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const QByteArray native = QFile::encodeName(path);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY);
-    const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-    [[maybe_unused]] const ssize_t w = ::write(fds[1], &ok, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  char ok = 0;
-  const bool locked = ::read(fds[0], &ok, 1) == 1 && ok == 'y';
-  ::close(fds[0]);
-  return locked ? pid : -1;
 }
 
 class LibraryUpgradeWindows : public ::testing::Test {
@@ -236,7 +217,7 @@ TEST_F(LibraryUpgradeWindows, TheLibraryIsHeldWhereverItIsAndOneHeldElsewhereIsR
 
   const QString moved = dir.path() + "/Cantavo Library";
   ASSERT_TRUE(QDir().mkpath(moved));
-  const pid_t other = holdElsewhere(moved);
+  const pid_t other = folderHolder::lockInChild(moved);
   ASSERT_GT(other, 0);
   int upgrades = 0;
   frmLibUpdate& w = frmLibUpdate::instance();

@@ -207,6 +207,24 @@ void makeTreeSafe(pugi::xml_node node) {
     }
   }
 }
+
+// The document as XML 1.0 can hold it. Outside the root element XML allows
+// only comments, processing instructions and white space, but pugixml keeps a
+// CDATA section it finds there (a document read elsewhere, with text before or
+// after its root): only the root element is written. The root is kept whatever
+// its name, which must then be one XML allows.
+void makeDocumentSafe(pugi::xml_document& doc) {
+  for (pugi::xml_node c = doc.first_child(), next; c; c = next) {
+    next = c.next_sibling();
+    if (c.type() != pugi::node_element) {
+      doc.remove_child(c);
+    } else if (!xmlName(c.name())) {
+      throw XmlException(QStringLiteral("The root element's name %1 is not one XML allows")
+                             .arg(QString::fromUtf8(c.name())));
+    }
+  }
+  makeTreeSafe(doc);
+}
 }  // namespace
 
 QString XmlNode::Name() const { return mNode ? QString::fromUtf8(wrap(mNode).name()) : QString(); }
@@ -529,7 +547,7 @@ QByteArray XmlDocument::ToUtf8() const {
   ByteWriter w;
   w.out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   // Values taken over from a document read elsewhere were never checked.
-  makeTreeSafe(*mDoc);
+  makeDocumentSafe(*mDoc);
   mDoc->save(w, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
   return w.out;
 }

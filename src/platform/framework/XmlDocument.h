@@ -114,7 +114,10 @@ class XmlDocument {
   void KeepRootOnly();
 
   // The document as text: the declaration <?xml version="1.0" encoding="UTF-8"?>,
-  // then the elements, one per line, indented.
+  // then the elements, one per line, indented. Always well-formed XML 1.0: only the
+  // root element is written (not a CDATA section read beside it), and what XML cannot
+  // hold inside it is dropped; raises XmlException when the root element's name
+  // (taken over from a document read elsewhere) is not one XML allows.
   QByteArray ToUtf8() const;
   QString ToString() const;
 

@@ -11,6 +11,20 @@
 
 namespace sys {
 
+FolderLock::Result lockFolder(const QString& canonicalPath, int& fd) {
+  fd = ::open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return FolderLock::Result::Failed;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    return error == EWOULDBLOCK ? FolderLock::Result::Busy : FolderLock::Result::Failed;
+  }
+  return FolderLock::Result::Held;
+}
+
 FolderLock::Result FolderLock::hold(const QString& path) {
   const QFileInfo info(path);
   const QString key = info.canonicalFilePath();
@@ -20,15 +34,10 @@ FolderLock::Result FolderLock::hold(const QString& path) {
   if (mFd >= 0 && key == mPath) {
     return Result::Held;
   }
-  // Close-on-exec: a child process must not keep the lock after we end.
-  const int fd = ::open(QFile::encodeName(key).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return Result::Failed;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error == EWOULDBLOCK ? Result::Busy : Result::Failed;
+  int fd = -1;
+  const Result result = lockFolder(key, fd);
+  if (result != Result::Held) {
+    return result;
   }
   release();
   mFd = fd;

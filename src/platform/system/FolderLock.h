@@ -33,4 +33,9 @@ class FolderLock {
   QString mPath;
 };
 
+// Opens the folder at canonicalPath (close-on-exec: a child process must not
+// keep the lock after we end) and locks it without waiting. On Held, fd is the
+// descriptor that holds the lock; otherwise nothing is left open.
+FolderLock::Result lockFolder(const QString& canonicalPath, int& fd);
+
 }  // namespace sys

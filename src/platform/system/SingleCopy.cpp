@@ -1,6 +1,7 @@
 #include "platform/system/SingleCopy.h"
 
 #include "platform/framework/Invoke.h"
+#include "platform/system/FolderLock.h"
 #include "platform/system/SystemLog.h"
 
 #include <QCryptographicHash>
@@ -13,7 +14,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -312,15 +312,14 @@ Hold holdFolder(const QString& path, bool makeFolder) {
   if (held().locks.count(key)) {
     return Hold::Held;
   }
-  // Close-on-exec: a child process must not keep the lock after we end.
-  const int fd = ::open(QFile::encodeName(key).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return Hold::Failed;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error == EWOULDBLOCK ? Hold::Busy : Hold::Failed;
+  int fd = -1;
+  switch (lockFolder(key, fd)) {
+    case FolderLock::Result::Held:
+      break;
+    case FolderLock::Result::Busy:
+      return Hold::Busy;
+    case FolderLock::Result::Failed:
+      return Hold::Failed;
   }
   held().locks[key] = fd;
   return Hold::Held;

@@ -29,39 +29,13 @@
 #include <thread>
 #include <vector>
 
+#include "FolderHolder.h"
 #include "OtherUser.h"
 #include "WaitFor.h"
 
 namespace sc = sys::singleCopy;
 
 namespace {
-
-// A child process that locks `path` as a running copy would, says so through
-// a pipe, then waits to be killed. Its pid; -1 (the child ended) when it
-// could not lock the folder.
-pid_t lockInChild(const QString& path) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const QByteArray native = path.toUtf8();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY);
-    const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
-    [[maybe_unused]] const ssize_t w = ::write(fds[1], &ok, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  char ok = 0;
-  const bool locked = ::read(fds[0], &ok, 1) == 1 && ok == 'y';
-  ::close(fds[0]);
-  if (!locked) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return pid;
-}
 
 // Asks the holder of path from another thread while this one turns the event
 // loop, as a later start (another process) would: whether it was answered.
@@ -107,7 +81,7 @@ TEST(SingleCopy, AFolderHeldElsewhereIsBusyUntilItsHolderIsKilled) {
   const QString folder = dir.path() + "/Cantavo 2";
   EXPECT_EQ(sc::holdFolder(folder, false), sc::Hold::Failed);  // not there, not made
   ASSERT_TRUE(QDir().mkpath(folder));
-  const pid_t holder = lockInChild(folder);
+  const pid_t holder = folderHolder::lockInChild(folder);
   ASSERT_GT(holder, 0);
   EXPECT_EQ(sc::holdFolder(folder, true), sc::Hold::Busy);
   // Nothing listens for the holder: asking gives up in the time allowed.
@@ -117,7 +91,7 @@ TEST(SingleCopy, AFolderHeldElsewhereIsBusyUntilItsHolderIsKilled) {
   EXPECT_EQ(sc::holdFolder(folder, true), sc::Hold::Held);
   EXPECT_EQ(sc::holdFolder(folder + "/", true), sc::Hold::Held);  // the same folder, again
   // Now another process finds it held.
-  const pid_t other = lockInChild(folder);
+  const pid_t other = folderHolder::lockInChild(folder);
   EXPECT_EQ(other, -1);
   sc::releaseAll();
 }

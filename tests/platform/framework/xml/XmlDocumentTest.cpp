@@ -90,6 +90,10 @@ TEST(XmlDocument, EveryWrittenDocumentIsWellFormedWhateverItsValuesHeld) {
       {"<r v=\"a&#9;b\"/>", "a\tb"},
       {"<r v=\"first\" v=\"second\"/>", "first"},    // one attribute named twice
       {"<r v=\"x\" b\xff=\"y\"><t\xff/></r>", "x"},  // names XML does not allow
+      // Beside the root element: XML allows no CDATA section there.
+      {"<r v=\"x\"/>\nersion=\"1.0\"?><![CDATA[ \"><!-- c --><![CD ]]>", "x"},
+      {"<![CDATA[before]]><r v=\"x\"><![CDATA[in]]></r><![CDATA[after]]>", "x"},
+      {"<r v=\"\xff\xff\"><t v=\"V\xf0\xf0\"/></r>\xf0<![CDATA[\xf0]]>", ""},
   };
   for (const auto& [input, expected] : read) {
     SCOPED_TRACE(input.toStdString());
@@ -105,6 +109,16 @@ TEST(XmlDocument, EveryWrittenDocumentIsWellFormedWhateverItsValuesHeld) {
     ASSERT_NO_THROW(back.LoadXml(text));
     EXPECT_EQ(back.DocumentElement().GetAttribute("v"), expected);
   }
+  // What the root element holds is written; nothing beside it is.
+  XmlDocument beside;
+  beside.LoadXml(QByteArray("<![CDATA[before]]><r><![CDATA[in]]><t/></r><![CDATA[after]]>"));
+  const QByteArray text = beside.ToUtf8();
+  EXPECT_TRUE(text.contains("<![CDATA[in]]>")) << text.toStdString();
+  EXPECT_FALSE(text.contains("before") || text.contains("after")) << text.toStdString();
+  // A root element XML cannot name is refused, never left out of the text.
+  XmlDocument badRoot;
+  badRoot.LoadXml(QByteArray("<r\xff v=\"x\"/>"));
+  EXPECT_THROW(badRoot.ToUtf8(), XmlException);
 }
 
 // The byte check every writer can run over UTF-8 text: clean text is left as
