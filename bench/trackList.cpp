@@ -262,7 +262,7 @@ int searchAll(const std::vector<Size>& sizes) {
         ours.list.DeleteAllRows();
         // As the search timer adds them: a batch of rows for 5 ms at a time.
         SearchRowFeed feed;
-        feed.start(found, std::move(entries), stamp);
+        feed.start(std::move(found), std::move(entries), stamp);
         QStringList problems;
         while (feed.pending()) ours.list.AddRows(feed.next(*size.dic, 5000, &problems));
         ours.list.widget()->repaint();

@@ -363,16 +363,19 @@ std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double mi
   // Some 64 pending rows take a few microseconds: the clock is read per batch.
   constexpr qsizetype kBatch = 64;
   static_cast<void>(problems);  // the list's maker tells of repairs
-  std::vector<fw::ListBox::Row> rows;
-  // The first batch has room for every row to come: the list takes this vector as its
-  // own when it is empty, and then the later batches join it without moving the rows
-  // again. A later batch, which the list copies from, has room for about as many rows
+  // The first batch has room for every row to come, in the storage an emptied long list
+  // left when it fits (fw::ListBox::RowStorage): the list takes this vector as its own
+  // when it is empty, and then the later batches join it without moving the rows again.
+  // A later batch, which the list moves its rows from, has room for about as many rows
   // as the one before: room it never fills would be fresh pages faulted in for nothing
   // (tens of megabytes at 200,000 tracks).
-  rows.reserve(mNext == 0
-                   ? static_cast<size_t>(mIds.size())
-                   : std::min(static_cast<size_t>(mIds.size() - mNext),
-                              2 * static_cast<size_t>(std::max<qsizetype>(mLastBatch, kBatch))));
+  std::vector<fw::ListBox::Row> rows;
+  if (mNext == 0) {
+    rows = fw::ListBox::RowStorage(static_cast<size_t>(mIds.size()));
+  } else {
+    rows.reserve(std::min(static_cast<size_t>(mIds.size() - mNext),
+                          2 * static_cast<size_t>(std::max<qsizetype>(mLastBatch, kBatch))));
+  }
   const double begin = fw::Microseconds();
   do {
     const qsizetype n = std::min(kBatch, mIds.size() - mNext);
@@ -384,7 +387,9 @@ std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double mi
         if (mEntries[static_cast<size_t>(k)] >= 0) {
           fw::ListBox::Row& r = rows.emplace_back();
           r.maker = &trackListContents::playlistRowMaker();
-          r.tags.emplace_back(mIds[k]);
+          // The identifier moves into the row's tag: its text is not touched again.
+          QVariant& tag = r.tags.emplace_back(QMetaType::fromType<QString>());
+          static_cast<QString*>(tag.data())->swap(mIds[k]);
         } else {
           trackListContents::appendPendingRows(dic, mIds.constData() + k, 1, nullptr, rows);
         }

@@ -649,7 +649,22 @@ KeptUntilIdle<std::vector<ListBox::Row>>& keptRowStorage() {
   return kept;
 }
 
+// The kept storage, when it has room for once to twice `rows` rows: a short list does not
+// hold a long one's storage.
+std::optional<std::vector<ListBox::Row>> keptStorageFor(size_t rows) {
+  return keptRowStorage().take([rows](const std::vector<ListBox::Row>& storage) {
+    return storage.capacity() >= rows && storage.capacity() / 2 <= rows;
+  });
+}
+
 }  // namespace
+
+std::vector<ListBox::Row> ListBox::RowStorage(size_t rows) {
+  if (std::optional<std::vector<Row>> kept = keptStorageFor(rows)) return std::move(*kept);
+  std::vector<Row> fresh;
+  fresh.reserve(rows);
+  return fresh;
+}
 
 void ListBox::AddRows(std::vector<Row> rows) {
   if (rows.empty()) return;
@@ -660,14 +675,9 @@ void ListBox::AddRows(std::vector<Row> rows) {
   }
   beginUpdate();
   if (mRows.empty()) {
-    // Room for up to twice the rows the batch has room for, no more: a short list
-    // does not hold a long one's storage.
-    const size_t room = rows.capacity();
-    std::optional<std::vector<Row>> kept =
-        keptRowStorage().take([room](const std::vector<Row>& storage) {
-          return storage.capacity() >= room && storage.capacity() / 2 <= room;
-        });
-    if (kept) {
+    // The first batch's storage becomes the list's, unless the storage an emptied long
+    // list left fits the batch's room (a batch not made in RowStorage).
+    if (std::optional<std::vector<Row>> kept = keptStorageFor(rows.capacity())) {
       mRows = std::move(*kept);
       mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
                    std::make_move_iterator(rows.end()));
@@ -748,6 +758,7 @@ void freeInBatches(std::shared_ptr<std::vector<ListBox::Row>> rows) {
     QTimer::singleShot(0, qApp, [rows] { freeInBatches(rows); });
   } else if (rows->capacity() > kBatch) {
     keptRowStorage().keep(std::move(*rows));
+    MergeFreeMemory();
     ReleaseFreeMemoryWhenIdle();
   }
 }

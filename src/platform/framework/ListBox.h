@@ -235,6 +235,10 @@ class ListBox : public Control {
   // Appends many rows in one batch (the view catches up once); the last one
   // becomes LastIndex.
   void AddRows(std::vector<Row> rows);
+  // An empty vector with room for `rows` rows, for a batch that AddRows takes into an
+  // empty list: the storage an emptied long list left, when it has room for once to
+  // twice as many, else a new one.
+  static std::vector<Row> RowStorage(size_t rows);
   void RemoveRow(int row);
   // Removes the rows `rows` (any order; repeated or missing indexes ignored)
   // in one pass: the rows after them close up, the view catches up once and

@@ -102,6 +102,14 @@ void ReleaseFreeMemory() {
 #endif
 }
 
+void MergeFreeMemory() {
+#ifndef CANTAVO_SANITIZED_HEAP
+  // The C library merges the main heap's small free blocks before it takes any setting:
+  // setting the small-block limit to its default does that and nothing more.
+  mallopt(M_MXFAST, 64 * static_cast<int>(sizeof(size_t)) / 4);
+#endif
+}
+
 void ReleaseFreeMemoryWhenIdle() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {

@@ -130,6 +130,13 @@ class KeptUntilIdle final : public KeptMemory {
 void ReleaseFreeMemoryWhenIdle();
 inline constexpr int kIdleReleaseMs = 1000;
 
+// Merges the small blocks freed since into the free space around them, keeping every
+// page: for after freeing very many small blocks at once (a long list's rows), so that
+// the next allocations are carved from that space in order instead of taken back one
+// block at a time from a chain scattered through memory, or the merge left to the first
+// large allocation. Main thread's heap; any thread.
+void MergeFreeMemory();
+
 // Has the system give the pages that [from, to) lies on their memory now, all in one
 // call, instead of one page at a time as each is first written (a page fault costs some
 // 12 microseconds on a virtual machine, the call about a microsecond a page). What they

@@ -535,12 +535,20 @@ TEST(ListBox, TheRowsAmountsAddUpAsRowsComeGoAndMoveAndRowsWithoutOneAreCounted)
 // A long list emptied and filled again, batch by batch as a search fills it: its rows
 // go into the storage the list had (kept until the program is idle), into fresh storage
 // once that has been given back, and into their own when the first batch's room is far
-// smaller. Each time the list shows the new rows alone, with their amounts.
+// smaller; a first batch made in RowStorage is itself the storage the list had, or fresh
+// storage with room for the rows asked. Each time the list shows the new rows alone, with
+// their amounts.
 TEST(ListBox, ALongListEmptiedAndFilledAgainInBatchesShowsTheNewRowsAlone) {
   ListWindow w;
-  const auto batch = [](int from, int count, size_t room) {
+  const auto batch = [](int from, int count, size_t room, bool inStorage) {
     std::vector<fw::ListBox::Row> rows;
-    rows.reserve(room);
+    if (inStorage) {
+      rows = fw::ListBox::RowStorage(room);
+      EXPECT_TRUE(rows.empty());
+      EXPECT_GE(rows.capacity(), room);
+    } else {
+      rows.reserve(room);
+    }
     for (int i = from; i < from + count; ++i) {
       fw::ListBox::Row& r = rows.emplace_back();
       r.cells = QStringList{QString::number(i)};
@@ -551,7 +559,9 @@ TEST(ListBox, ALongListEmptiedAndFilledAgainInBatchesShowsTheNewRowsAlone) {
   const struct {
     int rows;
     bool releaseFirst;
-  } fills[] = {{6000, false}, {6000, false}, {6000, true}, {5000, false}, {300, false}};
+    bool inStorage;
+  } fills[] = {{6000, false, false}, {6000, false, false}, {6000, true, false}, {5000, false, true},
+               {5000, false, true},  {300, false, true},   {300, false, false}};
   int first = 0;
   for (const auto& fill : fills) {
     if (w.list.RowCount() > 0) w.list.setSelected(0, true);
@@ -561,7 +571,8 @@ TEST(ListBox, ALongListEmptiedAndFilledAgainInBatchesShowsTheNewRowsAlone) {
     first += 10000;
     for (int at = 0; at < fill.rows; at += 1000) {
       w.list.AddRows(batch(first + at, std::min(1000, fill.rows - at),
-                           at == 0 ? static_cast<size_t>(fill.rows) : 1000));
+                           at == 0 ? static_cast<size_t>(fill.rows) : 1000,
+                           at == 0 && fill.inStorage));
     }
     ASSERT_EQ(w.list.RowCount(), fill.rows);
     EXPECT_EQ(w.list.Cell(0, 0), QString::number(first));
