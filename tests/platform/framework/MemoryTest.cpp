@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -142,4 +144,15 @@ TEST(Memory, MappingPagesAheadKeepsTheirContents) {
   EXPECT_EQ(resident[6] & 1, 0);
   EXPECT_EQ(resident[7] & 1, 0);
   ::munmap(memory, 8 * page);
+}
+
+// Many small blocks freed at once (a long list's rows) lie apart in the heap until it
+// merges them; after MergeFreeMemory none does.
+TEST(Memory, MergingLeavesNoSmallFreedBlockApart) {
+  std::vector<void*> blocks(5000);
+  for (void*& b : blocks) b = std::malloc(48);
+  for (void* b : blocks) std::free(b);
+  if (mallinfo2().fsmblks == 0) GTEST_SKIP() << "a sanitizer's heap";
+  fw::MergeFreeMemory();
+  EXPECT_EQ(mallinfo2().fsmblks, 0u);
 }
