@@ -147,12 +147,15 @@ TEST(Memory, MappingPagesAheadKeepsTheirContents) {
 }
 
 // Many small blocks freed at once (a long list's rows) lie apart in the heap until it
-// merges them; after MergeFreeMemory none does.
-TEST(Memory, MergingLeavesNoSmallFreedBlockApart) {
+// merges them; after MergeFreeMemory they are gone from the small free blocks (a few
+// that another thread of the program frees meanwhile may lie there again).
+TEST(Memory, MergingLeavesTheSmallBlocksFreedApartNoMore) {
   std::vector<void*> blocks(5000);
   for (void*& b : blocks) b = std::malloc(48);
   for (void* b : blocks) std::free(b);
-  if (mallinfo2().fsmblks == 0) GTEST_SKIP() << "a sanitizer's heap";
+  const size_t apart = mallinfo2().fsmblks;
+  if (apart == 0) GTEST_SKIP() << "a sanitizer's heap";
+  EXPECT_GT(apart, 4000u * 48);
   fw::MergeFreeMemory();
-  EXPECT_EQ(mallinfo2().fsmblks, 0u);
+  EXPECT_LT(mallinfo2().fsmblks, 4096u);
 }
