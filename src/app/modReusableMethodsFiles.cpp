@@ -109,13 +109,14 @@ void removeStaleTemporaries(const fw::FolderItem& folder) {
 
 namespace {
 
-// Writes the bytes into a new file beside the target (same folder, so the
-// final rename never crosses a filesystem) and makes them durable. The file
-// stays open and locked in `held` until the caller has put it in place. On
-// any failure the partial file is removed and IOException raised; *attempted
-// names the file that was being written, for the caller's log.
-fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& bytes,
-                            fw::FolderItem* attempted, HeldFile& held) {
+// Writes what `produce` hands its sink into a new file beside the target (same folder,
+// so the final rename never crosses a filesystem) and makes it durable. The file stays
+// open and locked in `held` until the caller has put it in place. On any failure the
+// partial file is removed and IOException raised; *attempted names the file that was
+// being written, for the caller's log. What `produce` itself raises (not its sink) also
+// removes the file, sets *producerFailed and reaches the caller as it was raised.
+fw::FolderItem writeSibling(const fw::FolderItem& target, const Producer& produce,
+                            fw::FolderItem* attempted, HeldFile& held, bool* producerFailed) {
   const fw::FolderItem folder = target.Parent();
   struct stat old {};
   const QByteArray targetPath = QFile::encodeName(target.NativePath());
@@ -145,16 +146,28 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const QByteArray& byte
       continue;
     }
     int err = 0;
-    qint64 done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n =
-          ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        err = errno;
-        break;
+    const ByteSink sink = [&](const char* data, qint64 size) {
+      qint64 done = 0;
+      while (err == 0 && done < size) {
+        const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          break;
+        }
+        done += n;
       }
-      done += n;
+      if (err != 0) {
+        throw ioError(err);
+      }
+    };
+    try {
+      produce(sink);
+    } catch (...) {
+      ::unlink(path.constData());
+      held.release();
+      *producerFailed = err == 0;
+      throw;
     }
     if (err == 0 && keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) {
       err = errno;
@@ -212,6 +225,11 @@ bool stringToFile(const fw::FolderItem& target, const QString& text) {
 }
 
 bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes) {
+  return streamToFile(target,
+                      [&bytes](const ByteSink& sink) { sink(bytes.constData(), bytes.size()); });
+}
+
+bool streamToFile(const fw::FolderItem& target, const Producer& produce) {
   if (target.IsNull()) {
     throw fw::NilObjectException();
   }
@@ -219,18 +237,22 @@ bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes) {
   const bool replacing = target.Exists();
   fw::FolderItem tmp;
   HeldFile held;
+  bool producerFailed = false;
   removeStaleTemporaries(target.Parent());
 
   if (!replacing) {
     debug(QStringLiteral("Writing file for first time"));
     try {
-      fw::FolderItem written = writeSibling(target, bytes, &tmp, held);
+      fw::FolderItem written = writeSibling(target, produce, &tmp, held, &producerFailed);
       SimpleSwap(written, target);
       // Mac type and creator codes have no equivalent here.
       debug(QStringLiteral("First time write successful"));
       return true;
     } catch (const fw::RuntimeException& e) {
       removeLeftover(tmp);
+      if (producerFailed) {
+        throw;
+      }
       debug(QStringLiteral("Failed to write file: ") + target.NativePath());
       const QString kind = dynamic_cast<const fw::IOException*>(&e)
                                ? QStringLiteral("IOError: ")
@@ -243,8 +265,11 @@ bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes) {
 
   fw::FolderItem written;
   try {
-    written = writeSibling(target, bytes, &tmp, held);
+    written = writeSibling(target, produce, &tmp, held, &producerFailed);
   } catch (const fw::RuntimeException& e) {
+    if (producerFailed) {
+      throw;
+    }
     debug(QStringLiteral("Failed to write temp file: ") + tmp.NativePath());
     debug(QStringLiteral("Error: ") + QString::number(e.ErrorNumber()) + QLatin1Char(' ') +
           e.Message() + QLatin1Char(' ') + QString::number(lastErrorOf(tmp)));

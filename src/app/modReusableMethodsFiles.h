@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 
 #include "platform/framework/FolderItem.h"
@@ -25,6 +26,14 @@ namespace modReusableMethods {
 bool stringToFile(const fw::FolderItem& target, const QString& text);
 // The same for text that is UTF-8 already: the bytes are written as they are.
 bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes);
+// The same for bytes that `produce` hands to its sink a piece at a time, in order: they
+// go into the new file as they come, so that a long text is never held whole. What the
+// sink raises (the file could not be written) counts as a failed write (false); what
+// `produce` raises itself removes the new file, leaves the target as it was and reaches
+// the caller.
+using ByteSink = std::function<void(const char* data, qint64 size)>;
+using Producer = std::function<void(const ByteSink& sink)>;
+bool streamToFile(const fw::FolderItem& target, const Producer& produce);
 
 // Removes the safe write's temporary files (".cantavo-" + digits + ".tmp")
 // that a killed write left in `folder`: only regular files of exactly that

@@ -424,7 +424,12 @@ class DocumentText {
  public:
   // Starts in the buffer of the last text made, when its Text has been let
   // go of (see Scratch); otherwise in a new one.
-  explicit DocumentText(qsizetype expected) {
+  // With a sink, the text goes to it a piece of about kPiece bytes at a time (the last
+  // piece by utf8()), and the buffer stays that small.
+  explicit DocumentText(qsizetype expected, const TextSink* sink = nullptr) : mSink(sink) {
+    if (mSink) {
+      expected = std::min<qsizetype>(expected, 2 * kPiece);
+    }
     QByteArray& kept = scratch();
     if (kept.isDetached() && kept.capacity() >= expected &&
         kept.capacity() <= 4 * expected + kSmall) {
@@ -438,11 +443,10 @@ class DocumentText {
   DocumentText(const DocumentText&) = delete;
   DocumentText& operator=(const DocumentText&) = delete;
 
-  void raw(const char* text) {
-    const qsizetype n = static_cast<qsizetype>(std::strlen(text));
-    room(n);
-    std::memcpy(mU8 + mN8, text, static_cast<size_t>(n));
-    mN8 += n;
+  void raw(QByteArrayView text) {
+    room(text.size());
+    std::memcpy(mU8 + mN8, text.data(), static_cast<size_t>(text.size()));
+    mN8 += text.size();
   }
   void attribute(const char* name, QStringView value) {
     // Worst case per UTF-16 unit: 6 bytes ("&quot;").
@@ -495,7 +499,12 @@ class DocumentText {
     *p++ = '"';
     mN8 = p - mU8;
   }
+  // The text, or with a sink its last piece, handed to the sink (nothing is returned).
   QByteArray utf8() {
+    if (mSink) {
+      flush();
+      return {};
+    }
     mUtf8.truncate(mN8);
     return mUtf8;
   }
@@ -509,6 +518,9 @@ class DocumentText {
   // holds it (a Text shares it, it does not copy) and it is not far larger
   // than needed. kSmall: below it, size never decides.
   static constexpr qsizetype kSmall = 1 << 20;
+  // A sink's pieces: small enough to stay in the processor's caches between being made
+  // and being written.
+  static constexpr qsizetype kPiece = 1 << 19;
   static QByteArray& scratch() {
     thread_local QByteArray kept;
     return kept;
@@ -557,7 +569,16 @@ class DocumentText {
       *p++ = *escape;
     }
   }
+  void flush() {
+    if (mN8 > 0) {
+      (*mSink)(mU8, mN8);
+      mN8 = 0;
+    }
+  }
   void room(qsizetype n) {
+    if (mSink && mN8 >= kPiece) {
+      flush();
+    }
     if (mN8 + 4 * n > mUtf8.size()) {
       grow(2 * (mUtf8.size() + 4 * n));
     }
@@ -566,6 +587,7 @@ class DocumentText {
     mUtf8.resize(size);
     mU8 = mUtf8.data();
   }
+  const TextSink* const mSink;
   QByteArray mUtf8;
   char* mU8 = nullptr;
   qsizetype mN8 = 0;
@@ -950,20 +972,21 @@ void appendTrack(fw::XmlNode root, const fw::Dictionary& dic, const ListedTracks
                   [&](const char* name, const QString& value) { t.AppendAttribute(name, value); });
 }
 
-Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress) {
-  const QString id = valueText(dic.Value(QStringLiteral("id")), false);
-  const QString name = valueText(dic.Value(QStringLiteral("name")), false);
+namespace {
+
+// The document's text into out (see text and write); the root element's start tag, with
+// the declaration before it, into *head when given.
+void writeText(DocumentText& out, const fw::Dictionary& dic, const ListedTracks& list,
+               ProgressSheetGuard* progress, QByteArray* head) {
   const int rows = list.trackCount();
-  DocumentText out(1024 + 800 * static_cast<qsizetype>(rows));
-  out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist");
-  out.attribute("id", id);
-  out.attribute("name", name);
-  out.attribute("columns", QString::fromLatin1(playlistKeys::kDocumentColumns));
-  if (rows == 0) {
-    out.raw(" />\n");
-    return {out.utf8()};
+  const QByteArray start = documentStart(dic, rows);
+  out.raw(start);
+  if (head) {
+    *head = start;
   }
-  out.raw(">\n");
+  if (rows == 0) {
+    return;
+  }
   if (progress) {
     progress->setMaximum(rows);
   }
@@ -978,7 +1001,41 @@ Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuar
       [&](const char* attribute, const auto& value) { out.attribute(attribute, value); },
       [&](int) { out.raw(" />\n"); });
   out.raw("</playlist>\n");
+}
+
+}  // namespace
+
+QByteArray documentStart(const fw::Dictionary& dic, int rows) {
+  DocumentText out(1024);
+  out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist");
+  out.attribute("id", valueText(dic.Value(QStringLiteral("id")), false));
+  out.attribute("name", valueText(dic.Value(QStringLiteral("name")), false));
+  out.attribute("columns", QString::fromLatin1(playlistKeys::kDocumentColumns));
+  out.raw(rows == 0 ? " />\n" : ">\n");
+  QByteArray start = out.utf8();
+  start.detach();  // not the buffer kept for the next text
+  return start;
+}
+
+namespace {
+
+qsizetype expectedSize(const ListedTracks& list) {
+  return 1024 + 800 * static_cast<qsizetype>(list.trackCount());
+}
+
+}  // namespace
+
+Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress) {
+  DocumentText out(expectedSize(list));
+  writeText(out, dic, list, progress, nullptr);
   return {out.utf8()};
+}
+
+void write(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress,
+           const TextSink& sink, QByteArray* head) {
+  DocumentText out(expectedSize(list), &sink);
+  writeText(out, dic, list, progress, head);
+  out.utf8();
 }
 
 void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const ListedTracks& list,

@@ -510,15 +510,23 @@ bool savePlaylistNew(const fw::FolderItem& target) {
   if (!general::currentPlaylistDic || !listsView::installed()) {
     throw fw::NilObjectException();
   }
-  // Built whole before anything is written: a failure here leaves the file.
-  // The text is made directly; the document object keeps the root element of what
+  // The text goes into the new file a piece at a time as it is made, and that file
+  // takes the target's place only once it is whole: a failure while it is made
+  // leaves the target as it was. The document object keeps the root element of what
   // was written.
-  const playlistDocument::Text saved = playlistDocument::text(
-      *general::currentPlaylistDic, listsView::current(), sheet.active() ? &sheet : nullptr);
-  doc->LoadXml(rootElementOf(saved.utf8));
-  doc->KeepRootOnly();
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
-  const bool written = modReusableMethods::bytesToFile(target, saved.utf8);
+  QByteArray head;
+  const bool written = modReusableMethods::streamToFile(
+      target, [&head, &sheet](const modReusableMethods::ByteSink& sink) {
+        playlistDocument::write(*general::currentPlaylistDic, listsView::current(),
+                                sheet.active() ? &sheet : nullptr, sink, &head);
+      });
+  if (head.isEmpty()) {  // the new file could not be made
+    head = playlistDocument::documentStart(*general::currentPlaylistDic,
+                                           listsView::current().trackCount());
+  }
+  doc->LoadXml(rootElementOf(head));
+  doc->KeepRootOnly();
   fw::ReleaseFreeMemoryWhenIdle();
   // The files the saved document no longer lists go now (the clipboard's kept).
   if (written && general::currentPlaylistFile.IsValid() &&

@@ -97,6 +97,37 @@ TEST(SafeWrite, AFailedWriteNeverLosesTheOldContent) {
   EXPECT_TRUE(othersIn(dir.path(), "index").isEmpty());
 }
 
+// Bytes handed over a piece at a time land whole and in order. A full disk part-way
+// is a failed write; a fault of the producer's own, after some pieces are written,
+// reaches the caller as it was raised. Either way the old content stays and no
+// partial file is left.
+TEST(SafeWrite, PiecesWrittenAsTheyComeAndAFaultPartWayLosesNothing) {
+  QTemporaryDir dir;
+  const fw::FolderItem target(dir.filePath("index.xml"));
+  const QByteArray piece(40 * 1024, 'p');
+  const auto pieces = [&](int count, bool faultAtEnd) {
+    return [&piece, count, faultAtEnd](const modReusableMethods::ByteSink& sink) {
+      for (int i = 0; i < count; ++i) sink(piece.constData(), piece.size());
+      if (faultAtEnd) throw fw::NilObjectException();
+    };
+  };
+  ASSERT_TRUE(modReusableMethods::streamToFile(target, pieces(3, false)));
+  EXPECT_EQ(contents(target.NativePath()), piece.repeated(3));
+
+  {
+    FileSizeLimit limit(64 * 1024);
+    EXPECT_FALSE(modReusableMethods::streamToFile(target, pieces(4, false)));
+  }
+  EXPECT_THROW(modReusableMethods::streamToFile(target, pieces(2, true)), fw::NilObjectException);
+  EXPECT_EQ(contents(target.NativePath()), piece.repeated(3));
+  EXPECT_TRUE(othersIn(dir.path(), "index.xml").isEmpty());
+
+  const fw::FolderItem fresh(dir.filePath("fresh.xml"));
+  EXPECT_THROW(modReusableMethods::streamToFile(fresh, pieces(2, true)), fw::NilObjectException);
+  EXPECT_FALSE(fresh.Exists());
+  EXPECT_TRUE(othersIn(dir.path(), "index.xml").isEmpty());
+}
+
 // A crash part-way through a safe write leaves its hidden temporary file; the
 // next safe write into that folder removes it, and only it: a temporary file
 // that another write holds right now, and names not of our making, stay.

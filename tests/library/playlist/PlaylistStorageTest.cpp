@@ -432,11 +432,38 @@ TEST(PlaylistDocumentText, IsWhatTheDocumentObjectWritesForAwkwardText) {
     playlistDocument::appendTrack(manyRoot, dic, rows, r, false);
   EXPECT_EQ(fromBytes, many.ToUtf8());
 
+  // Made a piece at a time (as a save writes it), the text is the same, after its
+  // declaration and start tag.
+  QByteArray streamed;
+  QByteArray head;
+  int pieces = 0;
+  for (int r = 600; r < 2500; ++r) {
+    const QString tid = QString::number(100 + r);
+    list.AddRow(QStringList{QString(), QString::number(r)});
+    list.setCellTag(r, 0, tid);
+    dic.setValue(tid + ".bass", "1,2,3,4,5");
+    dic.setValue(tid + ".treble", 7);
+  }
+  playlistDocument::write(
+      dic, rows, nullptr,
+      [&](const char* utf8, qsizetype size) {
+        streamed.append(utf8, size);
+        ++pieces;
+      },
+      &head);
+  const QByteArray whole = playlistDocument::text(dic, rows, nullptr).utf8;
+  EXPECT_EQ(streamed, whole);
+  EXPECT_GT(pieces, 1);
+  EXPECT_TRUE(whole.startsWith(head));
+  EXPECT_TRUE(
+      head.endsWith("\" columns=\"" + QByteArray(playlistKeys::kDocumentColumns) + "\">\n"));
+
   // An empty list closes the root element on its line.
   libPlaylist empty(host);
   fw::XmlDocument none;
   playlistDocument::appendRoot(none, awkward, "P");
   EXPECT_EQ(playlistDocument::text(dic, ListBoxTracks(empty), nullptr).utf8, none.ToUtf8());
+  EXPECT_EQ(playlistDocument::documentStart(dic, 0), none.ToUtf8());
 }
 
 TEST(PlaylistDocumentText, RowsNotMadeAreWrittenAsMadeRowsWithoutMakingThemButARepairedOne) {
