@@ -1038,9 +1038,4 @@ void write(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGua
   out.utf8();
 }
 
-void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const ListedTracks& list,
-           ProgressSheetGuard* progress) {
-  doc.LoadXml(text(dic, list, progress).utf8);
-}
-
 }  // namespace playlistDocument

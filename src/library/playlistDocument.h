@@ -78,21 +78,16 @@ struct Text {
   QString text() const { return QString::fromUtf8(utf8); }
 };
 Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress);
-// The same text handed to sink a piece at a time as it is made (never held whole), the
-// pieces in order. *head gets the declaration and the root element's start tag (closed
-// with " />" for a list without rows; documentStart) before any piece is handed on. Raises as text
-// does, possibly after some pieces have been handed on; what sink raises reaches the
-// caller.
+// The same text handed to sink a piece at a time as it is made (never held whole),
+// the pieces in order: what a save writes. *head gets the document's start
+// (documentStart) before any piece is handed on. Raises as text does, possibly after
+// some pieces have been handed on; what sink raises reaches the caller.
 using TextSink = std::function<void(const char* utf8, qsizetype size)>;
-// That declaration and start tag of dic's document of `rows` rows.
-QByteArray documentStart(const fw::Dictionary& dic, int rows);
 void write(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress,
            const TextSink& sink, QByteArray* head);
-
-// The same document read into doc, which must be empty. Raises as text does;
-// doc is then left empty, and nothing has been written anywhere.
-void build(fw::XmlDocument& doc, const fw::Dictionary& dic, const ListedTracks& list,
-           ProgressSheetGuard* progress);
+// The XML declaration and the root element's start tag of dic's document of `rows` rows
+// (closed with " />" when there are none).
+QByteArray documentStart(const fw::Dictionary& dic, int rows);
 
 // The root element with id, name and the fixed columns.
 fw::XmlNode appendRoot(fw::XmlDocument& doc, const QString& id, const QString& name);
