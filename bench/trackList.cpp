@@ -247,7 +247,7 @@ int searchAll(const std::vector<Size>& sizes) {
   TrackSearch search;
   std::vector<bench::VectorModel::Row> dropped;
   std::vector<Runs> runs(sizes.size());
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 9; ++round) {
     for (size_t z = 0; z < sizes.size(); ++z) {
       const Size& size = sizes[z];
       general::currentPlaylistDic = size.dic;  // the open playlist: its rows are made from it
