@@ -19,6 +19,7 @@
 
 #include "app/dataFolders.h"
 #include "app/fileNames.h"
+#include "app/fileOps.h"
 #include "app/modReusableMethods.h"
 #include "platform/framework/FileReplaceException.h"
 #include "platform/framework/IOException.h"
@@ -147,16 +148,7 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const Producer& produc
     }
     int err = 0;
     const ByteSink sink = [&](const char* data, qint64 size) {
-      qint64 done = 0;
-      while (err == 0 && done < size) {
-        const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          err = errno;
-          break;
-        }
-        done += n;
-      }
+      if (err == 0) err = fileOps::writeAll(fd, data, size);
       if (err != 0) {
         throw ioError(err);
       }
@@ -172,8 +164,10 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const Producer& produc
     if (err == 0 && keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) {
       err = errno;
     }
-    if (err == 0 && ::fsync(fd) != 0) {
-      err = errno;
+    // Flushed before it is renamed into place: else a power loss after the rename can
+    // leave the target's name on an empty file.
+    if (err == 0) {
+      err = fileOps::syncFile(fd);
     }
     if (err != 0) {
       ::unlink(path.constData());
@@ -209,8 +203,8 @@ void SimpleSwap(fw::FolderItem& newFile, const fw::FolderItem& target) {
   debug(QStringLiteral("Performing a simple file swap"));
   // rename(2) within one folder replaces the target atomically: there is no
   // moment at which the old content is gone and the new one not yet in place.
-  if (::rename(QFile::encodeName(newFile.NativePath()).constData(),
-               QFile::encodeName(target.NativePath()).constData()) != 0) {
+  if (fileOps::calls().rename(QFile::encodeName(newFile.NativePath()).constData(),
+                              QFile::encodeName(target.NativePath()).constData()) != 0) {
     throw fw::FileReplaceException(QStringLiteral("Destination file error"),
                                    fw::FolderItem::CodeOfErrno(errno));
   }

@@ -13,7 +13,9 @@
 #include <cerrno>
 
 #include "app/dataFolders.h"
+#include "app/fileOps.h"
 #include "app/modReusableMethods.h"
+#include "app/modReusableMethodsFiles.h"
 #include "platform/framework/FileReplaceException.h"
 
 namespace partialExport {
@@ -97,34 +99,31 @@ QList<Entry> readRecord() {
   return entries;
 }
 
-// The record holding entries only (none: no record).
+// The record holding entries only (none: no record), put in place by the safe
+// write (flushed, then renamed over the old record).
 void writeRecord(const QList<Entry>& entries) {
-  const QString path = recordFile().NativePath();
+  const fw::FolderItem record = recordFile();
   if (entries.isEmpty()) {
-    ::unlink(encoded(path).constData());
+    ::unlink(encoded(record.NativePath()).constData());
     return;
   }
   QByteArray text;
   for (const Entry& e : entries) text += e.line();
-  const QString next = path + QStringLiteral(".new");
-  QFile file(next);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size() &&
-      file.flush()) {
-    file.close();
-    if (::rename(encoded(next).constData(), encoded(path).constData()) == 0) return;
+  if (!modReusableMethods::bytesToFile(record, text)) {
+    modReusableMethods::debug(QStringLiteral("The record of partial exports could not be written"));
   }
-  ::unlink(encoded(next).constData());
-  modReusableMethods::debug(QStringLiteral("The record of partial exports could not be written"));
 }
 
+// Appends e's line to the record, on the disk before it returns: the file it
+// names may outlast a power loss, and must not do so unrecorded.
 bool addToRecord(const Entry& e) {
   general::checkCreateFolders();
   const int fd = ::open(encoded(recordFile().NativePath()).constData(),
                         O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   const QByteArray line = e.line();
-  const bool written = ::write(fd, line.constData(), static_cast<size_t>(line.size())) ==
-                       static_cast<ssize_t>(line.size());
+  const bool written =
+      fileOps::writeAll(fd, line.constData(), line.size()) == 0 && fileOps::syncData(fd) == 0;
   ::close(fd);
   return written;
 }
@@ -196,36 +195,41 @@ QString PartialFile::writePath() const {
 
 void PartialFile::commit(const fw::FolderItem& target) {
   if (isNull()) throw fw::FileReplaceException(QStringLiteral("No exported file"), 101);
+  const auto failed = [](int error) {
+    return fw::FileReplaceException(QStringLiteral("Destination file error"),
+                                    fw::FolderItem::CodeOfErrno(error));
+  };
+  // On the disk before it has a name: else a power loss after the link or the
+  // rename can leave the target's name on an empty file, in place of a good
+  // earlier export.
+  if (const int error = fileOps::syncFile(mFd); error != 0) throw failed(error);
+  const fileOps::Calls& os = fileOps::calls();
   const QByteArray to = encoded(target.NativePath());
   if (!mNamed.isEmpty()) {
-    if (::rename(encoded(mNamed).constData(), to.constData()) != 0) {
-      throw fw::FileReplaceException(QStringLiteral("Destination file error"),
-                                     fw::FolderItem::CodeOfErrno(errno));
-    }
+    if (os.rename(encoded(mNamed).constData(), to.constData()) != 0) throw failed(errno);
+    // The rename is on the disk before the record lets go of the file.
+    fileOps::syncFolder(target.Parent().NativePath());
     forget(Entry{mDevice, mInode, mBorn, mNamed});
   } else {
     const QByteArray from = encoded(procPath(mFd));
-    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno != EEXIST) {
-        throw fw::FileReplaceException(QStringLiteral("Destination file error"),
-                                       fw::FolderItem::CodeOfErrno(errno));
-      }
+    if (os.linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno != EEXIST) throw failed(errno);
       // The target exists: the file gets a name beside it, which takes the
       // target's place at once.
       QByteArray beside;
       int rc = -1;
       for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
         beside = encoded(nameBeside(target));
-        rc = ::linkat(AT_FDCWD, from.constData(), AT_FDCWD, beside.constData(), AT_SYMLINK_FOLLOW);
+        rc = os.linkat(AT_FDCWD, from.constData(), AT_FDCWD, beside.constData(), AT_SYMLINK_FOLLOW);
         if (rc != 0 && errno != EEXIST) break;
       }
-      if (rc != 0 || ::rename(beside.constData(), to.constData()) != 0) {
+      if (rc != 0 || os.rename(beside.constData(), to.constData()) != 0) {
         const int error = errno;
         if (rc == 0) ::unlink(beside.constData());
-        throw fw::FileReplaceException(QStringLiteral("Destination file error"),
-                                       fw::FolderItem::CodeOfErrno(error));
+        throw failed(error);
       }
     }
+    fileOps::syncFolder(target.Parent().NativePath());
   }
   ::close(mFd);
   mFd = -1;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "app/fileOps.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/trackEntry.h"
@@ -25,18 +26,6 @@ constexpr qint64 kLongest = qint64{1} << 26;
 
 QString journalPath(const fw::FolderItem& package) {
   return package.NativePath() + QLatin1Char('/') + kFileName;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
 }
 
 // The journal's text, when it is a regular file of its own (no link).
@@ -147,8 +136,8 @@ bool Journal::append(const QByteArray& lines, bool sync) {
   }
   // One write: a kill leaves whole lines, or a last one cut short that names
   // no file.
-  bool ok = writeAll(fd, bytes);
-  if (ok && sync) ok = ::fdatasync(fd) == 0;
+  bool ok = fileOps::writeAll(fd, bytes.constData(), bytes.size()) == 0;
+  if (ok && sync) ok = fileOps::syncData(fd) == 0;
   ::close(fd);
   return ok;
 }
@@ -192,6 +181,18 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
   // named the link.
   const int packageFd = ::open(QFile::encodeName(package.NativePath()).constData(),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The document was renamed into this folder by the save: that rename is on
+  // the disk before any file it no longer lists goes (or the journal that
+  // names them), so that a power loss can never bring back the old document
+  // without its files. A file system that flushes no folders (EINVAL) has
+  // nothing to wait for; one that fails to is left as it is until next time.
+  const int flushed = packageFd < 0 ? 0 : fileOps::syncFolder(packageFd);
+  if (flushed != 0 && flushed != EINVAL && flushed != ENOSYS) {
+    modReusableMethods::debug(QStringLiteral("The package folder could not be flushed: ") +
+                              package.NativePath());
+    ::close(packageFd);
+    return 0;
+  }
   const int mediaFd =
       packageFd < 0 ? -1
                     : ::openat(packageFd, "Media", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -211,12 +212,16 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
     struct stat c {};
     if (::fstatat(mediaFd, file.constData(), &c, AT_SYMLINK_NOFOLLOW) == 0 &&
         (S_ISREG(c.st_mode) || (stamped && S_ISLNK(c.st_mode))) &&
-        ::unlinkat(mediaFd, file.constData(), 0) == 0) {
+        fileOps::calls().unlinkat(mediaFd, file.constData(), 0) == 0) {
       modReusableMethods::debug(QStringLiteral("Removed a file no track lists: ") + name);
       ++removed;
     }
   }
-  if (mediaFd >= 0) ::close(mediaFd);
+  if (mediaFd >= 0) {
+    // The removals are on the disk before the journal that names them goes.
+    if (removed > 0) fileOps::syncFolder(mediaFd);
+    ::close(mediaFd);
+  }
   if (kept.isEmpty() || stamp.isEmpty()) {
     ::unlink(QFile::encodeName(path).constData());
   } else {

@@ -1,5 +1,6 @@
 #include "library/packageCopy.h"
 
+#include "app/fileOps.h"
 #include "platform/framework/FolderItem.h"
 
 #include <QDir>
@@ -85,13 +86,9 @@ bool copyBytes(int in, int out, off_t size) {
       if (errno == EINTR) continue;
       return false;
     }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += w;
+    if (const int err = fileOps::writeAll(out, buffer.data(), n); err != 0) {
+      errno = err;  // the caller's cause
+      return false;
     }
   }
 }

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "RecordedDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 #include "app/dataFolders.h"
+#include "app/fileOps.h"
 #include "app/modReusableMethodsFiles.h"
 #include "platform/framework/NilObjectException.h"
 
@@ -126,6 +130,46 @@ TEST(SafeWrite, PiecesWrittenAsTheyComeAndAFaultPartWayLosesNothing) {
   EXPECT_THROW(modReusableMethods::streamToFile(fresh, pieces(2, true)), fw::NilObjectException);
   EXPECT_FALSE(fresh.Exists());
   EXPECT_TRUE(othersIn(dir.path(), "index.xml").isEmpty());
+}
+
+// A power loss right after the rename must not leave the target's name on an
+// empty file: the new file is flushed before it takes the name, for a first
+// write as for a replacement.
+TEST(SafeWrite, TheNewFileIsOnTheDiskBeforeItTakesTheTargetsName) {
+  QTemporaryDir dir;
+  const fw::FolderItem target(dir.filePath("index.xml"));
+  for (const char* text : {"first", "second"}) {
+    SCOPED_TRACE(text);
+    RecordedDisk disk;
+    ASSERT_TRUE(modReusableMethods::stringToFile(target, text));
+    EXPECT_EQ(contents(target.NativePath()), QByteArray(text));
+    EXPECT_GE(RecordedDisk::find(DiskCall::Rename, target.NativePath()), 0);
+    EXPECT_TRUE(RecordedDisk::everyPlacedFileFlushedFirst());
+  }
+}
+
+// The system may take fewer bytes than asked, or be interrupted before it takes
+// any: every byte still lands, once and in order.
+TEST(SafeWrite, ShortAndInterruptedWritesStillWriteEveryByte) {
+  QTemporaryDir dir;
+  const fw::FolderItem target(dir.filePath("index.xml"));
+  QByteArray text;
+  for (int i = 0; i < 20000; ++i) text += QByteArray::number(i) + ' ';
+  fileOps::Calls stutter = fileOps::systemCalls();
+  // Every other call is interrupted; the others take at most 7 bytes.
+  stutter.write = [](int fd, const void* data, size_t size) -> ssize_t {
+    static int call = 0;
+    if (++call % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return ::write(fd, data, std::min<size_t>(size, 7));
+  };
+  const fileOps::Calls before = fileOps::setCallsForTest(stutter);
+  const bool written = modReusableMethods::bytesToFile(target, text);
+  fileOps::setCallsForTest(before);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(contents(target.NativePath()), text);
 }
 
 // A crash part-way through a safe write leaves its hidden temporary file; the

@@ -4,9 +4,11 @@
 // truth: ffprobe for the format, our decoder for the length and the pitch.
 #include "AudioMeasure.h"
 #include "Fixtures.h"
+#include "RecordedDisk.h"
 #include "testDialogs.h"
 
 #include "app/dataFolders.h"
+#include "app/fileOps.h"
 #include "app/general.h"
 #include "audio/core/playerModule.h"
 #include "export/frmExporter.h"
@@ -36,6 +38,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -614,6 +617,70 @@ TEST(TrackExportRules, APartialExportLeavesNothingAKillCanLeaveAndOnlyOursGoes) 
     EXPECT_FALSE(partialExport::recordFile().Exists());
   }
   partialExport::setUnnamedAllowed(true);
+}
+
+// A finished export is on the disk before it takes the target's name, unnamed
+// or named, over an old export or none: a power loss can never leave the name
+// on an empty file in place of a good earlier export. The record of named
+// partial exports is put in place the same way, after the export's rename is
+// on the disk; and its lines land whole when the system takes them a few
+// bytes at a time.
+TEST(TrackExportRules, AnExportAndItsRecordAreOnTheDiskBeforeTheyTakeTheirNames) {
+  general::resetState();
+  general::checkCreateFolders();
+  QTemporaryDir dir;
+  const QString target = dir.filePath("Take.m4a");
+  const QString record = partialExport::recordFile().NativePath();
+  for (const bool unnamed : {true, false}) {
+    partialExport::setUnnamedAllowed(unnamed);
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(QString("%1, %2 target")
+                       .arg(unnamed ? "unnamed" : "named", existing ? "an old" : "no")
+                       .toStdString());
+      if (existing) {
+        ASSERT_TRUE(fixtures::writeFile(target, "the old export"));
+      }
+      // Named, a second export is under way: the record goes on naming it.
+      partialExport::PartialFile other;
+      ASSERT_TRUE(other.create(fw::FolderItem(dir.filePath("Other.m4a"))));
+      RecordedDisk disk;
+      partialExport::PartialFile f;
+      ASSERT_TRUE(f.create(fw::FolderItem(target)));
+      ASSERT_TRUE(fixtures::writeFile(f.writePath(), "the new export"));
+      f.commit(fw::FolderItem(target));
+      EXPECT_EQ(fixtures::readFile(target), "the new export");
+      const int placed = RecordedDisk::find(DiskCall::Rename, target) >= 0
+                             ? RecordedDisk::find(DiskCall::Rename, target)
+                             : RecordedDisk::find(DiskCall::Link, target);
+      ASSERT_GE(placed, 0);
+      EXPECT_TRUE(RecordedDisk::everyPlacedFileFlushedFirst());
+      if (!unnamed) {
+        const int recorded = RecordedDisk::find(DiskCall::Rename, record, placed);
+        ASSERT_GT(recorded, placed) << "the record is rewritten by the safe write";
+        EXPECT_TRUE(RecordedDisk::folderFlushedBetween(dir.path(), placed, recorded));
+        EXPECT_TRUE(fixtures::readFile(record).endsWith(other.writePath().toUtf8() + "\n"));
+      }
+      other.discard();
+      ASSERT_TRUE(QFile::remove(target));
+    }
+  }
+  EXPECT_FALSE(partialExport::recordFile().Exists());
+
+  // Named under a system that takes a few bytes at a time: the record holds
+  // the partial export's whole line, and the export is made.
+  fileOps::Calls stutter = fileOps::systemCalls();
+  stutter.write = [](int fd, const void* data, size_t size) -> ssize_t {
+    return ::write(fd, data, std::min<size_t>(size, 3));
+  };
+  const fileOps::Calls before = fileOps::setCallsForTest(stutter);
+  partialExport::PartialFile f;
+  const bool made = f.create(fw::FolderItem(target));
+  fileOps::setCallsForTest(before);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(fixtures::readFile(record).endsWith(f.writePath().toUtf8() + "\n"));
+  f.discard();
+  partialExport::setUnnamedAllowed(true);
+  EXPECT_FALSE(partialExport::recordFile().Exists());
 }
 
 TEST(TrackExportRules, PacingProgressNumbersAndArguments) {
