@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "app/dataFolders.h"
@@ -15,6 +16,7 @@
 #include "app/modReusableMethodsFiles.h"
 #include "app/trackFields.h"
 #include "library/importJournal.h"
+#include "library/packageCopy.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPaste.h"
 #include "library/trackRows.h"
@@ -257,10 +259,14 @@ fw::FolderItem mediaWithin(const fw::FolderItem& package) {
 }
 
 // Copies source to dest, a new file; on failure nothing stays at dest.
-bool copyWhole(const QString& source, const QString& dest) {
-  if (QFile::copy(source, dest)) {
+// Copies source whole onto dest; no part of a failed copy stays. *noSpace
+// tells whether the copy failed for a full disk or quota.
+bool copyWhole(const QString& source, const QString& dest, bool* noSpace) {
+  int writeError = 0;
+  if (packageCopy::copyFile(source, dest, &writeError) == 0) {
     return true;
   }
+  *noSpace = writeError == ENOSPC || writeError == EDQUOT;
   QFile::remove(dest);
   return false;
 }
@@ -374,6 +380,7 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
         // Followed only as far as its package reaches.
         const fw::FolderItem resolved = file.ResolvedWithin(sourcePackage);
         bool good = false;
+        bool noSpace = false;
         if (!resolved.IsValid() || resolved.IsFolder()) {
           modReusableMethods::debug(QStringLiteral("Paste failed. File ") + shown +
                                     QStringLiteral(" does not exist"));
@@ -388,7 +395,7 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
             modReusableMethods::debug(QStringLiteral("Pasting media file to: ") +
                                       dest.NativePath());
           }
-          if (dest.IsValid() && copyWhole(resolved.NativePath(), dest.NativePath())) {
+          if (dest.IsValid() && copyWhole(resolved.NativePath(), dest.NativePath(), &noSpace)) {
             path = dest.Name();
             good = true;
           }
@@ -399,6 +406,7 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
         }
         if (!good) {
           result.skipped << title;
+          if (noSpace) result.noSpace << title;
           fw::Thread::YieldToNext();
           continue;
         }

@@ -65,6 +65,7 @@ struct PasteResult {
   bool completed = false;  // every key was treated (no failure stopped it)
   int appended = 0;        // tracks appended (rows and entries)
   QStringList skipped;     // titles of the tracks left out: no media, or a copy failed
+  QStringList noSpace;     // those of skipped whose copy found the disk full
 };
 
 // Paste: appends each track of the clipboard (its keys without a full stop,

@@ -15,11 +15,25 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/MenuItem.h"
+#include "transfer/audioImport.h"
 
 namespace {
 
 // The most track titles a paste's report names one by one.
 constexpr int kReportedTitles = 12;
+
+// The titles one a line (each ended by a line end), the first kReportedTitles
+// of them, then how many more there are.
+QString titleList(const QStringList& titles) {
+  QString text;
+  for (qsizetype i = 0; i < titles.size() && i < kReportedTitles; ++i) {
+    text += titles[i] + QLatin1Char('\n');
+  }
+  if (titles.size() > kReportedTitles) {
+    text += QStringLiteral("… and %1 more\n").arg(titles.size() - kReportedTitles);
+  }
+  return text;
+}
 
 QString skippedReport(const QStringList& titles) {
   QString text = QStringLiteral(
@@ -206,8 +220,16 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
   if (r.appended > 0) {
     saveTrackEdit();
   }
-  if (!r.skipped.isEmpty()) {
-    fw::MessageBox(QString(), skippedReport(r.skipped), {QStringLiteral("OK")}, widget());
+  // Tracks whose copies found the disk full are named as the import names its
+  // files, apart from those whose files are missing.
+  if (!r.noSpace.isEmpty()) {
+    fw::MessageBox(QString(), audioImport::noSpaceMessage(titleList(r.noSpace)),
+                   {QStringLiteral("OK")}, widget());
+  }
+  QStringList otherwise = r.skipped;
+  for (const QString& title : r.noSpace) otherwise.removeOne(title);
+  if (!otherwise.isEmpty()) {
+    fw::MessageBox(QString(), skippedReport(otherwise), {QStringLiteral("OK")}, widget());
   }
 }
 

@@ -2,6 +2,7 @@
 // what the list, the dictionary, the Media folders and the saved document
 // hold afterwards.
 #include "PlaylistFixture.h"
+#include "RecordedDisk.h"
 #include "WaitFor.h"
 
 #include "app/dataFolders.h"
@@ -13,14 +14,18 @@
 #include "library/trackListContents.h"
 #include "library/trackPlay.h"
 #include "platform/framework/KeyNotFoundException.h"
+#include "transfer/audioImport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -309,6 +314,60 @@ TEST_F(TrackClipboard, ALinkedMediaFolderLosesNothingOutsideAndALinkOutIsNeverPa
   EXPECT_EQ(titles(), QStringList({"Song t2", "Song t1"}));
   EXPECT_EQ(readFile(outside.path() + "/t1.mp3"), "outside t1");
   EXPECT_EQ(readFile(outside.path() + "/x.mp3"), "outside x");
+}
+
+// A paste whose copies fill the disk says so, as the import does, naming the
+// tracks that found no room; a track whose file is missing is reported apart.
+// The track that fitted is pasted, and no part of a broken-off copy stays.
+TEST_F(TrackClipboard, APasteThatFillsTheDiskNamesTheDisk) {
+  const QString src = libPath() + "/src.cvpp";
+  open("src.cvpp", {"t1", "t2", "t3"});
+  const qint64 size = 100 * 1024;
+  for (const char* id : {"t1", "t2"}) {
+    writeFile(src + "/Media/" + id + ".mp3", QByteArray(size, 'x'));
+  }
+  select({0, 1, 2});
+  w().PlaylistCopy();
+  ASSERT_TRUE(QFile::remove(src + "/Media/t3.mp3"));
+  const QString pkg = open("b.cvpp", {});
+  // Media on a disk of its own with room for one of the files.
+  const QByteArray at = QFile::encodeName(pkg + "/Media");
+  const QByteArray options = "size=" + QByteArray::number(size + size / 2);
+  if (::mount("tmpfs", at.constData(), "tmpfs", 0, options.constData()) != 0) {
+    GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{at};
+  w().PlaylistPaste();
+  EXPECT_EQ(titles(), QStringList({"Song t1"}));
+  EXPECT_EQ(mediaOf(pkg), QStringList({value(0, "path")}));
+  ASSERT_EQ(messages.size(), 2) << qPrintable(messages.join("\n---\n"));
+  EXPECT_EQ(messages[0], audioImport::noSpaceMessage("Song t2\n"));
+  EXPECT_TRUE(messages[1].contains("missing or could not be copied") &&
+              messages[1].contains("Song t3") && !messages[1].contains("Song t2"));
+}
+
+// A delete's save: the new document is on the disk under its name, and the
+// package folder flushed after that rename, before any file it no longer
+// lists is removed; the removals are flushed in their turn.
+TEST_F(TrackClipboard, ASavedDeleteIsOnTheDiskBeforeItsFilesGo) {
+  const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+  select({0, 2});
+  RecordedDisk disk;
+  w().PlaylistClear();
+  EXPECT_EQ(mediaOf(pkg), QStringList({"t2.mp3"}));
+  const int renamed = RecordedDisk::find(DiskCall::Rename, pkg + "/index.xml");
+  ASSERT_GE(renamed, 0);
+  EXPECT_TRUE(RecordedDisk::everyPlacedFileFlushedFirst());
+  const int removed = RecordedDisk::find(DiskCall::Remove, "t1.mp3");
+  const int removedToo = RecordedDisk::find(DiskCall::Remove, "t3.mp3");
+  ASSERT_GT(removed, renamed);
+  ASSERT_GT(removedToo, renamed);
+  EXPECT_TRUE(RecordedDisk::folderFlushedBetween(pkg, renamed, std::min(removed, removedToo)));
+  EXPECT_TRUE(RecordedDisk::folderFlushedBetween(pkg + "/Media", std::max(removed, removedToo),
+                                                 static_cast<int>(RecordedDisk::calls().size())));
 }
 
 TEST_F(TrackClipboard, APasteWhoseSourcesAreGoneOrFailToCopyReportsThemAndStillMarksTheRows) {
