@@ -12,7 +12,7 @@
 #     shell: they reach it through its view (app/mainWindowView.h);
 #   - the main window includes nothing of the shell that starts it;
 #   - the audio core includes nothing of the library, and the library nothing
-#     of the windows;
+#     of the windows (src/mainwindow, src/windows) or of the shell;
 #   - the dictionary's batch members (the speed-ups of docs/ARCHITECTURE.md) are
 #     called from src/library/trackStore.h alone: the rest of the program calls
 #     that file's functions.
@@ -23,7 +23,8 @@ cd "$(dirname "$0")/.."
 failed=0
 check() {  # folder, forbidden include pattern (extended regex), what it means
   local hits
-  hits="$(grep -rnE "^#include \"($2)" "$1" || true)"
+  # Any include line: indented, spaced after "#", in quotes or angle brackets.
+  hits="$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($2)" "$1" || true)"
   if [ -n "$hits" ]; then
     echo "$1 must not include $3:"
     echo "$hits"
@@ -43,7 +44,7 @@ for folder in src/windows src/transfer src/export src/sidebar src/waveform; do
 done
 check src/mainwindow "shell/" "the shell"
 check src/audio "library/" "the library"
-check src/library "windows/" "the windows"
+check src/library "(mainwindow|windows|shell)/" "the windows or the shell"
 check src/controls/drawingKit.h 'app/general\.h' "the shared state"
 check src/controls/drawingKit.cpp 'app/general\.h' "the shared state"
 batch='peekMany|peekAt|findMany|setValues|setTexts|setStored|peekFields|peekFieldsAt|setStoredFields|removeFields|RemoveMany|keyHasFullStop|countWithoutFullStop|keysWithoutFullStop|keysWithoutFullStopAt'
