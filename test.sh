@@ -17,6 +17,16 @@ cd "$(dirname "$0")"
 
 # CANTAVO_JOBS caps the parallel jobs where several checkouts share one machine.
 jobs="${CANTAVO_JOBS:-$(nproc)}"
+# The compiler cache (install-deps.sh installs ccache; the builds use it when found)
+# serves a fresh clone in another folder too: paths are hashed relative to the
+# folder that holds the clone, and the working folder is left out of the hash of a
+# build with debug information (a cached object then names the source files where
+# they were first compiled). A configured base folder is kept.
+if [ -z "${CCACHE_BASEDIR:-}" ] && [ -z "$(ccache -k base_dir 2>/dev/null)" ]; then
+  CCACHE_BASEDIR="$(dirname "$PWD")"
+  export CCACHE_BASEDIR
+fi
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export QT_QPA_PLATFORM=offscreen
 # The builds compile their sources in batches of 16 (unity builds; the plain
 # pass all but the library's): each batch reads Qt's headers once instead of
