@@ -17,6 +17,16 @@ cd "$(dirname "$0")"
 
 # CANTAVO_JOBS caps the parallel jobs where several checkouts share one machine.
 jobs="${CANTAVO_JOBS:-$(nproc)}"
+# The compiler cache (install-deps.sh installs ccache; the builds use it when found)
+# serves a fresh clone in another folder too: paths are hashed relative to the
+# folder that holds the clone, and the working folder is left out of the hash of a
+# build with debug information (a cached object then names the source files where
+# they were first compiled). A configured base folder is kept.
+if [ -z "${CCACHE_BASEDIR:-}" ] && [ -z "$(ccache -k base_dir 2>/dev/null)" ]; then
+  CCACHE_BASEDIR="$(dirname "$PWD")"
+  export CCACHE_BASEDIR
+fi
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export QT_QPA_PLATFORM=offscreen
 # The builds compile their sources in batches of 16 (unity builds; the plain
 # pass all but the library's): each batch reads Qt's headers once instead of
@@ -60,11 +70,17 @@ ctest_pass() {
   [ "$passed" -ge 0 ] || passed=0
 }
 
+# Each pass says how long it took, to see where the run's time goes.
+took() {
+  echo "test.sh: the $1 pass took $(((SECONDS - $2) / 60)) min $(((SECONDS - $2) % 60)) s"
+}
+
 # The folders' includes run one way, and every source keeps the code style.
 check "layers (scripts/layers.sh)" ./scripts/layers.sh
 check "format (scripts/format.sh --check)" ./scripts/format.sh --check
 
 # Every test, under AddressSanitizer and UndefinedBehaviorSanitizer.
+started=$SECONDS
 build=build-asan
 # The benchmarks are built too (not run), so that they stay free of warnings.
 if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
@@ -76,10 +92,12 @@ if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=O
 else
   failures+=("asan: the build")
 fi
+took asan "$started"
 
 # The threaded tests (label "threads"), under ThreadSanitizer. Only those programs
 # are built here. tests/tsan.supp silences reports inside libraries that are not
 # instrumented (Qt, FFmpeg); a report in our own code fails the run.
+started=$SECONDS
 tsan=build-tsan
 if cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
   -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON "${unity[@]}" >/dev/null &&
@@ -89,6 +107,7 @@ if cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
 else
   failures+=("tsan: the build")
 fi
+took tsan "$started"
 
 # The test programs without a display again, in a Release build as a developer or
 # a packager makes it: the system library static and its sources compiled one by one
@@ -96,6 +115,7 @@ fi
 # anyway). A program then links only the library's files it calls into, so a file
 # whose static initializer does work the program needs is missing here, where the
 # batches (and the shared library of the sanitizer builds) would hide it.
+started=$SECONDS
 plain=build-plain
 if cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
   -DCANTAVO_TESTS=ON "${unity[@]}" -DCANTAVO_LIB_UNITY=OFF >/dev/null &&
@@ -104,10 +124,12 @@ if cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=O
 else
   failures+=("plain: the build")
 fi
+took plain "$started"
 
 # Every fuzz target, built with clang and run for a few seconds on its seeds,
 # so that none of them stops building or crashes unnoticed. The script runs
 # every target and names each that failed in a line "fuzz.sh: TARGET failed".
+started=$SECONDS
 fuzz_log=$(mktemp)
 FUZZ_SECONDS="${FUZZ_SECONDS:-5}" CANTAVO_JOBS="$jobs" ./scripts/fuzz.sh 2>&1 | tee "$fuzz_log"
 fuzz_status=${PIPESTATUS[0]}
@@ -119,6 +141,7 @@ if [ "$fuzz_status" -ne 0 ] && [ ${#fuzz_failed[@]} -eq 0 ]; then
   failures+=("fuzz: scripts/fuzz.sh (status $fuzz_status)")
 fi
 rm -f "$fuzz_log"
+took fuzz "$started"
 
 echo
 if [ ${#failures[@]} -gt 0 ]; then
