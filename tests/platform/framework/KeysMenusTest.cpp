@@ -76,11 +76,18 @@ TEST(Keys, ShortcutTextsMatchKeyPresses) {
       {"", Qt::Key_O, Qt::ControlModifier, false},
       {"Hyper+O", Qt::Key_O, Qt::ControlModifier, false},
       {"Cmd+", Qt::Key_Plus, Qt::ControlModifier, false},
+      // A key by its name.
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, true},
+      {"Delete", Qt::Key_Delete, Qt::ShiftModifier, false},
+      {"Delete", Qt::Key_E, Qt::NoModifier, false},
+      {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, true},
+      {"Hyper+Delete", Qt::Key_Delete, Qt::NoModifier, false},
   };
   for (const ShortcutCase& c : cases) {
     EXPECT_EQ(fw::shortcutMatches(fw::parseShortcut(c.text), c.key, c.mods), c.matches) << c.text;
   }
   EXPECT_EQ(fw::shortcutDisplayText(fw::parseShortcut("Cmd+Shift+N")), "Ctrl+Shift+N");
+  EXPECT_EQ(fw::shortcutDisplayText(fw::parseShortcut("Delete")), "Del");
 }
 
 // Key presses as X delivers them on three layouts: Qt's key, the modifiers and
