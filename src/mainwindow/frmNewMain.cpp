@@ -325,10 +325,15 @@ bool frmNewMain::Event_CancelClose() {
     playlistStorage::settleJournal(false);
     return false;
   }
+  // Cancel is the default and the safe answer: Return, Escape and the box's
+  // close button all keep the edits.
+  constexpr int kCancel = 0;
+  constexpr int kQuit = 1;
   const int choice = fw::MessageBox(
       QString(), QStringLiteral("The playlist could not be saved. Quit without saving it?"),
-      {QStringLiteral("Cancel"), QStringLiteral("Quit Without Saving")}, widget());
-  if (choice != 1) {
+      {QStringLiteral("Cancel"), QStringLiteral("Quit Without Saving")}, widget(), kCancel,
+      kCancel);
+  if (choice != kQuit) {
     return true;  // stays open, the edits kept in memory
   }
   general::boolDirty = false;

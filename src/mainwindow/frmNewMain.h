@@ -230,9 +230,10 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void playlistContextMenu();
   // Runs the menu's item of that caption (marking the playlist changed).
   void runPlaylistMenuItem(const QString& caption);
-  // The commands on the selected rows of the track list. Cut and delete
-  // unload the loaded track first when it is among them, and afterwards the
-  // playing mark follows the playing track's identifier.
+  // The commands on the selected rows of the track list. Cut and delete leave
+  // the player alone: a loaded track among the rows stays loaded and plays on
+  // without a row. Afterwards the playing mark follows the playing track's
+  // identifier (no row when its own went).
   void PlaylistCopy();
   void PlaylistCut();
   void PlaylistPaste();
@@ -241,7 +242,6 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void pasteTracks(const fw::Dictionary& clipboard);
   void PlaylistClear();
   void PlaylistSelectAll();
-  void unloadIfSelected();
   // The playing row when it shows the playing track (else -1), and the
   // playing mark set again once the rows `removed` are gone.
   int playingRowHeld() const;

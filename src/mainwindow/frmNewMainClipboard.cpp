@@ -6,7 +6,6 @@
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
-#include "audio/core/playerModule.h"
 #include "library/listsView.h"
 #include "library/playlistStorage.h"
 #include "library/trackClipboard.h"
@@ -176,7 +175,6 @@ void frmNewMain::PlaylistCut() {
   if (!general::currentPlaylistDic || lstNewPlaylist.ListIndex() == -1) {
     return;
   }
-  unloadIfSelected();
   const int playing = playingRowHeld();
   const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
   std::shared_ptr<fw::Dictionary> clip = trackClipboard::cut(
@@ -242,10 +240,9 @@ void frmNewMain::PlaylistClear() {
           QString(),
           QStringLiteral(
               "Are you sure you want to remove the selected track(s) from the playlist?"),
-          {QStringLiteral("Yes"), QStringLiteral("No")}, widget()) != 0) {
+          {QStringLiteral("Yes"), QStringLiteral("No")}, widget(), 0, 1) != 0) {
     return;
   }
-  unloadIfSelected();
   const int playing = playingRowHeld();
   const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
   general::checkCreateFolders();
@@ -266,23 +263,6 @@ void frmNewMain::PlaylistClear() {
 void frmNewMain::PlaylistSelectAll() {
   trackClipboard::selectAll(lstNewPlaylist);
   modReusableMethods::debug(QStringLiteral("Selected all %1 rows").arg(lstNewPlaylist.SelCount()));
-}
-
-void frmNewMain::unloadIfSelected() {
-  const QString chosen = general::strCurrentPlayID;
-  if (!playerModule::playerReady && chosen.isEmpty()) {
-    return;
-  }
-  for (int r : trackClipboard::selectedRows(lstNewPlaylist)) {
-    const QString id = lstNewPlaylist.CellTag(r, 0).toString();
-    // The chosen track may still be loading: it counts as loaded.
-    if (playerModule::isLoaded(id) ||
-        (!chosen.isEmpty() && id.compare(chosen, Qt::CaseInsensitive) == 0)) {
-      modReusableMethods::debug(QStringLiteral("The loaded track leaves the playlist: unloaded"));
-      playerModule::unloadTrack();
-      return;
-    }
-  }
 }
 
 int frmNewMain::playingRowHeld() const {

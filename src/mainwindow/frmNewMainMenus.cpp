@@ -262,7 +262,8 @@ bool frmNewMain::_MarkersPreviousMarker_Action() {
 
 bool frmNewMain::_markersDeleteAllMarkers_Action() {
   const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("No")};
-  if (fw::MessageBox(QString(), QStringLiteral("Delete all markers?"), buttons, widget()) == 0) {
+  if (fw::MessageBox(QString(), QStringLiteral("Delete all markers?"), buttons, widget(), 0, 1) ==
+      0) {
     deleteAllMarkers();
   }
   return true;

@@ -1,17 +1,23 @@
 // The track clipboard of the built program under real X input: a right click
 // opens the track list's menu, Copy then Paste from it duplicates the
 // selected track, Backspace and Delete each delete after the confirmation, Ctrl+A selects
-// every row, and the playlist reopens as it was left.
+// every row, and the playlist reopens as it was left. The playing track cut or deleted
+// plays on; the Edit menu shows the Delete key, which a text field keeps for itself.
 #include "Desktop.h"
 #include "Fixtures.h"
 #include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
+#include "mainwindow/mainWindowLayout.h"
+#include "mainwindow/menuBarDesign.h"
 #include "platform/framework/FolderItem.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -188,6 +194,186 @@ TEST(ClipboardDesktop, MenuCopyPasteBackspaceDeleteAndSelectAllAreKeptAcrossAReo
   ASSERT_TRUE(desktop::requestClose(s.w.xid()));
   EXPECT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
   EXPECT_EQ(savedTracks(fixtures::readFile(working)), left);
+}
+
+namespace {
+
+// A data home of one playlist: tracks t1 … t<count> titled "Song 1" …, each with its own
+// copy of a three-minute tone in Media (long enough to play on through a loaded
+// machine's test), and the program's log on.
+QString toneHome(const QString& data, int count) {
+  QStringList tracks;
+  for (int i = 1; i <= count; ++i) {
+    tracks << fixtures::trackXml(QString("t%1").arg(i), QString("Song %1").arg(i), "00:03:00.000");
+  }
+  const QString package = fixtures::writeOnePlaylistLibrary(data, "Rehearsal", tracks);
+  if (package.isEmpty()) return package;
+  EXPECT_EQ(fixtures::makeTone(package + "/Media/t1.wav", 180.0), "");
+  for (int i = 2; i <= count; ++i) {
+    EXPECT_TRUE(QFile::copy(package + "/Media/t1.wav", package + QString("/Media/t%1.wav").arg(i)));
+  }
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  EXPECT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  modPrefs::closePrefsDB();
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  return package;
+}
+
+}  // namespace
+
+// The playing track cut with Ctrl+X, then another playing track deleted with the Delete
+// key: each time the music goes on (the clock moves, the play button keeps its pause
+// picture) and no row shows the playing mark; the deleted track's file goes with the
+// save all the same.
+TEST(ClipboardDesktop, ThePlayingTrackCutOrDeletedPlaysOnWithoutARow) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString package = toneHome(data, 4);
+  ASSERT_FALSE(package.isEmpty());
+  desktop::Program program(data);
+  Session s(program);
+  ASSERT_TRUE(s.start(4)) << qPrintable(program.output());
+  const desktop::ProgramWindow& w = s.w;
+  const auto& design = mainWindowLayout::kDesign;
+  const QRect clock =
+      w.inWindow(QRect(w.placed(design.labTime.place).topLeft() + QPoint(2, 2), QSize(110, 16)));
+  const QRect playButton = w.inWindow(w.placed(design.butPlay.place));
+  const auto markCell = [&](int r) {
+    return w.inWindow(QRect(w.trackRowRect(r).topLeft() + QPoint(1, 3), QSize(13, 13)));
+  };
+  const auto region = [&](const QRect& r) { return desktop::grabOf(w.xid()).copy(r); };
+  // A cell with one colour shows no mark.
+  const auto marked = [&](int r) {
+    const QImage cell = region(markCell(r));
+    for (int y = 0; y < cell.height(); ++y)
+      for (int x = 0; x < cell.width(); ++x)
+        if (cell.pixel(x, y) != cell.pixel(0, 0)) return true;
+    return false;
+  };
+  const auto moving = [&] {
+    const QImage shown = region(clock);
+    return desktop::waitUntil([&] { return region(clock) != shown; }, 60000);
+  };
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  const QImage idle = region(playButton);
+
+  struct Step {
+    int row;          // the row played, then removed
+    const char* key;  // how
+    const char* logged;
+    const char* screen;
+  };
+  QImage playing;
+  for (const Step& step :
+       {Step{1, "ctrl+x", "Cut 1 track(s)", "clipboard-playing-track-cut"},
+        Step{0, "Delete", "Deleted 1 track(s)", "clipboard-playing-track-deleted"}}) {
+    SCOPED_TRACE(step.key);
+    const qsizetype loads = program.output().count("Track loaded successfully");
+    desktop::waitPastDoubleClickInterval();
+    desktop::doubleClick(w.trackRow(step.row));
+    ASSERT_TRUE(desktop::waitUntil([&] {
+      return program.output().count("Track loaded successfully") == loads + 1;
+    })) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitUntil([&] { return marked(step.row) && region(playButton) != idle; }));
+    ASSERT_TRUE(moving()) << "the track plays";
+    playing = region(playButton);
+
+    const QStringList before = program.windows();
+    desktop::key(step.key);
+    if (QString(step.key) == "Delete") {
+      const QString question = program.waitForNewWindow(before);
+      ASSERT_FALSE(question.isEmpty()) << qPrintable(program.output());
+      ASSERT_TRUE(desktop::waitForFocus(question.toULongLong()));
+      ASSERT_TRUE(desktop::waitForHandled(question.toULongLong()));
+      desktop::key("Return");
+    }
+    ASSERT_TRUE(s.logged(step.logged, 60000)) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+    // The row that took the removed one's place is not the playing one.
+    EXPECT_FALSE(marked(step.row));
+    EXPECT_TRUE(moving()) << "the clock stood still: the track stopped";
+    EXPECT_TRUE(region(playButton) == playing) << "the play button shows the play picture";
+    desktop::screenshotOf(w.xid(), step.screen);
+  }
+  EXPECT_EQ(program.output().count("Stopping Track"), 0);
+  // The deleted track's file goes once the document without it is saved; it plays
+  // from memory.
+  EXPECT_TRUE(desktop::waitUntil([&] { return !QFile::exists(package + "/Media/t1.wav"); }));
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  EXPECT_EQ(savedTracks(fixtures::readFile(package + "/index.xml")),
+            QStringList({"Song 3@t3.wav", "Song 4@t4.wav"}));
+}
+
+// The Edit menu's Delete item shows its key beside it, as Paste shows Ctrl+V; typed into
+// the search field, the key edits the text and deletes no track.
+TEST(ClipboardDesktop, TheEditMenuShowsTheDeleteKeyWhichTheSearchFieldKeepsForItself) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  QStringList tracks;
+  for (const char* id : {"t1", "t2", "t3"})
+    tracks << fixtures::trackXml(id, QString("First ") + id, "00:00:01.000");
+  ASSERT_FALSE(fixtures::writeOnePlaylistLibrary(data, "Rehearsal", tracks).isEmpty());
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  modPrefs::closePrefsDB();
+  qputenv("CANTAVO_LOG", "stderr");
+  qputenv("CANTAVO_AUDIO", "null");
+  desktop::Program program(data);
+  Session s(program);
+  ASSERT_TRUE(s.start(3)) << qPrintable(program.output());
+  desktop::click(s.w.trackRow(0));
+  ASSERT_TRUE(desktop::waitUntil([&] { return s.selected(0); }));
+
+  // The Edit menu, opened with the pointer on its title.
+  const QMap<QString, int> frame = desktop::windowGeometry(s.w.id());
+  MenuBar1& bar = desktop::laidOutMenuBar(frame["WIDTH"]);
+  const QRect title = bar.qtMenuBar()->actionGeometry(bar.FindItem("EditMenu")->action());
+  const QStringList before = program.windows();
+  desktop::click(QPoint(frame["X"], frame["Y"]) + title.center());
+  const QString popup = program.waitForNewWindow(before);
+  ASSERT_FALSE(popup.isEmpty()) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForHandled(popup.toULongLong()));
+  const QImage shot = desktop::screenshotOf(popup.toULongLong(), "clipboard-edit-menu");
+  // Where the same menu lays its items out in this process; the key column is the
+  // right part of an item, which its caption does not reach.
+  QMenu* menu = bar.FindItem("EditMenu")->menu();
+  menu->ensurePolished();
+  const auto keyInk = [&](const char* item) {
+    const QRect r = menu->actionGeometry(bar.FindItem(item)->action());
+    const QColor ground = shot.pixelColor(r.right() - 1, r.center().y());
+    int ink = 0;
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+      for (int x = r.left() + r.width() * 3 / 5; x < r.right() - 2; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                std::abs(c.blue() - ground.blue()) >
+            120)
+          ++ink;
+      }
+    }
+    return ink;
+  };
+  ASSERT_GT(keyInk("EditPaste"), 0) << "Ctrl+V is not where the key column was looked for";
+  EXPECT_GT(keyInk("EditClear"), 0) << "the Delete item shows no key";
+  desktop::key("Escape");
+  ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }));
+
+  // The key in the search field: the field's, not the track list's.
+  desktop::click(s.w.centreOf(mainWindowLayout::kDesign.txtSearch.place));
+  desktop::type("First");
+  ASSERT_TRUE(s.logged("Search field \"First\"", 60000)) << qPrintable(program.output());
+  desktop::key("Home");
+  desktop::key("Delete");
+  ASSERT_TRUE(s.logged("Search field \"irst\"", 60000)) << qPrintable(program.output());
+  EXPECT_EQ(program.windows().size(), 1) << "a question came up";
+  EXPECT_FALSE(program.output().contains("Deleted "));
+  desktop::screenshotOf(s.w.xid(), "clipboard-search-field-delete-key");
+  ASSERT_TRUE(desktop::requestClose(s.w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
 }
 
 namespace {

@@ -217,16 +217,30 @@ class RealBoxes : public ::testing::Test {
   void TearDown() override { testDialogs::installDefaultResponder(); }
 
   int answer(int style, const QStringList& keys, const QString& screen) {
+    return answer(fw::msgBoxRequest(QStringLiteral("Replace the playlist?"), style), keys, screen);
+  }
+  // The same for a request; "close" among the keys presses the box's close button
+  // (the window system's request to close it). A box still open after the keys is
+  // dismissed (-1), so that the test goes on.
+  int answer(const fw::DialogRequest& request, const QStringList& keys, const QString& screen) {
     QTimer::singleShot(0, [keys, screen] {
-      const bool shown = desktop::waitUntil([] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QMessageBox* box = nullptr;
+      const bool shown = desktop::waitUntil([&] {
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         return box != nullptr && box->isVisible() && box->isActiveWindow();
       });
       if (!shown) return;
-      desktop::screenshot(QApplication::activeModalWidget(), screen);
-      for (const QString& k : keys) desktop::key(k);
+      desktop::screenshot(box, screen);
+      for (const QString& k : keys) {
+        if (k == QLatin1String("close")) {
+          desktop::requestClose(box->winId());
+        } else {
+          desktop::key(k);
+        }
+      }
+      if (!desktop::waitUntil([&] { return !box->isVisible(); }, 20000))
+        fw::DialogGateway::dismissOpenDialogs();
     });
-    fw::DialogRequest request = fw::msgBoxRequest(QStringLiteral("Replace the playlist?"), style);
     return fw::DialogGateway::ask(request).button;
   }
 };
@@ -240,6 +254,18 @@ TEST_F(RealBoxes, ReturnPressesOnlyTheDefaultButtonTheStyleGives) {
   EXPECT_EQ(answer(3 + 512, {"Return"}, "box-default-third"), 2);
   // Space still presses the focused button of a box without a default.
   EXPECT_EQ(answer(788, {"space"}, "box-no-default-space"), 0);
+}
+
+TEST_F(RealBoxes, EscapeAndTheCloseButtonTakeTheSafeAnswerWhereverItStands) {
+  fw::DialogRequest quit;
+  quit.text = QStringLiteral("The playlist could not be saved. Quit without saving it?");
+  quit.buttons = {QStringLiteral("Cancel"), QStringLiteral("Quit Without Saving")};
+  quit.cancelButton = 0;
+  EXPECT_EQ(answer(quit, {"Escape"}, "box-safe-first-escape"), 0);
+  EXPECT_EQ(answer(quit, {"close"}, "box-safe-first-close"), 0);
+  // Yes, No, Cancel: Cancel, the last.
+  EXPECT_EQ(answer(fw::MsgBoxStyle::YesNoCancel, {"Escape"}, "box-three-escape"), 2);
+  EXPECT_EQ(answer(fw::MsgBoxStyle::YesNoCancel, {"close"}, "box-three-close"), 2);
 }
 
 }  // namespace

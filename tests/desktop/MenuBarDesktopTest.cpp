@@ -1,7 +1,9 @@
 // The menu bar of the built program under real X input: each menu the bar shows opened
 // with the pointer (screenshots), one shortcut of each family acting on a loaded track,
 // no shortcut while the import sheet is open, and Ctrl+Q ending the program normally with
-// the playlist saved. Effects are read from the program's log and its saved playlist.
+// the playlist saved; a save that fails at Ctrl+Q keeps the window and the edit when the
+// question is answered with Escape or its close box. Effects are read from the program's
+// log and its saved playlist.
 #include "Desktop.h"
 #include "Fixtures.h"
 #include "ProgramWindow.h"
@@ -18,6 +20,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <csignal>
 
 namespace {
 
@@ -252,6 +257,69 @@ TEST_F(MenuBarDesktop, MenusOpenWithThePointerShortcutsActAndCtrlQQuitsSaving) {
   const QString t1 = trackLine(saved, "t1");
   EXPECT_FALSE(t1.contains("loop1in=\"-1\"")) << qPrintable(t1);
   EXPECT_TRUE(t1.contains("loop2in=\"-1\"")) << qPrintable(t1);
+}
+
+// Ctrl+Q while the data folder's disk is full (the program may make no file grow): the
+// save fails and says so, then asks whether to quit without saving, Cancel highlighted.
+// Escape, and the question's close box, keep the window open with the edit; once the
+// disk has room again Ctrl+Q saves the edit and quits.
+TEST_F(MenuBarDesktop, EscapeOrTheCloseBoxAtTheQuitQuestionKeepsTheUnsavedEdit) {
+  // A write past the limit fails (as on a full disk) instead of ending the program.
+  program.process().setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_IGN); });
+  ASSERT_TRUE(start()) << qPrintable(program.output());
+  ASSERT_TRUE(loadRow(0)) << qPrintable(program.output());
+  const qsizetype mark = program.output().size();
+  desktop::key("ctrl+equal");
+  ASSERT_TRUE(logged(mark, "Settings sidebar: balanceChanged 51")) << qPrintable(logSince(mark));
+  const pid_t pid = static_cast<pid_t>(program.process().processId());
+  rlimit room{};
+  ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &room), 0);
+  const rlimit full{0, room.rlim_max};
+  ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &full, nullptr), 0);
+
+  // A message box of the program that is not `other`, once it has the focus.
+  const auto nextBox = [&](const QString& other) {
+    QString box;
+    const bool shown = desktop::waitUntil(
+        [&] {
+          box = program.messageBox(window);
+          return !box.isEmpty() && box != other;
+        },
+        60000);
+    if (!shown || !desktop::waitForFocus(box.toULongLong()) ||
+        !desktop::waitForHandled(box.toULongLong()))
+      return QString();
+    return box;
+  };
+  for (const char* answer : {"Escape", "close box"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(focus());
+    desktop::key("ctrl+q");
+    const QString failed = nextBox(QString());
+    ASSERT_FALSE(failed.isEmpty()) << qPrintable(program.output());
+    desktop::screenshotOf(failed.toULongLong(), "menubar-quit-save-failed");
+    desktop::key("Return");
+    const QString question = nextBox(failed);
+    ASSERT_FALSE(question.isEmpty()) << qPrintable(program.output());
+    desktop::screenshotOf(question.toULongLong(), "menubar-quit-question");
+    if (QString(answer) == "Escape") {
+      desktop::key("Escape");
+    } else {
+      ASSERT_TRUE(desktop::requestClose(question.toULongLong()));
+    }
+    ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(question); }, 60000));
+    // The window answers and stays, alone.
+    ASSERT_TRUE(desktop::waitForHandled(window.toULongLong())) << qPrintable(program.output());
+    ASSERT_EQ(program.windows(), QStringList{window}) << qPrintable(program.output());
+  }
+  EXPECT_FALSE(readAll(package() + "/index.xml").contains("balance=\"51%\""));
+
+  ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &room, nullptr), 0);
+  ASSERT_TRUE(focus());
+  desktop::key("ctrl+q");
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  const QString saved = readAll(package() + "/index.xml");
+  EXPECT_TRUE(saved.contains("balance=\"51%\"")) << qPrintable(saved);
 }
 
 // On a German keyboard the same commands come from the keys that type their characters

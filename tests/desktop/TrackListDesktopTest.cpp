@@ -1,7 +1,8 @@
 // The track list of the built program under real X input: a double-click
 // plays a row, a title edited in place and a row dragged to a new place are
 // what the closing save writes; an edit cancelled with Escape leaves the rows
-// movable; a search over 50,000 tracks keeps the field answering.
+// movable; Shift with Page Down, Page Up and End grows the selection from where it began;
+// a search over 50,000 tracks keeps the field answering.
 #include "Desktop.h"
 #include "Fixtures.h"
 #include "ProgramWindow.h"
@@ -196,6 +197,65 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
   const QByteArray saved = fixtures::readFile(working);
   EXPECT_EQ(savedOrder(saved), QStringList({"t2", "t3", "t1"})) << saved.constData();
   EXPECT_TRUE(saved.contains("name=\"second\"")) << saved.constData();
+}
+
+// Shift with Page Down twice and Page Up once selects a page of rows from the clicked
+// one, as Shift with Down grows it a row at a time; Delete takes them all. Then Shift+End
+// from the first row selects every row left.
+TEST(TrackListDesktop, ShiftWithThePageKeysAndEndGrowsTheSelectionThatDeleteTakes) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  constexpr int kTracks = 100;
+  QByteArray tracks;
+  QStringList ids;
+  for (int i = 0; i < kTracks; ++i) {
+    ids << QString("t%1").arg(i, 3, 10, QLatin1Char('0'));
+    tracks += track(ids.last().toUtf8(), "Song " + ids.last().toUtf8());
+  }
+  const QString working = writeLibrary(data, tracks);
+  desktop::Program program(data);
+  const desktop::ProgramWindow w = startProgram(program, kTracks);
+  ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
+  // Delete, and Yes to its question: the number of tracks it took.
+  const auto deleteSelected = [&] {
+    const QStringList before = program.windows();
+    const qsizetype mark = program.output().size();
+    desktop::key("Delete");
+    const QString question = program.waitForNewWindow(before);
+    if (question.isEmpty() || !desktop::waitForFocus(question.toULongLong()) ||
+        !desktop::waitForHandled(question.toULongLong()))
+      return -1;
+    desktop::key("Return");
+    const QRegularExpression re("Deleted (\\d+) track\\(s\\)");
+    QRegularExpressionMatch m;
+    desktop::waitUntil([&] { return (m = re.match(program.output(), mark)).hasMatch(); }, 60000);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+  };
+
+  desktop::click(w.trackRow(1));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 1, "tracklist-shift-pages"); }, 60000));
+  desktop::key("shift+Next");
+  desktop::key("shift+Next");
+  desktop::key("shift+Prior");  // back toward the row clicked
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "tracklist-shift-pages");
+  const int page = deleteSelected();
+  EXPECT_GE(page, 3) << qPrintable(program.output());
+  // The rows from the clicked one on went, together.
+  QStringList left = ids;
+  left.remove(1, qMax(0, page));
+  ASSERT_TRUE(desktop::waitUntil([&] { return savedOrder(fixtures::readFile(working)) == left; }))
+      << fixtures::readFile(working).constData();
+
+  desktop::key("Home");
+  desktop::key("shift+End");
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "tracklist-shift-end");
+  EXPECT_EQ(deleteSelected(), left.size()) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  EXPECT_EQ(savedOrder(fixtures::readFile(working)), QStringList());
 }
 
 namespace {

@@ -10,10 +10,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <utility>
 
 namespace fw {
@@ -107,12 +109,44 @@ class SuffixSaveDialog : public QFileDialog {
   QString mChosen;
 };
 
+// A message box whose Escape key and close box press the safe button that the
+// request names, whatever the order of the buttons; without one they dismiss
+// the box unanswered (-1). Qt's own choice (the one button of the reject role,
+// none when two have it) would press whichever button happens to stand there.
+class GatewayBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+  void setSafeButton(QAbstractButton* button) {
+    mSafe = button;
+    setEscapeButton(button);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (mSafe == nullptr && event->matches(QKeySequence::Cancel)) {
+      reject();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (mSafe == nullptr) {
+      QDialog::closeEvent(event);  // rejects: no button
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+
+ private:
+  QAbstractButton* mSafe = nullptr;
+};
+
 DialogAnswer showReal(const DialogRequest& request) {
   const OpenDialog open;
   DialogAnswer answer;
   switch (request.kind) {
     case DialogRequest::Kind::Message: {
-      QMessageBox box(defaultParent(request.parent));
+      GatewayBox box(defaultParent(request.parent));
       if (request.parent != nullptr) box.setWindowModality(Qt::WindowModal);
       box.setWindowTitle(request.title);
       box.setText(request.text);
@@ -137,10 +171,11 @@ DialogAnswer showReal(const DialogRequest& request) {
       const bool hasDefault = request.defaultButton >= 0 && request.defaultButton < buttons.size();
       QList<QPushButton*> made;
       for (const QString& caption : buttons) {
-        // The first button accepts, the others reject (Escape presses the one
-        // of two). Qt makes an accepting button the default when none is, and
-        // a focused button pressed by Return: a box without a default button
-        // has no accepting one, and no button that Return presses.
+        // The roles place the buttons only: the first accepts, the others
+        // reject; Escape is the safe button's alone (GatewayBox). Qt makes an
+        // accepting button the default when none is, and a focused button
+        // pressed by Return: a box without a default button has no accepting
+        // one, and no button that Return presses.
         const QMessageBox::ButtonRole role =
             !made.isEmpty() ? QMessageBox::RejectRole
                             : (hasDefault ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
@@ -149,6 +184,11 @@ DialogAnswer showReal(const DialogRequest& request) {
         made << button;
       }
       if (hasDefault) box.setDefaultButton(made.at(request.defaultButton));
+      if (request.cancelButton >= 0 && request.cancelButton < made.size()) {
+        box.setSafeButton(made.at(request.cancelButton));
+      } else if (made.size() == 1) {
+        box.setSafeButton(made.first());  // a notice: Escape acknowledges it
+      }
       box.exec();
       answer.button =
           static_cast<int>(made.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
@@ -237,13 +277,14 @@ void MessageBox(const QString& text) {
 }
 
 int MessageBox(const QString& title, const QString& text, const QStringList& buttons,
-               QWidget* parent, int defaultButton) {
+               QWidget* parent, int defaultButton, int cancelButton) {
   DialogRequest request;
   request.title = title;
   request.text = text;
   request.buttons = buttons;
   request.parent = parent;
   request.defaultButton = defaultButton;
+  request.cancelButton = cancelButton;
   return DialogGateway::ask(request).button;
 }
 
@@ -297,6 +338,17 @@ DialogRequest msgBoxRequest(const QString& text, int style, const QString& title
   }
   const int choice = (style & 768) / 256;  // 0 first, 1 second, 2 third, 3 none
   request.defaultButton = choice < request.buttons.size() ? choice : -1;
+  // The answer that changes nothing.
+  const auto buttons = msgBoxButtons(style & 15);
+  request.cancelButton = 0;
+  for (const int safe : {MsgBoxAnswer::Cancel, MsgBoxAnswer::No, MsgBoxAnswer::Abort}) {
+    const auto at = std::find_if(buttons.begin(), buttons.end(),
+                                 [safe](const auto& button) { return button.second == safe; });
+    if (at != buttons.end()) {
+      request.cancelButton = static_cast<int>(at - buttons.begin());
+      break;
+    }
+  }
   return request;
 }
 
@@ -304,15 +356,10 @@ int MsgBox(const QString& text, int style, const QString& title, QWidget* parent
   DialogRequest request = msgBoxRequest(text, style, title);
   request.parent = parent;
   const auto buttons = msgBoxButtons(style & 15);
-  const int chosen = DialogGateway::ask(request).button;
-  if (chosen >= 0 && chosen < static_cast<int>(buttons.size())) return buttons[chosen].second;
+  int chosen = DialogGateway::ask(request).button;
   // Dismissed without a button: the answer that changes nothing.
-  for (const int safe : {MsgBoxAnswer::Cancel, MsgBoxAnswer::No, MsgBoxAnswer::Abort}) {
-    for (const auto& button : buttons) {
-      if (button.second == safe) return safe;
-    }
-  }
-  return MsgBoxAnswer::OK;
+  if (chosen < 0 || chosen >= static_cast<int>(buttons.size())) chosen = request.cancelButton;
+  return buttons[static_cast<size_t>(chosen)].second;
 }
 
 FolderItem showOpenFileDialog(const QString& filter, const QString& title) {

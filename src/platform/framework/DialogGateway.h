@@ -21,6 +21,11 @@ struct DialogRequest {
   QString text;           // the message, or the dialog's prompt
   QStringList buttons;    // message boxes; empty = one "OK"
   int defaultButton = 0;  // message boxes: the button Return presses; -1 none
+  // Message boxes: the safe answer, the button that Escape and the window's
+  // close box press whatever the order of the buttons. -1 names none: a box of
+  // one button then takes that button, a box of several answers -1 (dismissed),
+  // which a caller takes as "do nothing".
+  int cancelButton = -1;
   enum class Icon { None, Stop, Question, Caution, Note };
   Icon icon = Icon::None;  // message boxes
   QString filter;          // file dialogs, Qt filter syntax ("Playlists (*.cvpp)")
@@ -65,8 +70,10 @@ void MessageBox(const QString& text);
 // A message box with the given buttons; returns the index of the chosen one
 // (-1 when dismissed). Return presses the button `defaultButton` (an index),
 // none when it is -1: then only a click or Space on a focused button answers.
+// Escape and the close box press `cancelButton`, the answer that changes
+// nothing (DialogRequest::cancelButton): a question names it.
 int MessageBox(const QString& title, const QString& text, const QStringList& buttons,
-               QWidget* parent = nullptr, int defaultButton = 0);
+               QWidget* parent = nullptr, int defaultButton = 0, int cancelButton = -1);
 
 // Message boxes by style number: the sum of a button set, an icon and a
 // default-button choice.
@@ -101,13 +108,14 @@ constexpr int Yes = 6;
 constexpr int No = 7;
 }  // namespace MsgBoxAnswer
 // The request a style makes: its buttons (captions "OK", "Cancel", "Abort",
-// "Retry", "Ignore", "Yes", "No"), icon and default button. A default-button
-// choice beyond the set's last button means none.
+// "Retry", "Ignore", "Yes", "No"), icon, default button and cancel button. A
+// default-button choice beyond the set's last button means none. The cancel
+// button is the answer that changes nothing: Cancel where the set has it, else
+// No, else Abort, else OK.
 DialogRequest msgBoxRequest(const QString& text, int style, const QString& title = QString());
 // Shows the box of that style (window-modal over `parent` when given) and
-// returns the answer's code; a box dismissed without a button (the ending
-// program) answers what changes nothing: Cancel where the set has it, else No,
-// else Abort, else OK.
+// returns the answer's code; Escape, the close box and a box dismissed without
+// a button (the ending program) answer the cancel button's code.
 int MsgBox(const QString& text, int style = MsgBoxStyle::OK, const QString& title = QString(),
            QWidget* parent = nullptr);
 // File dialogs: a Nil FolderItem when cancelled.

@@ -126,10 +126,27 @@ int unshifted(int qtKey) {
 Shortcut parseShortcut(const QString& text) {
   Shortcut s;
   if (text.isEmpty()) return s;
-  // The key is the one character after the last "+" ("Cmd+-" ends in "-";
-  // "Cmd++" would end in "+").
-  const QChar key = text.back();
-  const QString words = text.left(text.size() - 1);
+  // The key: the Delete key by its name, else the one character after the
+  // last "+" ("Cmd+-" ends in "-"; "Cmd++" would end in "+").
+  static const QLatin1String kDelete("Delete");
+  int key = 0;
+  qsizetype keyLength = 1;
+  if (text == kDelete || text.endsWith(QLatin1Char('+') + kDelete)) {
+    key = Qt::Key_Delete;
+    keyLength = kDelete.size();
+  } else {
+    const QChar c = text.back();
+    if (c.isLetter() && c.unicode() < 128) {
+      key = Qt::Key_A + (c.toUpper().unicode() - 'A');
+    } else if (c.isDigit() && c.unicode() < 128) {
+      key = Qt::Key_0 + (c.unicode() - '0');
+    } else if (c.unicode() > 0x20 && c.unicode() < 128) {
+      key = c.unicode();  // Qt's keys for ASCII punctuation are the characters
+    } else {
+      return s;
+    }
+  }
+  const QString words = text.left(text.size() - keyLength);
   Qt::KeyboardModifiers mods;
   if (!words.isEmpty()) {
     if (!words.endsWith(QLatin1Char('+'))) return s;
@@ -147,15 +164,7 @@ Shortcut parseShortcut(const QString& text) {
         return s;
     }
   }
-  if (key.isLetter() && key.unicode() < 128) {
-    s.key = Qt::Key_A + (key.toUpper().unicode() - 'A');
-  } else if (key.isDigit() && key.unicode() < 128) {
-    s.key = Qt::Key_0 + (key.unicode() - '0');
-  } else if (key.unicode() > 0x20 && key.unicode() < 128) {
-    s.key = key.unicode();  // Qt's keys for ASCII punctuation are the characters
-  } else {
-    return s;
-  }
+  s.key = key;
   s.modifiers = mods;
   return s;
 }

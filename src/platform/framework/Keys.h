@@ -50,8 +50,9 @@ QString keyText(const QKeyEvent* event);
 QString keyText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 
 // A menu item's shortcut text: modifier words each followed by "+", then one
-// key ("Cmd+Shift+N", "Cmd+-", "Shift+1"). Cmd is Ctrl here, Option is Alt,
-// Control is the Meta key. Empty or malformed text has no shortcut.
+// key ("Cmd+Shift+N", "Cmd+-", "Shift+1"), or the key's name ("Delete"). Cmd is
+// Ctrl here, Option is Alt, Control is the Meta key. Empty or malformed text
+// has no shortcut.
 struct Shortcut {
   int key = 0;  // Qt::Key of the unshifted key: Qt::Key_N, Qt::Key_1, Qt::Key_Minus
   Qt::KeyboardModifiers modifiers;

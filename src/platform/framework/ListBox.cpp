@@ -309,10 +309,8 @@ class ListBox::View : public QTableView {
       return;
     }
     const int code = keyCodeForQtKey(e->key(), e->modifiers().testFlag(Qt::KeypadModifier));
-    if ((code == KeyCode::Up || code == KeyCode::Down) &&
-        e->modifiers().testFlag(Qt::ShiftModifier) && o.mSelectionType == SelectionType::Multiple &&
-        o.ListIndex() >= 0) {
-      extendSelection(code == KeyCode::Down ? 1 : -1);
+    if (e->modifiers().testFlag(Qt::ShiftModifier) && o.mSelectionType == SelectionType::Multiple &&
+        o.ListIndex() >= 0 && extendSelection(code)) {
       e->accept();
       return;
     }
@@ -369,9 +367,24 @@ class ListBox::View : public QTableView {
  private:
   static constexpr int kNoMove = -2;
 
-  // Shift+Up/Down: the selection runs from the anchor (where it started) to
-  // an end that moves one selectable row; moving back shrinks it.
-  void extendSelection(int step) {
+  // The first selectable row from r on in steps of `step` (+1 or -1); -1 for none.
+  int selectableFrom(int r, int step) const {
+    const ListBox& o = *mOwner;
+    for (const int n = o.RowCount(); r >= 0 && r < n; r += step) {
+      if (o.row(r).selectable) return r;
+    }
+    return -1;
+  }
+
+  // The rows Page Up and Page Down move by: those the view shows, less one
+  // that stays in sight.
+  int pageRows() const { return qMax(1, viewport()->height() / qMax(1, mOwner->RowHeight()) - 1); }
+
+  // Shift with Up, Down, Page Up, Page Down, Home or End: the selection runs
+  // from the anchor (where it started) to an end that the key moves as it
+  // would move a single selected row; moving back shrinks it. False when the
+  // key is none of these (it is not the selection's).
+  bool extendSelection(int code) {
     ListBox& o = *mOwner;
     const int n = o.RowCount();
     int first = -1, last = -1;
@@ -380,15 +393,51 @@ class ListBox::View : public QTableView {
       if (first < 0) first = r;
       last = r;
     }
+    // Which way the key goes, for an anchor or end no longer held.
+    int step = 0;
+    switch (code) {
+      case KeyCode::Up:
+      case KeyCode::PageUp:
+      case KeyCode::Home:
+        step = -1;
+        break;
+      case KeyCode::Down:
+      case KeyCode::PageDown:
+      case KeyCode::End:
+        step = 1;
+        break;
+      default:
+        return false;
+    }
     auto held = [&](int r) { return r >= 0 && r < n && o.row(r).selected; };
     if (!held(mAnchor)) mAnchor = step > 0 ? first : last;
     if (!held(mEnd)) mEnd = step > 0 ? last : first;
-    int next = mEnd + step;
-    while (next >= 0 && next < n && !o.row(next).selectable) next += step;
-    if (next < 0 || next >= n) return;
+    int next = -1;
+    switch (code) {
+      case KeyCode::Up:
+        next = selectableFrom(mEnd - 1, -1);
+        break;
+      case KeyCode::Down:
+        next = selectableFrom(mEnd + 1, 1);
+        break;
+      case KeyCode::PageUp:
+        next = selectableFrom(qMax(0, mEnd - pageRows()), 1);
+        break;
+      case KeyCode::PageDown:
+        next = selectableFrom(qMin(n - 1, mEnd + pageRows()), -1);
+        break;
+      case KeyCode::Home:
+        next = selectableFrom(0, 1);
+        break;
+      default:  // End
+        next = selectableFrom(n - 1, -1);
+        break;
+    }
+    if (next < 0 || next == mEnd) return true;
     mEnd = next;
     if (o.selectRange(mAnchor, mEnd)) o.raiseChange();
     scrollTo(o.mModel->index(mEnd, 0));
+    return true;
   }
 
   // The row a navigation key selects: -1 for none (the key is still the
@@ -396,12 +445,6 @@ class ListBox::View : public QTableView {
   int keyTarget(int code) const {
     const ListBox& o = *mOwner;
     const int n = o.RowCount();
-    auto selectable = [&](int r, int step) {
-      for (; r >= 0 && r < n; r += step) {
-        if (o.row(r).selectable) return r;
-      }
-      return -1;
-    };
     int first = o.ListIndex();
     int last = first;
     for (int r = n - 1; first >= 0 && r >= first; --r) {
@@ -410,20 +453,20 @@ class ListBox::View : public QTableView {
         break;
       }
     }
-    const int page = qMax(1, viewport()->height() / qMax(1, o.RowHeight()) - 1);
+    const int page = pageRows();
     switch (code) {
       case KeyCode::Up:
-        return first < 0 ? selectable(n - 1, -1) : selectable(first - 1, -1);
+        return first < 0 ? selectableFrom(n - 1, -1) : selectableFrom(first - 1, -1);
       case KeyCode::Down:
-        return selectable(last + 1, 1);
+        return selectableFrom(last + 1, 1);
       case KeyCode::Home:
-        return selectable(0, 1);
+        return selectableFrom(0, 1);
       case KeyCode::End:
-        return selectable(n - 1, -1);
+        return selectableFrom(n - 1, -1);
       case KeyCode::PageUp:
-        return selectable(qMax(0, (first < 0 ? 0 : first) - page), 1);
+        return selectableFrom(qMax(0, (first < 0 ? 0 : first) - page), 1);
       case KeyCode::PageDown:
-        return selectable(qMin(n - 1, last + page), -1);
+        return selectableFrom(qMin(n - 1, last + page), -1);
       default:
         return kNoMove;
     }

@@ -435,25 +435,35 @@ TEST_F(TrackClipboard, TheClipboardsMediaSurviveEveryReplacementOfTheWorkingPack
   }
 }
 
-TEST_F(TrackClipboard, CuttingOrDeletingTheLoadedTrackUnloadsItAndALoopCommandThenRaisesNothing) {
+TEST_F(TrackClipboard,
+       CuttingOrDeletingThePlayingTrackLeavesItPlayingAndALoopCommandRaisesNothing) {
   qputenv("CANTAVO_AUDIO", "offline");
   for (const bool cut : {true, false}) {
-    const QString pkg = open("a.cvpp", {"t1", "t2"});
+    SCOPED_TRACE(cut ? "cut" : "delete");
+    const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
     ASSERT_EQ(fixtures::makeTone(pkg + "/Media/t2.mp3", 1.0), "");
     ASSERT_TRUE(trackPlay::playRow(list(), 1));
-    ASSERT_TRUE(playerModule::playerReady);
+    ASSERT_TRUE(general::boolPlaying);
     select({1});
     cut ? w().PlaylistCut() : w().PlaylistClear();
-    EXPECT_FALSE(playerModule::playerReady) << cut;
+    EXPECT_EQ(titles(), QStringList({"Song t1", "Song t3"}));
+    // The music goes on: still loaded, still playing, the same track.
+    EXPECT_TRUE(playerModule::playerReady);
+    EXPECT_TRUE(general::boolPlaying);
+    EXPECT_TRUE(playerModule::isLoaded("t2"));
+    EXPECT_EQ(general::strCurrentPlayID, "t2");
+    // No row shows the playing mark: t3 stands where t2 stood.
     EXPECT_EQ(general::intCurrentPlay, -1);
-    EXPECT_EQ(general::strCurrentPlayID, "");
+    // Loop commands on the track without entries neither raise nor bring them back.
     EXPECT_NO_THROW({
       w().markIn(0, 0.5);
       w().markOut(0, 0.8);
       w().startPlayLoop(0);
       w().clearLoop(0);
     });
-    EXPECT_EQ(titles(), QStringList({"Song t1"}));
+    EXPECT_FALSE(general::currentPlaylistDic->HasKey("t2"));
+    EXPECT_EQ(titles(), QStringList({"Song t1", "Song t3"}));
+    playerModule::unloadTrack();
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 
@@ -75,11 +76,18 @@ TEST(Keys, ShortcutTextsMatchKeyPresses) {
       {"", Qt::Key_O, Qt::ControlModifier, false},
       {"Hyper+O", Qt::Key_O, Qt::ControlModifier, false},
       {"Cmd+", Qt::Key_Plus, Qt::ControlModifier, false},
+      // A key by its name.
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, true},
+      {"Delete", Qt::Key_Delete, Qt::ShiftModifier, false},
+      {"Delete", Qt::Key_E, Qt::NoModifier, false},
+      {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, true},
+      {"Hyper+Delete", Qt::Key_Delete, Qt::NoModifier, false},
   };
   for (const ShortcutCase& c : cases) {
     EXPECT_EQ(fw::shortcutMatches(fw::parseShortcut(c.text), c.key, c.mods), c.matches) << c.text;
   }
   EXPECT_EQ(fw::shortcutDisplayText(fw::parseShortcut("Cmd+Shift+N")), "Ctrl+Shift+N");
+  EXPECT_EQ(fw::shortcutDisplayText(fw::parseShortcut("Delete")), "Del");
 }
 
 // Key presses as X delivers them on three layouts: Qt's key, the modifiers and
@@ -365,28 +373,31 @@ TEST(Menus, ATextEntryInFocusServesTheEditCommandsOnItsOwnText) {
   EXPECT_TRUE(w.trace.isEmpty());
 }
 
-TEST(MessageBoxes, AStyleGivesItsButtonsIconDefaultAndAnswerCodes) {
+TEST(MessageBoxes, AStyleGivesItsButtonsIconDefaultCancelAndAnswerCodes) {
   struct StyleCase {
     int style;
     QStringList buttons;
     int defaultButton;
+    int cancelButton;  // the answer that changes nothing
     fw::DialogRequest::Icon icon;
   };
   using Icon = fw::DialogRequest::Icon;
   const std::vector<StyleCase> cases = {
-      {0, {"OK"}, 0, Icon::None},
-      {4, {"Yes", "No"}, 0, Icon::None},
-      {788, {"Yes", "No"}, -1, Icon::Stop},
-      {4 + 32 + 256, {"Yes", "No"}, 1, Icon::Question},
-      {3 + 48 + 512, {"Yes", "No", "Cancel"}, 2, Icon::Caution},
-      {1 + 64 + 512, {"OK", "Cancel"}, -1, Icon::Note},  // no third button: none
-      {2, {"Abort", "Retry", "Ignore"}, 0, Icon::None},
-      {5 + 768, {"Retry", "Cancel"}, -1, Icon::None},
+      {0, {"OK"}, 0, 0, Icon::None},
+      {4, {"Yes", "No"}, 0, 1, Icon::None},
+      {788, {"Yes", "No"}, -1, 1, Icon::Stop},
+      {4 + 32 + 256, {"Yes", "No"}, 1, 1, Icon::Question},
+      {3 + 48 + 512, {"Yes", "No", "Cancel"}, 2, 2, Icon::Caution},
+      {3, {"Yes", "No", "Cancel"}, 0, 2, Icon::None},
+      {1 + 64 + 512, {"OK", "Cancel"}, -1, 1, Icon::Note},  // no third button: none
+      {2, {"Abort", "Retry", "Ignore"}, 0, 0, Icon::None},
+      {5 + 768, {"Retry", "Cancel"}, -1, 1, Icon::None},
   };
   for (const StyleCase& c : cases) {
     const fw::DialogRequest r = fw::msgBoxRequest("Sure?", c.style);
     EXPECT_EQ(r.buttons, c.buttons) << c.style;
     EXPECT_EQ(r.defaultButton, c.defaultButton) << c.style;
+    EXPECT_EQ(r.cancelButton, c.cancelButton) << c.style;
     EXPECT_EQ(r.icon, c.icon) << c.style;
   }
   int answer = 0;
@@ -405,6 +416,65 @@ TEST(MessageBoxes, AStyleGivesItsButtonsIconDefaultAndAnswerCodes) {
   EXPECT_EQ(fw::MsgBox("Sure?", 788), fw::MsgBoxAnswer::No);
   EXPECT_EQ(fw::MsgBox("Sure?", 3), fw::MsgBoxAnswer::Cancel);
   EXPECT_EQ(fw::MsgBox("Note", 0), fw::MsgBoxAnswer::OK);
+  EXPECT_EQ(fw::MsgBox("Sure?", 2), fw::MsgBoxAnswer::Abort);
+  fw::DialogGateway::setResponder(nullptr);
+}
+
+// The real boxes, answered by Escape or the close box whatever the order of the
+// buttons: the button the caller names as the safe one, or none.
+TEST(MessageBoxes, EscapeAndTheCloseBoxTakeTheSafeAnswerWhateverTheButtonsOrder) {
+  fw::DialogGateway::setResponder(nullptr);
+  enum class How { Escape, CloseBox };
+  const auto answer = [](fw::DialogRequest request, How how) {
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr) return;
+      if (how == How::Escape) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &escape);
+      } else {
+        box->close();
+      }
+      // A box that took neither is dismissed, so that the test goes on.
+      done = !box->isVisible();
+      if (!done) fw::DialogGateway::dismissOpenDialogs();
+    });
+    const int chosen = fw::DialogGateway::ask(request).button;
+    return std::make_pair(chosen, done);
+  };
+  const auto question = [](QStringList buttons, int cancel) {
+    fw::DialogRequest r;
+    r.text = "The playlist could not be saved. Quit without saving it?";
+    r.buttons = std::move(buttons);
+    r.cancelButton = cancel;
+    return r;
+  };
+  struct Case {
+    fw::DialogRequest request;
+    int expected;  // -1: dismissed, no button
+  };
+  const std::vector<Case> cases = {
+      // The safe answer first, the other second: Escape is the first.
+      {question({"Cancel", "Quit Without Saving"}, 0), 0},
+      {question({"Yes", "No"}, 1), 1},
+      // Three buttons: Qt's own rule would take none of them.
+      {fw::msgBoxRequest("Save?", fw::MsgBoxStyle::YesNoCancel), 2},
+      {fw::msgBoxRequest("Sure?", 788), 1},
+      // None named among several: no button answers.
+      {question({"Keep", "Drop"}, -1), -1},
+      // A notice: its one button.
+      {question({"OK"}, -1), 0},
+  };
+  for (const How how : {How::Escape, How::CloseBox}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.request.buttons.join("/").toStdString() +
+                   (how == How::Escape ? " Escape" : " close box"));
+      const auto [chosen, closed] = answer(c.request, how);
+      EXPECT_TRUE(closed) << "the box stayed open";
+      EXPECT_EQ(chosen, c.expected);
+    }
+  }
   fw::DialogGateway::setResponder(nullptr);
 }
 

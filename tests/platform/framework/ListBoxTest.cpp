@@ -201,6 +201,58 @@ TEST(ListBox, ShiftArrowsGrowAndShrinkTheSelectionFromItsAnchorInMultipleSelecti
   EXPECT_EQ(selectedRows(w.list), (std::vector<int>{4}));
 }
 
+TEST(ListBox, ShiftWithThePageKeysHomeAndEndGrowsTheSelectionAsFarAsThePlainKeyGoes) {
+  ListWindow w;
+  QStringList texts;
+  for (int i = 0; i < 60; ++i) texts << QString::number(i);
+  w.fill(texts);
+  w.list.setRowSelectable(5, false);
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  w.Show();  // a page is what the view shows
+  // The row that a plain key selects from row `from`, a single row selected.
+  const auto plain = [&](int qtKey, int from) {
+    w.list.setListIndex(from);
+    key(w.list, qtKey);
+    return w.list.ListIndex();
+  };
+  const int page = plain(Qt::Key_PageDown, 2);
+  const int twoPages = plain(Qt::Key_PageDown, page);
+  ASSERT_GT(page, 6);  // past the unselectable row
+  ASSERT_GT(twoPages, page);
+  // The selectable rows from..to.
+  const auto range = [](int from, int to) {
+    std::vector<int> rows;
+    for (int r = from; r <= to; ++r)
+      if (r != 5) rows.push_back(r);
+    return rows;
+  };
+  // Row 2 selected by a key: the anchor.
+  w.list.setListIndex(3);
+  key(w.list, Qt::Key_Up);
+  ASSERT_EQ(selectedRows(w.list), std::vector<int>{2});
+  int changes = 0;
+  w.list.Change = [&] { ++changes; };
+  key(w.list, Qt::Key_PageDown, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(w.list), range(2, page));
+  key(w.list, Qt::Key_PageDown, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(w.list), range(2, twoPages));
+  key(w.list, Qt::Key_PageUp, Qt::ShiftModifier);  // back toward the anchor
+  EXPECT_EQ(selectedRows(w.list), range(2, page));
+  key(w.list, Qt::Key_PageUp, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(w.list), range(2, 2));
+  key(w.list, Qt::Key_PageUp, Qt::ShiftModifier);  // past the anchor: grows upward
+  EXPECT_EQ(selectedRows(w.list), range(0, 2));
+  key(w.list, Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(w.list), range(2, 59));
+  key(w.list, Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(w.list), range(0, 2));
+  key(w.list, Qt::Key_Home, Qt::ShiftModifier);  // already there: no change
+  EXPECT_EQ(changes, 7);
+  // A plain key selects one row again.
+  key(w.list, Qt::Key_End);
+  EXPECT_EQ(selectedRows(w.list), std::vector<int>{59});
+}
+
 TEST(ListBox, HeadingClicksSortByTheColumnAndReverseAndTheHandlerCanRefuse) {
   ListWindow w(2);
   w.list.setHasHeading(true);
