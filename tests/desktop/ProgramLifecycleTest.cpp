@@ -6,21 +6,26 @@
 // running copy.
 #include "Desktop.h"
 #include "ProgramWindow.h"
+#include "WindowManager.h"
 
 #include "app/modPrefs.h"
 #include "app/securityScopedBookmarks.h"
 #include "mainwindow/mainWindowLayout.h"
+#include "mainwindow/menuBarDesign.h"
 #include "platform/framework/FolderItem.h"
+#include "windows/frmPrefsDesign.h"
 
 #include "Fixtures.h"
 #include "OtherUser.h"
 #include "platform/system/SingleCopy.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QPalette>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -290,6 +295,57 @@ TEST(ProgramLifecycle, SigtermWhileAMessageBoxWaitsEndsNormallyAndSavesTheDirtyP
       << qPrintable(program.output());
   EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
   expectOneOpenAndOneSave(program, home);
+}
+
+// The program's own modal windows are dismissed by a shutdown signal as their close boxes
+// would dismiss them: Preferences closes the only way it has, by OK, which writes the
+// preferences; then the main window closes and saves the playlist.
+TEST(ProgramLifecycle, SigtermWithPreferencesOpenClosesThemAndSavesTheDirtyPlaylist) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  DataHome home;
+  desktop::Program program(home.data());
+  home.writeWorking();
+  home.writePrefs(false);
+  ASSERT_TRUE(start(program));
+  const desktop::ProgramWindow main = answerStartUpBoxes(program);
+  ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
+  ASSERT_TRUE(makeDirty(program, main)) << qPrintable(program.output());
+  // Preferences, from the File menu.
+  desktop::focus(main.xid());
+  ASSERT_TRUE(desktop::waitForFocus(main.xid()));
+  const QStringList before = program.windows();
+  desktop::key("alt+f");
+  const QString popup = program.waitForNewWindow(before);
+  ASSERT_FALSE(popup.isEmpty());
+  ASSERT_TRUE(desktop::waitForHandled(popup.toULongLong()));
+  MenuBar1& bar = desktop::laidOutMenuBar(main.content().width() / main.scale());
+  QMenu* menu = bar.FindItem("FileMenu")->menu();
+  menu->ensurePolished();
+  const QRect item = menu->actionGeometry(bar.FindItem("FilePreferences")->action());
+  desktop::click(desktop::clientRect(popup.toULongLong()).topLeft() +
+                 QPoint(item.left() + 30, item.center().y()));
+  const QString prefs = program.waitForNewWindow(before + QStringList{popup});
+  ASSERT_FALSE(prefs.isEmpty()) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForHandled(prefs.toULongLong()));
+  // The jump keys' seconds typed as 9 (the field lies where its design puts it, on the
+  // first tab).
+  const fw::design::Rect& jump = frmPrefsDesign::kDesign.txtJump.place.bounds;
+  const qsizetype mark = program.output().size();
+  desktop::click(desktop::clientRect(prefs.toULongLong()).topLeft() +
+                 QPoint(jump.left + jump.width / 2, jump.top + jump.height / 2));
+  desktop::key("ctrl+a");
+  desktop::type("9");
+  ASSERT_TRUE(desktop::waitForHandled(prefs.toULongLong()));
+  desktop::screenshotOf(prefs.toULongLong(), "sigterm-preferences-open");
+  EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
+  expectOneOpenAndOneSave(program, home);
+  // Closed as by its close box, before the main window: OK took the 9.
+  EXPECT_EQ(modPrefs::prefsRead("Jump", fw::FolderItem(home.prefs()), "missing", {}), "9");
+  const QString out = program.output().mid(mark);
+  EXPECT_GE(out.indexOf("Preferences saved"), 0) << qPrintable(out);
+  EXPECT_LT(out.indexOf("Preferences saved"), out.indexOf("Saving to playlist file"))
+      << qPrintable(out);
+  modPrefs::closePrefsDB();
 }
 
 TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {
