@@ -51,3 +51,8 @@ void requestShutdown() {
 }
 
 bool shutdownRequested() { return gShutdownRequested; }
+
+void shutDownNow() {
+  gShutdownRequested = true;
+  if (mainWindowView::installed()) mainWindowView::current().closeWindow();
+}

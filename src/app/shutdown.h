@@ -14,3 +14,9 @@ void requestShutdown();
 // True once a shutdown has been requested: long work on the GUI thread (an
 // import) stops after its current step, so that the close can go ahead.
 bool shutdownRequested();
+
+// The display has gone: the window system ends the program as soon as this returns.
+// The main window closes now, as for SIGTERM (a dirty playlist saved), without waiting for
+// the dialogs on screen: no event loop runs again. Does nothing once the main window has
+// closed, or before it exists.
+void shutDownNow();
