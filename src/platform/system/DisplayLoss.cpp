@@ -31,7 +31,8 @@ bool onDisplayThread() {
 
 // Qt reports the broken connection as a warning just before it calls exit(1), from the
 // event loop of the GUI thread.
-void displayMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void displayMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
   if (gPreviousHandler) {
     gPreviousHandler(type, context, message);
   } else {
