@@ -415,9 +415,15 @@ void Window::Show() {
     return;
   }
   // A window placed by code keeps its whole frame on the screen; one that no
-  // code placed is left to the window manager.
-  if (!mWidget->isVisible() && mWidget->testAttribute(Qt::WA_Moved))
-    keepFrameOnScreen(mWidget.get());
+  // code placed is left to the window manager. Either fits the screen's work area,
+  // down to its minimum size.
+  if (!mWidget->isVisible()) {
+    if (mWidget->testAttribute(Qt::WA_Moved)) {
+      keepFrameOnScreen(mWidget.get());
+    } else {
+      fitSizeToScreen(mWidget.get());
+    }
+  }
   mWidget->show();
   takeBackActiveState(mWidget.get());
   mWidget->raise();
