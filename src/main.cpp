@@ -7,6 +7,7 @@
 #include "platform/framework/Invoke.h"
 #include "platform/framework/WindowActivation.h"
 #include "platform/shownReport.h"
+#include "platform/system/DisplayLoss.h"
 #include "platform/system/SystemLog.h"
 #include "shell/App.h"
 #include "shell/Startup.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
   // window's close handler quits instead.
   QApplication::setQuitOnLastWindowClosed(false);
   installSignalHandlers(&qapp);
+  // A display that goes away ends the program as SIGTERM does, the playlist saved.
+  sys::onDisplayLost([] { shutDownNow(); });
   // For the end-to-end tests of the built program: its log lines on standard
   // error instead of the system log.
   if (qEnvironmentVariable("CANTAVO_LOG") == QLatin1String("stderr")) {

@@ -192,6 +192,7 @@ bool saveModel() {
   }
   int failedAt = -1;
   if (modPrefs::prefsWriteAll(values, prefsFile(), kNoKey, &failedAt)) {
+    modReusableMethods::debug(QStringLiteral("Preferences saved"));
     return true;
   }
   modReusableMethods::debug(failedAt >= 0 ? QStringLiteral("Error writing ") +

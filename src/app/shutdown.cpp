@@ -4,6 +4,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Invoke.h"
+#include "platform/framework/Window.h"
 
 #include <QThread>
 #include <QTimer>
@@ -21,9 +22,16 @@ void shutDown(int attempt) {
     // close waits: a box of the start-up may be up, or the main window still
     // opening. A start that never gets there must not keep the program alive:
     // after some seconds the close goes ahead.
+    // The program's own modal windows (Preferences, Update Check) are closed as their close
+    // boxes would close them, once no box is up over them.
     const bool starting = QThread::currentThread()->loopLevel() != 1;
-    if ((fw::DialogGateway::dialogOpen() || starting) && attempt < 500) {
-      fw::DialogGateway::dismissOpenDialogs();
+    if ((fw::DialogGateway::dialogOpen() || fw::Window::modalWindowOpen() || starting) &&
+        attempt < 500) {
+      if (fw::DialogGateway::dialogOpen()) {
+        fw::DialogGateway::dismissOpenDialogs();
+      } else {
+        fw::Window::dismissModalWindow();
+      }
       QTimer::singleShot(10, [attempt] { shutDown(attempt + 1); });
       return;
     }
@@ -43,3 +51,8 @@ void requestShutdown() {
 }
 
 bool shutdownRequested() { return gShutdownRequested; }
+
+void shutDownNow() {
+  gShutdownRequested = true;
+  if (mainWindowView::installed()) mainWindowView::current().closeWindow();
+}

@@ -5,11 +5,18 @@
 
 // What SIGTERM and SIGINT do (from the event loop, never from the signal
 // context): the program ends the normal way, as when the main window is
-// closed, a dirty playlist saved. Dialogs on screen are dismissed first; the
-// close waits until their loops have unwound and the main window has finished
-// opening. Without a main window the program just quits.
+// closed, a dirty playlist saved. Dialogs on screen are dismissed first, message
+// boxes and file dialogs as their Cancel would, the program's own modal windows as
+// their close boxes would; the close waits until their loops have unwound and the
+// main window has finished opening. Without a main window the program just quits.
 void requestShutdown();
 
 // True once a shutdown has been requested: long work on the GUI thread (an
 // import) stops after its current step, so that the close can go ahead.
 bool shutdownRequested();
+
+// The display has gone: the window system ends the program as soon as this returns.
+// The main window closes now, as for SIGTERM (a dirty playlist saved), without waiting for
+// the dialogs on screen: no event loop runs again. Does nothing once the main window has
+// closed, or before it exists.
+void shutDownNow();

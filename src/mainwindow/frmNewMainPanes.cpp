@@ -38,6 +38,7 @@ void frmNewMain::arrangePane(bool) {
   in.settingsHolderLeft = settingsHolder.Left();
   in.SettingsSidebarVisible = SettingsSidebar.Visible();
   in.sliderZoomValue = static_cast<int>(sliderZoom.value());
+  in.sliderZoomMin = static_cast<int>(sliderZoom.min());
   const paneLayout::PaneLayout out = paneLayout::arrangePane(in);
   if (!out.arranged) return;
   logArrangedSize(in.width, in.height);
@@ -65,8 +66,9 @@ void frmNewMain::arrangePane(bool) {
   put(butZoomIn, out.butZoomIn);
   put(butZoomOut, out.butZoomOut);
   // The slider raises its value to the new minimum; the detail view is never
-  // narrower than the overview.
+  // narrower than the overview, and an unzoomed one stays unzoomed.
   sliderZoom.setMin(out.sliderZoomMin);
+  if (sliderZoom.value() != out.sliderZoomValue) sliderZoom.setValue(out.sliderZoomValue);
   QRect details = out.canWaveformDetails;
   details.setWidth(static_cast<int>(sliderZoom.value()));
   details.moveLeft(out.canWaveformDetails.left() - scrWave.Value());

@@ -80,9 +80,13 @@ PaneLayout arrangePane(const PaneInput& in) {
       QRect(sliderLeft - zoomOut.width, zoomOut.top + dh, zoomOut.width, zoomOut.height);
 
   // Detail view: the slider's new minimum raises its value to the overview's width, and its
-  // change handler sizes the detail canvas and the scroll bar from the raised value.
+  // change handler sizes the detail canvas and the scroll bar from the raised value. A view
+  // that showed the whole track still does when the window grows narrower: a value at the old
+  // minimum follows the minimum down.
   out.sliderZoomMin = panelWidth;
-  out.sliderZoomValue = std::max(in.sliderZoomValue, out.sliderZoomMin);
+  out.sliderZoomValue = in.sliderZoomValue <= in.sliderZoomMin
+                            ? out.sliderZoomMin
+                            : std::max(in.sliderZoomValue, out.sliderZoomMin);
   out.scrWaveMaximum = out.sliderZoomValue - panelWidth;
   const fw::design::Rect& details = kDesign.canWaveformDetails.place.bounds;
   const fw::design::Rect& scroll = kDesign.scrWave.place.bounds;

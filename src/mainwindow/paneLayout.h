@@ -40,6 +40,7 @@ struct PaneInput {
   int settingsHolderLeft = 0;
   bool SettingsSidebarVisible = false;  // hidden while no track is loaded
   int sliderZoomValue = 0;
+  int sliderZoomMin = 0;  // the slider's minimum before the pass (0 before the first)
 };
 
 // The scroller's range after a pass, as the scroller holds it: a negative maximum pulls the
@@ -67,7 +68,9 @@ struct PaneLayout {
   ScrollerRange scroller;
   int SettingsSidebarTop = 0;
   int sliderZoomMin = 0;
-  int sliderZoomValue = 0;  // after the slider raised it to its new minimum
+  // After the pass: raised to the new minimum, and an unzoomed view (the value at the old
+  // minimum) kept unzoomed when the overview grows narrower.
+  int sliderZoomValue = 0;
   int scrWaveMaximum = 0;
   QString ColumnWidths;
 };

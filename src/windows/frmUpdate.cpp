@@ -3,7 +3,6 @@
 #include "app/general.h"
 #include "platform/framework/Design.h"
 #include "platform/framework/DesktopHabits.h"
-#include "platform/system/ShowURL.h"
 #include "windows/makersWebServer.h"
 #include "windows/updateCheck.h"
 #include "windows/windowPlacement.h"
@@ -87,7 +86,8 @@ void frmUpdate::Timer1_Action() {
 bool frmUpdate::StaticText2_MouseDown(int /*x*/, int /*y*/) { return true; }
 
 void frmUpdate::StaticText2_MouseUp(int /*x*/, int /*y*/) {
-  sys::ShowURL(makersWebServer::pageURL(makersWebServer::Page::updates));
+  // The window closes: a message that no browser took the page shows over the main window.
+  makersWebServer::showPage(makersWebServer::Page::updates, QStringLiteral("page"), nullptr);
   Close();
 }
 

@@ -30,6 +30,8 @@ QString trimmed(const QString& text) {
   return s;
 }
 
+QString fixedPageURL(Page page);
+
 }  // namespace
 
 QString address() {
@@ -48,6 +50,18 @@ void setAddress(const QString& value) {
 QString versionFileURL() { return address() + QStringLiteral("/cavo.txt"); }
 
 QString pageURL(Page page) {
+  // A site named with plain http (a local or test server) has no https: every page keeps it.
+  const bool plain =
+      QUrl(address()).scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+  const QString url = fixedPageURL(page);
+  return plain && url.startsWith(QLatin1String("https://")) ? QStringLiteral("http://") + url.mid(8)
+                                                            : url;
+}
+
+namespace {
+
+// The page's address as the program names it: its own scheme, the site's host and port.
+QString fixedPageURL(Page page) {
   switch (page) {
     case Page::updates:
       return QStringLiteral("https://") + authority() + QStringLiteral("/cantavo-updates");
@@ -66,14 +80,19 @@ QString pageURL(Page page) {
   return QString();
 }
 
+}  // namespace
+
 void showPage(Page page, const QString& what, QWidget* parent) {
   const QString url = pageURL(page);
-  if (!sys::ShowURL(url)) {
+  const auto tell = [url, what](QWidget* owner) {
     fw::MessageBox(QString(),
                    QStringLiteral("No web browser could open the ") + what +
                        QStringLiteral(". You can read it at:\n\n") + url,
-                   {QStringLiteral("OK")}, parent);
-  }
+                   {QStringLiteral("OK")}, owner);
+  };
+  // The desktop's opener may report its failure only later, when the window that asked
+  // may have gone: the message then shows over the active window.
+  if (!sys::ShowURL(url, [tell] { tell(nullptr); })) tell(parent);
 }
 
 }  // namespace makersWebServer

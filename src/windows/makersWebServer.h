@@ -13,7 +13,8 @@ class QWidget;
 //
 // The version file is fetched from the base address itself (its scheme
 // included); the pages keep their fixed schemes and take only the host and
-// port. GUI thread only.
+// port, except that a site named with plain http gives every page http (such a
+// site has no https). GUI thread only.
 namespace makersWebServer {
 
 inline constexpr const char* kDefaultAddress = "https://www.cantavo.example";
@@ -39,7 +40,9 @@ QString pageURL(Page page);
 
 // Opens page in the default web browser. When no browser takes it, a message
 // over parent gives its address instead, so the user still learns where it is;
-// `what` names it there ("page", "help page").
+// `what` names it there ("page", "help page"). A failure the desktop reports only
+// after a while (its opener found no browser) brings the message then, over the
+// active window.
 void showPage(Page page, const QString& what, QWidget* parent);
 
 }  // namespace makersWebServer

@@ -3,7 +3,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
 
 #include "app/picturePixels.h"
 #include "app/pictures.h"
@@ -82,6 +86,49 @@ TEST(Pictures, CompiledInPixelsAreTheFilesDecoded) {
                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   EXPECT_TRUE(pictures::sidebarback()->image() == sidebar);
   EXPECT_EQ(pictures::icon_128x128x2()->image().devicePixelRatio(), 2.0);
+}
+
+// The program's icon on a dark and on a light desktop panel: on each, a good part of it
+// stands out from the panel (a dark disc alone vanished on a dark panel), and the note in
+// its middle stands out from the disc around it. Screenshots of both are left to look at.
+TEST(Pictures, TheIconReadsOnDarkAndLightPanels) {
+  const QColor panels[] = {QColor(0x20, 0x20, 0x20), QColor(0x30, 0x30, 0x38),
+                           QColor(0xF0, 0xF0, 0xF0), QColor(0xFF, 0xFF, 0xFF)};
+  for (const auto& icon : {pictures::icon_128x128(), pictures::icon_128x128x2()}) {
+    ASSERT_NE(icon, nullptr);
+    const QImage picture = icon->image();
+    const int w = picture.width();
+    const int h = picture.height();
+    for (const QColor& panel : panels) {
+      SCOPED_TRACE((panel.name() + QString(" at %1").arg(w)).toStdString());
+      QImage shown(w, h, QImage::Format_RGB32);
+      shown.fill(panel);
+      {
+        QPainter p(&shown);
+        p.drawImage(QRectF(0, 0, w, h), picture, QRectF(0, 0, w, h));
+      }
+      const auto differs = [](const QColor& a, const QColor& b) {
+        return std::abs(a.lightness() - b.lightness()) >= 80;
+      };
+      int standing = 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) standing += differs(shown.pixelColor(x, y), panel) ? 1 : 0;
+      }
+      // The disc covers about two thirds of the square.
+      EXPECT_GE(standing, w * h / 10) << "the icon hardly shows on this panel";
+      // The note's stem against the disc beside it, and its head.
+      const QColor stem = shown.pixelColor(w * 485 / 1000, h * 45 / 100);
+      const QColor disc = shown.pixelColor(w * 30 / 100, h * 35 / 100);
+      const QColor head = shown.pixelColor(w * 40 / 100, h * 655 / 1000);
+      EXPECT_TRUE(differs(stem, disc)) << qPrintable(stem.name() + " on " + disc.name());
+      EXPECT_TRUE(differs(head, disc)) << qPrintable(head.name() + " on " + disc.name());
+      if (w == 128) {
+        QDir().mkpath(CANTAVO_TEST_OUTPUT_DIR "/screens");
+        shown.save(QString(CANTAVO_TEST_OUTPUT_DIR "/screens/icon-on-%1.png")
+                       .arg(panel.name().mid(1)));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -211,7 +211,8 @@ TEST_F(FileMenuDesktop, EachFileAndHelpCommandOpensItsWindowAndClosingItGivesThe
   choose(popup, "HelpMenu", "HelpCantavoPlusHelp");
   EXPECT_TRUE(desktop::waitUntil(
       [&] { return readAll(home.path() + "/opened").contains("cantavo-2-help"); }, 60000));
-  EXPECT_EQ(readAll(home.path() + "/opened").trimmed(), "https://127.0.0.1:9/cantavo-2-help");
+  // The site is named with plain http: so is the page.
+  EXPECT_EQ(readAll(home.path() + "/opened").trimmed(), "http://127.0.0.1:9/cantavo-2-help");
   EXPECT_TRUE(backToTheMainWindowWithItsBar());
   ASSERT_TRUE(desktop::waitForHandled(window.toULongLong()));  // the menu's place repainted
   desktop::screenshotOf(window.toULongLong(), "file-menu-main-window-after");
@@ -222,6 +223,37 @@ TEST_F(FileMenuDesktop, EachFileAndHelpCommandOpensItsWindowAndClosingItGivesThe
   const QString saved = readAll(package() + "/index.xml");
   EXPECT_TRUE(saved.contains("name=\"Practice\"")) << qPrintable(saved);
   EXPECT_EQ(saved.count("<track "), 1);
+}
+
+// Help on a desktop where no browser can open the page: the desktop's opener starts, finds
+// no way to open it and says so with its exit status; the program then shows the page's
+// address in a message.
+TEST_F(FileMenuDesktop, HelpWithNoBrowserShowsWhereThePageIs) {
+  const QString noBrowser = home.path() + "/no-browser";
+  ASSERT_TRUE(fixtures::writeFile(
+      noBrowser + "/xdg-open",
+      "#!/bin/sh\necho \"$1\" >> \"" + (home.path() + "/tried").toUtf8() +
+          "\"\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
+  ::chmod(QFile::encodeName(noBrowser + "/xdg-open").constData(), 0755);
+  ASSERT_TRUE(start({"PATH=" + noBrowser + ":" + qEnvironmentVariable("PATH")}))
+      << qPrintable(program->output());
+  const QString popup = openMenu("HelpMenu");
+  ASSERT_FALSE(popup.isEmpty());
+  const QStringList before = program->windows();
+  choose(popup, "HelpMenu", "HelpCantavoPlusHelp");
+  const QString box = program->waitForNewWindow(before + QStringList{popup});
+  ASSERT_FALSE(box.isEmpty()) << "no message: " << qPrintable(program->output());
+  EXPECT_EQ(readAll(home.path() + "/tried").trimmed(), "http://127.0.0.1:9/cantavo-2-help");
+  ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
+  desktop::screenshotOf(box.toULongLong(), "help-no-browser");
+  // A message box, not another window: narrower than the main window, and Return ends it.
+  EXPECT_LT(desktop::windowGeometry(box)["WIDTH"], frame["WIDTH"]);
+  desktop::focus(box.toULongLong());
+  ASSERT_TRUE(desktop::waitForFocus(box.toULongLong()));
+  desktop::key("Return");
+  EXPECT_TRUE(backToTheMainWindowWithItsBar()) << qPrintable(program->output());
+  ASSERT_TRUE(desktop::requestClose(window.toULongLong()));
+  EXPECT_EQ(program->waitForExit(), 0) << qPrintable(program->output());
 }
 
 // The version-1 import, light and dark: a hand-made file of three records, one of

@@ -3,6 +3,7 @@
 // the splitter and the top strip dragged with real X input.
 #include "Desktop.h"
 
+#include "../mainwindow/TransportWindow.h"
 #include "app/FileTypes.h"
 #include "app/general.h"
 #include "app/pictures.h"
@@ -16,6 +17,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -49,7 +53,9 @@ class MainWindowDesktop : public ::testing::Test {
     const QString id = QString::number(w.widget()->winId());
     ASSERT_TRUE(desktop::waitUntil([&] {
       const QMap<QString, int> g = desktop::windowGeometry(id);
-      return g.value("WIDTH") == w.widget()->width() && g.value("HEIGHT") == w.widget()->height();
+      const int scale = desktop::scaleOf(w.widget());
+      return g.value("WIDTH") == w.widget()->width() * scale &&
+             g.value("HEIGHT") == w.widget()->height() * scale;
     }));
     desktop::waitForExposed(w.widget());
   }
@@ -151,6 +157,81 @@ TEST_F(MainWindowDesktop, DraggingTheSplitterAndTheTopStripMovesPanesAndWindow) 
   desktop::drag(strip, strip + QPoint(60, 40));
   EXPECT_EQ(QPoint(w.Left(), w.Top()), before + QPoint(60, 40));
   EXPECT_FALSE(w.MoveAreaClickedBar);
+}
+
+// Where the scroll bar's thumb lies on the screen.
+QPoint thumbOf(QWidget* widget) {
+  auto* bar = qobject_cast<QScrollBar*>(widget);
+  QStyleOptionSlider o;
+  o.initFrom(bar);
+  o.orientation = bar->orientation();
+  o.minimum = bar->minimum();
+  o.maximum = bar->maximum();
+  o.sliderPosition = bar->sliderPosition();
+  o.sliderValue = bar->value();
+  o.singleStep = bar->singleStep();
+  o.pageStep = bar->pageStep();
+  o.upsideDown = false;
+  o.subControls = QStyle::SC_All;
+  const QRect r =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+  // Qt's global positions are in points; the pointer moves in screen pixels.
+  return desktop::globalPos(bar, r.center()) * desktop::scaleOf(bar);
+}
+
+// A 3:20 track loaded in a wide window, which is then made narrower: an unzoomed detail
+// view stays unzoomed (the whole track, both canvases over each other), and a zoomed one
+// keeps its zoom with the scroll bar telling where it stands, its thumb dragged both ways
+// moving the view. At 1x and 2x.
+TEST_F(MainWindowDesktop, TheDetailViewAfterTheWindowIsMadeNarrower) {
+  frmNewMain& w = open();
+  TransportWindow tracks(1, 200);
+  ASSERT_EQ(tracks.made(), "");
+  const QString scale = desktop::scaleOf(w.widget()) == 2 ? "2x" : "1x";
+  // The detail canvas lies where the scroll bar says, within the range the zoom gives.
+  const auto expectInStep = [&](const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(w.scrWave.Maximum(), w.canWaveformDetails.Width() - w.canWaveform.Width());
+    EXPECT_EQ(w.canWaveformDetails.Width(), static_cast<int>(w.sliderZoom.value()));
+    EXPECT_GE(w.scrWave.Value(), 0);
+    EXPECT_LE(w.scrWave.Value(), w.scrWave.Maximum());
+    EXPECT_EQ(w.canWaveformDetails.Left(), w.canWaveform.Left() - w.scrWave.Value());
+  };
+
+  resize(w, 1500, 900);
+  ASSERT_TRUE(tracks.loadRow(0, false));
+  // The waveform pictures drawn, so that the screenshots show where the view stands.
+  ASSERT_TRUE(desktop::waitUntil([&] { return !w.labGenerate.Visible(); }));
+  resize(w, 1100, 800);
+  desktop::screenshot(w.widget(), "detail-narrowed-unzoomed-" + scale);
+  EXPECT_EQ(static_cast<int>(w.sliderZoom.value()), w.canWaveform.Width()) << "zoomed in";
+  EXPECT_EQ(w.canWaveformDetails.Width(), w.canWaveform.Width());
+  expectInStep("unzoomed");
+
+  // Zoomed in at the wide size, the view at the track's start.
+  resize(w, 1500, 900);
+  w.sliderZoom.setValue(4000);
+  ASSERT_EQ(w.scrWave.Value(), 0);
+  resize(w, 1100, 800);
+  desktop::screenshot(w.widget(), "detail-narrowed-zoomed-" + scale);
+  EXPECT_EQ(static_cast<int>(w.sliderZoom.value()), 4000);
+  expectInStep("zoomed, at the start");
+  EXPECT_EQ(w.scrWave.Value(), 0);
+  // The thumb dragged right, then back left, by real input.
+  const int before = w.canWaveformDetails.Left();
+  QPoint thumb = thumbOf(w.scrWave.widget());
+  desktop::drag(thumb, thumb + QPoint(120, 0) * desktop::scaleOf(w.widget()));
+  EXPECT_GT(w.scrWave.Value(), 0);
+  EXPECT_LT(w.canWaveformDetails.Left(), before);
+  expectInStep("dragged right");
+  desktop::screenshot(w.widget(), "detail-narrowed-zoomed-scrolled-" + scale);
+  const int right = w.scrWave.Value();
+  thumb = thumbOf(w.scrWave.widget());
+  desktop::drag(thumb, thumb - QPoint(60, 0) * desktop::scaleOf(w.widget()));
+  EXPECT_LT(w.scrWave.Value(), right);
+  expectInStep("dragged left");
+  w.sliderZoom.setValue(0);
+  desktop::runAgainAt2x("MainWindowDesktop.TheDetailViewAfterTheWindowIsMadeNarrower");
 }
 
 }  // namespace

@@ -149,3 +149,30 @@ TEST_F(PlacementDesktop, EveryWindowOfTheFileMenuHasItsWholeFrameOnTheScreen) {
   ASSERT_TRUE(desktop::requestClose(main.toULongLong()));
   EXPECT_EQ(program->waitForExit(), 0) << qPrintable(program->output());
 }
+
+// At 2x the design size (1016 x 570 points and the menu bar) is wider than a 1920 x 1200
+// screen: the first window is made to fit the screen's work area, frame and all, and is
+// never smaller than its minimum.
+TEST_F(PlacementDesktop, TheFirstWindowAt2xFitsTheScreen) {
+  program =
+      std::make_unique<desktop::Program>(home.path() + "/data", QString(),
+                                         QStringList{"CANTAVO_MAKER_SITE=http://127.0.0.1:9",
+                                                     "CANTAVO_AUDIO=null", "QT_SCALE_FACTOR=2"});
+  ASSERT_TRUE(program->start());
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        const QStringList w = program->windows();
+        return w.size() == 1 && desktop::windowGeometry(w[0])["WIDTH"] >= 1880;
+      },
+      30000))
+      << qPrintable(program->output());
+  main = program->windows().value(0);
+  ASSERT_TRUE(framed(main));
+  desktop::screenshotOf(0, "placement-first-start-2x");
+  expectPlacedOnScreen(main);
+  const QRect client = desktop::clientRect(main.toULongLong());
+  EXPECT_GE(client.width(), 940 * 2);
+  EXPECT_GE(client.height(), 350 * 2);
+  ASSERT_TRUE(desktop::requestClose(main.toULongLong()));
+  EXPECT_EQ(program->waitForExit(), 0) << qPrintable(program->output());
+}

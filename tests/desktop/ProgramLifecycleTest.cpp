@@ -6,21 +6,26 @@
 // running copy.
 #include "Desktop.h"
 #include "ProgramWindow.h"
+#include "WindowManager.h"
 
 #include "app/modPrefs.h"
 #include "app/securityScopedBookmarks.h"
 #include "mainwindow/mainWindowLayout.h"
+#include "mainwindow/menuBarDesign.h"
 #include "platform/framework/FolderItem.h"
+#include "windows/frmPrefsDesign.h"
 
 #include "Fixtures.h"
 #include "OtherUser.h"
 #include "platform/system/SingleCopy.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QPalette>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -290,6 +295,171 @@ TEST(ProgramLifecycle, SigtermWhileAMessageBoxWaitsEndsNormallyAndSavesTheDirtyP
       << qPrintable(program.output());
   EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
   expectOneOpenAndOneSave(program, home);
+}
+
+// The program's own modal windows are dismissed by a shutdown signal as their close boxes
+// would dismiss them: Preferences closes the only way it has, by OK, which writes the
+// preferences; then the main window closes and saves the playlist.
+TEST(ProgramLifecycle, SigtermWithPreferencesOpenClosesThemAndSavesTheDirtyPlaylist) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  DataHome home;
+  desktop::Program program(home.data());
+  home.writeWorking();
+  home.writePrefs(false);
+  ASSERT_TRUE(start(program));
+  const desktop::ProgramWindow main = answerStartUpBoxes(program);
+  ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
+  ASSERT_TRUE(makeDirty(program, main)) << qPrintable(program.output());
+  // Preferences, from the File menu.
+  desktop::focus(main.xid());
+  ASSERT_TRUE(desktop::waitForFocus(main.xid()));
+  const QStringList before = program.windows();
+  desktop::key("alt+f");
+  const QString popup = program.waitForNewWindow(before);
+  ASSERT_FALSE(popup.isEmpty());
+  ASSERT_TRUE(desktop::waitForHandled(popup.toULongLong()));
+  MenuBar1& bar = desktop::laidOutMenuBar(main.content().width() / main.scale());
+  QMenu* menu = bar.FindItem("FileMenu")->menu();
+  menu->ensurePolished();
+  const QRect item = menu->actionGeometry(bar.FindItem("FilePreferences")->action());
+  desktop::click(desktop::clientRect(popup.toULongLong()).topLeft() +
+                 QPoint(item.left() + 30, item.center().y()));
+  const QString prefs = program.waitForNewWindow(before + QStringList{popup});
+  ASSERT_FALSE(prefs.isEmpty()) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForHandled(prefs.toULongLong()));
+  // The jump keys' seconds typed as 9 (the field lies where its design puts it, on the
+  // first tab).
+  const fw::design::Rect& jump = frmPrefsDesign::kDesign.txtJump.place.bounds;
+  const qsizetype mark = program.output().size();
+  desktop::click(desktop::clientRect(prefs.toULongLong()).topLeft() +
+                 QPoint(jump.left + jump.width / 2, jump.top + jump.height / 2));
+  desktop::key("ctrl+a");
+  desktop::type("9");
+  ASSERT_TRUE(desktop::waitForHandled(prefs.toULongLong()));
+  desktop::screenshotOf(prefs.toULongLong(), "sigterm-preferences-open");
+  EXPECT_EQ(program.signalAndWait(SIGTERM, 30000), 0) << qPrintable(program.output());
+  expectOneOpenAndOneSave(program, home);
+  // Closed as by its close box, before the main window: OK took the 9.
+  EXPECT_EQ(modPrefs::prefsRead("Jump", fw::FolderItem(home.prefs()), "missing", {}), "9");
+  const QString out = program.output().mid(mark);
+  EXPECT_GE(out.indexOf("Preferences saved"), 0) << qPrintable(out);
+  EXPECT_LT(out.indexOf("Preferences saved"), out.indexOf("Saving to playlist file"))
+      << qPrintable(out);
+  modPrefs::closePrefsDB();
+}
+
+namespace {
+
+// An X server of the test's own, which the test can end: the display a program runs on.
+class OwnDisplay {
+ public:
+  ~OwnDisplay() { end(); }
+  bool start() {
+    mServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!mServer.waitForStarted(30000)) return false;
+    desktop::waitUntil([&] {
+      mNumber += QString::fromLatin1(mServer.readAllStandardOutput());
+      return mNumber.contains('\n') || mServer.state() == QProcess::NotRunning;
+    });
+    return mNumber.contains('\n');
+  }
+  QString name() const { return ":" + mNumber.trimmed(); }
+  void end() {
+    if (mServer.state() == QProcess::NotRunning) return;
+    mServer.kill();
+    mServer.waitForFinished(30000);
+  }
+  // xdotool on this display; what it printed.
+  QString xdo(const QStringList& args) const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", name());
+    p.setProcessEnvironment(env);
+    p.start("xdotool", args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+  // The whole screen, saved as a screenshot.
+  void screenshot(const QString& name) const {
+    QProcess::execute(
+        "ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1280x800", "-i",
+                   this->name(), "-frames:v", "1", desktop::screensFolder() + "/" + name + ".png"});
+  }
+
+ private:
+  QProcess mServer;
+  QString mNumber;
+};
+
+}  // namespace
+
+// The X server goes away while a track plays and the playlist has a change not yet saved:
+// the program ends without a crash, and the change is in the saved document.
+TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutACrash) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  OwnDisplay display;
+  ASSERT_TRUE(display.start()) << "no X server of the test's own";
+  DataHome home;
+  home.writePrefs(false);
+  QString xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
+      "name=\"Rehearsal\" columns=\"18,200\">\n  " +
+      track("t1") + "\n</playlist>\n";
+  xml.replace("t1.mp3", "t1.wav").replace("type=\"MP3\"", "type=\"WAV\"");
+  ASSERT_TRUE(fixtures::writeFile(home.working(), xml.toUtf8()));
+  ASSERT_TRUE(QDir().mkpath(home.library() + "/playlist.cvpp/Media"));
+  ASSERT_EQ(fixtures::makeTone(home.library() + "/playlist.cvpp/Media/t1.wav", 300), "");
+  ASSERT_TRUE(fixtures::writeFile(home.library() + "/index", "playlist.cvpp\n"));
+  desktop::Program program(home.data(), QString(),
+                           {"DISPLAY=" + display.name(), "CANTAVO_AUDIO=null"});
+  ASSERT_TRUE(start(program));
+  ASSERT_TRUE(desktop::waitUntil([&] { return desktop::filledTracks(program.output()) == 1; }))
+      << qPrintable(program.output());
+  QString window;
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    window = display
+                 .xdo({"search", "--onlyvisible", "--pid",
+                       QString::number(program.process().processId())})
+                 .section('\n', 0, 0)
+                 .trimmed();
+    return !window.isEmpty();
+  }));
+  // The track played by a double-click on its row, once the window has the size its panes
+  // are arranged for (its menu bar lies above the content the program arranged).
+  const auto geometry = [&](const QString& key) {
+    return display.xdo({"getwindowgeometry", "--shell", window})
+        .section(key + "=", 1)
+        .section('\n', 0, 0)
+        .toInt();
+  };
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return geometry("WIDTH") == desktop::arrangedSize(program.output()).width();
+  })) << qPrintable(program.output());
+  const QSize content = desktop::arrangedSize(program.output());
+  const int bar = geometry("HEIGHT") - content.height();
+  const QRect row = desktop::trackRowAt(content, 0);
+  display.xdo({"windowfocus", "--sync", window});
+  const qsizetype loaded = program.output().size();
+  display.xdo({"mousemove", "--window", window, QString::number(row.center().x()),
+               QString::number(row.center().y() + bar), "click", "--repeat", "2", "--delay", "80",
+               "1"});
+  ASSERT_TRUE(desktop::waitUntil([&] { return desktop::settingsFilled(program.output(), loaded); }))
+      << qPrintable(program.output().mid(loaded));
+  // The tempo one step up by its key: the track's entry changes, not yet saved.
+  const qsizetype changed = program.output().size();
+  display.xdo({"key", "bracketright"});
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return program.output().mid(changed).contains("tempoChanged 101");
+  })) << qPrintable(program.output().mid(changed));
+  display.screenshot("display-gone-before");
+  EXPECT_FALSE(fixtures::readFile(home.working()).contains("tempo=\"101%\""));
+
+  display.end();
+  const int status = program.waitForExit();
+  EXPECT_GE(status, 0) << "ended by a signal: " << qPrintable(program.output().mid(changed));
+  const QByteArray saved = fixtures::readFile(home.working());
+  EXPECT_TRUE(saved.contains("tempo=\"101%\"")) << saved.constData() << "\n"
+                                                << qPrintable(program.output().mid(changed));
 }
 
 TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {

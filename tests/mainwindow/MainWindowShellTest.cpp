@@ -171,6 +171,20 @@ TEST(PaneLayout, ZoomNeverNarrowerThanOverview) {
     EXPECT_EQ(out.scrWaveMaximum, c.expectedValue - 575);
     EXPECT_EQ(out.canWaveformDetails.height(), 454 - 15);
   }
+  // Made narrower: a view at its old minimum (the whole track) stays unzoomed; a zoomed one
+  // keeps its zoom.
+  struct Narrowed {
+    int value, oldMin, expectedValue;
+  };
+  for (const Narrowed c : {Narrowed{1058, 1058, 575}, Narrowed{1059, 1058, 1059},
+                           Narrowed{4000, 1058, 4000}, Narrowed{300, 300, 575}}) {
+    auto in = paneAt(1016, 570, 194);
+    in.sliderZoomValue = c.value;
+    in.sliderZoomMin = c.oldMin;
+    const auto out = paneLayout::arrangePane(in);
+    EXPECT_EQ(out.sliderZoomValue, c.expectedValue) << c.value << " at minimum " << c.oldMin;
+    EXPECT_EQ(out.scrWaveMaximum, c.expectedValue - 575);
+  }
 }
 
 TEST(PaneLayout, SplitterDragAndResize) {

@@ -1,7 +1,7 @@
 #pragma once
-// The real main window with a generated playlist of short tracks in its track list (each
-// an 8-second tone of its own pitch), played to the offline output: the position moves
-// only when a test sets it.
+// The real main window with a generated playlist of tracks in its track list (each a tone
+// of its own pitch, 8 seconds unless asked otherwise), played to the offline output: the position
+// moves only when a test sets it.
 #include "app/general.h"
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
@@ -20,7 +20,7 @@ class TransportWindow {
  public:
   static constexpr double kSeconds = 8;
 
-  explicit TransportWindow(int tracks = 3) {
+  explicit TransportWindow(int tracks = 3, double seconds = kSeconds) {
     qputenv("CANTAVO_AUDIO", "offline");
     window().tmrInit.setRunMode(fw::Timer::RunModes::Off);
     const QString package = mDir.filePath("list.cvpp");
@@ -33,7 +33,7 @@ class TransportWindow {
     for (int i = 0; i < tracks; ++i) {
       const QString id = QStringLiteral("t%1").arg(i);
       const QString made =
-          fixtures::makeTone(package + "/Media/" + id + ".wav", kSeconds, 220 + 110 * i);
+          fixtures::makeTone(package + "/Media/" + id + ".wav", seconds, 220 + 110 * i);
       if (!made.isEmpty()) mMade = made;
       dic.setValue(id, QStringLiteral("Track %1").arg(i));
       dic.setValue(id + ".bookmark", "");

@@ -285,7 +285,9 @@ void notePress() { gLastPress = serverTime(); }
 // Whether pointer input at `global` reaches this process: one of its windows
 // lies there, or it holds the pointer (a popup, a held button).
 bool pointerOurs(QPoint global) {
-  return QGuiApplication::topLevelAt(global) != nullptr ||
+  // The pointer moves in screen pixels, Qt places windows in points (QT_SCALE_FACTOR).
+  const QPoint point = (QPointF(global) / qApp->devicePixelRatio()).toPoint();
+  return QGuiApplication::topLevelAt(point) != nullptr ||
          QApplication::activePopupWidget() != nullptr || counter().buttonsHeld > 0;
 }
 
@@ -315,7 +317,7 @@ void moveTo(QPoint global) {
 }
 void press(int button) {
   InputCounter& c = counter();
-  const bool ours = pointerOurs(QCursor::pos());
+  const bool ours = pointerOurs(pointerNow());
   const int before = c.presses;
   xdo({"mousedown", QString::number(button)});
   notePress();
@@ -326,7 +328,7 @@ void press(int button) {
 }
 void release(int button) {
   InputCounter& c = counter();
-  const bool ours = pointerOurs(QCursor::pos());
+  const bool ours = pointerOurs(pointerNow());
   const int before = c.releases;
   xdo({"mouseup", QString::number(button)});
   if (ours) {

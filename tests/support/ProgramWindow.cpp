@@ -151,8 +151,10 @@ QPoint ProgramWindow::centreOf(const fw::design::Place& place) const {
 
 QRect ProgramWindow::trackList() const { return panes(mSize, false).lstNewPlaylist; }
 
-QRect ProgramWindow::trackRowRect(int r) const {
-  const QRect list = trackList();
+QRect ProgramWindow::trackRowRect(int r) const { return trackRowAt(mSize, r); }
+
+QRect trackRowAt(QSize content, int r) {
+  const QRect list = panes(content, false).lstNewPlaylist;
   const int rowHeight = *mainWindowLayout::kDesign.lstNewPlaylist.defaultRowHeight;
   return QRect(list.left(), list.top() + kListHeadingHeight + rowHeight * r, list.width(),
                rowHeight);

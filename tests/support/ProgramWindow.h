@@ -95,6 +95,10 @@ class ProgramWindow {
   bool mFramed = false;
 };
 
+// Row `r` of the track list in a content area of `content` points (window coordinates),
+// the sidebar hidden: for a window on another display than the test's.
+QRect trackRowAt(QSize content, int r);
+
 // The last "Panes arranged for W x H" size in `log`; empty when none.
 QSize arrangedSize(const QString& log);
 // The last "Track list filled with N tracks" count in `log`; -1 when none.

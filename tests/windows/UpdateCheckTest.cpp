@@ -200,8 +200,9 @@ TEST_F(UpdateWindow, TheLinkOpensTheUpdatesPageAndClosesTheWindow) {
   ASSERT_TRUE(w.StaticText2.Visible());
   ASSERT_TRUE(w.StaticText2_MouseDown(1, 1));
   w.StaticText2_MouseUp(500, 500);  // released anywhere
-  EXPECT_EQ(opened, QStringList{"https://127.0.0.1:" + QString::number(server.port()) +
-                                "/cantavo-updates"});
+  // The test's site is named with plain http: so is the page.
+  EXPECT_EQ(opened,
+            QStringList{"http://127.0.0.1:" + QString::number(server.port()) + "/cantavo-updates"});
   EXPECT_TRUE(w.IsClosed());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // The next opening checks afresh.
@@ -213,9 +214,10 @@ TEST(MakersWebServer, OneSettingAddressesTheVersionFileAndEveryPage) {
   EXPECT_EQ(makersWebServer::address(), makersWebServer::kDefaultAddress);
   EXPECT_FALSE(QUrl(makersWebServer::address()).host().isEmpty());
   EXPECT_TRUE(QUrl(makersWebServer::address()).host().endsWith(".example"));
-  makersWebServer::setAddress("http://127.0.0.1:8123/");
-  EXPECT_EQ(makersWebServer::versionFileURL(), "http://127.0.0.1:8123/cavo.txt");
   using P = makersWebServer::Page;
+  // A site named with https: each page keeps its own scheme.
+  makersWebServer::setAddress("https://127.0.0.1:8123/");
+  EXPECT_EQ(makersWebServer::versionFileURL(), "https://127.0.0.1:8123/cavo.txt");
   EXPECT_EQ(makersWebServer::pageURL(P::updates), "https://127.0.0.1:8123/cantavo-updates");
   EXPECT_EQ(makersWebServer::pageURL(P::product), "http://127.0.0.1:8123/cantavo");
   EXPECT_EQ(makersWebServer::pageURL(P::playlistImporter),
@@ -225,6 +227,14 @@ TEST(MakersWebServer, OneSettingAddressesTheVersionFileAndEveryPage) {
   EXPECT_EQ(makersWebServer::pageURL(P::exportComponent),
             "http://127.0.0.1:8123/download-export-component");
   EXPECT_EQ(makersWebServer::pageURL(P::help), "https://127.0.0.1:8123/cantavo-2-help");
+  // One named with plain http has no https: every page keeps http.
+  makersWebServer::setAddress("http://127.0.0.1:8123/");
+  EXPECT_EQ(makersWebServer::versionFileURL(), "http://127.0.0.1:8123/cavo.txt");
+  EXPECT_EQ(makersWebServer::pageURL(P::updates), "http://127.0.0.1:8123/cantavo-updates");
+  EXPECT_EQ(makersWebServer::pageURL(P::product), "http://127.0.0.1:8123/cantavo");
+  EXPECT_EQ(makersWebServer::pageURL(P::playlistImporter),
+            "http://127.0.0.1:8123/cantavo-playlist-importer");
+  EXPECT_EQ(makersWebServer::pageURL(P::help), "http://127.0.0.1:8123/cantavo-2-help");
   makersWebServer::setAddress(QString());
   EXPECT_EQ(makersWebServer::pageURL(P::product), "http://www.cantavo.example/cantavo");
 }

@@ -240,9 +240,17 @@ void drawExport(QPainter& p, double w, double h, bool withBar) {
   if (withBar) p.fillRect(QRectF(w * 0.25, h * 0.76, w * 0.5, h * 0.05), kInk);
 }
 
+// The program's icon stands on desktop panels of any shade: a dark disc inside a light
+// rim, the note in the rim's light colour, so that either reads on a dark panel and the
+// disc on a light one.
+const QColor kIconLight(0xF2, 0xF2, 0xF2);
+
 void drawAppIcon(QPainter& p, double w, double h) {
+  QPainterPath rim;
+  rim.addEllipse(QRectF(w * 0.02, h * 0.02, w * 0.96, h * 0.96));
+  fill(p, rim, kIconLight);
   QPainterPath disc;
-  disc.addEllipse(QRectF(w * 0.04, h * 0.04, w * 0.92, h * 0.92));
+  disc.addEllipse(QRectF(w * 0.08, h * 0.08, w * 0.84, h * 0.84));
   QPainterPath head;
   head.addEllipse(QRectF(w * 0.3, h * 0.58, w * 0.2, h * 0.15));
   QPainterPath stem;
@@ -252,7 +260,8 @@ void drawAppIcon(QPainter& p, double w, double h) {
   flag.cubicTo(w * 0.62, h * 0.3, w * 0.72, h * 0.36, w * 0.66, h * 0.5);
   flag.cubicTo(w * 0.66, h * 0.42, w * 0.6, h * 0.38, w * 0.51, h * 0.36);
   flag.closeSubpath();
-  fill(p, disc.subtracted(head.united(stem).united(flag)));
+  fill(p, disc);
+  fill(p, head.united(stem).united(flag), kIconLight);
 }
 
 std::vector<Picture> pictures() {

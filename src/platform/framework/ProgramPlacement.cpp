@@ -142,8 +142,13 @@ QMargins frameMargins(const QWidget* window) {
   return QMargins();
 }
 
-QRect keptWithin(const QRect& content, const QMargins& frame, const QRect& available) {
-  QRect outer = content.marginsAdded(frame);
+QRect keptWithin(const QRect& content, const QMargins& frame, const QRect& available,
+                 const QSize& minimum) {
+  QRect fitted = content;
+  const QSize room = available.size().shrunkBy(frame);
+  fitted.setWidth(std::max(std::min(content.width(), room.width()), minimum.width()));
+  fitted.setHeight(std::max(std::min(content.height(), room.height()), minimum.height()));
+  QRect outer = fitted.marginsAdded(frame);
   if (outer.right() > available.right()) outer.moveRight(available.right());
   if (outer.left() < available.left()) outer.moveLeft(available.left());
   if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
@@ -151,13 +156,77 @@ QRect keptWithin(const QRect& content, const QMargins& frame, const QRect& avail
   return outer.marginsRemoved(frame);
 }
 
-void keepFrameOnScreen(QWidget* window) {
+namespace {
+
+// Fits the window and its frame to the work area of the screen that shows its centre.
+void fitFrame(QWidget* window, const QMargins& frame) {
   const QRect content = window->geometry();
   QScreen* screen = QGuiApplication::screenAt(content.center());
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QRect kept = keptWithin(content, frameMargins(window), screen->availableGeometry());
+  const QRect kept = keptWithin(content, frame, screen->availableGeometry(), window->minimumSize());
   if (kept != content) window->setGeometry(kept);
+}
+
+// Makes the window no larger than its screen's work area allows with `frame` around it.
+void fitSize(QWidget* window, const QMargins& frame) {
+  QScreen* screen = window->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+  const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+  if (size != window->size()) window->resize(size);
+}
+
+// A window shown before any frame was known (the program's first) is fitted once more
+// when the window manager has framed it: the frame was counted as nothing.
+class FitWhenFramed : public QObject {
+ public:
+  // A window that no code placed is only made smaller: a move would ask for a position.
+  FitWhenFramed(QWidget* window, bool placed) : QObject(window), mWindow(window), mPlaced(placed) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != mWindow) return false;
+    if (event->type() == QEvent::Hide) {
+      deleteLater();
+      return false;
+    }
+    if (event->type() != QEvent::Move && event->type() != QEvent::Resize &&
+        event->type() != QEvent::Expose) {
+      return false;
+    }
+    if (!mWindow->isVisible()) return false;
+    const QMargins frame = frameMargins(mWindow);
+    if (frame.isNull()) return false;
+    mWindow->removeEventFilter(this);
+    deleteLater();
+    if (mPlaced) {
+      fitFrame(mWindow, frame);
+    } else {
+      fitSize(mWindow, frame);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* mWindow;
+  bool mPlaced;
+};
+
+}  // namespace
+
+void fitSizeToScreen(QWidget* window) {
+  const QMargins frame = frameMargins(window);
+  fitSize(window, frame);
+  if (frame.isNull() && managed(window)) new FitWhenFramed(window, false);
+}
+
+void keepFrameOnScreen(QWidget* window) {
+  const QMargins frame = frameMargins(window);
+  fitFrame(window, frame);
+  if (frame.isNull() && managed(window)) new FitWhenFramed(window, true);
 }
 
 }  // namespace fw

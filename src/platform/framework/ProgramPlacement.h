@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -28,14 +29,22 @@ void installProgramPlacement();
 // match), else none.
 QMargins frameMargins(const QWidget* window);
 
-// `content` moved (not resized) so that it and `frame` around it lie within
+// `content` made no larger than `available` allows with `frame` around it (never
+// smaller than `minimum`), then moved so that it and the frame lie within
 // `available` (the frame's top edge first, so the title bar stays reachable
 // when the whole does not fit).
-QRect keptWithin(const QRect& content, const QMargins& frame, const QRect& available);
+QRect keptWithin(const QRect& content, const QMargins& frame, const QRect& available,
+                 const QSize& minimum = QSize());
 
 // Moves the unshown top-level `window` so that its whole frame lies on the
 // screen that shows its centre (the primary one when none does), within the
-// area free of panels.
+// area free of panels; a window larger than that area is made smaller, down to
+// its minimum size.
 void keepFrameOnScreen(QWidget* window);
+
+// Makes the unshown top-level `window` that no code placed no larger than the
+// work area of its screen allows with its frame around it (never smaller than its
+// minimum size); the window manager chooses where it goes.
+void fitSizeToScreen(QWidget* window);
 
 }  // namespace fw

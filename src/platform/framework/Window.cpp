@@ -45,6 +45,12 @@ namespace fw {
 namespace {
 std::function<void(Window&)> gModalResponder;
 
+// The windows whose modal loops run, the innermost last.
+std::vector<QPointer<Window>>& modalWindows() {
+  static auto* windows = new std::vector<QPointer<Window>>;
+  return *windows;
+}
+
 // The widget the keys of the top-level widget `window` go to, for the key filters and
 // the menus' refresh: the application's focus widget when it lies in `window`; while no
 // widget has the focus (a dialog over it has just closed and the window is not active
@@ -409,9 +415,15 @@ void Window::Show() {
     return;
   }
   // A window placed by code keeps its whole frame on the screen; one that no
-  // code placed is left to the window manager.
-  if (!mWidget->isVisible() && mWidget->testAttribute(Qt::WA_Moved))
-    keepFrameOnScreen(mWidget.get());
+  // code placed is left to the window manager. Either fits the screen's work area,
+  // down to its minimum size.
+  if (!mWidget->isVisible()) {
+    if (mWidget->testAttribute(Qt::WA_Moved)) {
+      keepFrameOnScreen(mWidget.get());
+    } else {
+      fitSizeToScreen(mWidget.get());
+    }
+  }
   mWidget->show();
   takeBackActiveState(mWidget.get());
   mWidget->raise();
@@ -479,12 +491,31 @@ void Window::runModal() {
     QEventLoop loop;
     self->mModalLoop = &loop;
     self->Show();
-    if (self->mWidget->isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (self->mWidget->isVisible()) {
+      modalWindows().push_back(self);
+      loop.exec(QEventLoop::DialogExec);
+      std::erase_if(modalWindows(), [&](const QPointer<Window>& w) { return !w || w == self; });
+    }
     if (self) {
       self->mModalLoop = nullptr;
       if (self->mDeleteAfterModal) self->deleteLater();
     }
   });
+}
+
+bool Window::modalWindowOpen() {
+  return std::any_of(modalWindows().begin(), modalWindows().end(),
+                     [](const QPointer<Window>& w) { return w && w->mModalLoop; });
+}
+
+void Window::dismissModalWindow() {
+  for (auto it = modalWindows().rbegin(); it != modalWindows().rend(); ++it) {
+    const QPointer<Window> window = *it;
+    if (!window || !window->mModalLoop) continue;
+    window->Close();
+    if (window && window->mModalLoop && window->mWidget->isVisible()) window->Hide();
+    return;
+  }
 }
 
 void Window::ShowModal() {

@@ -79,6 +79,12 @@ class Window : public QObject {
   // Tests answer modal windows here: with a responder installed, ShowModal and
   // ShowModalWithin show the window, call it, and return without a modal loop.
   static void setModalResponder(std::function<void(Window&)> responder);
+  // Whether a window's modal loop (ShowModal, ShowModalWithin) is running.
+  static bool modalWindowOpen();
+  // Closes the innermost window in a modal loop, as its close box would; one that refuses
+  // to close is hidden, which ends its loop too. Its loop unwinds once the caller returns
+  // to the event loop.
+  static void dismissModalWindow();
 
   // Content-area geometry (the menu bar excluded).
   int Left() const;
