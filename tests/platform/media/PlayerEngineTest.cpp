@@ -304,9 +304,8 @@ TEST(PlayerEngineTest, PauseResumeAndLoopWrapsStepNoMoreThanTheSine) {
 TEST(PlayerEngineTest, LoopsFromTheFilesStartWrapWithoutAStep) {
   std::vector<float> samples(static_cast<size_t>(20 * kEngineRate) * 2);
   for (size_t f = 0; f < samples.size() / 2; ++f) {
-    const auto v =
-        static_cast<float>(kAmplitude * std::cos(2 * M_PI * 440.0 * static_cast<double>(f) /
-                                                 kEngineRate));
+    const auto v = static_cast<float>(
+        kAmplitude * std::cos(2 * M_PI * 440.0 * static_cast<double>(f) / kEngineRate));
     samples[2 * f] = samples[2 * f + 1] = v;
   }
   const double sine = 2 * kAmplitude * std::sin(M_PI * 440.0 / kEngineRate);
