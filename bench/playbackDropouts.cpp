@@ -56,7 +56,9 @@ QString realtimeThreads() {
     if (policy <= 0 || ::sched_getparam(tid.toInt(), &param) != 0) continue;
     const int base = policy & ~SCHED_RESET_ON_FORK;
     found << QStringLiteral("%1/%2")
-                 .arg(base == SCHED_FIFO ? "fifo" : base == SCHED_RR ? "rr" : "other")
+                 .arg(base == SCHED_FIFO ? "fifo"
+                      : base == SCHED_RR ? "rr"
+                                         : "other")
                  .arg(param.sched_priority);
   }
   return found.isEmpty() ? QStringLiteral("none") : found.join(',');
@@ -244,7 +246,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(home + "/config");
     QDir().mkpath(home + "/data");
     QDir().mkpath(home + "/runtime");
-    if (asUser) run("chown", {"-R", QStringLiteral("%1:%2").arg(user->pw_uid).arg(user->pw_gid), home});
+    if (asUser)
+      run("chown", {"-R", QStringLiteral("%1:%2").arg(user->pw_uid).arg(user->pw_gid), home});
     QProcessEnvironment env = sound;
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/config");
@@ -263,8 +266,8 @@ int main(int argc, char** argv) {
     stress.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     stress.setProcessChannelMode(QProcess::MergedChannels);
     stress.setStandardOutputFile(QProcess::nullDevice());
-    stress.start("stress-ng", {"--cpu", QString::number(2 * cores), "--taskset", cpus,
-                               "--timeout", QString::number(kPlaySeconds + 30)});
+    stress.start("stress-ng", {"--cpu", QString::number(2 * cores), "--taskset", cpus, "--timeout",
+                               QString::number(kPlaySeconds + 30)});
     if (!recorder.waitForStarted(30000) || !stress.waitForStarted(30000))
       fail("parec or stress-ng does not start");
     QThread::sleep(3);  // the load builds up
@@ -295,8 +298,8 @@ int main(int argc, char** argv) {
     recorder.kill();
     recorder.waitForFinished(10000);
     if (player.exitCode() != 0 || !said.contains("playing"))
-      fail(QStringLiteral("the player as %1: %2 %3").arg(who, said,
-                                                         QString::fromUtf8(player.readAllStandardError())));
+      fail(QStringLiteral("the player as %1: %2 %3")
+               .arg(who, said, QString::fromUtf8(player.readAllStandardError())));
     QFile recorded(recordingFile);
     if (!recorded.open(QIODevice::ReadOnly)) fail("no recording");
     const QByteArray recording = recorded.readAll();

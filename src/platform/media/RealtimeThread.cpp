@@ -71,7 +71,8 @@ class RealtimeKit {
       limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
       ::setrlimit(RLIMIT_RTTIME, &limit);
     }
-    mpriority = std::min<qlonglong>(kPriority, rtkitProperty(mbus, "MaxRealtimePriority", kPriority));
+    mpriority =
+        std::min<qlonglong>(kPriority, rtkitProperty(mbus, "MaxRealtimePriority", kPriority));
     mnice = static_cast<int>(rtkitProperty(mbus, "MinNiceLevel", 0));
   }
   RealtimePromotion promote(pid_t thread) {
@@ -79,9 +80,8 @@ class RealtimeKit {
       return RealtimePromotion::None;
     }
     const auto tid = static_cast<quint64>(thread);
-    if (mpriority > 0 &&
-        rtkitCall(mbus, "MakeThreadRealtime", tid,
-                  QVariant::fromValue(static_cast<quint32>(mpriority)))) {
+    if (mpriority > 0 && rtkitCall(mbus, "MakeThreadRealtime", tid,
+                                   QVariant::fromValue(static_cast<quint32>(mpriority)))) {
       return RealtimePromotion::RealtimeKit;
     }
     if (mnice < 0 && rtkitCall(mbus, "MakeThreadHighPriority", tid, QVariant::fromValue(mnice))) {

@@ -48,7 +48,7 @@ class FakeRealtimeKit : public QDBusVirtualObject {
     const QList<QVariant> args = message.arguments();
     if (message.member() == QLatin1String("Get") && args.size() == 2) {
       const QString name = args[1].toString();
-      const QVariant value = name == "RTTimeUSecMax"         ? QVariant::fromValue(qlonglong{200000})
+      const QVariant value = name == "RTTimeUSecMax" ? QVariant::fromValue(qlonglong{200000})
                              : name == "MaxRealtimePriority" ? QVariant::fromValue(20)
                                                              : QVariant::fromValue(-11);
       connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
@@ -63,9 +63,8 @@ class FakeRealtimeKit : public QDBusVirtualObject {
     if (call.method == QLatin1String("MakeThreadRealtime")) {
       sched_param param{};
       param.sched_priority = call.level;
-      if (refuseRealtime ||
-          ::sched_setscheduler(static_cast<pid_t>(call.thread), SCHED_RR | SCHED_RESET_ON_FORK,
-                               &param) != 0) {
+      if (refuseRealtime || ::sched_setscheduler(static_cast<pid_t>(call.thread),
+                                                 SCHED_RR | SCHED_RESET_ON_FORK, &param) != 0) {
         connection.send(message.createErrorReply(QDBusError::AccessDenied, "refused"));
         return true;
       }
@@ -136,9 +135,8 @@ class RealtimeThreadTest : public ::testing::Test {
     ASSERT_TRUE(mconnection->isConnected());
     mthread.start();
     mkit.moveToThread(&mthread);
-    ASSERT_TRUE(
-        mconnection->registerVirtualObject("/org/freedesktop/RealtimeKit1", &mkit) &&
-        mconnection->registerService("org.freedesktop.RealtimeKit1"));
+    ASSERT_TRUE(mconnection->registerVirtualObject("/org/freedesktop/RealtimeKit1", &mkit) &&
+                mconnection->registerService("org.freedesktop.RealtimeKit1"));
   }
   void TearDown() override {
     if (mconnection) QDBusConnection::disconnectFromBus("fake-rtkit");
