@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
 # Idempotent: packages already present are left alone.
-# Usage: install-deps.sh [--fuzz] [--format]
+# Usage: install-deps.sh [--fuzz] [--format] [--bench]
 set -euo pipefail
 
 packages=(
@@ -26,10 +26,13 @@ packages=(
 
 # --fuzz: also the compiler and runtime of the libFuzzer targets (scripts/fuzz.sh).
 # --format: also the formatter (scripts/format.sh).
+# --bench: also what the benchmarks run beside the program (scripts/bench.sh): the CPU load
+# of the dropout benchmark.
 for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev lld) ;;
     --format) packages+=(clang-format) ;;
+    --bench) packages+=(stress-ng) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

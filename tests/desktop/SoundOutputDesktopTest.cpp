@@ -504,3 +504,57 @@ TEST(SoundOutputDesktop, AServerStartedAfterTheProgramIsUsedAtTheNextPlay) {
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
 }
+
+// A loop from 0 s, the loop made by setting only an out point, on a track at full level from
+// its first sample (a cosine): every wrap joins without a step beyond the tone's own. With
+// nothing before the file's start to crossfade into, the loop's end faded to silence and the
+// in point came in at full level in one sample.
+TEST(SoundOutputDesktop, ALoopFromTheStartOfATrackAtFullLevelWrapsWithoutAStep) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString package = fixtures::writeOnePlaylistLibrary(
+      data, "Listening", {track("t1", "Full from the start", "loop1in=\"0\" loop1out=\"0.7123\"")});
+  ASSERT_FALSE(package.isEmpty());
+  const QString cosine = "0.5*cos(2*PI*440*t)";
+  ASSERT_TRUE(makeStereo(package + "/Media/t1.wav", 120, cosine, cosine).isEmpty());
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  ASSERT_TRUE(modPrefs::prefsWrite("buffer", "4096", prefs, QString()));
+  modPrefs::closePrefsDB();
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-loop-from-start"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  // Playing, then loop 1 on: it plays from 0 s, and four wraps are heard.
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(0, 0.5)) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::focus(w.xid()));
+  const size_t mark = l.rec().size() / kFrame;
+  desktop::key("1");
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  ASSERT_TRUE(l.heard(mark, 4 * 0.7123 + 0.5));
+  desktop::screenshotOf(w.xid(), "sound-loop-from-start");
+  const std::vector<float>& r = l.rec();
+  const Span looping{mark, r.size() / kFrame};
+  const double clean = sineStep(kLevel * kVolume, 440);
+  // No step at the wraps, and no gap: the fade out and in dips for well under a millisecond.
+  EXPECT_LT(figure("loop_from_start_left_step", maxStep(r, 0, looping)), clean * 1.5);
+  EXPECT_LT(figure("loop_from_start_right_step", maxStep(r, 1, looping)), clean * 1.5);
+  EXPECT_LT(longestGap(r, looping), framesOf(0.002));
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}

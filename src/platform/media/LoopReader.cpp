@@ -24,6 +24,7 @@ LoopPoints LoopPoints::make(bool looping, double inSeconds, double outSeconds, i
     constexpr double kJoinSeconds = 0.005;
     loop.join = std::min(static_cast<int64_t>(std::llround(kJoinSeconds * sampleRate)),
                          (loop.out - loop.in) / 2);
+    loop.rise = loop.in < loop.join;
   }
   return loop;
 }
@@ -38,6 +39,7 @@ void LoopReader::seek(int64_t fileFrame) {
   mposition = std::clamp<int64_t>(fileFrame, 0, mlength);
   mstreamFrames = 0;
   mpastEnd = false;
+  mrising = false;
   mlogCount = 0;
   mlogNext = 0;
 }
@@ -56,6 +58,7 @@ void LoopReader::read(float* dst, int frames, const LoopPoints& loop) {
     // place already read still repeats.
     if (loop.active && mposition >= loop.out) {
       mposition = loop.in;
+      mrising = loop.rise;
     }
     const int64_t end = loop.active ? loop.out : mlength;
     const int64_t take = std::min<int64_t>(frames - done, end - mposition);
@@ -71,6 +74,10 @@ void LoopReader::read(float* dst, int frames, const LoopPoints& loop) {
                 static_cast<size_t>(take) * 2 * sizeof(float));
     if (loop.active && mposition + take > loop.out - loop.join) {
       blendJoin(dst + 2 * done, mposition, take, loop);
+    }
+    if (mrising) {
+      riseFromIn(dst + 2 * done, mposition, take, loop);
+      mrising = loop.active && mposition + take < loop.in + loop.join;
     }
     log(mposition, take);
     mposition += take;
@@ -92,9 +99,23 @@ void LoopReader::blendJoin(float* dst, int64_t fileStart, int64_t frames,
     const int64_t before = p - length;  // as far before the in point as p is before the out
     float* frame = dst + 2 * (p - fileStart);
     for (int c = 0; c < 2; ++c) {
-      const float lead = before >= 0 ? msamples[2 * before + c] : 0.0f;
+      const float lead = loop.rise ? 0.0f : msamples[2 * before + c];
       frame[c] = frame[c] * (1.0f - w) + lead * w;
     }
+  }
+}
+
+// Fades in the frames of [fileStart, fileStart + frames) copied to `dst` that lie in the
+// join's length after the in point, with the weight the join's fade-out leaves off at.
+void LoopReader::riseFromIn(float* dst, int64_t fileStart, int64_t frames,
+                            const LoopPoints& loop) const {
+  const int64_t riseEnd = std::min(loop.in + loop.join, fileStart + frames);
+  for (int64_t p = std::max(fileStart, loop.in); p < riseEnd; ++p) {
+    const double k = static_cast<double>(p - loop.in + 1) / static_cast<double>(loop.join + 1);
+    const auto w = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * k));
+    float* frame = dst + 2 * (p - fileStart);
+    frame[0] *= w;
+    frame[1] *= w;
   }
 }
 

@@ -14,6 +14,10 @@ struct LoopPoints {
   // Frames before the out point that fade into the frames before the in point, so that the
   // wrap joins the waveform without a step: a few milliseconds, at most half the loop.
   int64_t join = 0;
+  // The file has fewer than `join` frames before the in point (a loop from the start, the
+  // loop made by setting only an out point): there is nothing to crossfade into, so the
+  // frames before the out point fade out and, after each wrap, the in point fades in.
+  bool rise = false;
 
   // Nonsense (in >= out, points that are not finite, a stretch wholly beyond the end)
   // gives an inactive loop; points outside the track are held to it.
@@ -24,8 +28,9 @@ struct LoopPoints {
 // Reads the decoded file into the time stretcher's input, in file order, wrapping at the
 // loop's out point to its in point exactly where the frames are read. The last `join` frames
 // before the out point crossfade into the same number of frames leading up to the in point
-// (silence before the file's start), so the stream reaches the in point as if it had played
-// up to it: no step at the wrap, and every frame keeps its place in the stream.
+// so the stream reaches the in point as if it had played up to it: no step at the wrap, and
+// every frame keeps its place in the stream. Where the file's start leaves too few frames
+// before the in point, the join fades out to silence and the wrap fades the in point in.
 //
 // Every read is logged (stream frame where it starts, file frame, count), so a position
 // in the stream fed to the stretcher can be turned back into file time. Past the end of
@@ -56,6 +61,7 @@ class LoopReader {
   };
   void log(int64_t fileStart, int64_t frames);
   void blendJoin(float* dst, int64_t fileStart, int64_t frames, const LoopPoints& loop) const;
+  void riseFromIn(float* dst, int64_t fileStart, int64_t frames, const LoopPoints& loop) const;
 
   // Enough for the stretcher's buffered input even with a tiny loop.
   static constexpr int kLogSize = 1024;
@@ -64,6 +70,7 @@ class LoopReader {
   int64_t mposition = 0;
   int64_t mstreamFrames = 0;
   bool mpastEnd = false;
+  bool mrising = false;  // wrapped to an in point that fades in, and not yet past its fade
   std::array<Entry, kLogSize> mlog{};
   int mlogCount = 0;
   int mlogNext = 0;

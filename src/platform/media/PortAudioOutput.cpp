@@ -1,6 +1,7 @@
 #include "platform/media/PortAudioOutput.h"
 
 #include "platform/media/PlayerEngine.h"
+#include "platform/media/RealtimeThread.h"
 
 #include <portaudio.h>
 
@@ -150,6 +151,8 @@ int PortAudioOutput::callback(const void*, void* output, unsigned long frames,
   // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
   constexpr double kMostAhead = 2.0;
   auto& out = *static_cast<PortAudioOutput*>(self);
+  // Once, on the first slice: ahead of other work on a busy machine wherever it is granted.
+  promoteThisThread();
   if (time && time->outputBufferDacTime > 0.0) {
     // The host's clock is not ours: only the time between now and when this slice's first
     // frame is heard is taken from it. Noted before the render, so that whoever sees the

@@ -297,6 +297,41 @@ TEST(PlayerEngineTest, PauseResumeAndLoopWrapsStepNoMoreThanTheSine) {
   }
 }
 
+// A loop whose in point lies within the join's length of the file's start has too little
+// before it to crossfade from: its end fades out and the in point fades in, so the wrap makes
+// no step beyond the tone's own, also for a track at full level from its first sample (a
+// cosine) and a loop from 0 s, the loop a musician makes first by setting only its out point.
+TEST(PlayerEngineTest, LoopsFromTheFilesStartWrapWithoutAStep) {
+  std::vector<float> samples(static_cast<size_t>(20 * kEngineRate) * 2);
+  for (size_t f = 0; f < samples.size() / 2; ++f) {
+    const auto v = static_cast<float>(
+        kAmplitude * std::cos(2 * M_PI * 440.0 * static_cast<double>(f) / kEngineRate));
+    samples[2 * f] = samples[2 * f + 1] = v;
+  }
+  const double sine = 2 * kAmplitude * std::sin(M_PI * 440.0 / kEngineRate);
+  struct Case {
+    double in, out, tempo;
+  };
+  for (const Case& c : {Case{0.0, 1.0013, 1.0}, Case{0.0, 1.0013, 0.7}, Case{0.002, 1.0, 1.0},
+                        Case{0.0049, 0.7777, 1.0}, Case{0.0, 0.006, 1.0}}) {
+    SCOPED_TRACE(testing::Message() << c.in << " to " << c.out << " at " << c.tempo);
+    media::PlayerEngine engine(samples.data(), static_cast<int64_t>(samples.size() / 2),
+                               kEngineRate, kEngineSlice);
+    engine.setTimeRate(c.tempo);
+    engine.setLoop(true, c.in, c.out);
+    engine.seek(c.in);
+    engine.setPlaying(true);
+    std::vector<float> looped;
+    const double pass = (c.out - c.in) / c.tempo;
+    const double length = std::max(3.5 * pass, 0.5);
+    render(engine, length, looped);
+    const double wraps = measure::largestStep(looped, 0.05, length, kEngineRate);
+    std::printf("loop %.4f-%.4f s at %.2f: largest step %.4f (the tone's own %.4f)\n", c.in, c.out,
+                c.tempo, wraps, sine);
+    EXPECT_LT(wraps, 1.15 * sine);
+  }
+}
+
 // Playing starts at the volume set, from the first slice heard: neither a new engine's gains
 // nor those of a volume changed while paused ramp to it over that slice (a new track at 50 %
 // came in at nearly full level for a slice).

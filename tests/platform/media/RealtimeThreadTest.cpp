@@ -1,0 +1,191 @@
+#include "platform/media/RealtimeThread.h"
+
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// A stand-in for RealtimeKit on a private bus: it answers its properties, notes each call
+// with the caller's hard RLIMIT_RTTIME at that moment, and grants real-time (SCHED_RR, as
+// RealtimeKit does) unless told to refuse.
+class FakeRealtimeKit : public QDBusVirtualObject {
+ public:
+  struct Call {
+    QString method;
+    quint64 thread = 0;
+    int level = 0;
+    long long rtTimeHard = -1;  // -1: unlimited
+  };
+  std::atomic<bool> refuseRealtime{false};
+
+  std::vector<Call> calls() {
+    std::lock_guard lock(mmutex);
+    return mcalls;
+  }
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    const QList<QVariant> args = message.arguments();
+    if (message.member() == QLatin1String("Get") && args.size() == 2) {
+      const QString name = args[1].toString();
+      const QVariant value = name == "RTTimeUSecMax" ? QVariant::fromValue(qlonglong{200000})
+                             : name == "MaxRealtimePriority" ? QVariant::fromValue(20)
+                                                             : QVariant::fromValue(-11);
+      connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+      return true;
+    }
+    if (args.size() != 2) return false;
+    Call call{message.member(), args[0].toULongLong(), args[1].toInt(), rtTimeHard()};
+    {
+      std::lock_guard lock(mmutex);
+      mcalls.push_back(call);
+    }
+    if (call.method == QLatin1String("MakeThreadRealtime")) {
+      sched_param param{};
+      param.sched_priority = call.level;
+      if (refuseRealtime || ::sched_setscheduler(static_cast<pid_t>(call.thread),
+                                                 SCHED_RR | SCHED_RESET_ON_FORK, &param) != 0) {
+        connection.send(message.createErrorReply(QDBusError::AccessDenied, "refused"));
+        return true;
+      }
+    } else if (call.method != QLatin1String("MakeThreadHighPriority")) {
+      return false;
+    }
+    connection.send(message.createReply());
+    return true;
+  }
+
+ private:
+  static long long rtTimeHard() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_RTTIME, &limit);
+    return limit.rlim_max == RLIM_INFINITY ? -1 : static_cast<long long>(limit.rlim_max);
+  }
+  std::mutex mmutex;
+  std::vector<Call> mcalls;
+};
+
+// Takes CAP_SYS_NICE from the calling thread only, so that it cannot make itself real-time
+// even as root: as a desktop user's thread.
+void dropNiceCapability() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+  data[0].effective &= ~(1u << CAP_SYS_NICE);
+  data[0].permitted &= ~(1u << CAP_SYS_NICE);
+  ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+}
+
+struct Promoted {
+  media::RealtimePromotion promotion{};
+  media::RealtimePromotion again{};
+  int policy = -1;
+  int priority = -1;
+  quint64 thread = 0;
+};
+
+// Promotes a new thread, and reads back how it is scheduled.
+Promoted promoteANewThread(bool unprivileged) {
+  Promoted p;
+  std::thread([&] {
+    if (unprivileged) dropNiceCapability();
+    p.thread = static_cast<quint64>(::syscall(SYS_gettid));
+    p.promotion = media::promoteThisThread();
+    p.again = media::promoteThisThread();
+    p.policy = ::sched_getscheduler(0);
+    sched_param param{};
+    ::sched_getparam(0, &param);
+    p.priority = param.sched_priority;
+  }).join();
+  return p;
+}
+
+class RealtimeThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+      GTEST_SKIP() << "needs dbus-daemon";
+    mdaemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(mdaemon.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return mdaemon.canReadLine(); }, 10000));
+    const QString address = QString::fromUtf8(mdaemon.readLine()).trimmed();
+    // The code asks the system bus; this process has not connected to it before.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+    mconnection.emplace(QDBusConnection::connectToBus(address, "fake-rtkit"));
+    ASSERT_TRUE(mconnection->isConnected());
+    mthread.start();
+    mkit.moveToThread(&mthread);
+    ASSERT_TRUE(mconnection->registerVirtualObject("/org/freedesktop/RealtimeKit1", &mkit) &&
+                mconnection->registerService("org.freedesktop.RealtimeKit1"));
+  }
+  void TearDown() override {
+    if (mconnection) QDBusConnection::disconnectFromBus("fake-rtkit");
+    mthread.quit();
+    mthread.wait();
+    mdaemon.kill();
+    mdaemon.waitForFinished(5000);
+  }
+  QProcess mdaemon;
+  std::optional<QDBusConnection> mconnection;
+  QThread mthread;
+  FakeRealtimeKit mkit;
+};
+
+// One fixture, so that the process's system bus is the fake's throughout.
+TEST_F(RealtimeThreadTest, AThreadIsMadeRealtimeByItselfOrByRealtimeKitElseGivenPriority) {
+  // Allowed to by itself (root): SCHED_FIFO, children back to normal; RealtimeKit unasked.
+  if (::geteuid() == 0) {
+    const Promoted self = promoteANewThread(false);
+    EXPECT_EQ(self.promotion, media::RealtimePromotion::Realtime);
+    EXPECT_EQ(self.policy, SCHED_FIFO | SCHED_RESET_ON_FORK);
+    EXPECT_EQ(self.priority, 3);
+    EXPECT_TRUE(mkit.calls().empty());
+  }
+
+  // A desktop user's thread: RealtimeKit makes it real-time, asked for this very thread
+  // once the process's RLIMIT_RTTIME is within RealtimeKit's most. The second call of the
+  // same thread asks nothing.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to stand in for RealtimeKit";
+  const Promoted user = promoteANewThread(true);
+  ASSERT_EQ(mkit.calls().size(), 1u);
+  const FakeRealtimeKit::Call asked = mkit.calls()[0];
+  EXPECT_EQ(asked.method, "MakeThreadRealtime");
+  EXPECT_EQ(asked.thread, user.thread);
+  EXPECT_EQ(asked.level, 3);
+  EXPECT_GE(asked.rtTimeHard, 0);
+  EXPECT_LE(asked.rtTimeHard, 200000);
+  EXPECT_EQ(user.promotion, media::RealtimePromotion::RealtimeKit);
+  EXPECT_EQ(user.again, media::RealtimePromotion::RealtimeKit);
+  EXPECT_EQ(user.policy, SCHED_RR | SCHED_RESET_ON_FORK);
+
+  // RealtimeKit refuses real-time: it is asked for its raised priority instead.
+  mkit.refuseRealtime = true;
+  const Promoted refused = promoteANewThread(true);
+  ASSERT_EQ(mkit.calls().size(), 3u);
+  EXPECT_EQ(mkit.calls()[2].method, "MakeThreadHighPriority");
+  EXPECT_EQ(mkit.calls()[2].thread, refused.thread);
+  EXPECT_EQ(mkit.calls()[2].level, -11);
+  EXPECT_EQ(refused.promotion, media::RealtimePromotion::HighPriority);
+}
+
+}  // namespace
