@@ -224,13 +224,17 @@ constexpr size_t kLargePage = size_t{2} << 20;
 // What a block of `size` bytes from kLargeBytes on takes: whole 2 MiB units.
 size_t largeBlockSize(size_t size) { return (size + kLargePage - 1) / kLargePage * kLargePage; }
 
-// Released large key blocks, kept (at most two, process-wide) for the next
-// dictionary until the program is idle: reopening a playlist then writes its keys into
-// memory that is already there instead of faulting in fresh pages.
+// Released large key blocks, kept (process-wide) for the next dictionary until the
+// program is idle: reopening a playlist then writes its keys and texts into memory that
+// is already there instead of faulting in fresh pages. As many as a playlist of a
+// quarter of a million tracks fills (some 150 MB of texts): keeping fewer left the
+// blocks of a long playlist's later tracks to be faulted in afresh on every open, so that
+// its cost per track grew with its length.
+constexpr size_t kKeptKeyBlocks = 12;
 void freeKeyBlock(void*& p) { detail::freeLarge(p, kLargeBlockBytes); }
 
 KeptUntilIdle<void*>& keptKeyBlocks() {
-  static auto& kept = KeptUntilIdle<void*>::make(&freeKeyBlock, 2);
+  static auto& kept = KeptUntilIdle<void*>::make(&freeKeyBlock, kKeptKeyBlocks);
   return kept;
 }
 
