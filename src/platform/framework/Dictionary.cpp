@@ -262,10 +262,12 @@ KeptUntilIdle<KeptArray>& keptArrays();
 // thousand tracks (a cut's) makes arrays of a hundred kilobytes to a megabyte or two
 // (its entries, members, groups, table and texts; the playlist's note of the entries it
 // removes), which the heap would otherwise give back, and fault in again page by page,
-// for every cut. Up to a dozen are kept: a record's five or six, a playlist's four and a
-// copy's.
+// for every cut. Up to two dozen are kept: a record's five or six, a playlist's four to
+// seven (its entries, members, groups, table and growing text blocks) and a copy's, and
+// those of another playlist opened in between, so that opening a short playlist does not
+// push out the arrays a long one opened next takes back.
 constexpr size_t kKeptArrayBytes = size_t{128} << 10;
-constexpr size_t kKeptArrays = 12;
+constexpr size_t kKeptArrays = 24;
 
 KeptUntilIdle<KeptArray>& keptArrays() {
   static auto& kept = KeptUntilIdle<KeptArray>::make(&freeKeptArray, kKeptArrays);
