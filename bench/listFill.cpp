@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QTreeView>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,12 @@ double seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long minorFaults() {
+  rusage u = {};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
 }
 
 double median(std::vector<double> v) {
@@ -69,8 +77,11 @@ int main(int argc, char** argv) {
 
   std::vector<double> oursTimes;
   std::vector<double> referenceTimes;
+  std::vector<double> oursFaults;
+  std::vector<double> referenceFaults;
   for (int run = 0; run < kRuns; ++run) {
     bench::freeDroppedRows();
+    long faults = minorFaults();
     oursTimes.push_back(seconds([&] {
       std::vector<fw::ListBox::Row> rows(kRows);
       for (int r = 0; r < kRows; ++r) {
@@ -81,12 +92,14 @@ int main(int argc, char** argv) {
       ours.list.AddRows(std::move(rows));
       ours.list.widget()->repaint();
     }));
+    oursFaults.push_back(static_cast<double>(minorFaults() - faults));
     if (ours.list.RowCount() != kRows) {
       std::fprintf(stderr, "list_fill: the list holds %d rows\n", ours.list.RowCount());
       return 1;
     }
 
     std::vector<bench::VectorModel::Row> dropped;
+    faults = minorFaults();
     referenceTimes.push_back(seconds([&] {
       std::vector<bench::VectorModel::Row> rows(kRows);
       for (int r = 0; r < kRows; ++r) {
@@ -96,6 +109,7 @@ int main(int argc, char** argv) {
       dropped = model.setRows(std::move(rows));
       reference.repaint();
     }));
+    referenceFaults.push_back(static_cast<double>(minorFaults() - faults));
     if (model.rowCount() != kRows) {
       std::fprintf(stderr, "list_fill: the reference holds %d rows\n", model.rowCount());
       return 1;
@@ -116,7 +130,10 @@ int main(int argc, char** argv) {
 
   const double o = median(oursTimes);
   const double ref = median(referenceTimes);
-  std::printf("list_fill ratio=%.3f ours_ms=%.1f vector_model_ms=%.1f rows=%d select_all_ms=%.1f\n",
-              o / ref, o * 1000, ref * 1000, kRows, selectAll * 1000);
+  std::printf(
+      "list_fill ratio=%.3f ours_ms=%.1f vector_model_ms=%.1f rows=%d select_all_ms=%.1f "
+      "ours_page_faults=%.0f vector_model_page_faults=%.0f\n",
+      o / ref, o * 1000, ref * 1000, kRows, selectAll * 1000, median(oursFaults),
+      median(referenceFaults));
   return 0;
 }

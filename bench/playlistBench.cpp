@@ -2,9 +2,11 @@
 // pugixml, in the same process:
 //   playlist_open_N ratio = (document -> checked -> dictionary -> track list,
 //                           sheet shown)
-//                           / (pugixml parsing the same file, checking every
-//                           track the same ways and keeping each track's
-//                           fields as records with an index by id)
+//                           / (pugixml parsing the same file in place in a
+//                           buffer it keeps, checking every track the same
+//                           ways and keeping each track's fields as records
+//                           of pointers into that text, with an index by id
+//                           reserved ahead)
 //   playlist_save_N ratio = (track list + dictionary -> index.xml through the
 //                           safe write: temporary file, fsync, rename; sheet shown)
 //                           / (pugixml writing the same document the same safe
@@ -17,9 +19,9 @@
 // check a track or keep anything of it. The open line also gives, for
 // context only, the time of the parse alone (parse_ms).
 // Both sides keep their memory from one open to the next: ours its read
-// buffer and its dictionary's arrays, the reference its records and, through
-// a pool under pugixml's allocation hooks, the file's text and the document's
-// pages.
+// buffer and its dictionary's arrays, the reference the buffer of the file's
+// text, its records, its index and, through a pool under pugixml's allocation
+// hooks, the document's pages.
 // Runs alternate, who runs first alternating too (ours, reference, reference,
 // ours, ...), so that both sides meet the heap as the other left it alike; the
 // sizes alternate as well: in each
@@ -49,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -250,22 +253,29 @@ bool safeSave(const pugi::xml_document& doc, const QByteArray& target) {
 }
 
 // The reference's open: what a program on pugixml alone does to open the
-// playlist. It parses the file, then for each track reads its attributes
-// into a record of the fields (an absent optional one as its default) and
-// checks it as our reader does: every required attribute there, an id that
-// is not empty, holds no full stop and is not repeated (an index by id), a
-// path that is one plain file name (or empty), a time that is timecode text.
-// The records keep their storage (and their strings theirs) from one open to
-// the next, as our dictionary keeps its large arrays.
+// playlist. It reads the file into a buffer it keeps and has pugixml parse it
+// there in place, then for each track takes its attributes' values as they
+// stand in that buffer into a record of the fields (an absent optional one as
+// its default) and checks it as our reader does: every required attribute
+// there, an id that is not empty, holds no full stop and is not repeated (an
+// index by id, reserved ahead for the tracks the file can hold), a path that
+// is one plain file name (or empty), a time that is timecode text.
+// The buffer, the document's pages (KeptBlocks), the records and the index
+// keep their storage from one open to the next, as our dictionary keeps its
+// large arrays.
 class ReferenceOpen {
  public:
   bool open(const char* path) {
     used = 0;
     byId.clear();
-    pugi::xml_document doc;
-    if (!doc.load_file(path)) return false;
+    doc.reset();
+    if (!readFile(path)) return false;
+    if (!doc.load_buffer_inplace(text.data(), text.size())) return false;
     const pugi::xml_node root = doc.document_element();
     if (!root.attribute("id") || !root.attribute("name")) return false;
+    // Room in the index for as many tracks as the file could hold at a few hundred
+    // bytes each, as our reader reserves its rows.
+    byId.reserve(text.size() / 256);
     size_t& n = used;
     for (pugi::xml_node t = root.first_child(); t; t = t.next_sibling()) {
       if (t.type() != pugi::node_element) continue;
@@ -280,23 +290,23 @@ class ReferenceOpen {
         const int f = bySaved[at];
         if (seen[f]) continue;
         seen[f] = true;
-        track.fields[f].assign(a.value());
+        track.fields[f] = a.value();
       }
       for (int f = 0; f < trackFields::kCount; ++f) {
         if (seen[f]) continue;
         if (trackFields::kFields[f].required) return false;
-        track.fields[f].assign(trackFields::kFields[f].defaultText);
+        track.fields[f] = trackFields::kFields[f].defaultText;
       }
-      const std::string& id = track.fields[kId];
-      if (id.empty() || id.find('.') != std::string::npos || !byId.emplace(id, n).second) {
+      const std::string_view id = track.fields[kId];
+      if (id.empty() || id.find('.') != std::string_view::npos || !byId.emplace(id, n).second) {
         return false;
       }
-      const std::string& file = track.fields[kPath];
+      const std::string_view file = track.fields[kPath];
       if (!file.empty() &&
-          (file == "." || file == ".." || file.find_first_of("/\\") != std::string::npos)) {
+          (file == "." || file == ".." || file.find_first_of("/\\") != std::string_view::npos)) {
         return false;
       }
-      if (!timecode(track.fields[kTime].c_str())) return false;
+      if (!timecode(track.fields[kTime])) return false;
       ++n;
     }
     return true;
@@ -305,8 +315,25 @@ class ReferenceOpen {
 
  private:
   struct Track {
-    std::string fields[trackFields::kCount];
+    const char* fields[trackFields::kCount];  // in the kept text, or a default
   };
+  // The whole file into the kept buffer.
+  bool readFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    bool ok = size > 0;
+    if (ok) text.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    while (ok && got < text.size()) {
+      const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return ok;
+  }
   // The saved position of the field named name, looked for from position
   // from on: a document keeps the saved order, so the first try mostly hits.
   int savedPositionOf(const char* name, int from) const {
@@ -339,9 +366,11 @@ class ReferenceOpen {
   const int kId = trackFields::indexOf(trackFields::Field::id);
   const int kPath = trackFields::indexOf(trackFields::Field::path);
   const int kTime = trackFields::indexOf(trackFields::Field::time);
+  std::vector<char> text;  // the file, parsed in place
+  pugi::xml_document doc;
   std::vector<Track> tracks;  // the first `used` are this open's
   size_t used = 0;
-  std::unordered_map<std::string, size_t> byId;
+  std::unordered_map<std::string_view, size_t> byId;
 };
 
 }  // namespace

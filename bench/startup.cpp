@@ -28,7 +28,9 @@
 //                   HEIGHT FILE records) less that of the bare window. The
 //                   same against a pugixml document of the same index.xml
 //                   (startup_window WIDTH HEIGHT FILE) is printed beside, and
-//                   every process's own figure
+//                   against the file's text kept whole with an offset into it
+//                   per value (startup_window WIDTH HEIGHT FILE offsets:
+//                   vs_text_offsets), and every process's own figure
 // Both run as separate processes on a private Xvfb server (xcb platform), with
 // the same environment. A run's time is from just before its process is
 // forked to the moment its window has first been exposed and painted: each
@@ -322,7 +324,8 @@ int main() {
                                      ? qEnvironmentVariableIntValue("CANTAVO_BENCH_ROUNDS")
                                      : 9);
   std::vector<double> oursFirst, refFirst, oursSecond, refSecond, oursLarge, refLarge, oursHuge,
-      refHuge, tracksHuge, oursGiant, tracksGiant, oursRest, refRest, recordsRest, bareRest;
+      refHuge, tracksHuge, oursGiant, tracksGiant, oursRest, refRest, recordsRest, offsetsRest,
+      bareRest;
   std::string width = "1100", height = "700";
   bool ok = true;
   for (int i = 0; i < rounds && ok; ++i) {
@@ -372,6 +375,9 @@ int main() {
     // And as plain records.
     const Shown k =
         start({reference, width, height, copy.toStdString(), "records"}, ref.path(), display, true);
+    // And as the file's text with an offset per value.
+    const Shown t =
+        start({reference, width, height, copy.toStdString(), "offsets"}, ref.path(), display, true);
     // 200,000 tracks: ours and the plain program, who starts first turning.
     QString giantDocument;
     ok = ok && seedPlaylist(ours.path(), 200000, &giantDocument);
@@ -391,7 +397,7 @@ int main() {
     ok = ok && a.ms >= 0 && b.ms >= 0 && c.ms >= 0 && d.ms >= 0 && e.ms >= 0 && f.ms >= 0 &&
          g.ms >= 0 && bareHuge.ms >= 0 && plainHuge.ms >= 0 && h.ms >= 0 && k.ms >= 0 &&
          m.ms >= 0 && plainGiant.ms >= 0 && g.restMb > 0 && h.restMb > 0 && f.restMb > 0 &&
-         k.restMb > 0;
+         k.restMb > 0 && t.restMb > 0;
     if (!ok) {
       ours.setAutoRemove(false);
       ref.setAutoRemove(false);
@@ -411,6 +417,7 @@ int main() {
     oursRest.push_back(g.restMb);
     refRest.push_back(h.restMb);
     recordsRest.push_back(k.restMb);
+    offsetsRest.push_back(t.restMb);
     bareRest.push_back(f.restMb);
   }
   ::kill(server, SIGTERM);
@@ -435,11 +442,13 @@ int main() {
   const double r = median(refRest);
   const double bare = median(bareRest);
   const double records = median(recordsRest);
+  const double offsets = median(offsetsRest);
   std::printf(
       "memory_at_rest_50000 ratio=%.2f ours_mb=%.1f plain_records_mb=%.1f "
+      "vs_text_offsets=%.2f text_offsets_mb=%.1f "
       "vs_pugixml_document=%.2f pugixml_document_mb=%.1f records_window_mb=%.1f "
       "pugixml_window_mb=%.1f bare_qt_mb=%.1f (%zu rounds)\n",
-      o / (records - bare), o, records - bare, o / (r - bare), r - bare, records, r, bare,
-      oursRest.size());
+      o / (records - bare), o, records - bare, o / (offsets - bare), offsets - bare, o / (r - bare),
+      r - bare, records, r, bare, oursRest.size());
   return 0;
 }

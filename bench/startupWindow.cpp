@@ -12,7 +12,10 @@
 //       of FILE while it runs (a reference of the memory at rest with a large playlist);
 //   startup_window WIDTH HEIGHT FILE records    the same keeping the tracks as plain
 //       records instead (each track's attribute values as strings, an index by id), the
-//       document dropped and its pages given back.
+//       document dropped and its pages given back;
+//   startup_window WIDTH HEIGHT FILE offsets    the same keeping the file's text whole and,
+//       per value, its offset in that text (the values parsed in place there), the
+//       document's nodes dropped and their pages given back.
 // Built against Qt Widgets and pugixml alone.
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -25,6 +28,7 @@
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +84,31 @@ int main(int argc, char** argv) {
   const int height = argc > 2 ? std::atoi(argv[2]) : 700;
   const char* mode = argc > 4 ? argv[4] : "";
   pugi::xml_document document;
-  if (argc > 3 && !document.load_file(argv[3])) {
+  // The file's text and the offset of every value in it, for "offsets".
+  std::vector<char> text;
+  std::vector<uint32_t> valueOffsets;
+  if (std::strcmp(mode, "offsets") == 0) {
+    std::FILE* f = std::fopen(argv[3], "rb");
+    if (f) {
+      std::fseek(f, 0, SEEK_END);
+      text.resize(static_cast<size_t>(std::ftell(f)));
+      std::fseek(f, 0, SEEK_SET);
+      text.resize(std::fread(text.data(), 1, text.size(), f));
+      std::fclose(f);
+    }
+    if (text.empty() || !document.load_buffer_inplace(text.data(), text.size())) {
+      std::fprintf(stderr, "startup_window: cannot read %s\n", argv[3]);
+      return 1;
+    }
+    for (pugi::xml_node t = document.document_element().first_child(); t; t = t.next_sibling()) {
+      for (pugi::xml_attribute a = t.first_attribute(); a; a = a.next_attribute()) {
+        valueOffsets.push_back(static_cast<uint32_t>(a.value() - text.data()));
+      }
+    }
+    valueOffsets.shrink_to_fit();
+    document.reset();
+    malloc_trim(0);
+  } else if (argc > 3 && !document.load_file(argv[3])) {
     std::fprintf(stderr, "startup_window: cannot read %s\n", argv[3]);
     return 1;
   }

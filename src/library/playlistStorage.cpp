@@ -163,7 +163,17 @@ class RowFeed {
   static constexpr size_t kChunk = 256;
 
   void addRow(const QString& id, double seconds) {
-    fw::ListBox::Row& row = mTracks.rows.emplace_back();
+    std::vector<fw::ListBox::Row>& rows = mTracks.rows;
+    if (rows.size() >= mMappedRows && rows.size() < rows.capacity()) {
+      // The rows' room is reserved for more tracks than most documents hold: its pages are
+      // had from the system a megabyte at a time as the rows reach them, in one call each,
+      // instead of one fault per page (a long playlist's room is mapped afresh each time).
+      constexpr size_t kAhead = (size_t{1} << 20) / sizeof(fw::ListBox::Row);
+      const size_t to = std::min(rows.capacity(), rows.size() + kAhead);
+      fw::MapPagesNow(rows.data() + rows.size(), rows.data() + to);
+      mMappedRows = to;
+    }
+    fw::ListBox::Row& row = rows.emplace_back();
     row.maker = &mMaker;
     row.tags.emplace_back(id);
     row.amount = trackListContents::lengthMicros(seconds);
@@ -225,6 +235,7 @@ class RowFeed {
   }
 
   ReadTracks& mTracks;
+  size_t mMappedRows = 0;  // the rows' room up to this has been mapped (addRow)
   const fw::ListBox::RowMaker& mMaker;
   std::vector<Track> mFilling;  // the reading thread's
   std::thread mThread;
@@ -371,6 +382,9 @@ void settleJournal(bool keepClipboardMedia) {
 }
 
 bool openDocument(const fw::FolderItem& f) {
+  // The read gives the window turns behind its sheet: the memory kept for it (the last
+  // playlist's arrays and text blocks) is not given back meanwhile.
+  const fw::KeepMemoryWhileBusy busy;
   ListedDocument parsed = std::move(gParsed);
   gParsed = {};
   // A document read whole as it was listed leaves nothing long to do: no sheet.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "app/general.h"
 #include "app/modReusableMethods.h"
@@ -291,6 +292,33 @@ int fieldsPerTrack() {
   return count;
 }
 
+// Whether each of the tracks whose own entries stand at `indexes` has every field.
+bool completeTracks(const fw::Dictionary& dic, const std::vector<int>& indexes) {
+  static const std::vector<QString> suffixes = [] {
+    std::vector<QString> out;
+    for (const trackFields::FieldSpec& f : trackFields::kFields) {
+      if (f.convert != trackFields::Convert::Key && f.convert != trackFields::Convert::Title) {
+        out.push_back(trackFields::keySuffix(f.field));
+      }
+    }
+    return out;
+  }();
+  static const std::vector<QStringView> views(suffixes.begin(), suffixes.end());
+  const int fields = static_cast<int>(views.size());
+  constexpr int kBatch = 64;
+  std::vector<trackStore::Stored> found(static_cast<size_t>(kBatch * fields));
+  for (size_t start = 0; start < indexes.size(); start += kBatch) {
+    const int n = static_cast<int>(std::min<size_t>(kBatch, indexes.size() - start));
+    trackStore::peekFieldsAt(dic, indexes.data() + start, n, views.data(), fields, found.data());
+    for (int k = 0; k < n * fields; ++k) {
+      if (!found[static_cast<size_t>(k)].found) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
@@ -306,6 +334,8 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   trackStore::KeyWithoutFullStop keys[kBatch];
   int tracks[kBatch];
   trackStore::Stored times[kBatch];
+  std::vector<int> trackIndexes;  // where each row's track stands, for completeTracks
+  trackIndexes.reserve(static_cast<size_t>(withoutFullStop));
   for (int at = 0;;) {
     const int n = trackStore::keysWithoutFullStop(dic, at, count, keys, kBatch);
     if (n == 0) {
@@ -318,6 +348,7 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
         continue;
       }
       tracks[t++] = keys[k].index;
+      trackIndexes.push_back(keys[k].index);
       fw::ListBox::Row& r = out.rows.emplace_back();
       r.maker = &maker;
       r.tags.emplace_back(keys[k].key.toString());
@@ -336,11 +367,14 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
       }
     }
   }
-  // Every field key belongs to a track (nothing enters any other): fewer
-  // than every track's full set means some track may lack fields (tracks
-  // added without their optional ones, or damaged): those are build's.
+  // As many field keys as the tracks' full sets: every track has all its fields. Fewer
+  // means some track lacks fields (tracks added without their optional ones, or damaged),
+  // whose repair is build's. More may be keys of no track (a cut leaves the markers of
+  // the tracks it took under their old identifiers): then each track's fields are
+  // looked for, and the rows stay pending unless one lacks any.
   const qsizetype fieldKeys = count - withoutFullStop;
-  if (fieldKeys != static_cast<qsizetype>(out.rows.size()) * fieldsPerTrack()) {
+  const qsizetype fullSets = static_cast<qsizetype>(out.rows.size()) * fieldsPerTrack();
+  if (fieldKeys < fullSets || (fieldKeys > fullSets && !completeTracks(dic, trackIndexes))) {
     return build(dic);
   }
   return out;

@@ -224,13 +224,17 @@ constexpr size_t kLargePage = size_t{2} << 20;
 // What a block of `size` bytes from kLargeBytes on takes: whole 2 MiB units.
 size_t largeBlockSize(size_t size) { return (size + kLargePage - 1) / kLargePage * kLargePage; }
 
-// Released large key blocks, kept (at most two, process-wide) for the next
-// dictionary until the program is idle: reopening a playlist then writes its keys into
-// memory that is already there instead of faulting in fresh pages.
+// Released large key blocks, kept (process-wide) for the next dictionary until the
+// program is idle: reopening a playlist then writes its keys and texts into memory that
+// is already there instead of faulting in fresh pages. As many as a playlist of a
+// quarter of a million tracks fills (some 150 MB of texts): keeping fewer left the
+// blocks of a long playlist's later tracks to be faulted in afresh on every open, so that
+// its cost per track grew with its length.
+constexpr size_t kKeptKeyBlocks = 12;
 void freeKeyBlock(void*& p) { detail::freeLarge(p, kLargeBlockBytes); }
 
 KeptUntilIdle<void*>& keptKeyBlocks() {
-  static auto& kept = KeptUntilIdle<void*>::make(&freeKeyBlock, 2);
+  static auto& kept = KeptUntilIdle<void*>::make(&freeKeyBlock, kKeptKeyBlocks);
   return kept;
 }
 
@@ -258,10 +262,12 @@ KeptUntilIdle<KeptArray>& keptArrays();
 // thousand tracks (a cut's) makes arrays of a hundred kilobytes to a megabyte or two
 // (its entries, members, groups, table and texts; the playlist's note of the entries it
 // removes), which the heap would otherwise give back, and fault in again page by page,
-// for every cut. Up to a dozen are kept: a record's five or six, a playlist's four and a
-// copy's.
+// for every cut. Up to two dozen are kept: a record's five or six, a playlist's four to
+// seven (its entries, members, groups, table and growing text blocks) and a copy's, and
+// those of another playlist opened in between, so that opening a short playlist does not
+// push out the arrays a long one opened next takes back.
 constexpr size_t kKeptArrayBytes = size_t{128} << 10;
-constexpr size_t kKeptArrays = 12;
+constexpr size_t kKeptArrays = 24;
 
 KeptUntilIdle<KeptArray>& keptArrays() {
   static auto& kept = KeptUntilIdle<KeptArray>::make(&freeKeptArray, kKeptArrays);

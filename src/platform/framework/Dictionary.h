@@ -36,7 +36,7 @@ struct PrefaultMark {
 // their table, and the note of entries removed. A playlist of tens of thousands of
 // tracks makes them tens of megabytes, filled as the playlist is read: their pages are
 // faulted in ahead of the filling on other threads; and since the heap gives memory
-// this large back when it is freed, the last dozen released are kept (process-wide) for
+// this large back when it is freed, the last two dozen released are kept (process-wide) for
 // the next dictionary's arrays of the same size class (an opened playlist replaces the
 // one before it, a cut's record the one before it) until the program is idle, so that
 // it need not fault them in again. They stay in 4 KiB pages: 2 MiB pages spare lookups

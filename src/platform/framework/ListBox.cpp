@@ -30,6 +30,12 @@
 
 namespace fw {
 
+namespace {
+// A change of this many rows or more (a sort, a removal, a fill) leaves enough memory
+// freed that its pages are given back once the program is idle.
+constexpr size_t kManyRows = 2000;
+}  // namespace
+
 const std::shared_ptr<Picture> ListBox::RowExtras::kNoPicture;
 const std::vector<int> ListBox::RowExtras::kNoOffsets;
 
@@ -718,15 +724,11 @@ void ListBox::AddRows(std::vector<Row> rows) {
   }
   beginUpdate();
   if (mRows.empty()) {
-    // The first batch's storage becomes the list's, unless the storage an emptied long
-    // list left fits the batch's room (a batch not made in RowStorage).
-    if (std::optional<std::vector<Row>> kept = keptStorageFor(rows.capacity())) {
-      mRows = std::move(*kept);
-      mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
-                   std::make_move_iterator(rows.end()));
-    } else {
-      mRows = std::move(rows);
-    }
+    // The first batch's storage becomes the list's as it is: moving its rows into the
+    // storage an emptied list left would write them all a second time, and free the
+    // batch's own storage for the next fill to fault in again. A batch that wants that
+    // storage is made in it (RowStorage).
+    mRows = std::move(rows);
   } else {
     mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
                  std::make_move_iterator(rows.end()));
@@ -780,6 +782,7 @@ void ListBox::RemoveRows(std::vector<int> rows) {
   }
   mRows.resize(to);
   endUpdate();
+  if (rows.size() >= kManyRows) ReleaseFreeMemoryWhenIdle();
   setScrollPosition(std::min(scroll, RowCount()));
   if (mLastIndex >= RowCount()) mLastIndex = RowCount() - 1;
   if (lostSelected > 0) {
@@ -1174,12 +1177,34 @@ void ListBox::Sort() {
   if (mSortedColumn < 0 || mRows.size() < 2) return;
   const int c = mSortedColumn;
   const bool ascending = mSortDirection == SortDirection::Ascending;
-  makeAll();
-  // Each text's sort key once, then the rows in the order of their keys.
+  // Each text's sort key once, then the rows in the order of their keys. A pending row's
+  // text comes from a copy made of it and dropped at once: the row stays pending, so that
+  // sorting a long list does not leave every row's cells made (tens of megabytes that
+  // would stay until the list is emptied). A maker that fails makes the row itself fail
+  // as it would when made.
   const QCollator collator = sortCollator();
   std::vector<QCollatorSortKey> keys;
   keys.reserve(mRows.size());
-  for (const Row& row : mRows) keys.push_back(collator.sortKey(row.cells.at(c)));
+  Row copy;
+  for (int r = 0; r < RowCount(); ++r) {
+    const Row& row = this->row(r);
+    if (!row.maker) {
+      keys.push_back(collator.sortKey(row.cells.at(c)));
+      continue;
+    }
+    copy.tags = row.tags;
+    copy.cells.clear();
+    copy.extras = RowExtras();
+    copy.amount = row.amount;
+    bool madeCopy = true;
+    try {
+      row.maker->make(copy);
+    } catch (...) {
+      madeCopy = false;
+    }
+    keys.push_back(collator.sortKey(madeCopy ? copy.cells.value(c) : made(r).cells.at(c)));
+  }
+  copy = Row();
   std::vector<size_t> order(mRows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -1192,6 +1217,9 @@ void ListBox::Sort() {
   for (size_t i : order) sorted.push_back(std::move(mRows[i]));
   mRows = std::move(sorted);
   rowsRearranged();
+  // The keys, the copies and the old order were freed: their pages go back once the
+  // program is idle.
+  if (mRows.size() >= kManyRows) ReleaseFreeMemoryWhenIdle();
 }
 
 // ---- looks ----

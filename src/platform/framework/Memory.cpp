@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -51,6 +52,16 @@ namespace {
 
 std::atomic<int> gIdleReleases{0};
 
+// Work under way that holds off the idle release (KeepMemoryWhileBusy), and whether a
+// release came due meanwhile. Main thread.
+int gBusy = 0;
+bool gReleaseAfterBusy = false;
+
+// The request that has glibc's heap merge its small free blocks (MergeFreeMemory): above
+// the sizes the per-thread caches and the small-block lists serve, below the size a block
+// gets a mapping of its own.
+[[maybe_unused]] constexpr size_t kMergeRequestBytes = 4096;
+
 // The pools of kept memory (KeptMemory), with their lock. Never destroyed, like the pools:
 // a module may first keep memory while the program ends (a track still loaded when the
 // static objects go).
@@ -71,6 +82,12 @@ void armIdleRelease(QCoreApplication* app) {
     timer->setSingleShot(true);
     timer->setInterval(kIdleReleaseMs);
     QObject::connect(timer, &QTimer::timeout, timer, [] {
+      if (gBusy > 0) {
+        // Work that gives the event loop turns is under way (a long playlist read): it is
+        // not idle, and its memory stays until a second after it ends.
+        gReleaseAfterBusy = true;
+        return;
+      }
       ReleaseFreeMemory();
       gIdleReleases.fetch_add(1);
     });
@@ -103,10 +120,18 @@ void ReleaseFreeMemory() {
 }
 
 void MergeFreeMemory() {
-#ifndef CANTAVO_SANITIZED_HEAP
-  // The C library merges the main heap's small free blocks before it takes any setting:
-  // setting the small-block limit to its default does that and nothing more.
-  mallopt(M_MXFAST, 64 * static_cast<int>(sizeof(size_t)) / 4);
+#if defined(__GLIBC__) && !defined(CANTAVO_SANITIZED_HEAP)
+  // glibc keeps freed small blocks on lists of their own, unmerged with the free space
+  // around them, until a request too large for its small-block lists (from 1 KiB on) comes
+  // to a heap that holds any: that request merges them all first. This relies on that
+  // behaviour of glibc's heap (its source, not its manual): elsewhere the block below is
+  // merely taken and freed. Unlike a call of mallopt, which merges them too, it changes
+  // no setting (a user's GLIBC_TUNABLES stay as they were) and is safe while other
+  // threads allocate. It is the calling thread's heap that is merged: the main thread's.
+  // The pointer is volatile so that the compiler keeps the pair.
+  static_assert(kMergeRequestBytes > 1024 + 16, "beyond the small-block lists");
+  void* volatile block = std::malloc(kMergeRequestBytes);
+  std::free(block);
 #endif
 }
 
@@ -138,5 +163,14 @@ void MapPagesNow(const void* from, const void* to) {
 }
 
 int IdleReleasesDone() { return gIdleReleases.load(); }
+
+KeepMemoryWhileBusy::KeepMemoryWhileBusy() { ++gBusy; }
+
+KeepMemoryWhileBusy::~KeepMemoryWhileBusy() {
+  if (--gBusy == 0 && gReleaseAfterBusy) {
+    gReleaseAfterBusy = false;
+    ReleaseFreeMemoryWhenIdle();
+  }
+}
 
 }  // namespace fw

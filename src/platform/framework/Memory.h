@@ -130,6 +130,19 @@ class KeptUntilIdle final : public KeptMemory {
 void ReleaseFreeMemoryWhenIdle();
 inline constexpr int kIdleReleaseMs = 1000;
 
+// Held by long work on the main thread that gives the event loop turns on its way (a long
+// playlist read behind its progress sheet): the program is not idle meanwhile, so the
+// release (ReleaseFreeMemoryWhenIdle) waits, and comes a second after the last holder
+// ends, instead of taking the pages that work has kept for itself in the middle of it.
+// Main thread only.
+class KeepMemoryWhileBusy {
+ public:
+  KeepMemoryWhileBusy();
+  ~KeepMemoryWhileBusy();
+  KeepMemoryWhileBusy(const KeepMemoryWhileBusy&) = delete;
+  KeepMemoryWhileBusy& operator=(const KeepMemoryWhileBusy&) = delete;
+};
+
 // Merges the small blocks freed since into the free space around them, keeping every
 // page: for after freeing very many small blocks at once (a long list's rows), so that
 // the next allocations are carved from that space in order instead of taken back one

@@ -176,6 +176,23 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   EXPECT_TRUE(masked.HasKey(QString("2.album")));
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].contains("Track 2 lacked album"));
+
+  // More field keys than the tracks' full sets: keys of no track, as a cut leaves the
+  // markers of the tracks it took. Every track complete, the rows stay pending (a long
+  // playlist is not made whole); one that lacks a field is repaired as build repairs it.
+  for (const bool lacking : {false, true}) {
+    fw::Dictionary leftover = playlist({{"1", "One"}, {"2", "Two"}});
+    leftover.setValue(QString("9.markerlabels"), QString("Intro"));
+    leftover.setValue(QString("9.markerlocs"), QString("1.5"));
+    if (lacking) leftover.Remove(QString("2.artist"));
+    const tlc::Contents c = tlc::buildPending(leftover, maker);
+    ASSERT_EQ(c.rows.size(), 2u) << lacking;
+    EXPECT_EQ(c.rows[1].tags[0].toString(), "2");
+    EXPECT_EQ(c.rows[1].maker, lacking ? nullptr : &maker) << lacking;
+    EXPECT_EQ(c.problems.size(), lacking ? 1 : 0);
+    EXPECT_TRUE(leftover.HasKey(QString("2.artist")));
+    EXPECT_EQ(leftover.Value(QString("9.markerlocs")).toString(), "1.5");
+  }
 }
 
 TEST(TrackListContents, PendingResultRowsSkipGoneAndUntitledTracksWhereverTheyNowStand) {

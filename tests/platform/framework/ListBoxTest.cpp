@@ -774,12 +774,31 @@ TEST(ListBox, PendingRowsAreMadeOnlyWhenNeededAndTheirGivenTagsAnswerWithout) {
   EXPECT_LT(made.size(), 100u);
   for (const int r : made) EXPECT_LT(r, 300 / 20 + 1);
 
-  // Sorting reads every row: all are made, and the order follows their cells.
+  // Sorting reads every row's text, but leaves the rows that were pending so (a long
+  // list sorted keeps no cells of rows never shown), each made row still made; the order
+  // follows their cells.
+  const auto madeTags = [&w] {
+    std::vector<int> tags;
+    for (int r = 0; r < w.list.RowCount(); ++r) {
+      if (w.list.RowMade(r)) tags.push_back(w.list.CellTag(r, 0).toInt());
+    }
+    std::sort(tags.begin(), tags.end());
+    return tags;
+  };
+  const std::vector<int> madeBefore = madeTags();
+  made.clear();
   w.list.setSortedColumn(1);
   w.list.Sort();
-  EXPECT_EQ(w.list.Cell(0, 0), "r999");
+  EXPECT_EQ(made.size(), 1000u - madeBefore.size());  // each pending row's text read once
+  EXPECT_EQ(madeTags(), madeBefore);
+  EXPECT_EQ(w.list.CellTag(0, 0).toInt(), 999);
   EXPECT_EQ(w.list.CellTag(999, 0).toInt(), 0);  // numbers by value: "1000" last
-  for (int r = 0; r < w.list.RowCount(); ++r) EXPECT_TRUE(w.list.RowMade(r));
+  for (int r = 0; r < w.list.RowCount(); ++r) {
+    EXPECT_EQ(w.list.Cell(r, 1), QString::number(1 + r)) << r;
+  }
+  EXPECT_EQ(w.list.Cell(0, 0), "r999");
+  EXPECT_EQ(w.list.CellTag(0, 1).toString(), "t999");
+  EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{498}));  // row 501, the one selected
 }
 
 // A row's tags keep the first in the row itself: every step of a random mix of adds,

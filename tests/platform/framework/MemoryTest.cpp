@@ -159,3 +159,39 @@ TEST(Memory, MergingLeavesTheSmallBlocksFreedApartNoMore) {
   fw::MergeFreeMemory();
   EXPECT_LT(mallinfo2().fsmblks, 4096u);
 }
+
+// The merge changes none of the heap's settings: a limit on the small blocks kept apart
+// set by the user (through GLIBC_TUNABLES, here through mallopt) still holds after it.
+TEST(Memory, MergingLeavesTheHeapsSmallBlockSettingAsTheUserSetIt) {
+  {
+    void* probe = std::malloc(48);
+    std::free(probe);
+    if (mallinfo2().fsmblks == 0) GTEST_SKIP() << "a sanitizer's heap";
+  }
+  fw::MergeFreeMemory();
+  ASSERT_EQ(mallopt(M_MXFAST, 0), 1);  // no small blocks kept apart
+  fw::MergeFreeMemory();
+  std::vector<void*> blocks(2000);
+  for (void*& b : blocks) b = std::malloc(48);
+  for (void* b : blocks) std::free(b);
+  const size_t apart = mallinfo2().fsmblks;
+  mallopt(M_MXFAST, 64 * static_cast<int>(sizeof(size_t)) / 4);  // the default again
+  EXPECT_LT(apart, 4096u);
+}
+
+// Long work that gives the event loop turns (a long playlist read) is not idle: the
+// release waits while it lasts, then comes once, a second after it ended.
+TEST(Memory, TheIdleReleaseWaitsForWorkThatGivesTheEventLoopTurns) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  const int before = fw::IdleReleasesDone();
+  {
+    const fw::KeepMemoryWhileBusy busy;
+    fw::ReleaseFreeMemoryWhenIdle();
+    // Turns of the event loop well past the idle wait, as the work gives them.
+    QDeadlineTimer past(3 * fw::kIdleReleaseMs);
+    while (!past.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(fw::IdleReleasesDone(), before) << "released while the work went on";
+  }
+  ASSERT_TRUE(waitFor([&] { return fw::IdleReleasesDone() > before; }, 20000));
+  EXPECT_EQ(fw::IdleReleasesDone(), before + 1);
+}
