@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -124,8 +124,8 @@ TEST(Pictures, TheIconReadsOnDarkAndLightPanels) {
       EXPECT_TRUE(differs(head, disc)) << qPrintable(head.name() + " on " + disc.name());
       if (w == 128) {
         QDir().mkpath(CANTAVO_TEST_OUTPUT_DIR "/screens");
-        shown.save(QString(CANTAVO_TEST_OUTPUT_DIR "/screens/icon-on-%1.png")
-                       .arg(panel.name().mid(1)));
+        shown.save(
+            QString(CANTAVO_TEST_OUTPUT_DIR "/screens/icon-on-%1.png").arg(panel.name().mid(1)));
       }
     }
   }
