@@ -90,9 +90,9 @@ class PulseServer {
     mserver.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     mserver.setProcessChannelMode(QProcess::MergedChannels);
     mserver.setStandardOutputFile(d + "/server.log", QIODevice::Append);
-    mserver.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F",
-                                 d + "/server.pa", "--system=no", "--use-pid-file=no",
-                                 "--disable-shm=yes", "--log-target=stderr"});
+    mserver.start("pulseaudio",
+                  {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", d + "/server.pa",
+                   "--system=no", "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
     if (!mserver.waitForStarted(30000)) return false;
     QElapsedTimer waited;
     waited.start();
