@@ -188,15 +188,26 @@ int main(int argc, char** argv) {
 
   // Play with no device: the server killed while a track plays (the message it brings is
   // answered), then Play and Pause three times.
+  playerModule::setMoviePosition(0.0);
   window.clickedPlay();
   runEventLoop(1000);
   if (!server.stop(SIGKILL)) fail("the sound server does not stop");
-  runEventLoop(1500);
-  if (general::boolPlaying) window.clickedPlay();
+  // Until the program has seen the output stop and paused (its message answered).
+  for (int waited = 0; general::boolPlaying && waited < 100; ++waited) runEventLoop(100);
+  if (general::boolPlaying) fail("the program did not notice the server going");
+  runEventLoop(500);
   std::vector<double> noDevice;
   for (int press = 0; press < 3; ++press) {
+    playerModule::setMoviePosition(0.0);  // the 4-second track plays on through the presses
     noDevice.push_back(longestBlockMs([&] { window.clickedPlay(); }, 2000));
-    if (!general::boolPlaying) fail("Play with no device does not play on silently");
+    if (!general::boolPlaying) {
+      std::fprintf(stderr, "ready %d player %d playing %d null %d unavailable %d\n",
+                   playerModule::playerReady, playerModule::player != nullptr,
+                   playerModule::player && playerModule::player->IsPlaying(),
+                   playerModule::player && playerModule::player->HasNullOutput(),
+                   playerModule::player && playerModule::player->OutputUnavailable());
+      fail("Play with no device does not play on silently");
+    }
     window.clickedPlay();
     runEventLoop(200);
   }

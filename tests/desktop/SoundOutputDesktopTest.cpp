@@ -643,10 +643,11 @@ TEST(SoundOutputDesktop, OnePlayAfterTheServerCameBackResumesWhereTheSoundStoppe
   const double resumedAt = sweepTime(r, {back, back + framesOf(0.04)}) - 0.02;
   figure("stopped_at_s", heardTo);
   figure("resumed_at_s", resumedAt);
-  // Within what the sound server tells of its queue: its latency figure is brought up to date
-  // now and then, not with every slice (a program that goes on from what it had rendered
-  // skips the 100 ms or so the device held queued).
-  EXPECT_NEAR(figure("resumed_after_stop_ms", (resumedAt - heardTo) * 1000.0), 0.0, 30.0);
+  // Within what the sound server tells of its queue, whose latency figure is brought up to
+  // date now and then rather than with every slice, and what the stretcher skips as it
+  // starts: a program that goes on from what it had rendered skips the 100 ms and more the
+  // device held queued.
+  EXPECT_NEAR(figure("resumed_after_stop_ms", (resumedAt - heardTo) * 1000.0), 0.0, 50.0);
   // From silence: the sound grows in its fade and goes on, with no burst and gap before it.
   EXPECT_LT(longestGap(r, {back, back + framesOf(0.5)}), framesOf(0.002));
   EXPECT_LT(figure("first_10ms_peak", peak(r, 0, {back, back + framesOf(0.01)})),

@@ -226,6 +226,8 @@ class SharedStream {
   std::atomic<int64_t> mfinishedAt{0};
   // When the device will have played the last callback's frames (steady-clock ticks).
   std::atomic<int64_t> mplayedBy{0};
+  // When the last callback came.
+  std::atomic<int64_t> mlastCallback{0};
   // When it will have played the last frame that carried sound.
   std::atomic<int64_t> msoundUntil{0};
   // For each of the last callbacks: the share rendered, when the device plays its first
@@ -267,6 +269,7 @@ bool SharedStream::open(double rate, int slice) {
   mfinished.store(false);
   mfinishedAt.store(0);
   mplayedBy.store(0);
+  mlastCallback.store(0);
   msoundUntil.store(0);
   mrecorded.store(0);
   PaStream* stream = nullptr;
@@ -324,8 +327,10 @@ void SharedStream::close() {
 }
 
 bool SharedStream::failedLocked() {
-  // A working device asks for a slice every few milliseconds, also on a loaded machine.
-  constexpr auto kSilentTooLong = std::chrono::seconds(2);
+  // A working device asks for a slice every slice's length, also on a loaded machine; one
+  // whose server has gone may stop asking before PortAudio notices.
+  const auto silentTooLong =
+      std::max<Clock::duration>(std::chrono::milliseconds(2000), secondsOf(4.0 * mslice / mrate));
   if (!mpa) {
     return true;
   }
@@ -339,7 +344,7 @@ bool SharedStream::failedLocked() {
     mlastCallbackSeen = now;
   }
   mfailed = mfinished.load(std::memory_order_acquire) || Pa_IsStreamActive(mpa) != 1 ||
-            now - mlastCallbackSeen > kSilentTooLong;
+            now - mlastCallbackSeen > silentTooLong;
   return mfailed;
 }
 
@@ -389,10 +394,16 @@ std::optional<double> SharedStream::heardWhenStopped(const PortAudioOutput* shar
   if (count == 0 || playedBy == 0) {
     return std::nullopt;
   }
-  // When the device stopped: as its stream ended, or, when it just stopped asking, once it
-  // had played what it held.
+  // When the device stopped: as its stream ended, and at the latest when the next callback
+  // was due and never came (PortAudio may notice the end later), or when it would have
+  // played what it held.
   const int64_t finishedAt = mfinishedAt.load();
-  const int64_t stop = finishedAt != 0 ? std::min(finishedAt, playedBy) : playedBy;
+  const int64_t nextDue =
+      mlastCallback.load() + secondsOf(static_cast<double>(mslice) / std::max(mrate, 1)).count();
+  int64_t stop = std::min(playedBy, nextDue);
+  if (finishedAt != 0) {
+    stop = std::min(stop, finishedAt);
+  }
   // The callbacks of this share, oldest first, and where the device stood at the end.
   struct Point {
     int64_t due;
@@ -479,6 +490,7 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   const int64_t firstDue = ticksOf(now + secondsOf(ahead));
   const int64_t lastDue = ticksOf(now + secondsOf(ahead + frames / rate));
   s.mplayedBy.store(lastDue, std::memory_order_relaxed);
+  s.mlastCallback.store(ticksOf(now), std::memory_order_relaxed);
 
   auto* out = static_cast<float*>(output);
   int left = frames;
