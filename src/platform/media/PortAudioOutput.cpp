@@ -272,6 +272,9 @@ bool SharedStream::open(double rate, int slice) {
   mlastCallback.store(0);
   msoundUntil.store(0);
   mrecorded.store(0);
+  // Read by the callback: set before its thread starts.
+  mrate = static_cast<int>(rate);
+  mslice = slice;
   PaStream* stream = nullptr;
   if (Pa_OpenStream(&stream, nullptr, &params, rate, static_cast<unsigned long>(slice), paNoFlag,
                     &SharedStream::callback, this) != paNoError ||
@@ -286,8 +289,6 @@ bool SharedStream::open(double rate, int slice) {
   static const bool closesAtExit = [] { return std::atexit(&closeAtExit) == 0; }();
   Q_UNUSED(closesAtExit);
   mpa = stream;
-  mrate = static_cast<int>(rate);
-  mslice = slice;
   mfailed = false;
   mcallbacksSeen = mcallbacks.load();
   mlastCallbackSeen = Clock::now();
