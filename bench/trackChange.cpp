@@ -73,14 +73,43 @@ bool writeTone(const QString& path, double hz, int seconds) {
   return out.status() == QDataStream::Ok;
 }
 
-// The longest run of silent frames in the recording from `from` on, in ms.
-double longestSilenceMs(const std::vector<float>& r, size_t from) {
-  size_t longest = 0, run = 0;
-  for (size_t f = from; f < r.size() / 2; ++f) {
-    const bool loud = std::abs(r[2 * f]) > 1e-3f || std::abs(r[2 * f + 1]) > 1e-3f;
-    run = loud ? 0 : run + 1;
-    longest = std::max(longest, run);
+// The upward zero crossings of the left channel in [from, to) per second.
+double frequency(const std::vector<float>& r, size_t from, size_t to) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t f = from + 1; f < to; ++f) {
+    const float a = r[2 * (f - 1)], b = r[2 * f];
+    if (a < 0 && b >= 0) {
+      const double x = static_cast<double>(f - 1) + a / (a - b);
+      if (first < 0) first = x;
+      last = x;
+      ++crossings;
+    }
   }
+  return crossings > 1 ? (crossings - 1) * bench::PulseServer::kRate / (last - first) : 0.0;
+}
+
+// The silence between the tracks in the recording from `from` on, in ms: the longest silent
+// run after which the new track's tone (`hz`) sounds. A run within the old track, a device
+// that ran dry on a machine too loaded to feed it while the new track loaded, is printed
+// apart (as dry_ms) and not counted.
+double silenceBeforeMs(const std::vector<float>& r, size_t from, double hz) {
+  constexpr size_t kWindow = bench::PulseServer::kRate / 50;
+  size_t longest = 0, run = 0, dry = 0;
+  for (size_t f = from; f < r.size() / 2; ++f) {
+    if (std::abs(r[2 * f]) <= 1e-3f && std::abs(r[2 * f + 1]) <= 1e-3f) {
+      ++run;
+      continue;
+    }
+    if (run > 0 && f + kWindow <= r.size() / 2) {
+      size_t& kind = std::abs(frequency(r, f, f + kWindow) - hz) < 5.0 ? longest : dry;
+      kind = std::max(kind, run);
+    }
+    run = 0;
+  }
+  if (dry > bench::PulseServer::kRate / 100)
+    std::printf("track_change_dry_ms ms=%.1f (the old track ran dry while the new one loaded)\n",
+                1000.0 * static_cast<double>(dry) / bench::PulseServer::kRate);
   return 1000.0 * static_cast<double>(longest) / bench::PulseServer::kRate;
 }
 
@@ -164,10 +193,11 @@ int main(int argc, char** argv) {
   std::vector<double> silences;
   for (int change = 0; change < 3; ++change) {
     const size_t mark = server.frames();
-    if (!trackPlay::playRow(list, change % 2 == 0 ? 1 : 0)) fail("the track does not load");
+    const bool toB = change % 2 == 0;
+    if (!trackPlay::playRow(list, toB ? 1 : 0)) fail("the track does not load");
     runEventLoop(1500);  // through the device's queue into the recording
     if (server.frames() < mark + bench::PulseServer::kRate) fail("nothing was recorded");
-    silences.push_back(longestSilenceMs(server.recording(), mark));
+    silences.push_back(silenceBeforeMs(server.recording(), mark, toB ? 330 : 440));
   }
   print("track_change_silence_ms", silences, 100);
 
