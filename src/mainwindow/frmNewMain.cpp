@@ -366,10 +366,7 @@ void frmNewMain::Event_Close() {
     playerModule::player->Pause();
     frmPlayer::instance().stopTimer();
   }
-  if (playerModule::player) {
-    playerModule::playerReady = false;
-    playerModule::player.reset();
-  }
+  playerModule::releasePlayers();
   if (general::libaccesstoken) {
     general::libaccesstoken->stopAccessing();
     modReusableMethods::debug(QStringLiteral("Access to library security bookmark closed"));

@@ -381,7 +381,7 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   mark = l.rec().size() / kFrame;
   clickAt(w.centreOf(design.butFF.place));
   ASSERT_TRUE(l.logged("t2.wav", 1));
-  ASSERT_TRUE(l.logged("Sound output: ", 2));
+  ASSERT_TRUE(l.logged("Track loaded successfully", 2));
   ASSERT_TRUE(l.heard(l.rec().size() / kFrame, 0.5));
   measure("track change", mark, false);
 
@@ -389,7 +389,7 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   mark = l.rec().size() / kFrame;
   desktop::doubleClick(w.trackRow(2));
   ASSERT_TRUE(l.logged("t3.wav", 1));
-  ASSERT_TRUE(l.logged("Sound output: ", 3));
+  ASSERT_TRUE(l.logged("Track loaded successfully", 3));
   ASSERT_TRUE(l.rightAt(660 * std::pow(2.0, 2 / 12.0), 0.5));
   ASSERT_TRUE(l.heard(l.rec().size() / kFrame, 5.0));
   {
@@ -411,9 +411,11 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
     SCOPED_TRACE(qPrintable(name));
     mark = l.rec().size() / kFrame;
     const int outputs = l.count("Sound output: ");
+    const int loads = l.count("Track loaded successfully");
     desktop::doubleClick(w.trackRow(0));
-    ASSERT_TRUE(l.logged("Sound output: ", outputs + 1));
-    ASSERT_TRUE(l.rightAt(660, 0.5));  // "Sine", no longer "Beats"
+    ASSERT_TRUE(l.logged("Track loaded successfully", loads + 1));
+    ASSERT_TRUE(desktop::waitForHandled(w.xid()));  // and started playing
+    ASSERT_TRUE(l.rightAt(660, 0.5));               // "Sine", no longer "Beats"
     const int stoppedBefore = l.count("Sound output stopped");
     ASSERT_TRUE(server.stop(signal));
     ASSERT_TRUE(l.logged("Sound output stopped", stoppedBefore + 1))
@@ -431,7 +433,7 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
     mark = l.rec().size() / kFrame;
     ASSERT_TRUE(desktop::focus(w.xid()));
     desktop::key("space");
-    ASSERT_TRUE(l.logged("Sound output: ", outputs + 2)) << qPrintable(program.output());
+    ASSERT_TRUE(l.logged("Sound output: ", outputs + 1)) << qPrintable(program.output());
     ASSERT_TRUE(l.heard(mark, 1.0)) << qPrintable(program.output());
     const size_t back = firstSound(l.rec(), mark);
     const Span again{back + framesOf(0.2), back + framesOf(1.0)};
@@ -554,6 +556,174 @@ TEST(SoundOutputDesktop, ALoopFromTheStartOfATrackAtFullLevelWrapsWithoutAStep) 
   EXPECT_LT(figure("loop_from_start_left_step", maxStep(r, 0, looping)), clean * 1.5);
   EXPECT_LT(figure("loop_from_start_right_step", maxStep(r, 1, looping)), clean * 1.5);
   EXPECT_LT(longestGap(r, looping), framesOf(0.002));
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+namespace {
+
+// What the recorder of the resume scenario asks of the server, in milliseconds.
+constexpr int kResumeRecordLatencyMs = 4;
+
+// A sweep whose pitch tells where in the track it is: f(t) = 200 + 40 t Hz on both channels.
+constexpr double kSweepFrom = 200.0, kSweepRise = 40.0;
+
+// The track time at the middle of the span of a recording of the sweep.
+double sweepTime(const std::vector<float>& r, Span s) {
+  return (frequency(r, 0, s) - kSweepFrom) / kSweepRise;
+}
+
+// The silence between two tracks in the span: the longest silent run after which the right
+// channel is at `hz` (the new track); a run within the old track (a machine too loaded to
+// keep the device fed while the new track loads) is not between them.
+double silenceBefore(const std::vector<float>& r, Span s, double hz) {
+  size_t longest = 0, run = 0;
+  for (size_t f = s.from; f < s.to; ++f) {
+    if (!loud(r, f)) {
+      ++run;
+      continue;
+    }
+    if (run > 0 && f + framesOf(0.02) <= s.to &&
+        std::abs(frequency(r, 1, {f, f + framesOf(0.02)}) - hz) < 5.0)
+      longest = std::max(longest, run);
+    run = 0;
+  }
+  return seconds(longest);
+}
+
+// "Sine" (440 Hz left, 660 Hz right), "Low" (330 Hz on both) and "Sweep" (10 s).
+QString makeChangeLibrary(const QString& data) {
+  const QString package = fixtures::writeOnePlaylistLibrary(
+      data, "Changes", {track("c1", "Sine"), track("c2", "Low"), track("c3", "Sweep")});
+  if (package.isEmpty()) return {};
+  const QString sweep = "0.5*sin(2*PI*(200*t+20*t*t))";
+  if (!makeStereo(package + "/Media/c1.wav", 120, "0.5*sin(2*PI*440*t)", "0.5*sin(2*PI*660*t)")
+           .isEmpty() ||
+      !makeStereo(package + "/Media/c2.wav", 120, "0.5*sin(2*PI*330*t)", "0.5*sin(2*PI*330*t)")
+           .isEmpty() ||
+      !makeStereo(package + "/Media/c3.wav", 10, sweep, sweep).isEmpty())
+    return {};
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  // Slices of 4096 frames, as the scenario above, for the same reason.
+  if (!modPrefs::prefsWrite("debug", "1", prefs, QString()) ||
+      !modPrefs::prefsWrite("buffer", "4096", prefs, QString()))
+    return {};
+  modPrefs::closePrefsDB();
+  return package;
+}
+
+}  // namespace
+
+// A double-click on another track while one plays: the output stays open (it is opened
+// once) and the new track follows the old one's fade at once.
+TEST(SoundOutputDesktop, ATrackChangeWhilePlayingKeepsTheOutputAndLeavesNoSilence) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeChangeLibrary(data).isEmpty());
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-track-change"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.rightAt(660, 0.5));
+  // "Low" and back to "Sine", each while the other plays.
+  for (const int row : {1, 0}) {
+    SCOPED_TRACE(row);
+    const size_t mark = l.rec().size() / kFrame;
+    const int loads = l.count("Track loaded successfully");
+    desktop::doubleClick(w.trackRow(row));
+    ASSERT_TRUE(l.logged("Track loaded successfully", loads + 1));
+    ASSERT_TRUE(l.rightAt(row == 1 ? 330 : 660, 0.5)) << qPrintable(program.output());
+    const std::vector<float>& r = l.rec();
+    const double gap = silenceBefore(r, {mark, r.size() / kFrame}, row == 1 ? 330 : 660);
+    EXPECT_LT(figure("silence_between_tracks_s", gap), 0.1);
+  }
+  desktop::screenshotOf(w.xid(), "sound-track-changed");
+  // One output all along, and no message.
+  EXPECT_EQ(l.count("Sound output: "), 1) << qPrintable(program.output());
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+// The server killed while the sweep plays, and started again: one Play, once the message
+// is answered, goes on from where the sound stopped (not from where the engine had rendered
+// to, ahead by what the device held queued), fading in from silence, with no burst of the
+// sound that was cut.
+TEST(SoundOutputDesktop, OnePlayAfterTheServerCameBackResumesWhereTheSoundStopped) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeChangeLibrary(data).isEmpty());
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  // A short latency: what was heard when the server went is in the recording to within it.
+  ASSERT_TRUE(server.record(kResumeRecordLatencyMs));
+  const KeepRecording keep{server, "sound-resume-after-server"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  size_t mark = l.rec().size() / kFrame;
+  desktop::doubleClick(w.trackRow(2));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(mark, 2.0));
+  ASSERT_TRUE(server.stop(SIGKILL));
+  ASSERT_TRUE(l.logged("Sound output stopped", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.answerMessage("sound-resume-server-gone"));
+  const size_t stopped = l.rec().size() / kFrame;
+
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record(kResumeRecordLatencyMs));
+  mark = l.rec().size() / kFrame;
+  ASSERT_TRUE(desktop::focus(w.xid()));
+  desktop::key("space");
+  ASSERT_TRUE(l.heard(mark, 1.0)) << qPrintable(program.output());
+  desktop::screenshotOf(w.xid(), "sound-resumed-after-server");
+  EXPECT_EQ(l.count("Playing Track"), 1);  // the one Space
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  const std::vector<float> r = l.rec();
+  // The last sound before the kill, and the first after the Play.
+  size_t end = stopped;
+  while (end > 0 && !loud(r, end - 1)) --end;
+  ASSERT_GT(end, framesOf(0.1));
+  const size_t back = firstSound(r, mark);
+  const double heardTo = sweepTime(r, {end - framesOf(0.04), end}) + 0.02;
+  const double resumedAt = sweepTime(r, {back, back + framesOf(0.04)}) - 0.02;
+  figure("stopped_at_s", heardTo);
+  figure("resumed_at_s", resumedAt);
+  // Within what the sound server tells of its queue, whose latency figure is brought up to
+  // date now and then rather than with every slice, and what the stretcher skips as it
+  // starts: a program that goes on from what it had rendered skips the 100 ms and more the
+  // device held queued.
+  EXPECT_NEAR(figure("resumed_after_stop_ms", (resumedAt - heardTo) * 1000.0), 0.0, 50.0);
+  // From silence: the sound grows in its fade and goes on, with no burst and gap before it.
+  EXPECT_LT(longestGap(r, {back, back + framesOf(0.5)}), framesOf(0.002));
+  EXPECT_LT(figure("first_10ms_peak", peak(r, 0, {back, back + framesOf(0.01)})),
+            kLevel * kVolume * 1.05);
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());

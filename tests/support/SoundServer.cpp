@@ -118,7 +118,7 @@ bool SoundServer::stop(int signal) {
   return gone;
 }
 
-bool SoundServer::record() {
+bool SoundServer::record(int latencyMs) {
   if (mRecorder) {
     recording();
     mRecorder->kill();
@@ -133,7 +133,7 @@ bool SoundServer::record() {
   mRecorder->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   mRecorder->start("parec", {"--device=cantavo.monitor", "--format=float32le",
                              QStringLiteral("--rate=%1").arg(kRate), "--channels=2", "--raw",
-                             "--latency-msec=20"});
+                             QStringLiteral("--latency-msec=%1").arg(latencyMs)});
   return mRecorder->waitForStarted(30000);
 }
 

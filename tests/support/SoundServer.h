@@ -36,7 +36,9 @@ class SoundServer {
   bool running() const { return mServer.state() != QProcess::NotRunning; }
   // Starts recording the sink's monitor (again after a restart): the samples are added to
   // `recording()`, which keeps what earlier recorders took. False when parec did not start.
-  bool record();
+  // `latencyMs` is what the recorder asks of the server: the sink then renders no further
+  // ahead of the clock than that, and a recorder killed with the server loses no more.
+  bool record(int latencyMs = 20);
   // Interleaved stereo float samples recorded so far, at kRate.
   const std::vector<float>& recording();
   // Frames recorded so far.

@@ -19,6 +19,7 @@
 namespace playerModule {
 
 std::unique_ptr<media::AUPlayerMBS> player;
+std::unique_ptr<media::AUPlayerMBS> previous;
 bool playerReady = false;
 int64_t intVolume = 0;
 int64_t intPan = 0;
@@ -142,8 +143,11 @@ bool loadTrack(const QString& id) {
   }
 
   debug(QStringLiteral("Loading track: ") + file.NativePath());
-  player = std::make_unique<media::AUPlayerMBS>();
-  player->setMaximumFramesPerSlice(static_cast<int>(general::intBuffer));
+  // The track before plays on while this one decodes: it goes once this one has started
+  // (retirePrevious), and the sound output turns from one to the other after its fade.
+  retirePrevious();
+  auto next = std::make_unique<media::AUPlayerMBS>();
+  next->setMaximumFramesPerSlice(static_cast<int>(general::intBuffer));
   // The waveform cache's key, the hash of the file's contents, is made beside the decode.
   // A file that cannot be hashed now is left to the waveform to try again.
   const fw::FolderItem hashed = file;
@@ -156,15 +160,20 @@ bool loadTrack(const QString& id) {
     } catch (...) {
     }
   };
-  if (!player->LoadFile(file.NativePath(), 2, 2, hashFile)) {
+  if (!next->LoadFile(file.NativePath(), 2, 2, hashFile)) {
+    next.reset();
     fail(QStringLiteral("Cantavo is unable to play the file \"") + file.NativePath() +
          QStringLiteral("\""));
     return false;
   }
+  previous = std::exchange(player, std::move(next));
+  // One that was not playing has nothing to be heard: it goes now.
+  if (previous && !previous->IsPlaying()) previous.reset();
 
   debug(QStringLiteral("Track loaded successfully"));
-  if (const QString output = player->OutputDescription(); !output.isEmpty())
-    debug(QStringLiteral("Sound output: ") + output);
+  // The output is opened once and kept: a track that joins it has nothing new to log.
+  if (player->OutputOpened() || player->HasNullOutput())
+    debug(QStringLiteral("Sound output: ") + player->OutputDescription());
   general::intCurrentTime = player->TrackLength();
   // A length its file's header claimed and its audio does not have is put right.
   window.trackDecoded(id, player->TrackLength());
@@ -202,6 +211,14 @@ bool loadTrack(const QString& id) {
   return true;
 }
 
+void retirePrevious() { previous.reset(); }
+
+void releasePlayers() {
+  playerReady = false;
+  previous.reset();
+  player.reset();
+}
+
 bool isLoaded(const QString& id) {
   return playerReady && !id.isEmpty() &&
          id.compare(general::strCurrentPlaylistID, Qt::CaseInsensitive) == 0;
@@ -223,6 +240,7 @@ void unloadTrack() {
   general::picCurrentDetails.reset();
   general::boolPlaying = false;
   boolIsLooping = false;
+  previous.reset();
   player.reset();
   // The samples' pages leave the process once it is idle (a second on), unless a track
   // loaded in that time takes them over, as one loaded straight after this unload does.

@@ -18,6 +18,10 @@ namespace playerModule {
 
 // The player of the loaded track; a new one per load, null when none.
 extern std::unique_ptr<media::AUPlayerMBS> player;
+// The player of the track before, while it still plays after a load: it goes (fading out)
+// once the loaded track has started, at the next load or unload, or at the latest when the
+// load's caller calls retirePrevious. Null when none.
+extern std::unique_ptr<media::AUPlayerMBS> previous;
 // A track is loaded and the player may be used.
 extern bool playerReady;
 
@@ -58,6 +62,10 @@ bool isLoaded(const QString& id);
 // Stops and releases the player and returns the window to "No track". Safe
 // with nothing loaded and any number of times.
 void unloadTrack();
+// Lets the player of the track before go (its sound fades out). Safe any time.
+void retirePrevious();
+// Releases both players as the program closes, without touching the window.
+void releasePlayers();
 
 // Applies every adjustment of the loaded track to the player; nothing while
 // no track is loaded.

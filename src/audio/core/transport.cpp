@@ -37,6 +37,15 @@ void reopenLostOutput() {
   }
 }
 
+// The sound goes to the device once a look for devices has found it, while the track plays
+// on silently without one.
+void takeDeviceWhenFound() {
+  if (player->TryDeviceAgain()) {
+    toldNoDevice = false;
+    modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+  }
+}
+
 // Once until a device plays again: the track plays on silently, keeping time.
 void tellWhenSilent() {
   if (!player->OutputUnavailable()) {
@@ -57,6 +66,8 @@ void playTrack() {
   player->setLooping(false);
   reopenLostOutput();
   player->Play();
+  // The track before fades out as this one starts.
+  retirePrevious();
   tellWhenSilent();
   frmPlayer::instance().startTimer();
   playerView::current().resetButtons();
@@ -64,6 +75,7 @@ void playTrack() {
 }
 
 void stopTrack() {
+  retirePrevious();
   if (!playerReady) return;
   player->Pause();
   frmPlayer::instance().stopTimer();
@@ -87,6 +99,7 @@ void playLoop(double loopIn, double loopOut, int64_t index) {
   player->setLooping(true);
   reopenLostOutput();
   player->Play();
+  retirePrevious();
   tellWhenSilent();
   frmPlayer::instance().startTimer();
 }
@@ -126,6 +139,7 @@ void setMoviePosition(double seconds) {
 }
 
 bool outputStopped() {
+  if (playerReady && player && player->IsPlaying()) takeDeviceWhenFound();
   // Once: a paused player's failed output waits for the next Play.
   if (!playerReady || !player || !player->IsPlaying() || !player->OutputFailed()) return false;
   modReusableMethods::debug(QStringLiteral("Sound output stopped: ") + player->OutputDescription());

@@ -64,8 +64,10 @@ std::atomic<std::size_t>& givenBack() {
 }  // namespace
 
 LazyLibrary& portAudioLibrary() {
-  // Version 19's file name has kept its major number 2 since 2007.
-  static LazyLibrary library{"libportaudio.so.2"};
+  // Version 19's file name has kept its major number 2 since 2007. Never destroyed: the
+  // sound output may make its last calls while the program ends, after the destructors of
+  // the statics made before it.
+  static LazyLibrary& library = *new LazyLibrary{"libportaudio.so.2"};
   return library;
 }
 

@@ -56,9 +56,17 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   }
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
   makeEngine(output.rate);
-  moutput = output.start(*mengine, mdevice.get());
-  moutputUnavailable = output.unavailable;
+  startOutput(output);
   return true;
+}
+
+void AUPlayerMBS::startOutput(OutputChoice& choice) {
+  if (choice.unavailable) {
+    mscansTried = OutputChoice::scans(mdevice.get());
+  }
+  moutput = choice.start(*mengine, mdevice.get());
+  moutputUnavailable = choice.unavailable;
+  mfailureSeen = false;
 }
 
 void AUPlayerMBS::makeEngine(int outputRate) {
@@ -80,22 +88,61 @@ void AUPlayerMBS::makeEngine(int outputRate) {
   mengine->setPlaying(playing);
 }
 
-bool AUPlayerMBS::OutputFailed() { return moutput && moutput->failed(); }
+bool AUPlayerMBS::OutputFailed() {
+  if (!moutput || !moutput->failed()) {
+    return false;
+  }
+  if (!mfailureSeen && mengine) {
+    mfailureSeen = true;
+    // The engine rendered ahead of the listener by what the device held queued; the sound
+    // goes on from what was heard, and from silence: the stream that stopped took the rest
+    // of the sound it was making with it.
+    const std::optional<double> heard = moutput->heardWhenStopped();
+    mengine->restartAt(heard ? *heard : mengine->currentTime());
+  }
+  return true;
+}
 
 bool AUPlayerMBS::ReopenOutput() {
-  if (!mengine || !moutput || !(moutputUnavailable || moutput->failed())) {
+  if (!mengine || !moutput || !(moutputUnavailable || OutputFailed())) {
     return false;
   }
   // The old output goes first: a device is looked for afresh only with none open.
   moutput.reset();
-  OutputChoice::rescan(mdevice.get());
+  // The device as it was known first (a sound server that came back answers at once); only
+  // when it cannot be opened is it looked for afresh, which ends later: the null output
+  // stands in meanwhile, and TryDeviceAgain takes the device once the look has found it.
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  if (output.unavailable) {
+    OutputChoice::rescan(mdevice.get());
+  }
   if (output.kind == OutputChoice::Kind::Device && output.rate != mengine->outputRate()) {
     makeEngine(output.rate);
   }
-  moutput = output.start(*mengine, mdevice.get());
-  moutputUnavailable = output.unavailable;
+  startOutput(output);
   return !moutputUnavailable;
+}
+
+bool AUPlayerMBS::TryDeviceAgain() {
+  if (!mengine || !moutput || !moutputUnavailable ||
+      OutputChoice::scans(mdevice.get()) == mscansTried) {
+    return false;
+  }
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  if (output.unavailable) {
+    mscansTried = OutputChoice::scans(mdevice.get());
+    return false;
+  }
+  moutput.reset();
+  if (output.kind == OutputChoice::Kind::Device && output.rate != mengine->outputRate()) {
+    makeEngine(output.rate);
+  }
+  startOutput(output);
+  return !moutputUnavailable;
+}
+
+bool AUPlayerMBS::OutputOpened() const {
+  return moutput && !moutput->isNull() && !moutput->joined();
 }
 
 QString AUPlayerMBS::OutputDescription() const {
@@ -104,22 +151,36 @@ QString AUPlayerMBS::OutputDescription() const {
 
 // Stopping the output cuts the waveform where it is, and drops what the device and its sound
 // server still hold: a sound still playing is paused first (the engine fades it out), and
-// the output stopped only once the device has played the fade. A device that tells when it
-// will have played what it was given (PortAudio's output) is waited for until then, and
-// 20 ms more; for one that does not, the engine makes two slices of silence and 50 ms after
-// the fade. Over a sound server that holds two slices, that is three to four slices after the
+// the output stopped only once the device has played the fade. An output that hands its
+// stream on does that itself; a paused one whose fade has been played is not waited for. A device
+// that tells when it will have played what it was given (PortAudio's output) is waited for until
+// then, and 20 ms more; for one that does not, the engine makes two slices of silence and 50 ms
+// after the fade. Over a sound server that holds two slices, that is three to four slices after the
 // pause (0.3 s with slices of 4096 frames, 0.1 s with 1024). An output that failed is not
 // waited for, and one that stalls no longer than about twice what a working one takes, and
 // never over 1.5 s.
 void AUPlayerMBS::fadeOutBeforeStop() {
-  if (!mengine || !moutput || moutput->isNull() || moutput->failed()) {
+  if (!mengine || !moutput || moutput->isNull() || moutput->handsOver() || moutput->failed()) {
     return;
   }
   using Clock = std::chrono::steady_clock;
   PlayerEngine& engine = *mengine;
-  engine.setPlaying(false);
   const double rate = engine.outputRate();
   const double slice = engine.maxFramesPerSlice() / rate;
+  const auto settle = static_cast<int64_t>(std::lround(rate * (2.0 * slice + 0.05)));
+  if (!engine.isPlaying() && engine.silentFor(1)) {
+    // Paused: there is a fade to wait for only while the device may still hold it, when
+    // fewer silent frames have been rendered since than it holds queued.
+    int64_t held = settle;
+    if (const auto due = moutput->playedBy()) {
+      const double queued = std::chrono::duration<double>(*due - Clock::now()).count();
+      held = static_cast<int64_t>(std::ceil(std::max(0.0, queued) * rate));
+    }
+    if (engine.silentFor(held + 1)) {
+      return;
+    }
+  }
+  engine.setPlaying(false);
   const auto limit =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
                          std::chrono::duration<double>(std::min(2.0 * (4.0 * slice + 0.05), 1.5)));
@@ -139,7 +200,6 @@ void AUPlayerMBS::fadeOutBeforeStop() {
     wait([&] { return Clock::now() >= played; });
     return;
   }
-  const auto settle = static_cast<int64_t>(std::lround(rate * (2.0 * slice + 0.05)));
   wait([&] { return engine.silentFor(settle); });
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -17,6 +18,7 @@ namespace media {
 class AudioOutput;
 class OutputDevice;
 class PlayerEngine;
+struct OutputChoice;
 
 // A view of the player's decoded samples: interleaved 32-bit float stereo, the whole
 // file in playing order. Not a copy; valid while the player lives and loads nothing else.
@@ -118,7 +120,9 @@ class AUPlayerMBS {
   // when it was chosen on purpose with CANTAVO_AUDIO).
   bool OutputUnavailable() const { return moutputUnavailable; }
   // True once the sound device's output has stopped on its own (its sound server went away
-  // or restarted): nothing is heard and the position stands still. Never blocks.
+  // or restarted): nothing is heard, and the position goes back to what the listener heard
+  // last, where the device stopped (the engine had rendered further, into the device's
+  // queue), and stands still there. Never blocks.
   bool OutputFailed();
   // Opens the sound device again, looking for devices afresh, in place of an output that
   // failed or of the null output that stands in for a device that could not be opened;
@@ -126,6 +130,13 @@ class AUPlayerMBS {
   // takes the sound; otherwise the null output stands in (OutputUnavailable). Does nothing
   // when the output is neither.
   bool ReopenOutput();
+  // While the null output stands in for a device that could not be opened: opens the device
+  // when a look for devices has ended since the last try (a sound server came meanwhile).
+  // True when the sound now goes to the device. Never looks for devices itself.
+  bool TryDeviceAgain();
+  // True when the last load or reopening opened the device's output, false when it joined
+  // the one open already (or there is none).
+  bool OutputOpened() const;
   // What the output opened (device, rate, channels, format), for the log; empty when
   // nothing is loaded or the player renders offline.
   QString OutputDescription() const;
@@ -143,6 +154,8 @@ class AUPlayerMBS {
   // and in the playing state of the one it replaces. No output may be running.
   void makeEngine(int outputRate);
   void fadeOutBeforeStop();
+  // The output for the engine as `choice` says, and what it tells of it.
+  void startOutput(OutputChoice& choice);
 
   int mmaxFramesPerSlice = 1024;
   DecodedAudio mdecoded;
@@ -150,6 +163,10 @@ class AUPlayerMBS {
   std::unique_ptr<AudioOutput> moutput;
   std::shared_ptr<OutputDevice> mdevice;
   bool moutputUnavailable = false;
+  // The output's failure has been seen and the engine set back to what was heard.
+  bool mfailureSeen = false;
+  // The device's finished looks for devices when this player last tried it.
+  uint64_t mscansTried = 0;
   QString merror;
   QString mfile;
   bool mlooping = false;

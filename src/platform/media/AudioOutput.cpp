@@ -9,8 +9,9 @@ namespace media {
 
 namespace {
 OutputDevice& defaultDevice() {
-  static PortAudioDevice device;
-  return device;
+  // Never destroyed: its stream closes as the program ends (see PortAudioOutput.cpp).
+  static PortAudioDevice* device = new PortAudioDevice;
+  return *device;
 }
 }  // namespace
 
@@ -38,6 +39,10 @@ OutputChoice OutputChoice::make(int fileRate, OutputDevice* device) {
 }
 
 void OutputChoice::rescan(OutputDevice* device) { (device ? *device : defaultDevice()).rescan(); }
+
+uint64_t OutputChoice::scans(OutputDevice* device) {
+  return (device ? *device : defaultDevice()).scans();
+}
 
 std::unique_ptr<AudioOutput> OutputChoice::start(PlayerEngine& engine, OutputDevice* device) {
   switch (kind) {

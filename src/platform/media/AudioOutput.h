@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,16 @@ class AudioOutput {
   virtual std::optional<std::chrono::steady_clock::time_point> playedBy() const {
     return std::nullopt;
   }
+  // True when the device's stream outlives this output (one stream serves every player in
+  // turn): destroying the output fades a sound still playing out on the render side and
+  // hands the stream to the next output, so the owner has nothing to wait for.
+  virtual bool handsOver() const { return false; }
+  // True when this output joined a stream opened before it: nothing was opened for it.
+  virtual bool joined() const { return false; }
+  // Once `failed`: the file time (seconds) the listener heard last, where the device stopped
+  // playing, which lies behind what the engine rendered by what the device held queued;
+  // nullopt when the output cannot tell. GUI thread.
+  virtual std::optional<double> heardWhenStopped() { return std::nullopt; }
 };
 
 // A sound device: PortAudio's default output, or a test double.
@@ -43,7 +54,11 @@ class OutputDevice {
   virtual std::unique_ptr<AudioOutput> start(PlayerEngine& engine) = 0;
   // Looks for devices afresh, so that one that has come since (a sound server started
   // late or again) can be opened. GUI thread; does nothing while one of its outputs runs.
+  // The look may go on after the call returns (on a thread of its own): `scans` then counts
+  // it once it is done.
   virtual void rescan() {}
+  // How many looks for devices have finished; a device may have come when it grows.
+  virtual uint64_t scans() const { return 0; }
 };
 
 // How a player's sound leaves it, chosen once per load.
@@ -63,6 +78,8 @@ struct OutputChoice {
   static OutputChoice make(int fileRate, OutputDevice* device);
   // Has `device` (PortAudio's default output when null) look for devices afresh.
   static void rescan(OutputDevice* device);
+  // Its `scans`; 0 when the environment chose no device.
+  static uint64_t scans(OutputDevice* device);
   // Starts the chosen output for `engine`; nullptr for Offline. When the device fails to
   // start after all, the null output stands in and `unavailable` is set.
   std::unique_ptr<AudioOutput> start(PlayerEngine& engine, OutputDevice* device);

@@ -60,8 +60,10 @@ class StretcherPool {
     bool operator==(const Key&) const = default;
   };
   static StretcherPool& instance() {
-    static StretcherPool pool;
-    return pool;
+    // Never destroyed: an engine may go after the statics do, as a player held in a static
+    // goes when the program ends by exit().
+    static StretcherPool* pool = new StretcherPool;
+    return *pool;
   }
   std::unique_ptr<soundtouch::SoundTouch> take(const Key& key) {
     std::lock_guard lock(mmutex);
@@ -296,6 +298,15 @@ void PlayerEngine::seek(double seconds) {
   mseekRequested.fetch_add(1, std::memory_order_release);
 }
 
+void PlayerEngine::restartAt(double seconds) {
+  if (!std::isfinite(seconds)) {
+    seconds = currentTime();
+  }
+  // The seek first: once render sees the restart, it sees the seek too.
+  seek(seconds);
+  mrestarts.fetch_add(1, std::memory_order_release);
+}
+
 double PlayerEngine::currentTime() const {
   if (mseekTaken.load(std::memory_order_acquire) !=
       mseekRequested.load(std::memory_order_acquire)) {
@@ -449,6 +460,13 @@ void PlayerEngine::fadeIn(float* out, int frames) {
 void PlayerEngine::renderSlice(float* out, int frames) {
   if (mhandOver.update()) {
     applyParams(mhandOver.read());
+  }
+  if (const uint64_t restarts = mrestarts.load(std::memory_order_acquire);
+      restarts != mrestartsSeen) {
+    // What was sounding went with the output that stopped: nothing of it fades out now.
+    mrestartsSeen = restarts;
+    menvelope = 0.0f;
+    mstopping = false;
   }
   const uint64_t playState = mplayState.load(std::memory_order_acquire);
   const bool playing = (playState & 1) != 0;

@@ -65,6 +65,11 @@ class PlayerEngine {
   void setEqualiser(const EqualiserGains& gains);
   // Moves the play position; takes effect at the next render slice, playing or not.
   void seek(double seconds);
+  // Starts again at `seconds` from silence, as a new engine starts: for an output that
+  // stopped mid-sound (its device went away), where render never finished the fade it was
+  // in. The next slice renders nothing of what was sounding before; paused, it is silent,
+  // and playing fades in from `seconds`.
+  void restartAt(double seconds);
   // File time of what was last rendered; the seek target until render has taken it.
   // Exactly lengthSeconds() once the end of the file has been played.
   double currentTime() const;
@@ -137,6 +142,7 @@ class PlayerEngine {
   std::atomic<double> mheard{0.0};
   std::atomic<int64_t> mquiet;          // silent frames since the sound last stopped
   std::atomic<uint64_t> mplayTaken{0};  // the count of mplayState that render last took
+  std::atomic<uint64_t> mrestarts{0};   // restartAt calls
 
   // Render side.
   soundtouch::SoundTouch* mstretcher = nullptr;  // the stretcher slot render holds
@@ -148,6 +154,7 @@ class PlayerEngine {
   float mgainLeft = 1.0f, mgainRight = 1.0f;
   float mtargetLeft = 1.0f, mtargetRight = 1.0f;
   uint64_t mseekSeen = 0;
+  uint64_t mrestartsSeen = 0;
   double mheardStream = 0.0;  // stream frames heard since the last seek
   bool mended = false;        // the end of the file has been played; silence until a seek
   float menvelope = 0.0f;     // gain of the pause's and the start's fade: 0 silent, 1 sounding

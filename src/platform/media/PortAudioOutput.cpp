@@ -1,53 +1,73 @@
 #include "platform/media/PortAudioOutput.h"
 
+#include "platform/libraries/mediaLibraries.h"
 #include "platform/media/PlayerEngine.h"
 #include "platform/media/RealtimeThread.h"
 
 #include <portaudio.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace media {
 
 namespace {
 
-// Runs `work` with the process's stderr sent to /dev/null: ALSA and JACK print pages of
-// complaints while PortAudio probes for devices on a machine that has none.
-template <typename Work>
-auto quietly(Work work) {
-  const int saved = ::dup(STDERR_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved >= 0 && null >= 0) {
-    ::dup2(null, STDERR_FILENO);
-  }
-  if (null >= 0) {
-    ::close(null);
-  }
-  auto result = work();
-  if (saved >= 0) {
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-  }
-  return result;
+using Clock = std::chrono::steady_clock;
+
+int64_t ticksOf(Clock::time_point t) { return t.time_since_epoch().count(); }
+Clock::time_point timeOf(int64_t ticks) { return Clock::time_point(Clock::duration(ticks)); }
+Clock::duration secondsOf(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
-// PortAudio is started on first use and left up: probing the devices takes long, and a
-// player is made for every track. It is stopped and started again only to look for devices
-// afresh (PortAudioDevice::rescan), while no stream is open. Outputs are opened and closed
-// on the GUI thread; the lock guards against tests that make players on other threads.
+// ALSA and JACK print pages of complaints while PortAudio probes for devices on a machine
+// that has none or whose sound server is away. Their own handlers take them instead, in
+// libraries PortAudio has loaded already: the process's stderr stays where it is.
+void ignoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+void ignoreJack(const char*) {}
+
+void silenceSoundLibraries() {
+  if (void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD)) {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+      set(&ignoreAlsa);
+    }
+    ::dlclose(alsa);  // the library stays: PortAudio holds it
+  }
+  if (void* jack = ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+    using Set = void (*)(void (*)(const char*));
+    for (const char* name : {"jack_set_error_function", "jack_set_info_function"}) {
+      if (auto set = reinterpret_cast<Set>(::dlsym(jack, name))) {
+        set(&ignoreJack);
+      }
+    }
+    ::dlclose(jack);
+  }
+}
+
+// PortAudio is started on first use and left up. It is stopped and started again only to
+// look for devices afresh, on the look's own thread and while no stream is open. Every
+// call into PortAudio but the stream's callback holds this lock; the GUI thread only ever
+// tries it, so that a look going on never blocks it.
 std::mutex hostLock;
 bool hostUp = false;
-int openStreams = 0;
 
-bool portAudioReady() {
-  std::lock_guard lock(hostLock);
+// Under hostLock.
+bool hostReady() {
   if (!hostUp) {
-    hostUp = quietly([] { return Pa_Initialize() == paNoError; });
+    hostUp = Pa_Initialize() == paNoError;
+    if (hostUp) {
+      silenceSoundLibraries();  // for the next look: the libraries are loaded only now
+    }
   }
   return hostUp;
 }
@@ -71,145 +91,540 @@ bool defaultParameters(PaStreamParameters& params, double& defaultRate) {
   return true;
 }
 
+// The look for devices on its own thread (PortAudioDevice::rescan). A look asked for while
+// one goes on runs again once that one is done: the device may have come in between.
+class Scanner {
+ public:
+  static Scanner& instance() {
+    static Scanner* scanner = new Scanner;  // never destroyed: see SharedStream::instance
+    return *scanner;
+  }
+  void request(bool (*streamOpen)()) {
+    std::lock_guard lock(mlock);
+    if (mrunning) {
+      magain = true;
+      return;
+    }
+    if (mthread.joinable()) {
+      mthread.join();
+    }
+    mrunning = true;
+    mthread = std::thread([this, streamOpen] { run(streamOpen); });
+  }
+  uint64_t done() const { return mdone.load(std::memory_order_acquire); }
+  // Waits for a look that goes on (the program ends).
+  void finish() {
+    std::unique_lock lock(mlock);
+    mstopping = true;
+    std::thread thread = std::move(mthread);
+    lock.unlock();
+    if (thread.joinable()) {
+      thread.join();
+    }
+  }
+
+ private:
+  void run(bool (*streamOpen)()) {
+    for (;;) {
+      {
+        std::lock_guard host(hostLock);
+        if (!streamOpen()) {
+          if (hostUp) {
+            Pa_Terminate();
+            hostUp = false;
+          }
+          hostReady();
+        }
+      }
+      mdone.fetch_add(1, std::memory_order_release);
+      std::lock_guard lock(mlock);
+      if (!magain || mstopping) {
+        mrunning = false;
+        return;
+      }
+      magain = false;
+    }
+  }
+
+  std::mutex mlock;
+  std::thread mthread;
+  bool mrunning = false;
+  bool magain = false;
+  bool mstopping = false;
+  std::atomic<uint64_t> mdone{0};
+};
+
 }  // namespace
 
-int PortAudioDevice::rateFor(int fileRate) {
-  if (!portAudioReady()) {
-    return 0;
+// The one PortAudio stream and the shares of it. The GUI thread opens, closes and hands
+// shares in; the callback renders the current share's engine and takes up the waiting one.
+//
+// Handing over without a lock: `pending` is the share waiting to be taken up, `current`
+// the one rendered, `inUse` the one the callback is inside of. The callback publishes inUse
+// before it reads a share from `current` again (or takes one out of `pending`), and the GUI
+// thread frees a share only once it is in neither and the callback is not inside it; every
+// one of these is sequentially consistent, so one of the two always sees the other.
+class SharedStream {
+ public:
+  static SharedStream& instance() {
+    // Never destroyed: shares that outlive main (a player in a static destroyed after an
+    // exit()) only touch its atomics, and the stream is closed by closeAtExit first.
+    static SharedStream* stream = new SharedStream;
+    return *stream;
   }
-  return quietly([&] {
-    PaStreamParameters params;
-    double defaultRate = 0.0;
-    if (!defaultParameters(params, defaultRate)) {
-      return 0;
-    }
-    // The file's own rate first; else the device's own, then the common ones.
-    for (const double rate :
-         {static_cast<double>(fileRate), defaultRate, 48000.0, 44100.0, 96000.0}) {
-      if (rate >= 8000.0 && rate <= 384000.0 &&
-          Pa_IsFormatSupported(nullptr, &params, rate) == paFormatIsSupported) {
-        return static_cast<int>(rate);
-      }
-    }
-    return 0;
-  });
-}
 
-void PortAudioDevice::rescan() {
+  // ---- GUI thread, hostLock held ----
+  bool open(double rate, int slice);
+  void close();
+  bool isOpen() const { return mpa != nullptr; }
+  bool failedLocked();
+  int rate() const { return mrate; }
+  uint64_t generation() const { return mgeneration.load(std::memory_order_acquire); }
+  void offer(PortAudioOutput* share) { mpending.store(share); }
+  const QString& description() const { return mdescription; }
+
+  // ---- GUI thread ----
+  bool failed(uint64_t generation);
+  void detach(PortAudioOutput* share);
+  std::optional<double> heardWhenStopped(const PortAudioOutput* share);
+  std::optional<Clock::time_point> playedBy() const {
+    const int64_t ticks = mplayedBy.load(std::memory_order_relaxed);
+    return ticks == 0 ? std::nullopt : std::optional(timeOf(ticks));
+  }
+
+ private:
+  static constexpr size_t kRecords = 32;
+  // Frames rendered at a time of a share that fades out while another waits for the stream.
+  static constexpr int kHandOverPiece = 128;
+
+  static int callback(const void*, void* output, unsigned long frames,
+                      const PaStreamCallbackTimeInfo* time, unsigned long, void* self);
+  static void finished(void* self);
+  PortAudioOutput* enter();
+  bool adopt(PortAudioOutput* share);
+  void record(const PortAudioOutput* share, int64_t due, double position);
+  bool running(uint64_t generation) const {
+    return mpa != nullptr && generation == mgeneration.load(std::memory_order_acquire) &&
+           !mfinished.load(std::memory_order_acquire);
+  }
+
+  // GUI side.
+  PaStream* mpa = nullptr;
+  int mrate = 0;
+  int mslice = 0;
+  QString mdescription;
+  bool mfailed = false;
+  uint64_t mcallbacksSeen = 0;
+  Clock::time_point mlastCallbackSeen;
+
+  // Shared with the callback.
+  std::atomic<uint64_t> mgeneration{0};
+  std::atomic<PortAudioOutput*> mcurrent{nullptr};
+  std::atomic<PortAudioOutput*> mpending{nullptr};
+  std::atomic<PortAudioOutput*> minUse{nullptr};
+  std::atomic<uint64_t> mcallbacks{0};
+  std::atomic<bool> mfinished{false};
+  std::atomic<int64_t> mfinishedAt{0};
+  // When the device will have played the last callback's frames (steady-clock ticks).
+  std::atomic<int64_t> mplayedBy{0};
+  // When the last callback came.
+  std::atomic<int64_t> mlastCallback{0};
+  // When it will have played the last frame that carried sound.
+  std::atomic<int64_t> msoundUntil{0};
+  // For each of the last callbacks: the share rendered, when the device plays its first
+  // frame, and the share's file time there. What the listener heard when the device stopped
+  // is read from them.
+  struct Record {
+    std::atomic<const PortAudioOutput*> share{nullptr};
+    std::atomic<int64_t> due{0};
+    std::atomic<double> position{0.0};
+  };
+  std::array<Record, kRecords> mrecords;
+  std::atomic<uint64_t> mrecorded{0};
+};
+
+namespace {
+
+bool sharedStreamOpen() { return SharedStream::instance().isOpen(); }
+
+// Closes the stream before anything it uses goes, whichever way the program ends: run by
+// exit() (also one from deep inside a library, as Qt's when its display goes away) before
+// the destructors of everything made before the stream was first opened.
+void closeAtExit() {
+  Scanner::instance().finish();
   std::lock_guard lock(hostLock);
-  if (hostUp && openStreams == 0) {
-    quietly([] { return Pa_Terminate(); });
-    hostUp = false;  // the next use starts it again and reads the devices anew
-  }
+  SharedStream::instance().close();
 }
 
-std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
-  if (!portAudioReady()) {
-    return nullptr;
-  }
-  std::unique_ptr<PortAudioOutput> output(new PortAudioOutput(engine));
-  PaStream* stream = nullptr;
+}  // namespace
+
+bool SharedStream::open(double rate, int slice) {
   PaStreamParameters params;
-  const bool opened = quietly([&] {
-    double defaultRate = 0.0;
-    return defaultParameters(params, defaultRate) &&
-           Pa_OpenStream(&stream, nullptr, &params, engine.outputRate(),
-                         static_cast<unsigned long>(engine.maxFramesPerSlice()), paNoFlag,
-                         &PortAudioOutput::callback, output.get()) == paNoError;
-  });
-  if (!opened || !stream) {
-    return nullptr;
+  double defaultRate = 0.0;
+  if (!defaultParameters(params, defaultRate)) {
+    return false;
   }
-  Pa_SetStreamFinishedCallback(stream, &PortAudioOutput::finished);
+  // The callback is not running: what it reads starts afresh.
+  mcurrent.store(nullptr);
+  mpending.store(nullptr);
+  mfinished.store(false);
+  mfinishedAt.store(0);
+  mplayedBy.store(0);
+  mlastCallback.store(0);
+  msoundUntil.store(0);
+  mrecorded.store(0);
+  // Read by the callback: set before its thread starts.
+  mrate = static_cast<int>(rate);
+  mslice = slice;
+  PaStream* stream = nullptr;
+  if (Pa_OpenStream(&stream, nullptr, &params, rate, static_cast<unsigned long>(slice), paNoFlag,
+                    &SharedStream::callback, this) != paNoError ||
+      !stream) {
+    return false;
+  }
+  Pa_SetStreamFinishedCallback(stream, &SharedStream::finished);
   if (Pa_StartStream(stream) != paNoError) {
     Pa_CloseStream(stream);
-    return nullptr;
+    return false;
   }
-  output->mstream = stream;
-  {
-    std::lock_guard lock(hostLock);
-    ++openStreams;
-  }
+  static const bool closesAtExit = [] { return std::atexit(&closeAtExit) == 0; }();
+  Q_UNUSED(closesAtExit);
+  mpa = stream;
+  mfailed = false;
+  mcallbacksSeen = mcallbacks.load();
+  mlastCallbackSeen = Clock::now();
+  mgeneration.fetch_add(1, std::memory_order_acq_rel);
   const PaDeviceInfo* device = Pa_GetDeviceInfo(params.device);
   const PaHostApiInfo* host = device ? Pa_GetHostApiInfo(device->hostApi) : nullptr;
   const PaStreamInfo* info = Pa_GetStreamInfo(stream);
-  output->mdescription =
-      QStringLiteral(
-          "%1 device \"%2\", %3 Hz, 2 channels, 32-bit float, %4 frames a slice, "
-          "latency %5 ms")
-          .arg(host ? QString::fromUtf8(host->name) : QStringLiteral("PortAudio"),
-               device ? QString::fromUtf8(device->name) : QString())
-          .arg(info ? info->sampleRate : engine.outputRate())
-          .arg(engine.maxFramesPerSlice())
-          .arg(info ? info->outputLatency * 1000.0 : 0.0, 0, 'f', 1);
-  return output;
+  mdescription = QStringLiteral(
+                     "%1 device \"%2\", %3 Hz, 2 channels, 32-bit float, %4 frames a slice, "
+                     "latency %5 ms")
+                     .arg(host ? QString::fromUtf8(host->name) : QStringLiteral("PortAudio"),
+                          device ? QString::fromUtf8(device->name) : QString())
+                     .arg(info ? info->sampleRate : rate)
+                     .arg(slice)
+                     .arg(info ? info->outputLatency * 1000.0 : 0.0, 0, 'f', 1);
+  return true;
 }
 
-// Real-time thread: renders straight into PortAudio's buffer.
-int PortAudioOutput::callback(const void*, void* output, unsigned long frames,
-                              const PaStreamCallbackTimeInfo* time, unsigned long, void* self) {
-  // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
-  constexpr double kMostAhead = 2.0;
-  auto& out = *static_cast<PortAudioOutput*>(self);
-  // Once, on the first slice: ahead of other work on a busy machine wherever it is granted.
-  promoteThisThread();
-  if (time && time->outputBufferDacTime > 0.0) {
-    // The host's clock is not ours: only the time between now and when this slice's first
-    // frame is heard is taken from it. Noted before the render, so that whoever sees the
-    // render's result sees this too.
-    const double ahead =
-        std::clamp(time->outputBufferDacTime - time->currentTime, 0.0, kMostAhead) +
-        static_cast<double>(frames) / out.mengine.outputRate();
-    const auto due = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(ahead));
-    out.mplayedBy.store(due.time_since_epoch().count(), std::memory_order_relaxed);
+void SharedStream::close() {
+  if (!mpa) {
+    return;
   }
-  out.mengine.render(static_cast<float*>(output), static_cast<int>(std::min<unsigned long>(
-                                                      frames, std::numeric_limits<int>::max())));
-  out.mcallbacks.fetch_add(1, std::memory_order_relaxed);
-  return paContinue;
+  if (!failedLocked()) {
+    // What sounds in the device's queue (a fade at the end, say) is heard before it stops.
+    const auto until = timeOf(msoundUntil.load()) + std::chrono::milliseconds(20);
+    const auto limit = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < std::min(until, limit)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  // Abort, not stop: the device drops what it holds queued, silence by now.
+  Pa_AbortStream(mpa);
+  Pa_CloseStream(mpa);
+  mpa = nullptr;
+  // Shares of this opening have failed; the next opening starts with none.
+  mgeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
-// PortAudio's thread, once the stream has ended: by our abort, or because its device failed.
-void PortAudioOutput::finished(void* self) {
-  static_cast<PortAudioOutput*>(self)->mfinished.store(true, std::memory_order_release);
-}
-
-bool PortAudioOutput::failed() {
-  // A working device asks for a slice every few milliseconds, also on a loaded machine.
-  constexpr auto kSilentTooLong = std::chrono::seconds(2);
+bool SharedStream::failedLocked() {
+  // A working device asks for a slice every slice's length, also on a loaded machine; one
+  // whose server has gone may stop asking before PortAudio notices.
+  const auto silentTooLong =
+      std::max<Clock::duration>(std::chrono::milliseconds(2000), secondsOf(4.0 * mslice / mrate));
+  if (!mpa) {
+    return true;
+  }
   if (mfailed) {
     return true;
   }
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = Clock::now();
   const uint64_t calls = mcallbacks.load(std::memory_order_relaxed);
   if (calls != mcallbacksSeen) {
     mcallbacksSeen = calls;
     mlastCallbackSeen = now;
   }
-  mfailed = mfinished.load(std::memory_order_acquire) || Pa_IsStreamActive(mstream) != 1 ||
-            now - mlastCallbackSeen > kSilentTooLong;
+  mfailed = mfinished.load(std::memory_order_acquire) || Pa_IsStreamActive(mpa) != 1 ||
+            now - mlastCallbackSeen > silentTooLong;
   return mfailed;
 }
 
-std::optional<std::chrono::steady_clock::time_point> PortAudioOutput::playedBy() const {
-  const int64_t ticks = mplayedBy.load(std::memory_order_relaxed);
-  if (ticks == 0) {
-    return std::nullopt;
+bool SharedStream::failed(uint64_t generation) {
+  if (generation != mgeneration.load(std::memory_order_acquire)) {
+    return true;
   }
-  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
+  std::unique_lock lock(hostLock, std::try_to_lock);
+  if (!lock) {
+    return mfailed;  // the device is being opened or looked for: as it stood
+  }
+  return generation != mgeneration.load(std::memory_order_acquire) || failedLocked();
 }
 
-PortAudioOutput::~PortAudioOutput() {
-  if (!mstream) {
-    return;  // never opened
+void SharedStream::detach(PortAudioOutput* share) {
+  PlayerEngine& engine = share->mengine;
+  for (;;) {
+    PortAudioOutput* expected = share;
+    mpending.compare_exchange_strong(expected, nullptr);
+    if (mcurrent.load() == share) {
+      if (running(share->mgeneration) && !engine.silentFor(1)) {
+        // It sounds: the callback fades it out, and takes up the share that waits, if one
+        // does, as soon as the fade ends.
+        engine.setPlaying(false);
+        const auto limit = Clock::now() + secondsOf(4.0 * mslice / std::max(mrate, 1) + 0.3);
+        while (mcurrent.load() == share && !engine.silentFor(1) && Clock::now() < limit &&
+               running(share->mgeneration)) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+      }
+      expected = share;
+      mcurrent.compare_exchange_strong(expected, nullptr);
+    }
+    // The callback renders for a few milliseconds at most.
+    while (minUse.load() == share) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    if (mpending.load() != share && mcurrent.load() != share) {
+      return;
+    }
   }
-  // Abort, not stop: the sound ends now instead of after the queued buffers.
-  Pa_AbortStream(mstream);
-  Pa_CloseStream(mstream);
-  std::lock_guard lock(hostLock);
-  --openStreams;
 }
+
+std::optional<double> SharedStream::heardWhenStopped(const PortAudioOutput* share) {
+  const uint64_t count = mrecorded.load(std::memory_order_acquire);
+  const int64_t playedBy = mplayedBy.load();
+  if (count == 0 || playedBy == 0) {
+    return std::nullopt;
+  }
+  // When the device stopped: as its stream ended, and at the latest when the next callback
+  // was due and never came (PortAudio may notice the end later), or when it would have
+  // played what it held.
+  const int64_t finishedAt = mfinishedAt.load();
+  const int64_t nextDue =
+      mlastCallback.load() + secondsOf(static_cast<double>(mslice) / std::max(mrate, 1)).count();
+  int64_t stop = std::min(playedBy, nextDue);
+  if (finishedAt != 0) {
+    stop = std::min(stop, finishedAt);
+  }
+  // The callbacks of this share, oldest first, and where the device stood at the end.
+  struct Point {
+    int64_t due;
+    double position;
+  };
+  std::vector<Point> points;
+  for (uint64_t i = count > kRecords ? count - kRecords : 0; i < count; ++i) {
+    const Record& r = mrecords[i % kRecords];
+    if (r.share.load() == share) {
+      points.push_back({r.due.load(), r.position.load()});
+    }
+  }
+  if (points.empty()) {
+    return std::nullopt;
+  }
+  points.push_back({playedBy, share->mengine.currentTime()});
+  if (stop <= points.front().due) {
+    return points.front().position;  // nothing of these was heard
+  }
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const Point& a = points[i];
+    const Point& b = points[i + 1];
+    if (stop >= b.due) {
+      continue;
+    }
+    // Between two callbacks' first frames the file time moves on evenly, unless a seek or
+    // a loop came between: then it is held to the first's slice.
+    const double along = static_cast<double>(stop - a.due) / static_cast<double>(b.due - a.due);
+    return std::clamp(a.position + along * (b.position - a.position),
+                      std::min(a.position, b.position), std::max(a.position, b.position));
+  }
+  return points.back().position;
+}
+
+// ---- the stream's callback, real-time thread ----
+
+PortAudioOutput* SharedStream::enter() {
+  PortAudioOutput* share = mcurrent.load();
+  for (;;) {
+    minUse.store(share);
+    PortAudioOutput* again = mcurrent.load();
+    if (again == share) {
+      return share;
+    }
+    share = again;
+  }
+}
+
+bool SharedStream::adopt(PortAudioOutput* share) {
+  minUse.store(share);
+  PortAudioOutput* expected = share;
+  if (!mpending.compare_exchange_strong(expected, nullptr)) {
+    return false;  // withdrawn meanwhile
+  }
+  mcurrent.store(share);
+  return true;
+}
+
+void SharedStream::record(const PortAudioOutput* share, int64_t due, double position) {
+  const uint64_t n = mrecorded.load(std::memory_order_relaxed);
+  Record& r = mrecords[n % kRecords];
+  r.share.store(share, std::memory_order_relaxed);
+  r.due.store(due, std::memory_order_relaxed);
+  r.position.store(position, std::memory_order_relaxed);
+  mrecorded.store(n + 1, std::memory_order_release);
+}
+
+int SharedStream::callback(const void*, void* output, unsigned long frameCount,
+                           const PaStreamCallbackTimeInfo* time, unsigned long, void* self) {
+  // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
+  constexpr double kMostAhead = 2.0;
+  auto& s = *static_cast<SharedStream*>(self);
+  // Once, on the first slice: ahead of other work on a busy machine wherever it is granted.
+  promoteThisThread();
+  const int frames =
+      static_cast<int>(std::min<unsigned long>(frameCount, std::numeric_limits<int>::max()));
+  const double rate = std::max(s.mrate, 1);
+  // The host's clock is not ours: only the time between now and when this call's first
+  // frame is heard is taken from it. Noted before the render, so that whoever sees the
+  // render's result sees this too.
+  const auto now = Clock::now();
+  double ahead = 0.0;
+  if (time && time->outputBufferDacTime > 0.0) {
+    ahead = std::clamp(time->outputBufferDacTime - time->currentTime, 0.0, kMostAhead);
+  }
+  const int64_t firstDue = ticksOf(now + secondsOf(ahead));
+  const int64_t lastDue = ticksOf(now + secondsOf(ahead + frames / rate));
+  s.mplayedBy.store(lastDue, std::memory_order_relaxed);
+  s.mlastCallback.store(ticksOf(now), std::memory_order_relaxed);
+
+  auto* out = static_cast<float*>(output);
+  int left = frames;
+  bool sounding = false;
+  const PortAudioOutput* recorded = nullptr;
+  while (left > 0) {
+    PortAudioOutput* share = s.enter();
+    PortAudioOutput* next = s.mpending.load();
+    if (next == share) {
+      next = nullptr;
+    }
+    if (next && (!share || share->mengine.silentFor(1))) {
+      s.adopt(next);
+      continue;
+    }
+    if (!share) {
+      std::memset(out, 0, static_cast<size_t>(left) * 2 * sizeof(float));
+      break;
+    }
+    PlayerEngine& engine = share->mengine;
+    if (!recorded) {
+      recorded = share;
+      s.record(share, firstDue + secondsOf((frames - left) / rate).count(), engine.currentTime());
+    }
+    // While the next share waits for this one's fade: a short piece at a time.
+    const int piece = next && !engine.isPlaying() ? std::min(left, kHandOverPiece) : left;
+    engine.render(out, piece);
+    sounding = sounding || !engine.silentFor(1);
+    out += 2 * piece;
+    left -= piece;
+  }
+  if (sounding) {
+    s.msoundUntil.store(lastDue, std::memory_order_relaxed);
+  }
+  s.minUse.store(nullptr);
+  s.mcallbacks.fetch_add(1, std::memory_order_relaxed);
+  return paContinue;
+}
+
+// PortAudio's thread, once the stream has ended: by our abort, or because its device failed.
+void SharedStream::finished(void* self) {
+  auto& s = *static_cast<SharedStream*>(self);
+  s.mfinishedAt.store(ticksOf(Clock::now()));
+  s.mfinished.store(true, std::memory_order_release);
+}
+
+// ---- the device ----
+
+PortAudioDevice::PortAudioDevice() {
+  SharedStream::instance();
+  Scanner::instance();
+  // Before PortAudio's first look for devices too, as soon as its libraries are in.
+  static const bool quiet = [] {
+    platform::portAudioLibrary().whenOpened(
+        [](const platform::LazyLibrary::Lookup&) { silenceSoundLibraries(); });
+    return true;
+  }();
+  Q_UNUSED(quiet);
+}
+
+int PortAudioDevice::rateFor(int fileRate) {
+  std::unique_lock lock(hostLock, std::try_to_lock);
+  if (!lock || !hostReady()) {
+    return 0;  // devices are being looked for, or PortAudio cannot start
+  }
+  SharedStream& stream = SharedStream::instance();
+  if (stream.isOpen()) {
+    if (!stream.failedLocked()) {
+      return stream.rate();  // one rate for every track: each engine converts to it
+    }
+    stream.close();
+  }
+  PaStreamParameters params;
+  double defaultRate = 0.0;
+  if (!defaultParameters(params, defaultRate)) {
+    return 0;
+  }
+  // The rate it had, when it is opened again; else the file's own, the device's own, then
+  // the common ones.
+  for (const double rate : {static_cast<double>(stream.rate()), static_cast<double>(fileRate),
+                            defaultRate, 48000.0, 44100.0, 96000.0}) {
+    if (rate < 8000.0 || rate > 384000.0) {
+      continue;
+    }
+    const PaError answer = Pa_IsFormatSupported(nullptr, &params, rate);
+    if (answer == paFormatIsSupported) {
+      return static_cast<int>(rate);
+    }
+    if (answer != paInvalidSampleRate) {
+      return 0;  // the device does not open at all (its server is away): no rate will do
+    }
+  }
+  return 0;
+}
+
+void PortAudioDevice::rescan() { Scanner::instance().request(&sharedStreamOpen); }
+
+uint64_t PortAudioDevice::scans() const { return Scanner::instance().done(); }
+
+std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
+  std::unique_lock lock(hostLock, std::try_to_lock);
+  if (!lock || !hostReady()) {
+    return nullptr;
+  }
+  SharedStream& stream = SharedStream::instance();
+  bool joined = true;
+  if (!stream.isOpen() || stream.failedLocked() || stream.rate() != engine.outputRate()) {
+    stream.close();
+    if (!stream.open(engine.outputRate(), engine.maxFramesPerSlice())) {
+      return nullptr;
+    }
+    joined = false;
+  }
+  std::unique_ptr<PortAudioOutput> share(
+      new PortAudioOutput(engine, stream, stream.generation(), joined));
+  // Taken up by the callback once the share it renders now has gone quiet.
+  stream.offer(share.get());
+  return share;
+}
+
+// ---- a share ----
+
+PortAudioOutput::~PortAudioOutput() { mstream.detach(this); }
+
+bool PortAudioOutput::failed() { return mstream.failed(mgeneration); }
+
+QString PortAudioOutput::description() const { return mstream.description(); }
+
+std::optional<Clock::time_point> PortAudioOutput::playedBy() const { return mstream.playedBy(); }
+
+std::optional<double> PortAudioOutput::heardWhenStopped() { return mstream.heardWhenStopped(this); }
 
 }  // namespace media

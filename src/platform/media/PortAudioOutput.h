@@ -2,61 +2,59 @@
 
 #include "platform/media/AudioOutput.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 
-struct PaStreamCallbackTimeInfo;
-
 namespace media {
 
-// PortAudio's default output device.
+class SharedStream;
+
+// PortAudio's default output device, through one stream that lives as long as the program:
+// opened at the first track, opened again only when it has failed (its sound server went
+// away) or when a file needs a rate it cannot take, and closed as the program ends, however
+// it ends (an exit() from deep inside a library included). Every player's output is a share
+// of that stream; a track change hands the stream from one engine to the next on the render
+// side, after the old one's fade, without closing it.
+//
+// Looking for devices afresh (PortAudio has to be stopped and started again, a quarter of a
+// second) happens on a thread of its own; while it runs no stream opens, and `scans` counts
+// it once it is done.
 class PortAudioDevice final : public OutputDevice {
  public:
+  PortAudioDevice();
   int rateFor(int fileRate) override;
   std::unique_ptr<AudioOutput> start(PlayerEngine& engine) override;
-  // PortAudio reads its device list once, as it starts: it is stopped and started again,
-  // which it allows only while no stream is open.
   void rescan() override;
+  uint64_t scans() const override;
 };
 
-// The engine's sound through PortAudio's default output device, in slices of the engine's
-// largest slice at the engine's output rate. The callback only calls the engine's render,
-// counts its calls, and notes when the device will have played the slice (PortAudio's
-// time at which the slice reaches the listener: what the device and its sound server hold
-// queued ahead of it).
-//
-// A sound server that goes away (killed, restarted) ends the stream from PortAudio's own
-// thread, or leaves it waiting for a device that never answers. Either shows in `failed`:
-// the stream has finished or is no longer active, or no slice was asked for over a time no
-// working device takes.
+// One engine's share of the stream. While it is the stream's current share, the stream's
+// callback renders its engine. A share made while another one sounds waits: the stream
+// takes it up once the one before has gone quiet (paused, faded out), in the middle of a
+// callback, so that the new track starts as the old one's fade ends. Destroying a share
+// that sounds pauses its engine and waits until the callback has rendered the fade, no
+// longer than that, never for the device to have played it (the stream goes on).
 class PortAudioOutput final : public AudioOutput {
  public:
   ~PortAudioOutput() override;
   bool isNull() const override { return false; }
   bool failed() override;
-  QString description() const override { return mdescription; }
+  QString description() const override;
   std::optional<std::chrono::steady_clock::time_point> playedBy() const override;
+  bool handsOver() const override { return true; }
+  bool joined() const override { return mjoined; }
+  std::optional<double> heardWhenStopped() override;
 
  private:
   friend class PortAudioDevice;
-  explicit PortAudioOutput(PlayerEngine& engine) : mengine(engine) {}
-  // PortAudio's callbacks (PaStreamCallback, PaStreamFinishedCallback).
-  static int callback(const void*, void* output, unsigned long frames,
-                      const PaStreamCallbackTimeInfo*, unsigned long flags, void* self);
-  static void finished(void* self);
+  friend class SharedStream;
+  PortAudioOutput(PlayerEngine& engine, SharedStream& stream, uint64_t generation, bool joined)
+      : mengine(engine), mstream(stream), mgeneration(generation), mjoined(joined) {}
 
   PlayerEngine& mengine;
-  void* mstream = nullptr;
-  QString mdescription;
-  std::atomic<uint64_t> mcallbacks{0};
-  std::atomic<bool> mfinished{false};
-  // playedBy as steady-clock ticks; 0 until the device has told when a slice is heard.
-  std::atomic<int64_t> mplayedBy{0};
-  // GUI thread: what `failed` saw last.
-  bool mfailed = false;
-  uint64_t mcallbacksSeen = 0;
-  std::chrono::steady_clock::time_point mlastCallbackSeen = std::chrono::steady_clock::now();
+  SharedStream& mstream;
+  const uint64_t mgeneration;  // which opening of the stream it belongs to
+  const bool mjoined;
 };
 
 }  // namespace media

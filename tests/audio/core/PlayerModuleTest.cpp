@@ -695,7 +695,7 @@ TEST_F(PlayerModuleTest, ASoundServerThatGoesPausesAndTheNextPlayOpensTheDeviceA
   playerModule::stopTrack();
   device->rate = 44100;
   playerModule::playTrack();
-  EXPECT_EQ(device->rescans, 3);
+  EXPECT_EQ(device->rescans, 2) << "the device opens as it was known, with no look afresh";
   EXPECT_FALSE(player.HasNullOutput());
   EXPECT_GE(player.CurrentTime(), stoppedAt);
   EXPECT_GT(renderFor(20), 0.02);

@@ -472,7 +472,7 @@ TEST(AUPlayerMBSTest, AFailedOutputIsOpenedAgainWhereItStoppedWithItsSettings) {
   player.Pause();
   device->rate = 44100;
   ASSERT_TRUE(player.ReopenOutput());
-  EXPECT_EQ(device->rescans, 2);
+  EXPECT_EQ(device->rescans, 1) << "the device opens as it was known, with no look afresh";
   EXPECT_FALSE(player.HasNullOutput());
   EXPECT_FALSE(player.OutputUnavailable());
   EXPECT_EQ(player.OutputDescription(), "coming and going");
