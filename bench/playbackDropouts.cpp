@@ -11,6 +11,7 @@
 //
 // `bench_playbackDropouts --play FILE SECONDS` is the player side, run by the above.
 #include "platform/media/AUPlayerMBS.h"
+#include "pulseServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,12 +124,6 @@ Gaps gapsIn(const QByteArray& raw) {
   return g;
 }
 
-bool write(const QString& path, const QString& text) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-         file.write(text.toUtf8()) == text.toUtf8().size();
-}
-
 QString loadAverage() {
   QFile file("/proc/loadavg");
   if (!file.open(QIODevice::ReadOnly)) return "?";
@@ -178,62 +173,20 @@ int main(int argc, char** argv) {
   const passwd* user = ::getpwnam(kUser);
   if (!user) fail("no user");
 
-  // Everything under one folder every user can read: the server's socket and
-  // configuration, the track, and each run's own home and XDG folders.
+  // Everything else under one folder every user can read: the track, and each run's own
+  // home and XDG folders.
   QTemporaryDir scratch(QDir::tempPath() + "/cantavo-dropouts-XXXXXX");
   const QString d = scratch.path();
 
   const QString track = d + "/track.mp3";
   if (!QFile::copy(mp3, track) || !run("chmod", {"755", d}) || !run("chmod", {"644", track}))
     fail("cannot copy the track");
-  write(d + "/server.pa", QStringLiteral("load-module module-null-sink sink_name=bench rate=%1 "
-                                         "channels=2 format=float32le\n"
-                                         "set-default-sink bench\n"
-                                         "load-module module-native-protocol-unix socket=%2/native "
-                                         "auth-anonymous=1\n")
-                              .arg(kRate)
-                              .arg(d));
-  write(d + "/client.conf",
-        QStringLiteral("autospawn = no\ndefault-server = unix:%1/native\n").arg(d));
-  write(d + "/asound.conf", QStringLiteral("</usr/share/alsa/alsa.conf>\n"
-                                           "pcm.!default { type pulse }\n"
-                                           "ctl.!default { type pulse }\n"));
-  QProcessEnvironment sound = QProcessEnvironment::systemEnvironment();
-  sound.insert("PULSE_SERVER", "unix:" + d + "/native");
-  sound.insert("PULSE_CLIENTCONFIG", d + "/client.conf");
-  sound.insert("ALSA_CONFIG_PATH", d + "/asound.conf");
+  // The server, as root and a per-user server, reachable by the user's player too.
+  bench::PulseServer server(kRate);
+  if (!server.start()) fail("the sound server does not answer");
+  if (!server.openToAllUsers()) fail("cannot open the sound server to the user");
+  QProcessEnvironment sound = server.processEnvironment();
   sound.remove("CANTAVO_AUDIO");
-
-  // The server, as root and a per-user server, with its folders its own (as the desktop
-  // tests start theirs).
-  QProcess server;
-  QProcessEnvironment serverEnv = sound;
-  // Its runtime folder in a folder of its own: it makes that one private.
-  QDir().mkpath(d + "/server");
-  for (const char* name :
-       {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_CONFIG_HOME"})
-    serverEnv.insert(name, d + "/server");
-  serverEnv.remove("DBUS_SESSION_BUS_ADDRESS");
-  server.setProcessEnvironment(serverEnv);
-  server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-  server.setProcessChannelMode(QProcess::MergedChannels);
-  server.setStandardOutputFile(d + "/server/server.log");
-  server.start("pulseaudio",
-               {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", d + "/server.pa",
-                "--system=no", "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
-  if (!server.waitForStarted(30000)) fail("the sound server does not start");
-  for (QElapsedTimer up;;) {
-    if (!up.isValid()) up.start();
-    QProcess info;
-    info.setProcessEnvironment(sound);
-    info.start("pactl", {"info"});
-    if (info.waitForFinished(30000) && info.exitCode() == 0) break;
-    if (up.elapsed() > 30000 || server.state() != QProcess::Running)
-      fail("the sound server does not answer");
-    QThread::msleep(100);
-  }
-  QFile::setPermissions(d + "/native", QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
   int cores = 0;
   const QString cpus = ourCpus(cores);
@@ -254,22 +207,15 @@ int main(int argc, char** argv) {
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_RUNTIME_DIR", home + "/runtime");
 
-    QProcess recorder;
     const QString recordingFile = QStringLiteral("%1/dropouts-%2.raw").arg(d, who);
-    recorder.setStandardOutputFile(recordingFile);
-    recorder.setProcessEnvironment(sound);
-    recorder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    recorder.start("parec", {"--device=bench.monitor", "--format=float32le",
-                             QStringLiteral("--rate=%1").arg(kRate), "--channels=2", "--raw",
-                             "--latency-msec=20"});
+    const bool recording = server.record(recordingFile);
     QProcess stress;
     stress.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     stress.setProcessChannelMode(QProcess::MergedChannels);
     stress.setStandardOutputFile(QProcess::nullDevice());
     stress.start("stress-ng", {"--cpu", QString::number(2 * cores), "--taskset", cpus, "--timeout",
                                QString::number(kPlaySeconds + 30)});
-    if (!recorder.waitForStarted(30000) || !stress.waitForStarted(30000))
-      fail("parec or stress-ng does not start");
+    if (!recording || !stress.waitForStarted(30000)) fail("parec or stress-ng does not start");
     QThread::sleep(3);  // the load builds up
 
     QProcess player;
@@ -295,15 +241,13 @@ int main(int argc, char** argv) {
     const QString load = loadAverage();
     stress.kill();
     stress.waitForFinished(10000);
-    recorder.kill();
-    recorder.waitForFinished(10000);
+    server.stopRecording();
     if (player.exitCode() != 0 || !said.contains("playing"))
       fail(QStringLiteral("the player as %1: %2 %3")
                .arg(who, said, QString::fromUtf8(player.readAllStandardError())));
     QFile recorded(recordingFile);
     if (!recorded.open(QIODevice::ReadOnly)) fail("no recording");
-    const QByteArray recording = recorded.readAll();
-    const Gaps g = gapsIn(recording);
+    const Gaps g = gapsIn(recorded.readAll());
     // Kept for a person to listen to.
     const QString keep = qEnvironmentVariable("CANTAVO_BENCH_DIR");
     if (!keep.isEmpty()) {
@@ -321,8 +265,7 @@ int main(int argc, char** argv) {
     if (g.heard < kPlaySeconds - 5) fail(QStringLiteral("only %1 s heard").arg(g.heard));
     total += g.count;
   }
-  server.kill();
-  server.waitForFinished(10000);
+  server.stop(SIGKILL);
   // Gaps, not a ratio to a reference: no player in the same run stands for "no gaps"
   // better than the count itself, and the target is none.
   std::printf("playback_dropouts ratio=%d gaps (root and user runs) target=0\n", total);

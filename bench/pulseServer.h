@@ -2,12 +2,16 @@
 // path: one null sink and nothing else, on a socket in a folder of its own (never the
 // system's or the user's server), ALSA's default device routed to it through a
 // configuration file of its own, and the sink's monitor recorded as 32-bit float stereo.
+// The server's own folders (home, runtime, state) lie in a folder under it, which the server
+// makes private; the socket and the clients' configuration can be opened to other users
+// (openToAllUsers).
 // The environment is set in this process (exportEnvironment), so PortAudio, opened later in
 // it, plays through ALSA's pulse plugin to this server.
 #pragma once
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -29,10 +33,10 @@ namespace bench {
 
 class PulseServer {
  public:
-  // The sink's rate: the recording's too.
+  // The sink's rate unless told otherwise: the recording's too.
   static constexpr int kRate = 48000;
 
-  PulseServer() {
+  explicit PulseServer(int rate = kRate) : mrate(rate) {
     const QString d = mdir.path();
     write(d + "/server.pa",
           QStringLiteral("load-module module-null-sink sink_name=bench rate=%1 channels=2 "
@@ -40,7 +44,7 @@ class PulseServer {
                          "set-default-sink bench\n"
                          "load-module module-native-protocol-unix socket=%2/native "
                          "auth-anonymous=1\n")
-              .arg(kRate)
+              .arg(mrate)
               .arg(d));
     write(d + "/client.conf",
           QStringLiteral("autospawn = no\ndefault-server = unix:%1/native\n").arg(d));
@@ -70,21 +74,29 @@ class PulseServer {
     return {"PULSE_SERVER=unix:" + d + "/native", "PULSE_CLIENTCONFIG=" + d + "/client.conf",
             "ALSA_CONFIG_PATH=" + d + "/asound.conf"};
   }
+  // This process's environment with the entries, for a client started from it.
+  QProcessEnvironment processEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment())
+      env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    return env;
+  }
   // Sets the entries in this process: PortAudio opened from now on plays to this server.
   void exportEnvironment() const {
     for (const QString& entry : environment())
       qputenv(entry.section('=', 0, 0).toUtf8(), entry.section('=', 1).toUtf8());
   }
+  int rate() const { return mrate; }
   // Starts the server and waits until it answers a client.
   bool start() {
     if (running()) return true;
     const QString d = mdir.path();
+    const QString own = d + "/server";
+    QDir().mkpath(own);
     QProcessEnvironment env = processEnvironment();
-    env.insert("HOME", d);
-    env.insert("XDG_RUNTIME_DIR", d);
-    env.insert("PULSE_RUNTIME_PATH", d);
-    env.insert("PULSE_STATE_PATH", d);
-    env.insert("XDG_CONFIG_HOME", d);
+    for (const char* name :
+         {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_CONFIG_HOME"})
+      env.insert(name, own);
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     mserver.setProcessEnvironment(env);
     mserver.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -117,9 +129,17 @@ class PulseServer {
     return gone;
   }
   bool running() const { return mserver.state() != QProcess::NotRunning; }
+  // Lets every user's programs reach the running server: its folder and socket.
+  bool openToAllUsers() const {
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                     QFileDevice::WriteOther;
+    return QFile::setPermissions(mdir.path(), all | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ExeOther) &&
+           QFile::setPermissions(mdir.path() + "/native", all);
+  }
   // Starts recording the sink's monitor (again after a restart); the samples are added to
-  // `recording()`.
-  bool record() {
+  // `recording()`, or written to `file` when one is given (until stopRecording).
+  bool record(const QString& file = QString()) {
     if (mrecorder) {
       recording();
       mrecorder->kill();
@@ -129,12 +149,21 @@ class PulseServer {
     mrecorder = std::make_unique<QProcess>();
     mrecorder->setProcessEnvironment(processEnvironment());
     mrecorder->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    if (!file.isEmpty()) mrecorder->setStandardOutputFile(file);
     mrecorder->start("parec", {"--device=bench.monitor", "--format=float32le",
-                               QStringLiteral("--rate=%1").arg(kRate), "--channels=2", "--raw",
+                               QStringLiteral("--rate=%1").arg(mrate), "--channels=2", "--raw",
                                "--latency-msec=20"});
     return mrecorder->waitForStarted(30000);
   }
-  // Interleaved stereo float samples recorded so far, at kRate.
+  // Ends the recording.
+  void stopRecording() {
+    if (!mrecorder) return;
+    recording();
+    mrecorder->kill();
+    mrecorder->waitForFinished(10000);
+    mrecorder.reset();
+  }
+  // Interleaved stereo float samples recorded so far, at rate().
   const std::vector<float>& recording() {
     if (mrecorder) {
       mpending += mrecorder->readAllStandardOutput();
@@ -156,13 +185,7 @@ class PulseServer {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(text.toUtf8()) == text.toUtf8().size();
   }
-  QProcessEnvironment processEnvironment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& entry : environment())
-      env.insert(entry.section('=', 0, 0), entry.section('=', 1));
-    return env;
-  }
-
+  int mrate;
   QTemporaryDir mdir;
   QProcess mserver;
   std::unique_ptr<QProcess> mrecorder;
