@@ -3,6 +3,7 @@
 // with its tags, length and type, a copy in Media and default settings; what
 // cannot be added is named once; the rows come back after a save and reopen;
 // Cancel, a failure and a close from the window system all end it cleanly.
+#include "SmallDisk.h"
 #include "library/playlist/PlaylistFixture.h"
 
 #include "audio/core/playerModule.h"
@@ -21,13 +22,10 @@
 #include <QWidget>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -349,15 +347,8 @@ TEST_F(AudioImport, AFullDiskNamesTheFilesNotAddedAndWhy) {
   const qint64 size = QFileInfo(src() + "/a.wav").size();
   ASSERT_GT(size, 64 * 1024);
   // Media on a disk of its own with room for one of the files.
-  const QByteArray at = QFile::encodeName(media());
-  const QByteArray options = "size=" + QByteArray::number(size + size / 2);
-  if (::mount("tmpfs", at.constData(), "tmpfs", 0, options.constData()) != 0) {
-    GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    QByteArray at;
-    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-  } unmount{at};
+  const SmallDisk disk(media(), size + size / 2);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk cannot be mounted here: " << disk.why();
   queue({"a.wav", "b.wav", "c.wav"});
   runSheet();
   ASSERT_EQ(list().RowCount(), 2);

@@ -3,6 +3,7 @@
 // hold afterwards.
 #include "PlaylistFixture.h"
 #include "RecordedDisk.h"
+#include "SmallDisk.h"
 #include "WaitFor.h"
 
 #include "app/dataFolders.h"
@@ -21,11 +22,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 namespace {
 
@@ -331,15 +330,8 @@ TEST_F(TrackClipboard, APasteThatFillsTheDiskNamesTheDisk) {
   ASSERT_TRUE(QFile::remove(src + "/Media/t3.mp3"));
   const QString pkg = open("b.cvpp", {});
   // Media on a disk of its own with room for one of the files.
-  const QByteArray at = QFile::encodeName(pkg + "/Media");
-  const QByteArray options = "size=" + QByteArray::number(size + size / 2);
-  if (::mount("tmpfs", at.constData(), "tmpfs", 0, options.constData()) != 0) {
-    GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    QByteArray at;
-    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-  } unmount{at};
+  const SmallDisk disk(pkg + "/Media", size + size / 2);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk cannot be mounted here: " << disk.why();
   w().PlaylistPaste();
   EXPECT_EQ(titles(), QStringList({"Song t1"}));
   EXPECT_EQ(mediaOf(pkg), QStringList({value(0, "path")}));
