@@ -213,6 +213,18 @@ bool startWithBox(DataHome& home, desktop::Program& program) {
   return start(program);
 }
 
+// The program with the working package "Rehearsal" and no box at start-up, its
+// main window in `main` and its playlist changed.
+void startWithADirtyPlaylist(DataHome& home, desktop::Program& program,
+                             desktop::ProgramWindow& main) {
+  home.writeWorking();
+  home.writePrefs(false);
+  ASSERT_TRUE(start(program));
+  main = answerStartUpBoxes(program);
+  ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
+  ASSERT_TRUE(makeDirty(program, main)) << qPrintable(program.output());
+}
+
 // After the end: the main window opened once, the playlist was saved once and
 // the saved document (tabs: the program's own writing) kept its media.
 void expectOneOpenAndOneSave(const desktop::Program& program, const DataHome& home) {
@@ -282,12 +294,8 @@ TEST(ProgramLifecycle, SigtermWhileAMessageBoxWaitsEndsNormallyAndSavesTheDirtyP
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   DataHome home;
   desktop::Program program(home.data());
-  home.writeWorking();
-  home.writePrefs(false);
-  ASSERT_TRUE(start(program));
-  const desktop::ProgramWindow main = answerStartUpBoxes(program);
-  ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
-  ASSERT_TRUE(makeDirty(program, main)) << qPrintable(program.output());
+  desktop::ProgramWindow main;
+  ASSERT_NO_FATAL_FAILURE(startWithADirtyPlaylist(home, program, main));
   // The track's file is no audio: playing it brings up a message box, which
   // shows once its modal loop runs.
   desktop::doubleClick(main.trackRow(0));
@@ -304,12 +312,8 @@ TEST(ProgramLifecycle, SigtermWithPreferencesOpenClosesThemAndSavesTheDirtyPlayl
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   DataHome home;
   desktop::Program program(home.data());
-  home.writeWorking();
-  home.writePrefs(false);
-  ASSERT_TRUE(start(program));
-  const desktop::ProgramWindow main = answerStartUpBoxes(program);
-  ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
-  ASSERT_TRUE(makeDirty(program, main)) << qPrintable(program.output());
+  desktop::ProgramWindow main;
+  ASSERT_NO_FATAL_FAILURE(startWithADirtyPlaylist(home, program, main));
   // Preferences, from the File menu.
   desktop::focus(main.xid());
   ASSERT_TRUE(desktop::waitForFocus(main.xid()));
