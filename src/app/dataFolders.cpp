@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fileOps.h"
 #include "app/general.h"
 #include "app/securityScopedBookmarks.h"
 #include "platform/framework/StandardFolder.h"
@@ -123,8 +124,9 @@ int deleteTree(const std::string& path, bool continueOnError) {
   // a turn of the scheduler about as long.
   constexpr size_t kFilesBetweenTurns = 64;
   for (size_t i = 0; i < files.size(); ++i) {
-    const int code =
-        ::unlinkat(::dirfd(dir), files[i].c_str(), 0) == 0 ? 0 : fw::FolderItem::CodeOfErrno(errno);
+    const int code = fileOps::calls().unlinkat(::dirfd(dir), files[i].c_str(), 0) == 0
+                         ? 0
+                         : fw::FolderItem::CodeOfErrno(errno);
     if (stopsAt(code)) {
       return done(code);
     }

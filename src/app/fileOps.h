@@ -5,8 +5,9 @@
 #include <sys/types.h>
 
 // The system calls through which the program writes its files, flushes them to
-// the disk and puts them in place: the safe write, the export, the package's
-// journal and the copies into a package. They go through one table so that a
+// the disk, puts them in place and removes them: the safe write, the export,
+// the package's journal, the packages put in place of others, the copies into
+// a package and the removal of folders. They go through one table so that a
 // test can record the order in which they are made (a flush before a rename).
 // GUI thread (and its cooperative threads); the table is changed by tests only.
 namespace fileOps {
@@ -18,6 +19,7 @@ struct Calls {
   int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
   int (*rename)(const char* from, const char* to);
   int (*unlinkat)(int folder, const char* name, int flags);
+  int (*syncfs)(int fd);
 };
 
 // The system's own calls.
@@ -38,6 +40,10 @@ int syncData(int fd);
 // errno. The folder by path or by an open descriptor of it.
 int syncFolder(const QString& folder);
 int syncFolder(int folderFd);
+// Flushes everything written to the file system that holds `folder` (no link
+// followed at its end): every file's contents and every folder's entries at
+// once. 0, or errno; 0 too where the system has no such call (ENOSYS).
+int syncFileSystem(const QString& folder);
 // The folder part of a file's path ("." for a bare name).
 QString folderOf(const QString& path);
 

@@ -116,17 +116,20 @@ bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
   fw::FolderItem old;
   if (target.Exists() || QFileInfo(target.NativePath()).isSymLink()) {
     old = besideTarget(target, QStringLiteral("old"));
-    if (!QDir().rename(target.NativePath(), old.NativePath())) {
-      return false;
-    }
   }
-  if (!QDir().rename(staging.NativePath(), target.NativePath())) {
-    if (old.IsValid()) {
-      QDir().rename(old.NativePath(), target.NativePath());
-    }
+  const packageCopy::Placed placed = packageCopy::placeFolder(
+      staging.NativePath(), target.NativePath(), old.IsValid() ? old.NativePath() : QString());
+  if (placed == packageCopy::Placed::asideFailed || placed == packageCopy::Placed::notPlaced) {
     return false;
   }
-  if (old.IsValid() && general::DeleteEntireFolder(old, true) != 0) {
+  if (!old.IsValid()) {
+    return true;
+  }
+  if (placed == packageCopy::Placed::placedUnflushed) {
+    modReusableMethods::debug(QStringLiteral("The exported package's name could not be flushed; "
+                                             "the replaced one is kept as ") +
+                              old.NativePath());
+  } else if (general::DeleteEntireFolder(old, true) != 0) {
     modReusableMethods::debug(QStringLiteral("Could not remove the replaced package ") +
                               old.NativePath());
   }

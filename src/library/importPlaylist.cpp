@@ -80,17 +80,25 @@ Replaced replaceWorking(const fw::FolderItem& incoming) {
   // removed as one below): what it points to is never touched.
   if (QFileInfo(working.NativePath()).isSymLink() || (working.Exists() && working.IsFolder())) {
     old = siblingFolder(QStringLiteral("old"));
-    if (!QDir().rename(working.NativePath(), old.NativePath())) {
+  }
+  switch (packageCopy::placeFolder(incoming.NativePath(), working.NativePath(),
+                                   old.IsValid() ? old.NativePath() : QString())) {
+    case packageCopy::Placed::asideFailed:
       general::DeleteEntireFolder(incoming, false);
       return Replaced::oldNotRemoved;
-    }
-  }
-  if (!QDir().rename(incoming.NativePath(), working.NativePath())) {
-    if (old.IsValid()) {
-      QDir().rename(old.NativePath(), working.NativePath());
-    }
-    general::DeleteEntireFolder(incoming, false);
-    return Replaced::newNotMoved;
+    case packageCopy::Placed::notPlaced:
+      general::DeleteEntireFolder(incoming, false);
+      return Replaced::newNotMoved;
+    case packageCopy::Placed::placedUnflushed:
+      if (old.IsValid()) {
+        modReusableMethods::debug(
+            QStringLiteral("The playlist package's name could not be flushed; the replaced one "
+                           "is kept as ") +
+            old.NativePath());
+      }
+      return Replaced::done;
+    case packageCopy::Placed::done:
+      break;
   }
   if (old.IsValid() && general::DeleteEntireFolder(old, false) > 0) {
     modReusableMethods::debug(QStringLiteral("Could not remove the replaced playlist package"));

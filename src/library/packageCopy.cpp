@@ -196,4 +196,29 @@ int copyFolder(const QString& source, const QString& destination, QStringList* s
   return copyFolderAt(source, destination, QString(), skipped);
 }
 
+Placed placeFolder(const QString& incoming, const QString& target, const QString& aside) {
+  // One flush of the file system rather than one per copied file: a package holds many
+  // files, each of which would wait for its own commit, and the folders' entries go
+  // with them. A write of the copies that failed on its way to the disk fails it too.
+  if (fileOps::syncFileSystem(incoming) != 0) {
+    return Placed::notPlaced;
+  }
+  const fileOps::Calls& os = fileOps::calls();
+  const QByteArray from = QFile::encodeName(incoming);
+  const QByteArray to = QFile::encodeName(target);
+  const QByteArray old = QFile::encodeName(aside);
+  if (!aside.isEmpty() && os.rename(to.constData(), old.constData()) != 0) {
+    return Placed::asideFailed;
+  }
+  if (os.rename(from.constData(), to.constData()) != 0) {
+    if (!aside.isEmpty()) {
+      os.rename(old.constData(), to.constData());
+    }
+    return Placed::notPlaced;
+  }
+  // A folder that flushes no entries of its own (EINVAL) has nothing to wait for.
+  const int flushed = fileOps::syncFolder(fileOps::folderOf(target));
+  return flushed == 0 || flushed == EINVAL ? Placed::done : Placed::placedUnflushed;
+}
+
 }  // namespace packageCopy

@@ -25,6 +25,21 @@ int copyFolder(const QString& source, const QString& destination, QStringList* s
 // creation or write of the copy (ENOSPC for a full disk), else 0.
 int copyFile(const QString& source, const QString& destination, int* writeError = nullptr);
 
+// Puts the complete folder `incoming` in the place of `target` (both in one
+// folder). What stands at target (a link as a link) is renamed to `aside` first
+// (a free name beside it; empty when nothing stands at target), and back should
+// incoming not take its place. Before the first rename, everything written into
+// incoming is on the disk; once incoming has the name, so is the name (the
+// folder holding both flushed). Only then may the caller remove `aside`: after
+// a power loss target holds the old folder whole or the new one whole.
+//   done: in place, `aside` may go.
+//   placedUnflushed: in place, but the name could not be flushed: keep `aside`.
+//   asideFailed: what stands at target could not be moved; nothing changed.
+//   notPlaced: incoming could not be flushed or moved; what stood at target is
+//     back there. incoming stays in both failures (the caller removes it).
+enum class Placed { done, placedUnflushed, asideFailed, notPlaced };
+Placed placeFolder(const QString& incoming, const QString& target, const QString& aside);
+
 // True when path is a regular file itself (not a link to one).
 bool isRegularFile(const QString& path);
 

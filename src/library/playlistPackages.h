@@ -39,7 +39,8 @@ fw::FolderItem asideFolder(const QString& purpose);
 // Puts the complete package `incoming` (a folder in the library) in place of
 // the working package: the player's track unloaded, the clipboard's media
 // kept, the old package moved aside and removed only once the new one stands
-// in its place. On failure `incoming` is removed and the old package is back.
+// in its place and is on the disk (see packageCopy::placeFolder). On failure
+// `incoming` is removed and the old package is back.
 enum class Replaced { done, oldNotRemoved, newNotMoved };
 Replaced replaceWorking(const fw::FolderItem& incoming);
 

@@ -7,6 +7,7 @@
 // RecordedDisk lives, the calls go on to the system as before.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 
@@ -24,9 +25,31 @@ struct DiskCall {
   Kind kind = Write;
   dev_t device = 0;  // the file written, flushed, linked or renamed; the folder removed from
   ino_t inode = 0;
-  bool folder = false;  // a flush of a folder
-  QString name;         // the new name of a link or rename, the name removed
+  bool folder = false;           // a flush of a folder
+  bool wholeFileSystem = false;  // a flush of everything on `device`
+  QString name;                  // the new name of a link or rename, the name removed
+  dev_t nameFolderDevice = 0;    // the folder the new name of a link or rename is in
+  ino_t nameFolderInode = 0;
   bool sameFile(const DiskCall& o) const { return device == o.device && inode == o.inode; }
+  // A flush that puts o (a file or folder) on the disk.
+  bool flushes(const DiskCall& o) const {
+    return kind == Flush && (wholeFileSystem ? device == o.device : sameFile(o));
+  }
+  // A change to o: written, given a name, or a name made in or removed from it.
+  bool changes(const DiskCall& o) const {
+    switch (kind) {
+      case Write:
+        return sameFile(o);
+      case Link:
+      case Rename:
+        return sameFile(o) || (nameFolderDevice == o.device && nameFolderInode == o.inode);
+      case Remove:
+        return sameFile(o);
+      case Flush:
+        break;
+    }
+    return false;
+  }
 };
 
 class RecordedDisk {
@@ -67,9 +90,8 @@ class RecordedDisk {
       if (all[i].kind != DiskCall::Link && all[i].kind != DiskCall::Rename) continue;
       bool flushed = false;
       for (size_t j = i; j-- > 0 && !flushed;) {
-        if (!all[j].sameFile(all[i])) continue;
-        if (all[j].kind == DiskCall::Write) break;
-        flushed = all[j].kind == DiskCall::Flush;
+        if (all[j].kind == DiskCall::Write && all[j].sameFile(all[i])) break;
+        flushed = all[j].flushes(all[i]);
       }
       if (!flushed) {
         return ::testing::AssertionFailure()
@@ -82,11 +104,57 @@ class RecordedDisk {
   static bool folderFlushedBetween(const QString& folder, int after, int before) {
     const DiskCall f = at(folder);
     for (int i = after + 1; i < before; ++i) {
-      if (calls()[i].kind == DiskCall::Flush && calls()[i].folder && calls()[i].sameFile(f)) {
+      if (calls()[i].flushes(f) && (calls()[i].folder || calls()[i].wholeFileSystem)) {
         return true;
       }
     }
     return false;
+  }
+  // The folder renamed to `placedAs` (its last rename to that name) and everything in it
+  // now were on the disk when it took the name: each flushed, itself or with its whole file
+  // system, after the last change recorded to any of them. Copies made in the kernel are not
+  // recorded: what is written after them (a package's document) stands for them.
+  static ::testing::AssertionResult placedWholeOnTheDisk(const QString& placedAs) {
+    const std::vector<DiskCall>& all = calls();
+    int placed = -1;
+    for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+      if (all[i].kind == DiskCall::Rename && all[i].name == placedAs) placed = i;
+    }
+    if (placed < 0) return ::testing::AssertionFailure() << "nothing renamed to the name";
+    std::vector<std::pair<QString, DiskCall>> items = {{placedAs, at(placedAs)}};
+    QDirIterator it(placedAs, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      items.emplace_back(path, at(path));
+    }
+    int lastChange = -1;
+    for (int i = 0; i < placed; ++i) {
+      for (const auto& item : items) {
+        if (all[i].changes(item.second)) lastChange = i;
+      }
+    }
+    for (const auto& item : items) {
+      bool flushed = false;
+      for (int i = lastChange + 1; i < placed && !flushed; ++i) {
+        flushed = all[i].flushes(item.second);
+      }
+      if (!flushed) {
+        return ::testing::AssertionFailure()
+               << qPrintable(item.first) << " was not flushed before it took its place";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // Index of the first removal of a name from one of the folders at `folders` (looked
+  // up now), or -1.
+  static int firstRemovalFrom(const std::vector<DiskCall>& folders) {
+    for (int i = 0; i < static_cast<int>(calls().size()); ++i) {
+      for (const DiskCall& f : folders) {
+        if (calls()[i].kind == DiskCall::Remove && calls()[i].sameFile(f)) return i;
+      }
+    }
+    return -1;
   }
 
  private:
@@ -102,6 +170,12 @@ class RecordedDisk {
   static void noteFd(DiskCall::Kind kind, int fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0) note(kind, st);
+  }
+  // Notes where the new name `to` of the last call lies.
+  static void noteNameFolder(const char* to) {
+    const DiskCall f = at(fileOps::folderOf(QFile::decodeName(to)));
+    calls().back().nameFolderDevice = f.device;
+    calls().back().nameFolderInode = f.inode;
   }
   static fileOps::Calls recording() {
     fileOps::Calls c;
@@ -125,7 +199,10 @@ class RecordedDisk {
                                    (flags & AT_SYMLINK_FOLLOW) ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
       const int rc = fileOps::systemCalls().linkat(fromFolder, from, toFolder, to, flags);
       const int error = errno;
-      if (rc == 0 && known) note(DiskCall::Link, st, QFile::decodeName(to));
+      if (rc == 0 && known) {
+        note(DiskCall::Link, st, QFile::decodeName(to));
+        if (toFolder == AT_FDCWD) noteNameFolder(to);
+      }
       errno = error;
       return rc;
     };
@@ -134,7 +211,10 @@ class RecordedDisk {
       const bool known = ::lstat(from, &st) == 0;
       const int rc = fileOps::systemCalls().rename(from, to);
       const int error = errno;
-      if (rc == 0 && known) note(DiskCall::Rename, st, QFile::decodeName(to));
+      if (rc == 0 && known) {
+        note(DiskCall::Rename, st, QFile::decodeName(to));
+        noteNameFolder(to);
+      }
       errno = error;
       return rc;
     };
@@ -145,6 +225,16 @@ class RecordedDisk {
       const int error = errno;
       if (rc == 0 && known) note(DiskCall::Remove, st, QFile::decodeName(name));
       errno = error;
+      return rc;
+    };
+    c.syncfs = [](int fd) {
+      const int rc = fileOps::systemCalls().syncfs(fd);
+      struct stat st {};
+      if (rc == 0 && ::fstat(fd, &st) == 0) {
+        note(DiskCall::Flush, st);
+        calls().back().wholeFileSystem = true;
+        calls().back().folder = false;
+      }
       return rc;
     };
     return c;

@@ -1,7 +1,9 @@
 #include "PlaylistFixture.h"
+#include "RecordedDisk.h"
 #include "WaitFor.h"
 
 #include "app/dataFolders.h"
+#include "app/fileOps.h"
 #include "app/securityScopedBookmarks.h"
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
@@ -10,6 +12,8 @@
 #include "windows/frmUpdateComplete.h"
 
 #include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +23,41 @@ const char* const kExportOrder[32] = {
     "path",      "loop1name", "loop1in",      "loop1out",  "loop2name", "loop2in",  "loop2out",
     "loop3name", "loop3in",   "loop3out",     "loop4name", "loop4in",   "loop4out", "loop5name",
     "loop5in",   "loop5out",  "markerlabels", "markerlocs"};
+
+// A disk that fails every flush of a whole file system, or each rename of a
+// package aside or of a package built beside its place into it.
+struct FailingDisk {
+  enum Fails { flush, renameAside, renameIn };
+  static inline Fails fails = flush;
+  static const char* baseName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+  }
+  explicit FailingDisk(Fails f) {
+    fails = f;
+    fileOps::Calls c = fileOps::systemCalls();
+    c.syncfs = [](int fd) {
+      if (fails != flush) return fileOps::systemCalls().syncfs(fd);
+      errno = EIO;
+      return -1;
+    };
+    c.rename = [](const char* from, const char* to) {
+      const bool aside = std::strstr(baseName(to), "-old-") != nullptr;
+      const bool in =
+          std::strstr(baseName(from), "-export-") || std::strstr(baseName(from), "-import-");
+      if ((fails == renameAside && aside) || (fails == renameIn && in)) {
+        errno = EIO;
+        return -1;
+      }
+      return fileOps::systemCalls().rename(from, to);
+    };
+    mBefore = fileOps::setCallsForTest(c);
+  }
+  ~FailingDisk() { fileOps::setCallsForTest(mBefore); }
+  FailingDisk(const FailingDisk&) = delete;
+  FailingDisk& operator=(const FailingDisk&) = delete;
+  fileOps::Calls mBefore;
+};
 
 }  // namespace
 
@@ -32,6 +71,17 @@ class PlaylistPackages : public PlaylistViewFixture {
     general::currentPlaylistItem = "playlist.cvpp";
     general::loadPlaylistNew("playlist.cvpp");
     ASSERT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  }
+  // After a power loss `target` holds the package it held before (its folders
+  // `earlier`) whole or the new one whole: the new package and all in it were
+  // on the disk before it took the name, and the name before the earlier
+  // package's files went.
+  static void expectReplacedDurably(const QString& target, const std::vector<DiskCall>& earlier) {
+    EXPECT_TRUE(RecordedDisk::placedWholeOnTheDisk(target));
+    const int placed = RecordedDisk::find(DiskCall::Rename, target);
+    const int removed = RecordedDisk::firstRemovalFrom(earlier);
+    ASSERT_GT(removed, placed);
+    EXPECT_TRUE(RecordedDisk::folderFlushedBetween(QFileInfo(target).path(), placed, removed));
   }
 };
 
@@ -174,6 +224,82 @@ TEST_F(PlaylistPackages, ExportReplacesOnlyAPackageAndOnlyWhenComplete) {
   EXPECT_EQ(readFile(target + "/Media/1.mp3"), "audio:1.mp3");
   EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{"Library", "Out.cvpp"}));
+}
+
+TEST_F(PlaylistPackages, ExportIsOnTheDiskBeforeItReplacesAnEarlierOne) {
+  openWorking();
+  const QString target = root() + "/Out.cvpp";
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  const std::vector<DiskCall> earlier = {RecordedDisk::at(target),
+                                         RecordedDisk::at(target + "/Media")};
+  RecordedDisk disk;
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_EQ(readFile(target + "/Media/3.mp3"), "audio:3.mp3");
+  expectReplacedDurably(target, earlier);
+  EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"Library", "Out.cvpp"}));
+}
+
+TEST_F(PlaylistPackages, ImportIsOnTheDiskBeforeItReplacesTheWorkingPackage) {
+  openWorking();
+  const QString working = libPath() + "/playlist.cvpp";
+  const std::vector<DiskCall> earlier = {RecordedDisk::at(working),
+                                         RecordedDisk::at(working + "/Media")};
+  const QString src = root() + "/Shared.cvpp";
+  QDir().mkpath(src + "/Media");
+  // A bookmark, cleared in the copy: its document is written again after its files.
+  writeFile(src + "/index.xml",
+            playlistXml("Shared", {track("9", {{"bookmark", "file:///x.mp3"}})}).toUtf8());
+  writeFile(src + "/Media/9.mp3", "nine");
+  RecordedDisk disk;
+  playlistPackages::importPackage(fw::FolderItem(src));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_EQ(readFile(working + "/Media/9.mp3"), "nine");
+  expectReplacedDurably(working, earlier);
+  EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"playlist.cvpp"}));
+}
+
+TEST_F(PlaylistPackages, AFailedFlushOrRenameKeepsTheEarlierPackageWhereItWas) {
+  openWorking();
+  const QString target = root() + "/Out.cvpp";
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  const QByteArray exported = readFile(target + "/index.xml");
+  const QString working = libPath() + "/playlist.cvpp";
+  const QByteArray workingDoc = readFile(working + "/index.xml");
+  const QString src = root() + "/Shared.cvpp";
+  QDir().mkpath(src + "/Media");
+  writeFile(src + "/index.xml", playlistXml("Shared", {track("9")}).toUtf8());
+  writeFile(src + "/Media/9.mp3", "nine");
+  const struct {
+    FailingDisk::Fails fails;
+    const char* importMessage;
+  } cases[] = {
+      {FailingDisk::flush, "There was an error importing the playlist."},
+      {FailingDisk::renameAside, "Error removing existing playlist file."},
+      {FailingDisk::renameIn, "There was an error importing the playlist."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fails);
+    messages.clear();
+    {
+      FailingDisk disk(c.fails);
+      general::exportCurrentPlaylist(fw::FolderItem(target));
+      playlistPackages::importPackage(fw::FolderItem(src));
+    }
+    EXPECT_EQ(messages,
+              (QStringList{"Failed to save playlist. Please try again.", c.importMessage}));
+    EXPECT_EQ(readFile(target + "/index.xml"), exported);
+    EXPECT_EQ(readFile(target + "/Media/1.mp3"), "audio:1.mp3");
+    EXPECT_EQ(readFile(working + "/index.xml"), workingDoc);
+    EXPECT_EQ(readFile(working + "/Media/1.mp3"), "audio:1.mp3");
+    EXPECT_EQ(dic().Value("name").toString(), "Working");
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Library", "Out.cvpp", "Shared.cvpp"}));
+    EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"playlist.cvpp"}));
+  }
 }
 
 TEST_F(PlaylistPackages, ImportReplacesTheWorkingPackageAndClearsItsBookmarks) {
