@@ -314,7 +314,8 @@ QByteArray twoColourPng(const QImage& picture) {
 bool writeInPlace(const QString& path, const std::function<bool(QFile&)>& write) {
   // Written beside its final name under a hidden temporary one and renamed into place:
   // nothing ever reads a part-written file under the real name. The data is not forced to
-  // the disk first: a cache file left damaged by a system crash reads as nothing and is
+  // the disk first: a cache file left damaged by a system crash (empty, or blocks of zeros
+  // where its data never arrived) fails the PNG's checksums, reads as nothing and is
   // rendered again, which costs less than a sync on every first load.
   const QFileInfo target(path);
   QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +

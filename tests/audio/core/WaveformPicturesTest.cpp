@@ -175,6 +175,59 @@ TEST(WaveformPictures, DamagedOrWrongSizedCacheReadsAsNothing) {
       Waveform::writeCachePicture(Waveform::drawEmptyImage(), dir.filePath("no/such/x.peaks")));
 }
 
+// The cache's files are renamed into place without a flush: after a power loss a file may
+// have its name but not (all of) its blocks, which read back as zeros or not at all. Each
+// such file reads as nothing (and is drawn again), or as the picture written when every
+// row survived: never as another picture.
+TEST(WaveformPictures, ACacheFileWhoseBlocksNeverReachedTheDiskReadsAsNothingOrWhole) {
+  QTemporaryDir dir;
+  // Loudness that changes from column to column: files of many blocks.
+  std::vector<float> s(4000000);
+  uint32_t seed = 1;
+  for (size_t i = 0; i < s.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float loudness = static_cast<float>(i / 1000 % 97) / 97.0f;
+    s[i] = loudness * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+  }
+  const auto n = static_cast<qint64>(s.size());
+  const QImage overview = Waveform::renderOverview(s.data(), n, false);
+  const QImage detail = Waveform::renderDetailTwoColour(s.data(), n, false);
+  for (const bool isDetail : {false, true}) {
+    const QImage& picture = isDetail ? detail : overview;
+    const QString path = dir.filePath(isDetail ? "x.details" : "x.peaks");
+    const auto read = [&] {
+      return isDetail ? Waveform::readCachePictureTwoColour(path, picture.size())
+                      : Waveform::readCachePicture(path, picture.size());
+    };
+    ASSERT_TRUE(Waveform::writeCachePicture(picture, path));
+    const QByteArray whole = fixtures::readFile(path);
+    const qsizetype block = 512;  // a sector: what a disk writes whole or not at all
+    ASSERT_GT(whole.size(), 3 * block);
+    const qsizetype last = (whole.size() - 1) / block * block;
+    const qsizetype middle = whole.size() / 2 / block * block;
+    const auto zeros = [](qsizetype size) { return QByteArray(size, '\0'); };
+    const struct {
+      const char* shape;
+      QByteArray bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"all zeros", zeros(whole.size())},
+        {"the first block only", whole.left(block) + zeros(whole.size() - block)},
+        {"all but the last block", whole.left(last) + zeros(whole.size() - last)},
+        {"a middle block lost", whole.left(middle) + zeros(block) + whole.mid(middle + block)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(isDetail ? "detail, " : "overview, ") + c.shape);
+      ASSERT_TRUE(fixtures::writeFile(path, c.bytes));
+      const QImage back = read();
+      if (!back.isNull()) {
+        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32),
+                  picture.convertToFormat(QImage::Format_ARGB32));
+      }
+    }
+  }
+}
+
 // A write over an older file replaces it whole, and neither a finished nor a failed write
 // leaves its temporary file behind.
 TEST(WaveformPictures, CacheWriteReplacesAndLeavesNoTemporaryFile) {
