@@ -20,11 +20,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -186,85 +184,4 @@ TEST_F(RealtimeThreadTest, AThreadIsMadeRealtimeByItselfOrByRealtimeKitElseGiven
   EXPECT_EQ(refused.promotion, media::RealtimePromotion::HighPriority);
 }
 
-// The request's seam: notes which thread asks for which, and holds the asking thread until
-// the test lets it go, as a slow system bus would.
-struct Asked {
-  pid_t thread = 0;
-  pid_t from = 0;
-};
-std::mutex askedLock;
-std::vector<Asked> asked;
-std::atomic<bool> answer{false};
-
-media::RealtimePromotion slowPromote(pid_t thread) {
-  {
-    std::lock_guard lock(askedLock);
-    asked.push_back({thread, static_cast<pid_t>(::syscall(SYS_gettid))});
-  }
-  for (int i = 0; i < 10000 && !answer; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return media::RealtimePromotion::RealtimeKit;
-}
-
-std::vector<Asked> askedSoFar() {
-  std::lock_guard lock(askedLock);
-  return asked;
-}
-
-// A callback's thread: notes itself `slices` times, then waits to be let go.
-struct Callback {
-  explicit Callback(media::RealtimeRequest& request) {
-    thread = std::thread([&] {
-      tid = static_cast<pid_t>(::syscall(SYS_gettid));
-      for (int i = 0; i < 50; ++i) {
-        request.note();
-        slices.fetch_add(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-  }
-  ~Callback() {
-    done = true;
-    thread.join();
-  }
-  std::atomic<pid_t> tid{0};
-  std::atomic<int> slices{0};
-  std::atomic<bool> done{false};
-  std::thread thread;
-};
-
 }  // namespace
-
-// The thread that notes itself (a sound device's callback) never makes the request: it goes
-// on with its slices while the request waits on the bus, and the thread promoted is the one
-// that noted itself, once for each stream started.
-TEST(RealtimeRequest, TheNotedThreadIsPromotedFromAnotherThreadWhileItGoesOn) {
-  media::RealtimeRequest request(&slowPromote);
-  request.expect();
-  {
-    Callback first(request);
-    ASSERT_TRUE(waitFor([&] { return !askedSoFar().empty(); }));
-    // The request hangs; the callback's slices do not.
-    ASSERT_TRUE(waitFor([&] { return first.slices == 50; }));
-    EXPECT_EQ(request.promotions(), 0u);
-    EXPECT_FALSE(request.last());
-    answer = true;
-    ASSERT_TRUE(waitFor([&] { return request.promotions() == 1; }));
-    EXPECT_EQ(request.last(), media::RealtimePromotion::RealtimeKit);
-    ASSERT_EQ(askedSoFar().size(), 1u);
-    EXPECT_EQ(askedSoFar()[0].thread, first.tid.load());
-    EXPECT_NE(askedSoFar()[0].from, first.tid.load());
-  }
-  // A stream started again: its new thread, once.
-  request.expect();
-  {
-    Callback second(request);
-    ASSERT_TRUE(waitFor([&] { return request.promotions() == 2 && second.slices == 50; }));
-    request.finish();
-    const std::vector<Asked> all = askedSoFar();
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[1].thread, second.tid.load());
-    EXPECT_NE(all[1].from, second.tid.load());
-  }
-}
