@@ -182,6 +182,8 @@ class SharedStream {
   uint64_t generation() const { return mgeneration.load(std::memory_order_acquire); }
   void offer(PortAudioOutput* share) { mpending.store(share); }
   const QString& description() const { return mdescription; }
+  // The program ends: no callback thread is promoted any more.
+  void finishRealtime() { mrealtime.finish(); }
 
   // ---- GUI thread ----
   bool failed(uint64_t generation);
@@ -216,6 +218,9 @@ class SharedStream {
   bool mfailed = false;
   uint64_t mcallbacksSeen = 0;
   Clock::time_point mlastCallbackSeen;
+  // Makes each opening's callback thread real-time, from a thread of its own: the callback
+  // only notes which thread it runs on.
+  RealtimeRequest mrealtime;
 
   // Shared with the callback.
   std::atomic<uint64_t> mgeneration{0};
@@ -252,6 +257,7 @@ bool sharedStreamOpen() { return SharedStream::instance().isOpen(); }
 // the destructors of everything made before the stream was first opened.
 void closeAtExit() {
   Scanner::instance().finish();
+  SharedStream::instance().finishRealtime();
   std::lock_guard lock(hostLock);
   SharedStream::instance().close();
 }
@@ -283,7 +289,10 @@ bool SharedStream::open(double rate, int slice) {
     return false;
   }
   Pa_SetStreamFinishedCallback(stream, &SharedStream::finished);
+  // Its callback runs on a thread PortAudio starts now.
+  mrealtime.expect();
   if (Pa_StartStream(stream) != paNoError) {
+    mrealtime.cancel();
     Pa_CloseStream(stream);
     return false;
   }
@@ -321,6 +330,7 @@ void SharedStream::close() {
     }
   }
   // Abort, not stop: the device drops what it holds queued, silence by now.
+  mrealtime.cancel();
   Pa_AbortStream(mpa);
   Pa_CloseStream(mpa);
   mpa = nullptr;
@@ -478,8 +488,9 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
   constexpr double kMostAhead = 2.0;
   auto& s = *static_cast<SharedStream*>(self);
-  // Once, on the first slice: ahead of other work on a busy machine wherever it is granted.
-  promoteThisThread();
+  // Ahead of other work on a busy machine, wherever it is granted: asked for on another
+  // thread (a round-trip on the system bus), which looks for this note.
+  s.mrealtime.note();
   const int frames =
       static_cast<int>(std::min<unsigned long>(frameCount, std::numeric_limits<int>::max()));
   const double rate = std::max(s.mrate, 1);

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace media {
 
@@ -128,20 +130,80 @@ std::vector<pid_t> soundServerThreads() {
   return found;
 }
 
-RealtimePromotion promoteCallbackThread() {
+}  // namespace
+
+RealtimePromotion promoteThread(pid_t thread) {
   std::optional<RealtimeKit> kit;
-  const RealtimePromotion promotion = promote(static_cast<pid_t>(::syscall(SYS_gettid)), kit);
-  for (const pid_t thread : soundServerThreads()) {
-    promote(thread, kit);
+  const RealtimePromotion promotion = promote(thread, kit);
+  for (const pid_t server : soundServerThreads()) {
+    promote(server, kit);
   }
   return promotion;
 }
 
-}  // namespace
+void RealtimeRequest::note() noexcept {
+  thread_local const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
+  if (mnoted.load(std::memory_order_relaxed) != self) {
+    mnoted.store(self, std::memory_order_release);
+  }
+}
 
-RealtimePromotion promoteThisThread() {
-  thread_local const RealtimePromotion promotion = promoteCallbackThread();
-  return promotion;
+void RealtimeRequest::expect() {
+  std::lock_guard lock(mlock);
+  if (mstopping) {
+    return;
+  }
+  mnoted.store(0, std::memory_order_release);
+  mwatching = true;
+  if (!mwatcher.joinable()) {
+    mwatcher = std::thread([this] { watch(); });
+  }
+  mwake.notify_one();
+}
+
+void RealtimeRequest::cancel() {
+  std::lock_guard lock(mlock);
+  mwatching = false;
+}
+
+void RealtimeRequest::finish() {
+  std::unique_lock lock(mlock);
+  mstopping = true;
+  mwake.notify_one();
+  std::thread watcher = std::move(mwatcher);
+  lock.unlock();
+  if (watcher.joinable()) {
+    watcher.join();
+  }
+}
+
+std::optional<RealtimePromotion> RealtimeRequest::last() const {
+  const int how = mlast.load(std::memory_order_acquire);
+  return how < 0 ? std::nullopt : std::optional(static_cast<RealtimePromotion>(how));
+}
+
+void RealtimeRequest::watch() {
+  // A device's first slice comes within a few milliseconds of its start; its buffer holds
+  // many times this.
+  constexpr auto kLookEvery = std::chrono::milliseconds(2);
+  std::unique_lock lock(mlock);
+  while (!mstopping) {
+    if (!mwatching) {
+      mwake.wait(lock);
+      continue;
+    }
+    const pid_t thread = mnoted.load(std::memory_order_acquire);
+    if (thread == 0) {
+      mwake.wait_for(lock, kLookEvery);
+      continue;
+    }
+    mwatching = false;
+    lock.unlock();
+    const RealtimePromotion how = mpromote(thread);
+    mlast.store(static_cast<int>(how), std::memory_order_relaxed);
+    mpromotions.fetch_add(1, std::memory_order_release);
+    lock.lock();
+  }
 }
 
 }  // namespace media

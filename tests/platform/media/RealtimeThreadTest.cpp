@@ -98,7 +98,6 @@ void dropNiceCapability() {
 
 struct Promoted {
   media::RealtimePromotion promotion{};
-  media::RealtimePromotion again{};
   int policy = -1;
   int priority = -1;
   quint64 thread = 0;
@@ -110,8 +109,7 @@ Promoted promoteANewThread(bool unprivileged) {
   std::thread([&] {
     if (unprivileged) dropNiceCapability();
     p.thread = static_cast<quint64>(::syscall(SYS_gettid));
-    p.promotion = media::promoteThisThread();
-    p.again = media::promoteThisThread();
+    p.promotion = media::promoteThread(static_cast<pid_t>(p.thread));
     p.policy = ::sched_getscheduler(0);
     sched_param param{};
     ::sched_getparam(0, &param);
@@ -163,8 +161,7 @@ TEST_F(RealtimeThreadTest, AThreadIsMadeRealtimeByItselfOrByRealtimeKitElseGiven
   }
 
   // A desktop user's thread: RealtimeKit makes it real-time, asked for this very thread
-  // once the process's RLIMIT_RTTIME is within RealtimeKit's most. The second call of the
-  // same thread asks nothing.
+  // once the process's RLIMIT_RTTIME is within RealtimeKit's most.
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to stand in for RealtimeKit";
   const Promoted user = promoteANewThread(true);
   ASSERT_EQ(mkit.calls().size(), 1u);
@@ -175,7 +172,6 @@ TEST_F(RealtimeThreadTest, AThreadIsMadeRealtimeByItselfOrByRealtimeKitElseGiven
   EXPECT_GE(asked.rtTimeHard, 0);
   EXPECT_LE(asked.rtTimeHard, 200000);
   EXPECT_EQ(user.promotion, media::RealtimePromotion::RealtimeKit);
-  EXPECT_EQ(user.again, media::RealtimePromotion::RealtimeKit);
   EXPECT_EQ(user.policy, SCHED_RR | SCHED_RESET_ON_FORK);
 
   // RealtimeKit refuses real-time: it is asked for its raised priority instead.
