@@ -261,9 +261,13 @@ void readWhole(fw::XmlDocument& doc, const QString& path, ReadTracks& tracks,
   tracks.rows.clear();
   tracks.totalSeconds = 0;
   // Room for as many rows as the file could hold tracks of a few hundred bytes: what
-  // is never filled is never touched.
+  // is never filled is never touched. Never so much that the heap maps it on its own
+  // (from 32 MiB on, as the framework sets it up: some 320,000 rows): a playlist of
+  // 200,000 tracks then puts its rows into memory the last one freed, instead of having
+  // 20 MB mapped afresh and faulted in on every open; a longer one grows its room.
+  constexpr size_t kMostRows = (size_t{32} << 20) / sizeof(fw::ListBox::Row) - 1;
   const qint64 bytes = QFileInfo(path).size();
-  tracks.rows.reserve(static_cast<size_t>(bytes / 256));
+  tracks.rows.reserve(std::min(static_cast<size_t>(bytes / 256), kMostRows));
   RowFeed feed(tracks, trackListContents::playlistRowMaker(), bytes >= kRowThreadBytes);
   tracks.dic = playlistDocument::readFile(
       doc, path, progress,

@@ -363,11 +363,11 @@ std::vector<fw::ListBox::Row> SearchRowFeed::next(fw::Dictionary& dic, double mi
   // Some 64 pending rows take a few microseconds: the clock is read per batch.
   constexpr qsizetype kBatch = 64;
   static_cast<void>(problems);  // the list's maker tells of repairs
-  // The first batch has room for every row to come, in the storage an emptied long list
-  // left when it fits (fw::ListBox::RowStorage): the list takes this vector as its own
-  // when it is empty, and then the later batches join it without moving the rows again.
-  // A later batch, which the list moves its rows from, has room for about as many rows
-  // as the one before: room it never fills would be fresh pages faulted in for nothing
+  // The first batch has room for every row to come (fw::ListBox::RowStorage): the list
+  // takes this vector as its own when it is empty, and then the later batches join it
+  // without moving the rows again. A later batch, which the list moves its rows from, has
+  // room for about as many rows as the one before: room it never fills would be fresh
+  // pages faulted in for nothing
   // (tens of megabytes at 200,000 tracks).
   std::vector<fw::ListBox::Row> rows;
   if (mNext == 0) {

@@ -683,33 +683,7 @@ void ListBox::insertRow(int at, Row r) {
   mLastIndex = at;
 }
 
-namespace {
-
-// The row storage of the last list emptied (the largest, when several were), kept until
-// the program is idle. An empty list filled batch by batch takes it when its first batch
-// has room for about as many rows (a search typed over a long list): the rows then go
-// into pages the list had before, instead of into a fresh array whose every page is
-// faulted in as the batches fill it (some 6,000 at 200,000 rows).
-void dropRowStorage(std::vector<ListBox::Row>& rows) { std::vector<ListBox::Row>().swap(rows); }
-size_t rowStorageSize(const std::vector<ListBox::Row>& rows) { return rows.capacity(); }
-KeptUntilIdle<std::vector<ListBox::Row>>& keptRowStorage() {
-  static auto& kept =
-      KeptUntilIdle<std::vector<ListBox::Row>>::make(&dropRowStorage, 1, &rowStorageSize);
-  return kept;
-}
-
-// The kept storage, when it has room for once to twice `rows` rows: a short list does not
-// hold a long one's storage.
-std::optional<std::vector<ListBox::Row>> keptStorageFor(size_t rows) {
-  return keptRowStorage().take([rows](const std::vector<ListBox::Row>& storage) {
-    return storage.capacity() >= rows && storage.capacity() / 2 <= rows;
-  });
-}
-
-}  // namespace
-
 std::vector<ListBox::Row> ListBox::RowStorage(size_t rows) {
-  if (std::optional<std::vector<Row>> kept = keptStorageFor(rows)) return std::move(*kept);
   std::vector<Row> fresh;
   fresh.reserve(rows);
   return fresh;
@@ -724,10 +698,8 @@ void ListBox::AddRows(std::vector<Row> rows) {
   }
   beginUpdate();
   if (mRows.empty()) {
-    // The first batch's storage becomes the list's as it is: moving its rows into the
-    // storage an emptied list left would write them all a second time, and free the
-    // batch's own storage for the next fill to fault in again. A batch that wants that
-    // storage is made in it (RowStorage).
+    // The first batch's storage becomes the list's as it is: moving its rows into
+    // storage of the list's own would write them all a second time.
     mRows = std::move(rows);
   } else {
     mRows.insert(mRows.end(), std::make_move_iterator(rows.begin()),
@@ -796,14 +768,17 @@ namespace {
 // Rows dropped from a list are freed a batch at a time on later turns of the
 // event loop: emptying a list of tens of thousands of rows then costs the
 // event that did it next to nothing (a search typed over a long list). The
-// emptied storage of a long list is kept for the next fill (keptRowStorage).
+// emptied storage of a long list is freed at once, merged with the blocks freed
+// before it: the next fill's batch, made before the list is emptied or after, is
+// carved from that space. (Storage kept for a later fill sat beside the batch
+// made meanwhile, and the batch went into fresh pages, faulted in each time.)
 void freeInBatches(std::shared_ptr<std::vector<ListBox::Row>> rows) {
   constexpr size_t kBatch = 2000;
   rows->resize(rows->size() > kBatch && qApp ? rows->size() - kBatch : 0);
   if (!rows->empty()) {
     QTimer::singleShot(0, qApp, [rows] { freeInBatches(rows); });
   } else if (rows->capacity() > kBatch) {
-    keptRowStorage().keep(std::move(*rows));
+    std::vector<ListBox::Row>().swap(*rows);
     MergeFreeMemory();
     ReleaseFreeMemoryWhenIdle();
   }

@@ -236,8 +236,7 @@ class ListBox : public Control {
   // becomes LastIndex.
   void AddRows(std::vector<Row> rows);
   // An empty vector with room for `rows` rows, for a batch that AddRows takes into an
-  // empty list: the storage an emptied long list left, when it has room for once to
-  // twice as many, else a new one.
+  // empty list (the list takes it as its own storage).
   static std::vector<Row> RowStorage(size_t rows);
   void RemoveRow(int row);
   // Removes the rows `rows` (any order; repeated or missing indexes ignored)
