@@ -28,6 +28,9 @@ if [ -z "${CCACHE_BASEDIR:-}" ] && [ -z "$(ccache -k base_dir 2>/dev/null)" ]; t
 fi
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export QT_QPA_PLATFORM=offscreen
+# The audio fixtures the tests make with ffmpeg are made once for the whole run
+# (every pass) and copied after that: ffmpeg takes seconds to start here.
+export CANTAVO_FIXTURE_CACHE="${CANTAVO_FIXTURE_CACHE:-$PWD/build-fixtures}"
 # The builds compile their sources in batches of 16 (unity builds; the plain
 # pass all but the library's): each batch reads Qt's headers once instead of
 # sixteen times, which keeps the whole run within reach of a two-core machine.

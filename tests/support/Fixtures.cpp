@@ -1,14 +1,73 @@
 #include "Fixtures.h"
 
 #include <gtest/gtest.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 
 namespace fixtures {
 
+namespace {
+
+// Where a fixture made from ffmpeg's own generated sources alone is kept, so that
+// the next test asking for the same one copies it instead: ffmpeg loads a hundred
+// libraries and takes seconds to start on a busy machine, and most tests ask for
+// the same few tones. The folder is CANTAVO_FIXTURE_CACHE (./test.sh names one for
+// the whole run); without it, or for arguments naming a file of the test's own
+// (they hold a '/'), every fixture is made afresh. The output's extension is part
+// of the key: it picks the container.
+QString keptFixture(const QStringList& arguments) {
+  const QString folder = qEnvironmentVariable("CANTAVO_FIXTURE_CACHE");
+  if (folder.isEmpty() || arguments.isEmpty()) {
+    return {};
+  }
+  const QStringList sources = arguments.mid(0, arguments.size() - 1);
+  for (const QString& a : sources) {
+    if (a.contains(QLatin1Char('/'))) {
+      return {};
+    }
+  }
+  const QByteArray key =
+      QCryptographicHash::hash(sources.join(QChar(0)).toUtf8(), QCryptographicHash::Sha256).toHex();
+  return folder + QLatin1Char('/') + QString::fromLatin1(key) + QLatin1Char('.') +
+         QFileInfo(arguments.last()).suffix();
+}
+
+// Copies a kept fixture to `to`, replacing what is there as ffmpeg's -y would.
+bool copyFixture(const QString& from, const QString& to) {
+  QFile::remove(to);
+  return QFile::copy(from, to);
+}
+
+// Keeps a fixture just made. Test programs run side by side: the copy takes its
+// name in one rename, so a reader never sees half of it.
+void keepFixture(const QString& made, const QString& kept) {
+  const QString folder = QFileInfo(kept).path();
+  QDir().mkpath(folder);
+  QTemporaryFile part(folder + QStringLiteral("/part-XXXXXX"));
+  part.setAutoRemove(true);
+  if (!part.open()) {
+    return;
+  }
+  const QByteArray bytes = readFile(made);
+  if (bytes.isEmpty() || part.write(bytes) != bytes.size() || !part.flush()) {
+    return;
+  }
+  if (QFile::rename(part.fileName(), kept)) {
+    part.setAutoRemove(false);
+  }
+}
+
+}  // namespace
+
 QString ffmpeg(const QStringList& arguments) {
+  const QString kept = keptFixture(arguments);
+  if (!kept.isEmpty() && QFileInfo::exists(kept) && copyFixture(kept, arguments.last())) {
+    return {};
+  }
   QProcess process;
   process.start(QStringLiteral("ffmpeg"),
                 QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
@@ -20,6 +79,9 @@ QString ffmpeg(const QStringList& arguments) {
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     const QString error = QString::fromUtf8(process.readAllStandardError());
     return error.isEmpty() ? QStringLiteral("ffmpeg failed: ") + arguments.join(' ') : error;
+  }
+  if (!kept.isEmpty()) {
+    keepFixture(arguments.last(), kept);
   }
   return {};
 }

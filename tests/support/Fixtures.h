@@ -15,7 +15,9 @@
 namespace fixtures {
 
 // Runs ffmpeg quietly with `arguments` (output path last) and waits for it.
-// Returns an empty text on success, else what went wrong.
+// Returns an empty text on success, else what went wrong. Where
+// CANTAVO_FIXTURE_CACHE names a folder, a fixture made from generated sources
+// alone is kept there and copied for the next test that asks for it.
 QString ffmpeg(const QStringList& arguments);
 
 // A sine tone of `seconds` at `frequency` Hz, 44.1 kHz, `channels` channels.
