@@ -64,8 +64,7 @@ namespace {
 }
 
 double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // A field of /proc/self/status in MB.
@@ -291,7 +290,8 @@ int main(int argc, char** argv) {
     int tracks;
     std::vector<double> paste, pasteSave, pasteBlock, del, delSave, cut, clear;
   };
-  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}}, {200000, {}, {}, {}, {}, {}, {}, {}}};
+  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}},
+                            {200000, {}, {}, {}, {}, {}, {}, {}}};
   std::vector<double> clearBefore50;
   const auto pasteRun = [&](Size& z) {
     general::clipboardPlaylist = pasted;

@@ -21,6 +21,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <QTimer>
 #include <csignal>
 
 namespace {
@@ -643,4 +644,23 @@ TEST_F(TrackClipboard, APasteOrDeleteSavesOnceAndOnlyAFailedSaveLeavesThePlaylis
   })) << messages.join("\n").toStdString();
   EXPECT_TRUE(general::boolDirty);
   ASSERT_TRUE(QDir().rename(pkg + ".away", pkg));
+}
+
+// A paste copies its files while the window goes on: the event loop runs (a timer
+// fires) before the paste of a large file has ended, and the copy is whole.
+TEST_F(TrackClipboard, APasteCopiesItsFilesWhileTheEventLoopRuns) {
+  const QString src = libPath() + "/src.cvpp";
+  open("src.cvpp", {"t1"});
+  const QByteArray audio(64 * 1024 * 1024, 'a');
+  writeFile(src + "/Media/t1.mp3", audio);
+  select({0});
+  w().PlaylistCopy();
+  const QString pkg = open("b.cvpp", {"u1"});
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  w().PlaylistPaste();
+  EXPECT_TRUE(ran) << "the window had no turn while the file was copied";
+  ASSERT_EQ(titles(), QStringList({"Song u1", "Song t1"}));
+  EXPECT_TRUE(readFile(pkg + "/Media/" + value(1, "path")) == audio);
+  EXPECT_FALSE(general::boolDirty);
 }
