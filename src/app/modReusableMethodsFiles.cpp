@@ -116,7 +116,8 @@ namespace {
 // being written, for the caller's log. What `produce` itself raises (not its sink) also
 // removes the file, sets *producerFailed and reaches the caller as it was raised.
 fw::FolderItem writeSibling(const fw::FolderItem& target, const Producer& produce,
-                            fw::FolderItem* attempted, HeldFile& held, bool* producerFailed) {
+                            fw::FolderItem* attempted, HeldFile& held, bool* producerFailed,
+                            const Flush& flush) {
   const fw::FolderItem folder = target.Parent();
   struct stat old {};
   const QByteArray targetPath = QFile::encodeName(target.NativePath());
@@ -172,8 +173,15 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const Producer& produc
     if (err == 0 && keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) {
       err = errno;
     }
-    if (err == 0 && ::fsync(fd) != 0) {
-      err = errno;
+    if (err == 0) {
+      int synced = 0;
+      const auto work = [fd, &synced] { synced = ::fsync(fd) != 0 ? errno : 0; };
+      if (!flush) {
+        work();
+        err = synced;
+      } else {
+        err = flush(work) ? synced : ECANCELED;
+      }
     }
     if (err != 0) {
       ::unlink(path.constData());
@@ -229,7 +237,7 @@ bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes) {
                       [&bytes](const ByteSink& sink) { sink(bytes.constData(), bytes.size()); });
 }
 
-bool streamToFile(const fw::FolderItem& target, const Producer& produce) {
+bool streamToFile(const fw::FolderItem& target, const Producer& produce, const Flush& flush) {
   if (target.IsNull()) {
     throw fw::NilObjectException();
   }
@@ -243,7 +251,7 @@ bool streamToFile(const fw::FolderItem& target, const Producer& produce) {
   if (!replacing) {
     debug(QStringLiteral("Writing file for first time"));
     try {
-      fw::FolderItem written = writeSibling(target, produce, &tmp, held, &producerFailed);
+      fw::FolderItem written = writeSibling(target, produce, &tmp, held, &producerFailed, flush);
       SimpleSwap(written, target);
       // Mac type and creator codes have no equivalent here.
       debug(QStringLiteral("First time write successful"));
@@ -265,7 +273,7 @@ bool streamToFile(const fw::FolderItem& target, const Producer& produce) {
 
   fw::FolderItem written;
   try {
-    written = writeSibling(target, produce, &tmp, held, &producerFailed);
+    written = writeSibling(target, produce, &tmp, held, &producerFailed, flush);
   } catch (const fw::RuntimeException& e) {
     if (producerFailed) {
       throw;

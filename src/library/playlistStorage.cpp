@@ -28,6 +28,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -441,7 +442,8 @@ QByteArray rootOf(const QByteArray& utf8);
 }  // namespace
 
 bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressSheetGuard* sheet,
-                   const playlistDocument::RowHook& between) {
+                   const playlistDocument::RowHook& between,
+                   const modReusableMethods::Flush& flush) {
   general::checkCreateFolders();
   // The saved tracks are the track list's rows: with no window showing the
   // list there is nothing to save them from, and nothing is written.
@@ -455,10 +457,12 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
   QByteArray head;
   const bool written = modReusableMethods::streamToFile(
-      target, [&head, sheet, &between](const modReusableMethods::ByteSink& sink) {
+      target,
+      [&head, sheet, &between](const modReusableMethods::ByteSink& sink) {
         playlistDocument::write(*general::currentPlaylistDic, listsView::current(), sheet, sink,
                                 &head, between);
-      });
+      },
+      flush);
   if (head.isEmpty()) {  // the new file could not be made
     head = playlistDocument::documentStart(*general::currentPlaylistDic,
                                            listsView::current().trackCount());
@@ -538,20 +542,51 @@ void TurnsSave::Run() {
   const Began began = nowState();
   const fw::FolderItem target = general::currentPlaylistFile;
   double slice = fw::Microseconds();
+  bool turned = false;  // the window has had a turn since the save began
   const playlistDocument::RowHook between = [&](int row) {
     if (row % kTurnRows != 0 || fw::Microseconds() - slice < kTurnMicroseconds) {
       return;
     }
     fw::Thread::YieldToNext();
+    turned = true;
     if (!savable() || !same(began, nowState())) {
       throw Superseded();
     }
     slice = fw::Microseconds();
   };
+
+  // The flush to the disk of a large file may take long: once the window has had turns,
+  // it runs on a thread of its own while the window has more, and once it has ended, the
+  // file takes the old one's place only if the playlist is still what was written.
+  bool superseded = false;
+  const modReusableMethods::Flush flush = [&](const std::function<void()>& work) {
+    if (!turned) {
+      work();  // a file written within one turn is small: flushed at once
+      return true;
+    }
+    std::atomic<bool> done{false};
+    std::thread flusher([&] {
+      work();
+      done.store(true, std::memory_order_release);
+    });
+    // Also when the save is stopped meanwhile (its stack unwinds from the sleep).
+    struct Join {
+      std::thread& t;
+      ~Join() { t.join(); }
+    } join{flusher};
+    while (!done.load(std::memory_order_acquire)) {
+      fw::Thread::Current()->Sleep(2);
+    }
+    superseded = !savable() || !same(began, nowState());
+    return !superseded;
+  };
   auto doc = std::make_shared<fw::XmlDocument>();
   bool written = false;
   try {
-    written = writeDocument(target, *doc, nullptr, between);
+    written = writeDocument(target, *doc, nullptr, between, flush);
+    if (superseded) {
+      throw Superseded();
+    }
   } catch (const Superseded&) {
     // The changed playlist is saved from the start once the window has had its turn.
     modReusableMethods::debug(QStringLiteral("Playlist changed while saved: saving again"));

@@ -48,8 +48,10 @@ bool openDocument(const class fw::FolderItem& f);
 // keeps the root element written, and a save of the open playlist's file settles its
 // journal. between(row) runs before rows are read, as playlistDocument::write says.
 // False when the file could not be written; raises what the document's writer raises.
+// With `flush`, the file's flush to the disk is handed to it (streamToFile's Flush).
 bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressSheetGuard* sheet,
-                   const std::function<void(int)>& between);
+                   const std::function<void(int)>& between,
+                   const std::function<bool(const std::function<void()>&)>& flush = {});
 
 // Saves the open playlist as savePlaylist does, on the window's turns: a first turn
 // now, and while the playlist is large, more turns after the event loop has had its
