@@ -662,5 +662,6 @@ TEST_F(TrackClipboard, APasteCopiesItsFilesWhileTheEventLoopRuns) {
   EXPECT_TRUE(ran) << "the window had no turn while the file was copied";
   ASSERT_EQ(titles(), QStringList({"Song u1", "Song t1"}));
   EXPECT_TRUE(readFile(pkg + "/Media/" + value(1, "path")) == audio);
-  EXPECT_FALSE(general::boolDirty);
+  // Saved on the window's turns.
+  EXPECT_TRUE(waitFor([] { return !general::boolDirty; }));
 }
