@@ -23,6 +23,8 @@
 #include <QSet>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 
@@ -120,7 +122,7 @@ TEST_F(TrackClipboard, CopyRecordsTheSelectedTracksTopDownAndPastesThemTwiceWith
   w().PlaylistPaste();
   EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2", "Song t3", "Song t1", "Song t3", "Song t1",
                                    "Song t3"}));
-  EXPECT_TRUE(general::boolDirty);
+  EXPECT_FALSE(general::boolDirty) << "saved at once";
   QSet<QString> ids, files;
   for (int r = 3; r < 7; ++r) {
     ids.insert(list().CellTag(r, 0).toString());
@@ -252,7 +254,7 @@ TEST_F(TrackClipboard, DeleteAsksFirstAndKeepsAFileAnotherTrackOrTheClipboardSti
   EXPECT_EQ(titles(), QStringList({"Song t2"}));
   EXPECT_EQ(mediaOf(pkg), QStringList({"t1.mp3"})) << "t2 still plays t1.mp3";
   EXPECT_EQ(readFile(away), "away");
-  EXPECT_TRUE(general::boolDirty);
+  EXPECT_FALSE(general::boolDirty) << "saved at once";
   EXPECT_TRUE(dic().HasKey("t1.markerlabels"));
 
   select({0});
@@ -386,7 +388,7 @@ TEST_F(TrackClipboard, APasteWhoseSourcesAreGoneOrFailToCopyReportsThemAndStillM
   EXPECT_EQ(mediaOf(pkg).size(), 3) << "no part of t2's copy stays";
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("Song t2") && !messages[0].contains("Song t1"));
-  EXPECT_TRUE(general::boolDirty);
+  EXPECT_FALSE(general::boolDirty) << "saved at once";
 
   // The source package gone: nothing pasted, every track named, the list dirty.
   messages.clear();
@@ -666,4 +668,61 @@ TEST_F(TrackClipboard, WhileASearchShowsAPasteAndADeleteAreSavedAtTheNextSavePoi
   EXPECT_EQ(saved.mid(0, 2), QStringList({"t2.mp3", "t3.mp3"}));
   EXPECT_EQ(sorted(mediaOf(pkg)), sorted(saved));
   EXPECT_FALSE(QFileInfo::exists(pkg + "/" + importJournal::kFileName));
+}
+
+// A paste or a delete saves the playlist once: a save that wrote it leaves
+// nothing changed, so quitting replaces nothing; a save that failed leaves the
+// playlist changed, and the user is told.
+TEST_F(TrackClipboard, APasteOrDeleteSavesOnceAndOnlyAFailedSaveLeavesThePlaylistChanged) {
+  const auto inode = [](const QString& path) {
+    struct stat s = {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : ino_t{0};
+  };
+  for (const char* command : {"paste", "delete"}) {
+    SCOPED_TRACE(command);
+    const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+    select({0});
+    w().PlaylistCopy();
+    const ino_t before = inode(pkg + "/index.xml");
+    if (QByteArray(command) == "paste") {
+      w().PlaylistPaste();
+    } else {
+      w().PlaylistClear();
+    }
+    const ino_t written = inode(pkg + "/index.xml");
+    EXPECT_NE(written, before) << "saved at once";
+    EXPECT_FALSE(general::boolDirty);
+    EXPECT_FALSE(w().Event_CancelClose());
+    EXPECT_EQ(inode(pkg + "/index.xml"), written) << "no second save at quit";
+  }
+  // The package's folder gone from under the open playlist: the delete's save fails.
+  const QString pkg = open("a.cvpp", {"t1", "t2"});
+  ASSERT_TRUE(QDir().rename(pkg, pkg + ".away"));
+  select({1});
+  w().PlaylistClear();
+  EXPECT_TRUE(waitFor([&] {
+    return messages.contains("Failed to save playlist. Please try again.");
+  })) << messages.join("\n").toStdString();
+  EXPECT_TRUE(general::boolDirty);
+  ASSERT_TRUE(QDir().rename(pkg + ".away", pkg));
+}
+
+// A paste copies its files while the window goes on: the event loop runs (a timer
+// fires) before the paste of a large file has ended, and the copy is whole.
+TEST_F(TrackClipboard, APasteCopiesItsFilesWhileTheEventLoopRuns) {
+  const QString src = libPath() + "/src.cvpp";
+  open("src.cvpp", {"t1"});
+  const QByteArray audio(64 * 1024 * 1024, 'a');
+  writeFile(src + "/Media/t1.mp3", audio);
+  select({0});
+  w().PlaylistCopy();
+  const QString pkg = open("b.cvpp", {"u1"});
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  w().PlaylistPaste();
+  EXPECT_TRUE(ran) << "the window had no turn while the file was copied";
+  ASSERT_EQ(titles(), QStringList({"Song u1", "Song t1"}));
+  EXPECT_TRUE(readFile(pkg + "/Media/" + value(1, "path")) == audio);
+  // Saved on the window's turns.
+  EXPECT_TRUE(waitFor([] { return !general::boolDirty; }));
 }
