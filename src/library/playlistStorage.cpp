@@ -495,7 +495,10 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
 namespace {
 
 // Rows written between two looks at the clock; a turn of the window comes only at
-// the start of such a block, before anything of it has been read.
+// the start of such a block, before anything of it has been read. The first block is
+// written in the command's own turn whatever the clock says: a playlist of no more rows
+// is saved whole before the command ends, also on a busy machine that held the program
+// off for a while.
 constexpr int kTurnRows = 256;
 // How long a save writes before the window's next turn.
 constexpr double kTurnMicroseconds = 8000;
@@ -558,7 +561,7 @@ void TurnsSave::Run() {
   double slice = fw::Microseconds();
   bool turned = false;  // the window has had a turn since the save began
   const playlistDocument::RowHook between = [&](int row) {
-    if (row % kTurnRows != 0 || fw::Microseconds() - slice < kTurnMicroseconds) {
+    if (row == 0 || row % kTurnRows != 0 || fw::Microseconds() - slice < kTurnMicroseconds) {
       return;
     }
     fw::Thread::YieldToNext();
@@ -650,7 +653,7 @@ void saveInTurns() {
   }
 }
 
-bool savingInTurns() { return gSave && gSave->State() != fw::Thread::NotRunning; }
+bool savingInTurns() { return gSave && (gSave->State() != fw::Thread::NotRunning || gSave->again); }
 
 void cancelSaveInTurns() {
   if (gAgain != nullptr) {

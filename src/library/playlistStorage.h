@@ -55,7 +55,8 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
 
 // Saves the open playlist as savePlaylist does, on the window's turns: a first turn
 // now, and while the playlist is large, more turns after the event loop has had its
-// own, each a few milliseconds long, with no sheet. The file is replaced only once it
+// own, each a few milliseconds long, with no sheet. A playlist of up to 256 rows is
+// saved whole in the first turn, before this returns. The file is replaced only once it
 // is whole, so a kill meanwhile leaves the document before (the package's journal
 // keeps the unit); the journal is settled once it is. When the playlist changes
 // between two turns (its dictionary, its rows, the search), the save starts over
@@ -65,7 +66,7 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
 // savePlaylistNew first ends a save still running (it writes everything this would),
 // and so does the next saveInTurns.
 void saveInTurns();
-// Whether a save in turns is still under way.
+// Whether a save in turns is still under way, or is to start over after a change.
 bool savingInTurns();
 // Ends a save in turns that is still under way (its unfinished file goes).
 void cancelSaveInTurns();

@@ -674,35 +674,37 @@ TEST_F(TrackClipboard, WhileASearchShowsAPasteAndADeleteAreSavedAtTheNextSavePoi
 // nothing changed, so quitting replaces nothing; a save that failed leaves the
 // playlist changed, and the user is told.
 TEST_F(TrackClipboard, APasteOrDeleteSavesOnceAndOnlyAFailedSaveLeavesThePlaylistChanged) {
-  const auto inode = [](const QString& path) {
-    struct stat s = {};
-    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : ino_t{0};
-  };
   for (const char* command : {"paste", "delete"}) {
     SCOPED_TRACE(command);
     const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
     select({0});
     w().PlaylistCopy();
-    const ino_t before = inode(pkg + "/index.xml");
+    const auto saves = [&] {
+      int n = 0;
+      for (const DiskCall& c : RecordedDisk::calls()) {
+        n += c.kind == DiskCall::Rename && c.name == pkg + "/index.xml" ? 1 : 0;
+      }
+      return n;
+    };
+    RecordedDisk disk;
     if (QByteArray(command) == "paste") {
       w().PlaylistPaste();
     } else {
       w().PlaylistClear();
     }
-    const ino_t written = inode(pkg + "/index.xml");
-    EXPECT_NE(written, before) << "saved at once";
+    EXPECT_EQ(saves(), 1) << "saved at once";
     EXPECT_FALSE(general::boolDirty);
     EXPECT_FALSE(w().Event_CancelClose());
-    EXPECT_EQ(inode(pkg + "/index.xml"), written) << "no second save at quit";
+    EXPECT_EQ(saves(), 1) << "no second save at quit";
   }
   // The package's folder gone from under the open playlist: the delete's save fails.
   const QString pkg = open("a.cvpp", {"t1", "t2"});
   ASSERT_TRUE(QDir().rename(pkg, pkg + ".away"));
   select({1});
   w().PlaylistClear();
-  EXPECT_TRUE(waitFor([&] {
-    return messages.contains("Failed to save playlist. Please try again.");
-  })) << messages.join("\n").toStdString();
+  waitForTheSave();
+  EXPECT_TRUE(messages.contains("Failed to save playlist. Please try again."))
+      << messages.join("\n").toStdString();
   EXPECT_TRUE(general::boolDirty);
   ASSERT_TRUE(QDir().rename(pkg + ".away", pkg));
 }
@@ -724,5 +726,7 @@ TEST_F(TrackClipboard, APasteCopiesItsFilesWhileTheEventLoopRuns) {
   ASSERT_EQ(titles(), QStringList({"Song u1", "Song t1"}));
   EXPECT_TRUE(readFile(pkg + "/Media/" + value(1, "path")) == audio);
   // Saved on the window's turns.
-  EXPECT_TRUE(waitFor([] { return !general::boolDirty; }));
+  waitForTheSave();
+  EXPECT_FALSE(general::boolDirty);
+  EXPECT_EQ(savedPaths(pkg), QStringList({"u1.mp3", value(1, "path")}));
 }
