@@ -374,7 +374,7 @@ ListedDocument readListed(const QString& path, bool whole) {
 
 void keepParsed(ListedDocument listed) { gParsed = std::move(listed); }
 
-void settleJournal(bool keepClipboardMedia) {
+void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between) {
   if (!general::currentPlaylistDic || !general::currentPlaylistFile.IsValid()) {
     return;
   }
@@ -382,7 +382,8 @@ void settleJournal(bool keepClipboardMedia) {
   importJournal::settle(package, *general::currentPlaylistDic,
                         keepClipboardMedia
                             ? trackClipboard::mediaTakenFrom(QDir::cleanPath(package.NativePath()))
-                            : QSet<QString>());
+                            : QSet<QString>(),
+                        between);
 }
 
 bool openDocument(const fw::FolderItem& f) {
@@ -456,8 +457,8 @@ QByteArray rootOf(const QByteArray& utf8);
 }  // namespace
 
 bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressSheetGuard* sheet,
-                   const playlistDocument::RowHook& between,
-                   const modReusableMethods::Flush& flush) {
+                   const playlistDocument::RowHook& between, const modReusableMethods::Flush& flush,
+                   const std::function<bool()>& settleBetween) {
   general::checkCreateFolders();
   // The saved tracks are the track list's rows: with no window showing the
   // list there is nothing to save them from, and nothing is written.
@@ -487,7 +488,7 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
   // The files the saved document no longer lists go now (the clipboard's kept).
   if (written && general::currentPlaylistFile.IsValid() &&
       target.NativePath() == general::currentPlaylistFile.NativePath()) {
-    settleJournal(true);
+    settleJournal(true, settleBetween);
   }
   return written;
 }
@@ -597,10 +598,20 @@ void TurnsSave::Run() {
     superseded = !savable() || !same(began, nowState());
     return !superseded;
   };
+  // The journal's settling reads every track of a large playlist: it too gives the window
+  // turns, and leaves the journal for the next save when the playlist changed meanwhile.
+  const std::function<bool()> settleBetween = [&] {
+    if (fw::Microseconds() - slice < kTurnMicroseconds) {
+      return true;
+    }
+    fw::Thread::YieldToNext();
+    slice = fw::Microseconds();
+    return savable() && same(began, nowState());
+  };
   auto doc = std::make_shared<fw::XmlDocument>();
   bool written = false;
   try {
-    written = writeDocument(target, *doc, nullptr, between, flush);
+    written = writeDocument(target, *doc, nullptr, between, flush, settleBetween);
     if (superseded) {
       throw Superseded();
     }

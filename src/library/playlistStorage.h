@@ -48,10 +48,13 @@ bool openDocument(const class fw::FolderItem& f);
 // keeps the root element written, and a save of the open playlist's file settles its
 // journal. between(row) runs before rows are read, as playlistDocument::write says.
 // False when the file could not be written; raises what the document's writer raises.
-// With `flush`, the file's flush to the disk is handed to it (streamToFile's Flush).
+// With `flush`, the file's flush to the disk is handed to it (streamToFile's Flush);
+// `settleBetween` runs while the journal's settling reads the playlist (settleJournal's
+// `between`).
 bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressSheetGuard* sheet,
                    const std::function<void(int)>& between,
-                   const std::function<bool(const std::function<void()>&)>& flush = {});
+                   const std::function<bool(const std::function<void()>&)>& flush = {},
+                   const std::function<bool()>& settleBetween = {});
 
 // Saves the open playlist as savePlaylist does, on the window's turns: a first turn
 // now, and while the playlist is large, more turns after the event loop has had its
@@ -77,8 +80,9 @@ void rowsChanged();
 // Settles the open package's journal (importJournal::settle) against the
 // open playlist, which must be what its document holds on disk (just opened
 // or saved): the files it no longer lists go, except, with
-// `keepClipboardMedia`, those the track clipboard still takes from it.
-void settleJournal(bool keepClipboardMedia);
+// `keepClipboardMedia`, those the track clipboard still takes from it. `between`:
+// as importJournal::settle's.
+void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between = {});
 
 // While one lives, openDocument logs its failures without showing them: the
 // caller tells the user itself. GUI thread only.

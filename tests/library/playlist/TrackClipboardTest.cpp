@@ -597,6 +597,32 @@ TEST_F(TrackClipboard, AKillAtAnyStepLeavesTheOldTracksWithTheirFilesOrTheNewOne
   EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
+// A settle that gives up while it reads the playlist (the playlist changed during one
+// of the window's turns) leaves the journal and every file it names for the next one;
+// one that goes on removes what no track lists, as without turns.
+TEST_F(TrackClipboard, ASettleGivenUpWhileItReadsThePlaylistLeavesTheJournalForTheNext) {
+  QStringList ids;
+  for (int i = 0; i < 200; ++i) ids << QString("t%1").arg(i);  // some thousands of entries
+  const QString pkg = open("a.cvpp", ids);
+  const QString journal = pkg + "/" + importJournal::kFileName;
+  writeFile(pkg + "/Media/gone.mp3", "x");
+  writeFile(journal, importJournal::stampOf(fw::FolderItem(pkg)) + "\ngone.mp3\nt7.mp3\n");
+  const QByteArray before = readFile(journal);
+  int turns = 0;
+  const auto giveUp = [&] {
+    ++turns;
+    return false;
+  };
+  EXPECT_EQ(importJournal::settle(fw::FolderItem(pkg), dic(), {}, giveUp), 0);
+  EXPECT_EQ(turns, 1);
+  EXPECT_EQ(readFile(journal), before);
+  EXPECT_TRUE(mediaOf(pkg).contains("gone.mp3"));
+  EXPECT_EQ(importJournal::settle(fw::FolderItem(pkg), dic(), {}, [] { return true; }), 1);
+  EXPECT_FALSE(mediaOf(pkg).contains("gone.mp3"));
+  EXPECT_TRUE(mediaOf(pkg).contains("t7.mp3"));
+  EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
 // A journal proves its names only in the package folder it was made in: one
 // brought in with a package from elsewhere (another folder's stamp, or none)
 // is applied only to the names of an import's copies; one that is a link is
