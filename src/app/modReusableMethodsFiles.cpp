@@ -117,7 +117,8 @@ namespace {
 // being written, for the caller's log. What `produce` itself raises (not its sink) also
 // removes the file, sets *producerFailed and reaches the caller as it was raised.
 fw::FolderItem writeSibling(const fw::FolderItem& target, const Producer& produce,
-                            fw::FolderItem* attempted, HeldFile& held, bool* producerFailed) {
+                            fw::FolderItem* attempted, HeldFile& held, bool* producerFailed,
+                            const Flush& flush) {
   const fw::FolderItem folder = target.Parent();
   struct stat old {};
   const QByteArray targetPath = QFile::encodeName(target.NativePath());
@@ -165,9 +166,17 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const Producer& produc
       err = errno;
     }
     // Flushed before it is renamed into place: else a power loss after the rename can
-    // leave the target's name on an empty file.
+    // leave the target's name on an empty file. A caller's `flush` decides where that
+    // (for a large file, long) flush runs.
     if (err == 0) {
-      err = fileOps::syncFile(fd);
+      int synced = 0;
+      const auto work = [fd, &synced] { synced = fileOps::syncFile(fd); };
+      if (!flush) {
+        work();
+        err = synced;
+      } else {
+        err = flush(work) ? synced : ECANCELED;
+      }
     }
     if (err != 0) {
       ::unlink(path.constData());
@@ -223,7 +232,7 @@ bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes) {
                       [&bytes](const ByteSink& sink) { sink(bytes.constData(), bytes.size()); });
 }
 
-bool streamToFile(const fw::FolderItem& target, const Producer& produce) {
+bool streamToFile(const fw::FolderItem& target, const Producer& produce, const Flush& flush) {
   if (target.IsNull()) {
     throw fw::NilObjectException();
   }
@@ -237,7 +246,7 @@ bool streamToFile(const fw::FolderItem& target, const Producer& produce) {
   if (!replacing) {
     debug(QStringLiteral("Writing file for first time"));
     try {
-      fw::FolderItem written = writeSibling(target, produce, &tmp, held, &producerFailed);
+      fw::FolderItem written = writeSibling(target, produce, &tmp, held, &producerFailed, flush);
       SimpleSwap(written, target);
       // Mac type and creator codes have no equivalent here.
       debug(QStringLiteral("First time write successful"));
@@ -259,7 +268,7 @@ bool streamToFile(const fw::FolderItem& target, const Producer& produce) {
 
   fw::FolderItem written;
   try {
-    written = writeSibling(target, produce, &tmp, held, &producerFailed);
+    written = writeSibling(target, produce, &tmp, held, &producerFailed, flush);
   } catch (const fw::RuntimeException& e) {
     if (producerFailed) {
       throw;

@@ -33,7 +33,12 @@ bool bytesToFile(const fw::FolderItem& target, const QByteArray& bytes);
 // the caller.
 using ByteSink = std::function<void(const char* data, qint64 size)>;
 using Producer = std::function<void(const ByteSink& sink)>;
-bool streamToFile(const fw::FolderItem& target, const Producer& produce);
+// With `flush` given, the new file's flush to the disk (which may take long for a large
+// file) is handed to it to run: it runs the work it is given, where it likes, and returns
+// once that has ended; returning false instead of running it gives the write up (the
+// target stays as it was, and the result is false).
+using Flush = std::function<bool(const std::function<void()>& work)>;
+bool streamToFile(const fw::FolderItem& target, const Producer& produce, const Flush& flush = {});
 
 // Removes the safe write's temporary files (".cantavo-" + digits + ".tmp")
 // that a killed write left in `folder`: only regular files of exactly that

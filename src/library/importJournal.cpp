@@ -151,7 +151,8 @@ void Journal::note(const QStringList& names) {
   append(lines, true);
 }
 
-int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep) {
+int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep,
+           const std::function<bool()>& between) {
   const QString path = journalPath(package);
   QByteArray text;
   if (!readJournal(path, &text)) {
@@ -168,7 +169,11 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
   const QStringList names = provenNames(lines, stamp);
 
   QSet<QString> listed;
+  constexpr int kBetween = 4096;
   for (int i = 0, n = dic.Count(); i < n; ++i) {
+    if (between && i % kBetween == kBetween - 1 && !between()) {
+      return 0;
+    }
     const QStringView key = dic.keyView(i);
     if (!general::isTrackKey(key)) continue;
     listed.insert(TrackEntry(dic, key.toString()).text(trackFields::Field::path));

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace fw {
 class Dictionary;
 class FolderItem;
@@ -71,8 +73,12 @@ class Journal {
 // dic names as its file, and that `keep` does not hold, is removed from
 // Media (a link there goes itself, nothing it names is touched; a Media
 // folder that is a link loses nothing); the journal then keeps only the names
-// of `keep` it held, or goes. Returns the number of files removed.
-int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep);
+// of `keep` it held, or goes. Returns the number of files removed. `between`, when
+// given, runs every few thousand entries while dic is read (before anything is removed);
+// when it returns false (dic may have changed meanwhile), the journal and Media are left
+// as they are, for the next settle.
+int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep,
+           const std::function<bool()>& between = {});
 
 // settle when the package is opened: nothing is kept.
 int recover(const fw::FolderItem& package, const fw::Dictionary& dic);

@@ -977,7 +977,7 @@ namespace {
 // The document's text into out (see text and write); the root element's start tag, with
 // the declaration before it, into *head when given.
 void writeText(DocumentText& out, const fw::Dictionary& dic, const ListedTracks& list,
-               ProgressSheetGuard* progress, QByteArray* head) {
+               ProgressSheetGuard* progress, QByteArray* head, const RowHook& between = {}) {
   const int rows = list.trackCount();
   const QByteArray start = documentStart(dic, rows);
   out.raw(start);
@@ -995,6 +995,9 @@ void writeText(DocumentText& out, const fw::Dictionary& dic, const ListedTracks&
       [&](int r) {
         if (progress) {
           progress->step(r + 1);
+        }
+        if (between) {
+          between(r);
         }
       },
       [&](int) { out.raw("\t<track"); },
@@ -1032,9 +1035,9 @@ Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuar
 }
 
 void write(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress,
-           const TextSink& sink, QByteArray* head) {
+           const TextSink& sink, QByteArray* head, const RowHook& between) {
   DocumentText out(expectedSize(list), &sink);
-  writeText(out, dic, list, progress, head);
+  writeText(out, dic, list, progress, head, between);
   out.utf8();
 }
 

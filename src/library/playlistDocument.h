@@ -82,9 +82,13 @@ Text text(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuar
 // the pieces in order: what a save writes. *head gets the document's start
 // (documentStart) before any piece is handed on. Raises as text does, possibly after
 // some pieces have been handed on; what sink raises reaches the caller.
+// between (may be empty) runs before each row is read, given the row; it is the one
+// place where other work may run (another fiber, the event loop), and what it raises
+// ends the write.
 using TextSink = std::function<void(const char* utf8, qsizetype size)>;
+using RowHook = std::function<void(int row)>;
 void write(const fw::Dictionary& dic, const ListedTracks& list, ProgressSheetGuard* progress,
-           const TextSink& sink, QByteArray* head);
+           const TextSink& sink, QByteArray* head, const RowHook& between = {});
 // The XML declaration and the root element's start tag of dic's document of `rows` rows
 // (closed with " />" when there are none).
 QByteArray documentStart(const fw::Dictionary& dic, int rows);

@@ -11,12 +11,15 @@
 #include "library/playlistDocument.h"
 #include "library/trackClipboard.h"
 #include "library/trackListContents.h"
+#include "platform/framework/Clock.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
+#include "platform/framework/Thread.h"
+#include "platform/framework/Timer.h"
 #include "platform/framework/XmlDocument.h"
 #include "platform/framework/XmlReader.h"
 
@@ -25,6 +28,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -374,7 +378,7 @@ ListedDocument readListed(const QString& path, bool whole) {
 
 void keepParsed(ListedDocument listed) { gParsed = std::move(listed); }
 
-void settleJournal(bool keepClipboardMedia) {
+void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between) {
   if (!general::currentPlaylistDic || !general::currentPlaylistFile.IsValid()) {
     return;
   }
@@ -382,7 +386,8 @@ void settleJournal(bool keepClipboardMedia) {
   importJournal::settle(package, *general::currentPlaylistDic,
                         keepClipboardMedia
                             ? trackClipboard::mediaTakenFrom(QDir::cleanPath(package.NativePath()))
-                            : QSet<QString>());
+                            : QSet<QString>(),
+                        between);
 }
 
 bool openDocument(const fw::FolderItem& f) {
@@ -448,6 +453,234 @@ bool openDocument(const fw::FolderItem& f) {
   return true;
 }
 
+namespace {
+
+// Before the document's root element: rootElementOf, below.
+QByteArray rootOf(const QByteArray& utf8);
+
+}  // namespace
+
+bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressSheetGuard* sheet,
+                   const playlistDocument::RowHook& between, const modReusableMethods::Flush& flush,
+                   const std::function<bool()>& settleBetween) {
+  general::checkCreateFolders();
+  // The saved tracks are the track list's rows: with no window showing the
+  // list there is nothing to save them from, and nothing is written.
+  if (!general::currentPlaylistDic || !listsView::installed()) {
+    throw fw::NilObjectException();
+  }
+  // The text goes into the new file a piece at a time as it is made, and that file
+  // takes the target's place only once it is whole: a failure while it is made
+  // leaves the target as it was. The document object keeps the root element of what
+  // was written.
+  modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
+  QByteArray head;
+  const bool written = modReusableMethods::streamToFile(
+      target,
+      [&head, sheet, &between](const modReusableMethods::ByteSink& sink) {
+        playlistDocument::write(*general::currentPlaylistDic, listsView::current(), sheet, sink,
+                                &head, between);
+      },
+      flush);
+  if (head.isEmpty()) {  // the new file could not be made
+    head = playlistDocument::documentStart(*general::currentPlaylistDic,
+                                           listsView::current().trackCount());
+  }
+  doc.LoadXml(rootOf(head));
+  doc.KeepRootOnly();
+  fw::ReleaseFreeMemoryWhenIdle();
+  // The files the saved document no longer lists go now (the clipboard's kept).
+  if (written && general::currentPlaylistFile.IsValid() &&
+      target.NativePath() == general::currentPlaylistFile.NativePath()) {
+    settleJournal(true, settleBetween);
+  }
+  return written;
+}
+
+namespace {
+
+// Rows written between two looks at the clock; a turn of the window comes only at
+// the start of such a block, before anything of it has been read. The first block is
+// written in the command's own turn whatever the clock says: a playlist of no more rows
+// is saved whole before the command ends, also on a busy machine that held the program
+// off for a while.
+constexpr int kTurnRows = 256;
+// How long a save writes before the window's next turn.
+constexpr double kTurnMicroseconds = 8000;
+
+// What the playlist's rows were when the save began: a change of any of them ends it.
+uint64_t gRowsChanged = 0;
+
+// Raised at a turn after which the playlist is no longer what the save began with.
+class Superseded : public fw::RuntimeException {
+ public:
+  Superseded() : fw::RuntimeException(QStringLiteral("The playlist changed while it was saved")) {}
+};
+
+class TurnsSave : public fw::Thread {
+ public:
+  void Run() override;
+  // The save started over after a change: the timer starts it again.
+  bool again = false;
+};
+
+std::unique_ptr<TurnsSave> gSave;
+fw::Timer* gAgain = nullptr;
+
+struct Began {
+  fw::Dictionary* dic = nullptr;
+  uint64_t stamp = 0;
+  uint64_t rows = 0;
+  int count = 0;
+  QString file;
+};
+
+Began nowState() {
+  Began b;
+  b.dic = general::currentPlaylistDic.get();
+  b.stamp = b.dic != nullptr ? b.dic->stamp() : 0;
+  b.rows = gRowsChanged;
+  b.count = listsView::installed() ? listsView::current().trackCount() : -1;
+  b.file = general::currentPlaylistFile.NativePath();
+  return b;
+}
+
+bool same(const Began& a, const Began& b) {
+  return a.dic == b.dic && a.stamp == b.stamp && a.rows == b.rows && a.count == b.count &&
+         a.file == b.file;
+}
+
+// Whether the whole playlist can be saved now: an open playlist, its window, no
+// search showing only some of its rows.
+bool savable() {
+  return general::currentPlaylistDic && general::currentPlaylistFile.IsValid() &&
+         listsView::installed() && listsView::current().searchText().isEmpty();
+}
+
+void TurnsSave::Run() {
+  if (!savable()) {
+    return;
+  }
+  const Began began = nowState();
+  const fw::FolderItem target = general::currentPlaylistFile;
+  double slice = fw::Microseconds();
+  bool turned = false;  // the window has had a turn since the save began
+  const playlistDocument::RowHook between = [&](int row) {
+    if (row == 0 || row % kTurnRows != 0 || fw::Microseconds() - slice < kTurnMicroseconds) {
+      return;
+    }
+    fw::Thread::YieldToNext();
+    turned = true;
+    if (!savable() || !same(began, nowState())) {
+      throw Superseded();
+    }
+    slice = fw::Microseconds();
+  };
+
+  // The flush to the disk of a large file may take long: once the window has had turns,
+  // it runs on a thread of its own while the window has more, and once it has ended, the
+  // file takes the old one's place only if the playlist is still what was written.
+  bool superseded = false;
+  const modReusableMethods::Flush flush = [&](const std::function<void()>& work) {
+    if (!turned) {
+      work();  // a file written within one turn is small: flushed at once
+      return true;
+    }
+    std::atomic<bool> done{false};
+    std::thread flusher([&] {
+      work();
+      done.store(true, std::memory_order_release);
+    });
+    // Also when the save is stopped meanwhile (its stack unwinds from the sleep).
+    struct Join {
+      std::thread& t;
+      ~Join() { t.join(); }
+    } join{flusher};
+    while (!done.load(std::memory_order_acquire)) {
+      fw::Thread::Current()->Sleep(2);
+    }
+    superseded = !savable() || !same(began, nowState());
+    return !superseded;
+  };
+  // The journal's settling reads every track of a large playlist: it too gives the window
+  // turns, and leaves the journal for the next save when the playlist changed meanwhile.
+  const std::function<bool()> settleBetween = [&] {
+    if (fw::Microseconds() - slice < kTurnMicroseconds) {
+      return true;
+    }
+    fw::Thread::YieldToNext();
+    slice = fw::Microseconds();
+    return savable() && same(began, nowState());
+  };
+  auto doc = std::make_shared<fw::XmlDocument>();
+  bool written = false;
+  try {
+    written = writeDocument(target, *doc, nullptr, between, flush, settleBetween);
+    if (superseded) {
+      throw Superseded();
+    }
+  } catch (const Superseded&) {
+    // The changed playlist is saved from the start once the window has had its turn.
+    modReusableMethods::debug(QStringLiteral("Playlist changed while saved: saving again"));
+    again = true;
+    gAgain->setRunMode(fw::Timer::RunModes::Single);
+    return;
+  }
+  general::currentPlaylist = doc;
+  if (written) {
+    // What was written is the playlist as it stands: nothing is left to save.
+    if (same(began, nowState())) {
+      general::boolDirty = false;
+    }
+    modReusableMethods::debug(QStringLiteral("Playlist saved"));
+    return;
+  }
+  fw::Thread::RunOnMainStack(
+      [] { fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again.")); });
+}
+
+void startAgain() {
+  if (gSave && gSave->State() == fw::Thread::NotRunning && gSave->again) {
+    saveInTurns();
+  }
+}
+
+}  // namespace
+
+void saveInTurns() {
+  cancelSaveInTurns();
+  if (!savable()) {
+    return;
+  }
+  if (gAgain == nullptr) {
+    gAgain = new fw::Timer();  // lives as long as the program
+    // Edits often come in runs (keys held, a drag): the save waits for a pause.
+    gAgain->setPeriod(50);
+    gAgain->Action = [] { startAgain(); };
+  }
+  gSave = std::make_unique<TurnsSave>();
+  gSave->Start();
+  // The first turn runs now: a playlist that is written within it is saved when the
+  // command ends.
+  fw::Thread::YieldToNext();
+  if (gSave && gSave->State() == fw::Thread::NotRunning && !gSave->again) {
+    gSave.reset();
+  }
+}
+
+bool savingInTurns() { return gSave && (gSave->State() != fw::Thread::NotRunning || gSave->again); }
+
+void cancelSaveInTurns() {
+  if (gAgain != nullptr) {
+    gAgain->setRunMode(fw::Timer::RunModes::Off);
+  }
+  if (gSave && fw::Thread::Current() != gSave.get()) {
+    gSave.reset();  // stops it: its stack unwinds, its unfinished file goes
+  }
+}
+
+void rowsChanged() { ++gRowsChanged; }
+
 }  // namespace playlistStorage
 
 namespace {
@@ -477,6 +710,12 @@ QByteArray rootElementOf(const QByteArray& utf8) {
 }
 
 }  // namespace
+
+namespace playlistStorage {
+namespace {
+QByteArray rootOf(const QByteArray& utf8) { return rootElementOf(utf8); }
+}  // namespace
+}  // namespace playlistStorage
 
 namespace general {
 
@@ -519,38 +758,14 @@ bool savePlaylist() {
 }
 
 bool savePlaylistNew(const fw::FolderItem& target) {
+  // A save on the window's turns gives way to this one, which writes everything it
+  // would have.
+  playlistStorage::cancelSaveInTurns();
   auto doc = std::make_shared<fw::XmlDocument>();
   general::currentPlaylist = doc;
   ProgressSheetGuard sheet(QStringLiteral("Saving playlist..."), general::intQuietSave);
-  general::checkCreateFolders();
-  // The saved tracks are the track list's rows: with no window showing the
-  // list there is nothing to save them from, and nothing is written.
-  if (!general::currentPlaylistDic || !listsView::installed()) {
-    throw fw::NilObjectException();
-  }
-  // The text goes into the new file a piece at a time as it is made, and that file
-  // takes the target's place only once it is whole: a failure while it is made
-  // leaves the target as it was. The document object keeps the root element of what
-  // was written.
-  modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
-  QByteArray head;
-  const bool written = modReusableMethods::streamToFile(
-      target, [&head, &sheet](const modReusableMethods::ByteSink& sink) {
-        playlistDocument::write(*general::currentPlaylistDic, listsView::current(),
-                                sheet.active() ? &sheet : nullptr, sink, &head);
-      });
-  if (head.isEmpty()) {  // the new file could not be made
-    head = playlistDocument::documentStart(*general::currentPlaylistDic,
-                                           listsView::current().trackCount());
-  }
-  doc->LoadXml(rootElementOf(head));
-  doc->KeepRootOnly();
-  fw::ReleaseFreeMemoryWhenIdle();
-  // The files the saved document no longer lists go now (the clipboard's kept).
-  if (written && general::currentPlaylistFile.IsValid() &&
-      target.NativePath() == general::currentPlaylistFile.NativePath()) {
-    playlistStorage::settleJournal(true);
-  }
+  const bool written =
+      playlistStorage::writeDocument(target, *doc, sheet.active() ? &sheet : nullptr, {});
   sheet.close();
   if (!written) {
     fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));

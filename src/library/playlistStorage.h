@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace fw {
 class FolderItem;
 class XmlDocument;
 }  // namespace fw
+
+class ProgressSheetGuard;
 
 // Opening and saving the working playlist. GUI thread only; each call runs to
 // its end, showing the progress sheet, and tells failures in message boxes.
@@ -40,11 +43,46 @@ inline const QString kWorkingPackage = QStringLiteral("playlist.cvpp");
 // playlist stays exactly as it was and the message is shown. True on success.
 bool openDocument(const class fw::FolderItem& f);
 
+// Writes the track list and the dictionary to target as index.xml (savePlaylistNew
+// without its sheet and message): the file is replaced only once it is whole, doc
+// keeps the root element written, and a save of the open playlist's file settles its
+// journal. between(row) runs before rows are read, as playlistDocument::write says.
+// False when the file could not be written; raises what the document's writer raises.
+// With `flush`, the file's flush to the disk is handed to it (streamToFile's Flush);
+// `settleBetween` runs while the journal's settling reads the playlist (settleJournal's
+// `between`).
+bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressSheetGuard* sheet,
+                   const std::function<void(int)>& between,
+                   const std::function<bool(const std::function<void()>&)>& flush = {},
+                   const std::function<bool()>& settleBetween = {});
+
+// Saves the open playlist as savePlaylist does, on the window's turns: a first turn
+// now, and while the playlist is large, more turns after the event loop has had its
+// own, each a few milliseconds long, with no sheet. A playlist of up to 256 rows is
+// saved whole in the first turn, before this returns. The file is replaced only once it
+// is whole, so a kill meanwhile leaves the document before (the package's journal
+// keeps the unit); the journal is settled once it is. When the playlist changes
+// between two turns (its dictionary, its rows, the search), the save starts over
+// shortly after. A save that writes the playlist as it stands clears
+// general::boolDirty; one that fails leaves it set and tells the user. Nothing is
+// saved while a search shows only some rows (the next save point saves). Any
+// savePlaylistNew first ends a save still running (it writes everything this would),
+// and so does the next saveInTurns.
+void saveInTurns();
+// Whether a save in turns is still under way, or is to start over after a change.
+bool savingInTurns();
+// Ends a save in turns that is still under way (its unfinished file goes).
+void cancelSaveInTurns();
+// The track list's rows changed in a way the dictionary does not show (sorted, moved,
+// replaced): a save in turns starts over.
+void rowsChanged();
+
 // Settles the open package's journal (importJournal::settle) against the
 // open playlist, which must be what its document holds on disk (just opened
 // or saved): the files it no longer lists go, except, with
-// `keepClipboardMedia`, those the track clipboard still takes from it.
-void settleJournal(bool keepClipboardMedia);
+// `keepClipboardMedia`, those the track clipboard still takes from it. `between`:
+// as importJournal::settle's.
+void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between = {});
 
 // While one lives, openDocument logs its failures without showing them: the
 // caller tells the user itself. GUI thread only.

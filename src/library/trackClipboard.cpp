@@ -6,15 +6,21 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
+#include <thread>
 
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/trackFields.h"
+#include "library/frmProgress.h"
 #include "library/importJournal.h"
 #include "library/packageCopy.h"
 #include "library/playlistKeys.h"
@@ -28,6 +34,7 @@
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/Thread.h"
+#include "platform/framework/WaitUntil.h"
 
 namespace trackClipboard {
 
@@ -258,7 +265,6 @@ fw::FolderItem mediaWithin(const fw::FolderItem& package) {
   return media.ResolvedWithin(package);
 }
 
-// Copies source to dest, a new file; on failure nothing stays at dest.
 // Copies source whole onto dest; no part of a failed copy stays. *noSpace
 // tells whether the copy failed for a full disk or quota.
 bool copyWhole(const QString& source, const QString& dest, bool* noSpace) {
@@ -269,6 +275,65 @@ bool copyWhole(const QString& source, const QString& dest, bool* noSpace) {
   *noSpace = writeError == ENOSPC || writeError == EDQUOT;
   QFile::remove(dest);
   return false;
+}
+
+// How long a paste's copies go on before the progress sheet shows them.
+constexpr double kSheetAfterMicroseconds = 300000;
+
+// A paste's copy of a media file: from, to (a new file), and the source as the log
+// names it; done once the copy is whole, noSpace when it failed for a full disk or quota.
+struct FileCopy {
+  QString from, to, shown;
+  bool done = false;
+  bool noSpace = false;
+};
+
+// Makes the copies on a thread of their own while the event loop runs (the progress
+// sheet shows how many are done once they take a while); a failed copy leaves nothing
+// at its target. Returns when every copy has been tried.
+void copyFiles(std::vector<FileCopy>& copies) {
+  std::atomic<int> made{0};
+  std::vector<char> done(copies.size(), 0);
+  std::vector<char> noSpace(copies.size(), 0);
+  std::thread worker([&copies, &made, &done, &noSpace] {
+    for (size_t i = 0; i < copies.size(); ++i) {
+      bool full = false;
+      done[i] = copyWhole(copies[i].from, copies[i].to, &full) ? 1 : 0;
+      noSpace[i] = full ? 1 : 0;
+      made.fetch_add(1, std::memory_order_release);
+      // Wakes the waiting event loop.
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }
+  });
+  struct Join {
+    std::thread& t;
+    ~Join() { t.join(); }
+  } join{worker};
+  const int total = static_cast<int>(copies.size());
+  std::optional<ProgressSheetGuard> sheet;
+  const double began = fw::Microseconds();
+  int shown = -1;
+  fw::waitUntil(
+      [&] {
+        const int now = made.load(std::memory_order_acquire);
+        if (!sheet && now < total && fw::Microseconds() - began > kSheetAfterMicroseconds) {
+          sheet.emplace(QStringLiteral("Pasting tracks..."));
+          if (sheet->active()) {
+            sheet->setMaximum(total);
+          }
+        }
+        if (sheet && sheet->active() && now != shown) {
+          sheet->step(now);
+          shown = now;
+        }
+        return now == total;
+      },
+      QDeadlineTimer(QDeadlineTimer::Forever));
+  for (size_t i = 0; i < copies.size(); ++i) {
+    copies[i].done = done[i] != 0;
+    copies[i].noSpace = noSpace[i] != 0;
+  }
 }
 
 }  // namespace
@@ -347,22 +412,25 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
   } addRows{list, rows};
   // Each copy is named in the package's journal before it is written: until
   // a saved document lists it, the next open removes it.
-  std::optional<importJournal::Journal> journal;
   try {
+    // First what each track needs: its new identifier and, unless a bookmark holds
+    // it, the copy of its file, planned here and made below.
+    struct Planned {
+      QString key;       // in the clipboard
+      QString path;      // its file's name in the playlist
+      int copy = -1;     // its copy in `copies`, or -1 for none
+      bool good = true;  // false: left out
+    };
+    std::vector<Planned> planned;
+    std::vector<FileCopy> copies;
+    QSet<QString> names;    // the copies' names, each once
     fw::FolderItem target;  // the open package's Media folder, once a file goes there
     const QStringList keys = clipboard.Keys();
     for (const QString& key : keys) {
       if (key.contains(QLatin1Char('.'))) {
         continue;
       }
-      QString id = general::getRandomKey();
-      while (dic.HasKey(id)) {
-        fw::Thread::YieldToNext();
-        id = general::getRandomKey();
-      }
-      const QString title = clipboard.Value(key).toString();
-      const QString source = clipboard.Value(trackFields::playlistFolderKey(key)).toString();
-      QString path = clipboard.Value(fieldKey(key, Field::path)).toString();
+      Planned t{key, clipboard.Value(fieldKey(key, Field::path)).toString()};
       if (clipboard.Value(fieldKey(key, Field::bookmark)).toString().isEmpty()) {
         if (!target.IsValid()) {
           fw::FolderItem media = package.Child(QStringLiteral("Media"));
@@ -371,50 +439,78 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
           }
           target = mediaWithin(package);
         }
+        const QString source = clipboard.Value(trackFields::playlistFolderKey(key)).toString();
         const fw::FolderItem sourcePackage(source);
-        const fw::FolderItem file = playlistKeys::isPlainFileName(path)
-                                        ? sourcePackage.Child(QStringLiteral("Media")).Child(path)
+        const fw::FolderItem file = playlistKeys::isPlainFileName(t.path)
+                                        ? sourcePackage.Child(QStringLiteral("Media")).Child(t.path)
                                         : fw::FolderItem();
         const QString shown =
-            file.IsValid() ? file.NativePath() : source + QStringLiteral("/Media/") + path;
+            file.IsValid() ? file.NativePath() : source + QStringLiteral("/Media/") + t.path;
         // Followed only as far as its package reaches.
         const fw::FolderItem resolved = file.ResolvedWithin(sourcePackage);
-        bool good = false;
-        bool noSpace = false;
+        t.good = false;
         if (!resolved.IsValid() || resolved.IsFolder()) {
           modReusableMethods::debug(QStringLiteral("Paste failed. File ") + shown +
                                     QStringLiteral(" does not exist"));
         } else if (target.IsValid()) {
-          const fw::FolderItem dest =
-              modReusableMethods::getUniqueFile(target, modReusableMethods::returnExtension(path));
-          if (dest.IsValid()) {
-            if (!journal) {
-              journal.emplace(package);
-            }
-            journal->note(dest.Name());
+          fw::FolderItem dest;
+          for (int attempt = 0; attempt < 100 && (!dest.IsValid() || names.contains(dest.Name()));
+               ++attempt) {
+            dest = modReusableMethods::getUniqueFile(target,
+                                                     modReusableMethods::returnExtension(t.path));
+          }
+          if (dest.IsValid() && !names.contains(dest.Name())) {
+            names.insert(dest.Name());
+            t.copy = static_cast<int>(copies.size());
+            t.good = true;
+            copies.push_back({resolved.NativePath(), dest.NativePath(), shown});
+            t.path = dest.Name();
             modReusableMethods::debug(QStringLiteral("Pasting media file to: ") +
                                       dest.NativePath());
-          }
-          if (dest.IsValid() && copyWhole(resolved.NativePath(), dest.NativePath(), &noSpace)) {
-            path = dest.Name();
-            good = true;
+          } else {
+            modReusableMethods::debug(QStringLiteral("Paste failed. Could not copy ") + shown +
+                                      QStringLiteral("."));
           }
         }
-        if (!good && resolved.IsValid() && !resolved.IsFolder()) {
-          modReusableMethods::debug(QStringLiteral("Paste failed. Could not copy ") + shown +
+      }
+      planned.push_back(std::move(t));
+    }
+    // The copies, named in the journal first, are made off the window's thread: the
+    // window goes on painting meanwhile, the sheet showing how far they are.
+    if (!copies.empty()) {
+      QStringList noted;
+      for (const FileCopy& c : copies) {
+        noted << QFileInfo(c.to).fileName();
+      }
+      importJournal::Journal(package).note(noted);
+      copyFiles(copies);
+      for (Planned& t : planned) {
+        if (t.copy >= 0 && !copies[static_cast<size_t>(t.copy)].done) {
+          modReusableMethods::debug(QStringLiteral("Paste failed. Could not copy ") +
+                                    copies[static_cast<size_t>(t.copy)].shown +
                                     QStringLiteral("."));
+          t.good = false;
         }
-        if (!good) {
-          result.skipped << title;
-          if (noSpace) result.noSpace << title;
-          fw::Thread::YieldToNext();
-          continue;
+      }
+    }
+    for (const Planned& t : planned) {
+      const QString& key = t.key;
+      const QString title = clipboard.Value(key).toString();
+      if (!t.good) {
+        result.skipped << title;
+        if (t.copy >= 0 && copies[static_cast<size_t>(t.copy)].noSpace) {
+          result.noSpace << title;
         }
+        continue;
+      }
+      QString id = general::getRandomKey();
+      while (dic.HasKey(id)) {
+        id = general::getRandomKey();
       }
       dic.setValue(id, clipboard.Value(key));
       for (Field f : kRecordFields) {
         if (f == Field::path) {
-          dic.setValue(fieldKey(id, f), path);
+          dic.setValue(fieldKey(id, f), t.path);
         } else {
           dic.setValue(fieldKey(id, f), clipboard.Value(fieldKey(key, f)));
         }
@@ -426,7 +522,6 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
       }
       rows.push_back(general::trackListRow(id, fields));
       ++result.appended;
-      fw::Thread::YieldToNext();
     }
     result.completed = true;
   } catch (const std::exception& e) {
@@ -444,10 +539,10 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
     return 0;
   }
   const QStringList ids = idsOfRows(list, rows);
-  const QSet<QString> going(ids.begin(), ids.end());
 
-  // The package's files of the deleted tracks, and those that tracks staying
-  // in the playlist still name.
+  // The package's files of the deleted tracks. One that a track staying in the
+  // playlist still names is noted too: the journal's settling after the save keeps
+  // every file the saved document lists, so nothing here reads the other tracks.
   QSet<QString> files;
   for (const QString& id : ids) {
     if (dic.Lookup(fieldKey(id, Field::bookmark), QString()).toString().isEmpty()) {
@@ -455,21 +550,6 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
     }
   }
   files.remove(QString());
-  if (!files.isEmpty()) {
-    for (int i = 0, n = dic.Count(); i < n; ++i) {
-      if (trackStore::keyHasFullStop(dic, i)) {  // a field's key
-        continue;
-      }
-      const QStringView key = dic.keyView(i);
-      if (!general::isTrackKey(key) || going.contains(key.toString())) {
-        continue;
-      }
-      const QString id = key.toString();
-      if (dic.Lookup(fieldKey(id, Field::bookmark), QString()).toString().isEmpty()) {
-        files.remove(dic.Lookup(fieldKey(id, Field::path), QString()).toString());
-      }
-    }
-  }
   // What the clipboard takes from this package goes on living in Temp; when
   // that fails, the file stays where it is for as long as the clipboard
   // takes it (the journal names it, and the saves keep it till then).

@@ -84,14 +84,13 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
 
 // Delete: removes the selected tracks (their rows in one batch, their title
 // and 28 field entries) and names the files they keep in `packageFolder`'s
-// Media folder in the package's journal (importJournal), except a file that a
-// remaining track still names: the next save of the playlist, which no longer
-// lists them, removes them (a kill before it leaves the old document with
-// every file). A file that a track of `clipboard` (when given) takes from
-// this package is first kept in a folder under `temp`, which the clipboard
-// then names; failing that, it stays in Media while the clipboard takes it.
-// A link in Media is removed, never followed; a Media folder that leads out
-// of the package loses nothing. Files outside the package (bookmarked
+// Media folder in the package's journal (importJournal): the next save of the
+// playlist removes those it no longer lists, and keeps one that a remaining
+// track still names (a kill before it leaves the old document with every
+// file). It reads none of the other tracks. A file that a track of `clipboard` (when given) takes
+// from this package is first kept in a folder under `temp`, which the clipboard then names; failing
+// that, it stays in Media while the clipboard takes it. A link in Media is removed, never followed;
+// a Media folder that leads out of the package loses nothing. Files outside the package (bookmarked
 // tracks) are never touched. Returns the number of tracks removed.
 int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
            fw::Dictionary* clipboard, const fw::FolderItem& temp);

@@ -48,14 +48,16 @@ QString skippedReport(const QStringList& titles) {
 }
 
 // A paste or a delete is saved at once, with the files it copied or that now
-// go (the package's journal keeps the two one unit until then). While a
+// go (the package's journal keeps the two one unit until then): on the
+// window's turns, so that a large playlist's save never holds the window; the
+// save clears the changed flag once the playlist stands written. While a
 // search shows only some rows, the save waits for the next save point, which
 // ends the search first; the journal keeps the unit meanwhile.
 void saveTrackEdit() {
   if (!listsView::installed() || !listsView::current().searchText().isEmpty()) {
     return;
   }
-  general::savePlaylist();
+  playlistStorage::saveInTurns();
 }
 
 }  // namespace

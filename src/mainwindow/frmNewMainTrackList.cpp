@@ -7,6 +7,7 @@
 #include "app/modReusableMethods.h"
 #include "app/trackFields.h"
 #include "audio/core/playerModule.h"
+#include "library/playlistStorage.h"
 #include "library/trackListContents.h"
 #include "library/trackOrder.h"
 #include "library/trackPlay.h"
@@ -148,6 +149,7 @@ void frmNewMain::clearTracks() {
   // Search results not yet shown belong to the list being replaced.
   trackSearch.cancel();
   searchRows.clear();
+  playlistStorage::rowsChanged();
   lstNewPlaylist.setScrollPosition(0);
   lstNewPlaylist.DeleteAllRows();
   lstNewPlaylist.setSortedColumn(-1);
@@ -255,6 +257,7 @@ void frmNewMain::finishSearchRows() {
 
 bool frmNewMain::lstNewPlaylist_HeaderPressed(int) {
   finishSearchRows();
+  playlistStorage::rowsChanged();
   general::boolDirty = true;
   tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);
   return false;  // the list sorts; the timer then takes the new order
@@ -279,6 +282,7 @@ bool frmNewMain::lstNewPlaylist_DragRow(fw::DragItem& drag, int) {
 
 bool frmNewMain::lstNewPlaylist_DragReorderRows(int, int) {
   finishSearchRows();
+  playlistStorage::rowsChanged();
   lstNewPlaylist.setSortedColumn(-1);
   general::boolDirty = true;
   tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);

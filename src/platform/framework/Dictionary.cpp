@@ -1895,6 +1895,85 @@ void Dictionary::removeEntry(uint32_t entry) {
   }
 }
 
+bool Dictionary::moveStems(const QStringView* stems, int count) {
+  compact();
+  // The groups of the stems that move, in their new order, each once and each with its key.
+  std::vector<uint32_t> moving;
+  moving.reserve(static_cast<size_t>(std::max(count, 0)));
+  std::vector<char> moves(mGroups.size(), 0);
+  uint32_t groups[kStemBatch];
+  for (int s = 0; s < count; s += kStemBatch) {
+    const int n = std::min(kStemBatch, count - s);
+    groupsOf(stems + s, n, groups);
+    for (int k = 0; k < n; ++k) {
+      const uint32_t g = groups[k];
+      if (g == kNone || moves[g] || memberOf(mGroups[g], kNoSuffix) == kNone) {
+        continue;
+      }
+      moves[g] = 1;
+      moving.push_back(g);
+    }
+  }
+  if (moving.empty()) {
+    return false;
+  }
+  // Entries of suffixes from 64 on, by group, for the groups that move.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> more;
+  for (const auto& [key, entry] : mMore) {
+    const uint32_t g = static_cast<uint32_t>(key >> 32);
+    if (moves[g]) {
+      more[g].push_back(entry);
+    }
+  }
+  Entries fresh;
+  fresh.reserve(mEntries.size());
+  std::vector<uint32_t> block;
+  size_t next = 0;
+  bool moved = false;
+  for (size_t from = 0; from < mEntries.size(); ++from) {
+    const Entry& e = mEntries[from];
+    if (!moves[e.group]) {
+      fresh.push_back(e);
+      continue;
+    }
+    if ((e.suffix & kSuffixBits) != kNoSuffix) {
+      continue;  // it goes with its stem's key
+    }
+    const uint32_t g = moving[next++];
+    moved = moved || g != e.group;
+    const Group& group = mGroups[g];
+    block.assign(mMembers.begin() + group.members,
+                 mMembers.begin() + group.members + bitsIn(group.mask));
+    if (group.more != 0) {
+      const std::vector<uint32_t>& rest = more[g];
+      block.insert(block.end(), rest.begin(), rest.end());
+    }
+    // In the order they had (a stem's keys mostly come in the order of their suffixes).
+    if (!std::is_sorted(block.begin(), block.end())) {
+      std::sort(block.begin(), block.end());
+    }
+    for (const uint32_t b : block) {
+      moved = moved || b != fresh.size();
+      fresh.push_back(mEntries[b]);
+    }
+  }
+  if (!moved) {
+    return false;
+  }
+  // Every member now names its entry's new place.
+  size_t plain = 0;
+  for (size_t to = 0; to < fresh.size(); ++to) {
+    const Entry& e = fresh[to];
+    renumber(e.group, e.suffix & kSuffixBits, static_cast<uint32_t>(to));
+    if ((e.suffix & kSuffixBits) == kNoSuffix) {
+      mPlainKeys[plain++] = static_cast<uint32_t>(to);
+    }
+  }
+  mEntries = std::move(fresh);
+  this->changed();
+  return true;
+}
+
 void Dictionary::RemoveAll() {
   changed();
   mEntries.clear();

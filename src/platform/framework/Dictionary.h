@@ -176,6 +176,15 @@ class Dictionary {
   void Remove(const QString& key) { Remove(QStringView(key)); }
   void RemoveAll();
 
+  // Moves keys, their values unchanged: `stems` (keys without a full stop, in their new
+  // order) take the places those keys hold, each with every key of its stem (the keys
+  // "stem.x" split at their last full stop) right after it in the order they had; each
+  // stem's keys are taken out of where they were. A stem that is no key of the dictionary,
+  // or one given again, is ignored; every other key keeps its place. O(Count()) without
+  // hashing a key again (the stems are looked up once each). True when the order
+  // changed.
+  bool moveStems(const QStringView* stems, int count);
+
   // Makes room for count entries in all, and for that many stems among them (a playlist's
   // tracks), so that filling up to that size grows nothing on the way; and with
   // textBytes, for texts of about that size (stems in UTF-16, values in UTF-8, each value

@@ -18,11 +18,13 @@
 #include "app/securityScopedBookmarks.h"
 #include "library/frmProgress.h"
 #include "library/menuState.h"
+#include "library/playlistStorage.h"
 #include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/WaitUntil.h"
 #include "platform/framework/Window.h"
 
 // A library folder in a private temporary place, message boxes answered and
@@ -55,6 +57,8 @@ class LibraryFixture : public ::testing::Test {
     });
   }
   void TearDown() override {
+    // A save on the window's turns still under way belongs to this test alone.
+    playlistStorage::cancelSaveInTurns();
     fw::DialogGateway::setResponder({});
     mImmutable.clear();
     // Nothing may leave the sheet up or the menu bar off.
@@ -64,6 +68,12 @@ class LibraryFixture : public ::testing::Test {
   }
 
   QString root() const { return mDir.path(); }
+  // Runs the event loop until the playlist's save on the window's turns (a paste's or a
+  // Delete's, or one started over after a change) has ended, however long that takes.
+  static void waitForTheSave() {
+    fw::waitUntil([] { return !playlistStorage::savingInTurns(); },
+                  QDeadlineTimer(QDeadlineTimer::Forever));
+  }
   QString libPath() const { return mDir.path() + "/Library"; }
 
  public:

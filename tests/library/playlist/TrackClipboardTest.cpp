@@ -23,6 +23,8 @@
 #include <QSet>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 
@@ -120,7 +122,7 @@ TEST_F(TrackClipboard, CopyRecordsTheSelectedTracksTopDownAndPastesThemTwiceWith
   w().PlaylistPaste();
   EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2", "Song t3", "Song t1", "Song t3", "Song t1",
                                    "Song t3"}));
-  EXPECT_TRUE(general::boolDirty);
+  EXPECT_FALSE(general::boolDirty) << "saved at once";
   QSet<QString> ids, files;
   for (int r = 3; r < 7; ++r) {
     ids.insert(list().CellTag(r, 0).toString());
@@ -252,7 +254,7 @@ TEST_F(TrackClipboard, DeleteAsksFirstAndKeepsAFileAnotherTrackOrTheClipboardSti
   EXPECT_EQ(titles(), QStringList({"Song t2"}));
   EXPECT_EQ(mediaOf(pkg), QStringList({"t1.mp3"})) << "t2 still plays t1.mp3";
   EXPECT_EQ(readFile(away), "away");
-  EXPECT_TRUE(general::boolDirty);
+  EXPECT_FALSE(general::boolDirty) << "saved at once";
   EXPECT_TRUE(dic().HasKey("t1.markerlabels"));
 
   select({0});
@@ -386,7 +388,7 @@ TEST_F(TrackClipboard, APasteWhoseSourcesAreGoneOrFailToCopyReportsThemAndStillM
   EXPECT_EQ(mediaOf(pkg).size(), 3) << "no part of t2's copy stays";
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("Song t2") && !messages[0].contains("Song t1"));
-  EXPECT_TRUE(general::boolDirty);
+  EXPECT_FALSE(general::boolDirty) << "saved at once";
 
   // The source package gone: nothing pasted, every track named, the list dirty.
   messages.clear();
@@ -595,6 +597,32 @@ TEST_F(TrackClipboard, AKillAtAnyStepLeavesTheOldTracksWithTheirFilesOrTheNewOne
   EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
+// A settle that gives up while it reads the playlist (the playlist changed during one
+// of the window's turns) leaves the journal and every file it names for the next one;
+// one that goes on removes what no track lists, as without turns.
+TEST_F(TrackClipboard, ASettleGivenUpWhileItReadsThePlaylistLeavesTheJournalForTheNext) {
+  QStringList ids;
+  for (int i = 0; i < 200; ++i) ids << QString("t%1").arg(i);  // some thousands of entries
+  const QString pkg = open("a.cvpp", ids);
+  const QString journal = pkg + "/" + importJournal::kFileName;
+  writeFile(pkg + "/Media/gone.mp3", "x");
+  writeFile(journal, importJournal::stampOf(fw::FolderItem(pkg)) + "\ngone.mp3\nt7.mp3\n");
+  const QByteArray before = readFile(journal);
+  int turns = 0;
+  const auto giveUp = [&] {
+    ++turns;
+    return false;
+  };
+  EXPECT_EQ(importJournal::settle(fw::FolderItem(pkg), dic(), {}, giveUp), 0);
+  EXPECT_EQ(turns, 1);
+  EXPECT_EQ(readFile(journal), before);
+  EXPECT_TRUE(mediaOf(pkg).contains("gone.mp3"));
+  EXPECT_EQ(importJournal::settle(fw::FolderItem(pkg), dic(), {}, [] { return true; }), 1);
+  EXPECT_FALSE(mediaOf(pkg).contains("gone.mp3"));
+  EXPECT_TRUE(mediaOf(pkg).contains("t7.mp3"));
+  EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
 // A journal proves its names only in the package folder it was made in: one
 // brought in with a package from elsewhere (another folder's stamp, or none)
 // is applied only to the names of an import's copies; one that is a link is
@@ -666,4 +694,65 @@ TEST_F(TrackClipboard, WhileASearchShowsAPasteAndADeleteAreSavedAtTheNextSavePoi
   EXPECT_EQ(saved.mid(0, 2), QStringList({"t2.mp3", "t3.mp3"}));
   EXPECT_EQ(sorted(mediaOf(pkg)), sorted(saved));
   EXPECT_FALSE(QFileInfo::exists(pkg + "/" + importJournal::kFileName));
+}
+
+// A paste or a delete saves the playlist once: a save that wrote it leaves
+// nothing changed, so quitting replaces nothing; a save that failed leaves the
+// playlist changed, and the user is told.
+TEST_F(TrackClipboard, APasteOrDeleteSavesOnceAndOnlyAFailedSaveLeavesThePlaylistChanged) {
+  for (const char* command : {"paste", "delete"}) {
+    SCOPED_TRACE(command);
+    const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+    select({0});
+    w().PlaylistCopy();
+    const auto saves = [&] {
+      int n = 0;
+      for (const DiskCall& c : RecordedDisk::calls()) {
+        n += c.kind == DiskCall::Rename && c.name == pkg + "/index.xml" ? 1 : 0;
+      }
+      return n;
+    };
+    RecordedDisk disk;
+    if (QByteArray(command) == "paste") {
+      w().PlaylistPaste();
+    } else {
+      w().PlaylistClear();
+    }
+    EXPECT_EQ(saves(), 1) << "saved at once";
+    EXPECT_FALSE(general::boolDirty);
+    EXPECT_FALSE(w().Event_CancelClose());
+    EXPECT_EQ(saves(), 1) << "no second save at quit";
+  }
+  // The package's folder gone from under the open playlist: the delete's save fails.
+  const QString pkg = open("a.cvpp", {"t1", "t2"});
+  ASSERT_TRUE(QDir().rename(pkg, pkg + ".away"));
+  select({1});
+  w().PlaylistClear();
+  waitForTheSave();
+  EXPECT_TRUE(messages.contains("Failed to save playlist. Please try again."))
+      << messages.join("\n").toStdString();
+  EXPECT_TRUE(general::boolDirty);
+  ASSERT_TRUE(QDir().rename(pkg + ".away", pkg));
+}
+
+// A paste copies its files while the window goes on: the event loop runs (a timer
+// fires) before the paste of a large file has ended, and the copy is whole.
+TEST_F(TrackClipboard, APasteCopiesItsFilesWhileTheEventLoopRuns) {
+  const QString src = libPath() + "/src.cvpp";
+  open("src.cvpp", {"t1"});
+  const QByteArray audio(64 * 1024 * 1024, 'a');
+  writeFile(src + "/Media/t1.mp3", audio);
+  select({0});
+  w().PlaylistCopy();
+  const QString pkg = open("b.cvpp", {"u1"});
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  w().PlaylistPaste();
+  EXPECT_TRUE(ran) << "the window had no turn while the file was copied";
+  ASSERT_EQ(titles(), QStringList({"Song u1", "Song t1"}));
+  EXPECT_TRUE(readFile(pkg + "/Media/" + value(1, "path")) == audio);
+  // Saved on the window's turns.
+  waitForTheSave();
+  EXPECT_FALSE(general::boolDirty);
+  EXPECT_EQ(savedPaths(pkg), QStringList({"u1.mp3", value(1, "path")}));
 }

@@ -1235,3 +1235,66 @@ TEST(Dictionary, BatchesShareATextOnlyWhenEveryByteIsTheSame) {
         << i;
   }
 }
+
+// Moving stems: each moved stem's keys go together into the place of a moved stem's
+// key, in their order; every other key keeps its place; lookups, removals and the
+// scan of keys without a full stop then find every key where the order says.
+TEST(Dictionary, MovingStemsTakesEachStemsKeysAlongAndLeavesTheRestInPlace) {
+  fw::Dictionary d;
+  QStringList keys;
+  const auto add = [&](const QString& key) {
+    d.setValue(key, key + "!");
+    keys << key;
+  };
+  add("name");
+  add("b.before");  // a stem's key ahead of the stem itself
+  for (const char* stem : {"a", "b", "c", "d"}) {
+    add(stem);
+    for (int f = 0; f < (QString(stem) == "c" ? 70 : 3); ++f)
+      add(QString("%1.f%2").arg(stem).arg(f));
+  }
+  add("orphan.x");  // no key "orphan"
+  add("e");
+  add("a.late");  // a key of a's added after the others
+  add("path");
+  // The model: the walk over the keys as the order describes it.
+  const QStringList order = {"d", "x", "b", "d", "a"};  // x is no key, d is given twice
+  const QStringList moving = {"d", "b", "a"};
+  const auto stemOf = [](const QString& k) {
+    return k.left(std::max<qsizetype>(0, k.lastIndexOf('.')));
+  };
+  QStringList expected;
+  int next = 0;
+  for (const QString& k : keys) {
+    const bool dotted = k.contains('.');
+    const QString stem = dotted ? stemOf(k) : k;
+    if (!moving.contains(stem)) {
+      expected << k;
+    } else if (!dotted) {
+      const QString to = moving[next++];
+      for (const QString& j : keys) {
+        if (j == to || (j.contains('.') && stemOf(j) == to)) expected << j;
+      }
+    }
+  }
+  std::vector<QStringView> stems(order.begin(), order.end());
+  EXPECT_TRUE(d.moveStems(stems.data(), static_cast<int>(stems.size())));
+  EXPECT_EQ(d.Keys(), expected);
+  for (const QString& k : keys) EXPECT_EQ(d.Value(k).toString(), k + "!") << k.toStdString();
+  std::vector<fw::Dictionary::KeyWithoutFullStop> plain(10);
+  const int n = d.keysWithoutFullStop(0, d.Count(), plain.data(), 10);
+  QStringList plainKeys;
+  for (int i = 0; i < n; ++i) {
+    plainKeys << plain[static_cast<size_t>(i)].key.toString();
+    EXPECT_EQ(d.Key(plain[static_cast<size_t>(i)].index), plainKeys.back());
+  }
+  EXPECT_EQ(plainKeys, QStringList({"name", "d", "b", "c", "a", "e", "path"}));
+  // The same order again changes nothing; the dictionary goes on working.
+  EXPECT_FALSE(d.moveStems(stems.data(), static_cast<int>(stems.size())));
+  d.Remove("b.f1");
+  d.setValue("b.f9", 9);
+  expected.removeAll("b.f1");
+  expected << "b.f9";
+  EXPECT_EQ(d.Keys(), expected);
+  EXPECT_EQ(d.Value("c.f65").toString(), "c.f65!");
+}

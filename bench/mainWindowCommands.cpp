@@ -1,0 +1,409 @@
+// The track list's commands as the user gives them, on the real main window holding a
+// playlist of 5,000, 50,000 or 200,000 tracks (the bench document, opened as the
+// program opens it), in process. Each command is started from the event loop, as a click
+// or a key starts it, and runs to its end; meanwhile a 1 ms timer measures the event
+// loop's longest block (the longest the window could not paint or answer). Lines:
+//   sort_50000     a click on the Playlist heading: the rows sorted, their order taken
+//                  into the playlist, the list painted
+//                  ÷ a std::stable_sort of the same rows by the same collation keys plus
+//                  a vector model's reset in a QTreeView of the same size, painted
+//   sort_200000    per track ÷ the same sort per track at 50,000
+//   paste_1000, cut_5000, delete_1
+//                  the command at 200,000 ÷ the same command at 5,000 (vs_5000): what
+//                  a command costs follows what it changes. The paste copies 1,000
+//                  media files of 64 KiB; the cut takes 5,000 rows of a search's
+//                  results; Delete one row, answered Yes. Each paste and Delete then
+//                  saves the playlist on the window's turns: the save's time is
+//                  given beside (save_s), not counted in the command's.
+//   search_clear_after_cut_200000
+//                  clearing the search after that cut, per track ÷ the same clear at
+//                  50,000 before any cut
+//   memory_after_use_50000
+//                  resident memory a minute after those commands at 50,000 ÷ at rest
+//                  (a minute after the playlist opened); CANTAVO_BENCH_REST_SECONDS
+//                  shortens the minute for a quick run
+//   paste_1000_longest_block_ms
+//                  the event loop's longest block during a 1,000-track paste at
+//                  200,000, its save included (milliseconds, not a ratio)
+// Runs of the sizes go by turns; each figure is a median over the runs.
+#include "app/general.h"
+#include "benchPlaylist.h"
+#include "compare.h"
+#include "library/playlistStorage.h"
+#include "listWindow.h"
+#include "mainwindow/frmNewMain.h"
+#include "platform/framework/DialogGateway.h"
+#include "platform/framework/Dictionary.h"
+#include "platform/framework/FolderItem.h"
+#include "platform/framework/ListBox.h"
+#include "platform/framework/Window.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "main_window_commands: %s\n", what);
+  std::exit(1);
+}
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A field of /proc/self/status in MB.
+double statusMb(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) fail("cannot read /proc/self/status");
+  const QByteArray prefix = QByteArray(field) + ':';
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(prefix)) {
+      return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+  }
+  fail("no such status field");
+}
+
+frmNewMain& w() { return frmNewMain::instance(); }
+fw::ListBox& list() { return w().lstNewPlaylist; }
+
+// Runs the event loop until done() holds, at most `seconds`; the longest gap between
+// two ticks of a 1 ms timer meanwhile (seconds), which is the longest block.
+double loopUntil(const std::function<bool()>& done, double seconds = 600) {
+  QTimer tick;
+  tick.setInterval(1);
+  double last = now();
+  double longest = 0;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const double t = now();
+    longest = std::max(longest, t - last);
+    last = t;
+  });
+  tick.start();
+  const double until = now() + seconds;
+  while (!done() && now() < until) {
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  }
+  longest = std::max(longest, now() - last);
+  if (!done()) fail("a command did not end");
+  return longest;
+}
+
+// A command started from the event loop: its own time (the handler's), and the event
+// loop's longest block until `settled` holds (the handler and what it leaves to later
+// turns, a save included).
+struct Run {
+  double seconds = 0;
+  double longest = 0;
+  double settle = 0;  // from the handler's end until settled
+};
+Run command(const std::function<void()>& handler, const std::function<bool()>& settled) {
+  Run r;
+  bool ran = false;
+  double end = 0;
+  QTimer::singleShot(0, [&] {
+    const double t = now();
+    handler();
+    end = now();
+    r.seconds = end - t;
+    ran = true;
+  });
+  r.longest = loopUntil([&] { return ran && settled(); });
+  r.settle = now() - end;
+  return r;
+}
+
+bool saved() { return !playlistStorage::savingInTurns(); }
+
+// The playlist of about `tracks` tracks (a Delete saved takes one) in package `folder` of
+// the library, opened; its number of tracks.
+int open(const QString& folder, int tracks) {
+  w().txtSearch.setText(QString());
+  if (!general::loadPlaylistNew(folder) || list().RowCount() < tracks - 100 ||
+      list().RowCount() > tracks) {
+    std::fprintf(stderr, "%s: %d rows\n", qPrintable(folder), list().RowCount());
+    fail("the playlist did not open");
+  }
+  general::boolDirty = false;
+  loopUntil([] { return true; });
+  return list().RowCount();
+}
+
+void writePackage(const QString& lib, const QString& folder, const QByteArray& xml) {
+  QDir().mkpath(lib + "/" + folder + "/Media");
+  QFile f(lib + "/" + folder + "/index.xml");
+  if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size()) fail("cannot write");
+}
+
+void select(int first, int count) {
+  list().setListIndex(-1);
+  for (int r = first; r < first + count; ++r) list().setSelected(r, true);
+}
+
+// The reference of the sort: the rows as a program keeping them in a vector holds them.
+struct Reference {
+  bench::VectorModel model{11};
+  QTreeView view;
+  std::vector<bench::VectorModel::Row> rows;
+  Reference() { bench::showReference(view, model); }
+  double sort() {
+    return bench::secondsOf([&] {
+      const QCollator collator = fw::ListBox::sortCollator();
+      std::vector<QCollatorSortKey> keys;
+      keys.reserve(rows.size());
+      for (const auto& row : rows) keys.push_back(collator.sortKey(row.cells.at(1)));
+      std::vector<size_t> order(rows.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      static bool ascending = false;
+      ascending = !ascending;
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return ascending ? c < 0 : c > 0;
+      });
+      std::vector<bench::VectorModel::Row> sorted;
+      sorted.reserve(rows.size());
+      for (size_t i : order) sorted.push_back(rows[i]);
+      rows = model.setRows(std::move(sorted));
+      view.viewport()->repaint();
+    });
+  }
+};
+
+// The heading click: the list sorts, the reorder timer takes the order into the
+// playlist; the command's time is the click's handling and the timer's action.
+double sortOnce() {
+  QHeaderView* header = nullptr;
+  for (QHeaderView* h : list().widget()->findChildren<QHeaderView*>()) header = h;
+  if (header == nullptr) fail("no heading");
+  double action = 0;
+  const std::function<void()> reorder = w().tmrReorder.Action;
+  w().tmrReorder.Action = [&] { action += bench::secondsOf(reorder); };
+  const Run r = command(
+      [&] {
+        Q_EMIT header->sectionClicked(1);
+        list().widget()->repaint();
+      },
+      [&] { return w().tmrReorder.RunMode() == fw::Timer::RunModes::Off && action > 0; });
+  w().tmrReorder.Action = reorder;
+  return r.seconds + action;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home(QDir::tempPath() + "/cantavo-commands-XXXXXX");
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  QApplication app(argc, argv);
+  std::printf("load_average %s", qPrintable(QString::fromLatin1([] {
+                QFile f(QStringLiteral("/proc/loadavg"));
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?\n");
+              }())));
+  const QString lib = home.path() + "/Library";
+  fw::Window::setModalResponder([](fw::Window&) {});
+  fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
+  w().tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  // Delete's question is answered Yes; any other message would be a failure.
+  fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
+    if (!r.text.startsWith(QStringLiteral("Are you sure"))) {
+      std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
+      std::exit(1);
+    }
+    return fw::DialogAnswer{};
+  });
+  general::fileLibrary = fw::FolderItem(lib);
+  general::boolConfirmListDel = true;
+  w().Show();
+  w().setBounds(0, 0, 1000, 700);
+
+  const std::vector<int> sizes = {5000, 50000, 200000};
+  for (int n : sizes) {
+    writePackage(lib, QStringLiteral("bench%1.cvpp").arg(n), benchPlaylist::playlistOf(n));
+  }
+  // The clipboard's 1,000 tracks, each with a 64 KiB media file of its own.
+  {
+    QByteArray xml = benchPlaylist::playlistOf(1000);
+    writePackage(lib, QStringLiteral("source.cvpp"), xml);
+    const QByteArray audio(64 * 1024, 'a');
+    for (int i = 0; i < 1000; ++i) {
+      QFile f(lib + QStringLiteral("/source.cvpp/Media/20240101120000%1.mp3").arg(i));
+      if (!f.open(QIODevice::WriteOnly) || f.write(audio) != audio.size()) fail("no media");
+    }
+    open(QStringLiteral("source.cvpp"), 1000);
+    select(0, 1000);
+    w().PlaylistCopy();
+    if (!general::clipboardPlaylist) fail("nothing copied");
+  }
+  // The cuts replace the clipboard: each paste gets these tracks back first.
+  const std::shared_ptr<fw::Dictionary> pasted = general::clipboardPlaylist;
+  const int runs = std::max(1, qEnvironmentVariableIntValue("CANTAVO_BENCH_RUNS"));
+  const int rounds = runs > 1 ? runs : 5;
+  const QString folderOf = QStringLiteral("bench%1.cvpp");
+  const auto tracksNow = [] { return list().RowCount(); };
+
+  // --- sort: 50,000 against the reference, 200,000 per track against 50,000 ---
+  std::vector<double> sort50, sort200, reference50;
+  Reference reference;
+  {
+    // The reference's rows: the same cells as the list's rows.
+    open(folderOf.arg(50000), 50000);
+    for (int r = 0; r < 50000; ++r) {
+      QStringList cells;
+      for (int c = 0; c < 11; ++c) cells << list().Cell(r, c);
+      reference.rows.push_back({cells, list().CellTag(r, 0).toString()});
+    }
+    reference.model.setRows(reference.rows);
+  }
+  for (int round = 0; round < rounds; ++round) {
+    open(folderOf.arg(50000), 50000);
+    sortOnce();  // the first sort makes the rows not made yet: a warm-up
+    for (int i = 0; i < 2; ++i) {
+      sort50.push_back(sortOnce());
+      reference50.push_back(reference.sort());
+    }
+  }
+  for (int round = 0; round < std::max(2, rounds / 2); ++round) {
+    open(folderOf.arg(200000), 200000);
+    sortOnce();
+    for (int i = 0; i < 2; ++i) sort200.push_back(sortOnce());
+  }
+
+  // --- paste, Delete, cut and the search's clear at 5,000 and 200,000 ---
+  struct Size {
+    int tracks;
+    std::vector<double> paste, pasteSave, pasteBlock, del, delSave, cut, clear;
+  };
+  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}},
+                            {200000, {}, {}, {}, {}, {}, {}, {}}};
+  std::vector<double> clearBefore50;
+  const auto pasteRun = [&](Size& z) {
+    general::clipboardPlaylist = pasted;
+    const int before = tracksNow();
+    const Run r = command([] { w().PlaylistPaste(); }, saved);
+    if (tracksNow() != before + 1000 || general::boolDirty) fail("the paste did not save");
+    z.paste.push_back(r.seconds);
+    z.pasteSave.push_back(r.settle);
+    z.pasteBlock.push_back(r.longest);
+    // Untimed: the pasted rows go again, with their files.
+    select(before, 1000);
+    w().PlaylistClear();
+    loopUntil(saved);
+  };
+  const auto deleteRun = [&](Size& z) {
+    const int before = tracksNow();
+    select(before / 2, 1);
+    const Run r = command([] { w().PlaylistClear(); }, saved);
+    if (tracksNow() != before - 1 || general::boolDirty) fail("the delete did not save");
+    z.del.push_back(r.seconds);
+    z.delSave.push_back(r.settle);
+  };
+  // Search results of every track (all titles hold "Song"), 5,000 of them cut, and the
+  // search cleared.
+  const auto cutRun = [&](Size& z) {
+    // The playlist as the bench wrote it (the Delete before took a track).
+    writePackage(lib, folderOf.arg(z.tracks), benchPlaylist::playlistOf(z.tracks));
+    const int tracks = open(folderOf.arg(z.tracks), z.tracks);
+    w().txtSearch.setText(QStringLiteral("Song"));
+    loopUntil([&] { return tracksNow() == tracks && !w().searchRows.pending(); });
+    select(0, 5000);
+    const Run r = command([] { w().PlaylistCut(); }, [] { return true; });
+    if (tracksNow() != tracks - 5000) fail("the cut did not take its rows");
+    z.cut.push_back(r.seconds);
+    const double clear = bench::secondsOf([&] {
+      w().txtSearch.setText(QString());
+      loopUntil([&] { return tracksNow() == tracks - 5000 && !w().searchRows.pending(); });
+    });
+    z.clear.push_back(clear);
+  };
+  const auto clearRun = [&](int tracks) {
+    w().txtSearch.setText(QStringLiteral("Song"));
+    loopUntil([&] { return tracksNow() == tracks && !w().searchRows.pending(); });
+    return bench::secondsOf([&] {
+      w().txtSearch.setText(QString());
+      loopUntil([&] { return tracksNow() == tracks && !w().searchRows.pending(); });
+    });
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (Size& z : both) {
+      open(folderOf.arg(z.tracks), z.tracks);
+      pasteRun(z);
+      deleteRun(z);
+      cutRun(z);
+    }
+    const int tracks = open(folderOf.arg(50000), 50000);
+    clearBefore50.push_back(clearRun(tracks) / tracks);
+  }
+  const auto med = [](const std::vector<double>& v) { return bench::median(v); };
+  const double s50 = med(sort50), s200 = med(sort200);
+  std::printf("sort_50000 ratio=%.3f ours_s=%.4f stable_sort_model_reset_s=%.4f\n",
+              s50 / med(reference50), s50, med(reference50));
+  std::printf("sort_200000 ratio=%.3f per_track_us=%.3f per_track_at_50000_us=%.3f\n",
+              (s200 / 200000) / (s50 / 50000), s200 / 200000 * 1e6, s50 / 50000 * 1e6);
+  const auto vs = [&](const char* name, std::vector<double> Size::*field,
+                      std::vector<double> Size::*save) {
+    const double small = med(both[0].*field), large = med(both[1].*field);
+    std::printf("%s vs_5000=%.3f at_200000_s=%.4f at_5000_s=%.4f", name, large / small, large,
+                small);
+    if (save != nullptr) {
+      std::printf(" save_s_at_200000=%.3f save_s_at_5000=%.3f", med(both[1].*save),
+                  med(both[0].*save));
+    }
+    std::printf("\n");
+  };
+  vs("paste_1000", &Size::paste, &Size::pasteSave);
+  vs("cut_5000", &Size::cut, nullptr);
+  vs("delete_1", &Size::del, &Size::delSave);
+  const double clearAfter = med(both[1].clear) / (200000 - 5000);
+  std::printf(
+      "search_clear_after_cut_200000 ratio=%.3f per_track_us=%.3f "
+      "per_track_at_50000_before_cut_us=%.3f\n",
+      clearAfter / med(clearBefore50), clearAfter * 1e6, med(clearBefore50) * 1e6);
+  std::printf("paste_1000_longest_block_ms %.1f (median of %zu pastes; longest %.1f)\n",
+              med(both[1].pasteBlock) * 1000, both[1].pasteBlock.size(),
+              *std::max_element(both[1].pasteBlock.begin(), both[1].pasteBlock.end()) * 1000);
+  std::fflush(stdout);
+
+  // --- memory at 50,000: at rest, and a minute after the commands ---
+  const int rest = qEnvironmentVariableIsSet("CANTAVO_BENCH_REST_SECONDS")
+                       ? qEnvironmentVariableIntValue("CANTAVO_BENCH_REST_SECONDS")
+                       : 60;
+  const auto idle = [&] {
+    const double until = now() + rest;
+    loopUntil([&] { return now() >= until; }, rest + 60.0);
+  };
+  open(folderOf.arg(50000), 50000);
+  idle();
+  const double atRest = statusMb("VmRSS");
+  Size z{50000, {}, {}, {}, {}, {}, {}, {}};
+  sortOnce();
+  pasteRun(z);
+  deleteRun(z);
+  cutRun(z);
+  idle();
+  const double afterUse = statusMb("VmRSS");
+  std::printf("memory_after_use_50000 ratio=%.3f after_use_mb=%.1f at_rest_mb=%.1f rest_s=%d\n",
+              afterUse / atRest, afterUse, atRest, rest);
+  std::printf("load_average %s", qPrintable(QString::fromLatin1([] {
+                QFile f(QStringLiteral("/proc/loadavg"));
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?\n");
+              }())));
+  fw::DialogGateway::setResponder({});
+  return 0;
+}
