@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <sys/resource.h>
@@ -16,6 +19,19 @@ inline double secondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A field of a process's /proc status in MB ("VmRSS", "VmHWM"): this process's, or
+// the one whose id is `process`. Negative when it cannot be read.
+inline double statusMb(const char* field, const std::string& process = "self") {
+  std::ifstream status("/proc/" + process + "/status");
+  const std::string prefix = std::string(field) + ':';
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, prefix.size(), prefix) == 0) {
+      return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
+    }
+  }
+  return -1;
 }
 
 // CPU time of the whole process so far (every thread, user and system), in seconds.

@@ -69,15 +69,9 @@ double now() {
 
 // A field of /proc/self/status in MB.
 double statusMb(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) fail("cannot read /proc/self/status");
-  const QByteArray prefix = QByteArray(field) + ':';
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(prefix)) {
-      return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-  }
-  fail("no such status field");
+  const double mb = bench::statusMb(field);
+  if (mb < 0) fail("cannot read the field from /proc/self/status");
+  return mb;
 }
 
 frmNewMain& w() { return frmNewMain::instance(); }

@@ -11,6 +11,7 @@
 // MP3) and CANTAVO_BENCH_DIR (a scratch folder). The sound goes to the null output.
 #include "app/general.h"
 #include "audio/core/playerModule.h"
+#include "compare.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
@@ -31,18 +32,11 @@ namespace {
 
 [[noreturn]] void fail(const char* what) { bench::failWith("process_memory", what); }
 
-// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
+// A field of /proc/self/status in MB.
 double statusMb(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) fail("cannot read /proc/self/status");
-  const QByteArray prefix = QByteArray(field) + ':';
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(prefix)) {
-      return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-  }
-  fail("no such status field");
-  return 0;
+  const double mb = bench::statusMb(field);
+  if (mb < 0) fail("cannot read the field from /proc/self/status");
+  return mb;
 }
 
 // Lets the window handle what is pending: the views' repaints among it.

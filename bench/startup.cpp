@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "benchPlaylist.h"
+#include "compare.h"
 
 extern char** environ;
 
@@ -178,16 +179,7 @@ struct Shown {
 };
 
 // The resident memory of process pid in MB; -1 when it cannot be read.
-double residentMb(pid_t pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) {
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-  }
-  return -1;
-}
+double residentMb(pid_t pid) { return bench::statusMb("VmRSS", std::to_string(pid)); }
 
 // The resident memory of pid once it has stayed within 1 % for a second (read every
 // 100 ms, for at most 30 s).
