@@ -13,6 +13,7 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/trackStore.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/ListBox.h"
@@ -29,10 +30,12 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
                  const fw::FolderItem& temp, const QSet<QString>* onlyNames) {
   const QString workingPath = QDir::cleanPath(working.NativePath());
   QStringList moved;  // tracks whose media are copied
-  for (const QString& key : clipboard.Keys()) {
-    if (key.contains(QLatin1Char('.'))) {
+  // The tracks' own keys only (no copy of every key): a field's key holds a full stop.
+  for (int i = 0, n = clipboard.Count(); i < n; ++i) {
+    if (trackStore::keyHasFullStop(clipboard, i)) {
       continue;
     }
+    const QString key = clipboard.Key(i);
     const QString folder =
         clipboard.Lookup(trackFields::playlistFolderKey(key), QString()).toString();
     const TrackEntry track(clipboard, key);
@@ -78,10 +81,11 @@ bool keepMediaOf(fw::Dictionary& clipboard, const fw::FolderItem& working,
 QStringList keptFolders(const fw::Dictionary& tracks, const fw::FolderItem& temp) {
   const QString tempPath = QDir::cleanPath(temp.NativePath());
   QStringList folders;
-  for (const QString& key : tracks.Keys()) {
-    if (key.contains(QLatin1Char('.'))) {
+  for (int i = 0, n = tracks.Count(); i < n; ++i) {
+    if (trackStore::keyHasFullStop(tracks, i)) {
       continue;
     }
+    const QString key = tracks.Key(i);
     const QString folder =
         QDir::cleanPath(tracks.Lookup(trackFields::playlistFolderKey(key), QString()).toString());
     const QFileInfo info(folder);
