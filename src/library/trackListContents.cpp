@@ -480,6 +480,61 @@ void TrackRowMaker::make(fw::ListBox::Row& row) const {
   }
 }
 
+void TrackRowMaker::cellTexts(const fw::ListBox::Row* const* rows, int count, int column,
+                              QString* texts, bool* given) const {
+  // Cell 0 is empty; a row without a dictionary, without an identifier or of a key that is
+  // no track's is made empty.
+  fw::Dictionary* dic = mDic ? mDic() : nullptr;
+  const bool shown = column >= 1 && column <= 10;
+  for (int k = 0; k < count; ++k) {
+    if (!dic || !shown || rows[k]->tags.empty()) {
+      texts[k] = QString();
+      given[k] = true;
+    }
+  }
+  if (!dic || !shown) {
+    return;
+  }
+  // The track key itself (its title), and the field the cell shows.
+  static const std::array<QString, 11> suffixes = [] {
+    std::array<QString, 11> out;
+    for (size_t c = 2; c <= 10; ++c) {
+      out[c] = trackFields::keySuffix(layout().cells[c]->field);
+    }
+    return out;
+  }();
+  const QStringView fields[2] = {QStringView(u"", 0), suffixes[static_cast<size_t>(column)]};
+  const int asked = column == 1 ? 1 : 2;
+  constexpr int kBatch = 64;
+  QString ids[kBatch];
+  QStringView stems[kBatch];
+  int of[kBatch];
+  trackStore::Stored found[kBatch * 2];
+  for (int start = 0; start < count; start += kBatch) {
+    int n = 0;
+    for (int k = start; k < std::min(count, start + kBatch); ++k) {
+      if (rows[k]->tags.empty()) {
+        continue;
+      }
+      ids[n] = rows[k]->tags[0].toString();
+      stems[n] = ids[n];
+      of[n++] = k;
+    }
+    trackStore::peekFields(*dic, stems, n, fields, asked, found);
+    for (int i = 0; i < n; ++i) {
+      const trackStore::Stored* track = &found[i * asked];
+      const int k = of[i];
+      if (!general::isTrackKey(ids[i]) || !track[0].found) {
+        texts[k] = QString();  // no row is made of it
+        given[k] = true;
+      } else if (track[asked - 1].found) {
+        texts[k] = track[asked - 1].toString();
+        given[k] = true;
+      }
+    }
+  }
+}
+
 const fw::ListBox::RowMaker& playlistRowMaker() {
   static const TrackRowMaker maker([] { return general::currentPlaylistDic.get(); },
                                    [](const QString& p) { modReusableMethods::debug(p); });

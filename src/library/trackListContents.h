@@ -44,6 +44,10 @@ class TrackRowMaker : public fw::ListBox::RowMaker {
                          std::function<void(const QString&)> note = {})
       : mDic(std::move(dic)), mNote(std::move(note)) {}
   void make(fw::ListBox::Row& row) const override;
+  // A cell's text read from the track's one field (the title for cell 1); a track that
+  // lacks it is left to make, which repairs it.
+  void cellTexts(const fw::ListBox::Row* const* rows, int count, int column, QString* texts,
+                 bool* given) const override;
 
  private:
   std::function<fw::Dictionary*()> mDic;

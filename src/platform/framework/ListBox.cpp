@@ -1148,53 +1148,91 @@ QCollator ListBox::sortCollator() {
   return collator;
 }
 
+void ListBox::RowMaker::cellTexts(const Row* const*, int, int, QString*, bool*) const {}
+
 void ListBox::Sort() {
   if (mSortedColumn < 0 || mRows.size() < 2) return;
   const int c = mSortedColumn;
   const bool ascending = mSortDirection == SortDirection::Ascending;
-  // Each text's sort key once, then the rows in the order of their keys. A pending row's
-  // text comes from a copy made of it and dropped at once: the row stays pending, so that
-  // sorting a long list does not leave every row's cells made (tens of megabytes that
-  // would stay until the list is emptied). A maker that fails makes the row itself fail
-  // as it would when made.
+  const size_t n = mRows.size();
+  // Each text's sort key once, then the rows in the order of their keys. The texts of
+  // pending rows come from their makers a batch at a time, and the rows stay pending, so
+  // that sorting a long list does not leave every row's cells made (tens of megabytes that
+  // would stay until the list is emptied). A row its maker does not answer for is read
+  // from a copy made of it and dropped at once; a maker that fails makes the row itself
+  // fail as it would when made.
   const QCollator collator = sortCollator();
   std::vector<QCollatorSortKey> keys;
-  keys.reserve(mRows.size());
+  keys.reserve(n);
+  constexpr int kBatch = 64;
+  const Row* batch[kBatch];
+  QString texts[kBatch];
+  bool given[kBatch];
   Row copy;
-  for (int r = 0; r < RowCount(); ++r) {
+  const auto copiedText = [&](int r) {
     const Row& row = this->row(r);
-    if (!row.maker) {
-      keys.push_back(collator.sortKey(row.cells.at(c)));
-      continue;
-    }
     copy.tags = row.tags;
     copy.cells.clear();
     copy.extras = RowExtras();
     copy.amount = row.amount;
-    bool madeCopy = true;
     try {
       row.maker->make(copy);
     } catch (...) {
-      madeCopy = false;
+      return made(r).cells.at(c);
     }
-    keys.push_back(collator.sortKey(madeCopy ? copy.cells.value(c) : made(r).cells.at(c)));
+    return copy.cells.value(c);
+  };
+  for (int r = 0; r < RowCount();) {
+    const Row& first = this->row(r);
+    if (!first.maker) {
+      keys.push_back(collator.sortKey(first.cells.at(c)));
+      ++r;
+      continue;
+    }
+    // The pending rows from r on that share its maker.
+    int count = 0;
+    while (count < kBatch && r + count < RowCount() && this->row(r + count).maker == first.maker) {
+      batch[count] = &this->row(r + count);
+      texts[count] = QString();
+      given[count] = false;
+      ++count;
+    }
+    first.maker->cellTexts(batch, count, c, texts, given);
+    for (int k = 0; k < count; ++k) {
+      keys.push_back(collator.sortKey(given[k] ? texts[k] : copiedText(r + k)));
+    }
+    r += count;
   }
   copy = Row();
-  std::vector<size_t> order(mRows.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  for (QString& t : texts) t = QString();
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     const int compared = keys[a].compare(keys[b]);
     return ascending ? compared < 0 : compared > 0;
   });
+  std::vector<QCollatorSortKey>().swap(keys);
+  // The rows move into their places in the list's own storage, a cycle of the
+  // permutation at a time: each row is moved once and no second list is written.
   mModel->beginLayout();
-  decltype(mRows) sorted;
-  sorted.reserve(mRows.size());
-  for (size_t i : order) sorted.push_back(std::move(mRows[i]));
-  mRows = std::move(sorted);
+  for (size_t start = 0; start < n; ++start) {
+    if (order[start] == start) continue;
+    Row held = std::move(mRows[start]);
+    size_t at = start;
+    for (;;) {
+      const size_t from = order[at];
+      order[at] = static_cast<uint32_t>(at);  // placed
+      if (from == start) {
+        mRows[at] = std::move(held);
+        break;
+      }
+      mRows[at] = std::move(mRows[from]);
+      at = from;
+    }
+  }
   rowsRearranged();
-  // The keys, the copies and the old order were freed: their pages go back once the
-  // program is idle.
-  if (mRows.size() >= kManyRows) ReleaseFreeMemoryWhenIdle();
+  // The keys and the copies were freed: their pages go back once the program is idle.
+  if (n >= kManyRows) ReleaseFreeMemoryWhenIdle();
 }
 
 // ---- looks ----

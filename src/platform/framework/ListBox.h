@@ -92,6 +92,12 @@ class ListBox : public Control {
     // Fills in `row`. The row is made once, and counts as made even when this
     // throws or leaves it empty; faults reach the caller that needed the row.
     virtual void make(Row& row) const = 0;
+    // The text of cell `column` of each of the pending rows rows[0 … count) as make
+    // would give it, without making the rows: for reading one column of many rows (a
+    // sort). Sets texts[i] and given[i] = true for each row answered; a row left
+    // unanswered is read from a copy made of it. By default no row is answered.
+    virtual void cellTexts(const Row* const* rows, int count, int column, QString* texts,
+                           bool* given) const;
   };
   // A row's tags, by column, as a vector holds them: the first is kept in the row
   // itself, so that a row with one tag (a pending row's identifier) needs no memory

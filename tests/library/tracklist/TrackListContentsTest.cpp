@@ -7,6 +7,9 @@
 #include "platform/framework/RuntimeException.h"
 #include "platform/framework/Window.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 namespace tlc = trackListContents;
 
 TEST(TrackListContents, TotalTimeLabel) {
@@ -192,6 +195,58 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
     EXPECT_EQ(c.problems.size(), lacking ? 1 : 0);
     EXPECT_TRUE(leftover.HasKey(QString("2.artist")));
     EXPECT_EQ(leftover.Value(QString("9.markerlocs")).toString(), "1.5");
+  }
+}
+
+// A sort reads the texts of pending rows from the tracks' fields without making the rows:
+// sorted by any column, either way, pending rows take the order that the same rows made
+// take, also for a number value, equal and empty texts, a track that lacks the column's
+// field (repaired as its row is made) and rows whose track is gone.
+TEST(TrackListContents, PendingRowsSortByEveryColumnAsMadeRowsDo) {
+  fw::Dictionary dic = playlist({{"1", "Take 10", "Bee", "B", "00:00:09.000"},
+                                 {"2", "take 9", "ant", "A", "00:01:00.000"},
+                                 {"3", "", "Bee", "", "00:00:09.000"},
+                                 {"4", "Étude", "Cat", "C", "00:00:10.000"},
+                                 {"5", "Take 9", "ant", "B", "00:00:08.500"}});
+  dic.setValue(QString("2.volume"), 7);  // a number written back by the transport
+  dic.setValue(QString("4.semi"), QString("-2"));
+  dic.Remove(QString("5.album"));
+  const tlc::TrackRowMaker maker([&] { return &dic; });
+  const auto pendingList = [&](fw::Window& host) {
+    auto list = std::make_unique<fw::ListBox>(host, 11);
+    list->setHasHeading(true);
+    std::vector<fw::ListBox::Row> rows;
+    for (const char* id : {"1", "2", "3", "4", "5", "9", "name"}) {  // 9 and name: no track
+      fw::ListBox::Row& r = rows.emplace_back();
+      r.maker = &maker;
+      r.tags.emplace_back(QString(id));
+    }
+    list->AddRows(std::move(rows));
+    return list;
+  };
+  fw::Window host;
+  const std::unique_ptr<fw::ListBox> pending = pendingList(host);
+  const std::unique_ptr<fw::ListBox> made = pendingList(host);
+  ASSERT_EQ(pending->RowCount(), 7);
+  const auto ids = [](const fw::ListBox& list) {
+    QStringList out;
+    for (int r = 0; r < list.RowCount(); ++r) out << list.CellTag(r, 0).toString();
+    return out;
+  };
+  // The album first: the pending list's sort meets track 5 before any row is made.
+  for (const int c : {4, 0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+    for (int click = 0; click < 2; ++click) {  // ascending, then descending
+      for (fw::ListBox* list : {pending.get(), made.get()}) {
+        if (list == made.get()) {
+          for (int r = 0; r < made->RowCount(); ++r) made->Cell(r, 0);
+        }
+        Q_EMIT static_cast<QTableView*>(list->widget())->horizontalHeader()->sectionClicked(c);
+      }
+      EXPECT_EQ(ids(*pending), ids(*made)) << c << " " << click;
+    }
+  }
+  for (int r = 0; r < pending->RowCount(); ++r) {
+    EXPECT_FALSE(pending->RowMade(r)) << r;
   }
 }
 

@@ -801,6 +801,86 @@ TEST(ListBox, PendingRowsAreMadeOnlyWhenNeededAndTheirGivenTagsAnswerWithout) {
   EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{498}));  // row 501, the one selected
 }
 
+// A sort reads pending rows' texts from their maker a batch at a time where it answers and
+// from a copy of the row where it does not, and moves the rows into place: on a long list
+// of many equal texts (across batches, made rows among pending ones, two makers), in both
+// directions, equal texts keep their order, every row keeps its tags and selection, and
+// only the rows left unanswered are made, each once and on a copy.
+TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom) {
+  struct Maker : fw::ListBox::RowMaker {
+    static QString text(int n) { return QStringLiteral("Take %1").arg(n % 7 * 5 % 11); }
+    void make(fw::ListBox::Row& row) const override {
+      made.push_back(row.tags[0].toInt());
+      row.cells = QStringList{QString(), text(row.tags[0].toInt())};
+    }
+    void cellTexts(const fw::ListBox::Row* const* rows, int count, int column, QString* texts,
+                   bool* given) const override {
+      for (int k = 0; k < count; ++k) {
+        const int n = rows[k]->tags[0].toInt();
+        if (answers && n % 3 != 0) {
+          texts[k] = column == 1 ? text(n) : QString();
+          given[k] = true;
+        }
+      }
+    }
+    bool answers = true;
+    mutable std::vector<int> made;
+  };
+  const struct {
+    bool answers;
+    int clicks;  // on the heading of column 1: 1 ascending, 2 descending
+  } cases[] = {{true, 1}, {true, 2}, {false, 1}, {false, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.answers << " " << c.clicks);
+    ListWindow w(2);
+    w.list.setHasHeading(true);
+    w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+    Maker first, second;
+    first.answers = second.answers = c.answers;
+    constexpr int kRows = 3000;
+    std::vector<fw::ListBox::Row> rows(kRows);
+    for (int n = 0; n < kRows; ++n) {
+      rows[n].maker = n / 700 % 2 ? &second : &first;
+      rows[n].tags.emplace_back(n);
+    }
+    w.list.AddRows(std::move(rows));
+    std::set<int> madeBefore;
+    for (int n = 0; n < kRows; n += 97) {
+      madeBefore.insert(n);
+      EXPECT_EQ(w.list.Cell(n, 1), Maker::text(n));
+    }
+    for (int n = 5; n < kRows; n += 50) w.list.setSelected(n, true);
+    for (int k = 0; k < c.clicks; ++k) {
+      first.made.clear();
+      second.made.clear();
+      Q_EMIT view(w.list)->horizontalHeader()->sectionClicked(1);
+    }
+
+    // Expected: by value, then by place before the sort.
+    std::vector<int> expected(kRows);
+    for (int n = 0; n < kRows; ++n) expected[n] = n;
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+      const int x = a % 7 * 5 % 11, y = b % 7 * 5 % 11;
+      return c.clicks == 1 ? x < y : x > y;
+    });
+    std::vector<int> made = first.made;  // by the last sort
+    made.insert(made.end(), second.made.begin(), second.made.end());
+    std::sort(made.begin(), made.end());
+    std::vector<int> unanswered;
+    for (int n = 0; n < kRows; ++n) {
+      if (!madeBefore.count(n) && (!c.answers || n % 3 == 0)) unanswered.push_back(n);
+    }
+    EXPECT_EQ(made, unanswered);
+    for (int r = 0; r < kRows; ++r) {
+      const int n = expected[r];
+      ASSERT_EQ(w.list.CellTag(r, 0).toInt(), n) << r;
+      EXPECT_EQ(w.list.RowMade(r), madeBefore.count(n) == 1) << r;
+      EXPECT_EQ(w.list.Selected(r), n >= 5 && n % 50 == 5) << r;
+    }
+    EXPECT_EQ(w.list.Cell(0, 1), c.clicks == 1 ? "Take 0" : "Take 10");
+  }
+}
+
 // A row's tags keep the first in the row itself: every step of a random mix of adds,
 // resizes and writes reads back as a plain vector of the same steps does.
 TEST(ListBoxTags, ReadBackAsAVectorOfTheSameSteps) {
