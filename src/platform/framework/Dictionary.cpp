@@ -1925,19 +1925,15 @@ bool Dictionary::moveStems(const QStringView* stems, int count) {
       more[g].push_back(entry);
     }
   }
-  // Where the entry of each place comes from in the new order (a permutation: every
-  // entry is taken once); the entries then move there in place, a cycle at a time, so
-  // that no second array of entries is written (its pages are faulted in afresh when
-  // none of its size is kept).
-  std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> sources;
-  sources.reserve(mEntries.size());
+  Entries fresh;
+  fresh.reserve(mEntries.size());
   std::vector<uint32_t> block;
   size_t next = 0;
   bool moved = false;
   for (size_t from = 0; from < mEntries.size(); ++from) {
     const Entry& e = mEntries[from];
     if (!moves[e.group]) {
-      sources.push_back(static_cast<uint32_t>(from));
+      fresh.push_back(e);
       continue;
     }
     if ((e.suffix & kSuffixBits) != kNoSuffix) {
@@ -1957,39 +1953,23 @@ bool Dictionary::moveStems(const QStringView* stems, int count) {
       std::sort(block.begin(), block.end());
     }
     for (const uint32_t b : block) {
-      moved = moved || b != sources.size();
-      sources.push_back(b);
+      moved = moved || b != fresh.size();
+      fresh.push_back(mEntries[b]);
     }
   }
   if (!moved) {
     return false;
   }
-  for (size_t start = 0; start < sources.size(); ++start) {
-    if (sources[start] == start) {
-      continue;
-    }
-    const Entry held = mEntries[start];
-    size_t to = start;
-    for (;;) {
-      const size_t from = sources[to];
-      sources[to] = static_cast<uint32_t>(to);  // placed
-      if (from == start) {
-        mEntries[to] = held;
-        break;
-      }
-      mEntries[to] = mEntries[from];
-      to = from;
-    }
-  }
   // Every member now names its entry's new place.
   size_t plain = 0;
-  for (size_t to = 0; to < mEntries.size(); ++to) {
-    const Entry& e = mEntries[to];
+  for (size_t to = 0; to < fresh.size(); ++to) {
+    const Entry& e = fresh[to];
     renumber(e.group, e.suffix & kSuffixBits, static_cast<uint32_t>(to));
     if ((e.suffix & kSuffixBits) == kNoSuffix) {
       mPlainKeys[plain++] = static_cast<uint32_t>(to);
     }
   }
+  mEntries = std::move(fresh);
   this->changed();
   return true;
 }
