@@ -38,7 +38,11 @@ namespace general {
 QString getRandomKey() {
   // The local date and time as YYYYMMDDhhmmss (formatted by hand: a locale's
   // date formatting costs more than the rest of adding a track).
-  const std::time_t now = std::time(nullptr);
+  // The clock the rest of the program reads (QDateTime's): time() reads a coarser copy
+  // that can still show the second before for a few milliseconds after it has passed.
+  timespec clock{};
+  clock_gettime(CLOCK_REALTIME, &clock);
+  const std::time_t now = clock.tv_sec;
   std::tm local{};
   localtime_r(&now, &local);
   char digits[80];  // room for any int the fields may hold: no truncation
