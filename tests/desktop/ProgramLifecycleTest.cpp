@@ -6,6 +6,7 @@
 // running copy.
 #include "Desktop.h"
 #include "ProgramWindow.h"
+#include "SoundServer.h"
 #include "WindowManager.h"
 
 #include "app/modPrefs.h"
@@ -36,6 +37,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -397,10 +400,16 @@ class OwnDisplay {
 
 }  // namespace
 
-// The X server goes away while a track plays and the playlist has a change not yet saved:
-// the program ends without a crash, and the change is in the saved document.
+// The X server goes away while a track sounds through the real output (a private sound
+// server, its sink's monitor recorded) and the playlist has a change not yet saved: the
+// program ends without a crash, its output thread still running, and the change is in the
+// saved document.
 TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutACrash) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  desktop::SoundServer server;
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
   OwnDisplay display;
   ASSERT_TRUE(display.start()) << "no X server of the test's own";
   DataHome home;
@@ -415,8 +424,10 @@ TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutA
   ASSERT_EQ(fixtures::makeTone(home.library() + "/playlist.cvpp/Media/t1.wav", 300), "");
   ASSERT_TRUE(fixtures::writeFile(home.library() + "/index", "playlist.cvpp\n"));
   desktop::Program program(home.data(), QString(),
-                           {"DISPLAY=" + display.name(), "CANTAVO_AUDIO=null"});
-  ASSERT_TRUE(start(program));
+                           QStringList{"DISPLAY=" + display.name()} + server.environment());
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
   ASSERT_TRUE(desktop::waitUntil([&] { return desktop::filledTracks(program.output()) == 1; }))
       << qPrintable(program.output());
   QString window;
@@ -455,12 +466,26 @@ TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutA
   ASSERT_TRUE(desktop::waitUntil([&] {
     return program.output().mid(changed).contains("tempoChanged 101");
   })) << qPrintable(program.output().mid(changed));
+  // Sounding now: the last tenth of a second of the recording carries the tone (a peak of
+  // 1/8 at full volume, 1/16 at the track's 50 %).
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        const std::vector<float>& r = server.recording();
+        const size_t tenth = 2 * desktop::SoundServer::kRate / 10;
+        return r.size() > tenth &&
+               std::any_of(r.end() - static_cast<std::ptrdiff_t>(tenth), r.end(),
+                           [](float s) { return std::abs(s) > 0.03f; });
+      },
+      120000))
+      << qPrintable(program.output().mid(loaded));
   display.screenshot("display-gone-before");
   EXPECT_FALSE(fixtures::readFile(home.working()).contains("tempo=\"101%\""));
 
   display.end();
   const int status = program.waitForExit();
-  EXPECT_GE(status, 0) << "ended by a signal: " << qPrintable(program.output().mid(changed));
+  const QString out = program.output().mid(changed);
+  EXPECT_GE(status, 0) << "ended by a signal or not at all: " << qPrintable(out);
+  EXPECT_FALSE(out.contains("Sanitizer") || out.contains("runtime error")) << qPrintable(out);
   const QByteArray saved = fixtures::readFile(home.working());
   EXPECT_TRUE(saved.contains("tempo=\"101%\"")) << saved.constData() << "\n"
                                                 << qPrintable(program.output().mid(changed));
