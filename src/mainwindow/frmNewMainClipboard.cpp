@@ -205,9 +205,17 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
   if (!general::currentPlaylistDic) {
     return;
   }
+  // A save still under way would settle the package's journal while it names the
+  // paste's copies and no track lists them yet, and remove them: it ends here, and the
+  // save after the paste writes what it would have.
+  const bool wasSaving = playlistStorage::savingInTurns();
+  playlistStorage::cancelSaveInTurns();
   const trackClipboard::PasteResult r = trackClipboard::paste(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(), clipboard);
   if (!r.ran) {
+    if (wasSaving) {
+      saveTrackEdit();
+    }
     return;
   }
   modReusableMethods::debug(
@@ -217,7 +225,7 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
     general::boolDirty = true;
     general::calcTotalTime();
   }
-  if (r.appended > 0) {
+  if (r.appended > 0 || wasSaving) {
     saveTrackEdit();
   }
   // Tracks whose copies found the disk full are named as the import names its
