@@ -151,6 +151,31 @@ void Journal::note(const QStringList& names) {
   append(lines, true);
 }
 
+void Journal::noteUnflushed(const QStringList& names) {
+  if (names.isEmpty()) return;
+  QByteArray lines;
+  for (const QString& name : names) lines += name.toUtf8() + '\n';
+  append(lines, false);
+}
+
+namespace {
+
+bool flushFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT;  // nothing noted
+  const bool ok = fileOps::syncData(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool Journal::flushNoted() const { return mUsable && flushFile(mPath); }
+
+void flushJournal(const fw::FolderItem& package) {
+  static_cast<void>(flushFile(journalPath(package)));
+}
+
 int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep,
            const std::function<bool()>& between) {
   const QString path = journalPath(package);
@@ -168,15 +193,19 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
   const bool stamped = !stamp.isEmpty() && !lines.isEmpty() && lines.first() == stamp;
   const QStringList names = provenNames(lines, stamp);
 
+  // Of the journal's names, those a track lists: only they are kept on the way (a set of
+  // every track's file would grow, and be rehashed, in one piece between two turns).
+  const QSet<QString> named(names.cbegin(), names.cend());
   QSet<QString> listed;
   constexpr int kBetween = 4096;
-  for (int i = 0, n = dic.Count(); i < n; ++i) {
+  for (int i = 0, n = dic.Count(); i < n && listed.size() < named.size(); ++i) {
     if (between && i % kBetween == kBetween - 1 && !between()) {
       return 0;
     }
     const QStringView key = dic.keyView(i);
     if (!general::isTrackKey(key)) continue;
-    listed.insert(TrackEntry(dic, key.toString()).text(trackFields::Field::path));
+    const QString file = TrackEntry(dic, key.toString()).text(trackFields::Field::path);
+    if (named.contains(file)) listed.insert(file);
   }
   // Files are looked for in the package's own Media folder only: a Media that
   // is a link (or no folder) leads out of the package, and nothing is removed

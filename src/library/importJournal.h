@@ -57,6 +57,13 @@ class Journal {
   void note(const QString& name);
   // Records `names` at once, on disk before it returns.
   void note(const QStringList& names);
+  // Records `names` at once without waiting for the disk (a kill of the program
+  // still leaves them recorded): flushNoted, or the save's flushJournal, waits for
+  // them before anything that relies on them against a power loss.
+  void noteUnflushed(const QStringList& names);
+  // Waits until what was noted is on the disk; false when it could not be. Logs
+  // nothing: any thread, while no other uses the journal.
+  bool flushNoted() const;
   // The work is over. The journal itself is settled by the save of the
   // document that lists (or no longer lists) its names.
   void finish() {}
@@ -67,6 +74,10 @@ class Journal {
   QByteArray mStamp;
   bool mUsable = false;
 };
+
+// Waits until the journal of `package` (if any) is on the disk, so that a document
+// saved after it cannot outlive the names it records. Logs nothing: any thread.
+void flushJournal(const fw::FolderItem& package);
 
 // Settles the journal of `package` (if any) against `dic`, the playlist as its
 // document now stands on disk: each name the journal proves that no track of

@@ -475,13 +475,28 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
   // was written.
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + target.URLPath());
   QByteArray head;
+  // The journal's names (a cut's, a Delete's) are on the disk before the document that
+  // no longer lists them takes the old one's place: flushed with the new file.
+  const fw::FolderItem package = target.Parent();
+  const modReusableMethods::Flush flushWithJournal = [&package,
+                                                      &flush](const std::function<void()>& work) {
+    const auto both = [&package, &work] {
+      work();
+      importJournal::flushJournal(package);
+    };
+    if (!flush) {
+      both();
+      return true;
+    }
+    return flush(both);
+  };
   const bool written = modReusableMethods::streamToFile(
       target,
       [&head, sheet, &between](const modReusableMethods::ByteSink& sink) {
         playlistDocument::write(*general::currentPlaylistDic, listsView::current(), sheet, sink,
                                 &head, between);
       },
-      flush);
+      flushWithJournal);
   if (head.isEmpty()) {  // the new file could not be made
     head = playlistDocument::documentStart(*general::currentPlaylistDic,
                                            listsView::current().trackCount());
@@ -561,6 +576,9 @@ void TurnsSave::Run() {
   if (!savable()) {
     return;
   }
+  // The program is not idle while it saves: the heap's pages go back a while after
+  // (a trim of a large heap would hold the window up in the middle of the save).
+  const fw::KeepMemoryWhileBusy busy;
   const Began began = nowState();
   const fw::FolderItem target = general::currentPlaylistFile;
   double slice = fw::Microseconds();

@@ -280,60 +280,141 @@ bool copyWhole(const QString& source, const QString& dest, bool* noSpace) {
 // How long a paste's copies go on before the progress sheet shows them.
 constexpr double kSheetAfterMicroseconds = 300000;
 
-// A paste's copy of a media file: from, to (a new file), and the source as the log
-// names it; done once the copy is whole, noSpace when it failed for a full disk or quota.
-struct FileCopy {
+// A track of a paste as the window's thread reads it from the clipboard, and what the
+// paste's own thread (pasteFiles) finds for it: the copy of its file, unless a bookmark
+// holds it. Its messages are logged in order on the window's thread.
+struct PastedFile {
+  QString path;    // its file's name in the clipboard, then in the playlist
+  QString source;  // the package its file comes from
+  bool bookmarked = false;
+  bool good = true;      // false: left out
+  bool copied = false;   // a copy was planned
+  bool noSpace = false;  // the copy failed for a full disk or quota
   QString from, to, shown;
-  bool done = false;
-  bool noSpace = false;
+  QStringList messages;
 };
 
-// Makes the copies on a thread of their own while the event loop runs (the progress
-// sheet shows how many are done once they take a while); a failed copy leaves nothing
-// at its target. Returns when every copy has been tried.
-void copyFiles(std::vector<FileCopy>& copies) {
-  std::atomic<int> made{0};
-  std::vector<char> done(copies.size(), 0);
-  std::vector<char> noSpace(copies.size(), 0);
-  std::thread worker([&copies, &made, &done, &noSpace] {
-    for (size_t i = 0; i < copies.size(); ++i) {
-      bool full = false;
-      done[i] = copyWhole(copies[i].from, copies[i].to, &full) ? 1 : 0;
-      noSpace[i] = full ? 1 : 0;
-      made.fetch_add(1, std::memory_order_release);
-      // Wakes the waiting event loop.
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+// The file-system side of a paste, on the paste's own thread: the package's Media folder
+// (made when missing and refused when it leads out of the package), each track's source
+// (followed only as far as its package reaches) and a unique name for its copy, the names
+// noted in the journal (on the disk before any copy is written), then the copies; a failed
+// copy leaves nothing at its target. Logs nothing.
+void planAndCopy(std::vector<PastedFile>& files, const fw::FolderItem& package,
+                 importJournal::Journal& journal, std::atomic<int>& planned, std::atomic<int>& made,
+                 std::atomic<int>& toCopy) {
+  fw::FolderItem target;  // the open package's Media folder, once a file goes there
+  QSet<QString> names;    // the copies' names, each once
+  QStringList noted;
+  for (PastedFile& t : files) {
+    planned.fetch_add(1, std::memory_order_release);
+    if (t.bookmarked) {
+      continue;
     }
+    if (!target.IsValid()) {
+      fw::FolderItem media = package.Child(QStringLiteral("Media"));
+      if (!media.Exists()) {
+        media.CreateAsFolder();
+      }
+      target = mediaWithin(package);
+    }
+    const fw::FolderItem sourcePackage(t.source);
+    const fw::FolderItem file = playlistKeys::isPlainFileName(t.path)
+                                    ? sourcePackage.Child(QStringLiteral("Media")).Child(t.path)
+                                    : fw::FolderItem();
+    t.shown = file.IsValid() ? file.NativePath() : t.source + QStringLiteral("/Media/") + t.path;
+    const fw::FolderItem resolved = file.ResolvedWithin(sourcePackage);
+    t.good = false;
+    if (!resolved.IsValid() || resolved.IsFolder()) {
+      t.messages << QStringLiteral("Paste failed. File ") + t.shown +
+                        QStringLiteral(" does not exist");
+    } else if (target.IsValid()) {
+      fw::FolderItem dest;
+      for (int attempt = 0; attempt < 100 && (!dest.IsValid() || names.contains(dest.Name()));
+           ++attempt) {
+        dest =
+            modReusableMethods::getUniqueFile(target, modReusableMethods::returnExtension(t.path));
+      }
+      if (dest.IsValid() && !names.contains(dest.Name())) {
+        names.insert(dest.Name());
+        t.good = true;
+        t.copied = true;
+        t.from = resolved.NativePath();
+        t.to = dest.NativePath();
+        t.path = dest.Name();
+        noted << t.path;
+        t.messages << QStringLiteral("Pasting media file to: ") + dest.NativePath();
+      } else {
+        t.messages << QStringLiteral("Paste failed. Could not copy ") + t.shown +
+                          QStringLiteral(".");
+      }
+    }
+  }
+  toCopy.store(static_cast<int>(noted.size()), std::memory_order_release);
+  if (noted.isEmpty()) {
+    return;
+  }
+  journal.noteUnflushed(noted);
+  journal.flushNoted();
+  for (PastedFile& t : files) {
+    if (!t.copied) {
+      continue;
+    }
+    bool full = false;
+    if (!copyWhole(t.from, t.to, &full)) {
+      t.good = false;
+      t.noSpace = full;
+      t.messages << QStringLiteral("Paste failed. Could not copy ") + t.shown + QStringLiteral(".");
+    }
+    made.fetch_add(1, std::memory_order_release);
+    // Wakes the waiting event loop.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+  }
+}
+
+// Runs planAndCopy on a thread of its own while the event loop runs (the progress sheet
+// shows how many copies are done once they take a while). Returns when every copy has
+// been tried.
+void pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
+  // The journal is read here; the paste's thread only appends to it.
+  importJournal::Journal journal(package);
+  // The program is not idle meanwhile: the heap keeps its pages till after.
+  const fw::KeepMemoryWhileBusy busy;
+  std::atomic<int> planned{0};
+  std::atomic<int> made{0};
+  std::atomic<int> toCopy{-1};  // known once every track is planned
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    planAndCopy(files, package, journal, planned, made, toCopy);
+    finished.store(true, std::memory_order_release);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
   });
   struct Join {
     std::thread& t;
     ~Join() { t.join(); }
   } join{worker};
-  const int total = static_cast<int>(copies.size());
   std::optional<ProgressSheetGuard> sheet;
   const double began = fw::Microseconds();
   int shown = -1;
   fw::waitUntil(
       [&] {
-        const int now = made.load(std::memory_order_acquire);
-        if (!sheet && now < total && fw::Microseconds() - began > kSheetAfterMicroseconds) {
+        const bool done = finished.load(std::memory_order_acquire);
+        const int total = toCopy.load(std::memory_order_acquire);
+        if (!sheet && !done && total > 0 && fw::Microseconds() - began > kSheetAfterMicroseconds) {
           sheet.emplace(QStringLiteral("Pasting tracks..."));
           if (sheet->active()) {
             sheet->setMaximum(total);
           }
         }
+        const int now = made.load(std::memory_order_acquire);
         if (sheet && sheet->active() && now != shown) {
           sheet->step(now);
           shown = now;
         }
-        return now == total;
+        return done;
       },
       QDeadlineTimer(QDeadlineTimer::Forever));
-  for (size_t i = 0; i < copies.size(); ++i) {
-    copies[i].done = done[i] != 0;
-    copies[i].noSpace = noSpace[i] != 0;
-  }
 }
 
 }  // namespace
@@ -376,8 +457,10 @@ std::shared_ptr<fw::Dictionary> cut(fw::ListBox& list, const std::vector<int>& r
   std::shared_ptr<fw::Dictionary> clip = recordTracks(dic, idViews, packageFolder, &places);
   // Their files stay for the clipboard, named in the package's journal: once
   // neither a saved document nor the clipboard takes one, it goes.
+  // The save of the document without them waits for the journal to reach the disk
+  // (importJournal::flushJournal): the cut does not.
   if (importJournal::Journal journal{fw::FolderItem(packageFolder)}; journal.usable()) {
-    journal.note(packageFilesOf(*clip));
+    journal.noteUnflushed(packageFilesOf(*clip));
   }
   // The entries go, then the rows.
   trackStore::removeFields(dic, idViews.data(), static_cast<int>(idViews.size()),
@@ -413,92 +496,45 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
   // Each copy is named in the package's journal before it is written: until
   // a saved document lists it, the next open removes it.
   try {
-    // First what each track needs: its new identifier and, unless a bookmark holds
-    // it, the copy of its file, planned here and made below.
+    // First what each track needs, read from the clipboard here; its file's copy is
+    // found, named and made off the window's thread (the window goes on painting
+    // meanwhile, the sheet showing how far the copies are).
     struct Planned {
-      QString key;       // in the clipboard
-      QString path;      // its file's name in the playlist
-      int copy = -1;     // its copy in `copies`, or -1 for none
-      bool good = true;  // false: left out
+      QString key;  // in the clipboard
+      int file = -1;
     };
     std::vector<Planned> planned;
-    std::vector<FileCopy> copies;
-    QSet<QString> names;    // the copies' names, each once
-    fw::FolderItem target;  // the open package's Media folder, once a file goes there
+    std::vector<PastedFile> files;
     const QStringList keys = clipboard.Keys();
     for (const QString& key : keys) {
       if (key.contains(QLatin1Char('.'))) {
         continue;
       }
-      Planned t{key, clipboard.Value(fieldKey(key, Field::path)).toString()};
-      if (clipboard.Value(fieldKey(key, Field::bookmark)).toString().isEmpty()) {
-        if (!target.IsValid()) {
-          fw::FolderItem media = package.Child(QStringLiteral("Media"));
-          if (!media.Exists()) {
-            media.CreateAsFolder();
-          }
-          target = mediaWithin(package);
-        }
-        const QString source = clipboard.Value(trackFields::playlistFolderKey(key)).toString();
-        const fw::FolderItem sourcePackage(source);
-        const fw::FolderItem file = playlistKeys::isPlainFileName(t.path)
-                                        ? sourcePackage.Child(QStringLiteral("Media")).Child(t.path)
-                                        : fw::FolderItem();
-        const QString shown =
-            file.IsValid() ? file.NativePath() : source + QStringLiteral("/Media/") + t.path;
-        // Followed only as far as its package reaches.
-        const fw::FolderItem resolved = file.ResolvedWithin(sourcePackage);
-        t.good = false;
-        if (!resolved.IsValid() || resolved.IsFolder()) {
-          modReusableMethods::debug(QStringLiteral("Paste failed. File ") + shown +
-                                    QStringLiteral(" does not exist"));
-        } else if (target.IsValid()) {
-          fw::FolderItem dest;
-          for (int attempt = 0; attempt < 100 && (!dest.IsValid() || names.contains(dest.Name()));
-               ++attempt) {
-            dest = modReusableMethods::getUniqueFile(target,
-                                                     modReusableMethods::returnExtension(t.path));
-          }
-          if (dest.IsValid() && !names.contains(dest.Name())) {
-            names.insert(dest.Name());
-            t.copy = static_cast<int>(copies.size());
-            t.good = true;
-            copies.push_back({resolved.NativePath(), dest.NativePath(), shown});
-            t.path = dest.Name();
-            modReusableMethods::debug(QStringLiteral("Pasting media file to: ") +
-                                      dest.NativePath());
-          } else {
-            modReusableMethods::debug(QStringLiteral("Paste failed. Could not copy ") + shown +
-                                      QStringLiteral("."));
-          }
-        }
+      PastedFile f;
+      f.path = clipboard.Value(fieldKey(key, Field::path)).toString();
+      f.bookmarked = !clipboard.Value(fieldKey(key, Field::bookmark)).toString().isEmpty();
+      if (!f.bookmarked) {
+        f.source = clipboard.Value(trackFields::playlistFolderKey(key)).toString();
       }
-      planned.push_back(std::move(t));
+      planned.push_back({key, static_cast<int>(files.size())});
+      files.push_back(std::move(f));
     }
-    // The copies, named in the journal first, are made off the window's thread: the
-    // window goes on painting meanwhile, the sheet showing how far they are.
-    if (!copies.empty()) {
-      QStringList noted;
-      for (const FileCopy& c : copies) {
-        noted << QFileInfo(c.to).fileName();
-      }
-      importJournal::Journal(package).note(noted);
-      copyFiles(copies);
-      for (Planned& t : planned) {
-        if (t.copy >= 0 && !copies[static_cast<size_t>(t.copy)].done) {
-          modReusableMethods::debug(QStringLiteral("Paste failed. Could not copy ") +
-                                    copies[static_cast<size_t>(t.copy)].shown +
-                                    QStringLiteral("."));
-          t.good = false;
-        }
+    if (std::any_of(files.begin(), files.end(),
+                    [](const PastedFile& f) { return !f.bookmarked; })) {
+      pasteFiles(files, package);
+    }
+    for (const PastedFile& f : files) {
+      for (const QString& m : f.messages) {
+        modReusableMethods::debug(m);
       }
     }
-    for (const Planned& t : planned) {
-      const QString& key = t.key;
+    for (const Planned& p : planned) {
+      const QString& key = p.key;
+      const PastedFile& t = files[static_cast<size_t>(p.file)];
       const QString title = clipboard.Value(key).toString();
       if (!t.good) {
         result.skipped << title;
-        if (t.copy >= 0 && copies[static_cast<size_t>(t.copy)].noSpace) {
+        if (t.noSpace) {
           result.noSpace << title;
         }
         continue;
@@ -599,9 +635,10 @@ int remove(fw::ListBox& list, fw::Dictionary& dic, const QString& packageFolder,
   }
   // Named in the package's journal before the tracks leave: the file goes
   // once the document without them is saved, and a kill before that keeps
-  // the old document with its files.
+  // the old document with its files. The save waits for the journal to reach
+  // the disk before its document replaces the old one (importJournal::flushJournal).
   if (!leaving.isEmpty()) {
-    importJournal::Journal(package).note(leaving);
+    importJournal::Journal(package).noteUnflushed(leaving);
   }
   list.RemoveRows(rows);
   const std::vector<QStringView> idViews = viewsOf(ids);

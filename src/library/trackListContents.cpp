@@ -556,6 +556,40 @@ int64_t lengthMicros(double seconds) {
   return std::llround(std::clamp(seconds * 1e6, -kLimit, kLimit));
 }
 
+int64_t lengthMicrosAt(const fw::Dictionary& dic, const int* indexes, int count) {
+  static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
+  const QStringView time(kTime);
+  constexpr int kBatch = 64;
+  trackStore::Stored times[kBatch];
+  int64_t total = 0;
+  for (int start = 0; start < count; start += kBatch) {
+    const int n = std::min(kBatch, count - start);
+    trackStore::peekFieldsAt(dic, indexes + start, n, &time, 1, times);
+    for (int k = 0; k < n; ++k) {
+      bool ok = false;
+      total += times[k].found ? lengthMicros(storedSeconds(times[k], &ok)) : 0;
+    }
+  }
+  return total;
+}
+
+int64_t lengthMicrosOf(const fw::Dictionary& dic, const QStringView* ids, int count) {
+  static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
+  const QStringView time(kTime);
+  constexpr int kBatch = 64;
+  trackStore::Stored times[kBatch];
+  int64_t total = 0;
+  for (int start = 0; start < count; start += kBatch) {
+    const int n = std::min(kBatch, count - start);
+    trackStore::peekFields(dic, ids + start, n, &time, 1, times);
+    for (int k = 0; k < n; ++k) {
+      bool ok = false;
+      total += times[k].found ? lengthMicros(storedSeconds(times[k], &ok)) : 0;
+    }
+  }
+  return total;
+}
+
 double totalSecondsOf(const ListedTracks& list, QStringList* problems) {
   int64_t total = 0;
   for (int r = 0; r < list.trackCount(); ++r) {

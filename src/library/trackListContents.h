@@ -105,6 +105,12 @@ int64_t lengthMicros(double seconds);
 // the fraction of a second is dropped.
 QString totalTimeText(int tracks, double seconds);
 
+// The sum of the lengths (lengthMicros) of dic's tracks whose own entries stand at
+// indexes[0 … count) (a track's title entry, as a search hands them over), read there
+// without a lookup; and of the tracks `ids` (a track dic lacks counts 0).
+int64_t lengthMicrosAt(const fw::Dictionary& dic, const int* indexes, int count);
+int64_t lengthMicrosOf(const fw::Dictionary& dic, const QStringView* ids, int count);
+
 // The sum of the lengths in column 2 of the list's rows, each taken in whole
 // microseconds (unreadable ones count 0, each noted in problems when given).
 double totalSecondsOf(const ListedTracks& list, QStringList* problems = nullptr);

@@ -155,7 +155,7 @@ class Needle {
 // the track's entry. All are read as they are kept (no value is made of a
 // text).
 void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle, QStringList& out,
-               std::vector<int>* entries = nullptr) {
+               std::vector<int>* entries = nullptr, TrackSearch::Misses* misses = nullptr) {
   constexpr int kBatch = 64;
   static const QStringView kFields[2] = {kArtist, kAlbum};
   trackStore::KeyWithoutFullStop plain[kBatch];
@@ -195,6 +195,14 @@ void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle
         out << track.key.toString();
         if (entries) {
           entries->push_back(isEmpty(track.value) ? -1 : track.index);
+        }
+      } else if (misses && misses->whole) {
+        // Kept while they are about as few as the matches: past that they go.
+        if (misses->entries.size() >= std::max<size_t>(4096, static_cast<size_t>(out.size()))) {
+          misses->whole = false;
+          std::vector<int>().swap(misses->entries);
+        } else {
+          misses->entries.push_back(plain[tracks[t]].index);
         }
       }
     }
@@ -250,13 +258,15 @@ class TrackSearch::Scan : public fw::Thread {
                               QStringLiteral(" tracks"));
     QStringList ids;
     std::vector<int> entries;
+    Misses misses;
     const uint64_t stamp = dic.stamp();
     double sliceStart = fw::Microseconds();
     // Entries are read in steps of kStep; the count is read again at every step,
     // as tracks may come and go while the scan gives way. No entry is read
     // across a yield.
     for (int i = 0; i < dic.Count(); i += kStep) {
-      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mNeedle, ids, &entries);
+      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mNeedle, ids, &entries,
+                             &misses);
       if (fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
         fw::Thread::YieldToNext();
         if (mOwner.mGeneration != mGeneration) {
@@ -268,7 +278,7 @@ class TrackSearch::Scan : public fw::Thread {
       }
     }
     if (mOwner.mGeneration == mGeneration) {
-      mOwner.finished(mGeneration, std::move(ids), std::move(entries),
+      mOwner.finished(mGeneration, std::move(ids), std::move(entries), std::move(misses),
                       dic.stamp() == stamp ? stamp : 0);
     }
   }
@@ -298,6 +308,7 @@ void TrackSearch::cancel() {
   mHaveResults = false;
   mResults.clear();
   mResultEntries.clear();
+  mResultMisses = {};
   // A scan that is the current thread (cancel from its own hand-over handler)
   // ends by itself: it sees the new generation.
   if (mScan && fw::Thread::Current() != mScan.get()) {
@@ -313,12 +324,13 @@ bool TrackSearch::running() const {
 }
 
 void TrackSearch::finished(uint64_t generation, QStringList ids, std::vector<int> entries,
-                           uint64_t stamp) {
+                           Misses misses, uint64_t stamp) {
   if (generation != mGeneration) {
     return;
   }
   mResults = std::move(ids);
   mResultEntries = std::move(entries);
+  mResultMisses = std::move(misses);
   mResultStamp = stamp;
   mHaveResults = true;
   if (ResultsReady) {
@@ -326,7 +338,8 @@ void TrackSearch::finished(uint64_t generation, QStringList ids, std::vector<int
   }
 }
 
-bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries, uint64_t* stamp) {
+bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries, uint64_t* stamp,
+                              Misses* misses) {
   if (!mHaveResults) {
     return false;
   }
@@ -338,6 +351,10 @@ bool TrackSearch::takeResults(QStringList* ids, std::vector<int>* entries, uint6
   if (stamp) {
     *stamp = mResultStamp;
   }
+  if (misses) {
+    *misses = std::move(mResultMisses);
+  }
+  mResultMisses = {};
   mResultEntries.clear();
   mHaveResults = false;
   return true;

@@ -62,8 +62,15 @@ class TrackSearch {
   // hand-over (-1 for a track whose title is empty), and `stamp` the
   // dictionary's stamp (fw::Dictionary::stamp) for which they all hold, or 0
   // when it changed while the scan gave way: for SearchRowFeed.
-  bool takeResults(QStringList* ids, std::vector<int>* entries = nullptr,
-                   uint64_t* stamp = nullptr);
+  // The tracks a scan found no match in, while they are about as few as the matches:
+  // their entry indexes (as `entries` gives them), and whether that is all of them.
+  struct Misses {
+    std::vector<int> entries;
+    bool whole = true;
+  };
+  // `misses` (when given) gets the results' Misses.
+  bool takeResults(QStringList* ids, std::vector<int>* entries = nullptr, uint64_t* stamp = nullptr,
+                   Misses* misses = nullptr);
   uint64_t generation() const { return mGeneration; }
 
   // Raised (from the scan, on the GUI thread) when results are handed over.
@@ -75,7 +82,8 @@ class TrackSearch {
 
  private:
   class Scan;
-  void finished(uint64_t generation, QStringList ids, std::vector<int> entries, uint64_t stamp);
+  void finished(uint64_t generation, QStringList ids, std::vector<int> entries, Misses misses,
+                uint64_t stamp);
 
   std::unique_ptr<Scan> mScan;
   uint64_t mGeneration = 0;
@@ -83,6 +91,7 @@ class TrackSearch {
   bool mHaveResults = false;
   QStringList mResults;
   std::vector<int> mResultEntries;
+  Misses mResultMisses;
   uint64_t mResultStamp = 0;
 };
 

@@ -174,6 +174,25 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   TrackSearch trackSearch;
   // The rows of the search's results still to be added.
   SearchRowFeed searchRows;
+  // What the total time of a search's rows, which come without their lengths, is
+  // kept from: the playlist's whole length when the search began, the tracks the
+  // search left out and, once known, the sum of the lengths of the rows shown
+  // without one (frmNewMainClipboard.cpp, keepTotalOver).
+  struct SearchLengths {
+    const fw::Dictionary* wholeDic = nullptr;  // none: the whole length is not known
+    uint64_t wholeStamp = 0;                   // the dictionary's stamp for which `whole` holds
+    int64_t whole = 0;
+    int wholeTracks = 0;
+    uint64_t stamp = 0;  // the results' (0: they hold for none)
+    int matches = 0;
+    TrackSearch::Misses misses;
+    bool known = false;  // `without` holds while the list has `rowsWithout` such rows
+    int64_t without = 0;
+    int rowsWithout = 0;
+  } searchLengths;
+  // Before `rows` leave the list: the total of a search's rows stays known without
+  // reading the others' lengths (the lengths of those going are taken off it).
+  void keepTotalOver(const std::vector<int>& rows);
   // Whether the last selection of the playlists list opened its playlist.
   bool mListedOpened = false;
 
@@ -484,9 +503,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   fw::Window* sheetParent() override { return this; }
   int trackCount() const override { return lstNewPlaylist.RowCount(); }
   bool trackMade(int row) const override { return lstNewPlaylist.RowMade(row); }
-  bool keptLengthTotal(int64_t* micros) const override {
-    return ListBoxTracks(lstNewPlaylist).keptLengthTotal(micros);
-  }
+  bool keptLengthTotal(int64_t* micros) const override;
   QString trackCell(int row, int column) const override { return lstNewPlaylist.Cell(row, column); }
   QString trackTag(int row, int column) const override {
     return lstNewPlaylist.CellTag(row, column).toString();

@@ -179,6 +179,7 @@ void frmNewMain::PlaylistCut() {
   }
   const int playing = playingRowHeld();
   const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
+  keepTotalOver(rows);
   std::shared_ptr<fw::Dictionary> clip = trackClipboard::cut(
       lstNewPlaylist, rows, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
   if (!clip) {
@@ -205,9 +206,17 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
   if (!general::currentPlaylistDic) {
     return;
   }
+  // A save still under way would settle the package's journal while it names the
+  // paste's copies and no track lists them yet, and remove them: it ends here, and the
+  // save after the paste writes what it would have.
+  const bool wasSaving = playlistStorage::savingInTurns();
+  playlistStorage::cancelSaveInTurns();
   const trackClipboard::PasteResult r = trackClipboard::paste(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(), clipboard);
   if (!r.ran) {
+    if (wasSaving) {
+      saveTrackEdit();
+    }
     return;
   }
   modReusableMethods::debug(
@@ -217,7 +226,7 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
     general::boolDirty = true;
     general::calcTotalTime();
   }
-  if (r.appended > 0) {
+  if (r.appended > 0 || wasSaving) {
     saveTrackEdit();
   }
   // Tracks whose copies found the disk full are named as the import names its
@@ -247,6 +256,7 @@ void frmNewMain::PlaylistClear() {
   }
   const int playing = playingRowHeld();
   const std::vector<int> rows = trackClipboard::selectedRows(lstNewPlaylist);
+  keepTotalOver(rows);
   general::checkCreateFolders();
   const int removed = trackClipboard::remove(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(),
@@ -265,6 +275,38 @@ void frmNewMain::PlaylistClear() {
 void frmNewMain::PlaylistSelectAll() {
   trackClipboard::selectAll(lstNewPlaylist);
   modReusableMethods::debug(QStringLiteral("Selected all %1 rows").arg(lstNewPlaylist.SelCount()));
+}
+
+void frmNewMain::keepTotalOver(const std::vector<int>& rows) {
+  SearchLengths& s = searchLengths;
+  const int without = lstNewPlaylist.RowsWithoutAmount();
+  if (without == 0 || rows.empty() || !general::currentPlaylistDic) {
+    return;  // the list keeps the total itself
+  }
+  const fw::Dictionary& dic = *general::currentPlaylistDic;
+  if (!s.known || s.rowsWithout != without) {
+    // Once a search: its rows' sum is the whole length less the tracks it left out,
+    // while the playlist is as the search found it and the rows are the ones it found.
+    s.known = false;
+    const int missed = static_cast<int>(s.misses.entries.size());
+    if (searchRows.pending() || s.stamp == 0 || s.wholeDic != &dic || s.wholeStamp != s.stamp ||
+        dic.stamp() != s.stamp || !s.misses.whole || without != s.matches ||
+        lstNewPlaylist.RowCount() != without || s.matches + missed != s.wholeTracks) {
+      return;  // the total is counted over the rows
+    }
+    s.without = s.whole - trackListContents::lengthMicrosAt(dic, s.misses.entries.data(), missed);
+    s.known = true;
+  }
+  // The rows going without a length take theirs off the sum.
+  const std::vector<QStringView> ids = lstNewPlaylist.CellTagTexts(rows, 0);
+  std::vector<QStringView> going;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (lstNewPlaylist.RowAmount(rows[i]) == fw::ListBox::kNoAmount) {
+      going.push_back(ids[i]);
+    }
+  }
+  s.without -= trackListContents::lengthMicrosOf(dic, going.data(), static_cast<int>(going.size()));
+  s.rowsWithout = without - static_cast<int>(going.size());
 }
 
 int frmNewMain::playingRowHeld() const {

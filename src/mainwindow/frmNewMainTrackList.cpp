@@ -118,9 +118,34 @@ void frmNewMain::markPlaying(int) { lstNewPlaylist.InvalidateCell(-1, -1); }
 
 // --- search -----------------------------------------------------------------
 
+bool frmNewMain::keptLengthTotal(int64_t* micros) const {
+  if (ListBoxTracks(lstNewPlaylist).keptLengthTotal(micros)) {
+    return true;
+  }
+  // A search's rows: those with a length kept by the list, the others' sum kept here.
+  if (!searchLengths.known || searchLengths.rowsWithout != lstNewPlaylist.RowsWithoutAmount()) {
+    return false;
+  }
+  *micros = lstNewPlaylist.AmountTotal() + searchLengths.without;
+  return true;
+}
+
 void frmNewMain::txtSearch_TextChange() {
   const double began = fw::Microseconds() / 1000.0;
   tmrSearch.setRunMode(fw::Timer::RunModes::Off);
+  // While the list shows the whole playlist, its length is kept: a search's total
+  // starts from it.
+  int64_t whole = 0;
+  if (general::strSearchString.isEmpty() && !searchRows.pending() && general::currentPlaylistDic &&
+      ListBoxTracks(lstNewPlaylist).keptLengthTotal(&whole)) {
+    searchLengths.wholeDic = general::currentPlaylistDic.get();
+    searchLengths.wholeStamp = general::currentPlaylistDic->stamp();
+    searchLengths.whole = whole;
+    searchLengths.wholeTracks = lstNewPlaylist.RowCount();
+  }
+  searchLengths.stamp = 0;
+  searchLengths.misses = {};
+  searchLengths.known = false;
   searchRows.clear();
   general::strSearchString = txtSearch.Text();
   if (general::strSearchString.isEmpty()) {
@@ -149,6 +174,7 @@ void frmNewMain::clearTracks() {
   // Search results not yet shown belong to the list being replaced.
   trackSearch.cancel();
   searchRows.clear();
+  searchLengths = {};
   playlistStorage::rowsChanged();
   lstNewPlaylist.setScrollPosition(0);
   lstNewPlaylist.DeleteAllRows();
@@ -168,8 +194,13 @@ void frmNewMain::tmrSearch_Action() {
   QStringList ids;
   std::vector<int> entries;
   uint64_t stamp = 0;
-  if (trackSearch.takeResults(&ids, &entries, &stamp)) {
+  TrackSearch::Misses misses;
+  if (trackSearch.takeResults(&ids, &entries, &stamp, &misses)) {
     modReusableMethods::debug(QStringLiteral("Results: ") + QString::number(ids.size() - 1));
+    searchLengths.stamp = stamp;
+    searchLengths.matches = static_cast<int>(ids.size());
+    searchLengths.misses = std::move(misses);
+    searchLengths.known = false;
     searchRows.start(std::move(ids), std::move(entries), stamp);
     lstNewPlaylist.setSortedColumn(-1);
   }

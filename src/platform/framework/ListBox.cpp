@@ -78,7 +78,10 @@ class ListBox::Model : public QAbstractTableModel {
   void endRemove() { endRemoveRows(); }
   void beginReset() { beginResetModel(); }
   void endReset() { endResetModel(); }
-  void beginLayout() { Q_EMIT layoutAboutToBeChanged(); }
+  void beginLayout() {
+    mOwner.mSelFirst = 0;  // the rows are about to change places
+    Q_EMIT layoutAboutToBeChanged();
+  }
   void endLayout() { Q_EMIT layoutChanged(); }
   void cellChanged(int row, int column) {
     const QModelIndex i = index(row, column);
@@ -724,6 +727,7 @@ void ListBox::RemoveRow(int row) {
   mModel->beginRemove(row);
   mRows.erase(mRows.begin() + row);
   mModel->endRemove();
+  mSelFirst = std::min(mSelFirst, row);
   if (mLastIndex >= RowCount()) mLastIndex = RowCount() - 1;
   if (wasSelected) {
     --mSelCount;
@@ -753,6 +757,7 @@ void ListBox::RemoveRows(std::vector<int> rows) {
     mRows[to++] = std::move(mRows[from]);
   }
   mRows.resize(to);
+  mSelFirst = std::min(mSelFirst, rows.front());
   endUpdate();
   if (rows.size() >= kManyRows) ReleaseFreeMemoryWhenIdle();
   setScrollPosition(std::min(scroll, RowCount()));
@@ -797,6 +802,7 @@ void ListBox::DeleteAllRows() {
   freeInBatches(std::move(old));
   mLastIndex = -1;
   mSelCount = 0;
+  mSelFirst = 0;
   if (hadSelection) raiseChange();
 }
 
@@ -949,8 +955,11 @@ void ListBox::setSelectionType(SelectionType type) {
 
 int ListBox::ListIndex() const {
   if (mSelCount == 0) return -1;
-  for (int r = 0; r < RowCount(); ++r) {
-    if (row(r).selected) return r;
+  for (int r = mSelFirst; r < RowCount(); ++r) {
+    if (row(r).selected) {
+      mSelFirst = r;
+      return r;
+    }
   }
   return -1;
 }
@@ -966,7 +975,9 @@ void ListBox::setListIndex(int row) {
 std::vector<int> ListBox::SelectedRows() const {
   std::vector<int> rows;
   rows.reserve(static_cast<size_t>(mSelCount));
-  for (size_t r = 0; r < mRows.size(); ++r) {
+  // From the first row that may be selected to the last one that is.
+  const size_t count = static_cast<size_t>(mSelCount);
+  for (size_t r = static_cast<size_t>(mSelFirst); r < mRows.size() && rows.size() < count; ++r) {
     if (mRows[r].selected) rows.push_back(static_cast<int>(r));
   }
   return rows;
@@ -993,6 +1004,7 @@ bool ListBox::setRowSelected(int row, bool selected) {
   if (r.selected == selected || (selected && !r.selectable)) return false;
   r.selected = selected;
   mSelCount += selected ? 1 : -1;
+  if (selected && row < mSelFirst) mSelFirst = row;
   InvalidateCell(row, -1);
   return true;
 }
@@ -1000,7 +1012,7 @@ bool ListBox::setRowSelected(int row, bool selected) {
 bool ListBox::selectOnly(int row) {
   bool changed = false;
   if (mSelCount > (row >= 0 && this->row(row).selected ? 1 : 0)) {
-    for (int r = 0; r < RowCount() && mSelCount > 0; ++r) {
+    for (int r = mSelFirst; r < RowCount() && mSelCount > 0; ++r) {
       if (r != row && this->row(r).selected) changed |= setRowSelected(r, false);
     }
   }

@@ -428,6 +428,10 @@ class ListBox : public Control {
   int mRowsWithoutAmount = 0;
   int mLastIndex = -1;
   int mSelCount = 0;
+  // No row before this one is selected: the selection's reads and changes start there
+  // rather than at the top. Kept by the selection and the removals; any rearrangement
+  // (a sort, a move) sets it back to 0.
+  mutable int mSelFirst = 0;
   SelectionType mSelectionType = SelectionType::Single;
   bool mRequiresSelection = false;
   bool mHasHeading = false;

@@ -225,6 +225,58 @@ TEST_F(TrackClipboard, TheTotalTimeKeptAsRowsComeAndGoIsACountOfTheRowsAfterEver
   check("reopened");
 }
 
+// A search's rows come without their lengths: after a cut, a Delete or a paste among
+// them the label gives the rows shown, as a count over them does, without that count.
+TEST_F(TrackClipboard, TheTotalOfASearchsRowsIsKeptThroughCutDeleteAndPaste) {
+  std::map<QString, std::map<QString, QString>> over = {
+      {"t0", {{"time", "01:59:59.950"}}},  {"t1", {{"time", "01:02:03.250"}}},
+      {"t2", {{"time", "00:00:00.000"}}},  {"t3", {{"time", "00:03:10.800"}}},
+      {"t10", {{"time", "00:00:00.100"}}}, {"t11", {{"time", "00:00:07.300"}}}};
+  QStringList ids;
+  for (int i = 0; i < 12; ++i) ids << QString("t%1").arg(i);
+  // Searches typed one after the other, each with the rows it shows.
+  const std::vector<std::vector<std::pair<QString, int>>> cases = {
+      {{"Song", 12}},                  // every track
+      {{"Song t1", 3}},                // t1, t10, t11: the others left out
+      {{"Song", 12}, {"Song t1", 3}},  // a search narrowed
+  };
+  for (const auto& c : cases) {
+    std::string at;
+    for (const auto& [text, shown] : c) at += text.toStdString() + ";";
+    open("a.cvpp", ids, over);
+    for (const auto& [text, shown] : c) {
+      w().txtSearch.setText(text);
+      ASSERT_TRUE(waitFor([&, n = shown] {
+        return !w().searchRows.pending() && list().RowCount() == n;
+      })) << at;
+    }
+    const auto check = [&](const char* step) {
+      int64_t kept = 0;
+      EXPECT_TRUE(w().keptLengthTotal(&kept)) << at << ": " << step;
+      EXPECT_EQ(w().labTotalTime.Text(),
+                trackListContents::totalTimeText(
+                    list().RowCount(), trackListContents::totalSecondsOf(ListBoxTracks(list()))))
+          << at << ": " << step;
+    };
+    select({0, 2});  // two ranges
+    w().PlaylistCut();
+    check("cut");
+    select({0});
+    w().PlaylistPaste();
+    check("pasted");
+    select({0, list().RowCount() - 1});
+    w().PlaylistClear();
+    check("deleted");
+    w().txtSearch.setText(QString());
+    ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 10; }))
+        << at;
+    EXPECT_EQ(w().labTotalTime.Text(),
+              trackListContents::totalTimeText(
+                  10, trackListContents::totalSecondsOf(ListBoxTracks(list()))))
+        << at;
+  }
+}
+
 TEST_F(TrackClipboard, DeleteAsksFirstAndKeepsAFileAnotherTrackOrTheClipboardStillNames) {
   QTemporaryDir outside;
   const QString away = outside.path() + "/away.mp3";

@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -517,6 +518,57 @@ TEST(ListBox, RemovingRowsInOneBatchKeepsTheOthersInOrderWithTheirSelectionAndSc
   w.list.RemoveRows({});      // nothing: no change
   w.list.RemoveRows({1, 2});  // no selected row among them
   EXPECT_EQ(changes, 1);
+}
+
+// The selection's reads start at the first row that may be selected: after each step,
+// rows come, go and change places, they answer as a look at every row does.
+TEST(ListBox, TheSelectedRowsAndTheFirstOneStayRightAsRowsComeGoAndChangePlaces) {
+  ListWindow w;
+  w.fill({"k", "j", "i", "h", "g", "f", "e", "d", "c", "b", "a"});
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  const struct {
+    const char* step;
+    std::function<void()> run;
+  } steps[] = {
+      {"select 7 and 9",
+       [&] {
+         for (int r : {7, 9}) w.list.setSelected(r, true);
+       }},
+      {"remove rows before them",
+       [&] {
+         w.list.RemoveRows({0, 2});
+       }},
+      {"select a row above", [&] { w.list.setSelected(1, true); }},
+      {"remove it and others",
+       [&] {
+         w.list.RemoveRows({1, 3, 4});
+       }},
+      {"insert a row at the top", [&] { w.list.InsertRow(0, QStringLiteral("z")); }},
+      {"remove one row", [&] { w.list.RemoveRow(0); }},
+      {"sort",
+       [&] {
+         w.list.setSortedColumn(0);
+         w.list.Sort();
+       }},
+      {"move the selected to the end", [&] { w.list.MoveSelectedRows(w.list.RowCount()); }},
+      {"move a row to the top", [&] { w.list.MoveRow(w.list.RowCount() - 1, 0); }},
+      {"select one alone", [&] { w.list.setListIndex(w.list.RowCount() - 1); }},
+      {"select none", [&] { w.list.setListIndex(-1); }},
+      {"select the first", [&] { w.list.setSelected(0, true); }},
+      {"empty and fill",
+       [&] {
+         w.list.DeleteAllRows();
+         w.fill({"b", "a"});
+         w.list.setSelected(1, true);
+       }},
+  };
+  for (const auto& s : steps) {
+    s.run();
+    const std::vector<int> each = selectedRows(w.list);
+    EXPECT_EQ(w.list.SelectedRows(), each) << s.step;
+    EXPECT_EQ(w.list.ListIndex(), each.empty() ? -1 : each.front()) << s.step;
+    EXPECT_EQ(w.list.SelCount(), static_cast<int>(each.size())) << s.step;
+  }
 }
 
 TEST(ListBox, TheRowsAmountsAddUpAsRowsComeGoAndMoveAndRowsWithoutOneAreCounted) {
