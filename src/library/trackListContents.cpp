@@ -556,15 +556,18 @@ int64_t lengthMicros(double seconds) {
   return std::llround(std::clamp(seconds * 1e6, -kLimit, kLimit));
 }
 
-int64_t lengthMicrosAt(const fw::Dictionary& dic, const int* indexes, int count) {
-  static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
-  const QStringView time(kTime);
+namespace {
+
+// The lengths of `count` tracks added up, read 64 at a time: peek(start, n, times) reads
+// the time fields of the tracks start … start + n into times.
+template <typename Peek>
+int64_t addedLengthMicros(int count, const Peek& peek) {
   constexpr int kBatch = 64;
   trackStore::Stored times[kBatch];
   int64_t total = 0;
   for (int start = 0; start < count; start += kBatch) {
     const int n = std::min(kBatch, count - start);
-    trackStore::peekFieldsAt(dic, indexes + start, n, &time, 1, times);
+    peek(start, n, times);
     for (int k = 0; k < n; ++k) {
       bool ok = false;
       total += times[k].found ? lengthMicros(storedSeconds(times[k], &ok)) : 0;
@@ -573,21 +576,25 @@ int64_t lengthMicrosAt(const fw::Dictionary& dic, const int* indexes, int count)
   return total;
 }
 
-int64_t lengthMicrosOf(const fw::Dictionary& dic, const QStringView* ids, int count) {
+const QString& timeSuffix() {
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
-  const QStringView time(kTime);
-  constexpr int kBatch = 64;
-  trackStore::Stored times[kBatch];
-  int64_t total = 0;
-  for (int start = 0; start < count; start += kBatch) {
-    const int n = std::min(kBatch, count - start);
+  return kTime;
+}
+
+}  // namespace
+
+int64_t lengthMicrosAt(const fw::Dictionary& dic, const int* indexes, int count) {
+  const QStringView time(timeSuffix());
+  return addedLengthMicros(count, [&](int start, int n, trackStore::Stored* times) {
+    trackStore::peekFieldsAt(dic, indexes + start, n, &time, 1, times);
+  });
+}
+
+int64_t lengthMicrosOf(const fw::Dictionary& dic, const QStringView* ids, int count) {
+  const QStringView time(timeSuffix());
+  return addedLengthMicros(count, [&](int start, int n, trackStore::Stored* times) {
     trackStore::peekFields(dic, ids + start, n, &time, 1, times);
-    for (int k = 0; k < n; ++k) {
-      bool ok = false;
-      total += times[k].found ? lengthMicros(storedSeconds(times[k], &ok)) : 0;
-    }
-  }
-  return total;
+  });
 }
 
 double totalSecondsOf(const ListedTracks& list, QStringList* problems) {
