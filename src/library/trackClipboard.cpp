@@ -300,13 +300,12 @@ struct PastedFile {
 // noted in the journal (on the disk before any copy is written), then the copies; a failed
 // copy leaves nothing at its target. Logs nothing.
 void planAndCopy(std::vector<PastedFile>& files, const fw::FolderItem& package,
-                 importJournal::Journal& journal, std::atomic<int>& planned, std::atomic<int>& made,
+                 importJournal::Journal& journal, std::atomic<int>& made,
                  std::atomic<int>& toCopy) {
   fw::FolderItem target;  // the open package's Media folder, once a file goes there
   QSet<QString> names;    // the copies' names, each once
   QStringList noted;
   for (PastedFile& t : files) {
-    planned.fetch_add(1, std::memory_order_release);
     if (t.bookmarked) {
       continue;
     }
@@ -380,12 +379,11 @@ void pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
   importJournal::Journal journal(package);
   // The program is not idle meanwhile: the heap keeps its pages till after.
   const fw::KeepMemoryWhileBusy busy;
-  std::atomic<int> planned{0};
   std::atomic<int> made{0};
   std::atomic<int> toCopy{-1};  // known once every track is planned
   std::atomic<bool> finished{false};
   std::thread worker([&] {
-    planAndCopy(files, package, journal, planned, made, toCopy);
+    planAndCopy(files, package, journal, made, toCopy);
     finished.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
