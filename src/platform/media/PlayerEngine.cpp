@@ -184,6 +184,20 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRa
   auto stretcher = std::make_unique<soundtouch::SoundTouch>();
   stretcher->setSampleRate(static_cast<unsigned>(sampleRate));
   stretcher->setChannels(2);
+  // The time-stretch stage lays segments of the input end to end, each found within a seek
+  // window and joined to the last by a crossfade. Its own tempo-dependent segment and seek
+  // lengths (from 90 and 20 ms at half tempo and below to 40 and 15 ms at double tempo and
+  // above), 8-ms crossfades and the full seek sound best on tones, chords and noise. They cost a
+  // click track something no other lengths avoid without making a tone rough: above normal
+  // tempo the input between two segments is skipped (at double tempo 24 ms of every 64), so a
+  // short click there is lost and one in a crossfade comes out quieter; below it the segments
+  // overlap, so a click can be heard twice. Shorter segments keep more clicks only by making
+  // tones and chords rough, and make the seek run more often.
+  stretcher->setSetting(SETTING_SEQUENCE_MS, 0);
+  stretcher->setSetting(SETTING_SEEKWINDOW_MS, 0);
+  stretcher->setSetting(SETTING_OVERLAP_MS, 8);
+  stretcher->setSetting(SETTING_USE_QUICKSEEK, 0);
+  stretcher->setSetting(SETTING_USE_AA_FILTER, 1);
   // Resampling to the output rate; it stays through every later re-tuning.
   stretcher->setRate(static_cast<double>(sampleRate) / outputRate);
   constexpr int feed = 2 * kFeedFrames;

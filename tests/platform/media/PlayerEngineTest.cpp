@@ -421,6 +421,129 @@ TEST(PlayerEngineTest, LoopWrapsKeepTheirTiming) {
   }
 }
 
+// A click track (2-ms bursts on a steady beat) through the engine, and what is heard of it:
+// for each beat, the bursts near where it falls at that tempo.
+struct ClicksHeard {
+  int beats = 0;
+  int full = 0;               // heard at 70 % of the track's peak or more
+  int quiet = 0;              // heard, but below that
+  int missing = 0;            // not heard
+  int extra = 0;              // bursts beyond one a beat: a beat heard again
+  double offGrid = 0.0;       // seconds, the farthest a beat's last burst lies from its place
+  int longestRunMissing = 0;  // beats in a row not heard at full level
+};
+
+ClicksHeard hearClicks(double bpm, double tempo, double cents) {
+  constexpr double kFirst = 0.25, kSeconds = 12.0, kPeak = 0.8;
+  const double beat = 60.0 / bpm;
+  std::vector<float> track(static_cast<size_t>(kSeconds * kEngineRate) * 2, 0.0f);
+  std::vector<double> beats;
+  for (double t = kFirst; t < kSeconds - 0.5; t += beat) {
+    beats.push_back(t / tempo);
+    const auto start = static_cast<size_t>(std::llround(t * kEngineRate));
+    for (size_t i = 0; i < static_cast<size_t>(0.002 * kEngineRate); ++i) {
+      const auto v = static_cast<float>(
+          kPeak * std::sin(2 * M_PI * 3000.0 * static_cast<double>(i) / kEngineRate));
+      track[2 * (start + i)] = track[2 * (start + i) + 1] = v;
+    }
+  }
+  media::PlayerEngine engine(track.data(), static_cast<int64_t>(track.size() / 2), kEngineRate,
+                             kEngineSlice);
+  engine.setTimeRate(tempo);
+  engine.setPitchCents(cents);
+  engine.setPlaying(true);
+  std::vector<float> out;
+  render(engine, (kSeconds - 0.3) / tempo, out);
+
+  // Bursts: runs of samples above a tenth of the peak, 20 ms of quiet apart.
+  struct Burst {
+    double at, peak;
+    bool onGrid = false;
+  };
+  std::vector<Burst> bursts;
+  size_t last = 0;
+  for (size_t f = 0; f < out.size() / 2; ++f) {
+    const double a = std::abs(out[2 * f]);
+    if (a < 0.1 * kPeak) {
+      continue;
+    }
+    if (bursts.empty() || f - last > static_cast<size_t>(0.02 * kEngineRate)) {
+      bursts.push_back({static_cast<double>(f) / kEngineRate, a});
+    }
+    bursts.back().peak = std::max(bursts.back().peak, a);
+    last = f;
+  }
+  // Each beat's bursts: from 100 ms before the beat's place at this tempo (below normal tempo a
+  // burst is heard in every segment that holds it, the first ones early) to 30 ms after it.
+  ClicksHeard heard;
+  int run = 0;
+  for (double place : beats) {
+    ++heard.beats;
+    const Burst* latest = nullptr;
+    double peak = 0.0;
+    for (Burst& x : bursts) {
+      if (x.at >= place - 0.1 && x.at <= place + 0.03) {
+        heard.extra += latest ? 1 : 0;
+        x.onGrid = true;
+        latest = &x;
+        peak = std::max(peak, x.peak);
+      }
+    }
+    if (peak >= 0.7 * kPeak) {
+      ++heard.full;
+      run = 0;
+    } else {
+      ++(latest ? heard.quiet : heard.missing);
+      heard.longestRunMissing = std::max(heard.longestRunMissing, ++run);
+    }
+    if (latest) {
+      heard.offGrid = std::max(heard.offGrid, std::abs(latest->at - place));
+    }
+  }
+  heard.extra += static_cast<int>(
+      std::count_if(bursts.begin(), bursts.end(), [](const Burst& x) { return !x.onGrid; }));
+  return heard;
+}
+
+// A click track keeps its beat at every tempo. The stretch works in segments of a few tens of
+// milliseconds taken from the input at the tempo's pace and joined with short crossfades: above
+// normal tempo the input between two segments is left out (at 200 % a third of it), so a 2-ms
+// burst that falls there is not heard, and one in a crossfade comes out quieter; below normal
+// tempo the segments overlap, so a burst can be heard twice. What is kept: every beat at normal
+// tempo, exactly; below it every beat at full level; above it about half the beats or more at
+// full level, never more than a few in a row missing; and every burst heard lies within the
+// seek window of the beat, so the beat never drifts.
+TEST(PlayerEngineTest, ClickTrackKeepsItsBeatAtEveryTempo) {
+  struct Case {
+    double tempo, cents;
+    double fullShare;  // of the beats, at least
+    int runMissing;    // beats in a row not at full level, at most
+  };
+  std::printf("%-6s %-6s %-5s %-6s %-5s %-6s %-7s %-8s %-8s %s\n", "tempo", "cents", "bpm", "beats",
+              "full", "quiet", "missing", "extra", "offgrid", "run");
+  for (const Case& c : {Case{0.25, 0, 1.0, 0}, Case{0.5, 0, 1.0, 0}, Case{0.7, 0, 1.0, 0},
+                        Case{1.0, 0, 1.0, 0}, Case{1.5, 0, 0.55, 3}, Case{2.0, 0, 0.4, 3},
+                        Case{0.7, 300, 1.0, 0}, Case{2.0, -300, 0.35, 3}}) {
+    for (const double bpm : {100.0, 120.0, 140.0}) {
+      SCOPED_TRACE(testing::Message() << c.tempo << " " << c.cents << " " << bpm);
+      const ClicksHeard h = hearClicks(bpm, c.tempo, c.cents);
+      std::printf("%-6.2f %-6.0f %-5.0f %-6d %-5d %-6d %-7d %-8d %-8.1f %d\n", c.tempo, c.cents,
+                  bpm, h.beats, h.full, h.quiet, h.missing, h.extra, 1000 * h.offGrid,
+                  h.longestRunMissing);
+      EXPECT_GE(h.full, c.fullShare * h.beats);
+      EXPECT_LE(h.longestRunMissing, c.runMissing);
+      if (c.tempo == 1.0 && c.cents == 0) {
+        EXPECT_EQ(h.extra, 0);
+        EXPECT_LE(h.offGrid, 0.0002);
+      }
+      if (c.tempo > 1.0) {
+        EXPECT_EQ(h.extra, 0);
+        EXPECT_LE(h.offGrid, 0.025);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // Stretchers made beside a load for the rates of the engine that went last serve the next
