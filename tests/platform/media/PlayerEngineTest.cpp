@@ -505,14 +505,15 @@ ClicksHeard hearClicks(double bpm, double tempo, double cents) {
   return heard;
 }
 
-// A click track keeps its beat at every tempo. The stretch works in segments of a few tens of
-// milliseconds taken from the input at the tempo's pace and joined with short crossfades: above
-// normal tempo the input between two segments is left out (at 200 % a third of it), so a 2-ms
-// burst that falls there is not heard, and one in a crossfade comes out quieter; below normal
-// tempo the segments overlap, so a burst can be heard twice. What is kept: every beat at normal
-// tempo, exactly; below it every beat at full level; above it about half the beats or more at
-// full level, never more than a few in a row missing; and every burst heard lies within the
-// seek window of the beat, so the beat never drifts.
+// A click track keeps its beat at every tempo, as far as the stretch can keep it. The stretch
+// plays segments of a few tens of milliseconds taken from the input at the tempo's pace and
+// joined with short crossfades: above normal tempo the input between two segments is left out
+// (at 200 %, 24 ms of every 64), so a 2-ms burst that falls there is not heard and one in a
+// crossfade comes out quieter; below normal tempo the segments overlap, so a burst is heard
+// again from each segment that holds it. What is kept: every beat at normal tempo, exactly;
+// below it every beat at full level; above it about half the beats or more at full level, never
+// more than three in a row not; and every burst heard within 25 ms of its beat's place, so the
+// beat never drifts. Longer segments (smoother on long notes) lose more beats above normal tempo.
 TEST(PlayerEngineTest, ClickTrackKeepsItsBeatAtEveryTempo) {
   struct Case {
     double tempo, cents;
