@@ -563,8 +563,10 @@ TEST(SoundOutputDesktop, ALoopFromTheStartOfATrackAtFullLevelWrapsWithoutAStep) 
 
 namespace {
 
-// What the recorder of the resume scenario asks of the server, in milliseconds.
-constexpr int kResumeRecordLatencyMs = 4;
+// What the recorder of the resume scenario asks of the server, in milliseconds: the sink
+// renders in pieces this long, and the piece rendered as the server is killed may never
+// reach the recorder (4 ms lost up to 4 ms of what was heard, 1 ms loses under 2).
+constexpr int kResumeRecordLatencyMs = 1;
 
 // A sweep whose pitch tells where in the track it is: f(t) = 200 + 40 t Hz on both channels.
 constexpr double kSweepFrom = 200.0, kSweepRise = 40.0;
@@ -715,10 +717,13 @@ TEST(SoundOutputDesktop, OnePlayAfterTheServerCameBackResumesWhereTheSoundStoppe
   const double resumedAt = sweepTime(r, {back, back + framesOf(0.04)}) - 0.02;
   figure("stopped_at_s", heardTo);
   figure("resumed_at_s", resumedAt);
-  // Within what the sound server tells of its queue, whose latency figure is brought up to
-  // date now and then rather than with every slice, and what the stretcher skips as it
-  // starts: a program that goes on from what it had rendered skips the 100 ms and more the
-  // device held queued.
+  // Within what a program can know through PortAudio: it tells of the server's end only
+  // after its thread has woken and cleaned up (4-6 ms after the kill here, tens of
+  // milliseconds and now and then hundreds on a machine loaded far beyond its cores), and
+  // the delay the server reports through ALSA's pulse plugin, from which the program
+  // reads when each slice is heard, strays from when it is by up to 20 ms, and by more
+  // once the sink has run dry (the server then holds more queued than it says). A program
+  // that goes on from what it had rendered skips the 180 ms and more the device held queued.
   EXPECT_NEAR(figure("resumed_after_stop_ms", (resumedAt - heardTo) * 1000.0), 0.0, 50.0);
   // From silence: the sound grows in its fade and goes on, with no burst and gap before it.
   EXPECT_LT(longestGap(r, {back, back + framesOf(0.5)}), framesOf(0.002));

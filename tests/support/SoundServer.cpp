@@ -134,7 +134,16 @@ bool SoundServer::record(int latencyMs) {
   mRecorder->start("parec", {"--device=cantavo.monitor", "--format=float32le",
                              QStringLiteral("--rate=%1").arg(kRate), "--channels=2", "--raw",
                              QStringLiteral("--latency-msec=%1").arg(latencyMs)});
-  return mRecorder->waitForStarted(30000);
+  if (!mRecorder->waitForStarted(30000)) return false;
+  // Connecting to the server and setting up the stream takes a while after the process
+  // starts; on a loaded machine tens of milliseconds.
+  const size_t before = mSamples.size();
+  return waitUntil(
+             [&] {
+               return recording().size() > before || mRecorder->state() == QProcess::NotRunning;
+             },
+             60000) &&
+         mSamples.size() > before;
 }
 
 const std::vector<float>& SoundServer::recording() {

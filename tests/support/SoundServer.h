@@ -35,7 +35,9 @@ class SoundServer {
   bool stop(int signal);
   bool running() const { return mServer.state() != QProcess::NotRunning; }
   // Starts recording the sink's monitor (again after a restart): the samples are added to
-  // `recording()`, which keeps what earlier recorders took. False when parec did not start.
+  // `recording()`, which keeps what earlier recorders took. Returns once the recorder hands
+  // over samples (the monitor of the idle sink gives silence), so that a sound that starts
+  // after it is recorded from its first frame; false when parec did not start or gave none.
   // `latencyMs` is what the recorder asks of the server: the sink then renders no further
   // ahead of the clock than that, and a recorder killed with the server loses no more.
   bool record(int latencyMs = 20);
