@@ -2,7 +2,7 @@
 # Sets up the machine and runs every test: first all of them in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), then the programs
 # that run the player's real threads again under ThreadSanitizer (build-tsan),
-# then the test programs without a display in a Release build whose library
+# then the test programs without a display in a Release build (clang) whose library
 # sources are compiled one by one (build-plain), then each fuzz target briefly
 # (build-fuzz, clang). The builds treat warnings as errors.
 #
@@ -117,10 +117,19 @@ took tsan "$started"
 # (the tests' own sources stay batched: all of a program's own files are linked
 # anyway). A program then links only the library's files it calls into, so a file
 # whose static initializer does work the program needs is missing here, where the
-# batches (and the shared library of the sanitizer builds) would hide it.
+# batches (and the shared library of the sanitizer builds) would hide it. This build
+# uses clang: it compiles the library's sources one by one in half the time GCC takes,
+# and its warnings (errors here, as GCC's in the other passes) are a second opinion.
 started=$SECONDS
 plain=build-plain
-if cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
+# A folder made by another compiler is made afresh: CMake would drop every option
+# given with the change of compiler.
+if [ -f "$plain/CMakeCache.txt" ] &&
+  ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$plain/CMakeCache.txt"; then
+  rm -rf "$plain"
+fi
+if cmake -S . -B "$plain" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
   -DCANTAVO_TESTS=ON "${unity[@]}" -DCANTAVO_LIB_UNITY=OFF >/dev/null &&
   cmake --build "$plain" --target unit_tests -j "$jobs"; then
   ctest_pass "$plain" plain -LE desktop

@@ -24,7 +24,8 @@ packages=(
   desktop-file-utils
 )
 
-# --fuzz: also the compiler and runtime of the libFuzzer targets (scripts/fuzz.sh).
+# --fuzz: also clang with the libFuzzer runtime (scripts/fuzz.sh; ./test.sh builds its Release
+# pass with clang too) and the linker of the sanitized builds.
 # --format: also the formatter (scripts/format.sh).
 # --bench: also what the benchmarks run beside the program (scripts/bench.sh): the CPU load
 # of the dropout benchmark.

@@ -11,7 +11,6 @@
 
 #include <QColor>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -75,10 +74,8 @@ class stopFilter : public fw::ContainerControl {
   // What recBackground shows: its design colours until the first assignment.
   QColor mFill{0x14, 0x4D, 0x9B};
   QColor mBorder{Qt::black};
-  // Held for the band-to-frequency mapping that is still to come; nothing reads them.
-  std::array<std::array<double, 2>, 31> arrayFreqs{};
+  // Held for the band-to-frequency mapping that is still to come; nothing reads it.
   std::vector<std::vector<double>> arrayPixels;
-  bool initialised = false;
 
   std::unique_ptr<fw::Label> mlabFreqs;
   std::unique_ptr<childCanvas> mrecBackground;

@@ -116,9 +116,9 @@ void general::toggleShuffle(frmNewMain& window) {
 // ---- press-and-hold timers (nothing starts them) -------------------------------
 
 void frmNewMain::tmrClickHold_Action() {
-  QString& hold = general::strButtonHold;
-  const auto holdDown = [this, &hold](const char* word) {
-    hold = QString::fromLatin1(word);
+  const QString& hold = general::strButtonHold;
+  const auto holdDown = [this](const char* word) {
+    general::strButtonHold = QString::fromLatin1(word);
     tmrButtonHold.setPeriod(50);
     tmrButtonHold.setRunMode(fw::Timer::RunModes::Multiple);
   };
@@ -128,9 +128,9 @@ void frmNewMain::tmrClickHold_Action() {
 }
 
 void frmNewMain::tmrButtonHold_Action() {
-  QString& hold = general::strButtonHold;
-  const auto release = [this, &hold] {
-    hold.clear();
+  const QString& hold = general::strButtonHold;
+  const auto release = [this] {
+    general::strButtonHold.clear();
     tmrButtonHold.setRunMode(fw::Timer::RunModes::Off);
   };
   const auto stepVolume = [this](int by) {

@@ -222,8 +222,10 @@ TEST(RenderSamples, PictureInTheMemoryOfTheLastShowsNothingOfIt) {
   const std::vector<float> quiet(40000, 0.0f);
   const std::pair<QSize, bool> cases[] = {
       {{1001, 140}, false}, {{3000, 31}, false}, {{1001, 140}, true}, {{10000, 1400}, true}};
-  for (const auto& [z, twoColour] : cases) {
+  for (const auto& c : cases) {
     {
+      const QSize z = c.first;  // named, not bound: the drawing lambda below uses both
+      const bool twoColour = c.second;
       SCOPED_TRACE(std::to_string(z.width()) + "x" + std::to_string(z.height()) +
                    (twoColour ? " two colours" : " full colour"));
       const auto draw = [&](const std::vector<float>& s) {
