@@ -518,8 +518,7 @@ namespace {
 // the start of such a block, before anything of it has been read. The first block is
 // written in the command's own turn whatever the clock says: a playlist of no more rows
 // is saved whole before the command ends, also on a busy machine that held the program
-// off for a while. A larger one gives the window its turn right after that block: the
-// command that asked for the save has had the window for long enough.
+// off for a while.
 constexpr int kTurnRows = 256;
 // How long a save writes before the window's next turn.
 constexpr double kTurnMicroseconds = 8000;
@@ -585,8 +584,7 @@ void TurnsSave::Run() {
   double slice = fw::Microseconds();
   bool turned = false;  // the window has had a turn since the save began
   const playlistDocument::RowHook between = [&](int row) {
-    if (row == 0 || row % kTurnRows != 0 ||
-        (turned && fw::Microseconds() - slice < kTurnMicroseconds)) {
+    if (row == 0 || row % kTurnRows != 0 || fw::Microseconds() - slice < kTurnMicroseconds) {
       return;
     }
     fw::Thread::YieldToNext();
