@@ -214,8 +214,12 @@ class ReplacedFile {
   // The file has been replaced: its last descriptor closes elsewhere.
   void letGoAside() {
     if (mFd < 0) return;
-    std::thread([fd = mFd] { ::close(fd); }).detach();
-    mFd = -1;
+    try {
+      std::thread([fd = mFd] { ::close(fd); }).detach();
+      mFd = -1;
+    } catch (const std::system_error&) {
+      // No thread to be had: the destructor closes it here.
+    }
   }
 
  private:
