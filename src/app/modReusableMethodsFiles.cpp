@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "app/dataFolders.h"
 #include "app/fileNames.h"
@@ -188,6 +189,43 @@ fw::FolderItem writeSibling(const fw::FolderItem& target, const Producer& produc
   throw ioError(EEXIST);
 }
 
+// A replaced file's blocks are freed once the last of its names and descriptors has gone,
+// and for a large file that takes the file system a while (tens of milliseconds for a
+// playlist of 200,000 tracks, longer on a busy disk). Held from before the rename, the
+// old file is let go by a thread of its own, so the caller does not wait for it.
+class ReplacedFile {
+ public:
+  explicit ReplacedFile(const fw::FolderItem& target) {
+    // Below this size the file goes quickly enough where it is replaced.
+    constexpr off_t kLarge = off_t{1} << 20;
+    mFd = ::open(QFile::encodeName(target.NativePath()).constData(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (mFd >= 0 && (::fstat(mFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kLarge)) {
+      ::close(mFd);
+      mFd = -1;
+    }
+  }
+  ~ReplacedFile() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+  // The file has been replaced: its last descriptor closes elsewhere.
+  void letGoAside() {
+    if (mFd < 0) return;
+    try {
+      std::thread([fd = mFd] { ::close(fd); }).detach();
+      mFd = -1;
+    } catch (const std::system_error&) {
+      // No thread to be had: the destructor closes it here.
+    }
+  }
+
+ private:
+  int mFd = -1;
+};
+
 void removeLeftover(const fw::FolderItem& tmp) {
   fw::FolderItem leftover = tmp;
   if (!leftover.IsValid() || !leftover.Exists()) {
@@ -279,7 +317,9 @@ bool streamToFile(const fw::FolderItem& target, const Producer& produce, const F
     return false;
   }
   try {
+    ReplacedFile old(target);
     SimpleSwap(written, target);
+    old.letGoAside();
   } catch (const fw::RuntimeException& e) {
     debug(QStringLiteral("Error replacing: ") + target.NativePath() + QLatin1Char(' ') +
           QString::number(lastErrorOf(target)));

@@ -84,6 +84,12 @@ class TrackFields {
   std::array<QStringView, kPerTrack> mViews;
 };
 
+// Where field f of a record is among a track's TrackFields (after its own key).
+size_t fieldAt(Field f) {
+  return 1 + static_cast<size_t>(std::find(kRecordFields.begin(), kRecordFields.end(), f) -
+                                 kRecordFields.begin());
+}
+
 const TrackFields& trackFieldSuffixes() {
   static const TrackFields fields;
   return fields;
@@ -494,29 +500,48 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
   // Each copy is named in the package's journal before it is written: until
   // a saved document lists it, the next open removes it.
   try {
-    // First what each track needs, read from the clipboard here; its file's copy is
-    // found, named and made off the window's thread (the window goes on painting
-    // meanwhile, the sheet showing how far the copies are).
-    struct Planned {
-      QString key;  // in the clipboard
-      int file = -1;
-    };
-    std::vector<Planned> planned;
-    std::vector<PastedFile> files;
-    const QStringList keys = clipboard.Keys();
-    for (const QString& key : keys) {
-      if (key.contains(QLatin1Char('.'))) {
-        continue;
+    // First what each track needs for its file, read from the clipboard here as it is
+    // kept (a track looked up once for all its fields); its file's copy is found, named
+    // and made off the window's thread (the window goes on painting meanwhile, the sheet
+    // showing how far the copies are).
+    QStringList stems;
+    for (int i = 0, n = clipboard.Count(); i < n; ++i) {
+      if (!trackStore::keyHasFullStop(clipboard, i)) {
+        stems << clipboard.keyView(i).toString();
       }
-      PastedFile f;
-      f.path = clipboard.Value(fieldKey(key, Field::path)).toString();
-      f.bookmarked = !clipboard.Value(fieldKey(key, Field::bookmark)).toString().isEmpty();
-      if (!f.bookmarked) {
-        f.source = clipboard.Value(trackFields::playlistFolderKey(key)).toString();
-      }
-      planned.push_back({key, static_cast<int>(files.size())});
-      files.push_back(std::move(f));
     }
+    const std::vector<QStringView> stemViews = viewsOf(stems);
+    const int tracks = static_cast<int>(stemViews.size());
+    const QString folderSuffix = trackFields::playlistFolderKey(QString());
+    const QString pathSuffix = trackFields::keySuffix(Field::path);
+    const QString bookmarkSuffix = trackFields::keySuffix(Field::bookmark);
+    const std::array<QStringView, 3> planSuffixes = {pathSuffix, bookmarkSuffix, folderSuffix};
+    std::vector<trackStore::Stored> plan(static_cast<size_t>(tracks) * planSuffixes.size());
+    trackStore::peekFields(clipboard, stemViews.data(), tracks, planSuffixes.data(),
+                           static_cast<int>(planSuffixes.size()), plan.data());
+    const auto missing = [&](int t, const QString& suffix) {
+      return fw::KeyNotFoundException(QStringLiteral("Key not found: ") +
+                                      stems[static_cast<qsizetype>(t)] + suffix);
+    };
+    std::vector<PastedFile> files(static_cast<size_t>(tracks));
+    for (int t = 0; t < tracks; ++t) {
+      const trackStore::Stored* v = plan.data() + static_cast<ptrdiff_t>(t) * 3;
+      PastedFile& f = files[static_cast<size_t>(t)];
+      for (int k = 0; k < 2; ++k) {
+        if (!v[k].found) {
+          throw missing(t, k == 0 ? pathSuffix : bookmarkSuffix);
+        }
+      }
+      f.path = v[0].toString();
+      f.bookmarked = !v[1].toString().isEmpty();
+      if (!f.bookmarked) {
+        if (!v[2].found) {
+          throw missing(t, folderSuffix);
+        }
+        f.source = v[2].toString();
+      }
+    }
+    plan = {};
     if (std::any_of(files.begin(), files.end(),
                     [](const PastedFile& f) { return !f.bookmarked; })) {
       pasteFiles(files, package);
@@ -526,33 +551,43 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
         modReusableMethods::debug(m);
       }
     }
-    for (const Planned& p : planned) {
-      const QString& key = p.key;
-      const PastedFile& t = files[static_cast<size_t>(p.file)];
-      const QString title = clipboard.Value(key).toString();
-      if (!t.good) {
+    // Each track that has its file goes in under a new identifier with the clipboard's
+    // fields as they are kept, its file's name as its copy's; its row is made of the same
+    // values. A track missing a field ends the paste before anything of it goes in.
+    constexpr int kPerTrack = TrackFields::kPerTrack;
+    const QStringView* suffixes = trackFieldSuffixes().data();
+    const size_t pathAt = fieldAt(Field::path);
+    std::array<trackStore::Stored, kPerTrack> v;
+    rows.reserve(static_cast<size_t>(tracks));
+    for (int t = 0; t < tracks; ++t) {
+      const PastedFile& f = files[static_cast<size_t>(t)];
+      const QStringView stem = stemViews[static_cast<size_t>(t)];
+      trackStore::peekFields(clipboard, &stem, 1, suffixes, kPerTrack, v.data());
+      const QString title = v[0].toString();
+      if (!f.good) {
         result.skipped << title;
-        if (t.noSpace) {
+        if (f.noSpace) {
           result.noSpace << title;
         }
         continue;
+      }
+      for (int k = 0; k < kPerTrack; ++k) {
+        if (!v[static_cast<size_t>(k)].found) {
+          throw missing(t, suffixes[k].toString());
+        }
       }
       QString id = general::getRandomKey();
       while (dic.HasKey(id)) {
         id = general::getRandomKey();
       }
-      dic.setValue(id, clipboard.Value(key));
-      for (Field f : kRecordFields) {
-        if (f == Field::path) {
-          dic.setValue(fieldKey(id, f), t.path);
-        } else {
-          dic.setValue(fieldKey(id, f), clipboard.Value(fieldKey(key, f)));
-        }
-      }
+      const QVariant path(f.path);
+      v[pathAt] = trackStore::Stored{true, &path, {}};
+      const QStringView idView = id;
+      trackStore::setStoredFields(dic, &idView, 1, suffixes, kPerTrack, v.data());
       QString fields[11];
       fields[0] = title;
-      for (int c = 1; c < 11; ++c) {
-        fields[c] = dic.Value(fieldKey(id, kListed[c])).toString();
+      for (size_t c = 1; c < 11; ++c) {
+        fields[c] = v[fieldAt(kListed[c])].toString();
       }
       rows.push_back(general::trackListRow(id, fields));
       ++result.appended;

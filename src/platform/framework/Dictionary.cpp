@@ -1218,17 +1218,33 @@ void Dictionary::faultAhead() {
   fw::faultAhead(mMembers, mMembersAhead);
 }
 
+namespace {
+
+// Room for at least `count` items of array `v` as the large allocator gives it anyway (an
+// array is rounded up to its size class): reserving all of it costs no memory, and a few
+// items added later (a paste into the playlist just opened) then need no larger copy of
+// a large array.
+template <class Vector>
+void reserveClass(Vector& v, size_t count) {
+  using T = typename Vector::value_type;
+  count = std::max(count, v.size());
+  const size_t bytes = count * sizeof(T);
+  v.reserve(bytes < detail::kKeptArrayBytes ? count : detail::largeSize(bytes) / sizeof(T));
+}
+
+}  // namespace
+
 void Dictionary::reserve(int count, int stems, size_t textBytes) {
   mBlocks.reserve(textBytes);
   if (count > 0) {
-    mEntries.reserve(std::max(static_cast<size_t>(count), mEntries.size()));
+    reserveClass(mEntries, static_cast<size_t>(count));
     // A stem's first 63 suffixes have a member each.
-    mMembers.reserve(std::max(static_cast<size_t>(count), mMembers.size()));
+    reserveClass(mMembers, static_cast<size_t>(count));
     faultAhead();  // room asked for is filled next
   }
   if (stems > 0) {
     const size_t groups = mGroups.size() - mFreeGroups.size() + static_cast<size_t>(stems);
-    mGroups.reserve(std::max(groups, mGroups.size()));
+    reserveClass(mGroups, groups);
     size_t slots = std::max<size_t>(16, mGroupSlots.size());
     while (groups * 2 > slots) {
       slots *= 2;

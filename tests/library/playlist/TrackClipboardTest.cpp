@@ -9,6 +9,7 @@
 #include "app/dataFolders.h"
 #include "audio/core/playerModule.h"
 #include "library/importJournal.h"
+#include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "library/trackClipboard.h"
@@ -451,6 +452,26 @@ TEST_F(TrackClipboard, APasteWhoseSourcesAreGoneOrFailToCopyReportsThemAndStillM
   ASSERT_EQ(messages.size(), 1);
   for (const char* t : {"Song t1", "Song t2", "Song t3"}) EXPECT_TRUE(messages[0].contains(t));
   EXPECT_TRUE(general::boolDirty);
+}
+
+TEST_F(TrackClipboard, AClipboardTrackMissingAFieldEndsThePasteAndLeavesNoTrackWithoutItsRow) {
+  const QString pkg = open("a.cvpp", {"t1", "t2"});
+  select({0, 1});
+  w().PlaylistCopy();
+  ASSERT_TRUE(general::clipboardPlaylist);
+  auto clip = std::make_shared<fw::Dictionary>(*general::clipboardPlaylist);
+  // The second track without its artist, the first of its fields after its title.
+  const QString second = clip->Key(31);
+  ASSERT_EQ(clip->Value(second).toString(), "Song t2");
+  clip->Remove(second + ".artist");
+  general::clipboardPlaylist = clip;
+  w().PlaylistPaste();
+  EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2", "Song t1"}));
+  int tracks = 0;
+  for (int i = 0; i < dic().Count(); ++i) tracks += general::isTrackKey(dic().Key(i)) ? 1 : 0;
+  EXPECT_EQ(tracks, list().RowCount()) << "every track in the playlist has its row";
+  EXPECT_FALSE(general::boolDirty) << "what went in is saved";
+  EXPECT_EQ(mediaOf(pkg).size(), 3) << "the copy no track lists goes with the save";
 }
 
 TEST_F(TrackClipboard, TheClipboardsMediaSurviveEveryReplacementOfTheWorkingPackage) {
