@@ -14,6 +14,7 @@
 #include "library/trackStore.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
+#include "platform/framework/Memory.h"
 
 namespace trackListContents {
 
@@ -304,7 +305,10 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   // are the entries of tracks removed since, a cut's), a batch at a time: each track's
   // row, its length, and whether it has every field. Nothing here needs an index.
   trackStore::KeyWalk walk(dic, kTimeField, 1, required.data(), static_cast<int>(required.size()));
+  // The rows' room is had from the system in one call rather than one fault per page: a
+  // long list's room is mostly fresh memory (the rows it replaces are freed later).
   out.rows.reserve(static_cast<size_t>(walk.atMost()));
+  fw::MapPagesNow(out.rows.data(), out.rows.data() + out.rows.capacity());
   constexpr int kBatch = 64;
   trackStore::KeyWithoutFullStop keys[kBatch];
   trackStore::Stored times[kBatch];
