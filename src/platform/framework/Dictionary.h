@@ -263,11 +263,11 @@ class Dictionary {
 
    private:
     const Dictionary& mDic;
-    size_t mNext = 0;  // in mPlainKeys
-    std::vector<uint32_t> mFields;  // suffix numbers (kNone: no key has it)
-    uint64_t mRequiredMask = 0;     // required suffixes below 64
+    size_t mNext = 0;                     // in mPlainKeys
+    std::vector<uint32_t> mFields;        // suffix numbers (kNone: no key has it)
+    uint64_t mRequiredMask = 0;           // required suffixes below 64
     std::vector<uint32_t> mRequiredMore;  // from 64 on
-    bool mNoneComplete = false;     // a required suffix no key has
+    bool mNoneComplete = false;           // a required suffix no key has
   };
 
  private:

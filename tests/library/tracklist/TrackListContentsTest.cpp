@@ -179,8 +179,7 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   // A field lost after the list filled is repaired as its row is made.
   fw::Dictionary later = playlist({{"1", "One"}, {"2", "Two"}});
   QStringList told;
-  const tlc::TrackRowMaker laterMaker([&] { return &later; },
-                                      [&](const QString& p) { told << p; });
+  const tlc::TrackRowMaker laterMaker([&] { return &later; }, [&](const QString& p) { told << p; });
   fw::ListBox laterList(host, 11);
   laterList.AddRows(tlc::buildPending(later, laterMaker).rows);
   later.Remove(QString("2.album"));

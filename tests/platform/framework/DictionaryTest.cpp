@@ -1346,8 +1346,7 @@ TEST(Dictionary, AWalkStepsOverRemovedKeysAsAScanByIndexDoes) {
   for (const QStringList& required : requiredSets) {
     SCOPED_TRACE(required.join(' ').toStdString());
     const std::vector<QStringView> rv(required.begin(), required.end());
-    fw::Dictionary::KeyWalk walk(walked, fields.data(), 5, rv.data(),
-                                 static_cast<int>(rv.size()));
+    fw::Dictionary::KeyWalk walk(walked, fields.data(), 5, rv.data(), static_cast<int>(rv.size()));
     EXPECT_GE(walk.atMost(), scanned.countWithoutFullStop());
     std::vector<fw::Dictionary::KeyWithoutFullStop> got(80);
     std::vector<fw::Dictionary::Stored> values(80 * 5);
