@@ -14,6 +14,7 @@
 #include "library/trackStore.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
+#include "platform/framework/Memory.h"
 
 namespace trackListContents {
 
@@ -278,22 +279,8 @@ double storedSeconds(const trackStore::Stored& s, bool* ok) {
   return lengthSeconds(s.toString(), ok);
 }
 
-// The number of field entries a complete track has (all but its key and title).
-int fieldsPerTrack() {
-  static const int count = [] {
-    int n = 0;
-    for (const trackFields::FieldSpec& f : trackFields::kFields) {
-      if (f.convert != trackFields::Convert::Key && f.convert != trackFields::Convert::Title) {
-        ++n;
-      }
-    }
-    return n;
-  }();
-  return count;
-}
-
-// Whether each of the tracks whose own entries stand at `indexes` has every field.
-bool completeTracks(const fw::Dictionary& dic, const std::vector<int>& indexes) {
+// The suffixes of the fields a complete track has (all but its key and title).
+const std::vector<QStringView>& trackFieldSuffixes() {
   static const std::vector<QString> suffixes = [] {
     std::vector<QString> out;
     for (const trackFields::FieldSpec& f : trackFields::kFields) {
@@ -304,19 +291,7 @@ bool completeTracks(const fw::Dictionary& dic, const std::vector<int>& indexes) 
     return out;
   }();
   static const std::vector<QStringView> views(suffixes.begin(), suffixes.end());
-  const int fields = static_cast<int>(views.size());
-  constexpr int kBatch = 64;
-  std::vector<trackStore::Stored> found(static_cast<size_t>(kBatch * fields));
-  for (size_t start = 0; start < indexes.size(); start += kBatch) {
-    const int n = static_cast<int>(std::min<size_t>(kBatch, indexes.size() - start));
-    trackStore::peekFieldsAt(dic, indexes.data() + start, n, views.data(), fields, found.data());
-    for (int k = 0; k < n * fields; ++k) {
-      if (!found[static_cast<size_t>(k)].found) {
-        return false;
-      }
-    }
-  }
-  return true;
+  return views;
 }
 
 }  // namespace
@@ -325,56 +300,45 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   Contents out;
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   static const QStringView kTimeField[1] = {kTime};
-  const int count = dic.Count();
-  const int withoutFullStop = trackStore::countWithoutFullStop(dic);
-  out.rows.reserve(static_cast<size_t>(withoutFullStop));
-  // One pass over the tracks' own entries (their fields' keys are stepped over), a
-  // batch at a time: each track's row, and its length read from its entry.
+  const std::vector<QStringView>& required = trackFieldSuffixes();
+  // One pass over the tracks' own entries (their fields' keys are stepped over, and so
+  // are the entries of tracks removed since, a cut's), a batch at a time: each track's
+  // row, its length, and whether it has every field. Nothing here needs an index.
+  trackStore::KeyWalk walk(dic, kTimeField, 1, required.data(), static_cast<int>(required.size()));
+  // The rows' room is had from the system in one call rather than one fault per page: a
+  // long list's room is mostly fresh memory (the rows it replaces are freed later).
+  out.rows.reserve(static_cast<size_t>(walk.atMost()));
+  fw::MapPagesNow(out.rows.data(), out.rows.data() + out.rows.capacity());
   constexpr int kBatch = 64;
   trackStore::KeyWithoutFullStop keys[kBatch];
-  int tracks[kBatch];
   trackStore::Stored times[kBatch];
-  std::vector<int> trackIndexes;  // where each row's track stands, for completeTracks
-  trackIndexes.reserve(static_cast<size_t>(withoutFullStop));
-  for (int at = 0;;) {
-    const int n = trackStore::keysWithoutFullStop(dic, at, count, keys, kBatch);
+  bool complete[kBatch];
+  bool allComplete = true;
+  for (;;) {
+    const int n = walk.next(keys, kBatch, times, complete);
     if (n == 0) {
       break;
     }
-    at = keys[n - 1].index + 1;
-    int t = 0;
     for (int k = 0; k < n; ++k) {
       if (!general::isTrackKeyWithoutFullStop(keys[k].key)) {
         continue;
       }
-      tracks[t++] = keys[k].index;
-      trackIndexes.push_back(keys[k].index);
+      allComplete = allComplete && complete[k];
       fw::ListBox::Row& r = out.rows.emplace_back();
       r.maker = &maker;
       r.tags.emplace_back(keys[k].key.toString());
-    }
-    trackStore::peekFieldsAt(dic, tracks, t, kTimeField, 1, times);
-    const size_t first = out.rows.size() - static_cast<size_t>(t);
-    for (int k = 0; k < t; ++k) {
       bool ok = false;
       const double seconds = times[k].found ? storedSeconds(times[k], &ok) : 0;
-      out.rows[first + static_cast<size_t>(k)].amount = lengthMicros(seconds);
+      r.amount = lengthMicros(seconds);
       out.totalSeconds += seconds;
       if (!ok) {
         out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
-                            .arg(out.rows[first + static_cast<size_t>(k)].tags[0].toString(),
-                                 times[k].toString());
+                            .arg(keys[k].key.toString(), times[k].toString());
       }
     }
   }
-  // As many field keys as the tracks' full sets: every track has all its fields. Fewer
-  // means some track lacks fields (tracks added without their optional ones, or damaged),
-  // whose repair is build's. More may be keys of no track (a cut leaves the markers of
-  // the tracks it took under their old identifiers): then each track's fields are
-  // looked for, and the rows stay pending unless one lacks any.
-  const qsizetype fieldKeys = count - withoutFullStop;
-  const qsizetype fullSets = static_cast<qsizetype>(out.rows.size()) * fieldsPerTrack();
-  if (fieldKeys < fullSets || (fieldKeys > fullSets && !completeTracks(dic, trackIndexes))) {
+  // A track that lacks a field is repaired by build, with every row made.
+  if (!allComplete) {
     return build(dic);
   }
   return out;

@@ -61,10 +61,10 @@ const fw::ListBox::RowMaker& playlistRowMaker();
 // The same contents with every row pending (fw::ListBox::Row): a row holds only
 // its track's identifier (tag 0) until the list makes it with `maker`, so only
 // the rows shown are ever read. The total time is read as build reads it.
-// Where the dictionary's entry count shows that a track may lack fields, the
-// contents are build's (every row made, tracks repaired as build repairs
-// them); a track lacking fields that the count cannot show is repaired when
-// its row is made.
+// Where a track lacks fields, the contents are build's (every row made, tracks
+// repaired as build repairs them). No index of the dictionary is asked for, so
+// the entries of tracks removed before (a cut's) are stepped over, not
+// squeezed out here.
 Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker());
 
 // Pending rows (fw::ListBox::Row) of the tracks `ids`, in that order: an id

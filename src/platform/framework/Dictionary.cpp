@@ -2015,11 +2015,7 @@ void Dictionary::RemoveAll() {
   mDeadMembers = 0;
 }
 
-// Squeezes out dead entries, pointing their groups at the new positions.
-void Dictionary::compact() const {
-  if (mDead == 0) {
-    return;
-  }
+void Dictionary::markRemoved() const {
   for (const uint32_t entry : mUnmarked) {
     markDead(entry);
   }
@@ -2030,6 +2026,14 @@ void Dictionary::compact() const {
     }
   }
   mUnmarkedRuns.clear();
+}
+
+// Squeezes out dead entries, pointing their groups at the new positions.
+void Dictionary::compact() const {
+  if (mDead == 0) {
+    return;
+  }
+  markRemoved();
   uint32_t to = 0;
   size_t plain = 0;
   for (size_t from = 0; from < mEntries.size(); ++from) {
@@ -2359,6 +2363,90 @@ void Dictionary::peekFieldsAt(const int* indexes, int count, const QStringView* 
   for (size_t i = 0; i < entries.size(); ++i) {
     out[i] = entries[i] == kNone ? Stored{} : storedOf(mEntries[entries[i]]);
   }
+}
+
+Dictionary::KeyWalk::KeyWalk(const Dictionary& dic, const QStringView* suffixes, int fields,
+                             const QStringView* required, int requiredCount)
+    : mDic(dic) {
+  // A stem's own key, or a key of it split at its last full stop; any other suffix
+  // names no key of the stem's.
+  const auto numberOf = [&](QStringView sfx) {
+    if (sfx.isEmpty()) {
+      return kNoSuffix;
+    }
+    return sfx.front() == u'.' && !sfx.sliced(1).contains(u'.') ? dic.suffixOf(sfx.sliced(1))
+                                                                : kNone;
+  };
+  for (int f = 0; f < fields; ++f) {
+    mFields.push_back(numberOf(suffixes[f]));
+  }
+  for (int r = 0; r < requiredCount; ++r) {
+    const uint32_t n = numberOf(required[r]);
+    if (n == kNone) {
+      mNoneComplete = true;
+    } else if (n < 64) {
+      mRequiredMask |= uint64_t{1} << n;
+    } else {
+      mRequiredMore.push_back(n);
+    }
+  }
+  dic.markRemoved();
+}
+
+int Dictionary::KeyWalk::next(KeyWithoutFullStop* out, int max, Stored* values, bool* complete) {
+  const Dictionary& d = mDic;
+  constexpr int kChunk = 64;
+  const size_t fields = mFields.size();
+  std::vector<uint32_t> found(kChunk * fields);
+  int written = 0;
+  while (written < max && mNext < d.mPlainKeys.size()) {
+    // The next live entries (one removed is marked: it has no group).
+    uint32_t entries[kChunk];
+    int n = 0;
+    const int want = std::min(kChunk, max - written);
+    while (n < want && mNext < d.mPlainKeys.size()) {
+      const uint32_t at = d.mPlainKeys[mNext++];
+      if (d.mEntries[at].group != kNone) {
+        entries[n++] = at;
+      }
+    }
+    KeyWithoutFullStop* o = out + written;
+    d.plainKeysAt(entries, n, o);
+    // As peekFieldsAt: the fields' entries and texts fetched for the whole chunk first.
+    for (int k = 0; k < n; ++k) {
+      o[k].index = -1;
+      const Group& g = d.mGroups[d.mEntries[entries[k]].group];
+      if (complete) {
+        bool all = !mNoneComplete && (g.mask & mRequiredMask) == mRequiredMask;
+        for (size_t r = 0; all && r < mRequiredMore.size(); ++r) {
+          all = d.memberOf(g, mRequiredMore[r]) != kNone;
+        }
+        complete[written + k] = all;
+      }
+      for (size_t f = 0; f < fields; ++f) {
+        const uint32_t entry = mFields[f] == kNone ? kNone : d.memberOf(g, mFields[f]);
+        found[static_cast<size_t>(k) * fields + f] = entry;
+        if (entry != kNone) {
+          __builtin_prefetch(&d.mEntries[entry]);
+        }
+      }
+    }
+    for (size_t i = 0; i < static_cast<size_t>(n) * fields; ++i) {
+      if (found[i] == kNone) {
+        continue;
+      }
+      const Entry& e = d.mEntries[found[i]];
+      if (!(e.suffix & kMade) && e.at != kEmptyText) {
+        __builtin_prefetch(d.bytesAt(e.at));
+      }
+    }
+    Stored* v = values + static_cast<ptrdiff_t>(written) * static_cast<ptrdiff_t>(fields);
+    for (size_t i = 0; i < static_cast<size_t>(n) * fields; ++i) {
+      v[i] = found[i] == kNone ? Stored{} : d.storedOf(d.mEntries[found[i]]);
+    }
+    written += n;
+  }
+  return written;
 }
 
 }  // namespace fw

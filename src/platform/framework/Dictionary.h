@@ -240,6 +240,35 @@ class Dictionary {
   // out of range raises OutOfBoundsException.
   void peekFieldsAt(const int* indexes, int count, const QStringView* suffixes, int fields,
                     Stored* out) const;
+  // The keys without a full stop in key order, for a scan that needs no index (the whole
+  // track list filled again): keysWithoutFullStop squeezes out the entries of removed keys
+  // first, a pass that moves every entry after the first one removed (after a cut from the
+  // top of a long playlist, nearly all of them); a walk steps over them and leaves that
+  // pass to whatever next needs an index. A walk is made for the dictionary as it stands
+  // and holds while it does not change: each call of next writes the following keys, at
+  // most `max`, into `out` with index -1 (no index is given), and returns how many (0 at
+  // the end); with each key k its `fields` (the walk's suffixes) as peekFields gives them,
+  // item k * fields + f of `values`, and in complete[k] whether the stem has a key for
+  // every one of the walk's `required` suffixes (none: true). A suffix is "" (the stem's own
+  // key) or a full stop and a name without one; any other names no key of the stem's.
+  // `values` may be null for a walk without fields, `complete` when it is not asked for.
+  class KeyWalk {
+   public:
+    KeyWalk(const Dictionary& dic, const QStringView* suffixes, int fields,
+            const QStringView* required, int requiredCount);
+    int next(KeyWithoutFullStop* out, int max, Stored* values, bool* complete);
+    // How many keys without a full stop there are at most: keys removed since the entries
+    // were last squeezed may still count (countWithoutFullStop is exact).
+    int atMost() const { return static_cast<int>(mDic.mPlainKeys.size()); }
+
+   private:
+    const Dictionary& mDic;
+    size_t mNext = 0;                     // in mPlainKeys
+    std::vector<uint32_t> mFields;        // suffix numbers (kNone: no key has it)
+    uint64_t mRequiredMask = 0;           // required suffixes below 64
+    std::vector<uint32_t> mRequiredMore;  // from 64 on
+    bool mNoneComplete = false;           // a required suffix no key has
+  };
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -347,6 +376,8 @@ class Dictionary {
   void rehashGroups(size_t slots);
   void rehashSuffixes(size_t slots);
   void compact() const;
+  // compact()'s first step alone: the entries removed but not yet marked dead are marked.
+  void markRemoved() const;
   // Rewrites the blocks, and with `all` the values and members too, with only what is
   // still used, when most is not.
   void squeeze(bool all);

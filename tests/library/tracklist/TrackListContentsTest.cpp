@@ -165,18 +165,26 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   EXPECT_TRUE(repaired.problems[0].contains("Track 2 lacked artist,bass"));
   EXPECT_EQ(repaired.rows[1].cells, tlc::build(damaged).rows[1].cells);
 
-  // One the entry count cannot show (a stray field key beside it) is repaired as its row is made.
+  // One whose lack the entry count cannot show (a stray field key beside it) too.
   fw::Dictionary masked = playlist({{"1", "One"}, {"2", "Two"}});
   masked.Remove(QString("2.album"));
   masked.setValue(QString("1.stray"), QString("x"));
-  QStringList told;
-  const tlc::TrackRowMaker maskedMaker([&] { return &masked; },
-                                       [&](const QString& p) { told << p; });
-  fw::ListBox maskedList(host, 11);
-  maskedList.AddRows(tlc::buildPending(masked, maskedMaker).rows);
-  EXPECT_FALSE(masked.HasKey(QString("2.album")));
-  EXPECT_EQ(maskedList.Cell(1, 4), "");
+  const tlc::Contents unmasked = tlc::buildPending(masked, maker);
+  ASSERT_EQ(unmasked.rows.size(), 2u);
+  EXPECT_EQ(unmasked.rows[1].maker, nullptr);
   EXPECT_TRUE(masked.HasKey(QString("2.album")));
+  ASSERT_EQ(unmasked.problems.size(), 1);
+  EXPECT_TRUE(unmasked.problems[0].contains("Track 2 lacked album"));
+
+  // A field lost after the list filled is repaired as its row is made.
+  fw::Dictionary later = playlist({{"1", "One"}, {"2", "Two"}});
+  QStringList told;
+  const tlc::TrackRowMaker laterMaker([&] { return &later; }, [&](const QString& p) { told << p; });
+  fw::ListBox laterList(host, 11);
+  laterList.AddRows(tlc::buildPending(later, laterMaker).rows);
+  later.Remove(QString("2.album"));
+  EXPECT_EQ(laterList.Cell(1, 4), "");
+  EXPECT_TRUE(later.HasKey(QString("2.album")));
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].contains("Track 2 lacked album"));
 

@@ -1298,3 +1298,95 @@ TEST(Dictionary, MovingStemsTakesEachStemsKeysAlongAndLeavesTheRestInPlace) {
   EXPECT_EQ(d.Keys(), expected);
   EXPECT_EQ(d.Value("c.f65").toString(), "c.f65!");
 }
+
+// A walk over the keys without a full stop, taken after tracks were removed and before
+// anything squeezed their entries out, gives what a scan by index gives after the
+// squeeze: the same keys and values in order, each stem's fields, and whether it has
+// every required suffix (among the first 64 suffixes, which a stem's mask holds, and
+// beyond them). The walk leaves the dictionary as it was.
+TEST(Dictionary, AWalkStepsOverRemovedKeysAsAScanByIndexDoes) {
+  const auto fill = [](fw::Dictionary& d) {
+    d.setValue("name", "list");
+    // Suffixes f0 … f69 numbered in that order: f66 lies beyond a mask's 64.
+    for (int f = 0; f < 70; ++f) d.setValue(QStringLiteral("pad.f%1").arg(f), f);
+    for (int t = 0; t < 300; ++t) {
+      const QString id = QStringLiteral("t%1").arg(t);
+      d.setValue(id, QStringLiteral("Title %1").arg(t));
+      for (int f : {1, 2, 3, 66}) {
+        if ((t % 7 == 3 && f == 2) || (f == 66 && t % 3 != 0)) continue;
+        d.setValue(id + QStringLiteral(".f%1").arg(f), QStringLiteral("%1/%2").arg(t).arg(f));
+      }
+    }
+    d.setValue("path", "/x");
+  };
+  // Removed as a cut removes them (noted, not marked), one by one, and a lone title.
+  const auto remove = [](fw::Dictionary& d) {
+    QStringList cut;
+    for (int t = 0; t < 100; ++t) cut << QStringLiteral("t%1").arg(t * 2);
+    const std::vector<QStringView> stems(cut.begin(), cut.end());
+    const QStringList suffixes = {"", ".f1", ".f2", ".f3"};  // f66 stays where there is one
+    const std::vector<QStringView> sv(suffixes.begin(), suffixes.end());
+    fw::Dictionary::StemPlaces places;
+    std::vector<fw::Dictionary::Stored> read(stems.size() * sv.size());
+    d.peekFields(stems.data(), static_cast<int>(stems.size()), sv.data(), 4, read.data(), &places);
+    d.removeFields(stems.data(), static_cast<int>(stems.size()), sv.data(), 4, &places);
+    d.Remove("t151");
+    d.Remove("t161.f1");
+  };
+  fw::Dictionary walked;
+  fw::Dictionary scanned;
+  for (fw::Dictionary* d : {&walked, &scanned}) {
+    fill(*d);
+    remove(*d);
+  }
+  const QStringList fieldNames = {".f1", ".f66", ".nosuch", "", ".a.b"};
+  const std::vector<QStringView> fields(fieldNames.begin(), fieldNames.end());
+  const std::vector<QStringList> requiredSets = {
+      {".f1", ".f2", ".f3"}, {".f1", ".f66"}, {}, {".f1", ".nosuch"}};
+  for (const QStringList& required : requiredSets) {
+    SCOPED_TRACE(required.join(' ').toStdString());
+    const std::vector<QStringView> rv(required.begin(), required.end());
+    fw::Dictionary::KeyWalk walk(walked, fields.data(), 5, rv.data(), static_cast<int>(rv.size()));
+    EXPECT_GE(walk.atMost(), scanned.countWithoutFullStop());
+    std::vector<fw::Dictionary::KeyWithoutFullStop> got(80);
+    std::vector<fw::Dictionary::Stored> values(80 * 5);
+    bool complete[80];
+    QStringList keys;
+    for (int piece = 1;; piece = piece * 7 % 79 + 1) {
+      const int n = walk.next(got.data(), piece, values.data(), complete);
+      if (n == 0) break;
+      ASSERT_LE(n, piece);
+      for (int k = 0; k < n; ++k) {
+        const QString key = got[static_cast<size_t>(k)].key.toString();
+        keys << key;
+        EXPECT_EQ(got[static_cast<size_t>(k)].index, -1);
+        EXPECT_EQ(got[static_cast<size_t>(k)].value.toString(), scanned.Value(key).toString());
+        bool all = true;
+        for (const QString& r : required) all = all && scanned.HasKey(key + r);
+        EXPECT_EQ(complete[k], all) << key.toStdString();
+        for (int f = 0; f < 5; ++f) {
+          const fw::Dictionary::Stored& v = values[static_cast<size_t>(k * 5 + f)];
+          // A suffix that splits elsewhere names none of the stem's keys.
+          const bool has = f != 4 && scanned.HasKey(key + fieldNames[f]);
+          ASSERT_EQ(v.found, has) << key.toStdString() << fieldNames[f].toStdString();
+          if (has) {
+            EXPECT_EQ(v.toString(), scanned.Value(key + fieldNames[f]).toString());
+          }
+        }
+      }
+    }
+    QStringList expected;
+    std::vector<fw::Dictionary::KeyWithoutFullStop> plain(
+        static_cast<size_t>(scanned.countWithoutFullStop()));
+    const int n = scanned.keysWithoutFullStop(0, scanned.Count(), plain.data(),
+                                              static_cast<int>(plain.size()));
+    for (int i = 0; i < n; ++i) expected << plain[static_cast<size_t>(i)].key.toString();
+    EXPECT_EQ(keys, expected);
+    EXPECT_FALSE(keys.contains("t0"));
+    EXPECT_FALSE(keys.contains("t151"));
+    EXPECT_TRUE(keys.contains("t161"));
+  }
+  EXPECT_EQ(walked.Count(), scanned.Count());
+  EXPECT_EQ(walked.Keys(), scanned.Keys());
+  expectTrackReadsMatchKeys(walked);
+}
