@@ -16,8 +16,9 @@
 //                  saves the playlist on the window's turns: the save's time is
 //                  given beside (save_s), not counted in the command's.
 //   search_clear_after_cut_200000
-//                  clearing the search after that cut, per track ÷ the same clear at
-//                  50,000 before any cut
+//                  clearing the search after that cut (made in the playlist with the
+//                  1,000 tracks pasted into it), per track ÷ the same clear at 50,000
+//                  before any cut or paste
 //   memory_after_use_50000
 //                  resident memory a minute after those commands at 50,000 ÷ at rest
 //                  (a minute after the playlist opened); CANTAVO_BENCH_REST_SECONDS
@@ -309,11 +310,16 @@ int main(int argc, char** argv) {
     z.delSave.push_back(r.settle);
   };
   // Search results of every track (all titles hold "Song"), 5,000 of them cut, and the
-  // search cleared.
+  // search cleared; the playlist holds pasted tracks, as one in use does.
   const auto cutRun = [&](Size& z) {
-    // The playlist as the bench wrote it (the Delete before took a track).
+    // The playlist as the bench wrote it (the Delete before took a track), the 1,000
+    // tracks pasted into it (untimed).
     writePackage(lib, folderOf.arg(z.tracks), benchPlaylist::playlistOf(z.tracks));
-    const int tracks = open(folderOf.arg(z.tracks), z.tracks);
+    open(folderOf.arg(z.tracks), z.tracks);
+    general::clipboardPlaylist = pasted;
+    command([] { w().PlaylistPaste(); }, saved);
+    const int tracks = tracksNow();
+    if (tracks != z.tracks + 1000) fail("the paste before the cut did not take");
     w().txtSearch.setText(QStringLiteral("Song"));
     loopUntil([&] { return tracksNow() == tracks && !w().searchRows.pending(); });
     select(0, 5000);
@@ -325,6 +331,12 @@ int main(int argc, char** argv) {
       loopUntil([&] { return tracksNow() == tracks - 5000 && !w().searchRows.pending(); });
     });
     z.clear.push_back(clear);
+    // Untimed: the pasted rows (the last) go again with their files, and the playlist is
+    // written back as the bench wrote it (that save took the cut too).
+    select(tracksNow() - 1000, 1000);
+    w().PlaylistClear();
+    loopUntil(saved);
+    writePackage(lib, folderOf.arg(z.tracks), benchPlaylist::playlistOf(z.tracks));
   };
   const auto clearRun = [&](int tracks) {
     w().txtSearch.setText(QStringLiteral("Song"));
@@ -364,7 +376,7 @@ int main(int argc, char** argv) {
   vs("paste_1000", &Size::paste, &Size::pasteSave);
   vs("cut_5000", &Size::cut, nullptr);
   vs("delete_1", &Size::del, &Size::delSave);
-  const double clearAfter = med(both[1].clear) / (200000 - 5000);
+  const double clearAfter = med(both[1].clear) / (200000 + 1000 - 5000);
   std::printf(
       "search_clear_after_cut_200000 ratio=%.3f per_track_us=%.3f "
       "per_track_at_50000_before_cut_us=%.3f\n",

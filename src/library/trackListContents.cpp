@@ -37,11 +37,19 @@ QString repairText(const trackFields::FieldSpec& f) {
   }
 }
 
+// Whether every track has field f under its own key with f's suffix: all fields but its
+// key and its title (the track's own key) and its markers, which a track added from an
+// audio file or pasted has no entries for until markers are saved for it.
+bool everyTrackHas(const trackFields::FieldSpec& f) {
+  return f.convert != trackFields::Convert::Key && f.convert != trackFields::Convert::Title &&
+         f.field != trackFields::Field::markerlabels && f.field != trackFields::Field::markerlocs;
+}
+
 // Adds the fields that track `id` lacks; true when it lacked any.
 bool repairTrack(fw::Dictionary& dic, const QString& id, QStringList* problems) {
   QStringList missing;
   for (const trackFields::FieldSpec& f : trackFields::kFields) {
-    if (f.convert == trackFields::Convert::Key || f.convert == trackFields::Convert::Title) {
+    if (!everyTrackHas(f)) {
       continue;
     }
     const QString key = trackFields::trackKey(id, f.field);
@@ -183,7 +191,7 @@ std::vector<fw::ListBox::Row> rowsOf(fw::Dictionary& dic, const QStringList& ids
     for (size_t c = 2; c <= 10; ++c) shown[c - 2] = l.cells[c];
     shown[9] = l.tag1;
     for (const trackFields::FieldSpec& f : trackFields::kFields) {
-      if (f.convert == trackFields::Convert::Key || f.convert == trackFields::Convert::Title) {
+      if (!everyTrackHas(f)) {
         continue;
       }
       for (size_t c = 0; c < shown.size(); ++c) {
@@ -279,12 +287,12 @@ double storedSeconds(const trackStore::Stored& s, bool* ok) {
   return lengthSeconds(s.toString(), ok);
 }
 
-// The suffixes of the fields a complete track has (all but its key and title).
+// The suffixes of the fields a complete track has (everyTrackHas).
 const std::vector<QStringView>& trackFieldSuffixes() {
   static const std::vector<QString> suffixes = [] {
     std::vector<QString> out;
     for (const trackFields::FieldSpec& f : trackFields::kFields) {
-      if (f.convert != trackFields::Convert::Key && f.convert != trackFields::Convert::Title) {
+      if (everyTrackHas(f)) {
         out.push_back(trackFields::keySuffix(f.field));
       }
     }

@@ -204,6 +204,27 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
     EXPECT_TRUE(leftover.HasKey(QString("2.artist")));
     EXPECT_EQ(leftover.Value(QString("9.markerlocs")).toString(), "1.5");
   }
+
+  // Tracks without marker entries, as an import or a paste adds them, are complete: their
+  // rows stay pending, and making them adds no entry and tells of no repair.
+  fw::Dictionary unmarked = playlist({{"1", "One"}, {"2", "Two"}});
+  for (const char* id : {"1", "2"}) {
+    unmarked.Remove(QString(id) + ".markerlabels");
+    unmarked.Remove(QString(id) + ".markerlocs");
+  }
+  const int entries = unmarked.Count();
+  QStringList unmarkedTold;
+  const tlc::TrackRowMaker unmarkedMaker([&] { return &unmarked; },
+                                         [&](const QString& p) { unmarkedTold << p; });
+  tlc::Contents u = tlc::buildPending(unmarked, unmarkedMaker);
+  ASSERT_EQ(u.rows.size(), 2u);
+  EXPECT_EQ(u.rows[1].maker, &unmarkedMaker);
+  EXPECT_TRUE(u.problems.isEmpty());
+  fw::ListBox unmarkedList(host, 11);
+  unmarkedList.AddRows(std::move(u.rows));
+  EXPECT_EQ(unmarkedList.Cell(1, 1), "Two");
+  EXPECT_EQ(unmarked.Count(), entries);
+  EXPECT_TRUE(unmarkedTold.isEmpty()) << qPrintable(unmarkedTold.join('\n'));
 }
 
 // A sort reads the texts of pending rows from the tracks' fields without making the rows:
