@@ -3,8 +3,10 @@
 // program opens it), in process. Each command is started from the event loop, as a click
 // or a key starts it, and runs to its end; meanwhile a 1 ms timer measures the event
 // loop's longest block (the longest the window could not paint or answer). Lines:
-//   sort_50000     a click on the Playlist heading: the rows sorted, their order taken
-//                  into the playlist, the list painted
+//   sort_50000     a click on the Artist heading: the rows sorted, their order taken
+//                  into the playlist, the list painted (the bench playlist's artists
+//                  follow no order of the tracks', as a real playlist's do not: the
+//                  titles, numbered, would sort into the order the tracks already have)
 //                  ÷ a std::stable_sort of the same rows by the same collation keys plus
 //                  a vector model's reset in a QTreeView of the same size, painted
 //   sort_200000    per track ÷ the same sort per track at 50,000
@@ -151,6 +153,9 @@ void select(int first, int count) {
   for (int r = first; r < first + count; ++r) list().setSelected(r, true);
 }
 
+// The column the sort's click is on: the artist.
+constexpr int kSortColumn = 3;
+
 // The reference of the sort: the rows as a program keeping them in a vector holds them.
 struct Reference {
   bench::VectorModel model{11};
@@ -162,7 +167,7 @@ struct Reference {
       const QCollator collator = fw::ListBox::sortCollator();
       std::vector<QCollatorSortKey> keys;
       keys.reserve(rows.size());
-      for (const auto& row : rows) keys.push_back(collator.sortKey(row.cells.at(1)));
+      for (const auto& row : rows) keys.push_back(collator.sortKey(row.cells.at(kSortColumn)));
       std::vector<size_t> order(rows.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;
       static bool ascending = false;
@@ -191,7 +196,7 @@ double sortOnce() {
   w().tmrReorder.Action = [&] { action += bench::secondsOf(reorder); };
   const Run r = command(
       [&] {
-        Q_EMIT header->sectionClicked(1);
+        Q_EMIT header->sectionClicked(kSortColumn);
         list().widget()->repaint();
       },
       [&] { return w().tmrReorder.RunMode() == fw::Timer::RunModes::Off && action > 0; });
