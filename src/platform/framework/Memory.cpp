@@ -187,9 +187,7 @@ KeepMemoryWhileBusy::~KeepMemoryWhileBusy() {
   }
 #ifndef CANTAVO_SANITIZED_HEAP
   mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
-  if (mallinfo2().keepcost > static_cast<size_t>(kTrimThresholdBytes)) {
-    gReleaseAfterBusy = true;  // a top kept meanwhile
-  }
+  gReleaseAfterBusy = true;  // the tops kept meanwhile, every thread's heap's
 #endif
   if (gReleaseAfterBusy) {
     gReleaseAfterBusy = false;
