@@ -462,8 +462,8 @@ void Dictionary::Blocks::clear() {
   for (const Block& b : list) {
     if (b.size == kLargeBlockBytes) {
       keptKeyBlocks().keep(b.data);
-    } else if (b.size >= kLargeBytes) {
-      detail::freeLarge(b.data, largeBlockSize(b.size));
+    } else if (b.size > kLargeBlockBytes) {
+      detail::freeLarge(b.data, largeBlockSize(b.size));  // one long text's
     } else if (b.size >= detail::kKeptArrayBytes) {
       detail::releaseLarge(b.data, b.size);
     } else {
@@ -491,10 +491,13 @@ char* newBlock(size_t size) {
   if (size == kLargeBlockBytes) {
     p = keptKeyBlocks().take().value_or(nullptr);
   }
-  if (!p && size >= kLargeBytes) {
-    p = detail::freshLarge(largeBlockSize(size));
+  if (!p && size > kLargeBlockBytes) {
+    p = detail::freshLarge(largeBlockSize(size));  // one long text's
   } else if (!p && size >= detail::kKeptArrayBytes) {
-    p = detail::allocateLarge(size);  // kept for reuse, as the arrays are
+    // Kept for reuse, as the arrays are: also the 4 MiB block a large dictionary's texts
+    // fill before their first 16 MiB one, which was otherwise faulted in afresh on every
+    // open of a long playlist.
+    p = detail::allocateLarge(size);
   } else if (!p) {
     p = std::malloc(size);
   }
@@ -644,20 +647,7 @@ void Dictionary::copyFrom(const Dictionary& other) {
     uint32_t at = 0;
     // Each block copied into one of the same size, so that every position holds.
     mBlocks.list.reserve(other.mBlocks.list.size());
-    void* p = nullptr;
-    if (b.size == kLargeBlockBytes) {
-      p = keptKeyBlocks().take().value_or(nullptr);
-    }
-    if (!p && b.size >= kLargeBytes) {
-      p = detail::freshLarge(largeBlockSize(b.size));
-    } else if (!p && b.size >= detail::kKeptArrayBytes) {
-      p = detail::allocateLarge(b.size);
-    } else if (!p) {
-      p = std::malloc(std::max<size_t>(b.size, 1));
-    }
-    if (!p) {
-      throw std::bad_alloc();
-    }
+    char* const p = newBlock(std::max<size_t>(b.size, 1));  // as Blocks::clear frees it
     std::memcpy(p, b.data, b.used);
     mBlocks.list.push_back(Block{static_cast<char*>(p), b.size, b.used});
     (void)at;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -40,8 +41,11 @@
 // what lies free at a heap's top still goes back at once, the rest once the program is
 // idle (ReleaseFreeMemory).
 #ifndef CANTAVO_SANITIZED_HEAP
+namespace {
+constexpr int kTrimThresholdBytes = 128 * 1024;
+}  // namespace
 extern "C" const int cantavo_heap_settings =
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024) + mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes) + mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 #else
 extern "C" const int cantavo_heap_settings = 0;
 #endif
@@ -164,10 +168,28 @@ void MapPagesNow(const void* from, const void* to) {
 
 int IdleReleasesDone() { return gIdleReleases.load(); }
 
-KeepMemoryWhileBusy::KeepMemoryWhileBusy() { ++gBusy; }
+// While work holds the memory it uses, a block freed at the top of a heap does not give
+// that top back to the system at once either: a long playlist opened again frees its last
+// open's arrays and rows there and takes the same room again straight after, and every
+// page given back had to be faulted in afresh (each fault dear on a busy machine). The
+// top goes back with the idle release after the work, as the rest of the kept memory does.
+KeepMemoryWhileBusy::KeepMemoryWhileBusy() {
+  if (gBusy++ == 0) {
+#ifndef CANTAVO_SANITIZED_HEAP
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+#endif
+  }
+}
 
 KeepMemoryWhileBusy::~KeepMemoryWhileBusy() {
-  if (--gBusy == 0 && gReleaseAfterBusy) {
+  if (--gBusy != 0) {
+    return;
+  }
+#ifndef CANTAVO_SANITIZED_HEAP
+  mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
+  gReleaseAfterBusy = true;  // the tops kept meanwhile, every thread's heap's
+#endif
+  if (gReleaseAfterBusy) {
     gReleaseAfterBusy = false;
     ReleaseFreeMemoryWhenIdle();
   }
