@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "app/fileOps.h"
@@ -14,6 +15,7 @@
 #include "app/modReusableMethodsFiles.h"
 #include "app/trackEntry.h"
 #include "library/playlistKeys.h"
+#include "library/trackStore.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
 
@@ -195,17 +197,57 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
 
   // Of the journal's names, those a track lists: only they are kept on the way (a set of
   // every track's file would grow, and be rehashed, in one piece between two turns).
+  // The tracks are walked with their file's name as the dictionary keeps it, a batch at a
+  // time: no key is looked up, no entry of a field visited, and a name kept as UTF-8 text
+  // is compared as those bytes, with no string made of it. (A name that holds the
+  // character bad UTF-8 reads as could match bytes other than its own: then every name is
+  // read as text.)
   const QSet<QString> named(names.cbegin(), names.cend());
+  QSet<QByteArray> namedBytes;
+  bool asBytes = true;
+  for (const QString& name : named) {
+    namedBytes.insert(name.toUtf8());
+    asBytes = asBytes && !name.contains(QChar::ReplacementCharacter);
+  }
   QSet<QString> listed;
-  constexpr int kBetween = 4096;
-  for (int i = 0, n = dic.Count(); i < n && listed.size() < named.size(); ++i) {
-    if (between && i % kBetween == kBetween - 1 && !between()) {
+  static const QString kPath = trackFields::keySuffix(trackFields::Field::path);
+  const QStringView pathField[1] = {kPath};
+  trackStore::KeyWalk walk(dic, pathField, 1, nullptr, 0);
+  constexpr int kBatch = 64;
+  constexpr int kBetween = 128;  // tracks, some 3,700 entries
+  trackStore::KeyWithoutFullStop keys[kBatch];
+  trackStore::Stored files[kBatch];
+  for (int walked = 0; listed.size() < named.size();) {
+    if (between && walked > 0 && !between()) {
       return 0;
     }
-    const QStringView key = dic.keyView(i);
-    if (!general::isTrackKey(key)) continue;
-    const QString file = TrackEntry(dic, key.toString()).text(trackFields::Field::path);
-    if (named.contains(file)) listed.insert(file);
+    int n = 0;
+    for (int more = kBetween; more > 0 && listed.size() < named.size(); more -= n) {
+      n = walk.next(keys, std::min(kBatch, more), files, nullptr);
+      if (n == 0) {
+        break;
+      }
+      walked += n;
+      for (int k = 0; k < n; ++k) {
+        if (!general::isTrackKeyWithoutFullStop(keys[k].key)) {
+          continue;
+        }
+        // An absent field reads as an empty name, as a text kept empty does.
+        const trackStore::Stored& file = files[k];
+        if (asBytes && file.value == nullptr) {
+          const QByteArray bytes = QByteArray::fromRawData(file.text.data(), file.text.size());
+          if (namedBytes.contains(bytes)) {
+            listed.insert(QString::fromUtf8(file.text));
+          }
+          continue;
+        }
+        const QString name = file.toString();
+        if (named.contains(name)) listed.insert(name);
+      }
+    }
+    if (n == 0) {
+      break;
+    }
   }
   // Files are looked for in the package's own Media folder only: a Media that
   // is a link (or no folder) leads out of the package, and nothing is removed

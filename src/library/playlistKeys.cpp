@@ -46,10 +46,10 @@ QString getRandomKey() {
   std::tm local{};
   localtime_r(&now, &local);
   char digits[80];  // room for any int the fields may hold: no truncation
-  // A generator of its own for every call, seeded from the system's entropy,
-  // so that calls within one second still differ.
-  QRandomGenerator gen(QRandomGenerator::system()->generate());
-  const quint32 n = gen.bounded(100000u);
+  // The program's one generator, seeded from the system's entropy once, so that calls
+  // within one second still differ. (A generator made and seeded for every call cost some
+  // 6 microseconds a key: 6 ms of a 1,000-track paste with the window held.)
+  const quint32 n = QRandomGenerator::global()->bounded(100000u);
   std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d%u", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                 static_cast<unsigned>(n));

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -285,6 +286,8 @@ bool copyWhole(const QString& source, const QString& dest, bool* noSpace) {
 
 // How long a paste's copies go on before the progress sheet shows them.
 constexpr double kSheetAfterMicroseconds = 300000;
+// How often the window looks at how far the copies are.
+constexpr int kLookMilliseconds = 25;
 
 // A track of a paste as the window's thread reads it from the clipboard, and what the
 // paste's own thread (pasteFiles) finds for it: the copy of its file, unless a bookmark
@@ -371,9 +374,6 @@ void planAndCopy(std::vector<PastedFile>& files, const fw::FolderItem& package,
       t.messages << QStringLiteral("Paste failed. Could not copy ") + t.shown + QStringLiteral(".");
     }
     made.fetch_add(1, std::memory_order_release);
-    // Wakes the waiting event loop.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
   }
 }
 
@@ -398,6 +398,13 @@ void pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
     std::thread& t;
     ~Join() { t.join(); }
   } join{worker};
+  // The loop looks at how far the copies are on a timer of its own, and the paste's thread
+  // wakes it once, when it is done. (A wake-up posted after each copy took the lock of the
+  // window's event queue each time: a loaded machine that held that thread off while it
+  // had the lock held the window too, some 50 ms at a time.)
+  QTimer look;
+  look.setInterval(kLookMilliseconds);
+  look.start();
   std::optional<ProgressSheetGuard> sheet;
   const double began = fw::Microseconds();
   int shown = -1;

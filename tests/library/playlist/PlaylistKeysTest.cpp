@@ -20,7 +20,7 @@ TEST(PlaylistKeys, RandomKeyIsDateDigitsAndAnUnpaddedNumber) {
     EXPECT_TRUE(general::isTrackKey(k));
     seen.insert(k);
   }
-  EXPECT_GT(seen.size(), 150);  // a generator per call, seeded apart
+  EXPECT_GT(seen.size(), 150);  // calls within one second differ
 }
 
 TEST(PlaylistKeys, TrackKeyTest) {
