@@ -317,10 +317,12 @@ class Dictionary {
   Place locate(QStringView key) const;
   uint32_t groupOf(QStringView stem, uint32_t hash) const;
   // The groups of stems[0 … n), n at most kStemBatch, found together: the memory reads of
-  // one stem overlap those of the others, and what is read of each group next (its
-  // members, entries and texts) is fetched ahead.
+  // one stem overlap those of the others, and with `ahead`, what is read of each group next
+  // (its members, entries and texts) is fetched ahead. Without it only the groups are
+  // read: a caller that goes on to other groups first (a reorder) would have the lines
+  // fetched for nothing, a dozen of them a stem.
   static constexpr int kStemBatch = 16;
-  void groupsOf(const QStringView* stems, int n, uint32_t* groups) const;
+  void groupsOf(const QStringView* stems, int n, uint32_t* groups, bool ahead = true) const;
   uint32_t makeGroup(QStringView stem, uint32_t hash);
   void dropGroup(uint32_t group);
   uint32_t suffixOf(QStringView suffix) const;
