@@ -2466,13 +2466,21 @@ int Dictionary::KeyWalk::next(KeyWithoutFullStop* out, int max, Stored* values, 
   const Dictionary& d = mDic;
   constexpr int kChunk = 64;
   const size_t fields = mFields.size();
-  std::vector<uint32_t> found(kChunk * fields);
+  mFound.resize(kChunk * fields);
+  uint32_t* const found = mFound.data();
   int written = 0;
   while (written < max && mNext < d.mPlainKeys.size()) {
     // The next live entries (one removed is marked: it has no group).
     uint32_t entries[kChunk];
     int n = 0;
     const int want = std::min(kChunk, max - written);
+    // The stems' entries lie hundreds of bytes apart, across the whole dictionary: those of
+    // the chunk after this one are fetched now, so that it finds them there (and a long
+    // playlist, whose entries are nowhere in the caches, is walked as fast as a short one).
+    for (size_t i = mNext + kChunk, end = std::min(d.mPlainKeys.size(), mNext + 2 * kChunk);
+         i < end; ++i) {
+      __builtin_prefetch(&d.mEntries[d.mPlainKeys[i]]);
+    }
     while (n < want && mNext < d.mPlainKeys.size()) {
       const uint32_t at = d.mPlainKeys[mNext++];
       if (d.mEntries[at].group != kNone) {

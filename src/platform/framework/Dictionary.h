@@ -268,6 +268,7 @@ class Dictionary {
     uint64_t mRequiredMask = 0;           // required suffixes below 64
     std::vector<uint32_t> mRequiredMore;  // from 64 on
     bool mNoneComplete = false;           // a required suffix no key has
+    std::vector<uint32_t> mFound;         // a chunk's field entries, kept from call to call
   };
 
  private:
