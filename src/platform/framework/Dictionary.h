@@ -229,6 +229,9 @@ class Dictionary {
     Stored value;
   };
   int countWithoutFullStop() const;
+  // How many there are at most, without squeezing out the entries of removed keys first:
+  // keys removed since may still count.
+  int countWithoutFullStopAtMost() const { return static_cast<int>(mPlainKeys.size()); }
   int keysWithoutFullStop(int from, int to, KeyWithoutFullStop* out, int max) const;
   // The same for the keys at indexes[0 … count): an index out of range, or of a key
   // with a full stop, gives index -1 (and nothing found).
@@ -259,7 +262,7 @@ class Dictionary {
     int next(KeyWithoutFullStop* out, int max, Stored* values, bool* complete);
     // How many keys without a full stop there are at most: keys removed since the entries
     // were last squeezed may still count (countWithoutFullStop is exact).
-    int atMost() const { return static_cast<int>(mDic.mPlainKeys.size()); }
+    int atMost() const { return mDic.countWithoutFullStopAtMost(); }
 
    private:
     const Dictionary& mDic;
