@@ -63,12 +63,18 @@ void populateListFromRows(std::vector<fw::ListBox::Row> rows, double totalSecond
 }
 
 void populateListFromDic() {
-  ListsView& view = resetList();
   if (!general::currentPlaylistDic) {
+    resetList();
     return;
   }
+  // The list refilled at once: its new rows go into the storage of the rows it had.
+  ListsView& view = listsView::current();
+  std::vector<fw::ListBox::Row> storage = view.clearTracksForRefill(
+      static_cast<size_t>(general::currentPlaylistDic->countWithoutFullStopAtMost()));
+  general::intCurrentPlay = -1;
   // Only the rows shown are read: the others are made when first needed.
-  trackListContents::Contents c = trackListContents::buildPending(*general::currentPlaylistDic);
+  trackListContents::Contents c = trackListContents::buildPending(
+      *general::currentPlaylistDic, trackListContents::playlistRowMaker(), std::move(storage));
   for (const QString& problem : c.problems) {
     modReusableMethods::debug(problem);
   }

@@ -23,6 +23,14 @@ class ListsView : public ListedTracks {
   // Empties the list for a rebuild: shown from its top, no heading sorted,
   // and search results not yet shown never reach it.
   virtual void clearTracks() = 0;
+  // The same for a rebuild that refills the list at once with about `rows` rows: the
+  // storage of the rows it had, for the new ones (fw::ListBox::DeleteAllRowsForRefill),
+  // or an empty vector.
+  virtual std::vector<fw::ListBox::Row> clearTracksForRefill(size_t rows) {
+    static_cast<void>(rows);
+    clearTracks();
+    return {};
+  }
   // Appends rows made by trackRows.h, or pending ones that
   // trackListContents makes when they are needed.
   virtual void addTracks(std::vector<fw::ListBox::Row> rows) = 0;

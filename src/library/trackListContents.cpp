@@ -304,8 +304,11 @@ const std::vector<QStringView>& trackFieldSuffixes() {
 
 }  // namespace
 
-Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
+Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
+                      std::vector<fw::ListBox::Row> storage) {
   Contents out;
+  out.rows = std::move(storage);
+  out.rows.clear();
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   static const QStringView kTimeField[1] = {kTime};
   const std::vector<QStringView>& required = trackFieldSuffixes();
@@ -314,9 +317,10 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker) {
   // row, its length, and whether it has every field. Nothing here needs an index.
   trackStore::KeyWalk walk(dic, kTimeField, 1, required.data(), static_cast<int>(required.size()));
   // The rows' room is had from the system in one call rather than one fault per page: a
-  // long list's room is mostly fresh memory (the rows it replaces are freed later).
+  // long list's room is mostly fresh memory unless it is the list's own (the rows it
+  // replaces are freed later); pages it already has cost a look each.
   out.rows.reserve(static_cast<size_t>(walk.atMost()));
-  fw::MapPagesNow(out.rows.data(), out.rows.data() + out.rows.capacity());
+  fw::MapPagesNow(out.rows.data(), out.rows.data() + walk.atMost());
   constexpr int kBatch = 64;
   trackStore::KeyWithoutFullStop keys[kBatch];
   trackStore::Stored times[kBatch];

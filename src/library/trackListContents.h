@@ -65,7 +65,10 @@ const fw::ListBox::RowMaker& playlistRowMaker();
 // repaired as build repairs them). No index of the dictionary is asked for, so
 // the entries of tracks removed before (a cut's) are stepped over, not
 // squeezed out here.
-Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker());
+// The rows go into `storage` (its rows dropped) when it is given: a list's own, handed over as
+// the list is emptied for them (fw::ListBox::DeleteAllRowsForRefill).
+Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker(),
+                      std::vector<fw::ListBox::Row> storage = {});
 
 // Pending rows (fw::ListBox::Row) of the tracks `ids`, in that order: an id
 // that is no longer a track of dic, or whose title is empty, gets no row.

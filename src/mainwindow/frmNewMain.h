@@ -509,6 +509,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
     return lstNewPlaylist.CellTag(row, column).toString();
   }
   void clearTracks() override;
+  std::vector<fw::ListBox::Row> clearTracksForRefill(size_t rows) override;
   void addTracks(std::vector<fw::ListBox::Row> rows) override;
   int selectedTrack() const override { return lstNewPlaylist.ListIndex(); }
   void selectTrack(int row) override { lstNewPlaylist.setListIndex(row); }

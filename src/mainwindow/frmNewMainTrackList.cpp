@@ -170,15 +170,18 @@ void frmNewMain::txtSearch_TextChange() {
                                      QString::number(fw::Microseconds() / 1000.0, 'f', 1)));
 }
 
-void frmNewMain::clearTracks() {
+void frmNewMain::clearTracks() { clearTracksForRefill(0); }
+
+std::vector<fw::ListBox::Row> frmNewMain::clearTracksForRefill(size_t rows) {
   // Search results not yet shown belong to the list being replaced.
   trackSearch.cancel();
   searchRows.clear();
   searchLengths = {};
   playlistStorage::rowsChanged();
   lstNewPlaylist.setScrollPosition(0);
-  lstNewPlaylist.DeleteAllRows();
+  std::vector<fw::ListBox::Row> storage = lstNewPlaylist.DeleteAllRowsForRefill(rows);
   lstNewPlaylist.setSortedColumn(-1);
+  return storage;
 }
 
 void frmNewMain::addTracks(std::vector<fw::ListBox::Row> rows) {

@@ -707,7 +707,7 @@ uint32_t Dictionary::groupOf(QStringView stem, uint32_t hash) const {
   }
 }
 
-void Dictionary::groupsOf(const QStringView* stems, int n, uint32_t* groups) const {
+void Dictionary::groupsOf(const QStringView* stems, int n, uint32_t* groups, bool ahead) const {
   if (mGroupSlots.empty()) {
     std::fill_n(groups, n, kNone);
     return;
@@ -729,6 +729,19 @@ void Dictionary::groupsOf(const QStringView* stems, int n, uint32_t* groups) con
     if (g != kNone) {
       __builtin_prefetch(&mGroups[g]);
     }
+  }
+  if (!ahead) {
+    // The stems' texts, which the lookups compare.
+    for (int k = 0; k < n; ++k) {
+      const uint32_t g = firstGuess(k);
+      if (g != kNone && mGroups[g].size != 0) {
+        __builtin_prefetch(bytesAt(mGroups[g].stem));
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      groups[k] = groupOf(stems[k], hashes[k]);
+    }
+    return;
   }
   for (int k = 0; k < n; ++k) {
     const uint32_t g = firstGuess(k);
@@ -1910,7 +1923,7 @@ bool Dictionary::moveStems(const QStringView* stems, int count) {
   uint32_t groups[kStemBatch];
   for (int s = 0; s < count; s += kStemBatch) {
     const int n = std::min(kStemBatch, count - s);
-    groupsOf(stems + s, n, groups);
+    groupsOf(stems + s, n, groups, false);
     for (int k = 0; k < n; ++k) {
       const uint32_t g = groups[k];
       if (g == kNone || moves[g] || memberOf(mGroups[g], kNoSuffix) == kNone) {
@@ -1931,49 +1944,105 @@ bool Dictionary::moveStems(const QStringView* stems, int count) {
       more[g].push_back(entry);
     }
   }
+  // One pass: every entry goes to its new place, and its member (and the note of where the
+  // keys without a full stop are) is pointed there as it goes. A stem that moves takes the
+  // place of the first stem that moves, and so on in order; the rest of the stems that move
+  // are stepped over where they stood.
+  const size_t size = mEntries.size();
+  constexpr size_t kMoveAhead = 16;
   Entries fresh;
-  fresh.reserve(mEntries.size());
+  fresh.reserve(size);
   std::vector<uint32_t> block;
   size_t next = 0;
+  size_t plain = 0;
   bool moved = false;
-  for (size_t from = 0; from < mEntries.size(); ++from) {
+  const auto put = [&](const Entry& e) {
+    const auto to = static_cast<uint32_t>(fresh.size());
+    const uint32_t suffix = e.suffix & kSuffixBits;
+    if (suffix == kNoSuffix) {
+      mPlainKeys[plain++] = to;
+    }
+    fresh.push_back(e);
+    return to;
+  };
+  for (size_t from = 0; from < size;) {
     const Entry& e = mEntries[from];
     if (!moves[e.group]) {
-      fresh.push_back(e);
+      const uint32_t to = put(e);
+      if (to != from) {
+        moved = true;
+        renumber(e.group, e.suffix & kSuffixBits, to);
+      }
+      ++from;
       continue;
     }
     if ((e.suffix & kSuffixBits) != kNoSuffix) {
-      continue;  // it goes with its stem's key
+      ++from;  // it goes with its stem's key
+      continue;
+    }
+    // The keys that follow a stem's own are mostly its own: stepped over together.
+    const uint32_t was = e.group;
+    do {
+      ++from;
+    } while (from < size && mEntries[from].group == was &&
+             (mEntries[from].suffix & kSuffixBits) != kNoSuffix);
+    // The stems placed next lie anywhere: their groups, members and entries are fetched a
+    // few stems ahead, each step once the one before it has arrived.
+    if (next + kMoveAhead * 2 < moving.size()) {
+      __builtin_prefetch(&mGroups[moving[next + kMoveAhead * 2]]);
+    }
+    if (next + kMoveAhead < moving.size()) {
+      __builtin_prefetch(mMembers.data() + mGroups[moving[next + kMoveAhead]].members);
+    }
+    if (next + kMoveAhead / 2 < moving.size()) {
+      const Group& soon = mGroups[moving[next + kMoveAhead / 2]];
+      const Entry* const at = mEntries.data() + mMembers[soon.members];
+      const uint32_t bytes = bitsIn(soon.mask) * static_cast<uint32_t>(sizeof(Entry));
+      for (uint32_t line = 0; line < bytes + 63; line += 64) {
+        __builtin_prefetch(reinterpret_cast<const char*>(at) + line);
+      }
     }
     const uint32_t g = moving[next++];
-    moved = moved || g != e.group;
     const Group& group = mGroups[g];
-    block.assign(mMembers.begin() + group.members,
-                 mMembers.begin() + group.members + bitsIn(group.mask));
+    uint32_t* const members = mMembers.data() + group.members;
+    const uint32_t keys = bitsIn(group.mask);
+    // A stem whose keys lie together in the order of their suffixes (its own first, as
+    // its suffix is the lowest) moves as one run, its members shifted alike.
+    bool together = group.more == 0 && keys > 0;
+    for (uint32_t i = 1; together && i < keys; ++i) {
+      together = members[i] == members[0] + i;
+    }
+    if (together) {
+      const uint32_t first = members[0];
+      const auto to = static_cast<uint32_t>(fresh.size());
+      mPlainKeys[plain++] = to;
+      fresh.insert(fresh.end(), mEntries.begin() + first, mEntries.begin() + first + keys);
+      if (to != first) {
+        moved = true;
+        for (uint32_t i = 0; i < keys; ++i) {
+          members[i] = to + i;
+        }
+      }
+      continue;
+    }
+    block.assign(members, members + keys);
     if (group.more != 0) {
       const std::vector<uint32_t>& rest = more[g];
       block.insert(block.end(), rest.begin(), rest.end());
     }
-    // In the order they had (a stem's keys mostly come in the order of their suffixes).
-    if (!std::is_sorted(block.begin(), block.end())) {
-      std::sort(block.begin(), block.end());
-    }
+    // In the order they had.
+    std::sort(block.begin(), block.end());
     for (const uint32_t b : block) {
-      moved = moved || b != fresh.size();
-      fresh.push_back(mEntries[b]);
+      const Entry& m = mEntries[b];
+      const uint32_t to = put(m);
+      if (to != b) {
+        moved = true;
+        renumber(m.group, m.suffix & kSuffixBits, to);
+      }
     }
   }
   if (!moved) {
     return false;
-  }
-  // Every member now names its entry's new place.
-  size_t plain = 0;
-  for (size_t to = 0; to < fresh.size(); ++to) {
-    const Entry& e = fresh[to];
-    renumber(e.group, e.suffix & kSuffixBits, static_cast<uint32_t>(to));
-    if ((e.suffix & kSuffixBits) == kNoSuffix) {
-      mPlainKeys[plain++] = static_cast<uint32_t>(to);
-    }
   }
   mEntries = std::move(fresh);
   this->changed();
@@ -2387,13 +2456,21 @@ int Dictionary::KeyWalk::next(KeyWithoutFullStop* out, int max, Stored* values, 
   const Dictionary& d = mDic;
   constexpr int kChunk = 64;
   const size_t fields = mFields.size();
-  std::vector<uint32_t> found(kChunk * fields);
+  mFound.resize(kChunk * fields);
+  uint32_t* const found = mFound.data();
   int written = 0;
   while (written < max && mNext < d.mPlainKeys.size()) {
     // The next live entries (one removed is marked: it has no group).
     uint32_t entries[kChunk];
     int n = 0;
     const int want = std::min(kChunk, max - written);
+    // The stems' entries lie hundreds of bytes apart, across the whole dictionary: those of
+    // the chunk after this one are fetched now, so that it finds them there (and a long
+    // playlist, whose entries are nowhere in the caches, is walked as fast as a short one).
+    for (size_t i = mNext + kChunk, end = std::min(d.mPlainKeys.size(), mNext + 2 * kChunk);
+         i < end; ++i) {
+      __builtin_prefetch(&d.mEntries[d.mPlainKeys[i]]);
+    }
     while (n < want && mNext < d.mPlainKeys.size()) {
       const uint32_t at = d.mPlainKeys[mNext++];
       if (d.mEntries[at].group != kNone) {

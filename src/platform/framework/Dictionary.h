@@ -229,6 +229,9 @@ class Dictionary {
     Stored value;
   };
   int countWithoutFullStop() const;
+  // How many there are at most, without squeezing out the entries of removed keys first:
+  // keys removed since may still count.
+  int countWithoutFullStopAtMost() const { return static_cast<int>(mPlainKeys.size()); }
   int keysWithoutFullStop(int from, int to, KeyWithoutFullStop* out, int max) const;
   // The same for the keys at indexes[0 … count): an index out of range, or of a key
   // with a full stop, gives index -1 (and nothing found).
@@ -259,7 +262,7 @@ class Dictionary {
     int next(KeyWithoutFullStop* out, int max, Stored* values, bool* complete);
     // How many keys without a full stop there are at most: keys removed since the entries
     // were last squeezed may still count (countWithoutFullStop is exact).
-    int atMost() const { return static_cast<int>(mDic.mPlainKeys.size()); }
+    int atMost() const { return mDic.countWithoutFullStopAtMost(); }
 
    private:
     const Dictionary& mDic;
@@ -268,6 +271,7 @@ class Dictionary {
     uint64_t mRequiredMask = 0;           // required suffixes below 64
     std::vector<uint32_t> mRequiredMore;  // from 64 on
     bool mNoneComplete = false;           // a required suffix no key has
+    std::vector<uint32_t> mFound;         // a chunk's field entries, kept from call to call
   };
 
  private:
@@ -317,10 +321,12 @@ class Dictionary {
   Place locate(QStringView key) const;
   uint32_t groupOf(QStringView stem, uint32_t hash) const;
   // The groups of stems[0 … n), n at most kStemBatch, found together: the memory reads of
-  // one stem overlap those of the others, and what is read of each group next (its
-  // members, entries and texts) is fetched ahead.
+  // one stem overlap those of the others, and with `ahead`, what is read of each group next
+  // (its members, entries and texts) is fetched ahead. Without it only the groups are
+  // read: a caller that goes on to other groups first (a reorder) would have the lines
+  // fetched for nothing, a dozen of them a stem.
   static constexpr int kStemBatch = 16;
-  void groupsOf(const QStringView* stems, int n, uint32_t* groups) const;
+  void groupsOf(const QStringView* stems, int n, uint32_t* groups, bool ahead = true) const;
   uint32_t makeGroup(QStringView stem, uint32_t hash);
   void dropGroup(uint32_t group);
   uint32_t suffixOf(QStringView suffix) const;

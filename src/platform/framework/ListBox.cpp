@@ -806,6 +806,28 @@ void ListBox::DeleteAllRows() {
   if (hadSelection) raiseChange();
 }
 
+std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows) {
+  // Room for the new rows, and no more than twice that: a long list refilled with a few
+  // rows keeps no storage of the long one.
+  if (mRows.capacity() < rows || mRows.capacity() / 2 > rows) {
+    DeleteAllRows();
+    return {};
+  }
+  const bool hadSelection = mSelCount > 0;
+  beginUpdate();
+  std::vector<Row> storage;
+  storage.swap(mRows);
+  storage.clear();
+  mAmountTotal = 0;
+  mRowsWithoutAmount = 0;
+  endUpdate();
+  mLastIndex = -1;
+  mSelCount = 0;
+  mSelFirst = 0;
+  if (hadSelection) raiseChange();
+  return storage;
+}
+
 void ListBox::MoveRow(int from, int to) {
   checkRow(from);
   checkRow(to);

@@ -251,6 +251,12 @@ class ListBox : public Control {
   // selected row went.
   void RemoveRows(std::vector<int> rows);
   void DeleteAllRows();
+  // Empties the list as DeleteAllRows does, but lets its rows go at once and hands over
+  // their storage, empty with its room kept, when it has room for `rows` rows and not
+  // much more (else an empty vector): for a list refilled at once (a search cleared), whose
+  // new rows then go into memory the list already has, not into pages the system must
+  // find afresh; AddRows takes that storage back as the list's own.
+  std::vector<Row> DeleteAllRowsForRefill(size_t rows);
   // Brackets many row changes: the view catches up once at endUpdate.
   void beginUpdate();
   void endUpdate();

@@ -116,6 +116,50 @@ TEST(ListBox, SelectionByCodeRaisesChangeOnceForEachChangeAndSkipsUnselectableRo
   EXPECT_THROW(w.list.Selected(0), fw::RuntimeException);
 }
 
+// A list emptied for a refill hands over its storage when it has room for the new rows and
+// not twice as much; the rows put there fill the list again, and nothing of the old
+// rows (selection, amounts) is left.
+TEST(ListBox, AListEmptiedForARefillHandsOverItsStorageOnlyWhenItFits) {
+  ListWindow w;
+  const auto rowsOf = [](const QStringList& texts, std::vector<fw::ListBox::Row> rows = {}) {
+    for (const QString& t : texts) {
+      fw::ListBox::Row& r = rows.emplace_back();
+      r.cells = QStringList{t};
+      r.amount = 1;
+    }
+    return rows;
+  };
+  w.list.AddRows(rowsOf({"a", "b", "c", "d", "e", "f", "g", "h"}));
+  int changes = 0;
+  w.list.Change = [&] { ++changes; };
+  w.list.setSelected(2, true);
+  EXPECT_TRUE(w.list.DeleteAllRowsForRefill(100).empty());  // too little room: none
+  EXPECT_EQ(w.list.RowCount(), 0);
+  EXPECT_EQ(changes, 2);
+
+  w.list.AddRows(rowsOf({"a", "b", "c", "d", "e", "f", "g", "h"}));
+  w.list.setSelected(7, true);
+  std::vector<fw::ListBox::Row> storage = w.list.DeleteAllRowsForRefill(6);
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(w.list.RowCount(), 0);
+  EXPECT_EQ(w.list.AmountTotal(), 0);
+  EXPECT_TRUE(storage.empty());
+  EXPECT_GE(storage.capacity(), 8u);
+  const fw::ListBox::Row* const room = storage.data();
+  storage = rowsOf({"x", "y", "z", "w", "v", "u"}, std::move(storage));
+  EXPECT_EQ(storage.data(), room);  // no new storage
+  w.list.AddRows(std::move(storage));
+  EXPECT_EQ(w.list.RowCount(), 6);
+  EXPECT_EQ(w.list.Cell(5, 0), "u");
+  EXPECT_EQ(w.list.AmountTotal(), 6);
+  EXPECT_EQ(w.list.SelCount(), 0);
+  EXPECT_EQ(w.list.ListIndex(), -1);
+
+  // Storage of more than twice the rows to come is let go.
+  EXPECT_EQ(w.list.DeleteAllRowsForRefill(2).capacity(), 0u);
+  EXPECT_EQ(w.list.RowCount(), 0);
+}
+
 TEST(ListBox, MouseSelectsWithCtrlAndShiftAndAPressOnASelectedRowKeepsTheSelectionForADrag) {
   RecordingApplication app;
   ListWindow w;
