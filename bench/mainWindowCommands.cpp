@@ -271,18 +271,24 @@ int main(int argc, char** argv) {
     }
     reference.model.setRows(reference.rows);
   }
-  for (int round = 0; round < rounds; ++round) {
-    open(folderOf.arg(50000), 50000);
-    sortOnce();  // the first sort makes the rows not made yet: a warm-up
-    for (int i = 0; i < 2; ++i) {
-      sort50.push_back(sortOnce());
-      reference50.push_back(reference.sort());
+  // The sizes by turns, so that both meet the same load: a round at 50,000, then every
+  // other round one at 200,000 too (at least two of those).
+  const int rounds200 = std::max(2, rounds / 2);
+  for (int round = 0, done200 = 0; round < rounds || done200 < rounds200; ++round) {
+    if (round < rounds) {
+      open(folderOf.arg(50000), 50000);
+      sortOnce();  // the first sort makes the rows not made yet: a warm-up
+      for (int i = 0; i < 2; ++i) {
+        sort50.push_back(sortOnce());
+        reference50.push_back(reference.sort());
+      }
     }
-  }
-  for (int round = 0; round < std::max(2, rounds / 2); ++round) {
-    open(folderOf.arg(200000), 200000);
-    sortOnce();
-    for (int i = 0; i < 2; ++i) sort200.push_back(sortOnce());
+    if (done200 < rounds200 && (round % 2 == 1 || round >= rounds)) {
+      open(folderOf.arg(200000), 200000);
+      sortOnce();
+      for (int i = 0; i < 2; ++i) sort200.push_back(sortOnce());
+      ++done200;
+    }
   }
 
   // --- paste, Delete, cut and the search's clear at 5,000 and 200,000 ---
