@@ -791,20 +791,22 @@ void freeInBatches(std::shared_ptr<std::vector<ListBox::Row>> rows) {
 
 }  // namespace
 
-void ListBox::DeleteAllRows() {
+std::vector<ListBox::Row> ListBox::takeAllRows() {
   const bool hadSelection = mSelCount > 0;
   beginUpdate();
-  auto old = std::make_shared<std::vector<Row>>();
-  old->swap(mRows);
+  std::vector<Row> old;
+  old.swap(mRows);
   mAmountTotal = 0;
   mRowsWithoutAmount = 0;
   endUpdate();
-  freeInBatches(std::move(old));
   mLastIndex = -1;
   mSelCount = 0;
   mSelFirst = 0;
   if (hadSelection) raiseChange();
+  return old;
 }
+
+void ListBox::DeleteAllRows() { freeInBatches(std::make_shared<std::vector<Row>>(takeAllRows())); }
 
 std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows) {
   // Room for the new rows, and no more than twice that: a long list refilled with a few
@@ -813,18 +815,8 @@ std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows) {
     DeleteAllRows();
     return {};
   }
-  const bool hadSelection = mSelCount > 0;
-  beginUpdate();
-  std::vector<Row> storage;
-  storage.swap(mRows);
+  std::vector<Row> storage = takeAllRows();
   storage.clear();
-  mAmountTotal = 0;
-  mRowsWithoutAmount = 0;
-  endUpdate();
-  mLastIndex = -1;
-  mSelCount = 0;
-  mSelFirst = 0;
-  if (hadSelection) raiseChange();
   return storage;
 }
 

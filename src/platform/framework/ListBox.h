@@ -396,6 +396,8 @@ class ListBox : public Control {
   std::function<void(DragItem& drag, int action)> DropObject;
 
  private:
+  // Empties the list (its selection with it) and gives back the rows it held.
+  std::vector<Row> takeAllRows();
   class Model;
   class View;
   class Delegate;
