@@ -70,15 +70,29 @@ struct Timing {
   double cpuRatio() const { return oursCpu / referenceCpu; }
 };
 
-// Runs ours and the reference by turns (ours, reference, ours, …) so that load on a shared
-// machine falls on both alike; the medians, and the first (cold) runs.
-// Each run returns the seconds it measured.
+// One round of ours and the reference: ours first in even rounds, the reference first in
+// odd ones. On a busy machine the first run of a pair was held up by the scheduler far
+// more often than the one after it, so a fixed order favours one side.
+template <typename Ours, typename Reference>
+void inTurns(int round, const Ours& ours, const Reference& reference) {
+  if (round % 2 == 0) {
+    ours();
+    reference();
+  } else {
+    reference();
+    ours();
+  }
+}
+
+// Runs ours and the reference by turns (ours, reference, reference, ours, …) so that load
+// on a shared machine falls on both alike; the medians, and the first (cold) runs, ours
+// first. Each run returns the seconds it measured.
 inline Timing interleavedRuns(int runs, const std::function<double()>& ours,
                               const std::function<double()>& reference) {
   std::vector<double> o, r;
   for (int i = 0; i < runs; ++i) {
-    o.push_back(ours());
-    r.push_back(reference());
+    inTurns(
+        i, [&] { o.push_back(ours()); }, [&] { r.push_back(reference()); });
   }
   return Timing{median(o), median(r), o.front(), r.front()};
 }
@@ -88,8 +102,8 @@ inline Timing interleavedSamples(int runs, const std::function<Sample()>& ours,
                                  const std::function<Sample()>& reference) {
   std::vector<Sample> o, r;
   for (int i = 0; i < runs; ++i) {
-    o.push_back(ours());
-    r.push_back(reference());
+    inTurns(
+        i, [&] { o.push_back(ours()); }, [&] { r.push_back(reference()); });
   }
   const auto medianOf = [](const std::vector<Sample>& samples, double Sample::*field) {
     std::vector<double> values;

@@ -5,7 +5,9 @@
 //              ÷ the same texts put as rows into a plain vector-backed table
 //              model (bench::VectorModel, reset with them) shown by a QTreeView,
 //              painted once
-// Runs alternate between the two; each figure is the median of its runs.
+// Runs alternate between the two, and so does which of them runs first in a round
+// (bench::inTurns); each figure is the median of its runs.
+#include "compare.h"
 #include "listWindow.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
@@ -26,7 +28,7 @@ namespace {
 
 constexpr int kRows = 50000;
 constexpr int kColumns = 11;
-constexpr int kRuns = 7;
+constexpr int kRuns = 16;
 
 double seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -38,11 +40,6 @@ long minorFaults() {
   rusage u = {};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_minflt;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -79,9 +76,9 @@ int main(int argc, char** argv) {
   std::vector<double> referenceTimes;
   std::vector<double> oursFaults;
   std::vector<double> referenceFaults;
-  for (int run = 0; run < kRuns; ++run) {
+  const auto runOurs = [&]() -> bool {
     bench::freeDroppedRows();
-    long faults = minorFaults();
+    const long faults = minorFaults();
     oursTimes.push_back(seconds([&] {
       std::vector<fw::ListBox::Row> rows(kRows);
       for (int r = 0; r < kRows; ++r) {
@@ -95,11 +92,13 @@ int main(int argc, char** argv) {
     oursFaults.push_back(static_cast<double>(minorFaults() - faults));
     if (ours.list.RowCount() != kRows) {
       std::fprintf(stderr, "list_fill: the list holds %d rows\n", ours.list.RowCount());
-      return 1;
+      return false;
     }
-
+    return true;
+  };
+  const auto runReference = [&]() -> bool {
     std::vector<bench::VectorModel::Row> dropped;
-    faults = minorFaults();
+    const long faults = minorFaults();
     referenceTimes.push_back(seconds([&] {
       std::vector<bench::VectorModel::Row> rows(kRows);
       for (int r = 0; r < kRows; ++r) {
@@ -112,9 +111,16 @@ int main(int argc, char** argv) {
     referenceFaults.push_back(static_cast<double>(minorFaults() - faults));
     if (model.rowCount() != kRows) {
       std::fprintf(stderr, "list_fill: the reference holds %d rows\n", model.rowCount());
-      return 1;
+      return false;
     }
+    return true;
+  };
+  bool filled = true;
+  for (int run = 0; run < kRuns && filled; ++run) {
+    bench::inTurns(
+        run, [&] { filled = filled && runOurs(); }, [&] { filled = filled && runReference(); });
   }
+  if (!filled) return 1;
 
   // For the record beside the ratio: every row selected one by one (as the
   // Select All command does), then scrolled to the end and repainted.
@@ -128,12 +134,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double o = median(oursTimes);
-  const double ref = median(referenceTimes);
+  const double o = bench::median(oursTimes);
+  const double ref = bench::median(referenceTimes);
   std::printf(
       "list_fill ratio=%.3f ours_ms=%.1f vector_model_ms=%.1f rows=%d select_all_ms=%.1f "
       "ours_page_faults=%.0f vector_model_page_faults=%.0f\n",
-      o / ref, o * 1000, ref * 1000, kRows, selectAll * 1000, median(oursFaults),
-      median(referenceFaults));
+      o / ref, o * 1000, ref * 1000, kRows, selectAll * 1000, bench::median(oursFaults),
+      bench::median(referenceFaults));
   return 0;
 }

@@ -100,7 +100,7 @@ int fill() {
   QString label;
   std::vector<bench::VectorModel::Row> dropped;
   const bench::Timing t = bench::interleavedRuns(
-      9,
+      30,
       [&] {
         bench::freeDroppedRows();
         return bench::secondsOf([&] {
