@@ -907,20 +907,31 @@ QVariant ListBox::CellTag(int row, int column) const {
   return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
 
+QStringView ListBox::tagText(int r, size_t c) const {
+  const Row& given = row(r);
+  const Tags& tags = given.maker && c >= given.tags.size() ? made(r).tags : given.tags;
+  const QVariant* tag = c < tags.size() ? &tags[c] : nullptr;
+  return tag && tag->typeId() == QMetaType::QString
+             ? QStringView(*static_cast<const QString*>(tag->constData()))
+             : QStringView();
+}
+
 std::vector<QStringView> ListBox::CellTagTexts(const std::vector<int>& rows, int column) const {
   checkColumn(column);
   std::vector<QStringView> texts;
   texts.reserve(rows.size());
-  const size_t c = static_cast<size_t>(column);
   for (const int r : rows) {
     checkRow(r);
-    const Row& given = row(r);
-    const Tags& tags = given.maker && c >= given.tags.size() ? made(r).tags : given.tags;
-    const QVariant* tag = c < tags.size() ? &tags[c] : nullptr;
-    texts.push_back(tag && tag->typeId() == QMetaType::QString
-                        ? QStringView(*static_cast<const QString*>(tag->constData()))
-                        : QStringView());
+    texts.push_back(tagText(r, static_cast<size_t>(column)));
   }
+  return texts;
+}
+
+std::vector<QStringView> ListBox::CellTagTexts(int column) const {
+  checkColumn(column);
+  std::vector<QStringView> texts;
+  texts.reserve(mRows.size());
+  for (int r = 0; r < RowCount(); ++r) texts.push_back(tagText(r, static_cast<size_t>(column)));
   return texts;
 }
 
