@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev
   libpugixml-dev
   libxml2-dev
+  libicu-dev
   zlib1g-dev
   libgtest-dev
   fonts-dejavu-core

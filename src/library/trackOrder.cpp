@@ -1,5 +1,6 @@
 #include "library/trackOrder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "library/playlistKeys.h"
@@ -7,17 +8,13 @@
 
 namespace trackOrder {
 
-bool resequence(fw::Dictionary& dic, const QStringList& rowIds) {
+bool resequence(fw::Dictionary& dic, std::vector<QStringView> rowIds) {
   // The listed tracks in row order; the dictionary moves each with its fields into the
   // places they held, without building anything again.
-  std::vector<QStringView> tracks;
-  tracks.reserve(static_cast<size_t>(rowIds.size()));
-  for (const QString& id : rowIds) {
-    if (general::isTrackKey(id)) {
-      tracks.emplace_back(id);
-    }
-  }
-  return dic.moveStems(tracks.data(), static_cast<int>(tracks.size()));
+  rowIds.erase(std::remove_if(rowIds.begin(), rowIds.end(),
+                              [](QStringView id) { return !general::isTrackKey(id); }),
+               rowIds.end());
+  return dic.moveStems(rowIds.data(), static_cast<int>(rowIds.size()));
 }
 
 }  // namespace trackOrder

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QStringList>
+#include <QStringView>
+
+#include <vector>
 
 namespace fw {
 class Dictionary;
@@ -16,6 +18,8 @@ namespace trackOrder {
 // rows do not show (a search lists only some) keep their places. Playlist
 // keys stay where they are, each track's fields go with it; an id that is no
 // track of dic is ignored. True when the order changed.
-bool resequence(fw::Dictionary& dic, const QStringList& rowIds);
+// The ids are read in place (fw::ListBox::CellTagTexts), so that a long list's order costs
+// no copy of each id.
+bool resequence(fw::Dictionary& dic, std::vector<QStringView> rowIds);
 
 }  // namespace trackOrder

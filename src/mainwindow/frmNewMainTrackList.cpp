@@ -328,7 +328,7 @@ void frmNewMain::tmrReorder_Action() {
   // The rows' order becomes the playlist's, so that a rebuild (the end of an
   // import, clearing the search) keeps it and the next save writes it.
   if (general::currentPlaylistDic) {
-    trackOrder::resequence(*general::currentPlaylistDic, trackListContents::idsOf(*this));
+    trackOrder::resequence(*general::currentPlaylistDic, lstNewPlaylist.CellTagTexts(0));
     modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
   }
   updatePlaying();

@@ -12,6 +12,7 @@
 #include "audio/core/playerModule.h"
 #include "controls/drawingKit.h"
 #include "library/playlist/PlaylistFixture.h"
+#include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
@@ -28,6 +29,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
 #include "Fixtures.h"
@@ -420,6 +423,41 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   // Closed, it is no longer installed: nothing shows in it any more.
   EXPECT_FALSE(playerView::installed());
   EXPECT_EQ(progressHost::current().sheetParent(), nullptr);
+}
+
+// A click on a heading sorts the list, and the new order becomes the playlist's: each track
+// with its fields, in the order the rows show, both ways.
+TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
+  QDir().mkpath(lib() + "/A.cvpp/Media");
+  const QStringList names = {"Take 10", "angel", "Take 9", "Angel", "Zebra"};
+  QStringList xml;
+  for (int i = 0; i < names.size(); ++i) {
+    xml << LibraryFixture::track(QString("t%1").arg(i), {{"name", names[i]}});
+  }
+  fixtures::writeFile(lib() + "/A.cvpp/index.xml",
+                      LibraryFixture::playlistXml("Alpha", xml).toUtf8());
+  fixtures::writeFile(lib() + "/index", "A.cvpp\n");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  frmNewMain& w = frmNewMain::instance();
+  ASSERT_EQ(w.lstNewPlaylist.RowCount(), names.size());
+  const auto header = static_cast<QTableView*>(w.lstNewPlaylist.widget())->horizontalHeader();
+  const auto tracksInPlaylist = [] {
+    QStringList ids;
+    for (const QString& k : general::currentPlaylistDic->Keys()) {
+      if (general::isTrackKey(k)) ids << k;
+    }
+    return ids;
+  };
+  const struct {
+    QStringList ids;  // by name: equal names keep their order
+  } clicks[] = {{{"t1", "t3", "t2", "t0", "t4"}}, {{"t4", "t0", "t2", "t1", "t3"}}};
+  for (const auto& c : clicks) {
+    Q_EMIT header->sectionClicked(1);
+    ASSERT_TRUE(waitFor([&] { return !w.tmrReorder.IsRunning(); }));
+    EXPECT_EQ(tracksInPlaylist(), c.ids);
+    EXPECT_EQ(general::currentPlaylistDic->Value(c.ids[0] + ".path").toString(), c.ids[0] + ".mp3");
+  }
+  EXPECT_TRUE(general::boolDirty);
 }
 
 TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {

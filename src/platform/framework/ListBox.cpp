@@ -7,6 +7,7 @@
 #include "platform/framework/Memory.h"
 #include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
+#include "platform/framework/SortKeys.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -906,20 +907,31 @@ QVariant ListBox::CellTag(int row, int column) const {
   return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : QVariant();
 }
 
+QStringView ListBox::tagText(int r, size_t c) const {
+  const Row& given = row(r);
+  const Tags& tags = given.maker && c >= given.tags.size() ? made(r).tags : given.tags;
+  const QVariant* tag = c < tags.size() ? &tags[c] : nullptr;
+  return tag && tag->typeId() == QMetaType::QString
+             ? QStringView(*static_cast<const QString*>(tag->constData()))
+             : QStringView();
+}
+
 std::vector<QStringView> ListBox::CellTagTexts(const std::vector<int>& rows, int column) const {
   checkColumn(column);
   std::vector<QStringView> texts;
   texts.reserve(rows.size());
-  const size_t c = static_cast<size_t>(column);
   for (const int r : rows) {
     checkRow(r);
-    const Row& given = row(r);
-    const Tags& tags = given.maker && c >= given.tags.size() ? made(r).tags : given.tags;
-    const QVariant* tag = c < tags.size() ? &tags[c] : nullptr;
-    texts.push_back(tag && tag->typeId() == QMetaType::QString
-                        ? QStringView(*static_cast<const QString*>(tag->constData()))
-                        : QStringView());
+    texts.push_back(tagText(r, static_cast<size_t>(column)));
   }
+  return texts;
+}
+
+std::vector<QStringView> ListBox::CellTagTexts(int column) const {
+  checkColumn(column);
+  std::vector<QStringView> texts;
+  texts.reserve(mRows.size());
+  for (int r = 0; r < RowCount(); ++r) texts.push_back(tagText(r, static_cast<size_t>(column)));
   return texts;
 }
 
@@ -1187,8 +1199,7 @@ void ListBox::Sort() {
   // would stay until the list is emptied). A row its maker does not answer for is read
   // from a copy made of it and dropped at once; a maker that fails makes the row itself
   // fail as it would when made.
-  const QCollator collator = sortCollator();
-  std::vector<QCollatorSortKey> keys;
+  SortKeys keys(sortCollator());
   keys.reserve(n);
   constexpr int kBatch = 64;
   const Row* batch[kBatch];
@@ -1211,7 +1222,7 @@ void ListBox::Sort() {
   for (int r = 0; r < RowCount();) {
     const Row& first = this->row(r);
     if (!first.maker) {
-      keys.push_back(collator.sortKey(first.cells.at(c)));
+      keys.add(first.cells.at(c));
       ++r;
       continue;
     }
@@ -1225,19 +1236,13 @@ void ListBox::Sort() {
     }
     first.maker->cellTexts(batch, count, c, texts, given);
     for (int k = 0; k < count; ++k) {
-      keys.push_back(collator.sortKey(given[k] ? texts[k] : copiedText(r + k)));
+      keys.add(given[k] ? texts[k] : copiedText(r + k));
     }
     r += count;
   }
   copy = Row();
   for (QString& t : texts) t = QString();
-  std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int compared = keys[a].compare(keys[b]);
-    return ascending ? compared < 0 : compared > 0;
-  });
-  std::vector<QCollatorSortKey>().swap(keys);
+  std::vector<uint32_t> order = keys.order(ascending);
   // The rows move into their places in the list's own storage, a cycle of the
   // permutation at a time: each row is moved once and no second list is written.
   mModel->beginLayout();

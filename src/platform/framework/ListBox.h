@@ -270,6 +270,8 @@ class ListBox : public Control {
   // rows' own tags, valid while those rows stay as they are (a tag that holds
   // no text gives an empty view). For the identifiers of many rows at once.
   std::vector<QStringView> CellTagTexts(const std::vector<int>& rows, int column) const;
+  // The same for every row, top to bottom.
+  std::vector<QStringView> CellTagTexts(int column) const;
   void setCellTag(int row, int column, const QVariant& tag);
   void setRowSelectable(int row, bool selectable);
   // Pixels the cell's text stands right of where the list would put it
@@ -411,6 +413,8 @@ class ListBox : public Control {
   const Row& row(int r) const { return mRows[static_cast<size_t>(r)]; }
   // The row made (its maker run on it first when it is pending).
   Row& made(int r) const;
+  // Tag c of row r when it holds text, in place; empty otherwise.
+  QStringView tagText(int r, size_t c) const;
   void makeAll() const;
   void insertRow(int at, Row r);
   // Counts the amount of a row that comes (+1) or goes (-1).

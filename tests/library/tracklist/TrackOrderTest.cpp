@@ -33,7 +33,7 @@ TEST(TrackOrder, RowsOrderBecomesTheDictionaryOrder) {
     fw::Dictionary dic = playlist({{"1", "One"}, {"2", "Two"}, {"3", "Three"}, {"4", "Four"}});
     dic.setValue(QString("2.artist"), 7);  // a number value keeps its type
     const int count = dic.Count();
-    EXPECT_EQ(trackOrder::resequence(dic, c.rows), c.changed);
+    EXPECT_EQ(trackOrder::resequence(dic, {c.rows.begin(), c.rows.end()}), c.changed);
     EXPECT_EQ(trackIds(dic), c.after);
     EXPECT_EQ(dic.Count(), count);
     EXPECT_EQ(dic.Keys().mid(0, 3), QStringList({"name", "id", "columns"}));

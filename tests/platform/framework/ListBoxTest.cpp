@@ -757,12 +757,18 @@ TEST(ListBox, TextTagsOfManyRowsAreReadInPlaceAndPendingRowsAreMadeOnlyForTagsTh
   EXPECT_TRUE(ids[3].isEmpty());
   EXPECT_EQ(maker.made, 0);
   EXPECT_EQ(ids[1].data(), w.list.CellTag(0, 0).toString().constData()) << "not a copy";
+  // Every row's, top to bottom.
+  const std::vector<QStringView> all = w.list.CellTagTexts(0);
+  EXPECT_EQ(all, (std::vector<QStringView>{u"id0", QStringView(), u"id2", QStringView()}));
+  EXPECT_EQ(all[0].data(), ids[1].data());
+  EXPECT_EQ(maker.made, 0);
   const std::vector<QStringView> files = w.list.CellTagTexts({0, 2}, 1);
   EXPECT_EQ(files[0], u"file0");
   EXPECT_EQ(files[1], u"made id2");
   EXPECT_EQ(maker.made, 1);
   EXPECT_THROW(w.list.CellTagTexts({4}, 0), fw::OutOfBoundsException);
   EXPECT_THROW(w.list.CellTagTexts({0}, 2), fw::OutOfBoundsException);
+  EXPECT_THROW(w.list.CellTagTexts(2), fw::OutOfBoundsException);
 }
 
 TEST(ListBox, DraggingRowsReordersThemUnlessTheHandlerRefuses) {
