@@ -90,12 +90,32 @@ class LastText {
   Memo mLast[trackFields::kCount];
 };
 
-// The text of raw through convert, remembered for the last raw text.
+// The bands of a bass or treble text through convert, remembered for the last raw text.
+// A text of five bands in ASCII (four commas), as every saved playlist holds them, is
+// its own conversion: it is taken as it stands, without a string made of it.
 class Converted {
  public:
   explicit Converted(QString (*convert)(const QString&)) : mConvert(convert) {}
-  // As UTF-8; text() is then the same as a string.
+  // Whether text is its own conversion.
+  static bool asItStands(QByteArrayView text) {
+    int commas = 0;
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        return false;
+      }
+      commas += c == ',' ? 1 : 0;
+    }
+    return commas == 4;
+  }
+  // As UTF-8: text itself when it is its own conversion (asItStands), else the bytes
+  // of utf8(). text() is then the same as a string.
   QByteArrayView get(QByteArrayView text) {
+    if (asItStands(text)) {
+      mStands = text;
+      mStandsMade = false;
+      return text;
+    }
+    mStands = QByteArrayView();
     const char* raw = text.data();
     const size_t n = static_cast<size_t>(text.size());
     if (!(mValid && mRaw.size() == n && (n == 0 || std::memcmp(mRaw.data(), raw, n) == 0))) {
@@ -109,8 +129,19 @@ class Converted {
     }
     return mUtf8;
   }
-  const QString& text() const { return mText; }
-  // The bytes get() gave last, shared: they stay as they are once get() moves on.
+  // What get() gave last, as a string: made on the first call (the text get() was given
+  // must still be there then).
+  const QString& text() {
+    if (!mStands.isNull() && !mStandsMade) {
+      mStandsText = QString::fromUtf8(mStands);
+      mStandsMade = true;
+    }
+    return mStands.isNull() ? mText : mStandsText;
+  }
+  // Whether get() gave its text back as it stands.
+  bool stands() const { return !mStands.isNull(); }
+  // The bytes get() gave last unless they stood as they were, shared: they stay as they
+  // are once get() moves on.
   const QByteArray& utf8() const { return mUtf8; }
 
  private:
@@ -119,6 +150,9 @@ class Converted {
   QString mText;
   QByteArray mUtf8;
   bool mValid = false;
+  QByteArrayView mStands;  // the text get() gave as it stands; null when converted
+  QString mStandsText;
+  bool mStandsMade = false;
 };
 
 // slot = value, skipping the copy when slot already shares value's text
@@ -126,6 +160,26 @@ class Converted {
 void put(QString& slot, const QString& value) {
   if (!slot.isSharedWith(value)) {
     slot = value;
+  }
+}
+
+// to = QString::fromUtf8(utf8), into the room `to` has when it is its own: an ASCII
+// text (every identifier the program makes) is widened there without fresh memory.
+void setText(QString& to, QByteArrayView utf8) {
+  const qsizetype n = utf8.size();
+  const char* from = utf8.data();
+  bool ascii = n > 0;
+  for (qsizetype i = 0; ascii && i < n; ++i) {
+    ascii = static_cast<unsigned char>(from[i]) < 0x80;
+  }
+  if (!ascii) {
+    to = QString::fromUtf8(utf8);
+    return;
+  }
+  to.resize(n);
+  char16_t* d = reinterpret_cast<char16_t*>(to.data());
+  for (qsizetype i = 0; i < n; ++i) {
+    d[i] = static_cast<unsigned char>(from[i]);
   }
 }
 
@@ -742,7 +796,7 @@ void DocumentReader::track(const QByteArrayView* saved) {
   // value is kept as its text; what cannot be used of it (a length that is no
   // timecode, a media name that leads out of Media) is refused where it is used.
   QString& tid = mIds[mPending];
-  tid = QString::fromUtf8(raw[lay.id]);
+  setText(tid, raw[lay.id]);
   size_t idHash = qHash(tid);
   if (tid.isEmpty() || !general::isTrackKey(tid) ||
       !(printableAscii(raw[lay.id]) || writable(tid)) || taken(tid, idHash)) {
@@ -768,12 +822,15 @@ void DocumentReader::track(const QByteArrayView* saved) {
     QByteArrayView text;
     if (f.convert == Convert::BassBands || f.convert == Convert::TrebleBands) {
       Converted& bands = f.convert == Convert::BassBands ? mBass : mTreble;
-      bands.get(readAs[a]);
-      QByteArray& kept = mKeptBands[mPending][f.convert == Convert::BassBands ? 0 : 1];
-      if (!kept.isSharedWith(bands.utf8())) {
-        kept = bands.utf8();
+      text = bands.get(readAs[a]);
+      if (!bands.stands()) {
+        // A conversion is kept with the batch (the document's text is, already).
+        QByteArray& kept = mKeptBands[mPending][f.convert == Convert::BassBands ? 0 : 1];
+        if (!kept.isSharedWith(bands.utf8())) {
+          kept = bands.utf8();
+        }
+        text = kept;
       }
-      text = kept;
     } else if (!readAs[a].isEmpty()) {
       text = readAs[a];
     } else if (!raw[a].isNull()) {

@@ -1580,10 +1580,30 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       bareField = f;
     }
   }
+  // The stems' hashes are worked out a few stems ahead, and the table slot each one is
+  // looked for in fetched meanwhile: in a table of hundreds of thousands of stems that
+  // slot is seldom in the cache, and a new stem's lookup would otherwise wait for it.
+  constexpr int kAhead = 8;
+  uint32_t hashes[kAhead] = {};
+  const auto hashAhead = [&](int s) {
+    if (!plain || s >= count) {
+      return;
+    }
+    const uint32_t h = hashOf(stems[s]);
+    hashes[s % kAhead] = h;
+    if (!mGroupSlots.empty()) {
+      __builtin_prefetch(&mGroupSlots[h & (mGroupSlots.size() - 1)]);
+    }
+  };
+  for (int s = 0; s < kAhead; ++s) {
+    hashAhead(s);
+  }
   QString key;
   for (int s = 0; s < count; ++s) {
     const Stored* v = values + static_cast<ptrdiff_t>(s) * fields;
     const QStringView stem = stems[s];
+    const uint32_t hash = hashes[s % kAhead];
+    hashAhead(s + kAhead);
     if (!plain || holdsFullStop(stem)) {
       for (int f = 0; f < fields; ++f) {
         key.truncate(0);
@@ -1593,7 +1613,6 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       std::fill(lastAt.begin(), lastAt.end(), kNone);
       continue;
     }
-    const uint32_t hash = hashOf(stem);
     uint32_t group = groupOf(stem, hash);
     if (group == kNone && fresh) {
       const size_t n = static_cast<size_t>(fields);

@@ -624,6 +624,44 @@ TEST_F(PlaylistStorage, LongDocumentsReadWholeAndRenameARepeatedId) {
   }
 }
 
+// Bass and treble texts read back as their conversion gives them, whether they are five
+// bands already (taken as they stand), an old single value, another count of items or
+// not ASCII, in the dictionary and in each track's record alike, also when a text
+// repeats after another one and when the tracks fill more than one batch.
+TEST_F(PlaylistStorage, BandTextsReadAsTheirConversionGivesThem) {
+  const QString texts[] = {"100",   "1,2,3,4,5",   "100", "-1,0,1,2,\xC3\xA9",
+                           "1,2,3", "1,2,3,4,5,6", "",    "100",
+                           "100",   "loud"};
+  constexpr int kTexts = sizeof texts / sizeof texts[0];
+  const int bass = trackFields::indexOf(trackFields::Field::bass);
+  const int treble = trackFields::indexOf(trackFields::Field::treble);
+  constexpr int kTracks = 70;
+  QStringList tracks;
+  std::vector<std::pair<QString, QString>> given;  // bass, treble
+  for (int i = 0; i < kTracks; ++i) {
+    given.emplace_back(texts[i % kTexts], texts[(i + 3) % kTexts]);
+    tracks << track(QString("t%1").arg(i),
+                    {{"bass", given.back().first}, {"treble", given.back().second}});
+  }
+  const QString file = libPath() + "/index.xml";
+  writeFile(file, playlistXml("Bands", tracks).toUtf8());
+
+  std::vector<trackFields::Track> records;
+  fw::XmlDocument doc;
+  const std::unique_ptr<fw::Dictionary> dic = playlistDocument::readFile(
+      doc, file, nullptr, [&records](const trackFields::Track& t) { records.push_back(t); });
+  ASSERT_EQ(records.size(), static_cast<size_t>(kTracks));
+  for (int i = 0; i < kTracks; ++i) {
+    const QString id = QString("t%1").arg(i);
+    SCOPED_TRACE(id.toStdString());
+    const auto& [b, t] = given[static_cast<size_t>(i)];
+    EXPECT_EQ(dic->Value(id + ".bass").toString(), general::convertBassToEQ(b));
+    EXPECT_EQ(dic->Value(id + ".treble").toString(), general::convertTrebleToEQ(t));
+    EXPECT_EQ(records[static_cast<size_t>(i)].text[bass], general::convertBassToEQ(b));
+    EXPECT_EQ(records[static_cast<size_t>(i)].text[treble], general::convertTrebleToEQ(t));
+  }
+}
+
 // Read straight from its text or its file, building no tree, a document gives what its
 // tree gives: the same dictionary and track records, or the same first fault, a fault of
 // the text coming before any fault of a track, also where the file is read in several
