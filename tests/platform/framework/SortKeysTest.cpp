@@ -182,6 +182,15 @@ TEST(SortKeys, OrderTextsAsTheCollatorDoesAndKeepEqualTextsInPlace) {
   }
   // Nothing to order.
   EXPECT_TRUE(keysOrder(fw::ListBox::sortCollator(), {}, true).empty());
+  // Keys of long texts, a megabyte and more of them: their block grows while they are made.
+  QStringList longTexts;
+  for (const QString& t : nearTexts()) {
+    for (int k = 0; k < 6; ++k) longTexts << t + t + QStringLiteral(" Movement %1 ").arg(k) + t;
+  }
+  for (bool ascending : {true, false}) {
+    const QCollator list = fw::ListBox::sortCollator();
+    EXPECT_EQ(keysOrder(list, longTexts, ascending), collatorOrder(list, longTexts, ascending));
+  }
 }
 
 // What the list's collator promises its users, spelled out.
