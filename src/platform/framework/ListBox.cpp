@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <optional>
 
 namespace fw {
 
@@ -931,6 +932,9 @@ std::vector<QStringView> ListBox::CellTagTexts(int column) const {
   checkColumn(column);
   std::vector<QStringView> texts;
   texts.reserve(mRows.size());
+  // A long list's array lies in pages the heap takes afresh: mapped at once, not a fault
+  // each.
+  if (mRows.size() >= kManyRows) MapPagesNow(texts.data(), texts.data() + mRows.size());
   for (int r = 0; r < RowCount(); ++r) texts.push_back(tagText(r, static_cast<size_t>(column)));
   return texts;
 }
@@ -1193,6 +1197,11 @@ void ListBox::Sort() {
   const int c = mSortedColumn;
   const bool ascending = mSortDirection == SortDirection::Ascending;
   const size_t n = mRows.size();
+  // A long list's keys take megabytes at the top of the heap: kept there, not given back
+  // as they are freed, so that what runs right after (the program taking the new order, a
+  // sort the other way) finds those pages mapped; they go back once the program is idle.
+  std::optional<KeepMemoryWhileBusy> busy;
+  if (n >= kManyRows) busy.emplace();
   // Each text's sort key once, then the rows in the order of their keys. The texts of
   // pending rows come from their makers a batch at a time, and the rows stay pending, so
   // that sorting a long list does not leave every row's cells made (tens of megabytes that
@@ -1262,8 +1271,8 @@ void ListBox::Sort() {
     }
   }
   rowsRearranged();
-  // The keys and the copies were freed: their pages go back once the program is idle.
-  if (n >= kManyRows) ReleaseFreeMemoryWhenIdle();
+  // The keys and the copies are freed: the end of `busy` has their pages go back once the
+  // program is idle.
 }
 
 // ---- looks ----

@@ -1,5 +1,7 @@
 #include "platform/framework/SortKeys.h"
 
+#include "platform/framework/Memory.h"
+
 #include <QLocale>
 
 #include <unicode/ucol.h>
@@ -51,6 +53,19 @@ static_assert(sizeof(Record) == 16);
 // Keys are zero-free up to their final zero byte. Two records whose heads are equal and whose
 // last head byte is not zero continue past the head: the rest decides. A zero last byte means
 // both keys ended within the head, and equal heads then mean equal keys.
+// Large arrays of a sort lie in memory the heap takes afresh (a long list's arrays find no
+// room among its free blocks), a page fault for every page written (tens of microseconds
+// each on a busy virtual machine): their pages are mapped in one call instead, as they are
+// about to be written. Small ones lie in pages the heap has.
+constexpr size_t kMapFrom = 64 * 1024;
+void mapForWriting(const void* from, size_t bytes) {
+  if (bytes >= kMapFrom) {
+    MapPagesNow(from, static_cast<const uint8_t*>(from) + bytes);
+  }
+}
+// How far ahead of the keys written the block's pages are mapped.
+constexpr size_t kMapAhead = 256 * 1024;
+
 template <bool kAscending>
 struct RecordOrder {
   const char* bytes;
@@ -73,16 +88,24 @@ SortKeys::~SortKeys() = default;
 
 void SortKeys::reserve(size_t texts) {
   mEnds.reserve(texts);
-  room(texts * 32);
+  mapForWriting(mEnds.data(), texts * sizeof(uint32_t));
+  // Room for keys of some 20 bytes, which most titles and names make.
+  room(texts * 24);
 }
 
 uint8_t* SortKeys::room(size_t bytes) {
   if (mRoom - mUsed < bytes) {
     const size_t grown = std::max({mRoom * 2, mUsed + bytes, size_t{4096}});
     std::unique_ptr<uint8_t[]> more(new uint8_t[grown]);
+    mMapped = std::min(grown, mUsed + bytes + kMapAhead);
+    mapForWriting(more.get(), mMapped);
     if (mUsed > 0) std::memcpy(more.get(), mBytes.get(), mUsed);
     mBytes = std::move(more);
     mRoom = grown;
+  } else if (mUsed + bytes > mMapped) {
+    const size_t to = std::min(mRoom, mUsed + bytes + kMapAhead);
+    mapForWriting(mBytes.get() + mMapped, to - mMapped);
+    mMapped = to;
   }
   return mBytes.get() + mUsed;
 }
@@ -126,7 +149,7 @@ void SortKeys::add(QStringView text) {
 
 void SortKeys::releaseBytes() {
   mBytes.reset();
-  mUsed = mRoom = 0;
+  mUsed = mRoom = mMapped = 0;
   std::vector<uint32_t>().swap(mEnds);
 }
 
@@ -145,7 +168,8 @@ std::vector<uint32_t> SortKeys::order(bool ascending) {
     const size_t length = std::min<size_t>(common, mEnds[i] - startOf(i));
     common = static_cast<size_t>(std::mismatch(bytes, bytes + length, key).first - bytes);
   }
-  std::vector<Record> records(n);
+  const std::unique_ptr<Record[]> records(new Record[n]);
+  mapForWriting(records.get(), n * sizeof(Record));
   for (size_t i = 0; i < n; ++i) {
     const size_t from = startOf(i) + common;
     const size_t end = mEnds[i];
@@ -155,13 +179,15 @@ std::vector<uint32_t> SortKeys::order(bool ascending) {
   }
   const char* const chars = reinterpret_cast<const char*>(bytes);
   if (ascending) {
-    std::sort(records.begin(), records.end(), RecordOrder<true>{chars, common + 8});
+    std::sort(records.get(), records.get() + n, RecordOrder<true>{chars, common + 8});
   } else {
-    std::sort(records.begin(), records.end(), RecordOrder<false>{chars, common + 8});
+    std::sort(records.get(), records.get() + n, RecordOrder<false>{chars, common + 8});
   }
   releaseBytes();
-  std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = records[i].index;
+  std::vector<uint32_t> order;
+  order.reserve(n);
+  mapForWriting(order.data(), n * sizeof(uint32_t));
+  for (size_t i = 0; i < n; ++i) order.push_back(records[i].index);
   return order;
 }
 

@@ -47,6 +47,7 @@ class SortKeys {
   std::unique_ptr<uint8_t[]> mBytes;
   size_t mUsed = 0;
   size_t mRoom = 0;
+  size_t mMapped = 0;  // the bytes of the block whose pages are mapped
   std::vector<uint32_t> mEnds;
 
   uint8_t* room(size_t bytes);

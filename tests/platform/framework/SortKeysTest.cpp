@@ -54,64 +54,16 @@ QCollator collatorFor(const char* locale, Qt::CaseSensitivity cs, bool numeric,
 }
 
 // Titles as a playlist holds them: letter case, accents, numbers, punctuation, other
-// scripts, empty and repeated texts (equal ones apart from case, too).
-const QStringList kTitles = {"Take 10",
-                             "take 9",
-                             "Take 9",
-                             "Take 09",
-                             "Take 2",
-                             "Track 2",
-                             "Track 10",
-                             "Track 1",
-                             "track 1",
-                             "",
-                             "Étude",
-                             "Etude",
-                             "étude",
-                             "Scale",
-                             "scale drill",
-                             "Ángel",
-                             "angel",
-                             "Zebra",
-                             "Øresund",
-                             "Ärger",
-                             "Arger",
-                             "Zürich",
-                             "Москва",
-                             "москва",
-                             "Ёлка",
-                             "東京",
-                             "日本",
-                             "ひらがな",
-                             "カタカナ",
-                             "Ωμέγα",
-                             "Άλφα",
-                             "co-op",
-                             "coop",
-                             "co op",
-                             "  spaced",
-                             "A.B.",
-                             "AB",
-                             "ß",
-                             "ss",
-                             "Straße",
-                             "Strasse",
-                             "🎸 riff",
-                             "1",
-                             "01",
-                             "1.5",
-                             "1,000",
-                             "100",
-                             "2",
-                             "Take 10",
-                             "",
-                             "Étude",
-                             "x",
-                             "X",
-                             "Song 123456789012",
-                             "Song 123456789011",
-                             "\u200b",
-                             "-"};
+// scripts, empty (and null) and repeated texts (equal ones apart from case, too).
+const QStringList kTitles =
+    QStringLiteral(
+        "Take 10|take 9|Take 9|Take 09|Take 2|Track 2|Track 10|Track 1|track 1||Étude|Etude|"
+        "étude|Scale|scale drill|Ángel|angel|Zebra|Øresund|Ärger|Arger|Zürich|Москва|москва|Ёлка|"
+        "東京|日本|ひらがな|カタカナ|Ωμέγα|Άλφα|co-op|coop|co op|  spaced|A.B.|AB|ß|ss|Straße|"
+        "Strasse|🎸 riff|1|01|1.5|1,000|100|2|Take 10||Étude|x|X|Song 123456789012|"
+        "Song 123456789011|\u200b|-")
+        .split(u'|')
+    << QString();
 
 // The texts with a long beginning in common, so that most keys tie on more than their
 // first bytes and many tie past them.
@@ -182,6 +134,15 @@ TEST(SortKeys, OrderTextsAsTheCollatorDoesAndKeepEqualTextsInPlace) {
   }
   // Nothing to order.
   EXPECT_TRUE(keysOrder(fw::ListBox::sortCollator(), {}, true).empty());
+  // Keys of long texts, a megabyte and more of them: their block grows while they are made.
+  QStringList longTexts;
+  for (const QString& t : nearTexts()) {
+    for (int k = 0; k < 6; ++k) longTexts << t + t + QStringLiteral(" Movement %1 ").arg(k) + t;
+  }
+  for (bool ascending : {true, false}) {
+    const QCollator list = fw::ListBox::sortCollator();
+    EXPECT_EQ(keysOrder(list, longTexts, ascending), collatorOrder(list, longTexts, ascending));
+  }
 }
 
 // What the list's collator promises its users, spelled out.
