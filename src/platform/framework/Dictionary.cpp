@@ -13,6 +13,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/OutOfBoundsException.h"
@@ -126,6 +130,23 @@ bool holdsFullStop(QStringView stem) {
     }
   }
   return false;
+}
+
+// A new stem's entries and members go to the end of arrays of tens of megabytes, and are
+// seldom read again soon: they are written past the cache (an ordinary write would first
+// fetch each line from memory, only to write it over whole), with a fence after the batch
+// (streamed), before anything may read them.
+inline void streamStore(uint32_t* to, uint32_t v) {
+#if defined(__SSE2__)
+  _mm_stream_si32(reinterpret_cast<int*>(to), static_cast<int>(v));
+#else
+  *to = v;
+#endif
+}
+inline void streamed() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 uint32_t lowBitsBelow(uint64_t mask, uint32_t bit) {
@@ -1580,6 +1601,10 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
       bareField = f;
     }
   }
+  // The entries written past the cache (streamStore) are fenced however this ends.
+  struct Fence {
+    ~Fence() { streamed(); }
+  } fence;
   // The stems' hashes are worked out a few stems ahead, and the table slot each one is
   // looked for in fetched meanwhile: in a table of hundreds of thousands of stems that
   // slot is seldom in the cache, and a new stem's lookup would otherwise wait for it.
@@ -1683,9 +1708,10 @@ void Dictionary::setStoredFields(const QStringView* stems, int count, const QStr
           }
           const bool kept = at == kNone;
           texts += kept ? 0 : 1;
-          entries[f] = Entry{group, number[f] | (kept ? kMade : 0),
-                             kept ? static_cast<uint32_t>(mValues.size() - 1) : at};
-          memberAt[rank[f]] = first + static_cast<uint32_t>(f);
+          streamStore(&entries[f].group, group);
+          streamStore(&entries[f].suffix, number[f] | (kept ? kMade : 0));
+          streamStore(&entries[f].at, kept ? static_cast<uint32_t>(mValues.size() - 1) : at);
+          streamStore(&memberAt[rank[f]], first + static_cast<uint32_t>(f));
         }
         mTexts += counted;
         counted = 0;
