@@ -207,6 +207,9 @@ class ListBox : public Control {
   // A row may carry a whole number, its amount (kNoAmount: none), which the
   // list adds up as rows come and go (the length of a track, for a total).
   static constexpr int64_t kNoAmount = INT64_MIN;
+  // Rows move in memory as bytes when rows before them are removed: every part of a row
+  // must stay whole when its bytes move (Qt's shared containers and QVariant, unique and
+  // shared pointers, plain values), and nothing may point into a row.
   struct Row {
     QStringList cells;
     Tags tags;
