@@ -22,10 +22,11 @@ class Dictionary;
 // track missing from the rows would be missing from the next save.
 namespace trackListContents {
 
-// One row per track of dic, in dictionary order, and the sum of their lengths.
 // The most keys without a full stop a playlist has of its own ("id", "name", …): a count
 // of such keys counts these too, though they get no row.
 constexpr size_t kOwnKeysAtMost = 16;
+
+// One row per track of dic, in dictionary order, and the sum of their lengths.
 struct Contents {
   std::vector<fw::ListBox::Row> rows;
   double totalSeconds = 0;
