@@ -27,10 +27,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <optional>
 
 namespace fw {
+
+// A row's parts stay whole when its bytes move (RemoveRows relocates rows).
+static_assert(QTypeInfo<QStringList>::isRelocatable && QTypeInfo<QVariant>::isRelocatable);
 
 namespace {
 // A change of this many rows or more (a sort, a removal, a fill) leaves enough memory
@@ -746,18 +751,30 @@ void ListBox::RemoveRows(std::vector<int> rows) {
   const int scroll = ScrollPosition();
   int lostSelected = 0;
   beginUpdate();
-  // Every kept row moves up once, to its final place.
+  // The rows go, and every kept row after the first of them moves up once, to its final
+  // place: relocated as bytes (see Row), a stretch of kept rows at a time. Moved one by
+  // one, each row was read and written twice with calls out for its parts: a Delete of one
+  // row cost about a millisecond for every hundred thousand rows after it.
+  Row* const data = mRows.data();
+  const size_t count = mRows.size();
   size_t to = static_cast<size_t>(rows.front());
-  size_t next = 0;
-  for (size_t from = to; from < mRows.size(); ++from) {
-    if (next < rows.size() && from == static_cast<size_t>(rows[next])) {
-      lostSelected += mRows[from].selected ? 1 : 0;
-      countAmount(mRows[from], -1);
-      ++next;
-      continue;
+  for (size_t i = 0; i < rows.size();) {
+    size_t from = static_cast<size_t>(rows[i]);
+    for (; i < rows.size() && static_cast<size_t>(rows[i]) == from; ++i, ++from) {
+      lostSelected += data[from].selected ? 1 : 0;
+      countAmount(data[from], -1);
+      data[from].~Row();
     }
-    mRows[to++] = std::move(mRows[from]);
+    const size_t keptUntil = i < rows.size() ? static_cast<size_t>(rows[i]) : count;
+    if (keptUntil > from) {
+      std::memmove(static_cast<void*>(data + to), static_cast<const void*>(data + from),
+                   (keptUntil - from) * sizeof(Row));
+    }
+    to += keptUntil - from;
   }
+  // The places after the last kept row hold nothing of their own now: empty rows there
+  // end with the vector's shrinking.
+  for (size_t i = to; i < count; ++i) new (static_cast<void*>(data + i)) Row();
   mRows.resize(to);
   mSelFirst = std::min(mSelFirst, rows.front());
   endUpdate();
@@ -810,10 +827,10 @@ std::vector<ListBox::Row> ListBox::takeAllRows() {
 
 void ListBox::DeleteAllRows() { freeInBatches(std::make_shared<std::vector<Row>>(takeAllRows())); }
 
-std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows) {
+std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows, size_t fewer) {
   // Room for the new rows, and no more than twice that: a long list refilled with a few
   // rows keeps no storage of the long one.
-  if (mRows.capacity() < rows || mRows.capacity() / 2 > rows) {
+  if (mRows.capacity() + std::min(fewer, rows) < rows || mRows.capacity() / 2 > rows) {
     DeleteAllRows();
     return {};
   }

@@ -207,6 +207,9 @@ class ListBox : public Control {
   // A row may carry a whole number, its amount (kNoAmount: none), which the
   // list adds up as rows come and go (the length of a track, for a total).
   static constexpr int64_t kNoAmount = INT64_MIN;
+  // Rows move in memory as bytes when rows before them are removed: every part of a row
+  // must stay whole when its bytes move (Qt's shared containers and QVariant, unique and
+  // shared pointers, plain values), and nothing may point into a row.
   struct Row {
     QStringList cells;
     Tags tags;
@@ -255,8 +258,9 @@ class ListBox : public Control {
   // their storage, empty with its room kept, when it has room for `rows` rows and not
   // much more (else an empty vector): for a list refilled at once (a search cleared), whose
   // new rows then go into memory the list already has, not into pages the system must
-  // find afresh; AddRows takes that storage back as the list's own.
-  std::vector<Row> DeleteAllRowsForRefill(size_t rows);
+  // find afresh; AddRows takes that storage back as the list's own. When up to `fewer` of
+  // the rows may not come, room that many short will do.
+  std::vector<Row> DeleteAllRowsForRefill(size_t rows, size_t fewer = 0);
   // Brackets many row changes: the view catches up once at endUpdate.
   void beginUpdate();
   void endUpdate();

@@ -537,10 +537,27 @@ TEST(ListBox, MovingTheSelectedRowsPutsThemBeforeThePositionInTheirOrder) {
 }
 
 TEST(ListBox, RemovingRowsInOneBatchKeepsTheOthersInOrderWithTheirSelectionAndScroll) {
-  ListWindow w;
+  ListWindow w(2);
   QStringList texts;
   for (int i = 0; i < 40; ++i) texts << QString::number(i);
   w.fill(texts);
+  // Each row's parts of its own (a second tag, a text offset, a picture on some) go with
+  // it.
+  const auto picture = std::make_shared<fw::Picture>(4, 4);
+  for (int r = 0; r < 40; ++r) {
+    w.list.setCellTag(r, 0, QStringLiteral("id %1").arg(r));
+    w.list.setCellTag(r, 1, r * 10);
+    w.list.setCellAlignmentOffset(r, 0, r + 1);
+    if (r % 3 == 0) w.list.setRowPicture(r, picture);
+  }
+  const auto partsFollowTheirRows = [&] {
+    for (int r = 0; r < w.list.RowCount(); ++r) {
+      const int was = w.list.Cell(r, 0).toInt();
+      EXPECT_EQ(w.list.CellTag(r, 0).toString(), QStringLiteral("id %1").arg(was)) << r;
+      EXPECT_EQ(w.list.CellTag(r, 1).toInt(), was * 10) << r;
+      EXPECT_EQ(w.list.CellAlignmentOffset(r, 0), was + 1) << r;
+    }
+  };
   w.Show();
   w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
   for (int r : {3, 10, 11, 39}) w.list.setSelected(r, true);
@@ -558,10 +575,19 @@ TEST(ListBox, RemovingRowsInOneBatchKeepsTheOthersInOrderWithTheirSelectionAndSc
   EXPECT_EQ(w.list.LastIndex(), w.list.RowCount() - 1);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(w.list.ScrollPosition(), 10);
+  partsFollowTheirRows();
 
   w.list.RemoveRows({});      // nothing: no change
   w.list.RemoveRows({1, 2});  // no selected row among them
   EXPECT_EQ(changes, 1);
+  // Runs side by side with one kept row between them, and the last rows.
+  w.list.RemoveRows({4, 5, 7, 8, 9, w.list.RowCount() - 2, w.list.RowCount() - 1});
+  partsFollowTheirRows();
+  EXPECT_EQ(w.list.RowCount(), 26);
+  // The picture's holders are the rows kept that had it, and the test's own.
+  int withPicture = 0;
+  for (int r = 0; r < w.list.RowCount(); ++r) withPicture += w.list.Cell(r, 0).toInt() % 3 == 0;
+  EXPECT_EQ(picture.use_count(), withPicture + 1);
 }
 
 // The selection's reads start at the first row that may be selected: after each step,
