@@ -114,19 +114,18 @@ void SortKeys::add(QStringView text) {
   const auto length = static_cast<int32_t>(std::min<qsizetype>(text.size(), INT32_MAX / 4 - 16));
   size_t size = 0;
   if (mCollator->icu != nullptr) {
-    // Room that nearly every key fits in at the first call.
-    const int32_t guess = length * 4 + 16;
-    uint8_t* at = room(static_cast<size_t>(guess));
-    int32_t made = ucol_getSortKey(mCollator->icu, text.utf16(), length, at, guess);
-    if (made > guess) {
-      at = room(static_cast<size_t>(made));
-      made = ucol_getSortKey(mCollator->icu, text.utf16(), length, at, made);
+    // Room that nearly every key fits in at the first call, and a byte more for a final
+    // zero: ICU ends its keys with one; a key it could not make is an empty one.
+    int32_t capacity = length * 4 + 16;
+    uint8_t* at = room(static_cast<size_t>(capacity) + 1);
+    int32_t made = ucol_getSortKey(mCollator->icu, text.utf16(), length, at, capacity);
+    if (made > capacity) {
+      capacity = made;
+      at = room(static_cast<size_t>(capacity) + 1);
+      made = ucol_getSortKey(mCollator->icu, text.utf16(), length, at, capacity);
     }
-    size = made > 0 ? static_cast<size_t>(made) : 0;
-    if (size == 0 || at[size - 1] != 0) {
-      room(size + 1)[size] = 0;
-      ++size;
-    }
+    size = static_cast<size_t>(std::clamp(made, 0, capacity));
+    if (size == 0 || at[size - 1] != 0) at[size++] = 0;
   } else {
     // Without the locale's collation (ICU could not open it): the order of the UTF-16 code
     // units, each written as three nonzero bytes.

@@ -54,14 +54,15 @@ QCollator collatorFor(const char* locale, Qt::CaseSensitivity cs, bool numeric,
 }
 
 // Titles as a playlist holds them: letter case, accents, numbers, punctuation, other
-// scripts, empty (and null) and repeated texts (equal ones apart from case, too).
+// scripts, empty (and null) and repeated texts (equal ones apart from case, too), and
+// signs that stand for whole words (whose keys are many times longer than their text).
 const QStringList kTitles =
     QStringLiteral(
         "Take 10|take 9|Take 9|Take 09|Take 2|Track 2|Track 10|Track 1|track 1||Étude|Etude|"
         "étude|Scale|scale drill|Ángel|angel|Zebra|Øresund|Ärger|Arger|Zürich|Москва|москва|Ёлка|"
         "東京|日本|ひらがな|カタカナ|Ωμέγα|Άλφα|co-op|coop|co op|  spaced|A.B.|AB|ß|ss|Straße|"
         "Strasse|🎸 riff|1|01|1.5|1,000|100|2|Take 10||Étude|x|X|Song 123456789012|"
-        "Song 123456789011|\u200b|-")
+        "Song 123456789011|\u200b|-|㍿ Records|ﷺﷺ b|ﷺﷺ a")
         .split(u'|')
     << QString();
 
