@@ -33,7 +33,8 @@
 namespace fw {
 
 // A row's parts stay whole when its bytes move (RemoveRows relocates rows).
-static_assert(QTypeInfo<QStringList>::isRelocatable && QTypeInfo<QVariant>::isRelocatable);
+static_assert(QTypeInfo<QStringList>::isRelocatable);
+static_assert(QTypeInfo<QVariant>::isRelocatable);
 
 namespace {
 // A change of this many rows or more (a sort, a removal, a fill) leaves enough memory
