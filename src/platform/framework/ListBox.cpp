@@ -826,10 +826,10 @@ std::vector<ListBox::Row> ListBox::takeAllRows() {
 
 void ListBox::DeleteAllRows() { freeInBatches(std::make_shared<std::vector<Row>>(takeAllRows())); }
 
-std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows, size_t fewer) {
+std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows) {
   // Room for the new rows, and no more than twice that: a long list refilled with a few
   // rows keeps no storage of the long one.
-  if (mRows.capacity() + std::min(fewer, rows) < rows || mRows.capacity() / 2 > rows) {
+  if (mRows.capacity() < rows || mRows.capacity() / 2 > rows) {
     DeleteAllRows();
     return {};
   }
