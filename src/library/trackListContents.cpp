@@ -318,14 +318,9 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
   trackStore::KeyWalk walk(dic, kTimeField, 1, required.data(), static_cast<int>(required.size()));
   // The rows' room is had from the system in one call rather than one fault per page: a
   // long list's room is mostly fresh memory unless it is the list's own (the rows it
-  // replaces are freed later); pages it already has cost a look each. The list's own
-  // room after a search that found every track holds every row though the count of keys
-  // is a few more (the playlist's own keys'): it is not given up for fresh room.
-  const size_t most = static_cast<size_t>(walk.atMost());
-  if (out.rows.capacity() + kOwnKeysAtMost < most) {
-    out.rows.reserve(most);
-  }
-  fw::MapPagesNow(out.rows.data(), out.rows.data() + std::min(most, out.rows.capacity()));
+  // replaces are freed later); pages it already has cost a look each.
+  out.rows.reserve(static_cast<size_t>(walk.atMost()));
+  fw::MapPagesNow(out.rows.data(), out.rows.data() + walk.atMost());
   constexpr int kBatch = 64;
   trackStore::KeyWithoutFullStop keys[kBatch];
   trackStore::Stored times[kBatch];
@@ -341,9 +336,6 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
         continue;
       }
       allComplete = allComplete && complete[k];
-      if (out.rows.size() == out.rows.capacity()) {
-        out.rows.reserve(most);  // the room kept was a few rows short after all
-      }
       fw::ListBox::Row& r = out.rows.emplace_back();
       r.maker = &maker;
       r.tags.emplace_back(keys[k].key.toString());

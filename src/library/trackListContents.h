@@ -22,10 +22,6 @@ class Dictionary;
 // track missing from the rows would be missing from the next save.
 namespace trackListContents {
 
-// The most keys without a full stop a playlist has of its own ("id", "name", …): a count
-// of such keys counts these too, though they get no row.
-constexpr size_t kOwnKeysAtMost = 16;
-
 // One row per track of dic, in dictionary order, and the sum of their lengths.
 struct Contents {
   std::vector<fw::ListBox::Row> rows;
@@ -70,9 +66,7 @@ const fw::ListBox::RowMaker& playlistRowMaker();
 // the entries of tracks removed before (a cut's) are stepped over, not
 // squeezed out here.
 // The rows go into `storage` (its rows dropped) when it is given: a list's own, handed over as
-// the list is emptied for them (fw::ListBox::DeleteAllRowsForRefill). Storage up to
-// kOwnKeysAtMost rows short of the dictionary's keys without a full stop
-// (countWithoutFullStopAtMost) is filled as it is, and grows only if it runs out.
+// the list is emptied for them (fw::ListBox::DeleteAllRowsForRefill).
 Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker(),
                       std::vector<fw::ListBox::Row> storage = {});
 

@@ -179,11 +179,7 @@ std::vector<fw::ListBox::Row> frmNewMain::clearTracksForRefill(size_t rows) {
   searchLengths = {};
   playlistStorage::rowsChanged();
   lstNewPlaylist.setScrollPosition(0);
-  // The rows to come may be a few less than asked (trackListContents::kOwnKeysAtMost): the
-  // list's storage is handed over when it holds that many, as it does after a search
-  // that found every track.
-  std::vector<fw::ListBox::Row> storage =
-      lstNewPlaylist.DeleteAllRowsForRefill(rows, trackListContents::kOwnKeysAtMost);
+  std::vector<fw::ListBox::Row> storage = lstNewPlaylist.DeleteAllRowsForRefill(rows);
   lstNewPlaylist.setSortedColumn(-1);
   return storage;
 }

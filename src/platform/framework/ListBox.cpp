@@ -35,7 +35,8 @@
 namespace fw {
 
 // A row's parts stay whole when its bytes move (RemoveRows relocates rows).
-static_assert(QTypeInfo<QStringList>::isRelocatable && QTypeInfo<QVariant>::isRelocatable);
+static_assert(QTypeInfo<QStringList>::isRelocatable);
+static_assert(QTypeInfo<QVariant>::isRelocatable);
 
 namespace {
 // A change of this many rows or more (a sort, a removal, a fill) leaves enough memory
@@ -827,10 +828,10 @@ std::vector<ListBox::Row> ListBox::takeAllRows() {
 
 void ListBox::DeleteAllRows() { freeInBatches(std::make_shared<std::vector<Row>>(takeAllRows())); }
 
-std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows, size_t fewer) {
+std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows) {
   // Room for the new rows, and no more than twice that: a long list refilled with a few
   // rows keeps no storage of the long one.
-  if (mRows.capacity() + std::min(fewer, rows) < rows || mRows.capacity() / 2 > rows) {
+  if (mRows.capacity() < rows || mRows.capacity() / 2 > rows) {
     DeleteAllRows();
     return {};
   }

@@ -258,9 +258,8 @@ class ListBox : public Control {
   // their storage, empty with its room kept, when it has room for `rows` rows and not
   // much more (else an empty vector): for a list refilled at once (a search cleared), whose
   // new rows then go into memory the list already has, not into pages the system must
-  // find afresh; AddRows takes that storage back as the list's own. When up to `fewer` of
-  // the rows may not come, room that many short will do.
-  std::vector<Row> DeleteAllRowsForRefill(size_t rows, size_t fewer = 0);
+  // find afresh; AddRows takes that storage back as the list's own.
+  std::vector<Row> DeleteAllRowsForRefill(size_t rows);
   // Brackets many row changes: the view catches up once at endUpdate.
   void beginUpdate();
   void endUpdate();

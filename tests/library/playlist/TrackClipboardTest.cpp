@@ -278,26 +278,6 @@ TEST_F(TrackClipboard, TheTotalOfASearchsRowsIsKeptThroughCutDeleteAndPaste) {
   }
 }
 
-// A search that found every track, a cut among its rows, then the search cleared: the
-// list's rows' room goes to the rows that refill it (the playlist's own keys, counted
-// with the tracks, make no difference), not fresh memory faulted in page by page.
-TEST_F(TrackClipboard, ClearingASearchThatFoundEveryTrackRefillsTheListInItsOwnRoom) {
-  QStringList ids;
-  for (int i = 0; i < 12; ++i) ids << QString("t%1").arg(i);
-  open("a.cvpp", ids);
-  w().txtSearch.setText("Song");
-  ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 12; }));
-  select({3, 4});
-  w().PlaylistCut();
-  ASSERT_EQ(list().RowCount(), 10);
-  const size_t asked =
-      static_cast<size_t>(general::currentPlaylistDic->countWithoutFullStopAtMost());
-  ASSERT_GT(asked, 12u);
-  const std::vector<fw::ListBox::Row> room = w().clearTracksForRefill(asked);
-  EXPECT_GE(room.capacity(), 12u);
-  EXPECT_EQ(list().RowCount(), 0);
-}
-
 TEST_F(TrackClipboard, DeleteAsksFirstAndKeepsAFileAnotherTrackOrTheClipboardStillNames) {
   QTemporaryDir outside;
   const QString away = outside.path() + "/away.mp3";

@@ -227,28 +227,6 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   EXPECT_TRUE(unmarkedTold.isEmpty()) << qPrintable(unmarkedTold.join('\n'));
 }
 
-// A list refilled at once hands over its rows' room (a search's rows, which found every
-// track): the count of the playlist's keys without a full stop is a few more than its
-// tracks, and that room still takes every row in place; room a row short grows.
-TEST(TrackListContents, TheRoomOfAListThatHeldEveryTrackTakesTheRowsInPlace) {
-  fw::Dictionary dic = playlist({});
-  for (int i = 0; i < 40; ++i) addTrack(dic, {QString::number(100 + i), "T"});
-  ASSERT_GT(static_cast<size_t>(dic.countWithoutFullStopAtMost()), 40u);
-  const tlc::TrackRowMaker maker([&] { return &dic; });
-  for (const size_t room : {size_t{40}, size_t{39}, size_t{0}}) {
-    std::vector<fw::ListBox::Row> storage = fw::ListBox::RowStorage(room);
-    storage.emplace_back();  // a row the list had
-    const fw::ListBox::Row* const had = storage.data();
-    const tlc::Contents c = tlc::buildPending(dic, maker, std::move(storage));
-    ASSERT_EQ(c.rows.size(), 40u) << room;
-    EXPECT_EQ(c.rows[0].tags[0].toString(), "100") << room;
-    EXPECT_EQ(c.rows[39].tags[0].toString(), "139") << room;
-    if (room == 40) {
-      EXPECT_EQ(c.rows.data(), had);
-    }
-  }
-}
-
 // A sort reads the texts of pending rows from the tracks' fields without making the rows:
 // sorted by any column, either way, pending rows take the order that the same rows made
 // take, also for a number value, equal and empty texts, a track that lacks the column's
