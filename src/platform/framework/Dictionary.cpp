@@ -1240,6 +1240,8 @@ void faultAhead(const Vector& v, detail::PrefaultMark& mark) {
 void Dictionary::faultAhead() {
   fw::faultAhead(mEntries, mEntriesAhead);
   fw::faultAhead(mMembers, mMembersAhead);
+  // A track's group is some forty bytes: megabytes for a long playlist too.
+  fw::faultAhead(mGroups, mGroupsAhead);
 }
 
 namespace {
@@ -1264,7 +1266,6 @@ void Dictionary::reserve(int count, int stems, size_t textBytes) {
     reserveClass(mEntries, static_cast<size_t>(count));
     // A stem's first 63 suffixes have a member each.
     reserveClass(mMembers, static_cast<size_t>(count));
-    faultAhead();  // room asked for is filled next
   }
   if (stems > 0) {
     const size_t groups = mGroups.size() - mFreeGroups.size() + static_cast<size_t>(stems);
@@ -1276,6 +1277,9 @@ void Dictionary::reserve(int count, int stems, size_t textBytes) {
     if (slots > mGroupSlots.size()) {
       rehashGroups(slots);
     }
+  }
+  if (count > 0 || stems > 0) {
+    faultAhead();  // room asked for is filled next
   }
 }
 

@@ -439,11 +439,12 @@ class Dictionary {
   std::vector<Group, detail::LargePageAllocator<Group>> mGroups;
   std::vector<uint32_t> mFreeGroups;
   mutable std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> mMembers;
-  // Entries and members fill from their start: their pages are faulted in ahead (on
-  // other threads) from reserve and each batch by stem on.
+  // Entries, members and groups fill from their start: their pages are faulted in ahead
+  // (on other threads) from reserve and each batch by stem on.
   void faultAhead();
   detail::PrefaultMark mEntriesAhead;
   detail::PrefaultMark mMembersAhead;
+  detail::PrefaultMark mGroupsAhead;
   // Entries of suffixes from 64 on: (group << 32 | suffix) -> entry.
   mutable std::unordered_map<uint64_t, uint32_t> mMore;
   // A power of two in size, at most half full.
