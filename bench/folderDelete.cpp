@@ -2,6 +2,7 @@
 // std::filesystem::remove_all of the same tree (5,000 media files and an index) in this
 // process, run in turns (the first to run alternating), medians.
 #include "app/dataFolders.h"
+#include "compare.h"
 #include "platform/framework/FolderItem.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,6 @@ void makeTree(const QString& root) {
   }
   QFile index(root + "/index.xml");
   if (index.open(QIODevice::WriteOnly)) index.write("<playlist/>");
-}
-
-double median(std::vector<double> t) {
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
 }
 
 }  // namespace
@@ -59,13 +55,7 @@ int main(int argc, char** argv) {
       std::filesystem::remove_all(b.toStdString(), removed);
       reference.push_back(static_cast<double>(t.nsecsElapsed()) / 1e9);
     };
-    if (run % 2 == 0) {
-      oursRun();
-      referenceRun();
-    } else {
-      referenceRun();
-      oursRun();
-    }
+    bench::inTurns(run, oursRun, referenceRun);
     if (removed || QFileInfo::exists(b)) {
       std::fprintf(stderr, "folder_delete: remove_all failed\n");
       return 1;
@@ -75,8 +65,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const double o = median(ours);
-  const double r = median(reference);
+  const double o = bench::median(ours);
+  const double r = bench::median(reference);
   std::printf("folder_delete ratio=%.3f ours_s=%.4f remove_all_s=%.4f files=5000\n", o / r, o, r);
   return 0;
 }
