@@ -67,7 +67,7 @@ void populateListFromDic() {
     resetList();
     return;
   }
-  // The list refilled at once: its new rows go into the storage of the rows it had.
+  // The list refilled at once: its new rows are written over the rows it had.
   ListsView& view = listsView::current();
   std::vector<fw::ListBox::Row> storage = view.clearTracksForRefill(
       static_cast<size_t>(general::currentPlaylistDic->countWithoutFullStopAtMost()));

@@ -24,8 +24,8 @@ class ListsView : public ListedTracks {
   // and search results not yet shown never reach it.
   virtual void clearTracks() = 0;
   // The same for a rebuild that refills the list at once with about `rows` rows: the
-  // storage of the rows it had, for the new ones (fw::ListBox::DeleteAllRowsForRefill),
-  // or an empty vector.
+  // rows it had, in their storage, for the new ones to be written over
+  // (fw::ListBox::DeleteAllRowsForRefill), or an empty vector.
   virtual std::vector<fw::ListBox::Row> clearTracksForRefill(size_t rows) {
     static_cast<void>(rows);
     clearTracks();

@@ -307,8 +307,10 @@ const std::vector<QStringView>& trackFieldSuffixes() {
 Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
                       std::vector<fw::ListBox::Row> storage) {
   Contents out;
+  // The rows given are written over, one new row on each (see below).
   out.rows = std::move(storage);
-  out.rows.clear();
+  const size_t given = out.rows.size();
+  size_t count = 0;
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   static const QStringView kTimeField[1] = {kTime};
   const std::vector<QStringView>& required = trackFieldSuffixes();
@@ -316,11 +318,18 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
   // are the entries of tracks removed since, a cut's), a batch at a time: each track's
   // row, its length, and whether it has every field. Nothing here needs an index.
   trackStore::KeyWalk walk(dic, kTimeField, 1, required.data(), static_cast<int>(required.size()));
-  // The rows' room is had from the system in one call rather than one fault per page: a
-  // long list's room is mostly fresh memory unless it is the list's own (the rows it
-  // replaces are freed later); pages it already has cost a look each.
-  out.rows.reserve(static_cast<size_t>(walk.atMost()));
-  fw::MapPagesNow(out.rows.data(), out.rows.data() + walk.atMost());
+  // Room the rows given lack is had when they run out (the count of keys is a few more than
+  // the tracks: the playlist's own keys), from the system in one call rather than one
+  // fault per page, for every row the walk may still give.
+  const size_t most = static_cast<size_t>(walk.atMost());
+  const auto grow = [&] {
+    const size_t room = std::max(most, 2 * out.rows.size());
+    out.rows.reserve(room);
+    fw::MapPagesNow(out.rows.data() + out.rows.size(), out.rows.data() + room);
+  };
+  if (given == 0 && out.rows.capacity() < most) {
+    grow();
+  }
   constexpr int kBatch = 64;
   trackStore::KeyWithoutFullStop keys[kBatch];
   trackStore::Stored times[kBatch];
@@ -336,13 +345,18 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
         continue;
       }
       allComplete = allComplete && complete[k];
-      fw::ListBox::Row& r = out.rows.emplace_back();
-      r.maker = &maker;
-      r.tags.emplace_back(keys[k].key.toString());
       bool ok = false;
       const double seconds = times[k].found ? storedSeconds(times[k], &ok) : 0;
-      r.amount = lengthMicros(seconds);
       out.totalSeconds += seconds;
+      // A row given (the list's own, which it held before) is written over in place: its
+      // memory is neither freed nor had afresh, the id goes into its first tag's text.
+      if (count == out.rows.size()) {
+        if (count == out.rows.capacity()) {
+          grow();
+        }
+        out.rows.emplace_back();
+      }
+      out.rows[count++].reuseAsPending(maker, keys[k].key, lengthMicros(seconds));
       if (!ok) {
         out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
                             .arg(keys[k].key.toString(), times[k].toString());
@@ -352,6 +366,10 @@ Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
   // A track that lacks a field is repaired by build, with every row made.
   if (!allComplete) {
     return build(dic);
+  }
+  // Rows given beyond the tracks (a list that held more rows than the playlist has now).
+  if (count < given) {
+    out.rows.erase(out.rows.begin() + static_cast<std::ptrdiff_t>(count), out.rows.end());
   }
   return out;
 }

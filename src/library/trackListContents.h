@@ -65,8 +65,10 @@ const fw::ListBox::RowMaker& playlistRowMaker();
 // repaired as build repairs them). No index of the dictionary is asked for, so
 // the entries of tracks removed before (a cut's) are stepped over, not
 // squeezed out here.
-// The rows go into `storage` (its rows dropped) when it is given: a list's own, handed over as
-// the list is emptied for them (fw::ListBox::DeleteAllRowsForRefill).
+// The rows are written over those of `storage` when it is given (fw::ListBox::Row::
+// reuseAsPending), then into its room: a list's own rows, handed over as the list is
+// emptied for them (fw::ListBox::DeleteAllRowsForRefill), so that a long list refilled
+// neither allocates nor frees a row's memory. Rows of it beyond the tracks' are dropped.
 Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker(),
                       std::vector<fw::ListBox::Row> storage = {});
 

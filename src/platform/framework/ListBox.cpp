@@ -829,15 +829,34 @@ std::vector<ListBox::Row> ListBox::takeAllRows() {
 void ListBox::DeleteAllRows() { freeInBatches(std::make_shared<std::vector<Row>>(takeAllRows())); }
 
 std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows) {
-  // Room for the new rows, and no more than twice that: a long list refilled with a few
-  // rows keeps no storage of the long one.
-  if (mRows.capacity() < rows || mRows.capacity() / 2 > rows) {
+  // No more than twice the room the new rows need: a long list refilled with a few rows
+  // keeps no storage of the long one. Storage short of room is handed over too: its rows
+  // are written over all the same, and only the rows beyond them are new.
+  if (mRows.capacity() / 2 > rows) {
     DeleteAllRows();
     return {};
   }
-  std::vector<Row> storage = takeAllRows();
-  storage.clear();
-  return storage;
+  return takeAllRows();
+}
+
+void ListBox::Row::reuseAsPending(const RowMaker& rowMaker, QStringView firstTag,
+                                  int64_t rowAmount) {
+  // A made row's cells, further tags and extras go; a pending row has none to lose.
+  if (!cells.isEmpty()) cells = QStringList();
+  if (tags.size() != 1) tags.resize(1);
+  QVariant& first = tags.front();
+  if (first.typeId() == QMetaType::QString) {
+    // Written into the text's own memory when it is not shared and has the room;
+    // otherwise the text takes memory of its own, and other holders keep theirs.
+    static_cast<QString*>(first.data())->setUnicode(firstTag.data(), firstTag.size());
+  } else {
+    first = QVariant(firstTag.toString());
+  }
+  extras = RowExtras();
+  selectable = true;
+  selected = false;
+  maker = &rowMaker;
+  amount = rowAmount;
 }
 
 void ListBox::MoveRow(int from, int to) {

@@ -220,6 +220,12 @@ class ListBox : public Control {
     const RowMaker* maker = nullptr;
     // Given with the row; a maker leaves it as it is.
     int64_t amount = kNoAmount;
+    // Makes this row, whatever it held, a new pending row of `maker` with `firstTag` as its
+    // one tag and `amount`, as a row made afresh would be: no cells, picture, offsets or
+    // further tags, selectable, not selected. The first tag's text goes into the memory of
+    // the text the row's first tag held when that is the row's alone and has the room: a
+    // long list refilled over its own rows then neither allocates nor frees a row's memory.
+    void reuseAsPending(const RowMaker& maker, QStringView firstTag, int64_t amount);
   };
   // Whether row `row` has been made (every row added without a maker has).
   bool RowMade(int row) const;
@@ -254,11 +260,13 @@ class ListBox : public Control {
   // selected row went.
   void RemoveRows(std::vector<int> rows);
   void DeleteAllRows();
-  // Empties the list as DeleteAllRows does, but lets its rows go at once and hands over
-  // their storage, empty with its room kept, when it has room for `rows` rows and not
-  // much more (else an empty vector): for a list refilled at once (a search cleared), whose
-  // new rows then go into memory the list already has, not into pages the system must
-  // find afresh; AddRows takes that storage back as the list's own.
+  // Empties the list as DeleteAllRows does, but hands over its rows as they are, in their
+  // storage, unless that storage has room for more than twice `rows` rows (then an empty
+  // vector; a long list refilled with a few rows keeps nothing of the long one): for a list
+  // refilled at once (a search cleared), whose new rows are then written over the old ones
+  // (Row::reuseAsPending), in memory the list already has; AddRows takes that storage back
+  // as the list's own. The rows handed over are no longer the list's: none counts as
+  // selected, and their amounts are out of the total.
   std::vector<Row> DeleteAllRowsForRefill(size_t rows);
   // Brackets many row changes: the view catches up once at endUpdate.
   void beginUpdate();

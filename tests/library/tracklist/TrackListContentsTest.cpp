@@ -4,6 +4,7 @@
 #include "app/timecode.h"
 #include "library/trackListContents.h"
 #include "platform/framework/ListBox.h"
+#include "platform/framework/Picture.h"
 #include "platform/framework/RuntimeException.h"
 #include "platform/framework/Window.h"
 
@@ -225,6 +226,68 @@ TEST(TrackListContents, PendingRowsAreMadeAsTheRebuildMakesThemAndRepairsStillHa
   EXPECT_EQ(unmarkedList.Cell(1, 1), "Two");
   EXPECT_EQ(unmarked.Count(), entries);
   EXPECT_TRUE(unmarkedTold.isEmpty()) << qPrintable(unmarkedTold.join('\n'));
+}
+
+// A refill written over the rows a list had (fewer than the tracks, as many, or more) gives
+// the rows a fresh refill gives, though those rows were made, selected, unselectable, with
+// a picture, offsets, further tags or a first tag that holds no text: nothing of them is
+// left. A track's id goes into the memory of the old row's id where it fits.
+TEST(TrackListContents, RowsWrittenOverAListsOwnRowsAreThoseOfAFreshRefill) {
+  fw::Dictionary dic = playlist({{"101", "One", "Art", "Alb", "00:01:00.000"},
+                                 {"102", "Two", "Art", "Alb", "00:02:30.500"},
+                                 {"103", "Three"},
+                                 {"104", "Four", "Art", "Alb", "bad"}});
+  const tlc::TrackRowMaker maker([&] { return &dic; });
+  const tlc::Contents fresh = tlc::buildPending(dic, maker);
+  ASSERT_EQ(fresh.rows.size(), 4u);
+  const auto picture = std::make_shared<fw::Picture>(2, 2);
+  fw::Window host;
+  for (const size_t had : {size_t{0}, size_t{2}, size_t{4}, size_t{7}}) {
+    SCOPED_TRACE(had);
+    std::vector<fw::ListBox::Row> old;
+    for (size_t i = 0; i < had; ++i) {
+      fw::ListBox::Row& r = old.emplace_back();
+      r.cells = QStringList(11, QStringLiteral("stale"));
+      r.tags = {QStringLiteral("stale-%1").arg(i), QStringLiteral("stale.mp3")};
+      r.extras.setPicture(picture);
+      r.extras.alignmentOffsets() = {3, 4};
+      r.selectable = false;
+      r.selected = true;
+      r.amount = 999;
+    }
+    if (had > 1) old[1].tags = {5};
+    const QChar* const firstText =
+        had > 0 ? static_cast<const QString*>(old[0].tags[0].constData())->constData() : nullptr;
+    tlc::Contents c = tlc::buildPending(dic, maker, std::move(old));
+    ASSERT_EQ(c.rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(c.totalSeconds, fresh.totalSeconds);
+    EXPECT_EQ(c.problems, fresh.problems);
+    for (size_t r = 0; r < 4; ++r) {
+      const fw::ListBox::Row& row = c.rows[r];
+      EXPECT_TRUE(row.cells.isEmpty()) << r;
+      ASSERT_EQ(row.tags.size(), 1u) << r;
+      EXPECT_EQ(row.tags[0], fresh.rows[r].tags[0]) << r;
+      EXPECT_EQ(row.extras.picture(), nullptr) << r;
+      EXPECT_TRUE(row.extras.alignmentOffsets().empty()) << r;
+      EXPECT_TRUE(row.selectable) << r;
+      EXPECT_FALSE(row.selected) << r;
+      EXPECT_EQ(row.maker, &maker) << r;
+      EXPECT_EQ(row.amount, fresh.rows[r].amount) << r;
+    }
+    if (firstText != nullptr) {
+      EXPECT_EQ(static_cast<const QString*>(c.rows[0].tags[0].constData())->constData(), firstText);
+    }
+    // Made in a list, the rows are the tracks'.
+    fw::ListBox list(host, 11);
+    list.AddRows(std::move(c.rows));
+    const tlc::Contents built = tlc::build(dic);
+    for (int r = 0; r < 4; ++r) {
+      for (int col = 0; col < 11; ++col) {
+        EXPECT_EQ(list.Cell(r, col), built.rows[static_cast<size_t>(r)].cells[col]) << r << col;
+      }
+      EXPECT_EQ(list.CellTag(r, 1), built.rows[static_cast<size_t>(r)].tags[1]) << r;
+    }
+  }
 }
 
 // A sort reads the texts of pending rows from the tracks' fields without making the rows:

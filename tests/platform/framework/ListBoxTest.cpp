@@ -116,46 +116,89 @@ TEST(ListBox, SelectionByCodeRaisesChangeOnceForEachChangeAndSkipsUnselectableRo
   EXPECT_THROW(w.list.Selected(0), fw::RuntimeException);
 }
 
-// A list emptied for a refill hands over its storage when it has room for the new rows and
-// not twice as much; the rows put there fill the list again, and nothing of the old
-// rows (selection, amounts) is left.
-TEST(ListBox, AListEmptiedForARefillHandsOverItsStorageOnlyWhenItFits) {
-  ListWindow w;
-  const auto rowsOf = [](const QStringList& texts, std::vector<fw::ListBox::Row> rows = {}) {
-    for (const QString& t : texts) {
+// A pending row's cells, made from its first tag.
+class TagRowMaker : public fw::ListBox::RowMaker {
+ public:
+  void make(fw::ListBox::Row& row) const override {
+    row.cells = QStringList{row.tags[0].toString() + " made", "pending"};
+  }
+};
+
+// A list emptied for a refill hands over its rows as they are, in their storage, unless that
+// storage has room for more than twice the new rows. New pending rows written over them fill
+// the list again in that memory, their tags' texts in the old texts' memory where it is the
+// row's own and has the room, and keep nothing of the old rows: not their cells, further
+// tags, picture, offsets, selectability, selection or amounts; a text another holder shares
+// stays that holder's.
+TEST(ListBox, AListEmptiedForARefillHandsOverItsRowsToBeWrittenOver) {
+  ListWindow w(2);
+  const auto picture = std::make_shared<fw::Picture>(4, 4);
+  const auto fill = [&] {
+    std::vector<fw::ListBox::Row> rows;
+    rows.reserve(8);
+    for (const char* t : {"old-a-long", "old-b-long", "old-c-long", "old-d-long", "old-e"}) {
       fw::ListBox::Row& r = rows.emplace_back();
-      r.cells = QStringList{t};
-      r.amount = 1;
+      r.cells = QStringList{t, "cell"};
+      r.tags = {QString(t), QString("second tag"), 7};
+      r.amount = 100;
     }
-    return rows;
+    rows[3].tags = {42};  // a first tag that holds no text
+    w.list.AddRows(std::move(rows));
+    w.list.setRowPicture(0, picture);
+    w.list.setCellAlignmentOffset(0, 1, 5);
+    w.list.setRowSelectable(1, false);
+    w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+    w.list.setSelected(0, true);
+    w.list.setSelected(2, true);
   };
-  w.list.AddRows(rowsOf({"a", "b", "c", "d", "e", "f", "g", "h"}));
+  fill();
   int changes = 0;
   w.list.Change = [&] { ++changes; };
-  w.list.setSelected(2, true);
-  EXPECT_TRUE(w.list.DeleteAllRowsForRefill(100).empty());  // too little room: none
-  EXPECT_EQ(w.list.RowCount(), 0);
-  EXPECT_EQ(changes, 2);
+  const QVariant shared = w.list.CellTag(2, 0);  // another holder of row 2's first text
+  const QChar* const ownText = w.list.CellTagTexts(0)[0].data();
 
-  w.list.AddRows(rowsOf({"a", "b", "c", "d", "e", "f", "g", "h"}));
-  w.list.setSelected(7, true);
-  std::vector<fw::ListBox::Row> storage = w.list.DeleteAllRowsForRefill(6);
-  EXPECT_EQ(changes, 4);
+  std::vector<fw::ListBox::Row> rows = w.list.DeleteAllRowsForRefill(6);
   EXPECT_EQ(w.list.RowCount(), 0);
   EXPECT_EQ(w.list.AmountTotal(), 0);
-  EXPECT_TRUE(storage.empty());
-  EXPECT_GE(storage.capacity(), 8u);
-  const fw::ListBox::Row* const room = storage.data();
-  storage = rowsOf({"x", "y", "z", "w", "v", "u"}, std::move(storage));
-  EXPECT_EQ(storage.data(), room);  // no new storage
-  w.list.AddRows(std::move(storage));
-  EXPECT_EQ(w.list.RowCount(), 6);
-  EXPECT_EQ(w.list.Cell(5, 0), "u");
-  EXPECT_EQ(w.list.AmountTotal(), 6);
+  EXPECT_EQ(w.list.SelCount(), 0);
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(rows.size(), 5u);  // the rows as they were
+  EXPECT_EQ(rows[4].cells[0], "old-e");
+  const fw::ListBox::Row* const storage = rows.data();
+
+  const TagRowMaker maker;
+  const QStringList ids = {"new-a", "new-b", "new-c", "new-d", "new-e-longer", "new-f"};
+  for (int i = 0; i < 6; ++i) {
+    if (i == 5) rows.emplace_back();
+    rows[static_cast<size_t>(i)].reuseAsPending(maker, ids[i], i + 1);
+  }
+  EXPECT_EQ(rows.data(), storage);  // room for a sixth row already
+  w.list.AddRows(std::move(rows));
+  ASSERT_EQ(w.list.RowCount(), 6);
+  EXPECT_EQ(w.list.CellTagTexts(0)[0].data(), ownText);  // written into the old text
+  EXPECT_EQ(shared.toString(), "old-c-long");
+  EXPECT_EQ(w.list.AmountTotal(), 1 + 2 + 3 + 4 + 5 + 6);
   EXPECT_EQ(w.list.SelCount(), 0);
   EXPECT_EQ(w.list.ListIndex(), -1);
+  for (int r = 0; r < 6; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_FALSE(w.list.RowMade(r));
+    EXPECT_EQ(w.list.CellTag(r, 0), QVariant(ids[r]));
+    EXPECT_EQ(w.list.Cell(r, 0), ids[r] + " made");  // made afresh by the maker
+    EXPECT_EQ(w.list.Cell(r, 1), "pending");
+    EXPECT_FALSE(w.list.CellTag(r, 1).isValid());
+    EXPECT_EQ(w.list.CellAlignmentOffset(r, 1), 0);
+    EXPECT_FALSE(w.list.Selected(r));
+    w.list.setListIndex(r);
+    EXPECT_EQ(w.list.ListIndex(), r);  // selectable again
+  }
+  std::vector<fw::ListBox::Row> kept = w.list.DeleteAllRowsForRefill(6);
+  ASSERT_EQ(kept.size(), 6u);
+  EXPECT_EQ(kept[0].extras.picture(), nullptr);
+  EXPECT_TRUE(kept[0].extras.alignmentOffsets().empty());
 
   // Storage of more than twice the rows to come is let go.
+  w.list.AddRows(std::move(kept));
   EXPECT_EQ(w.list.DeleteAllRowsForRefill(2).capacity(), 0u);
   EXPECT_EQ(w.list.RowCount(), 0);
 }
