@@ -684,6 +684,7 @@ class DocumentReader {
   // made for them and the bar set to them.
   void expect(int tracks) {
     mExpected = tracks;
+    seeAtLeast(tracks);
     mDic->reserve(4 + layout().storedCount * tracks, 4 + tracks);
     if (mProgress) {
       mProgress->setMaximum(tracks);
@@ -738,10 +739,31 @@ class DocumentReader {
     const size_t bit = seenBit(hash);
     mSeen[bit / 64] |= uint64_t{1} << (bit % 64);
   }
-  static constexpr size_t kSeenBits = size_t{1} << 18;
-  static size_t seenBit(size_t hash) {
-    return (hash ^ (hash >> 29) ^ (hash >> 47)) & (kSeenBits - 1);
+  // mSeen keeps some kSeenBitsPerTrack bits for each track: with a fixed number of them a
+  // long playlist set most of them, and nearly every other identifier of its later tracks
+  // was looked for in the dictionary (a lookup that misses the caches in a table of
+  // hundreds of thousands of tracks), so that each track cost more the longer the list.
+  static constexpr size_t kSeenBitsPerTrack = 32;
+  static constexpr size_t kFewestSeenBits = size_t{1} << 18;
+  // Room for `tracks` identifiers. The bits set so far stay set: a bit of the larger set
+  // is set where the bit it had in the smaller one was (its low bits are the same).
+  void seeAtLeast(int tracks) {
+    size_t bits = mSeen.size() * 64;
+    const size_t wanted = static_cast<size_t>(std::max(tracks, 0)) * kSeenBitsPerTrack;
+    if (wanted <= bits) {
+      return;
+    }
+    while (bits < wanted) {
+      bits *= 2;
+    }
+    const size_t words = mSeen.size();
+    mSeen.resize(bits / 64);
+    for (size_t w = words; w < mSeen.size(); ++w) {
+      mSeen[w] = mSeen[w % words];
+    }
+    mSeenMask = bits - 1;
   }
+  size_t seenBit(size_t hash) const { return (hash ^ (hash >> 29) ^ (hash >> 47)) & mSeenMask; }
 
   const QString mPath;
   ProgressSheetGuard* const mProgress;
@@ -765,7 +787,8 @@ class DocumentReader {
   QByteArray mKeptBands[kBatch][2];  // bass, treble
   std::vector<trackStore::Stored> mValues;
   int mPending = 0;
-  std::vector<uint64_t> mSeen = std::vector<uint64_t>(kSeenBits / 64);
+  std::vector<uint64_t> mSeen = std::vector<uint64_t>(kFewestSeenBits / 64);
+  size_t mSeenMask = kFewestSeenBits - 1;
 };
 
 void DocumentReader::track(const QByteArrayView* saved) {

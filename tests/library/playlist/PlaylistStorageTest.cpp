@@ -703,6 +703,11 @@ TEST_F(PlaylistStorage, ReadingTheTextGivesWhatReadingTheTreeGives) {
       {"a file read in pieces", playlistXml("Long", numberedTracks(1500, {})).toUtf8()},
       {"a repeated id pieces apart",
        playlistXml("Bad", numberedTracks(1500, {{1400, {{"id", "t3"}}}})).toUtf8()},
+      // The first tracks' ids are noted before the document's length is foreseen, which
+      // then makes room for the ids of thousands of tracks.
+      {"a repeated id of the first tracks in a document of thousands",
+       playlistXml("Bad", numberedTracks(9000, {{8990, {{"id", "t3"}}}, {8995, {{"id", "t4000"}}}}))
+           .toUtf8()},
       {"a repeated id before a damaged track pieces later",
        playlistXml("Bad",
                    numberedTracks(1500, {{700, {{"id", "t650"}}}, {1300, {{"drop", "path"}}}}))
