@@ -637,13 +637,4 @@ int rowOfID(const ListedTracks& list, const QString& id) {
   return -1;
 }
 
-QStringList idsOf(const ListedTracks& list) {
-  QStringList ids;
-  ids.reserve(list.trackCount());
-  for (int r = 0; r < list.trackCount(); ++r) {
-    ids << list.trackID(r);
-  }
-  return ids;
-}
-
 }  // namespace trackListContents

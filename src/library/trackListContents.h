@@ -126,7 +126,4 @@ double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic);
 // The first row whose column-0 tag is id, or -1.
 int rowOfID(const ListedTracks& list, const QString& id);
 
-// The track identifiers of the list's rows, top to bottom.
-QStringList idsOf(const ListedTracks& list);
-
 }  // namespace trackListContents

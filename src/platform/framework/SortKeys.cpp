@@ -50,9 +50,6 @@ struct Record {
 };
 static_assert(sizeof(Record) == 16);
 
-// Keys are zero-free up to their final zero byte. Two records whose heads are equal and whose
-// last head byte is not zero continue past the head: the rest decides. A zero last byte means
-// both keys ended within the head, and equal heads then mean equal keys.
 // Large arrays of a sort lie in memory the heap takes afresh (a long list's arrays find no
 // room among its free blocks), a page fault for every page written (tens of microseconds
 // each on a busy virtual machine): their pages are mapped in one call instead, as they are
@@ -66,6 +63,9 @@ void mapForWriting(const void* from, size_t bytes) {
 // How far ahead of the keys written the block's pages are mapped.
 constexpr size_t kMapAhead = 256 * 1024;
 
+// Keys are zero-free up to their final zero byte. Two records whose heads are equal and whose
+// last head byte is not zero continue past the head: the rest decides. A zero last byte means
+// both keys ended within the head, and equal heads then mean equal keys.
 template <bool kAscending>
 struct RecordOrder {
   const char* bytes;

@@ -496,8 +496,9 @@ TEST(PlaylistDocumentText, RowsNotMadeAreWrittenAsMadeRowsWithoutMakingThemButAR
   list.AddRows(std::move(pending));
   fw::Dictionary copy = *dic;
   libPlaylist made(host);
-  made.AddRows(
-      trackListContents::rowsFor(copy, trackListContents::idsOf(ListBoxTracks(list)), nullptr));
+  QStringList ids;
+  for (const QStringView id : list.CellTagTexts(0)) ids << id.toString();
+  made.AddRows(trackListContents::rowsFor(copy, ids, nullptr));
   const QByteArray expected = playlistDocument::text(copy, ListBoxTracks(made), nullptr).utf8;
   EXPECT_EQ(playlistDocument::text(*dic, ListBoxTracks(list), nullptr).utf8, expected);
   for (int r = 0; r < list.RowCount(); ++r) EXPECT_FALSE(list.RowMade(r)) << r;

@@ -93,7 +93,7 @@ TEST(TrackListContents, ListTotalsAndLookups) {
   EXPECT_EQ(tlc::rowOfID(tracks, "1"), 0);
   EXPECT_EQ(tlc::rowOfID(tracks, "2"), 1);
   EXPECT_EQ(tlc::rowOfID(tracks, "9"), -1);
-  EXPECT_EQ(tlc::idsOf(tracks), QStringList({"1", "2", "1"}));
+  EXPECT_EQ(list.CellTagTexts(0), std::vector<QStringView>({u"1", u"2", u"1"}));
   list.DeleteAllRows();
   EXPECT_EQ(tlc::rowOfID(tracks, "1"), -1);
 }
