@@ -254,7 +254,9 @@ int main(int argc, char** argv) {
   // The cuts replace the clipboard: each paste gets these tracks back first.
   const std::shared_ptr<fw::Dictionary> pasted = general::clipboardPlaylist;
   const int runs = std::max(1, qEnvironmentVariableIntValue("CANTAVO_BENCH_RUNS"));
-  const int rounds = runs > 1 ? runs : 5;
+  // Seven rounds: a Delete takes milliseconds, and over five rounds its median moved by up
+  // to half from one run of the benchmark to the next on a loaded machine.
+  const int rounds = runs > 1 ? runs : 7;
   const QString folderOf = QStringLiteral("bench%1.cvpp");
   const auto tracksNow = [] { return list().RowCount(); };
 

@@ -433,8 +433,10 @@ int main(int argc, char** argv) {
     return frmNewMain::existing() != nullptr &&
            frmNewMain::existing()->lstNewPlaylist.RowCount() == z.tracks;
   };
-  // More runs in a round for the smaller sizes, whose runs are short.
-  const auto runsOf = [](int tracks) { return tracks <= 5000 ? 3 : tracks <= 50000 ? 2 : 1; };
+  // More runs in a round for the smallest size, whose runs are short. The two larger
+  // sizes, compared per track, get two each: with one run at 200,000, a round's ratio
+  // ranged from 0.8 to 1.5 on a loaded machine, as that one run was held up or not.
+  const auto runsOf = [](int tracks) { return tracks <= 5000 ? 3 : 2; };
   constexpr int kRounds = 7;
 
   std::vector<Series> opens;
