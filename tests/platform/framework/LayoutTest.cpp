@@ -8,6 +8,7 @@
 #include "platform/framework/Window.h"
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/PagePanel.h"
+#include "platform/framework/widgets/ProgressBar.h"
 #include "platform/framework/widgets/ScrollBar.h"
 #include "platform/framework/widgets/Shapes.h"
 
@@ -484,3 +485,34 @@ TEST(Screens, EveryPointHasAScreen) {
 }
 
 }  // namespace
+
+// A long operation steps its bar every frame: each new value is painted at once, and once.
+TEST(ProgressBar, PaintsEachNewValueAtOnceAndOnce) {
+  struct Paints : QObject {
+    bool eventFilter(QObject*, QEvent* e) override {
+      count += e->type() == QEvent::Paint ? 1 : 0;
+      return false;
+    }
+    int count = 0;
+  } paints;
+  fw::Window w;
+  w.setBounds(0, 0, 300, 100);
+  fw::ProgressBar bar(w);
+  bar.setBounds(10, 40, 200, 22);
+  w.Show();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  bar.widget()->installEventFilter(&paints);
+  struct Step {
+    int maximum, value, paints;
+  };
+  for (const Step s :
+       {Step{100, 0, 1}, Step{100, 25, 1}, Step{100, 50, 1}, Step{100, 50, 0}, Step{200, 50, 1}}) {
+    const int before = paints.count;
+    bar.setMaximum(s.maximum);
+    bar.setValue(s.value);
+    EXPECT_EQ(paints.count - before, s.paints) << "at once: " << s.value << " of " << s.maximum;
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count - before, s.paints) << "later: " << s.value << " of " << s.maximum;
+  }
+  w.Close();
+}

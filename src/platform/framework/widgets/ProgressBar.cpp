@@ -30,8 +30,15 @@ void ProgressBar::setMaximum(int maximum) {
 void ProgressBar::show() {
   auto* b = static_cast<QProgressBar*>(widget());
   if (!b) return;
-  b->setRange(0, mMaximum > 0 ? mMaximum : 1);
-  b->setValue(mMaximum > 0 ? qBound(0, mValue, mMaximum) : 0);
+  const int maximum = mMaximum > 0 ? mMaximum : 1;
+  const int value = mMaximum > 0 ? qBound(0, mValue, mMaximum) : 0;
+  if (b->maximum() == maximum && b->value() == value) return;
+  // Painted once, here: a new value paints the bar at once by itself too, and a long
+  // operation steps its bar every frame, each paint waiting for the painting threads.
+  b->setUpdatesEnabled(false);
+  b->setRange(0, maximum);
+  b->setValue(value);
+  b->setUpdatesEnabled(true);
   b->repaint();
 }
 
