@@ -18,6 +18,10 @@
 // Both sides of the open do the work of opening: a parse alone does not
 // check a track or keep anything of it. The open line also gives, for
 // context only, the time of the parse alone (parse_ms).
+// Every line gives, for context too, how long the measuring thread waited
+// for a processor during a run (queued_ms, medians): on a loaded machine a
+// long run waits longer for each millisecond of its work than a short one,
+// and longer when it hands work to threads of its own.
 // Both sides keep their memory from one open to the next: ours its read
 // buffer and its dictionary's arrays, the reference the buffer of the file's
 // text, its records, its index and, through a pool under pugixml's allocation
@@ -77,6 +81,18 @@ long minorFaults() {
   return u.ru_minflt;
 }
 
+// How long this thread has waited, ready to run, for a processor (ms; the system's
+// scheduler statistics; 0 where it keeps none). On a loaded machine this, not the work,
+// is most of what a long run adds.
+double queuedMs() {
+  std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+  if (!f) return 0;
+  unsigned long long ran = 0, waited = 0;
+  const bool read = std::fscanf(f, "%llu %llu", &ran, &waited) == 2;
+  std::fclose(f);
+  return read ? static_cast<double>(waited) / 1e6 : 0;
+}
+
 // One size of one operation: ours and the reference timed by turns, so that
 // load on a shared machine falls on both alike. context (may be empty) is
 // timed by turns with them and only reported; before (may be empty) runs
@@ -100,11 +116,12 @@ struct Series {
   // beforeEach (may be empty) runs untimed ahead of each of our runs.
   std::function<void()> ours, reference, context, before, beforeEach;
   // Results, in ms.
-  std::vector<double> o, r, c, faults;  // faults: our page faults per run
-  std::vector<double> referenceFaults;  // the reference's
-  int turn = 0;                         // odd: the reference runs first
-  std::vector<double> roundOurs;        // our median of each round
-  std::vector<double> roundReference;   // the reference's
+  std::vector<double> o, r, c, faults;          // faults: our page faults per run
+  std::vector<double> referenceFaults;          // the reference's
+  std::vector<double> queued, referenceQueued;  // queuedMs() during each run
+  int turn = 0;                                 // odd: the reference runs first
+  std::vector<double> roundOurs;                // our median of each round
+  std::vector<double> roundReference;           // the reference's
   double coldOurs = -1, coldReference = -1;
 
   void round() {
@@ -122,12 +139,16 @@ struct Series {
       const auto oursRun = [&] {
         if (beforeEach) beforeEach();
         const long faultsBefore = minorFaults();
+        const double queuedBefore = queuedMs();
         mine.push_back(ms(ours));
+        queued.push_back(queuedMs() - queuedBefore);
         faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
       };
       const auto referenceRun = [&] {
         const long faultsBefore = minorFaults();
+        const double queuedBefore = queuedMs();
         theirs.push_back(ms(reference));
+        referenceQueued.push_back(queuedMs() - queuedBefore);
         referenceFaults.push_back(static_cast<double>(minorFaults() - faultsBefore));
       };
       // Who runs first alternates, so that neither always finds the heap as the other
@@ -153,9 +174,9 @@ struct Series {
     const double referenceMs = median(r);
     std::printf(
         "%s ratio=%.2f ours_ms=%.2f pugixml_ms=%.2f ours_page_faults=%.0f "
-        "pugixml_page_faults=%.0f",
+        "pugixml_page_faults=%.0f ours_queued_ms=%.2f pugixml_queued_ms=%.2f",
         name.constData(), oursMs / referenceMs, oursMs, referenceMs, median(faults),
-        median(referenceFaults));
+        median(referenceFaults), median(queued), median(referenceQueued));
     if (context) {
       std::printf(" parse_ms=%.2f", median(c));
     }
