@@ -1,7 +1,7 @@
 #pragma once
-// The framework's progress bar: Value of Maximum, redrawn at once when set
-// (long operations on the GUI thread show their progress without waiting for
-// the event loop). A Maximum of 0 shows an empty bar. GUI thread only.
+// The framework's progress bar: Value of Maximum, redrawn at once, and once, when
+// either changes (long operations on the GUI thread show their progress without
+// waiting for the event loop). A Maximum of 0 shows an empty bar. GUI thread only.
 #include "platform/framework/Control.h"
 
 namespace fw {
