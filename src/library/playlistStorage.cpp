@@ -18,6 +18,7 @@
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
+#include "platform/framework/ProcessorsIdle.h"
 #include "platform/framework/Thread.h"
 #include "platform/framework/Timer.h"
 #include "platform/framework/XmlDocument.h"
@@ -272,7 +273,10 @@ void readWhole(fw::XmlDocument& doc, const QString& path, ReadTracks& tracks,
   constexpr size_t kMostRows = (size_t{32} << 20) / sizeof(fw::ListBox::Row) - 1;
   const qint64 bytes = QFileInfo(path).size();
   tracks.rows.reserve(std::min(static_cast<size_t>(bytes / 256), kMostRows));
-  RowFeed feed(tracks, trackListContents::playlistRowMaker(), bytes >= kRowThreadBytes);
+  // The rows' thread only where a processor is idle for it: else it would take turns with
+  // the reading on one processor and make the open slower than making each row at once.
+  RowFeed feed(tracks, trackListContents::playlistRowMaker(),
+               bytes >= kRowThreadBytes && fw::ProcessorsIdle() > 0);
   tracks.dic = playlistDocument::readFile(
       doc, path, progress,
       [&feed](const trackFields::Track& track) { feed.add(track.text[kKey], track.text[kTime]); },

@@ -20,6 +20,7 @@
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/OutOfBoundsException.h"
+#include "platform/framework/ProcessorsIdle.h"
 
 namespace fw {
 
@@ -426,6 +427,12 @@ char* freshLarge(size_t size) {
 }
 
 void prefault(const void* from, const void* to) {
+  // With no processor idle the threads would only take turns with the owner on its own:
+  // the owner maps the pages itself, in one call, as the threads would have.
+  if (ProcessorsIdle() == 0) {
+    MapPagesNow(from, to);
+    return;
+  }
   prefaulter().add(static_cast<char*>(const_cast<void*>(from)),
                    static_cast<char*>(const_cast<void*>(to)));
 }

@@ -13,6 +13,7 @@
 #include "library/playlistStorage.h"
 #include "library/playlistsListModel.h"
 #include "library/trackListContents.h"
+#include "platform/framework/ProcessorsIdle.h"
 #include "platform/framework/XmlDocument.h"
 
 namespace {
@@ -883,10 +884,15 @@ TEST_F(PlaylistStorage, TheReadAheadIsTakenOnlyWhileItsFileIsUnchanged) {
 }
 
 // A document of a few thousand tracks has its rows made on a thread of their own while
-// it is read: opened, it shows the rows, in order, with the lengths and the total that
-// the list rebuilt from its dictionary has, whether start-up read it ahead or the open
-// read it; a damaged track or text late in it leaves the open playlist as it was.
+// it is read (where a processor is idle for it): opened, it shows the rows, in order, with
+// the lengths and the total that the list rebuilt from its dictionary has, whether
+// start-up read it ahead or the open read it, or no processor was idle; a damaged track or
+// text late in it leaves the open playlist as it was.
 TEST_F(PlaylistStorage, ALargeDocumentOpensWithTheRowsItsDictionaryGives) {
+  fw::SetProcessorsIdleForTests(4);
+  struct IdleProcessors {
+    ~IdleProcessors() { fw::SetProcessorsIdleForTests(-1); }
+  } resetIdle;
   std::map<int, std::map<QString, QString>> over;
   for (int i = 0; i < 2500; i += 7) {
     over[i]["time"] = QString("00:%1:%2.%3")
@@ -926,6 +932,10 @@ TEST_F(PlaylistStorage, ALargeDocumentOpensWithTheRowsItsDictionaryGives) {
   writeOldPackage("large.cvpp", large);
   ASSERT_TRUE(general::loadPlaylistNew("large.cvpp"));
   opensAsItsDictionary("opened");
+  fw::SetProcessorsIdleForTests(0);
+  ASSERT_TRUE(general::loadPlaylistNew("large.cvpp"));
+  opensAsItsDictionary("opened with no processor idle");
+  fw::SetProcessorsIdleForTests(4);
 
   writeFile(libPath() + "/index", "large.cvpp\n");
   general::currentPlaylist.reset();

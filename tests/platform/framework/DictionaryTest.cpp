@@ -1,6 +1,7 @@
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/OutOfBoundsException.h"
+#include "platform/framework/ProcessorsIdle.h"
 
 #include <gtest/gtest.h>
 
@@ -108,14 +109,19 @@ TEST(Dictionary, ADictionaryBuiltInTheArraysOfADroppedOneHoldsOnlyItsOwnKeys) {
   EXPECT_EQ(d.Key(0), "new.1");
 }
 
-// Large arrays are faulted in on other threads ahead of their filling: dictionaries of
-// several sizes, each dropped right after its room was taken, must hold their own keys,
-// and nothing may touch an array once given back (the sanitizers' builds watch for that):
-// the two arrays kept for reuse give way to those of each next size and are given back
-// while they may still be being faulted in.
+// Large arrays are faulted in on other threads ahead of their filling (by the filling
+// thread itself when no processor is idle): dictionaries of several sizes, each dropped
+// right after its room was taken, must hold their own keys, and nothing may touch an array
+// once given back (the sanitizers' builds watch for that): the two arrays kept for reuse
+// give way to those of each next size and are given back while they may still be being
+// faulted in.
 TEST(Dictionary, LargeArraysDroppedWhileTheyFillHoldTheirOwnKeys) {
   const int sizes[] = {2000000, 2500000, 3000000, 1800000, 2200000, 2700000};
+  struct IdleProcessors {
+    ~IdleProcessors() { fw::SetProcessorsIdleForTests(-1); }
+  } resetIdle;
   for (int round = 0; round < 48; ++round) {
+    fw::SetProcessorsIdleForTests(round < 40 ? 4 : 0);
     const int count = sizes[round % 6];
     fw::Dictionary d;
     d.reserve(count, 100);
