@@ -21,6 +21,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -487,6 +488,75 @@ TEST(Screens, EveryPointHasAScreen) {
 }  // namespace
 
 // A long operation steps its bar every frame: each new value is painted at once, and once.
+namespace {
+
+// Qt's painting threads ("Thread (pooled)"): how many there are, and how often they
+// have gone to sleep so far, all together (each time a paint hands them work, each that
+// took some sleeps again after it).
+struct PaintingThreads {
+  int threads = 0;
+  long sleeps = 0;
+};
+PaintingThreads paintingThreads() {
+  PaintingThreads p;
+  const QString tasks = QStringLiteral("/proc/self/task/");
+  for (const QString& t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks + t + "/comm");
+    QFile status(tasks + t + "/status");
+    if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)") ||
+        !status.open(QIODevice::ReadOnly))
+      continue;
+    ++p.threads;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("voluntary_ctxt_switches:")) p.sleeps += line.mid(24).trimmed().toLong();
+    }
+  }
+  return p;
+}
+
+// A bar `width` pixels wide in a shown window.
+struct ShownBar {
+  explicit ShownBar(int width) {
+    w.setBounds(0, 0, width + 100, 100);
+    bar.setBounds(10, 40, width, 22);
+    w.Show();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  }
+  ~ShownBar() { w.Close(); }
+  fw::Window w;
+  fw::ProgressBar bar{w};
+};
+
+}  // namespace
+
+// A wide bar paints as Qt's own bar paints, on the GUI thread alone: Qt's painting
+// threads neither start nor wake for it.
+TEST(ProgressBar, PaintsAsQtsBarWithoutQtsPaintingThreads) {
+  ShownBar shown(600);
+  fw::ProgressBar& bar = shown.bar;
+  // Qt's own bar beside it, in the same window.
+  QProgressBar plain(bar.widget()->parentWidget());
+  plain.setTextVisible(false);
+  plain.setGeometry(bar.widget()->geometry().translated(0, 30));
+  plain.show();
+  bar.setMaximum(1000);
+  plain.setRange(0, 1000);
+  for (const int value : {0, 1, 370, 999, 1000}) {
+    bar.setValue(value);
+    plain.setValue(value);
+    EXPECT_EQ(bar.widget()->grab().toImage(), plain.grab().toImage()) << value;
+  }
+  // Qt's bar has had them started; each may still be on its way back to sleep from its
+  // last piece of that bar: once each at most. A hundred paints handing them work would
+  // have them sleep hundreds of times.
+  const PaintingThreads before = paintingThreads();
+  ASSERT_GT(before.threads, 0);
+  for (int value = 0; value <= 1000; value += 10) bar.setValue(value);
+  const PaintingThreads after = paintingThreads();
+  EXPECT_LE(after.sleeps - before.sleeps, before.threads);
+  EXPECT_EQ(after.threads, before.threads);
+}
+
 TEST(ProgressBar, PaintsEachNewValueAtOnceAndOnce) {
   struct Paints : QObject {
     bool eventFilter(QObject*, QEvent* e) override {
@@ -495,12 +565,8 @@ TEST(ProgressBar, PaintsEachNewValueAtOnceAndOnce) {
     }
     int count = 0;
   } paints;
-  fw::Window w;
-  w.setBounds(0, 0, 300, 100);
-  fw::ProgressBar bar(w);
-  bar.setBounds(10, 40, 200, 22);
-  w.Show();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  ShownBar shown(200);
+  fw::ProgressBar& bar = shown.bar;
   bar.widget()->installEventFilter(&paints);
   struct Step {
     int maximum, value, paints;
@@ -514,5 +580,4 @@ TEST(ProgressBar, PaintsEachNewValueAtOnceAndOnce) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(paints.count - before, s.paints) << "later: " << s.value << " of " << s.maximum;
   }
-  w.Close();
 }
