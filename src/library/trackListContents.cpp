@@ -536,10 +536,15 @@ const fw::ListBox::RowMaker& playlistRowMaker() {
 }
 
 QString totalTimeText(int tracks, double seconds) {
+  // Minutes and seconds as the timecode gives them; the hours whole, of two digits at
+  // least: the timecode keeps their last two digits only, and a long playlist's total
+  // (from a hundred hours on: some 1,500 songs) would read as a few hours.
   const QString time = general::getTimecode(seconds);
+  const double hours = std::floor(std::floor(seconds) / 3600.0);
+  const QString hoursText = hours >= 100 ? QString::number(hours, 'f', 0) : time.left(2);
   return QString::number(tracks) +
-         (tracks == 1 ? QStringLiteral(" track, ") : QStringLiteral(" tracks, ")) +
-         time.left(time.size() - 4) + QStringLiteral(" total time");
+         (tracks == 1 ? QStringLiteral(" track, ") : QStringLiteral(" tracks, ")) + hoursText +
+         time.mid(2, time.size() - 6) + QStringLiteral(" total time");
 }
 
 int64_t lengthMicros(double seconds) {

@@ -23,8 +23,10 @@ TEST(TrackListContents, TotalTimeLabel) {
       {0, 0, "0 tracks, 00:00:00 total time"},
       {1, 205.12, "1 track, 00:03:25 total time"},
       {2, 5.2, "2 tracks, 00:00:05 total time"},
-      {2, 5.9, "2 tracks, 00:00:05 total time"},              // the fraction is dropped
-      {3, 3600 * 101 + 61, "3 tracks, 01:01:01 total time"},  // hours keep two digits
+      {2, 5.9, "2 tracks, 00:00:05 total time"},  // the fraction is dropped
+      {3, 3600 * 99 + 3599.9, "3 tracks, 99:59:59 total time"},
+      {3, 3600 * 101 + 61, "3 tracks, 101:01:01 total time"},  // every digit of the hours
+      {200000, 66000000.5, "200000 tracks, 18333:20:00 total time"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tlc::totalTimeText(c.tracks, c.seconds), c.text) << c.tracks << " " << c.seconds;
