@@ -34,7 +34,13 @@
 // measured as warm and under the same load. Each line gives the medians of
 // the measured runs, and for each size but the smallest how our cost per
 // track compares with that at the next smaller size (per_track_vs_N): the
-// median over the rounds of that round's ratio.
+// median over the rounds of that round's ratio. That cost is a run's time less
+// the time its thread waited, ready, for a processor: on a loaded machine the
+// scheduler shares a processor with a long run far more than with a short one
+// (a thread that has just woken runs first for a few milliseconds), so that the
+// run four times as long waited tens of milliseconds where the short one waited
+// none, for the reference as for us; the growth in wall time is given beside
+// (per_track_wall_vs_N), as is the reference's, both ways.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -122,6 +128,8 @@ struct Series {
   int turn = 0;                                 // odd: the reference runs first
   std::vector<double> roundOurs;                // our median of each round
   std::vector<double> roundReference;           // the reference's
+  // The same, of each run's time less its wait for a processor.
+  std::vector<double> roundOursWork, roundReferenceWork;
   double coldOurs = -1, coldReference = -1;
 
   void round() {
@@ -133,8 +141,8 @@ struct Series {
       coldOurs = warmOurs;
       coldReference = warmReference;
     }
-    std::vector<double> mine;
-    std::vector<double> theirs;
+    std::vector<double> mine, mineWork;
+    std::vector<double> theirs, theirsWork;
     for (int i = 0; i < runsPerRound; ++i) {
       const auto oursRun = [&] {
         if (beforeEach) beforeEach();
@@ -142,6 +150,7 @@ struct Series {
         const double queuedBefore = queuedMs();
         mine.push_back(ms(ours));
         queued.push_back(queuedMs() - queuedBefore);
+        mineWork.push_back(mine.back() - queued.back());
         faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
       };
       const auto referenceRun = [&] {
@@ -149,6 +158,7 @@ struct Series {
         const double queuedBefore = queuedMs();
         theirs.push_back(ms(reference));
         referenceQueued.push_back(queuedMs() - queuedBefore);
+        theirsWork.push_back(theirs.back() - referenceQueued.back());
         referenceFaults.push_back(static_cast<double>(minorFaults() - faultsBefore));
       };
       // Who runs first alternates, so that neither always finds the heap as the other
@@ -166,6 +176,8 @@ struct Series {
     r.insert(r.end(), theirs.begin(), theirs.end());
     roundOurs.push_back(median(mine));
     roundReference.push_back(median(theirs));
+    roundOursWork.push_back(median(mineWork));
+    roundReferenceWork.push_back(median(theirsWork));
   }
 
   // base (may be null): the smaller size, measured in the same rounds.
@@ -183,15 +195,20 @@ struct Series {
     if (base) {
       // The reference's growth is shown for context: what the machine's
       // caches do to the same work at the larger size.
-      std::vector<double> perTrack;
-      std::vector<double> referencePerTrack;
       const double sizeRatio = static_cast<double>(tracks) / base->tracks;
-      for (size_t k = 0; k < roundOurs.size(); ++k) {
-        perTrack.push_back(roundOurs[k] / (base->roundOurs[k] * sizeRatio));
-        referencePerTrack.push_back(roundReference[k] / (base->roundReference[k] * sizeRatio));
-      }
-      std::printf(" per_track_vs_%d=%.2f pugixml_per_track_vs_%d=%.2f", base->tracks,
-                  median(perTrack), base->tracks, median(referencePerTrack));
+      const auto growth = [&](const std::vector<double> Series::*rounds) {
+        std::vector<double> perTrack;
+        for (size_t k = 0; k < (this->*rounds).size(); ++k) {
+          perTrack.push_back((this->*rounds)[k] / ((base->*rounds)[k] * sizeRatio));
+        }
+        return median(perTrack);
+      };
+      std::printf(
+          " per_track_vs_%d=%.2f pugixml_per_track_vs_%d=%.2f per_track_wall_vs_%d=%.2f "
+          "pugixml_per_track_wall_vs_%d=%.2f",
+          base->tracks, growth(&Series::roundOursWork), base->tracks,
+          growth(&Series::roundReferenceWork), base->tracks, growth(&Series::roundOurs),
+          base->tracks, growth(&Series::roundReference));
     }
     std::printf(" cold: ours_ms=%.2f pugixml_ms=%.2f (%zu runs in %zu rounds)\n", coldOurs,
                 coldReference, o.size(), roundOurs.size());
