@@ -34,6 +34,18 @@ inline double statusMb(const char* field, const std::string& process = "self") {
   return -1;
 }
 
+// How long this thread has waited so far, ready to run, for a processor, in seconds (the
+// system's scheduler statistics; 0 where it keeps none). On a loaded machine this, not
+// the work, is most of what a long run adds.
+inline double queuedSeconds() {
+  std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+  if (!f) return 0;
+  unsigned long long ran = 0, waited = 0;
+  const bool read = std::fscanf(f, "%llu %llu", &ran, &waited) == 2;
+  std::fclose(f);
+  return read ? static_cast<double>(waited) / 1e9 : 0;
+}
+
 // CPU time of the whole process so far (every thread, user and system), in seconds.
 inline double cpuSeconds() {
   rusage usage{};

@@ -20,7 +20,11 @@
 //   search_clear_after_cut_200000
 //                  clearing the search after that cut (made in the playlist with the
 //                  1,000 tracks pasted into it), per track ÷ the same clear at 50,000
-//                  before any cut or paste
+//                  before any cut or paste; each clear's time less the time the thread
+//                  waited, ready, for a processor (a 50 ms clear on a loaded machine
+//                  waits for one where a 10 ms clear mostly does not: a thread that has
+//                  just woken runs first for a few milliseconds); in wall time beside
+//                  (wall_ratio)
 //   memory_after_use_50000
 //                  resident memory a minute after those commands at 50,000 ÷ at rest
 //                  (a minute after the playlist opened); CANTAVO_BENCH_REST_SECONDS
@@ -57,6 +61,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -296,11 +301,11 @@ int main(int argc, char** argv) {
   // --- paste, Delete, cut and the search's clear at 5,000 and 200,000 ---
   struct Size {
     int tracks;
-    std::vector<double> paste, pasteSave, pasteBlock, del, delSave, cut, clear;
+    std::vector<double> paste, pasteSave, pasteBlock, del, delSave, cut, clear, clearWork;
   };
-  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}},
-                            {200000, {}, {}, {}, {}, {}, {}, {}}};
-  std::vector<double> clearBefore50;
+  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}, {}},
+                            {200000, {}, {}, {}, {}, {}, {}, {}, {}}};
+  std::vector<double> clearBefore50, clearWorkBefore50;
   const auto pasteRun = [&](Size& z) {
     general::clipboardPlaylist = pasted;
     const int before = tracksNow();
@@ -339,11 +344,13 @@ int main(int argc, char** argv) {
     const Run r = command([] { w().PlaylistCut(); }, [] { return true; });
     if (tracksNow() != tracks - 5000) fail("the cut did not take its rows");
     z.cut.push_back(r.seconds);
+    const double queued = bench::queuedSeconds();
     const double clear = bench::secondsOf([&] {
       w().txtSearch.setText(QString());
       loopUntil([&] { return tracksNow() == tracks - 5000 && !w().searchRows.pending(); });
     });
     z.clear.push_back(clear);
+    z.clearWork.push_back(clear - (bench::queuedSeconds() - queued));
     // Untimed: the pasted rows (the last) go again with their files, and the playlist is
     // written back as the bench wrote it (that save took the cut too).
     select(tracksNow() - 1000, 1000);
@@ -351,13 +358,16 @@ int main(int argc, char** argv) {
     loopUntil(saved);
     writePackage(lib, folderOf.arg(z.tracks), benchPlaylist::playlistOf(z.tracks));
   };
+  // The clear's wall time and its time less the wait for a processor.
   const auto clearRun = [&](int tracks) {
     w().txtSearch.setText(QStringLiteral("Song"));
     loopUntil([&] { return tracksNow() == tracks && !w().searchRows.pending(); });
-    return bench::secondsOf([&] {
+    const double queued = bench::queuedSeconds();
+    const double wall = bench::secondsOf([&] {
       w().txtSearch.setText(QString());
       loopUntil([&] { return tracksNow() == tracks && !w().searchRows.pending(); });
     });
+    return std::pair<double, double>(wall, wall - (bench::queuedSeconds() - queued));
   };
   for (int round = 0; round < rounds; ++round) {
     for (Size& z : both) {
@@ -367,7 +377,9 @@ int main(int argc, char** argv) {
       cutRun(z);
     }
     const int tracks = open(folderOf.arg(50000), 50000);
-    clearBefore50.push_back(clearRun(tracks) / tracks);
+    const auto [wall, work] = clearRun(tracks);
+    clearBefore50.push_back(wall / tracks);
+    clearWorkBefore50.push_back(work / tracks);
   }
   const auto med = [](const std::vector<double>& v) { return bench::median(v); };
   const double s50 = med(sort50), s200 = med(sort200);
@@ -390,9 +402,12 @@ int main(int argc, char** argv) {
   vs("cut_5000", &Size::cut, nullptr);
   vs("delete_1", &Size::del, &Size::delSave);
   const double clearAfter = med(both[1].clear) / (200000 + 1000 - 5000);
+  const double clearWorkAfter = med(both[1].clearWork) / (200000 + 1000 - 5000);
   std::printf(
       "search_clear_after_cut_200000 ratio=%.3f per_track_us=%.3f "
-      "per_track_at_50000_before_cut_us=%.3f\n",
+      "per_track_at_50000_before_cut_us=%.3f wall_ratio=%.3f wall_per_track_us=%.3f "
+      "wall_per_track_at_50000_before_cut_us=%.3f\n",
+      clearWorkAfter / med(clearWorkBefore50), clearWorkAfter * 1e6, med(clearWorkBefore50) * 1e6,
       clearAfter / med(clearBefore50), clearAfter * 1e6, med(clearBefore50) * 1e6);
   std::printf("paste_1000_longest_block_ms %.1f (median of %zu pastes; longest %.1f)\n",
               med(both[1].pasteBlock) * 1000, both[1].pasteBlock.size(),
@@ -410,7 +425,7 @@ int main(int argc, char** argv) {
   open(folderOf.arg(50000), 50000);
   idle();
   const double atRest = statusMb("VmRSS");
-  Size z{50000, {}, {}, {}, {}, {}, {}, {}};
+  Size z{50000, {}, {}, {}, {}, {}, {}, {}, {}};
   sortOnce();
   pasteRun(z);
   deleteRun(z);

@@ -87,17 +87,8 @@ long minorFaults() {
   return u.ru_minflt;
 }
 
-// How long this thread has waited, ready to run, for a processor (ms; the system's
-// scheduler statistics; 0 where it keeps none). On a loaded machine this, not the work,
-// is most of what a long run adds.
-double queuedMs() {
-  std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-  if (!f) return 0;
-  unsigned long long ran = 0, waited = 0;
-  const bool read = std::fscanf(f, "%llu %llu", &ran, &waited) == 2;
-  std::fclose(f);
-  return read ? static_cast<double>(waited) / 1e6 : 0;
-}
+// How long this thread has waited so far, ready to run, for a processor (ms).
+double queuedMs() { return bench::queuedSeconds() * 1000.0; }
 
 // One size of one operation: ours and the reference timed by turns, so that
 // load on a shared machine falls on both alike. context (may be empty) is
