@@ -306,6 +306,16 @@ int main(int argc, char** argv) {
   std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}, {}},
                             {200000, {}, {}, {}, {}, {}, {}, {}, {}}};
   std::vector<double> clearBefore50, clearWorkBefore50;
+  // The search cleared until the list holds `rows` again: the clear's wall time, and its
+  // time less the wait for a processor.
+  const auto clearTo = [&](int rows) {
+    const double queued = bench::queuedSeconds();
+    const double wall = bench::secondsOf([&] {
+      w().txtSearch.setText(QString());
+      loopUntil([&] { return tracksNow() == rows && !w().searchRows.pending(); });
+    });
+    return std::pair<double, double>(wall, wall - (bench::queuedSeconds() - queued));
+  };
   const auto pasteRun = [&](Size& z) {
     general::clipboardPlaylist = pasted;
     const int before = tracksNow();
@@ -344,13 +354,9 @@ int main(int argc, char** argv) {
     const Run r = command([] { w().PlaylistCut(); }, [] { return true; });
     if (tracksNow() != tracks - 5000) fail("the cut did not take its rows");
     z.cut.push_back(r.seconds);
-    const double queued = bench::queuedSeconds();
-    const double clear = bench::secondsOf([&] {
-      w().txtSearch.setText(QString());
-      loopUntil([&] { return tracksNow() == tracks - 5000 && !w().searchRows.pending(); });
-    });
-    z.clear.push_back(clear);
-    z.clearWork.push_back(clear - (bench::queuedSeconds() - queued));
+    const auto [wall, work] = clearTo(tracks - 5000);
+    z.clear.push_back(wall);
+    z.clearWork.push_back(work);
     // Untimed: the pasted rows (the last) go again with their files, and the playlist is
     // written back as the bench wrote it (that save took the cut too).
     select(tracksNow() - 1000, 1000);
@@ -358,16 +364,10 @@ int main(int argc, char** argv) {
     loopUntil(saved);
     writePackage(lib, folderOf.arg(z.tracks), benchPlaylist::playlistOf(z.tracks));
   };
-  // The clear's wall time and its time less the wait for a processor.
   const auto clearRun = [&](int tracks) {
     w().txtSearch.setText(QStringLiteral("Song"));
     loopUntil([&] { return tracksNow() == tracks && !w().searchRows.pending(); });
-    const double queued = bench::queuedSeconds();
-    const double wall = bench::secondsOf([&] {
-      w().txtSearch.setText(QString());
-      loopUntil([&] { return tracksNow() == tracks && !w().searchRows.pending(); });
-    });
-    return std::pair<double, double>(wall, wall - (bench::queuedSeconds() - queued));
+    return clearTo(tracks);
   };
   for (int round = 0; round < rounds; ++round) {
     for (Size& z : both) {
