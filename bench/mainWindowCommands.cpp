@@ -9,7 +9,12 @@
 //                  titles, numbered, would sort into the order the tracks already have)
 //                  ÷ a std::stable_sort of the same rows by the same collation keys plus
 //                  a vector model's reset in a QTreeView of the same size, painted
-//   sort_200000    per track ÷ the same sort per track at 50,000
+//   sort_200000    per track ÷ the same sort per track at 50,000, each sort's time less
+//                  the time the thread waited, ready, for a processor (as for the search's
+//                  clear below: a sort four times as long waits for one on a loaded
+//                  machine where the short one mostly does not), the least of the runs
+//                  (see below); the medians beside (median_ratio), and the medians in wall
+//                  time (wall_ratio)
 //   paste_1000, cut_5000, delete_1
 //                  the command at 200,000 ÷ the same command at 5,000 (vs_5000): what
 //                  a command costs follows what it changes. The paste copies 1,000
@@ -23,8 +28,13 @@
 //                  before any cut or paste; each clear's time less the time the thread
 //                  waited, ready, for a processor (a 50 ms clear on a loaded machine
 //                  waits for one where a 10 ms clear mostly does not: a thread that has
-//                  just woken runs first for a few milliseconds); in wall time beside
-//                  (wall_ratio)
+//                  just woken runs first for a few milliseconds); the least of the runs,
+//                  the medians beside (median_ratio), and the medians in wall time
+//                  (wall_ratio). On a loaded machine the same clear ran at two speeds
+//                  from one run to the next, about a third apart, with no wait, page
+//                  fault or other work in it (a processor shared with the load's threads
+//                  runs slower): a median of seven then lands on either speed, and the
+//                  least run is the one the machine slowed least
 //   memory_after_use_50000
 //                  resident memory a minute after those commands at 50,000 ÷ at rest
 //                  (a minute after the playlist opened); CANTAVO_BENCH_REST_SECONDS
@@ -191,22 +201,32 @@ struct Reference {
 };
 
 // The heading click: the list sorts, the reorder timer takes the order into the
-// playlist; the command's time is the click's handling and the timer's action.
-double sortOnce() {
+// playlist; the command's time is the click's handling and the timer's action: its wall
+// time, and that less the time the thread waited for a processor within those two (not
+// while the event loop waited for the timer).
+std::pair<double, double> sortOnce() {
   QHeaderView* header = nullptr;
   for (QHeaderView* h : list().widget()->findChildren<QHeaderView*>()) header = h;
   if (header == nullptr) fail("no heading");
-  double action = 0;
+  double action = 0, queued = 0;
+  const auto queuedIn = [&](const std::function<void()>& part) {
+    const double before = bench::queuedSeconds();
+    part();
+    queued += bench::queuedSeconds() - before;
+  };
   const std::function<void()> reorder = w().tmrReorder.Action;
-  w().tmrReorder.Action = [&] { action += bench::secondsOf(reorder); };
+  w().tmrReorder.Action = [&] { queuedIn([&] { action += bench::secondsOf(reorder); }); };
   const Run r = command(
       [&] {
-        Q_EMIT header->sectionClicked(kSortColumn);
-        list().widget()->repaint();
+        queuedIn([&] {
+          Q_EMIT header->sectionClicked(kSortColumn);
+          list().widget()->repaint();
+        });
       },
       [&] { return w().tmrReorder.RunMode() == fw::Timer::RunModes::Off && action > 0; });
   w().tmrReorder.Action = reorder;
-  return r.seconds + action;
+  const double wall = r.seconds + action;
+  return {wall, wall - queued};
 }
 
 }  // namespace
@@ -266,7 +286,7 @@ int main(int argc, char** argv) {
   const auto tracksNow = [] { return list().RowCount(); };
 
   // --- sort: 50,000 against the reference, 200,000 per track against 50,000 ---
-  std::vector<double> sort50, sort200, reference50;
+  std::vector<double> sort50, sort200, sortWork50, sortWork200, reference50;
   Reference reference;
   {
     // The reference's rows: the same cells as the list's rows.
@@ -286,14 +306,20 @@ int main(int argc, char** argv) {
       open(folderOf.arg(50000), 50000);
       sortOnce();  // the first sort makes the rows not made yet: a warm-up
       for (int i = 0; i < 2; ++i) {
-        sort50.push_back(sortOnce());
+        const auto [wall, work] = sortOnce();
+        sort50.push_back(wall);
+        sortWork50.push_back(work);
         reference50.push_back(reference.sort());
       }
     }
     if (done200 < rounds200 && (round % 2 == 1 || round >= rounds)) {
       open(folderOf.arg(200000), 200000);
       sortOnce();
-      for (int i = 0; i < 2; ++i) sort200.push_back(sortOnce());
+      for (int i = 0; i < 2; ++i) {
+        const auto [wall, work] = sortOnce();
+        sort200.push_back(wall);
+        sortWork200.push_back(work);
+      }
       ++done200;
     }
   }
@@ -385,8 +411,13 @@ int main(int argc, char** argv) {
   const double s50 = med(sort50), s200 = med(sort200);
   std::printf("sort_50000 ratio=%.3f ours_s=%.4f stable_sort_model_reset_s=%.4f\n",
               s50 / med(reference50), s50, med(reference50));
-  std::printf("sort_200000 ratio=%.3f per_track_us=%.3f per_track_at_50000_us=%.3f\n",
-              (s200 / 200000) / (s50 / 50000), s200 / 200000 * 1e6, s50 / 50000 * 1e6);
+  const auto least = [](const std::vector<double>& v) { return *std::ranges::min_element(v); };
+  const double w50 = least(sortWork50) / 50000, w200 = least(sortWork200) / 200000;
+  std::printf(
+      "sort_200000 ratio=%.3f per_track_us=%.3f per_track_at_50000_us=%.3f median_ratio=%.3f "
+      "wall_ratio=%.3f wall_per_track_us=%.3f wall_per_track_at_50000_us=%.3f\n",
+      w200 / w50, w200 * 1e6, w50 * 1e6, (med(sortWork200) / 200000) / (med(sortWork50) / 50000),
+      (s200 / 200000) / (s50 / 50000), s200 / 200000 * 1e6, s50 / 50000 * 1e6);
   const auto vs = [&](const char* name, std::vector<double> Size::*field,
                       std::vector<double> Size::*save) {
     const double small = med(both[0].*field), large = med(both[1].*field);
@@ -401,13 +432,15 @@ int main(int argc, char** argv) {
   vs("paste_1000", &Size::paste, &Size::pasteSave);
   vs("cut_5000", &Size::cut, nullptr);
   vs("delete_1", &Size::del, &Size::delSave);
-  const double clearAfter = med(both[1].clear) / (200000 + 1000 - 5000);
-  const double clearWorkAfter = med(both[1].clearWork) / (200000 + 1000 - 5000);
+  constexpr double kAfterCut = 200000 + 1000 - 5000;
+  const double clearAfter = med(both[1].clear) / kAfterCut;
+  const double clearWorkAfter = least(both[1].clearWork) / kAfterCut;
   std::printf(
       "search_clear_after_cut_200000 ratio=%.3f per_track_us=%.3f "
-      "per_track_at_50000_before_cut_us=%.3f wall_ratio=%.3f wall_per_track_us=%.3f "
-      "wall_per_track_at_50000_before_cut_us=%.3f\n",
-      clearWorkAfter / med(clearWorkBefore50), clearWorkAfter * 1e6, med(clearWorkBefore50) * 1e6,
+      "per_track_at_50000_before_cut_us=%.3f median_ratio=%.3f wall_ratio=%.3f "
+      "wall_per_track_us=%.3f wall_per_track_at_50000_before_cut_us=%.3f\n",
+      clearWorkAfter / least(clearWorkBefore50), clearWorkAfter * 1e6,
+      least(clearWorkBefore50) * 1e6, (med(both[1].clearWork) / kAfterCut) / med(clearWorkBefore50),
       clearAfter / med(clearBefore50), clearAfter * 1e6, med(clearBefore50) * 1e6);
   std::printf("paste_1000_longest_block_ms %.1f (median of %zu pastes; longest %.1f)\n",
               med(both[1].pasteBlock) * 1000, both[1].pasteBlock.size(),
