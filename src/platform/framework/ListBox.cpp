@@ -859,6 +859,15 @@ void ListBox::Row::reuseAsPending(const RowMaker& rowMaker, QStringView firstTag
   amount = rowAmount;
 }
 
+void ListBox::Row::prefetchForReuse() const noexcept {
+  const QVariant& first = tags.front();
+  if (first.typeId() == QMetaType::QString) {
+    // The text's header (its sharing count and room) lies just before its characters.
+    const QChar* text = static_cast<const QString*>(first.constData())->constData();
+    __builtin_prefetch(reinterpret_cast<const char*>(text) - 16, 1);
+  }
+}
+
 void ListBox::MoveRow(int from, int to) {
   checkRow(from);
   checkRow(to);

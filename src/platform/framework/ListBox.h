@@ -226,6 +226,10 @@ class ListBox : public Control {
     // the text the row's first tag held when that is the row's alone and has the room: a
     // long list refilled over its own rows then neither allocates nor frees a row's memory.
     void reuseAsPending(const RowMaker& maker, QStringView firstTag, int64_t amount);
+    // Asks the processor to bring in, ahead of a reuseAsPending of this row, the memory of
+    // its first tag's text: the only memory of a pending row's that lies outside the row,
+    // and in a long list mostly outside the cache. A hint: nothing is read or changed.
+    void prefetchForReuse() const noexcept;
   };
   // Whether row `row` has been made (every row added without a maker has).
   bool RowMade(int row) const;
