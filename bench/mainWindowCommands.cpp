@@ -12,9 +12,10 @@
 //   sort_200000    per track ÷ the same sort per track at 50,000, each sort's time less
 //                  the time the thread waited, ready, for a processor (as for the search's
 //                  clear below: a sort four times as long waits for one on a loaded
-//                  machine where the short one mostly does not), the least of the runs
-//                  (see below); the medians beside (median_ratio), and the medians in wall
-//                  time (wall_ratio)
+//                  machine where the short one mostly does not), the medians; the least
+//                  of the runs beside (least_ratio: the sizes run 14 and 6 sorts, and the
+//                  least of more runs is the lower), and the medians in wall time
+//                  (wall_ratio)
 //   paste_1000, cut_5000, delete_1
 //                  the command at 200,000 ÷ the same command at 5,000 (vs_5000): what
 //                  a command costs follows what it changes. The paste copies 1,000
@@ -412,12 +413,13 @@ int main(int argc, char** argv) {
   std::printf("sort_50000 ratio=%.3f ours_s=%.4f stable_sort_model_reset_s=%.4f\n",
               s50 / med(reference50), s50, med(reference50));
   const auto least = [](const std::vector<double>& v) { return *std::ranges::min_element(v); };
-  const double w50 = least(sortWork50) / 50000, w200 = least(sortWork200) / 200000;
+  const double w50 = med(sortWork50) / 50000, w200 = med(sortWork200) / 200000;
   std::printf(
-      "sort_200000 ratio=%.3f per_track_us=%.3f per_track_at_50000_us=%.3f median_ratio=%.3f "
+      "sort_200000 ratio=%.3f per_track_us=%.3f per_track_at_50000_us=%.3f least_ratio=%.3f "
       "wall_ratio=%.3f wall_per_track_us=%.3f wall_per_track_at_50000_us=%.3f\n",
-      w200 / w50, w200 * 1e6, w50 * 1e6, (med(sortWork200) / 200000) / (med(sortWork50) / 50000),
-      (s200 / 200000) / (s50 / 50000), s200 / 200000 * 1e6, s50 / 50000 * 1e6);
+      w200 / w50, w200 * 1e6, w50 * 1e6,
+      (least(sortWork200) / 200000) / (least(sortWork50) / 50000), (s200 / 200000) / (s50 / 50000),
+      s200 / 200000 * 1e6, s50 / 50000 * 1e6);
   const auto vs = [&](const char* name, std::vector<double> Size::*field,
                       std::vector<double> Size::*save) {
     const double small = med(both[0].*field), large = med(both[1].*field);
