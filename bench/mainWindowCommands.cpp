@@ -33,8 +33,8 @@
 //                  the medians beside (median_ratio), and the medians in wall time
 //                  (wall_ratio). On a loaded machine the same clear ran at two speeds
 //                  from one run to the next, about a third apart, with no wait, page
-//                  fault or other work in it (a processor shared with the load's threads
-//                  runs slower): a median of seven then lands on either speed, and the
+//                  fault or save in it (the processor's cache is shared with the load,
+//                  most likely): a median of seven then lands on either speed, and the
 //                  least run is the one the machine slowed least
 //   memory_after_use_50000
 //                  resident memory a minute after those commands at 50,000 ÷ at rest

@@ -487,7 +487,6 @@ TEST(Screens, EveryPointHasAScreen) {
 
 }  // namespace
 
-// A long operation steps its bar every frame: each new value is painted at once, and once.
 namespace {
 
 // Qt's painting threads ("Thread (pooled)"): how many there are, and how often they
@@ -557,6 +556,7 @@ TEST(ProgressBar, PaintsAsQtsBarWithoutQtsPaintingThreads) {
   EXPECT_EQ(after.threads, before.threads);
 }
 
+// A long operation steps its bar every frame: each new value is painted at once, and once.
 TEST(ProgressBar, PaintsEachNewValueAtOnceAndOnce) {
   struct Paints : QObject {
     bool eventFilter(QObject*, QEvent* e) override {
