@@ -29,9 +29,10 @@
 
 namespace {
 
-// SIGTERM and SIGINT end the program the normal way (requestShutdown). The
-// handler only writes to a socket; the event loop reads it, so nothing but an async-signal-safe
-// write runs in the signal context.
+// SIGTERM, SIGINT and SIGHUP (a closed terminal, a logout) end the program the normal
+// way (requestShutdown), the playlist saved. The handler only writes to a socket; the
+// event loop reads it, so nothing but an async-signal-safe write runs in the signal
+// context. A SIGHUP ignored from the start (nohup) stays ignored.
 int gSignalFds[2] = {-1, -1};
 
 void onSignal(int) {
@@ -55,6 +56,10 @@ void installSignalHandlers(QObject* parent) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  struct sigaction hangUp = {};
+  if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+    sigaction(SIGHUP, &action, nullptr);
+  }
 }
 
 // Runs `then` once, on the event loop's turn after the main window has first

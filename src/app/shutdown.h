@@ -3,7 +3,7 @@
 // Ending the program, asked for from anywhere below the shell (the signal
 // handler, the preferences, the library upgrade, the import sheets).
 
-// What SIGTERM and SIGINT do (from the event loop, never from the signal
+// What SIGTERM, SIGINT and SIGHUP do (from the event loop, never from the signal
 // context): the program ends the normal way, as when the main window is
 // closed, a dirty playlist saved. Dialogs on screen are dismissed first, message
 // boxes and file dialogs as their Cancel would, the program's own modal windows as

@@ -3,6 +3,7 @@
 #include "app/general.h"
 #include "library/menuState.h"
 #include "library/progressHost.h"
+#include "platform/framework/EventLoopGone.h"
 
 #include <utility>
 
@@ -64,6 +65,7 @@ void frmProgress::setMaximum(int maximum) {
 
 void frmProgress::step(int value) {
   mValue = value;
+  if (fw::eventLoopGone()) return;  // nothing shows, and the loop must not run
   // The bar takes the value only once per frame: it repaints on the spot for
   // every value, hundreds of times in a long list. The last value of a run
   // reaches it at the latest when the sheet is read (ProgressBar1) or
@@ -82,7 +84,8 @@ void frmProgress::showValue() {
 }
 
 ProgressSheetGuard::ProgressSheetGuard(const QString& message, bool quiet) {
-  if (quiet) {
+  // Once the display has gone the work runs to its end with no sheet.
+  if (quiet || fw::eventLoopGone()) {
     return;
   }
   fw::Window* parent = progressHost::current().sheetParent();

@@ -74,7 +74,8 @@ class frmProgress : public fw::SingleWindow<frmProgress> {
 
 // Shows the sheet with a message for the life of a scope and closes it on
 // every way out, exceptions included, so that a failure never leaves the menu
-// bar switched off. Does nothing when quiet is true.
+// bar switched off. Does nothing when quiet is true, or once the event loop is gone
+// (fw::eventLoopGone).
 class ProgressSheetGuard {
  public:
   ProgressSheetGuard(const QString& message, bool quiet = false);

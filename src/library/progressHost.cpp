@@ -4,6 +4,7 @@
 
 #include "app/installedView.h"
 #include "library/frmProgress.h"
+#include "platform/framework/EventLoopGone.h"
 #include "platform/framework/Thread.h"
 
 ProgressHost::~ProgressHost() = default;
@@ -29,6 +30,9 @@ ProgressHost& current() { return gHost.current(); }
 bool installed() { return gHost.installed(); }
 
 void yieldOnce() {
+  // With the display gone the event loop would end the program: the work goes on alone
+  // (nor do the cooperative threads run, which wait on the loop themselves).
+  if (fw::eventLoopGone()) return;
   // A progress sheet that is open but not yet on screen holds the window's
   // input as a shown one does.
   const frmProgress* sheet = frmProgress::existing();

@@ -26,7 +26,8 @@ void uninstall(ProgressHost* host);
 ProgressHost& current();
 bool installed();
 
-// Lets the event loop and the other cooperative threads run once.
+// Lets the event loop and the other cooperative threads run once; nothing once the
+// event loop is gone (fw::eventLoopGone).
 void yieldOnce();
 
 }  // namespace progressHost

@@ -400,35 +400,34 @@ class OwnDisplay {
 
 }  // namespace
 
-// The X server goes away while a track sounds through the real output (a private sound
-// server, its sink's monitor recorded) and the playlist has a change not yet saved: the
-// program ends without a crash, its output thread still running, and the change is in the
-// saved document.
-TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutACrash) {
-  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
-  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
-  desktop::SoundServer server;
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
-  ASSERT_TRUE(server.record());
-  OwnDisplay display;
-  ASSERT_TRUE(display.start()) << "no X server of the test's own";
-  DataHome home;
-  home.writePrefs(false);
+namespace {
+
+// The working package holding `tracks` tracks, the first of them a tone (a WAV file of
+// five minutes), the others without media.
+void writeTonePlaylist(const DataHome& home, int tracks) {
   QString xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist id=\"playlist\" "
-      "name=\"Rehearsal\" columns=\"18,200\">\n  " +
-      track("t1") + "\n</playlist>\n";
-  xml.replace("t1.mp3", "t1.wav").replace("type=\"MP3\"", "type=\"WAV\"");
-  ASSERT_TRUE(fixtures::writeFile(home.working(), xml.toUtf8()));
+      "name=\"Rehearsal\" columns=\"18,200\">\n";
+  xml.reserve(tracks * 700);
+  for (int t = 1; t <= tracks; ++t) {
+    QString element = track(QString("t%1").arg(t));
+    if (t == 1) element.replace("t1.mp3", "t1.wav").replace("type=\"MP3\"", "type=\"WAV\"");
+    xml += "  " + element + "\n";
+  }
+  ASSERT_TRUE(fixtures::writeFile(home.working(), (xml + "</playlist>\n").toUtf8()));
   ASSERT_TRUE(QDir().mkpath(home.library() + "/playlist.cvpp/Media"));
   ASSERT_EQ(fixtures::makeTone(home.library() + "/playlist.cvpp/Media/t1.wav", 300), "");
   ASSERT_TRUE(fixtures::writeFile(home.library() + "/index", "playlist.cvpp\n"));
-  desktop::Program program(home.data(), QString(),
-                           QStringList{"DISPLAY=" + display.name()} + server.environment());
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
-  ASSERT_TRUE(desktop::waitUntil([&] { return desktop::filledTracks(program.output()) == 1; }))
+}
+
+// The started program on `display`, its playlist of `tracks` tracks listed: the user plays
+// the first track by a double-click on its row, and raises its tempo by `steps` presses of
+// its key. The track's entry changes, not yet saved. `changed`: the log's length before
+// the first press.
+void playAndRaiseTheTempo(const OwnDisplay& display, desktop::Program& program, int tracks,
+                          int steps, qsizetype& changed) {
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return desktop::filledTracks(program.output()) == tracks; }, 600000))
       << qPrintable(program.output());
   QString window;
   ASSERT_TRUE(desktop::waitUntil([&] {
@@ -439,8 +438,8 @@ TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutA
                  .trimmed();
     return !window.isEmpty();
   }));
-  // The track played by a double-click on its row, once the window has the size its panes
-  // are arranged for (its menu bar lies above the content the program arranged).
+  // Once the window has the size its panes are arranged for (its menu bar lies above the
+  // content the program arranged).
   const auto geometry = [&](const QString& key) {
     return display.xdo({"getwindowgeometry", "--shell", window})
         .section(key + "=", 1)
@@ -458,14 +457,61 @@ TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutA
   display.xdo({"mousemove", "--window", window, QString::number(row.center().x()),
                QString::number(row.center().y() + bar), "click", "--repeat", "2", "--delay", "80",
                "1"});
-  ASSERT_TRUE(desktop::waitUntil([&] { return desktop::settingsFilled(program.output(), loaded); }))
+  ASSERT_TRUE(
+      desktop::waitUntil([&] { return desktop::settingsFilled(program.output(), loaded); }, 120000))
       << qPrintable(program.output().mid(loaded));
-  // The tempo one step up by its key: the track's entry changes, not yet saved.
-  const qsizetype changed = program.output().size();
-  display.xdo({"key", "bracketright"});
-  ASSERT_TRUE(desktop::waitUntil([&] {
-    return program.output().mid(changed).contains("tempoChanged 101");
-  })) << qPrintable(program.output().mid(changed));
+  changed = program.output().size();
+  for (int step = 1; step <= steps; ++step) {
+    display.xdo({"key", "bracketright"});
+    const QString logged = QString("tempoChanged %1").arg(100 + step);
+    ASSERT_TRUE(desktop::waitUntil([&] { return program.output().mid(changed).contains(logged); }))
+        << qPrintable(program.output().mid(changed));
+  }
+}
+
+// The tempo the saved working document gives track t1.
+std::string savedTempoOfFirstTrack(const DataHome& home) {
+  const QByteArray saved = fixtures::readFile(home.working());
+  const qsizetype at = saved.indexOf("<track id=\"t1\" ");
+  if (at < 0) return std::string();
+  const qsizetype end = saved.indexOf('>', at);
+  const QString element = QString::fromUtf8(saved.mid(at, end - at));
+  return element.section("tempo=\"", 1).section('"', 0, 0).toStdString();
+}
+
+// What the working package holds, hidden names too.
+std::string packageEntries(const DataHome& home) {
+  return QDir(home.library() + "/playlist.cvpp")
+      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+      .join(' ')
+      .toStdString();
+}
+
+}  // namespace
+
+// The X server goes away while a track sounds through the real output (a private sound
+// server, its sink's monitor recorded) and the playlist has a change not yet saved: the
+// program ends without a crash, its output thread still running, and the change is in the
+// saved document.
+TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutACrash) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  desktop::SoundServer server;
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  OwnDisplay display;
+  ASSERT_TRUE(display.start()) << "no X server of the test's own";
+  DataHome home;
+  home.writePrefs(false);
+  writeTonePlaylist(home, 1);
+  desktop::Program program(home.data(), QString(),
+                           QStringList{"DISPLAY=" + display.name()} + server.environment());
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  qsizetype changed = 0;
+  playAndRaiseTheTempo(display, program, 1, 1, changed);
+  if (HasFatalFailure()) return;
   // Sounding now: the last tenth of a second of the recording carries the tone (a peak of
   // 1/8 at full volume, 1/16 at the track's 50 %).
   ASSERT_TRUE(desktop::waitUntil(
@@ -477,18 +523,68 @@ TEST(ProgramLifecycle, TheDisplayGoingAwaySavesTheChangedPlaylistAndEndsWithoutA
                            [](float s) { return std::abs(s) > 0.03f; });
       },
       120000))
-      << qPrintable(program.output().mid(loaded));
+      << qPrintable(program.output().mid(changed));
   display.screenshot("display-gone-before");
-  EXPECT_FALSE(fixtures::readFile(home.working()).contains("tempo=\"101%\""));
+  EXPECT_EQ(savedTempoOfFirstTrack(home), "100%");
 
   display.end();
   const int status = program.waitForExit();
   const QString out = program.output().mid(changed);
   EXPECT_GE(status, 0) << "ended by a signal or not at all: " << qPrintable(out);
   EXPECT_FALSE(out.contains("Sanitizer") || out.contains("runtime error")) << qPrintable(out);
-  const QByteArray saved = fixtures::readFile(home.working());
-  EXPECT_TRUE(saved.contains("tempo=\"101%\"")) << saved.constData() << "\n"
-                                                << qPrintable(program.output().mid(changed));
+  EXPECT_EQ(savedTempoOfFirstTrack(home), "101%") << qPrintable(out);
+}
+
+// The display goes away while the playlist is long enough that its save takes many frames
+// (a progress sheet would show and give the event loop turns): the save runs to its end
+// without the loop, nothing half-written stays in the package, and the program ends itself.
+TEST(ProgramLifecycle, TheDisplayGoingAwayDuringALongSaveKeepsTheChange) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  constexpr int kTracks = 150000;
+  OwnDisplay display;
+  ASSERT_TRUE(display.start()) << "no X server of the test's own";
+  DataHome home;
+  home.writePrefs(false);
+  writeTonePlaylist(home, kTracks);
+  desktop::Program program(home.data(), QString(), QStringList{"DISPLAY=" + display.name()});
+  ASSERT_TRUE(start(program));
+  qsizetype changed = 0;
+  playAndRaiseTheTempo(display, program, kTracks, 3, changed);
+  if (HasFatalFailure()) return;
+  display.screenshot("display-gone-long-save-before");
+  const std::string before = packageEntries(home);
+  EXPECT_EQ(savedTempoOfFirstTrack(home), "100%");
+
+  display.end();
+  const int status = program.waitForExit(900000);
+  const QString out = program.output().mid(changed);
+  EXPECT_GE(status, 0) << "ended by a signal or not at all: " << qPrintable(out.right(4000));
+  EXPECT_FALSE(out.contains("Sanitizer") || out.contains("runtime error"))
+      << qPrintable(out.right(4000));
+  EXPECT_EQ(savedTempoOfFirstTrack(home), "103%") << qPrintable(out.right(4000));
+  EXPECT_EQ(packageEntries(home), before);
+}
+
+// A hang-up (a closed terminal, a logout) ends the program as SIGTERM does: the changed
+// tempo saved, a normal exit.
+TEST(ProgramLifecycle, AHangUpSavesTheChangedTempoAndEndsNormally) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  OwnDisplay display;
+  ASSERT_TRUE(display.start()) << "no X server of the test's own";
+  DataHome home;
+  home.writePrefs(false);
+  writeTonePlaylist(home, 1);
+  // The program learns the hang-up's meaning from the test's own: a run under nohup would
+  // hand it down ignored.
+  ::signal(SIGHUP, SIG_DFL);
+  desktop::Program program(home.data(), QString(), QStringList{"DISPLAY=" + display.name()});
+  ASSERT_TRUE(start(program));
+  qsizetype changed = 0;
+  playAndRaiseTheTempo(display, program, 1, 1, changed);
+  if (HasFatalFailure()) return;
+  display.screenshot("hang-up-before");
+  EXPECT_EQ(program.signalAndWait(SIGHUP), 0) << qPrintable(program.output().mid(changed));
+  EXPECT_EQ(savedTempoOfFirstTrack(home), "101%") << qPrintable(program.output().mid(changed));
 }
 
 TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {

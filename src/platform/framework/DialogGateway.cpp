@@ -1,8 +1,10 @@
 #include "platform/framework/DialogGateway.h"
 
 #include "platform/framework/DialogFolders.h"
+#include "platform/framework/EventLoopGone.h"
 #include "platform/framework/ModalReturn.h"
 #include "platform/framework/Thread.h"
+#include "platform/system/SystemLog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -242,6 +244,18 @@ bool DialogGateway::hasResponder() { return static_cast<bool>(responder()); }
 
 DialogAnswer DialogGateway::ask(const DialogRequest& request) {
   DialogAnswer answer;
+  if (eventLoopGone()) {
+    // No box can show any more: the answer that changes nothing, as its Escape would give
+    // (none for a box without a safe button), and no file chosen.
+    const qsizetype buttons = request.buttons.isEmpty() ? 1 : request.buttons.size();
+    if (request.kind == DialogRequest::Kind::Message) {
+      sys::SystemLog::write(QStringLiteral("Not shown, the display has gone: ") + request.text);
+      answer.button = request.cancelButton >= 0 && request.cancelButton < buttons
+                          ? request.cancelButton
+                          : (buttons == 1 ? 0 : -1);
+    }
+    return answer;
+  }
   if (responder()) {
     answer = responder()(request);
   } else {

@@ -1,17 +1,22 @@
 #include "platform/framework/WaitUntil.h"
 
+#include "platform/framework/EventLoopGone.h"
 #include "platform/framework/Thread.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace fw {
 
 namespace {
 // How often a waiting fw::Thread looks again.
 constexpr int kThreadPollMs = 5;
+// How often the GUI stack looks again once the event loop is gone.
+constexpr auto kNoLoopPoll = std::chrono::milliseconds(2);
 }  // namespace
 
 bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline,
@@ -22,6 +27,13 @@ bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline,
       const qint64 left = deadline.remainingTime();
       thread->Sleep(left < 0 ? kThreadPollMs
                              : static_cast<int>(std::min<qint64>(kThreadPollMs, left)));
+    }
+    return true;
+  }
+  if (eventLoopGone()) {
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      std::this_thread::sleep_for(kNoLoopPoll);
     }
     return true;
   }

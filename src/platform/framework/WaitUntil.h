@@ -12,7 +12,9 @@ namespace fw {
 // (`flags` may keep user input out); inside a cooperative fw::Thread it
 // sleeps in short steps, so the other threads and the event loop run. done()
 // must become true through something the event loop delivers (a socket, a
-// child's exit, a timer). Returns whether done() held.
+// child's exit, a timer). Once the event loop is gone (fw::eventLoopGone), the
+// GUI stack looks at done() in short sleeps instead, the loop never run.
+// Returns whether done() held.
 //
 // GUI thread only. Inside a fw::Thread being stopped, fw::Thread::Stopped
 // passes through.

@@ -5,6 +5,7 @@
 #include "platform/framework/Control.h"
 #include "platform/framework/DesktopHabits.h"
 #include "platform/framework/DragItem.h"
+#include "platform/framework/EventLoopGone.h"
 #include "platform/framework/FileType.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
@@ -411,7 +412,7 @@ void Window::Open() {
 }
 
 void Window::Show() {
-  if (mClosed) {
+  if (mClosed || eventLoopGone()) {
     return;
   }
   // A window placed by code keeps its whole frame on the screen; one that no
@@ -479,6 +480,7 @@ bool Window::Visible() const { return mWidget->isVisible(); }
 
 void Window::runModal() {
   if (mClosed) return;
+  if (eventLoopGone()) return;  // never shown: as if closed by its close box at once
   if (gModalResponder) {
     Show();
     gModalResponder(*this);

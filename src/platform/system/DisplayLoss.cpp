@@ -1,5 +1,7 @@
 #include "platform/system/DisplayLoss.h"
 
+#include "platform/framework/EventLoopGone.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -21,6 +23,7 @@ QtMessageHandler gPreviousHandler = nullptr;
 void endDisplayOnce() {
   if (gDisplayEnded || !displayEnding()) return;
   gDisplayEnded = true;
+  fw::markEventLoopGone();
   displayEnding()();
 }
 
