@@ -13,7 +13,7 @@ namespace fileOps {
 namespace {
 
 // Constant-initialised: in place before any code of the program runs.
-constexpr Calls kSystem{::write, ::fsync, ::fdatasync, ::linkat, ::rename, ::unlinkat, ::syncfs};
+constexpr Calls kSystem{::write, ::fsync, ::fdatasync, ::linkat, ::rename, ::unlinkat};
 Calls gCalls = kSystem;
 
 }  // namespace
@@ -54,15 +54,6 @@ int syncFolder(const QString& folder) {
   const int err = syncFolder(fd);
   ::close(fd);
   return err;
-}
-
-int syncFileSystem(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int err = gCalls.syncfs(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return err == ENOSYS ? 0 : err;
 }
 
 QString folderOf(const QString& path) {

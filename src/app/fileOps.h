@@ -19,7 +19,6 @@ struct Calls {
   int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
   int (*rename)(const char* from, const char* to);
   int (*unlinkat)(int folder, const char* name, int flags);
-  int (*syncfs)(int fd);
 };
 
 // The system's own calls.
@@ -40,10 +39,6 @@ int syncData(int fd);
 // errno. The folder by path or by an open descriptor of it.
 int syncFolder(const QString& folder);
 int syncFolder(int folderFd);
-// Flushes everything written to the file system that holds `folder` (no link
-// followed at its end): every file's contents and every folder's entries at
-// once. 0, or errno; 0 too where the system has no such call (ENOSYS).
-int syncFileSystem(const QString& folder);
 // The folder part of a file's path ("." for a bare name).
 QString folderOf(const QString& path);
 

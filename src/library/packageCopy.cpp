@@ -4,6 +4,7 @@
 #include "platform/framework/FolderItem.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -196,11 +197,44 @@ int copyFolder(const QString& source, const QString& destination, QStringList* s
   return copyFolderAt(source, destination, QString(), skipped);
 }
 
+namespace {
+
+// Puts on the disk what was written into `folder`: each regular file in it and below, then
+// each folder, the deepest first, `folder` itself last (their names). Nothing else on the
+// file system is waited for. No link is followed, and nothing but files and folders is
+// opened. 0, or the errno of the first failure.
+int flushTree(const QString& folder) {
+  std::vector<QString> folders{folder};
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info = {};
+    if (::lstat(name.constData(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) {
+      folders.push_back(path);
+      continue;
+    }
+    if (!S_ISREG(info.st_mode)) continue;
+    const Descriptor file(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return errno;
+    if (const int err = fileOps::syncFile(file.get()); err != 0) return err;
+  }
+  for (auto at = folders.rbegin(); at != folders.rend(); ++at) {
+    // A folder that flushes no entries of its own (EINVAL) has nothing to wait for.
+    const int err = fileOps::syncFolder(*at);
+    if (err != 0 && err != EINVAL) return err;
+  }
+  return 0;
+}
+
+}  // namespace
+
 Placed placeFolder(const QString& incoming, const QString& target, const QString& aside) {
-  // One flush of the file system rather than one per copied file: a package holds many
-  // files, each of which would wait for its own commit, and the folders' entries go
-  // with them. A write of the copies that failed on its way to the disk fails it too.
-  if (fileOps::syncFileSystem(incoming) != 0) {
+  // What was written into incoming, file by file and folder by folder: a write of the
+  // copies that failed on its way to the disk fails the placing too.
+  if (flushTree(incoming) != 0) {
     return Placed::notPlaced;
   }
   const fileOps::Calls& os = fileOps::calls();

@@ -29,8 +29,9 @@ int copyFile(const QString& source, const QString& destination, int* writeError 
 // folder). What stands at target (a link as a link) is renamed to `aside` first
 // (a free name beside it; empty when nothing stands at target), and back should
 // incoming not take its place. Before the first rename, everything written into
-// incoming is on the disk; once incoming has the name, so is the name (the
-// folder holding both flushed). Only then may the caller remove `aside`: after
+// incoming is on the disk (each file in it flushed, then each folder, never the
+// whole file system); once incoming has the name, so is the name (the folder
+// holding both flushed). Only then may the caller remove `aside`: after
 // a power loss target holds the old folder whole or the new one whole.
 //   done: in place, `aside` may go.
 //   placedUnflushed: in place, but the name could not be flushed: keep `aside`.

@@ -25,16 +25,13 @@ struct DiskCall {
   Kind kind = Write;
   dev_t device = 0;  // the file written, flushed, linked or renamed; the folder removed from
   ino_t inode = 0;
-  bool folder = false;           // a flush of a folder
-  bool wholeFileSystem = false;  // a flush of everything on `device`
-  QString name;                  // the new name of a link or rename, the name removed
-  dev_t nameFolderDevice = 0;    // the folder the new name of a link or rename is in
+  bool folder = false;         // a flush of a folder
+  QString name;                // the new name of a link or rename, the name removed
+  dev_t nameFolderDevice = 0;  // the folder the new name of a link or rename is in
   ino_t nameFolderInode = 0;
   bool sameFile(const DiskCall& o) const { return device == o.device && inode == o.inode; }
   // A flush that puts o (a file or folder) on the disk.
-  bool flushes(const DiskCall& o) const {
-    return kind == Flush && (wholeFileSystem ? device == o.device : sameFile(o));
-  }
+  bool flushes(const DiskCall& o) const { return kind == Flush && sameFile(o); }
   // A change to o: written, given a name, or a name made in or removed from it.
   bool changes(const DiskCall& o) const {
     switch (kind) {
@@ -104,15 +101,15 @@ class RecordedDisk {
   static bool folderFlushedBetween(const QString& folder, int after, int before) {
     const DiskCall f = at(folder);
     for (int i = after + 1; i < before; ++i) {
-      if (calls()[i].flushes(f) && (calls()[i].folder || calls()[i].wholeFileSystem)) {
+      if (calls()[i].flushes(f) && calls()[i].folder) {
         return true;
       }
     }
     return false;
   }
   // The folder renamed to `placedAs` (its last rename to that name) and everything in it
-  // now were on the disk when it took the name: each flushed, itself or with its whole file
-  // system, after the last change recorded to any of them. Copies made in the kernel are not
+  // now were on the disk when it took the name: each flushed itself after the last change
+  // recorded to any of them. Copies made in the kernel are not
   // recorded: what is written after them (a package's document) stands for them.
   static ::testing::AssertionResult placedWholeOnTheDisk(const QString& placedAs) {
     const std::vector<DiskCall>& all = calls();
@@ -225,16 +222,6 @@ class RecordedDisk {
       const int error = errno;
       if (rc == 0 && known) note(DiskCall::Remove, st, QFile::decodeName(name));
       errno = error;
-      return rc;
-    };
-    c.syncfs = [](int fd) {
-      const int rc = fileOps::systemCalls().syncfs(fd);
-      struct stat st {};
-      if (rc == 0 && ::fstat(fd, &st) == 0) {
-        note(DiskCall::Flush, st);
-        calls().back().wholeFileSystem = true;
-        calls().back().folder = false;
-      }
       return rc;
     };
     return c;

@@ -3,6 +3,7 @@
 // settings, or a clear message with the old package left byte for byte.
 #include "library/playlist/PlaylistFixture.h"
 
+#include "RecordedDisk.h"
 #include "StrictXml.h"
 #include "library/packageCopy.h"
 #include "library/playlistStorage.h"
@@ -354,6 +355,22 @@ TEST_F(OldPlaylist, UnsavedChangesAreSavedBeforeThePackageIsReplaced) {
   packageCopy::setCopyObserverForTest({});
   ASSERT_EQ(r.kind, oldPlaylist::Result::Converted);
   EXPECT_TRUE(QString::fromUtf8(saved["/index.xml"]).contains("name=\"Renamed\""));
+}
+
+// The converted package is on the disk before it takes the working package's place: each
+// file and folder it holds flushed, never the whole file system, and its name before the
+// old package's files go.
+TEST_F(OldPlaylist, TheConvertedPackageIsFlushedFileByFileBeforeItTakesItsPlace) {
+  const std::vector<DiskCall> earlier = {RecordedDisk::at(working()),
+                                         RecordedDisk::at(working() + "/Media")};
+  RecordedDisk disk;
+  ASSERT_EQ(run(file({rec("a.mp3", song()), rec("b.mp3", song())})).kind,
+            oldPlaylist::Result::Converted);
+  EXPECT_TRUE(RecordedDisk::placedWholeOnTheDisk(working()));
+  const int placed = RecordedDisk::find(DiskCall::Rename, working());
+  const int removed = RecordedDisk::firstRemovalFrom(earlier);
+  ASSERT_GT(removed, placed);
+  EXPECT_TRUE(RecordedDisk::folderFlushedBetween(libPath(), placed, removed));
 }
 
 // The sheet: the conversion waits for its timer with the menu bar off, then

@@ -24,7 +24,7 @@ const char* const kExportOrder[32] = {
     "loop3name", "loop3in",   "loop3out",     "loop4name", "loop4in",   "loop4out", "loop5name",
     "loop5in",   "loop5out",  "markerlabels", "markerlocs"};
 
-// A disk that fails every flush of a whole file system, or each rename of a
+// A disk that fails each flush of a package's media file, or each rename of a
 // package aside or of a package built beside its place into it.
 struct FailingDisk {
   enum Fails { flush, renameAside, renameIn };
@@ -36,10 +36,14 @@ struct FailingDisk {
   explicit FailingDisk(Fails f) {
     fails = f;
     fileOps::Calls c = fileOps::systemCalls();
-    c.syncfs = [](int fd) {
-      if (fails != flush) return fileOps::systemCalls().syncfs(fd);
-      errno = EIO;
-      return -1;
+    c.fsync = [](int fd) {
+      const QString file =
+          QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
+      if (fails == flush && file.contains("/Media/")) {
+        errno = EIO;
+        return -1;
+      }
+      return fileOps::systemCalls().fsync(fd);
     };
     c.rename = [](const char* from, const char* to) {
       const bool aside = std::strstr(baseName(to), "-old-") != nullptr;
