@@ -141,6 +141,10 @@ bool Journal::append(const QByteArray& lines, bool sync) {
   bool ok = fileOps::writeAll(fd, bytes.constData(), bytes.size()) == 0;
   if (ok && sync) ok = fileOps::syncData(fd) == 0;
   ::close(fd);
+  // A journal made now is on the disk with its name, in the package folder's entries.
+  if (ok && sync && bytes.size() != lines.size()) {
+    ok = fileOps::syncFolder(fileOps::folderOf(mPath)) == 0;
+  }
   return ok;
 }
 
@@ -162,12 +166,14 @@ void Journal::noteUnflushed(const QStringList& names) {
 
 namespace {
 
+// The journal's contents, then its name in the folder holding it: a journal made since
+// the last flush is not on the disk until its folder is.
 bool flushFile(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT;  // nothing noted
   const bool ok = fileOps::syncData(fd) == 0;
   ::close(fd);
-  return ok;
+  return ok && fileOps::syncFolder(fileOps::folderOf(path)) == 0;
 }
 
 }  // namespace

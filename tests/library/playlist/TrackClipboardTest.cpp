@@ -417,6 +417,33 @@ TEST_F(TrackClipboard, ASavedDeleteIsOnTheDiskBeforeItsFilesGo) {
                                                  static_cast<int>(RecordedDisk::calls().size())));
 }
 
+// A journal made now is on the disk with its name: the package folder is flushed after its
+// first write, whether its names are flushed as they are noted or afterwards.
+TEST_F(TrackClipboard, ANewJournalIsFlushedWithTheFolderThatHoldsIt) {
+  for (const bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce);
+    const QTemporaryDir pkg;
+    RecordedDisk disk;
+    importJournal::Journal journal{fw::FolderItem(pkg.path())};
+    if (atOnce) {
+      journal.note(QStringList{"123456789012345.mp3"});
+    } else {
+      journal.noteUnflushed(QStringList{"123456789012345.mp3"});
+      EXPECT_TRUE(journal.flushNoted());
+    }
+    const DiskCall file = RecordedDisk::at(pkg.path() + "/" + importJournal::kFileName);
+    int written = -1;
+    for (int i = 0; i < static_cast<int>(RecordedDisk::calls().size()); ++i) {
+      if (RecordedDisk::calls()[i].kind == DiskCall::Write &&
+          RecordedDisk::calls()[i].sameFile(file))
+        written = i;
+    }
+    ASSERT_GE(written, 0);
+    EXPECT_TRUE(RecordedDisk::folderFlushedBetween(pkg.path(), written,
+                                                   static_cast<int>(RecordedDisk::calls().size())));
+  }
+}
+
 TEST_F(TrackClipboard, APasteWhoseSourcesAreGoneOrFailToCopyReportsThemAndStillMarksTheRows) {
   const QString src = libPath() + "/src.cvpp";
   open("src.cvpp", {"t1", "t2", "t3"});
