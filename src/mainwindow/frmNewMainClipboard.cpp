@@ -211,6 +211,7 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
   // save after the paste writes what it would have.
   const bool wasSaving = playlistStorage::savingInTurns();
   playlistStorage::cancelSaveInTurns();
+  const int offered = trackClipboard::trackCount(clipboard);
   const trackClipboard::PasteResult r = trackClipboard::paste(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(), clipboard);
   if (!r.ran) {
@@ -239,6 +240,16 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
   for (const QString& title : r.noSpace) otherwise.removeOne(title);
   if (!otherwise.isEmpty()) {
     fw::MessageBox(QString(), skippedReport(otherwise), {QStringLiteral("OK")}, widget());
+  }
+  // A failure on the way ended the paste: the tracks after it were not treated.
+  if (!r.completed) {
+    const qsizetype notPasted = offered - r.appended - r.skipped.size();
+    fw::MessageBox(QString(),
+                   QStringLiteral("%1 of the %2 tracks could not be pasted: the paste stopped at "
+                                  "a track of the clipboard that could not be read.")
+                       .arg(notPasted)
+                       .arg(offered),
+                   {QStringLiteral("OK")}, widget());
   }
 }
 

@@ -499,6 +499,9 @@ TEST_F(TrackClipboard, AClipboardTrackMissingAFieldEndsThePasteAndLeavesNoTrackW
   EXPECT_EQ(tracks, list().RowCount()) << "every track in the playlist has its row";
   EXPECT_FALSE(general::boolDirty) << "what went in is saved";
   EXPECT_EQ(mediaOf(pkg).size(), 3) << "the copy no track lists goes with the save";
+  // The user is told that the paste stopped short.
+  EXPECT_EQ(messages, QStringList{"1 of the 2 tracks could not be pasted: the paste stopped at a "
+                                  "track of the clipboard that could not be read."});
 }
 
 TEST_F(TrackClipboard, TheClipboardsMediaSurviveEveryReplacementOfTheWorkingPackage) {
