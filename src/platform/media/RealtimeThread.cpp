@@ -1,5 +1,7 @@
 #include "platform/media/RealtimeThread.h"
 
+#include "platform/system/SystemLog.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -7,14 +9,19 @@
 #include <QFile>
 #include <QVariant>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -54,6 +61,106 @@ bool rtkitCall(QDBusConnection& bus, const char* method, quint64 thread, const Q
   return bus.call(call, QDBus::Block, kBusTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
+// --- a real-time thread that runs too long -----------------------------------------------
+//
+// RLIMIT_RTTIME bounds how long a real-time thread may run without blocking. At its hard
+// limit the system kills the whole process; at its soft limit it sends SIGXCPU. The soft
+// limit lies below the hard one, and SIGXCPU is answered by returning the thread that
+// overran to normal scheduling: its sound may break up, the program goes on.
+//
+// The signal is the process's, but the system raises it from the clock tick of the thread
+// that overran and hands it to that thread when it does not block it: the handler then
+// runs on that thread and returns it to normal scheduling itself. Should it run on another
+// thread, every thread promoted here that is still real-time goes back to normal (the one
+// that overran is among them; a later stream is promoted again). Each step is one system
+// call (sched_getscheduler, sched_setscheduler, tgkill, setrlimit, write), safe in a signal
+// handler, and the handler takes no lock and allocates nothing: the threads promoted are
+// noted in a table of atomics. The system raises the soft limit by a second at each
+// SIGXCPU; the handler puts it back, so that a later overrun is answered too. What was
+// done reaches the log through a pipe, read by a thread of its own.
+
+// The threads promoted (0: a free place), the oldest written over once it is full.
+constexpr size_t kNoted = 32;
+std::array<std::atomic<pid_t>, kNoted> gPromoted{};
+std::atomic<size_t> gNextNote{0};
+// The soft limit the handler puts back (microseconds; 0 before any is set).
+std::atomic<rlim_t> gSoftLimit{0};
+int gLogPipe[2] = {-1, -1};
+
+void notePromoted(pid_t thread) {
+  gPromoted[gNextNote.fetch_add(1, std::memory_order_relaxed) % kNoted].store(
+      thread, std::memory_order_release);
+}
+
+bool realtimePolicy(int policy) {
+  policy &= ~SCHED_RESET_ON_FORK;
+  return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+
+// Normal scheduling for `thread` (0: the calling thread) when it is real-time; whether it was.
+bool demote(pid_t thread) {
+  if (!realtimePolicy(::sched_getscheduler(thread))) return false;
+  sched_param normal{};
+  return ::sched_setscheduler(thread, SCHED_OTHER | SCHED_RESET_ON_FORK, &normal) == 0;
+}
+
+void onRealtimeOverrun(int) {
+  const int savedErrno = errno;
+  const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
+  const auto process = static_cast<pid_t>(::getpid());
+  std::array<pid_t, kNoted> demoted{};
+  size_t count = 0;
+  if (demote(0)) {
+    demoted[count++] = self;
+  } else {
+    for (std::atomic<pid_t>& noted : gPromoted) {
+      const pid_t thread = noted.load(std::memory_order_acquire);
+      // Only a thread of this process: a number of one that has ended may be another's.
+      if (thread != 0 && ::syscall(SYS_tgkill, process, thread, 0) == 0 && demote(thread)) {
+        demoted[count++] = thread;
+      }
+    }
+  }
+  if (const rlim_t soft = gSoftLimit.load(std::memory_order_acquire); soft != 0) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_RTTIME, &limit) == 0 && limit.rlim_cur != soft) {
+      limit.rlim_cur = soft;
+      ::setrlimit(RLIMIT_RTTIME, &limit);
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    [[maybe_unused]] const ssize_t n = ::write(gLogPipe[1], &demoted[i], sizeof(pid_t));
+  }
+  errno = savedErrno;
+}
+
+// Answers SIGXCPU as above, from the first call on.
+void answerRealtimeOverruns() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (::pipe2(gLogPipe, O_CLOEXEC) == 0) {
+      // Lives as long as the process, asleep on the pipe.
+      std::thread([] {
+        pid_t thread = 0;
+        while (::read(gLogPipe[0], &thread, sizeof thread) == sizeof thread) {
+          sys::SystemLog::write(
+              QStringLiteral("Real-time scheduling ended for thread %1: it ran past its time "
+                             "limit without blocking")
+                  .arg(thread));
+        }
+      }).detach();
+    }
+    struct sigaction action = {};
+    action.sa_handler = onRealtimeOverrun;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXCPU, &action, nullptr);
+  });
+}
+
+// The soft limit for a hard one: half of it, so that the answer comes well before the kill.
+rlim_t softLimitFor(rlim_t hard) { return hard == RLIM_INFINITY ? RLIM_INFINITY : hard / 2; }
+
 // RealtimeKit on the system bus, made ready to grant: RLIMIT_RTTIME within its most.
 class RealtimeKit {
  public:
@@ -62,7 +169,8 @@ class RealtimeKit {
       return;
     }
     // RealtimeKit grants real-time only to a process whose RLIMIT_RTTIME is no more than its
-    // own most; the sound threads block every slice, far within it.
+    // own most; the sound threads block every slice, far within it. The soft limit lies
+    // below the hard one, its SIGXCPU answered before the hard limit kills the process.
     const qlonglong rtTime = rtkitProperty(mbus, "RTTimeUSecMax", kDefaultRtTimeUs);
     rlimit limit{};
     if (rtTime > 0 && ::getrlimit(RLIMIT_RTTIME, &limit) == 0) {
@@ -70,7 +178,9 @@ class RealtimeKit {
       if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > most) {
         limit.rlim_max = most;
       }
-      limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
+      limit.rlim_cur = std::min(limit.rlim_cur, softLimitFor(limit.rlim_max));
+      answerRealtimeOverruns();
+      gSoftLimit.store(limit.rlim_cur, std::memory_order_release);
       ::setrlimit(RLIMIT_RTTIME, &limit);
     }
     mpriority =
@@ -104,12 +214,15 @@ RealtimePromotion promote(pid_t thread, std::optional<RealtimeKit>& kit) {
   sched_param param{};
   param.sched_priority = kPriority;
   if (::sched_setscheduler(thread, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0) {
+    notePromoted(thread);
     return RealtimePromotion::Realtime;
   }
   if (!kit) {
     kit.emplace();
   }
-  return kit->promote(thread);
+  const RealtimePromotion how = kit->promote(thread);
+  if (how == RealtimePromotion::RealtimeKit) notePromoted(thread);
+  return how;
 }
 
 // The threads of this process that carry the sound to a PulseAudio server (libpulse's

@@ -2,15 +2,19 @@
 
 #include "WaitFor.h"
 
+#include "platform/system/SystemLog.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
 
 #include <linux/capability.h>
@@ -118,6 +122,32 @@ Promoted promoteANewThread(bool unprivileged) {
   return p;
 }
 
+// The log lines written while a test captures them.
+QStringList gLogged;
+std::mutex gLogLock;
+
+// A new thread made real-time through RealtimeKit that then runs without blocking until it
+// is real-time no longer (a bound on the wall clock only ends a run that would otherwise
+// never end). Its scheduling policy once it stopped; -1 when it was not promoted.
+int policyAfterRunningWithoutBlocking(quint64& thread) {
+  int after = -1;
+  std::thread([&] {
+    dropNiceCapability();
+    thread = static_cast<quint64>(::syscall(SYS_gettid));
+    if (media::promoteThread(static_cast<pid_t>(thread)) != media::RealtimePromotion::RealtimeKit) {
+      return;
+    }
+    QElapsedTimer bound;
+    bound.start();
+    int policy = ::sched_getscheduler(0);
+    while ((policy & ~SCHED_RESET_ON_FORK) != SCHED_OTHER && bound.elapsed() < 60000) {
+      policy = ::sched_getscheduler(0);
+    }
+    after = policy & ~SCHED_RESET_ON_FORK;
+  }).join();
+  return after;
+}
+
 class RealtimeThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -182,6 +212,29 @@ TEST_F(RealtimeThreadTest, AThreadIsMadeRealtimeByItselfOrByRealtimeKitElseGiven
   EXPECT_EQ(mkit.calls()[2].thread, refused.thread);
   EXPECT_EQ(mkit.calls()[2].level, -11);
   EXPECT_EQ(refused.promotion, media::RealtimePromotion::HighPriority);
+
+  // A real-time thread that runs past the process's limit without blocking is returned to
+  // normal scheduling, and the process goes on (no kill at the hard limit); the log says so.
+  mkit.refuseRealtime = false;
+  sys::SystemLog::setSink([](const QString& message) {
+    std::lock_guard lock(gLogLock);
+    gLogged << message;
+  });
+  quint64 overran = 0;
+  EXPECT_EQ(policyAfterRunningWithoutBlocking(overran), SCHED_OTHER);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_RTTIME, &limit), 0);
+  EXPECT_LT(limit.rlim_cur, limit.rlim_max) << "the soft limit back below the hard one";
+  const QString line = QString("Real-time scheduling ended for thread %1").arg(overran);
+  EXPECT_TRUE(waitFor(
+      [&] {
+        std::lock_guard lock(gLogLock);
+        return !gLogged.filter(line).isEmpty();
+      },
+      30000));
+  // A second overrun is answered as the first.
+  EXPECT_EQ(policyAfterRunningWithoutBlocking(overran), SCHED_OTHER);
+  sys::SystemLog::setSink(nullptr);
 }
 
 }  // namespace
