@@ -211,7 +211,6 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
   // save after the paste writes what it would have.
   const bool wasSaving = playlistStorage::savingInTurns();
   playlistStorage::cancelSaveInTurns();
-  const int offered = trackClipboard::trackCount(clipboard);
   const trackClipboard::PasteResult r = trackClipboard::paste(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(), clipboard);
   if (!r.ran) {
@@ -243,6 +242,7 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
   }
   // A failure on the way ended the paste: the tracks after it were not treated.
   if (!r.completed) {
+    const int offered = trackClipboard::trackCount(clipboard);
     const qsizetype notPasted = offered - r.appended - r.skipped.size();
     fw::MessageBox(QString(),
                    QStringLiteral("%1 of the %2 tracks could not be pasted: the paste stopped at "
