@@ -116,8 +116,7 @@ class PasteUnderway : public ::testing::Test {
 
   // How many tracks the paste appended, from its log line; -1 when none.
   static int pastedTracks(const QString& log) {
-    const QRegularExpressionMatch m =
-        QRegularExpression("Pasted (\\d+) track\\(s\\)").match(log);
+    const QRegularExpressionMatch m = QRegularExpression("Pasted (\\d+) track\\(s\\)").match(log);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
   }
 
@@ -127,8 +126,8 @@ class PasteUnderway : public ::testing::Test {
     const QByteArray xml = fixtures::readFile(home.package + "/index.xml");
     const QStringList listed = savedAttribute(xml, "path");
     for (const QString& path : listed) {
-      EXPECT_TRUE(QFile::exists(home.media() + "/" + path)) << "listed without its file: "
-                                                            << qPrintable(path);
+      EXPECT_TRUE(QFile::exists(home.media() + "/" + path))
+          << "listed without its file: " << qPrintable(path);
     }
     QSet<QString> journal;
     const QStringList lines =
@@ -168,9 +167,10 @@ TEST_F(PasteUnderway, CommandsGivenWhileItCopiesAreRefusedAndEveryCopyIsListed) 
     desktop::click(QPoint(frame["X"], frame["Y"]) + fileTitle.center());
   });
   ASSERT_TRUE(logged(program, QString("Pasting %1 track(s)").arg(kTracks)));
-  ASSERT_TRUE(desktop::waitUntil([&] {
-    return program.output().count("Refused while a command works") >= 5;
-  })) << qPrintable(program.output());
+  // When they were not refused, the checks below show what they did to the package.
+  EXPECT_TRUE(desktop::waitUntil(
+      [&] { return program.output().count("Refused while a command works") >= 5; }, 20000))
+      << qPrintable(program.output());
   for (const char* what : {"key Del", "key Return", "key Ctrl+X", "mouse press"}) {
     EXPECT_TRUE(program.output().contains(QString("Refused while a command works: ") + what))
         << what;

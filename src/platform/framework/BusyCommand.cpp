@@ -95,8 +95,8 @@ void quitLater() {
 
 bool isQuitKey(const QKeyEvent* key) {
   if (!gQuitWindow || gQuitWindow->MenuBar() == nullptr) return false;
-  const MenuItem* item = gQuitWindow->MenuBar()->ItemForShortcut(key->key(), key->modifiers(),
-                                                                 key->nativeScanCode());
+  const MenuItem* item =
+      gQuitWindow->MenuBar()->ItemForShortcut(key->key(), key->modifiers(), key->nativeScanCode());
   return item != nullptr && item->Name().compare(gQuitItem, Qt::CaseInsensitive) == 0;
 }
 
@@ -104,8 +104,8 @@ class InputGate : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    const bool pressedMove = type == QEvent::MouseMove &&
-                             static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+    const bool pressedMove =
+        type == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
     const bool closeBox = type == QEvent::Close && event->spontaneous();
     if (!isInput(type) && !pressedMove && !closeBox) return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
