@@ -108,11 +108,16 @@ class InputGate : public QObject {
         type == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
     const bool closeBox = type == QEvent::Close && event->spontaneous();
     if (!isInput(type) && !pressedMove && !closeBox) return false;
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr) {
-      // A shortcut of an action: the window it is meant for is not known here.
-      return type == QEvent::Shortcut;
+    const QWidget* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr && type == QEvent::Shortcut) {
+      // A shortcut of an action or a QShortcut: the window of the widget it belongs to
+      // (a question's or a dialog's take theirs); one of no widget is refused.
+      QObject* owner = watched->parent();
+      while (owner != nullptr && !owner->isWidgetType()) owner = owner->parent();
+      widget = static_cast<QWidget*>(owner);
+      if (widget == nullptr) return true;
     }
+    if (widget == nullptr) return false;
     const QWidget* top = widget->window();
     if (!held(top)) return false;
     switch (type) {
