@@ -2,6 +2,7 @@
 
 #include "app/mainWindowView.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Window.h"
@@ -25,6 +26,15 @@ void shutDown(int attempt) {
     // The program's own modal windows (Preferences, Update Check) are closed as their close
     // boxes would close them, once no box is up over them.
     const bool starting = QThread::currentThread()->loopLevel() != 1;
+    // A command working with the event loop inside it (a paste's copies, an import) is
+    // asked to stop where that is safe, and the close waits until it has ended, however
+    // long: closed inside it, the window would go from under it. Its questions are
+    // dismissed first.
+    if (fw::BusyCommand::active() && !fw::DialogGateway::dialogOpen()) {
+      fw::BusyCommand::stopAll();
+      QTimer::singleShot(10, [attempt] { shutDown(attempt); });
+      return;
+    }
     if ((fw::DialogGateway::dialogOpen() || fw::Window::modalWindowOpen() || starting) &&
         attempt < 500) {
       if (fw::DialogGateway::dialogOpen()) {
@@ -54,5 +64,8 @@ bool shutdownRequested() { return gShutdownRequested; }
 
 void shutDownNow() {
   gShutdownRequested = true;
+  // No event loop runs again: a command under way is stopped, and its threads waited
+  // for, before the close saves.
+  fw::BusyCommand::stopAllAndWait();
   if (mainWindowView::installed()) mainWindowView::current().closeWindow();
 }

@@ -8,7 +8,9 @@
 // closed, a dirty playlist saved. Dialogs on screen are dismissed first, message
 // boxes and file dialogs as their Cancel would, the program's own modal windows as
 // their close boxes would; the close waits until their loops have unwound and the
-// main window has finished opening. Without a main window the program just quits.
+// main window has finished opening, and until every command working with the event
+// loop inside it (fw::BusyCommand) has ended, each asked to stop where that is safe.
+// Without a main window the program just quits.
 void requestShutdown();
 
 // True once a shutdown has been requested: long work on the GUI thread (an
@@ -17,6 +19,7 @@ bool shutdownRequested();
 
 // The display has gone: the window system ends the program as soon as this returns.
 // The main window closes now, as for SIGTERM (a dirty playlist saved), without waiting for
-// the dialogs on screen: no event loop runs again. Does nothing once the main window has
+// the dialogs on screen: no event loop runs again. Commands under way are stopped first and
+// their threads waited for (fw::BusyCommand::stopAllAndWait). Does nothing once the main window has
 // closed, or before it exists.
 void shutDownNow();

@@ -92,6 +92,7 @@ ProgressSheetGuard::ProgressSheetGuard(const QString& message, bool quiet) {
   if (parent == nullptr) {
     return;  // no window to show it in
   }
+  mCommand.emplace();
   general::strProgressMessage = message;
   frmProgress::instance().ShowWithin(*parent);
   mActive = true;
@@ -106,6 +107,7 @@ void ProgressSheetGuard::close() {
       sheet->Close();
     }
   }
+  mCommand.reset();
 }
 
 void ProgressSheetGuard::hideAndKeep() {

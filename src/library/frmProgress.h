@@ -4,7 +4,11 @@
 #include "platform/framework/widgets/Label.h"
 #include "platform/framework/widgets/ProgressBar.h"
 
+#include "platform/framework/BusyCommand.h"
+
 #include <QElapsedTimer>
+
+#include <optional>
 
 // The one progress sheet: a window-modal sheet over the main window with a
 // one-line message and a bar. Long playlist operations run on the GUI thread
@@ -75,7 +79,9 @@ class frmProgress : public fw::SingleWindow<frmProgress> {
 // Shows the sheet with a message for the life of a scope and closes it on
 // every way out, exceptions included, so that a failure never leaves the menu
 // bar switched off. Does nothing when quiet is true, or once the event loop is gone
-// (fw::eventLoopGone).
+// (fw::eventLoopGone). While it shows one, the work is a busy command
+// (fw::BusyCommand): from its first moment, before the sheet is on the screen, the
+// main window takes no input and a quit waits for it.
 class ProgressSheetGuard {
  public:
   ProgressSheetGuard(const QString& message, bool quiet = false);
@@ -93,4 +99,5 @@ class ProgressSheetGuard {
 
  private:
   bool mActive = false;
+  std::optional<fw::BusyCommand> mCommand;
 };

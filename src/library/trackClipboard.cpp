@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "library/playlistPaste.h"
 #include "library/trackRows.h"
 #include "library/trackStore.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -299,6 +301,7 @@ struct PastedFile {
   bool good = true;      // false: left out
   bool copied = false;   // a copy was planned
   bool noSpace = false;  // the copy failed for a full disk or quota
+  bool stopped = false;  // its copy was not made: the paste was asked to stop
   QString from, to, shown;
   QStringList messages;
 };
@@ -309,8 +312,8 @@ struct PastedFile {
 // noted in the journal (on the disk before any copy is written), then the copies; a failed
 // copy leaves nothing at its target. Logs nothing.
 void planAndCopy(std::vector<PastedFile>& files, const fw::FolderItem& package,
-                 importJournal::Journal& journal, std::atomic<int>& made,
-                 std::atomic<int>& toCopy) {
+                 importJournal::Journal& journal, std::atomic<int>& made, std::atomic<int>& toCopy,
+                 const std::atomic<bool>& stop) {
   fw::FolderItem target;  // the open package's Media folder, once a file goes there
   QSet<QString> names;    // the copies' names, each once
   QStringList noted;
@@ -368,7 +371,12 @@ void planAndCopy(std::vector<PastedFile>& files, const fw::FolderItem& package,
       continue;
     }
     bool full = false;
-    if (!copyWhole(t.from, t.to, &full)) {
+    if (stop.load(std::memory_order_acquire)) {
+      // A quit cuts the paste short after the file in hand: the names the journal
+      // holds of the copies not made stand for no file.
+      t.good = false;
+      t.stopped = true;
+    } else if (!copyWhole(t.from, t.to, &full)) {
       t.good = false;
       t.noSpace = full;
       t.messages << QStringLiteral("Paste failed. Could not copy ") + t.shown + QStringLiteral(".");
@@ -379,8 +387,9 @@ void planAndCopy(std::vector<PastedFile>& files, const fw::FolderItem& package,
 
 // Runs planAndCopy on a thread of its own while the event loop runs (the progress sheet
 // shows how many copies are done once they take a while). Returns when every copy has
-// been tried.
-void pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
+// been tried, or, once a quit asks the paste to stop, when the copy in hand is done;
+// whether it was asked to stop.
+bool pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
   // The journal is read here; the paste's thread only appends to it.
   importJournal::Journal journal(package);
   // The program is not idle meanwhile: the heap keeps its pages till after.
@@ -388,8 +397,18 @@ void pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
   std::atomic<int> made{0};
   std::atomic<int> toCopy{-1};  // known once every track is planned
   std::atomic<bool> finished{false};
+  std::atomic<bool> stop{false};
+  // The window takes no command while the copies are made; a quit stops them after the
+  // file in hand.
+  fw::BusyCommand command;
+  command.setStop([&] { stop.store(true, std::memory_order_release); },
+                  [&] {
+                    while (!finished.load(std::memory_order_acquire)) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                  });
   std::thread worker([&] {
-    planAndCopy(files, package, journal, made, toCopy);
+    planAndCopy(files, package, journal, made, toCopy, stop);
     finished.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
@@ -426,6 +445,7 @@ void pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
         return done;
       },
       QDeadlineTimer(QDeadlineTimer::Forever));
+  return stop.load(std::memory_order_acquire);
 }
 
 }  // namespace
@@ -551,7 +571,7 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
     plan = {};
     if (std::any_of(files.begin(), files.end(),
                     [](const PastedFile& f) { return !f.bookmarked; })) {
-      pasteFiles(files, package);
+      result.stopped = pasteFiles(files, package);
     }
     for (const PastedFile& f : files) {
       for (const QString& m : f.messages) {
@@ -572,6 +592,9 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
       trackStore::peekFields(clipboard, &stem, 1, suffixes, kPerTrack, v.data());
       const QString title = v[0].toString();
       if (!f.good) {
+        if (f.stopped) {
+          continue;
+        }
         result.skipped << title;
         if (f.noSpace) {
           result.noSpace << title;

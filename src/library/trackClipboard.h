@@ -66,6 +66,8 @@ struct PasteResult {
   int appended = 0;        // tracks appended (rows and entries)
   QStringList skipped;     // titles of the tracks left out: no media, or a copy failed
   QStringList noSpace;     // those of skipped whose copy found the disk full
+  bool stopped = false;    // a quit cut the copies short: the tracks whose copies were
+                           // not made are left out, and not among skipped
 };
 
 // Paste: appends each track of the clipboard (its keys without a full stop,

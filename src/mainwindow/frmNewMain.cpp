@@ -10,6 +10,7 @@
 #include "app/runningCopy.h"
 #include "app/securityScopedBookmarks.h"
 #include "app/shortcutKeys.h"
+#include "app/shutdown.h"
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
@@ -17,6 +18,7 @@
 #include "library/playlistStorage.h"
 #include "library/playlistsListModel.h"
 #include "platform/framework/Application.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/RuntimeException.h"
@@ -106,6 +108,13 @@ void frmNewMain::Event_Open() {
   progressHost::install(this);
   listsView::install(this);
   mainWindowView::install(this);
+  // While a command works with the event loop inside it, Quit (its shortcut or the
+  // close box) waits for the command, or cuts it short, through the shutdown.
+  fw::BusyCommand::setQuit(this, QString::fromLatin1(menuBarDesign::kQuitName),
+                           [] { requestShutdown(); });
+  fw::BusyCommand::setRefusedLog([](const QString& what) {
+    modReusableMethods::debug(QStringLiteral("Refused while a command works: ") + what);
+  });
   openLibraryFolder();
   AcceptFileDrop(FileTypes::Any());
   AcceptRawDataDrop(QStringLiteral("itun"));
@@ -354,6 +363,8 @@ void frmNewMain::Event_Close() {
   struct UninstallAtEnd {
     frmNewMain* window;
     ~UninstallAtEnd() {
+      fw::BusyCommand::setQuit(nullptr, QString(), {});
+      fw::BusyCommand::setRefusedLog({});
       playerView::uninstall(window);
       progressHost::uninstall(window);
       listsView::uninstall(window);

@@ -257,8 +257,9 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void PlaylistCut();
   void PlaylistPaste();
   // Appends the tracks of `clipboard` to the open playlist as the paste does
-  // (rows, entries, media copies; the tracks left out reported).
-  void pasteTracks(const fw::Dictionary& clipboard);
+  // (rows, entries, media copies; the tracks left out reported). The record is held
+  // until the paste ends, whatever becomes the clipboard meanwhile.
+  void pasteTracks(std::shared_ptr<const fw::Dictionary> clipboard);
   void PlaylistClear();
   void PlaylistSelectAll();
   // The playing row when it shows the playing track (else -1), and the

@@ -11,10 +11,13 @@
 #include "library/trackClipboard.h"
 #include "library/trackListContents.h"
 #include "library/trackPlay.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/MenuItem.h"
 #include "transfer/audioImport.h"
+
+#include <optional>
 
 namespace {
 
@@ -199,20 +202,27 @@ void frmNewMain::PlaylistPaste() {
   if (!general::clipboardPlaylist || !general::currentPlaylistDic) {
     return;
   }
-  pasteTracks(*general::clipboardPlaylist);
+  pasteTracks(general::clipboardPlaylist);
 }
 
-void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
-  if (!general::currentPlaylistDic) {
+void frmNewMain::pasteTracks(std::shared_ptr<const fw::Dictionary> clipboard) {
+  if (!general::currentPlaylistDic || !clipboard) {
     return;
   }
+  // While the copies are made the window takes no command (a cut, a delete, an import
+  // would change the playlist, the clipboard or the package under the paste), and a
+  // quit waits for the paste or cuts it short; the reports after it are its own.
+  std::optional<fw::BusyCommand> command(std::in_place);
+  modReusableMethods::debug(
+      QStringLiteral("Pasting %1 track(s)").arg(trackClipboard::trackCount(*clipboard)));
   // A save still under way would settle the package's journal while it names the
   // paste's copies and no track lists them yet, and remove them: it ends here, and the
   // save after the paste writes what it would have.
   const bool wasSaving = playlistStorage::savingInTurns();
   playlistStorage::cancelSaveInTurns();
-  const trackClipboard::PasteResult r = trackClipboard::paste(
-      lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder(), clipboard);
+  const trackClipboard::PasteResult r =
+      trackClipboard::paste(lstNewPlaylist, *general::currentPlaylistDic,
+                            trackClipboard::openPackageFolder(), *clipboard);
   if (!r.ran) {
     if (wasSaving) {
       saveTrackEdit();
@@ -228,6 +238,10 @@ void frmNewMain::pasteTracks(const fw::Dictionary& clipboard) {
   }
   if (r.appended > 0 || wasSaving) {
     saveTrackEdit();
+  }
+  command.reset();
+  if (r.stopped) {
+    return;  // the program is ending: what could not be pasted is not reported
   }
   // Tracks whose copies found the disk full are named as the import names its
   // files, apart from those whose files are missing.

@@ -11,6 +11,7 @@
 #include "library/menuState.h"
 #include "library/progressHost.h"
 #include "library/trackDrops.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/DragItem.h"
 #include "platform/framework/Invoke.h"
@@ -60,6 +61,7 @@ void frmNewMain::addToPlaylist() {
   if (chosen.empty()) {
     return;  // cancelled
   }
+  const fw::BusyCommand command;
   const bool barWasOn = barOffForImport();
   for (const fw::FolderItem& file : chosen) {
     general::arrayImport.push_back(file);
@@ -82,5 +84,6 @@ void frmNewMain::importFileArray() {
   // The tracks join the whole list: a search showing some of it ends first,
   // so that the field and the rows agree.
   general::clearSearch();
+  const fw::BusyCommand command;
   frmImport::instance().ShowModalWithin(*this);
 }

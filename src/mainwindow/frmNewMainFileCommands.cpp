@@ -9,6 +9,7 @@
 #include "library/playlistPackages.h"
 #include "library/playlistPaste.h"
 #include "library/trackClipboard.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FileType.h"
@@ -55,6 +56,7 @@ bool frmNewMain::_FileExportPlaylist_Action() {
   if (!target.IsValid()) {
     return true;  // cancelled
   }
+  const fw::BusyCommand command;
   general::exportCurrentPlaylist(target);
   return true;
 }
@@ -73,6 +75,7 @@ bool frmNewMain::confirmPlaylistImport() {
 }
 
 bool frmNewMain::_fileImportPlaylist_Action() {
+  const fw::BusyCommand command;
   if (!confirmPlaylistImport()) {
     return true;
   }
@@ -81,6 +84,7 @@ bool frmNewMain::_fileImportPlaylist_Action() {
 }
 
 bool frmNewMain::_FileImportOldCantavoPlaylist_Action() {
+  const fw::BusyCommand command;
   if (!confirmPlaylistImport()) {
     return true;
   }
@@ -120,6 +124,7 @@ void frmNewMain::createNewFromSelection() {
   if (!general::currentPlaylistDic || lstNewPlaylist.ListIndex() == -1) {
     return;
   }
+  const fw::BusyCommand command;
   const std::shared_ptr<fw::Dictionary> tracks = trackClipboard::copy(
       lstNewPlaylist, *general::currentPlaylistDic, trackClipboard::openPackageFolder());
   if (!tracks) {
@@ -146,7 +151,7 @@ void frmNewMain::createNewFromSelection() {
   if (lstLibrary.RowCount() == rowsBefore) {
     return;  // refused, and said why
   }
-  pasteTracks(*tracks);
+  pasteTracks(tracks);
   lstLibrary.EditCell(lstLibrary.LastIndex(), 0);
 }
 

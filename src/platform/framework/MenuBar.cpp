@@ -14,6 +14,7 @@ namespace fw {
 
 namespace {
 bool gApplicationEnabled = true;
+bool gCommandsHeld = false;
 std::vector<MenuBar*>& liveBars() {
   static std::vector<MenuBar*> bars;
   return bars;
@@ -45,9 +46,16 @@ bool MenuBar::ApplicationEnabled() { return gApplicationEnabled; }
 void MenuBar::setApplicationEnabled(bool enabled) {
   gApplicationEnabled = enabled;
   for (MenuBar* bar : liveBars()) {
-    if (bar->window() != nullptr) bar->setEnabled(enabled);
+    if (bar->window() != nullptr) bar->setEnabled(CommandsEnabled());
   }
 }
+
+void MenuBar::setCommandsHeld(bool held) {
+  gCommandsHeld = held;
+  setApplicationEnabled(gApplicationEnabled);
+}
+
+bool MenuBar::CommandsEnabled() { return gApplicationEnabled && !gCommandsHeld; }
 
 void MenuBar::addChildAction(QAction* action) {
   if (mBar) mBar->addAction(action);

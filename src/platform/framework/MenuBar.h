@@ -27,6 +27,11 @@ class MenuBar : public MenuItem {
   // installed on a window; a bar installed later takes it.
   static bool ApplicationEnabled();
   static void setApplicationEnabled(bool enabled);
+  // While a command works (BusyCommand) every bar is off whatever the switch says,
+  // and follows the switch again after.
+  static void setCommandsHeld(bool held);
+  // What the bars show: the switch on and no command working.
+  static bool CommandsEnabled();
 
   // Whether `item` (of this bar) can be chosen now: the bar on; the item a
   // visible, enabled command (no separator, no submenu) under visible,

@@ -710,7 +710,7 @@ void Window::setMenuBar(fw::MenuBar* bar) {
   mMenuBar = bar;
   if (bar) {
     bar->setWindow(this);
-    bar->setEnabled(fw::MenuBar::ApplicationEnabled());
+    bar->setEnabled(fw::MenuBar::CommandsEnabled());
     bar->qtMenuBar()->setParent(mWidget.get());
     bar->qtMenuBar()->show();
   }

@@ -1,6 +1,7 @@
 // Keys as handlers see them, menu shortcuts, and the menu tree of a window:
 // lookups by name, the refresh before a command, the whole-bar switch and the
 // order in which a chosen item finds its handler.
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Keys.h"
 #include "platform/framework/MenuBar.h"
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStringList>
 #include <QTimer>
 
@@ -490,4 +492,67 @@ TEST(Menus, ADialogCentredOverAWindowWithABarCentresOnTheContentBelowIt) {
   dialog.centreOver(owner);
   EXPECT_EQ(dialog.Left(), 100 + 150);
   EXPECT_EQ(dialog.Top(), 50 + bar + 120);
+}
+
+// While a command works with the event loop inside it, the windows on the screen take no
+// key or press and their bars are off, whatever the switch says meanwhile; a window shown
+// since (a question the command asks) takes its keys; the quit window's quit shortcut is
+// refused too but calls the quit, from the event loop. After the last command the bar
+// stands as the switch does.
+TEST(BusyCommand, TheWindowsOnTheScreenTakeNoInputWhileACommandWorks) {
+  MenuWindow w;
+  w.Open();
+  w.Show();
+  QStringList refused;
+  int quits = 0;
+  fw::BusyCommand::setQuit(&w, "FileOpen", [&] { ++quits; });
+  fw::BusyCommand::setRefusedLog([&](const QString& what) { refused << what; });
+  {
+    const fw::BusyCommand command;
+    EXPECT_FALSE(w.bar.Enabled());
+    EXPECT_FALSE(w.DispatchShortcut(Qt::Key_O, Qt::ControlModifier));
+    w.trace.clear();
+    QKeyEvent quitKey(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier);
+    QApplication::sendEvent(w.widget(), &quitKey);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.widget(), &press);
+    EXPECT_TRUE(w.trace.isEmpty());
+    EXPECT_EQ(refused, (QStringList{"key Ctrl+O", "mouse press"}));
+    EXPECT_EQ(quits, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+
+    QLineEdit question;
+    question.show();
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(&question, &a);
+    EXPECT_EQ(question.text(), "a");
+
+    { const fw::BusyCommand nested; }
+    fw::MenuBar::setApplicationEnabled(false);
+    fw::MenuBar::setApplicationEnabled(true);
+    EXPECT_FALSE(w.bar.Enabled());
+  }
+  EXPECT_TRUE(w.bar.Enabled());
+  EXPECT_TRUE(w.DispatchShortcut(Qt::Key_O, Qt::ControlModifier));
+  fw::BusyCommand::setQuit(nullptr, QString(), {});
+  fw::BusyCommand::setRefusedLog({});
+}
+
+// A quit's stop reaches each open command once, also one that names its stop only after
+// the quit; the wait comes after every stop.
+TEST(BusyCommand, AStopReachesEachOpenCommandOnceAndItsWaitFollows) {
+  QStringList calls;
+  fw::BusyCommand outer;
+  outer.setStop([&] { calls << "stop outer"; }, [&] { calls << "wait outer"; });
+  {
+    fw::BusyCommand inner;
+    fw::BusyCommand::stopAll();
+    fw::BusyCommand::stopAll();
+    inner.setStop([&] { calls << "stop inner"; });
+  }
+  fw::BusyCommand::stopAllAndWait();
+  EXPECT_EQ(calls, (QStringList{"stop outer", "stop inner", "wait outer"}));
+  EXPECT_TRUE(fw::BusyCommand::active());
 }

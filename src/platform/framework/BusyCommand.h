@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace fw {
+
+class Window;
+
+// A command that works with the event loop running inside it (copies on a thread
+// of its own, turns given to the window while it reads or writes, a question asked
+// on its way) opens one of these at its first moment and keeps it until it ends.
+// While any is open:
+// - the windows that were on the screen when the first opened take no user input:
+//   keys, shortcuts, mouse presses, releases, double clicks and drags, the wheel,
+//   contextual menus, drops and their close boxes are refused (dropped, not kept
+//   for later). Windows shown since (the command's sheet, a question it asks) take
+//   theirs as usual. Painting, resizing, exposure and timers go on;
+// - every menu bar is off, as the application-wide switch turns it off
+//   (MenuBar::CommandsEnabled), and comes back as that switch stands once the last
+//   command ends;
+// - a quit the user asks for (the quit window's quit command by its shortcut, or its
+//   close box) is not refused: the quit handler runs (from the event loop, after the
+//   refused event), and it decides when to end: typically it asks the commands to stop
+//   (stopAll) and ends the program once none is open (active()).
+// Commands nest; GUI thread only. A scope may be held by an object that lives over
+// several turns of the event loop.
+class BusyCommand {
+ public:
+  BusyCommand();
+  ~BusyCommand();
+  BusyCommand(const BusyCommand&) = delete;
+  BusyCommand& operator=(const BusyCommand&) = delete;
+
+  // How this command can be cut short where that is safe: `stop` asks it to end soon
+  // (it must not wait, nor run the event loop); `wait` then blocks until the work
+  // that `stop` reached has ended, without the event loop (a thread's copies). Either
+  // may be empty. Each runs at most once.
+  void setStop(std::function<void()> stop, std::function<void()> wait = {});
+
+  // Whether a command is open.
+  static bool active();
+  // Asks every open command to stop (its stop hook, once).
+  static void stopAll();
+  // Asks every open command to stop and waits for each, without the event loop: for
+  // when no event loop may run again (the display gone).
+  static void stopAllAndWait();
+
+  // The program's quit while a command works: a key press that is `window`'s menu bar
+  // shortcut for the item named `quitItem`, or `window`'s close box, calls `quit`. The
+  // window passed last is the one; nullptr forgets it.
+  static void setQuit(Window* window, const QString& quitItem, std::function<void()> quit);
+
+  // Told of each refused key press, mouse press, drop and close (what it was, as
+  // "key Delete", "mouse press", "drop", "close"), for the program's log; empty: none.
+  static void setRefusedLog(std::function<void(const QString&)> log);
+
+  // What setStop gave (the registry of open commands holds them).
+  struct Hooks;
+
+ private:
+  std::shared_ptr<Hooks> mHooks;
+};
+
+}  // namespace fw
