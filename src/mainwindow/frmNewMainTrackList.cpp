@@ -85,6 +85,7 @@ void frmNewMain::setTrackLength(int row, const QString& time, int64_t micros) {
 }
 
 void frmNewMain::showTotalTime(const QString& text) {
+  modReusableMethods::debug(QStringLiteral("Total time shown: ") + text);
   labTotalTime.setText(text);
   labTotalTime.setVisible(true);
 }
