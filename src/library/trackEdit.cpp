@@ -82,6 +82,14 @@ void PendingEdit::move(int x, int y) {
   }
 }
 
+bool PendingEdit::leave() {
+  if (mTimer.RunMode() == fw::Timer::RunModes::Off) {
+    return false;
+  }
+  clear();
+  return true;
+}
+
 void PendingEdit::release() {
   if (pending()) {
     arm(true);

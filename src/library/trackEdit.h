@@ -34,9 +34,9 @@ QString committedText(const fw::Dictionary& dic, const QString& id, int column,
 
 // The delayed in-place edit: a press on the title, artist or album cell of
 // the row that is already selected arms the edit timer; the editor opens
-// when it fires, unless the pointer moved more than 5 pixels, a double-click
-// or a drag came first. The timer is the window's (750 ms); this switches it
-// and keeps the pending cell and the pointer positions.
+// when it fires, unless the pointer moved more than 5 pixels or left the
+// list, or a double-click or a drag came first. The timer is the window's (750 ms); this switches
+// it and keeps the pending cell and the pointer positions.
 class PendingEdit {
  public:
   explicit PendingEdit(fw::Timer& timer);
@@ -48,6 +48,9 @@ class PendingEdit {
   void move(int x, int y);
   // The mouse button was released.
   void release();
+  // The pointer left the list (on its way to a click elsewhere): while the timer runs,
+  // nothing is pending any more. True when that gave up an edit.
+  bool leave();
   // A double-click, or the start of a row drag: nothing is pending.
   void clear();
   // The context menu opens: the timer stops, the cell stays recorded.

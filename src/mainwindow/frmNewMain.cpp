@@ -288,6 +288,11 @@ void frmNewMain::createDefaultPlaylist() {
   if (lstLibrary.RowCount() > 1) {
     lstLibrary.setListIndex(lstLibrary.LastIndex());  // the new playlist is the open one
   }
+  // It is open without having been read: its list is filled, empty, as an opened
+  // playlist's is, and its label shows no tracks and no time.
+  if (general::currentPlaylistDic) {
+    general::populateListFromDic();
+  }
 }
 
 void frmNewMain::lstLibrary_SelectedChanged() {

@@ -41,6 +41,15 @@ void frmNewMain::bindTrackList() {
   };
   lstNewPlaylist.MouseMove = [this](int x, int y) { trackEdit.move(x, y); };
   lstNewPlaylist.MouseUp = [this](int, int) { trackEdit.release(); };
+  // A click elsewhere takes the pointer out of the list first: the edit it was
+  // waiting for is given up, and no editor opens behind the click.
+  lstNewPlaylist.MouseExit = [this] {
+    if (trackEdit.leave()) {
+      lastClickedRow = lastClickedColumn = -1;
+      modReusableMethods::debug(
+          QStringLiteral("In-place edit given up: the pointer left the list"));
+    }
+  };
   lstNewPlaylist.CellAction = [this](int r, int c) { lstNewPlaylist_CellAction(r, c); };
   // An edit cancelled with Escape ends without CellAction: reordering comes
   // back at the end of every edit.
@@ -85,6 +94,7 @@ void frmNewMain::setTrackLength(int row, const QString& time, int64_t micros) {
 }
 
 void frmNewMain::showTotalTime(const QString& text) {
+  modReusableMethods::debug(QStringLiteral("Total time shown: ") + text);
   labTotalTime.setText(text);
   labTotalTime.setVisible(true);
 }

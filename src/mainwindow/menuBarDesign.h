@@ -16,7 +16,6 @@
 //   name      the item's name, unique also when letter case is ignored
 //   caption   "-" makes a separator; "&" before a letter marks its mnemonic
 //   shortcut  modifier words Cmd, Shift, Option, Control joined by "+", then the key
-//             (a character, or "Delete": a plain key that a focused control takes first)
 //   shown     whether the item is visible when built
 //   class     MenuItem, AppleMenuItem or PrefsMenuItem (of namespace fw)
 // The main window has one accessor per row (frmNewMain.h).
@@ -46,7 +45,7 @@
   X(EditMenu, "", EditCut, "Cu&t", "Cmd+X", true, MenuItem) \
   X(EditMenu, "", EditCopy, "&Copy", "Cmd+C", true, MenuItem) \
   X(EditMenu, "", EditPaste, "&Paste", "Cmd+V", true, MenuItem) \
-  X(EditMenu, "", EditClear, "Delete", "Delete", true, MenuItem) \
+  X(EditMenu, "", EditClear, "Delete", "", true, MenuItem) \
   X(PlayMenu, "", PlayMenu, "Control", "", true, MenuItem) \
   X(PlayMenu, "", PlayPlay, "Play / Pause", "", true, MenuItem) \
   X(PlayMenu, "", PlayPlayMarks, "Play Loop", "", true, MenuItem) \

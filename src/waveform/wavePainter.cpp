@@ -114,7 +114,12 @@ void drawRuler(fw::Graphics& g, const Scene& scene, waveRuler::View view, const 
     g.DrawLine(t.x, t.isLong ? longTop : shortTop, t.x, base);
     if (!t.label.isEmpty()) {
       g.setForeColor(labelColour);
-      g.DrawString(t.label, t.x - g.StringWidth(t.label) / 2, labelBase);
+      // Centred on its tick, but whole: the first and last ticks stand 7 px from the
+      // canvas's edges, less than half a label's width, so those labels are held a pixel
+      // inside the edges (where the overview draws its border).
+      const double w = g.StringWidth(t.label);
+      g.DrawString(t.label, std::clamp(t.x - w / 2, 1.0, std::max(1.0, g.Width() - 1 - w)),
+                   labelBase);
     }
   }
 }

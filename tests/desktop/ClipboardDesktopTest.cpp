@@ -2,7 +2,7 @@
 // opens the track list's menu, Copy then Paste from it duplicates the
 // selected track, Backspace and Delete each delete after the confirmation, Ctrl+A selects
 // every row, and the playlist reopens as it was left. The playing track cut or deleted
-// plays on; the Edit menu shows the Delete key, which a text field keeps for itself.
+// plays on; the Edit menu shows no key for Delete, which a text field keeps for itself.
 #include "Desktop.h"
 #include "Fixtures.h"
 #include "ProgramWindow.h"
@@ -307,16 +307,18 @@ TEST(ClipboardDesktop, ThePlayingTrackCutOrDeletedPlaysOnWithoutARow) {
             QStringList({"Song 3@t3.wav", "Song 4@t4.wav"}));
 }
 
-// The Edit menu's Delete item shows its key beside it, as Paste shows Ctrl+V; typed into
-// the search field, the key edits the text and deletes no track.
-TEST(ClipboardDesktop, TheEditMenuShowsTheDeleteKeyWhichTheSearchFieldKeepsForItself) {
+// The Edit menu's Delete item shows no key beside it, where Paste shows Ctrl+V; the Delete
+// key deletes in the track list all the same, after its question. Typed into the title's
+// in-place editor or the search field, the key edits the text and deletes no track.
+TEST(ClipboardDesktop, TheDeleteKeyDeletesInTheListWhileTextFieldsKeepItAndTheMenuShowsNoKey) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   QStringList tracks;
   for (const char* id : {"t1", "t2", "t3"})
     tracks << fixtures::trackXml(id, QString("First ") + id, "00:00:01.000");
-  ASSERT_FALSE(fixtures::writeOnePlaylistLibrary(data, "Rehearsal", tracks).isEmpty());
+  const QString package = fixtures::writeOnePlaylistLibrary(data, "Rehearsal", tracks);
+  ASSERT_FALSE(package.isEmpty());
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
   ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
   modPrefs::closePrefsDB();
@@ -332,7 +334,7 @@ TEST(ClipboardDesktop, TheEditMenuShowsTheDeleteKeyWhichTheSearchFieldKeepsForIt
   const QMap<QString, int> frame = desktop::windowGeometry(s.w.id());
   MenuBar1& bar = desktop::laidOutMenuBar(frame["WIDTH"]);
   const QRect title = bar.qtMenuBar()->actionGeometry(bar.FindItem("EditMenu")->action());
-  const QStringList before = program.windows();
+  QStringList before = program.windows();
   desktop::click(QPoint(frame["X"], frame["Y"]) + title.center());
   const QString popup = program.waitForNewWindow(before);
   ASSERT_FALSE(popup.isEmpty()) << qPrintable(program.output());
@@ -358,9 +360,32 @@ TEST(ClipboardDesktop, TheEditMenuShowsTheDeleteKeyWhichTheSearchFieldKeepsForIt
     return ink;
   };
   ASSERT_GT(keyInk("EditPaste"), 0) << "Ctrl+V is not where the key column was looked for";
-  EXPECT_GT(keyInk("EditClear"), 0) << "the Delete item shows no key";
+  EXPECT_EQ(keyInk("EditClear"), 0) << "the Delete item shows a key";
   desktop::key("Escape");
   ASSERT_TRUE(desktop::waitUntil([&] { return !program.windows().contains(popup); }));
+
+  // The key in the list: the third track goes, once the question is answered Yes.
+  desktop::click(s.w.trackRow(2));
+  ASSERT_TRUE(desktop::waitUntil([&] { return s.selected(2); }));
+  before = program.windows();
+  desktop::key("Delete");
+  const QString question = program.waitForNewWindow(before);
+  ASSERT_FALSE(question.isEmpty()) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForFocus(question.toULongLong()));
+  ASSERT_TRUE(desktop::waitForHandled(question.toULongLong()));
+  desktop::key("Return");
+  ASSERT_TRUE(s.logged("Deleted 1 track(s)", 60000)) << qPrintable(program.output());
+
+  // The key in the title's in-place editor: it takes the first letter.
+  desktop::click(s.w.trackRow(0));
+  ASSERT_TRUE(desktop::waitUntil([&] { return s.selected(0); }));
+  desktop::waitPastDoubleClickInterval();
+  desktop::click(s.w.trackRow(0));
+  ASSERT_TRUE(s.logged("Editing cell in place", 60000)) << qPrintable(program.output());
+  desktop::key("Home");
+  desktop::key("Delete");
+  desktop::key("Return");
+  ASSERT_TRUE(s.logged("In-place edit ended", 60000)) << qPrintable(program.output());
 
   // The key in the search field: the field's, not the track list's.
   desktop::click(s.w.centreOf(mainWindowLayout::kDesign.txtSearch.place));
@@ -370,10 +395,12 @@ TEST(ClipboardDesktop, TheEditMenuShowsTheDeleteKeyWhichTheSearchFieldKeepsForIt
   desktop::key("Delete");
   ASSERT_TRUE(s.logged("Search field \"irst\"", 60000)) << qPrintable(program.output());
   EXPECT_EQ(program.windows().size(), 1) << "a question came up";
-  EXPECT_FALSE(program.output().contains("Deleted "));
+  EXPECT_EQ(program.output().count("Deleted "), 1);
   desktop::screenshotOf(s.w.xid(), "clipboard-search-field-delete-key");
   ASSERT_TRUE(desktop::requestClose(s.w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  EXPECT_EQ(savedTracks(fixtures::readFile(package + "/index.xml")),
+            QStringList({"irst t1@t1.wav", "First t2@t2.wav"}));
 }
 
 namespace {

@@ -275,6 +275,40 @@ TEST(ProgramLifecycle, StartUpOpensThePlaylistNamedFirstInTheIndexAndListsItsTra
   EXPECT_EQ(bands[0] - bands[1], 3) << "five rows against two";
 }
 
+// A first start on an empty data folder opens a new, empty playlist, and the label below
+// the track list says so, as every later start on it does: no tracks, no time.
+TEST(ProgramLifecycle, TheEmptyPlaylistOfAFirstStartShowsItsTrackCountAndTotalTime) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  DataHome home;
+  home.writePrefs(false);
+  for (const char* run : {"first", "second"}) {
+    SCOPED_TRACE(run);
+    desktop::Program program(home.data());
+    ASSERT_TRUE(start(program));
+    const desktop::ProgramWindow main = answerStartUpBoxes(program);
+    ASSERT_NE(main.xid(), 0u) << qPrintable(program.output());
+    EXPECT_TRUE(program.output().contains("Total time shown: 0 tracks, 00:00:00 total time"))
+        << qPrintable(program.output());
+    // The label's line, directly below the list: some of its pixels are text.
+    const QRect list = main.trackList();
+    const QRect label =
+        main.inWindow(QRect(list.left(), list.bottom() + 3, list.width(), 18 * main.scale()));
+    EXPECT_TRUE(desktop::waitUntil(
+        [&] {
+          const QImage shot = desktop::screenshotOf(
+              main.xid(), QString("program-%1-start-empty-playlist").arg(run));
+          const QRgb ground = shot.pixel(label.right() - 2, label.top());
+          for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x)
+              if (std::abs(qGray(shot.pixel(x, y)) - qGray(ground)) > 60) return true;
+          return false;
+        },
+        20000))
+        << "no text below the track list";
+    EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
+  }
+}
+
 TEST(ProgramLifecycle, ClosingTheMainWindowSavesOnceOpensNothingAgainAndExitsWithZero) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   DataHome home;

@@ -1,7 +1,8 @@
 // The track list of the built program under real X input: a double-click
 // plays a row, a title edited in place and a row dragged to a new place are
 // what the closing save writes; an edit cancelled with Escape leaves the rows
-// movable; Shift with Page Down, Page Up and End grows the selection from where it began;
+// movable, and a click elsewhere gives up the edit a click on the title armed; Shift with
+// Page Down, Page Up and End grows the selection from where it began;
 // a search over 50,000 tracks keeps the field answering.
 #include "Desktop.h"
 #include "Fixtures.h"
@@ -197,6 +198,44 @@ TEST(TrackListDesktop, AnEditCancelledWithEscapeLeavesTheRowsMovable) {
   const QByteArray saved = fixtures::readFile(working);
   EXPECT_EQ(savedOrder(saved), QStringList({"t2", "t3", "t1"})) << saved.constData();
   EXPECT_TRUE(saved.contains("name=\"second\"")) << saved.constData();
+}
+
+// A click on the title of the selected row, and at once a click in the detail view: the
+// edit the first click armed is given up, no editor opens, and the title stays.
+TEST(TrackListDesktop, AClickElsewhereGivesUpTheEditThatAClickOnTheTitleArmed) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString working =
+      writeLibrary(data, track("t1", "First") + track("t2", "Second") + track("t3", "Third"));
+  desktop::Program program(data);
+  const desktop::ProgramWindow w = startProgram(program, 3);
+  ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
+
+  desktop::click(w.trackRow(1));
+  ASSERT_TRUE(desktop::waitUntil([&] { return selected(w, 1, "tracklist-click-elsewhere"); }));
+  pauseBetweenClicks();
+  // Both clicks in one go, so that the second comes well within the edit's delay however
+  // busy the machine is.
+  const QPoint title = w.trackRow(1);
+  const QPoint detail = w.at(w.trackList().left() - 150, w.trackList().center().y());
+  const qsizetype mark = program.output().size();
+  ASSERT_EQ(desktop::xdo({"mousemove", QString::number(title.x()), QString::number(title.y()),
+                          "click", "1", "mousemove", QString::number(detail.x()),
+                          QString::number(detail.y()), "click", "1"}),
+            0);
+  const auto after = [&] { return program.output().mid(mark); };
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return after().contains("In-place edit given up") || after().contains("Editing cell in place");
+  })) << qPrintable(program.output());
+  EXPECT_TRUE(after().contains("In-place edit given up: the pointer left the list"))
+      << qPrintable(after());
+  EXPECT_FALSE(after().contains("Editing cell in place"));
+  desktop::screenshotOf(w.xid(), "tracklist-click-elsewhere");
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  EXPECT_FALSE(program.output().contains("Editing cell in place"));
+  EXPECT_TRUE(fixtures::readFile(working).contains("name=\"Second\""));
 }
 
 // Shift with Page Down twice and Page Up once selects a page of rows from the clicked

@@ -55,7 +55,7 @@ const Expected kBar[] = {
     {"EditMenu", "EditCut", "Cu&t", "Cmd+X", true, ""},
     {"EditMenu", "EditCopy", "&Copy", "Cmd+C", true, ""},
     {"EditMenu", "EditPaste", "&Paste", "Cmd+V", true, ""},
-    {"EditMenu", "EditClear", "Delete", "Delete", true, ""},
+    {"EditMenu", "EditClear", "Delete", "", true, ""},
     {"", "PlayMenu", "Control", "", true, ""},
     {"PlayMenu", "PlayPlay", "Play / Pause", "", true, ""},
     {"PlayMenu", "PlayPlayMarks", "Play Loop", "", true, ""},

@@ -18,20 +18,46 @@ Display* display() {
   return d;
 }
 
-// The window manager's check window on the root (EWMH): it manages the screen.
-bool managed() {
-  Display* d = display();
-  if (d == nullptr) return false;
-  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+Atom checkAtom(Display* d) { return XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False); }
+
+// The window the property `_NET_SUPPORTING_WM_CHECK` of `window` names; None when unset.
+Window checkWindowOf(Display* d, Window window) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
-                                        &type, &format, &count, &after, &data) == Success &&
-                     data != nullptr && count == 1;
+  Window named = None;
+  if (XGetWindowProperty(d, window, checkAtom(d), 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr && count == 1 && format == 32)
+    named = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
   if (data != nullptr) XFree(data);
-  return found;
+  return named;
+}
+
+// A window manager's check window on the root (EWMH): it manages the screen. The check
+// window names itself too; a window manager that has gone leaves the root's property
+// naming a window that no longer exists, which is no proof of anything.
+bool managed() {
+  Display* d = display();
+  if (d == nullptr) return false;
+  const Window check = checkWindowOf(d, DefaultRootWindow(d));
+  if (check == None) return false;
+  // The named window may be gone: its error is the answer, not a failure.
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const bool alive = checkWindowOf(d, check) == check;
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return alive;
+}
+
+// Forgets the check window a window manager started before this one left on the root:
+// the new one is known by setting it again once it has taken the screen.
+void forgetManager() {
+  Display* d = display();
+  if (d == nullptr) return;
+  XDeleteProperty(d, DefaultRootWindow(d), checkAtom(d));
+  XSync(d, False);
 }
 
 }  // namespace
@@ -46,6 +72,10 @@ WindowManager::~WindowManager() {
 
 bool WindowManager::start() {
   if (QStandardPaths::findExecutable("openbox").isEmpty()) return false;
+  // A test before this one in the same process ran a window manager of its own, and its
+  // check window stays on the root after it quit: a window mapped before the new one
+  // takes the screen goes unmanaged, without a frame.
+  forgetManager();
   mProcess.setProgram("openbox");
   mProcess.setArguments({"--sm-disable"});
   mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);

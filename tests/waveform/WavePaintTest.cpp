@@ -16,6 +16,9 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 using wavePainter::Scene;
@@ -135,6 +138,59 @@ TEST(WavePaint, DetailBandsRulerAndLoopWidth) {
   EXPECT_EQ(px(dark, 5, 30), QColor(0xB7, 0xB8, 0xBB));
   EXPECT_EQ(px(dark, 5, 62), QColor(0, 0, 0));
   EXPECT_EQ(px(dark, 5, 45), QColor(0x1E, 0x20, 0x22));
+}
+
+// The labels of a ruler band (rows 0 to `bottom`): the runs of columns with ink, that is
+// with a pixel unlike the most common colour of its row. The outermost columns, where the
+// overview draws its border, are left out.
+std::vector<std::pair<int, int>> labelSpans(fw::Picture& p, int bottom) {
+  const int right = p.Width() - 2;
+  std::vector<bool> ink(static_cast<size_t>(p.Width()), false);
+  for (int y = 0; y <= bottom; ++y) {
+    std::map<QRgb, int> counts;
+    for (int x = 1; x <= right; ++x) ++counts[p.Pixel(x, y).rgb()];
+    const QColor ground = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                            return a.second < b.second;
+                          })->first;
+    for (int x = 1; x <= right; ++x)
+      if (!near(px(p, x, y), ground, 40)) ink[static_cast<size_t>(x)] = true;
+  }
+  std::vector<std::pair<int, int>> spans;
+  for (int x = 1; x <= right; ++x) {
+    if (!ink[static_cast<size_t>(x)]) continue;
+    if (!spans.empty() && x - spans.back().second <= 6)
+      spans.back().second = x;
+    else
+      spans.push_back({x, x});
+  }
+  return spans;
+}
+
+// The first label of either ruler stands at the left edge and the last at the right: both
+// show whole, as wide as the labels between them ("00:00" as "01:00").
+TEST(WavePaint, TheRulersShowTheirFirstAndLastLabelsWhole) {
+  struct Case {
+    const char* view;
+    bool overview;
+    int height, labelBottom, labels;
+  };
+  for (const Case& c : {Case{"overview", true, 50, 8, 3}, Case{"detail", false, 200, 12, 7}}) {
+    SCOPED_TRACE(c.view);
+    fw::Picture pic(617, c.height);
+    wavePainter::ScaledPicture cache;
+    // 120 s on the overview: labels at 0, 60 and 120 s; 60 s in the detail view: every 10 s.
+    const Scene s = scene(c.overview ? 120 : 60);
+    if (c.overview)
+      wavePainter::paintOverview(pic.Graphics(), s, cache);
+    else
+      wavePainter::paintDetail(pic.Graphics(), s, cache);
+    const auto spans = labelSpans(pic, c.labelBottom);
+    ASSERT_EQ(spans.size(), static_cast<size_t>(c.labels));
+    const int middle = spans[1].second - spans[1].first;
+    EXPECT_GT(middle, 10);
+    EXPECT_NEAR(spans.front().second - spans.front().first, middle, 1) << "the first label is cut";
+    EXPECT_NEAR(spans.back().second - spans.back().first, middle, 1) << "the last label is cut";
+  }
 }
 
 // A playhead's move repaints narrow columns apart: each view paints them as a whole paint

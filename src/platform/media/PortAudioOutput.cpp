@@ -55,9 +55,10 @@ void silenceSoundLibraries() {
 }
 
 // PortAudio is started on first use and left up. It is stopped and started again only to
-// look for devices afresh, on the look's own thread and while no stream is open. Every
-// call into PortAudio but the stream's callback holds this lock; the GUI thread only ever
-// tries it, so that a look going on never blocks it.
+// look for devices afresh, on the look's own thread and while no stream is open; a stream
+// that failed is closed on that thread too. Every call into PortAudio but the stream's
+// callback holds this lock; the GUI thread only ever tries it, so that a look or a close
+// going on never blocks it.
 std::mutex hostLock;
 bool hostUp = false;
 
@@ -90,69 +91,6 @@ bool defaultParameters(PaStreamParameters& params, double& defaultRate) {
   defaultRate = info->defaultSampleRate;
   return true;
 }
-
-// The look for devices on its own thread (PortAudioDevice::rescan). A look asked for while
-// one goes on runs again once that one is done: the device may have come in between.
-class Scanner {
- public:
-  static Scanner& instance() {
-    static Scanner* scanner = new Scanner;  // never destroyed: see SharedStream::instance
-    return *scanner;
-  }
-  void request(bool (*streamOpen)()) {
-    std::lock_guard lock(mlock);
-    if (mrunning) {
-      magain = true;
-      return;
-    }
-    if (mthread.joinable()) {
-      mthread.join();
-    }
-    mrunning = true;
-    mthread = std::thread([this, streamOpen] { run(streamOpen); });
-  }
-  uint64_t done() const { return mdone.load(std::memory_order_acquire); }
-  // Waits for a look that goes on (the program ends).
-  void finish() {
-    std::unique_lock lock(mlock);
-    mstopping = true;
-    std::thread thread = std::move(mthread);
-    lock.unlock();
-    if (thread.joinable()) {
-      thread.join();
-    }
-  }
-
- private:
-  void run(bool (*streamOpen)()) {
-    for (;;) {
-      {
-        std::lock_guard host(hostLock);
-        if (!streamOpen()) {
-          if (hostUp) {
-            Pa_Terminate();
-            hostUp = false;
-          }
-          hostReady();
-        }
-      }
-      mdone.fetch_add(1, std::memory_order_release);
-      std::lock_guard lock(mlock);
-      if (!magain || mstopping) {
-        mrunning = false;
-        return;
-      }
-      magain = false;
-    }
-  }
-
-  std::mutex mlock;
-  std::thread mthread;
-  bool mrunning = false;
-  bool magain = false;
-  bool mstopping = false;
-  std::atomic<uint64_t> mdone{0};
-};
 
 }  // namespace
 
@@ -205,8 +143,10 @@ class SharedStream {
   PortAudioOutput* enter();
   bool adopt(PortAudioOutput* share);
   void record(const PortAudioOutput* share, int64_t due, double position);
+  // An opening's shares carry its generation, which its close moves on: no read of mpa,
+  // which the thread that closes a failed stream writes.
   bool running(uint64_t generation) const {
-    return mpa != nullptr && generation == mgeneration.load(std::memory_order_acquire) &&
+    return generation == mgeneration.load(std::memory_order_acquire) &&
            !mfinished.load(std::memory_order_acquire);
   }
 
@@ -215,7 +155,8 @@ class SharedStream {
   int mrate = 0;
   int mslice = 0;
   QString mdescription;
-  bool mfailed = false;
+  // Read without hostLock once the stream has failed (SharedStream::failed, detach).
+  std::atomic<bool> mfailed{false};
   uint64_t mcallbacksSeen = 0;
   Clock::time_point mlastCallbackSeen;
   // Makes each opening's callback thread real-time, from a thread of its own: the callback
@@ -250,7 +191,83 @@ class SharedStream {
 
 namespace {
 
-bool sharedStreamOpen() { return SharedStream::instance().isOpen(); }
+// The work on PortAudio that may wait for a sound server, on a thread of its own: the look
+// for devices (PortAudioDevice::rescan) and the closing of a stream that has failed, whose
+// server may not answer for as long as it hangs. A job asked for while one goes on runs once
+// that one is done: the device may have come in between.
+class Scanner {
+ public:
+  enum class Job { Look, CloseFailed };
+  static Scanner& instance() {
+    static Scanner* scanner = new Scanner;  // never destroyed: see SharedStream::instance
+    return *scanner;
+  }
+  void request(Job job) {
+    std::lock_guard lock(mlock);
+    (job == Job::Look ? mlook : mcloseFailed) = true;
+    if (mrunning) {
+      return;
+    }
+    if (mthread.joinable()) {
+      mthread.join();
+    }
+    mrunning = true;
+    mthread = std::thread([this] { run(); });
+  }
+  uint64_t done() const { return mdone.load(std::memory_order_acquire); }
+  // Waits for a job that goes on (the program ends).
+  void finish() {
+    std::unique_lock lock(mlock);
+    mstopping = true;
+    std::thread thread = std::move(mthread);
+    lock.unlock();
+    if (thread.joinable()) {
+      thread.join();
+    }
+  }
+
+ private:
+  void run();
+
+  std::mutex mlock;
+  std::thread mthread;
+  bool mrunning = false;
+  bool mlook = false;
+  bool mcloseFailed = false;
+  bool mstopping = false;
+  std::atomic<uint64_t> mdone{0};
+};
+
+void Scanner::run() {
+  for (;;) {
+    bool look = false;
+    bool closeFailed = false;
+    {
+      std::lock_guard lock(mlock);
+      if (mstopping || !(mlook || mcloseFailed)) {
+        mrunning = false;
+        return;
+      }
+      std::swap(look, mlook);
+      std::swap(closeFailed, mcloseFailed);
+    }
+    {
+      std::lock_guard host(hostLock);
+      SharedStream& stream = SharedStream::instance();
+      if (closeFailed && stream.isOpen() && stream.failedLocked()) {
+        stream.close();
+      }
+      if (look && !stream.isOpen()) {
+        if (hostUp) {
+          Pa_Terminate();
+          hostUp = false;
+        }
+        hostReady();
+      }
+    }
+    mdone.fetch_add(1, std::memory_order_release);
+  }
+}
 
 // Closes the stream before anything it uses goes, whichever way the program ends: run by
 // exit() (also one from deep inside a library, as Qt's when its display goes away) before
@@ -366,9 +383,22 @@ bool SharedStream::failed(uint64_t generation) {
   }
   std::unique_lock lock(hostLock, std::try_to_lock);
   if (!lock) {
-    return mfailed;  // the device is being opened or looked for: as it stood
+    return mfailed;  // the device is being opened, looked for or closed: as it stood
   }
-  return generation != mgeneration.load(std::memory_order_acquire) || failedLocked();
+  if (generation != mgeneration.load(std::memory_order_acquire)) {
+    return true;
+  }
+  const bool known = mfailed;
+  if (!failedLocked()) {
+    return false;
+  }
+  if (!known) {
+    // Closed on the jobs' thread: the abort waits for PortAudio's thread, which waits for
+    // a server that may not answer (a stopped one, seconds on end). By the next Play it
+    // is done, or that Play finds the device busy and goes on silently.
+    Scanner::instance().request(Scanner::Job::CloseFailed);
+  }
+  return true;
 }
 
 void SharedStream::detach(PortAudioOutput* share) {
@@ -377,13 +407,13 @@ void SharedStream::detach(PortAudioOutput* share) {
     PortAudioOutput* expected = share;
     mpending.compare_exchange_strong(expected, nullptr);
     if (mcurrent.load() == share) {
-      if (running(share->mgeneration) && !engine.silentFor(1)) {
+      if (running(share->mgeneration) && !mfailed && !engine.silentFor(1)) {
         // It sounds: the callback fades it out, and takes up the share that waits, if one
         // does, as soon as the fade ends.
         engine.setPlaying(false);
         const auto limit = Clock::now() + secondsOf(4.0 * mslice / std::max(mrate, 1) + 0.3);
         while (mcurrent.load() == share && !engine.silentFor(1) && Clock::now() < limit &&
-               running(share->mgeneration)) {
+               running(share->mgeneration) && !mfailed) {
           std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
       }
@@ -601,7 +631,7 @@ int PortAudioDevice::rateFor(int fileRate) {
   return 0;
 }
 
-void PortAudioDevice::rescan() { Scanner::instance().request(&sharedStreamOpen); }
+void PortAudioDevice::rescan() { Scanner::instance().request(Scanner::Job::Look); }
 
 uint64_t PortAudioDevice::scans() const { return Scanner::instance().done(); }
 

@@ -62,9 +62,16 @@ TEST(TrackEdit, PendingEditArmsOnlyOnTheSelectedRowAndMovesOverFivePixelsCancel)
   EXPECT_FALSE(edit.pending());
   EXPECT_FALSE(timer.IsRunning());
 
+  edit.press(1, 1, 1);
+  EXPECT_TRUE(edit.leave());  // the pointer left the list: no editor
+  EXPECT_FALSE(edit.pending());
+  EXPECT_FALSE(timer.IsRunning());
+  EXPECT_FALSE(edit.leave());
+
   edit.press(1, 4, 1);
-  edit.pauseForMenu();  // recorded, timer off; moves no longer cancel
+  edit.pauseForMenu();  // recorded, timer off; moves no longer cancel, nor leaving
   edit.move(100, 100);
+  EXPECT_FALSE(edit.leave());  // the context menu's popup takes the pointer
   EXPECT_TRUE(edit.pending());
   edit.release();  // armed again
   EXPECT_TRUE(timer.IsRunning());
