@@ -256,7 +256,7 @@ void frmNewMain::pasteTracks(std::shared_ptr<const fw::Dictionary> clipboard) {
   }
   // A failure on the way ended the paste: the tracks after it were not treated.
   if (!r.completed) {
-    const int offered = trackClipboard::trackCount(clipboard);
+    const int offered = trackClipboard::trackCount(*clipboard);
     const qsizetype notPasted = offered - r.appended - r.skipped.size();
     fw::MessageBox(QString(),
                    QStringLiteral("%1 of the %2 tracks could not be pasted: the paste stopped at "
