@@ -762,3 +762,99 @@ TEST(SoundOutputDesktop, OnePlayAfterTheServerCameBackResumesWhereTheSoundStoppe
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
 }
+
+namespace {
+
+// A chirp over the last second of "Song" (179 s to its end at 180 s) from 300 to 700 Hz in
+// the file, so that every round of a loop over it is heard as a fall in pitch.
+constexpr double kChirpFrom = 300.0, kChirpTo = 700.0;
+
+// The rounds of the chirp heard in the span at `factor` times its pitch: falls from its top
+// to its bottom, read over windows of 20 ms.
+int roundsHeard(const std::vector<float>& r, Span s, double factor) {
+  const size_t window = framesOf(0.02);
+  const double high = factor * (kChirpFrom + 0.6 * (kChirpTo - kChirpFrom));
+  const double low = factor * (kChirpFrom + 0.25 * (kChirpTo - kChirpFrom));
+  int rounds = 0;
+  bool top = false;
+  for (size_t f = s.from; f + window <= s.to; f += window) {
+    const double hz = frequency(r, 0, {f, f + window});
+    if (hz > high) {
+      top = true;
+    } else if (hz > 0 && hz < low && top) {
+      ++rounds;
+      top = false;
+    }
+  }
+  return rounds;
+}
+
+}  // namespace
+
+// A loop over the last second of a track stored at 150 % and -3 semitones, its tempo then
+// taken down to 50 % one step at a time as fast as a held key goes: the loop goes round and
+// round, at the end of the track once every round, and no other track starts.
+TEST(SoundOutputDesktop, ALoopAtTheTracksEndHoldsThroughAFastTempoSweep) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString package = fixtures::writeOnePlaylistLibrary(
+      data, "Loop at the end",
+      {track("s1", "Song", "tempo=\"150%\" semi=\"-3\" loop1in=\"179\" loop1out=\"180\""),
+       track("s2", "After")});
+  ASSERT_FALSE(package.isEmpty());
+  const QString chirp = QStringLiteral("0.5*sin(2*PI*(%1*(t-179)+%2*(t-179)*(t-179)))")
+                            .arg(kChirpFrom)
+                            .arg((kChirpTo - kChirpFrom) / 2);
+  ASSERT_TRUE(makeStereo(package + "/Media/s1.wav", 180, chirp, chirp).isEmpty());
+  const QString tone = "0.5*sin(2*PI*1000*t)";
+  ASSERT_TRUE(makeStereo(package + "/Media/s2.wav", 120, tone, tone).isEmpty());
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  ASSERT_TRUE(modPrefs::prefsWrite("buffer", "4096", prefs, QString()));
+  modPrefs::closePrefsDB();
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-loop-at-the-end"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 2)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitUntil([&] { return desktop::settingsFilled(program.output(), 0); }));
+  ASSERT_TRUE(desktop::focus(w.xid()));
+  size_t mark = l.rec().size() / kFrame;
+  desktop::key("1");
+  const double shift = std::pow(2.0, -3 / 12.0);
+  const auto rounds = [&](size_t from) {
+    return roundsHeard(l.rec(), {from, l.rec().size() / kFrame}, shift);
+  };
+  const auto ended = [&] { return l.count("Track loaded successfully") > 1; };
+  ASSERT_TRUE(desktop::waitUntil([&] { return rounds(mark) >= 4 || ended(); }, 120000));
+
+  // "[" a hundred times, 12 ms apart: 150 % to 50 %.
+  QStringList sweep = {"key", "--delay", "12"};
+  for (int i = 0; i < 100; ++i) sweep << "bracketleft";
+  ASSERT_EQ(desktop::xdo(sweep), 0);
+  ASSERT_TRUE(l.logged("tempoChanged 50", 1)) << qPrintable(program.output());
+  mark = l.rec().size() / kFrame;
+  // At 50 % a round takes 2 s: five of them after the sweep.
+  ASSERT_TRUE(desktop::waitUntil([&] { return rounds(mark) >= 5 || ended(); }, 120000));
+  desktop::screenshotOf(w.xid(), "sound-loop-at-the-end");
+  EXPECT_FALSE(ended()) << qPrintable(program.output());
+  EXPECT_EQ(l.count("s2.wav"), 0);
+  figure("rounds_after_sweep", rounds(mark));
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}

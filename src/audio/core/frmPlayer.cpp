@@ -61,6 +61,11 @@ void frmPlayer::tick() {
     }
   }
 
+  // A loop the player repeats plays until it is stopped or another track or loop starts:
+  // a loop that ends at the end of the track is heard within the end's tolerance (and at
+  // the end itself) once every round, and must not end the track there.
+  if (player->RepeatsLoop()) return;
+
   const double length = general::intCurrentTime;
   if (player->CurrentTime() == length || player->CurrentTime() > length - 0.02) {
     if (general::intRepeat == 2) {

@@ -1,6 +1,7 @@
 #include "platform/media/AUPlayerMBS.h"
 
 #include "platform/media/AudioOutput.h"
+#include "platform/media/LoopReader.h"
 #include "platform/media/PlayerEngine.h"
 #include "platform/media/PlayerRanges.h"
 
@@ -240,6 +241,12 @@ void AUPlayerMBS::setLoopIn(double seconds) {
 void AUPlayerMBS::setLoopOut(double seconds) {
   mloopOut = seconds;
   applyLoop();
+}
+
+bool AUPlayerMBS::RepeatsLoop() const {
+  return mengine && LoopPoints::make(mlooping, mloopIn, mloopOut, mdecoded.sampleRate,
+                                     mdecoded.samples.frames())
+                        .active;
 }
 
 void AUPlayerMBS::applyLoop() {

@@ -85,6 +85,9 @@ class AUPlayerMBS {
   void setLoopIn(double seconds);
   double LoopOut() const { return mloopOut; }
   void setLoopOut(double seconds);
+  // True while Looping is True and the points make a stretch of the loaded file: the player
+  // then repeats it and never reaches the end of the file, wherever the position stands.
+  bool RepeatsLoop() const;
 
   // Output gain (0 … 4), the file's gain (input 0 only; 0 … 1) and balance (−1 … +1).
   double OutputVolume() const { return moutputVolume; }
