@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -853,6 +854,78 @@ TEST(SoundOutputDesktop, ALoopAtTheTracksEndHoldsThroughAFastTempoSweep) {
   EXPECT_FALSE(ended()) << qPrintable(program.output());
   EXPECT_EQ(l.count("s2.wav"), 0);
   figure("rounds_after_sweep", rounds(mark));
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+namespace {
+
+// The sound server's streams from programs ("Sink Input #…" blocks of pactl's list); empty
+// when none, or when pactl does not answer.
+QStringList sinkInputs() {
+  QProcess pactl;
+  pactl.start("pactl", {"list", "sink-inputs"});
+  if (!pactl.waitForFinished(60000) || pactl.exitCode() != 0) return {"(pactl failed)"};
+  QStringList inputs =
+      QString::fromUtf8(pactl.readAllStandardOutput())
+          .split(QRegularExpression("^Sink Input #", QRegularExpression::MultilineOption),
+                 Qt::SkipEmptyParts);
+  inputs.removeIf([](const QString& s) { return s.trimmed().isEmpty(); });
+  return inputs;
+}
+
+}  // namespace
+
+// Paused for a while, the program rests: the server has no running stream of it (corked or
+// gone); Play is heard again as quickly as a first Play.
+TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeLibrary(data).isEmpty());
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-paused-rests"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
+  ASSERT_EQ(sinkInputs().size(), 1);
+
+  for (const int round : {1, 2}) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(desktop::focus(w.xid()));
+    desktop::key("space");
+    ASSERT_TRUE(l.logged("Stopping Track", round));
+    // Ten seconds paused, by the sink's own clock.
+    ASSERT_TRUE(l.silent(10.0));
+    const QStringList inputs = sinkInputs();
+    for (const QString& input : inputs)
+      EXPECT_TRUE(input.contains("Corked: yes")) << qPrintable(input);
+    if (round == 1) desktop::screenshotOf(w.xid(), "sound-paused-resting");
+
+    // Space, and the sound: the recorder's lag counts against the program.
+    const size_t mark = l.rec().size() / kFrame;
+    desktop::key("space");
+    ASSERT_TRUE(l.heard(mark, 0.5)) << qPrintable(program.output());
+    const size_t back = firstSound(l.rec(), mark);
+    EXPECT_LT(figure("play_after_rest_ms", seconds(back - mark) * 1000.0), 250.0);
+    EXPECT_NEAR(frequency(l.rec(), 0, {back + framesOf(0.1), back + framesOf(0.5)}), 440.0, 0.5);
+  }
+  EXPECT_EQ(l.count("Sound output: "), 1) << "one output all along";
   EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));

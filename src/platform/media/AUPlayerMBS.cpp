@@ -209,6 +209,9 @@ double AUPlayerMBS::TrackLength() const { return mengine ? mengine->lengthSecond
 void AUPlayerMBS::Play() {
   if (mengine) {
     mengine->setPlaying(true);
+    if (moutput) {
+      moutput->wake();
+    }
   }
 }
 

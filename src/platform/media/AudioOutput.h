@@ -39,6 +39,12 @@ class AudioOutput {
   // playing, which lies behind what the engine rendered by what the device held queued;
   // nullopt when the output cannot tell. GUI thread.
   virtual std::optional<double> heardWhenStopped() { return std::nullopt; }
+  // The engine has just been told to play: an output that rests while its engine is
+  // paused and silent (its stream or thread stopped, nothing waking) starts pulling sound
+  // again, as quickly as a first play starts it. GUI thread; never waits for the device.
+  virtual void wake() {}
+  // True while the output rests. Any thread.
+  virtual bool resting() const { return false; }
 };
 
 // A sound device: PortAudio's default output, or a test double.

@@ -184,6 +184,10 @@ class SharedStream {
   const QString& description() const { return mdescription; }
   // The program ends: no callback thread is promoted any more.
   void finishRealtime() { mrealtime.finish(); }
+  // Starts the stream again when it rests (a share's engine has been told to play).
+  void wake();
+  uint64_t rests() const { return mrests.load(std::memory_order_acquire); }
+  bool resting() const { return mresting.load(); }
 
   // ---- GUI thread ----
   bool failed(uint64_t generation);
@@ -196,6 +200,8 @@ class SharedStream {
 
  private:
   static constexpr size_t kRecords = 32;
+  // Silence for this long, with nothing asked to play, and the stream rests.
+  static constexpr double kRestAfterSeconds = 3.0;
   // Frames rendered at a time of a share that fades out while another waits for the stream.
   static constexpr int kHandOverPiece = 128;
 
@@ -204,6 +210,7 @@ class SharedStream {
   static void finished(void* self);
   PortAudioOutput* enter();
   bool adopt(PortAudioOutput* share);
+  bool rest(int frames, bool sounding);
   void record(const PortAudioOutput* share, int64_t due, double position);
   bool running(uint64_t generation) const {
     return mpa != nullptr && generation == mgeneration.load(std::memory_order_acquire) &&
@@ -230,6 +237,13 @@ class SharedStream {
   std::atomic<uint64_t> mcallbacks{0};
   std::atomic<bool> mfinished{false};
   std::atomic<int64_t> mfinishedAt{0};
+  // The callback has ended the stream to rest (or is about to): no failure, and the stream
+  // starts again at the next wake. Sequentially consistent against the engine's play state
+  // (see rest).
+  std::atomic<bool> mresting{false};
+  std::atomic<uint64_t> mrests{0};
+  // Callback only: frames in a row in which nothing sounded or was asked to play.
+  int64_t mquietFrames = 0;
   // When the device will have played the last callback's frames (steady-clock ticks).
   std::atomic<int64_t> mplayedBy{0};
   // When the last callback came.
@@ -275,6 +289,8 @@ bool SharedStream::open(double rate, int slice) {
   mpending.store(nullptr);
   mfinished.store(false);
   mfinishedAt.store(0);
+  mresting.store(false);
+  mquietFrames = 0;
   mplayedBy.store(0);
   mlastCallback.store(0);
   msoundUntil.store(0);
@@ -349,6 +365,9 @@ bool SharedStream::failedLocked() {
   if (mfailed) {
     return true;
   }
+  if (mresting.load()) {
+    return false;  // stopped on purpose; a server gone meanwhile shows at the next wake
+  }
   const auto now = Clock::now();
   const uint64_t calls = mcallbacks.load(std::memory_order_relaxed);
   if (calls != mcallbacksSeen) {
@@ -369,6 +388,32 @@ bool SharedStream::failed(uint64_t generation) {
     return mfailed;  // the device is being opened or looked for: as it stood
   }
   return generation != mgeneration.load(std::memory_order_acquire) || failedLocked();
+}
+
+void SharedStream::wake() {
+  if (!mresting.load()) {
+    return;
+  }
+  // The lock is free whenever a stream is open: a look for devices runs only while none is.
+  std::lock_guard lock(hostLock);
+  if (!mpa || !mresting.load()) {
+    return;
+  }
+  // The callback's thread has ended, or ends with the call it is in (it was about to rest
+  // when the play came): stopped for sure, then started as a first play starts it. What the
+  // device held was silence.
+  mrealtime.cancel();
+  Pa_AbortStream(mpa);
+  mfinished.store(false);
+  mquietFrames = 0;
+  mresting.store(false);
+  mcallbacksSeen = mcallbacks.load();
+  mlastCallbackSeen = Clock::now();
+  mrealtime.expect();
+  if (Pa_StartStream(mpa) != paNoError) {
+    mrealtime.cancel();
+    mfailed = true;  // the owner sees the output failed and opens the device again
+  }
 }
 
 void SharedStream::detach(PortAudioOutput* share) {
@@ -540,14 +585,54 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   if (sounding) {
     s.msoundUntil.store(lastDue, std::memory_order_relaxed);
   }
+  const bool resting = s.rest(frames, sounding);
   s.minUse.store(nullptr);
   s.mcallbacks.fetch_add(1, std::memory_order_relaxed);
-  return paContinue;
+  return resting ? paComplete : paContinue;
+}
+
+// A paused player rests: once nothing has sounded or been asked to play for a few seconds,
+// the stream ends (the callback returns paComplete, and the sound server sees it stop), and
+// the next play starts it again (wake). The stream stays open with everything it owns.
+//
+// Racing a play: this side sets mresting, then reads the play state; the GUI thread sets the
+// play state, then reads mresting (wake). Both orders are sequentially consistent, so at
+// least one side sees the other: either the callback sees the play and goes on, or the GUI
+// thread sees the rest and starts the stream again.
+bool SharedStream::rest(int frames, bool sounding) {
+  PortAudioOutput* share = enter();
+  const auto quiet = [&] {
+    return !sounding && !mpending.load() &&
+           (!share ||
+            (!share->mengine.isPlaying(std::memory_order_seq_cst) && share->mengine.silentFor(1)));
+  };
+  if (!quiet()) {
+    mquietFrames = 0;
+    return false;
+  }
+  mquietFrames += frames;
+  if (mquietFrames < static_cast<int64_t>(kRestAfterSeconds * std::max(mrate, 1))) {
+    return false;
+  }
+  mresting.store(true);
+  if (quiet()) {
+    mrests.fetch_add(1, std::memory_order_release);
+    return true;
+  }
+  // A play came meanwhile: go on. The GUI thread may have seen the flag already, and
+  // then starts the stream again, which does no harm.
+  bool expected = true;
+  mresting.compare_exchange_strong(expected, false);
+  mquietFrames = 0;
+  return false;
 }
 
 // PortAudio's thread, once the stream has ended: by our abort, or because its device failed.
 void SharedStream::finished(void* self) {
   auto& s = *static_cast<SharedStream*>(self);
+  if (s.mresting.load()) {
+    return;  // it rests
+  }
   s.mfinishedAt.store(ticksOf(Clock::now()));
   s.mfinished.store(true, std::memory_order_release);
 }
@@ -637,5 +722,9 @@ QString PortAudioOutput::description() const { return mstream.description(); }
 std::optional<Clock::time_point> PortAudioOutput::playedBy() const { return mstream.playedBy(); }
 
 std::optional<double> PortAudioOutput::heardWhenStopped() { return mstream.heardWhenStopped(this); }
+
+void PortAudioOutput::wake() { mstream.wake(); }
+
+bool PortAudioOutput::resting() const { return mstream.resting(); }
 
 }  // namespace media
