@@ -44,6 +44,7 @@ void frmPlayer::tick() {
   }
   // A sound server that went away paused playback: the clock is off.
   if (playerModule::outputStopped()) return;
+  playerModule::noteOutputStarving();
   media::AUPlayerMBS* player = playerModule::player.get();
   general::intCurrentPlayPosition = player->CurrentTime();
   PlayerView& window = playerView::current();

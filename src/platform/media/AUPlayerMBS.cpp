@@ -146,6 +146,10 @@ bool AUPlayerMBS::OutputOpened() const {
   return moutput && !moutput->isNull() && !moutput->joined();
 }
 
+OutputTiming AUPlayerMBS::OutputTimingNow(bool withCalls) const {
+  return moutput ? moutput->timing(withCalls) : OutputTiming{};
+}
+
 QString AUPlayerMBS::OutputDescription() const {
   return moutput ? moutput->description() : QString();
 }

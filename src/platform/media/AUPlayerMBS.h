@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/AudioDecoder.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/media/Equaliser.h"
 
 #include <QString>
@@ -143,6 +144,9 @@ class AUPlayerMBS {
   // What the output opened (device, rate, channels, format), for the log; empty when
   // nothing is loaded or the player renders offline.
   QString OutputDescription() const;
+  // How the output's callback kept the device fed (see OutputTiming); empty without one
+  // that tells.
+  OutputTiming OutputTimingNow(bool withCalls = false) const;
   // The device to play through from the next LoadFile on, in place of the default one
   // (tests); CANTAVO_AUDIO does not apply to it. Nullptr restores the default.
   void setOutputDevice(std::shared_ptr<OutputDevice> device) { mdevice = std::move(device); }

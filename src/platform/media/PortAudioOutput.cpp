@@ -188,6 +188,7 @@ class SharedStream {
   void wake();
   uint64_t rests() const { return mrests.load(std::memory_order_acquire); }
   bool resting() const { return mresting.load(); }
+  OutputTiming timing(bool withCalls) const;
 
   // ---- GUI thread ----
   bool failed(uint64_t generation);
@@ -206,7 +207,8 @@ class SharedStream {
   static constexpr int kHandOverPiece = 128;
 
   static int callback(const void*, void* output, unsigned long frames,
-                      const PaStreamCallbackTimeInfo* time, unsigned long, void* self);
+                      const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self);
+  void noteCall(int64_t at, double ahead, bool underflow);
   static void finished(void* self);
   PortAudioOutput* enter();
   bool adopt(PortAudioOutput* share);
@@ -241,6 +243,20 @@ class SharedStream {
   // starts again at the next wake. Sequentially consistent against the engine's play state
   // (see rest).
   std::atomic<bool> mresting{false};
+  // How each callback found the device's queue: counters, and a ring of the last calls
+  // (about a minute and a half of slices of 1024 frames at 48 kHz).
+  static constexpr size_t kCalls = 4096;
+  struct Call {
+    std::atomic<int64_t> at{0};
+    std::atomic<double> ahead{0.0};
+    std::atomic<bool> underflow{false};
+  };
+  std::array<Call, kCalls> mcalls;
+  std::atomic<uint64_t> mcallsNoted{0};
+  std::atomic<uint64_t> munderflows{0};
+  std::atomic<uint64_t> mlate{0};
+  static constexpr double kMostAheadNoted = 1e9;
+  std::atomic<double> mleastAhead{kMostAheadNoted};
   std::atomic<uint64_t> mrests{0};
   // Callback only: frames in a row in which nothing sounded or was asked to play.
   int64_t mquietFrames = 0;
@@ -528,8 +544,50 @@ void SharedStream::record(const PortAudioOutput* share, int64_t due, double posi
   mrecorded.store(n + 1, std::memory_order_release);
 }
 
+void SharedStream::noteCall(int64_t at, double ahead, bool underflow) {
+  const uint64_t n = mcallsNoted.load(std::memory_order_relaxed);
+  Call& c = mcalls[n % kCalls];
+  c.at.store(at, std::memory_order_relaxed);
+  c.ahead.store(ahead, std::memory_order_relaxed);
+  c.underflow.store(underflow, std::memory_order_relaxed);
+  mcallsNoted.store(n + 1, std::memory_order_release);
+  if (underflow) {
+    munderflows.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (ahead < OutputTiming::kLateSeconds) {
+    mlate.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (ahead < mleastAhead.load(std::memory_order_relaxed)) {
+    mleastAhead.store(ahead, std::memory_order_relaxed);
+  }
+}
+
+OutputTiming SharedStream::timing(bool withCalls) const {
+  OutputTiming t;
+  const uint64_t n = mcallsNoted.load(std::memory_order_acquire);
+  t.callbacks = n;
+  t.underflows = munderflows.load(std::memory_order_relaxed);
+  t.late = mlate.load(std::memory_order_relaxed);
+  const double least = mleastAhead.load(std::memory_order_relaxed);
+  if (least < kMostAheadNoted) {
+    t.leastAhead = least;
+  }
+  if (!withCalls) {
+    return t;
+  }
+  // The ring may move on while it is read: a call overwritten meanwhile reads as a newer
+  // one, which a reader of a minute's calls does not mind.
+  for (uint64_t i = n > kCalls ? n - kCalls : 0; i < n; ++i) {
+    const Call& c = mcalls[i % kCalls];
+    t.recent.push_back({timeOf(c.at.load(std::memory_order_relaxed)),
+                        c.ahead.load(std::memory_order_relaxed),
+                        c.underflow.load(std::memory_order_relaxed)});
+  }
+  return t;
+}
+
 int SharedStream::callback(const void*, void* output, unsigned long frameCount,
-                           const PaStreamCallbackTimeInfo* time, unsigned long, void* self) {
+                           const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self) {
   // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
   constexpr double kMostAhead = 2.0;
   auto& s = *static_cast<SharedStream*>(self);
@@ -544,9 +602,12 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   // render's result sees this too.
   const auto now = Clock::now();
   double ahead = 0.0;
+  double told = std::numeric_limits<double>::quiet_NaN();
   if (time && time->outputBufferDacTime > 0.0) {
-    ahead = std::clamp(time->outputBufferDacTime - time->currentTime, 0.0, kMostAhead);
+    told = time->outputBufferDacTime - time->currentTime;
+    ahead = std::clamp(told, 0.0, kMostAhead);
   }
+  s.noteCall(ticksOf(now), told, (flags & paOutputUnderflow) != 0);
   const int64_t firstDue = ticksOf(now + secondsOf(ahead));
   const int64_t lastDue = ticksOf(now + secondsOf(ahead + frames / rate));
   s.mplayedBy.store(lastDue, std::memory_order_relaxed);
@@ -726,5 +787,7 @@ std::optional<double> PortAudioOutput::heardWhenStopped() { return mstream.heard
 void PortAudioOutput::wake() { mstream.wake(); }
 
 bool PortAudioOutput::resting() const { return mstream.resting(); }
+
+OutputTiming PortAudioOutput::timing(bool withCalls) const { return mstream.timing(withCalls); }
 
 }  // namespace media

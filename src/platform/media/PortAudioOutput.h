@@ -51,6 +51,7 @@ class PortAudioOutput final : public AudioOutput {
   std::optional<double> heardWhenStopped() override;
   void wake() override;
   bool resting() const override;
+  OutputTiming timing(bool withCalls) const override;
 
  private:
   friend class PortAudioDevice;
