@@ -91,6 +91,22 @@ size_t longestGap(const std::vector<float>& r, Span s) {
   return longest;
 }
 
+// The gaps in the span: runs of three silent frames or more, which both sines crossing zero
+// together never make.
+std::vector<Span> gapsIn(const std::vector<float>& r, Span s) {
+  std::vector<Span> found;
+  size_t run = 0;
+  for (size_t f = s.from; f <= s.to && f <= r.size() / kFrame; ++f) {
+    if (f < s.to && f < r.size() / kFrame && !loud(r, f)) {
+      ++run;
+      continue;
+    }
+    if (run >= 3) found.push_back({f - run, f});
+    run = 0;
+  }
+  return found;
+}
+
 // The first stretch of `length` frames at or after `from` with no gap in it (no run of three
 // silent frames, which both sines crossing zero together never make), begun 0.1 s after the
 // last gap before it; none while the recording has none yet.
@@ -306,6 +322,7 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   server.exportEnvironment();
   ASSERT_TRUE(server.start()) << qPrintable(server.log());
   ASSERT_TRUE(server.record());
+  ASSERT_TRUE(server.recordTwice());
   const KeepRecording keep{server, "sound-heard"};
 
   desktop::Program program(data);
@@ -323,6 +340,7 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
 
   // The known track: 440 Hz left, 660 Hz right, no crosstalk, at the volume's level.
   size_t mark = l.rec().size() / kFrame;
+  const size_t secondMark = server.secondRecording().size() / kFrame;
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
   // The log names the device and the format it opened.
@@ -357,6 +375,38 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   EXPECT_NEAR(figure("left_step_playing", maxStep(rec, 0, steady)), cleanLeft, cleanLeft * 0.05);
   EXPECT_NEAR(figure("right_step_playing", maxStep(rec, 1, steady)), cleanRight, cleanRight * 0.05);
   desktop::screenshotOf(w.xid(), "sound-playing");
+
+  // No gap over the first 8 s that the program made: a gap is excused where the second
+  // recorder of the same sink heard sound (the first recorder lost it), or where the
+  // program's callbacks all found the device's queue holding sound while the sink ran dry
+  // (the server, or a machine that held the server off: the program logs every callback that
+  // found the queue all but empty, "Sound output ran dry").
+  ASSERT_TRUE(l.heard(mark, 8.0));
+  {
+    // The clock's look at the output after the 8 s: one tick on.
+    const int ticks = l.count("Sound output ran dry");
+    const QStringList dry = program.output().split('\n').filter("Sound output ran dry");
+    for (const QString& line : dry) std::printf("%s\n", qPrintable(line));
+    const bool programFedTheDevice = ticks == 0;
+    const std::vector<float>& second = server.secondRecording();
+    const size_t secondStart = firstSound(second, secondMark);
+    const std::vector<Span> first = gapsIn(l.rec(), {start, start + framesOf(8.0)});
+    const std::vector<Span> other = gapsIn(
+        second, {secondStart, std::min(second.size() / kFrame, secondStart + framesOf(8.5))});
+    int unexcused = 0;
+    for (const Span& g : first) {
+      const double at = seconds(g.from - start);
+      const bool secondHeard = std::none_of(other.begin(), other.end(), [&](const Span& o) {
+        return std::abs(seconds(o.from - secondStart) - at) < 0.3;
+      });
+      std::printf("gap at %.3f s, %.1f ms%s\n", at, seconds(g.to - g.from) * 1000.0,
+                  secondHeard           ? " (the recorder's: the second recorder heard sound)"
+                  : programFedTheDevice ? " (the server's: the program kept the device fed)"
+                                        : "");
+      if (!secondHeard && !programFedTheDevice) ++unexcused;
+    }
+    EXPECT_EQ(figure("gaps_first_8_s", unexcused), 0);
+  }
 
   // Every change of what plays, measured over the stretch from just before it to a while
   // after it: a gap (silence within sound) or a step beyond a clean sine's is a click.
