@@ -6,6 +6,8 @@
 // left of the centre) and every equaliser band away from 0 dB. Printed as the process's
 // CPU time (every thread: the render thread, the output thread and the GUI) ÷ the wall
 // time; the target is 0.02 or less.
+// Then paused: the same share over 20 s from a second after the pause (paused_cpu), with
+// the window shown as it was; the target is 0.002 or less (a paused player rests).
 // For context only, when the mpv program is installed: its share of a core over 30 s of
 // playing the same track at tempo 0.75 (scaletempo2) on its null output, a second in as
 // ours, with no window, no pitch change or equaliser (context_playback_cpu_mpv).
@@ -43,6 +45,7 @@
 namespace {
 
 constexpr int kPlaySeconds = 30;
+constexpr int kPausedSeconds = 20;
 
 [[noreturn]] void fail(const char* what) { bench::failWith("playback_cpu", what); }
 
@@ -114,6 +117,19 @@ int main(int argc, char** argv) {
         ->grabWindow(shown->winId())
         .save(QStringLiteral("%1/bench-playing-%2.png").arg(QFileInfo(root).path()).arg(shot));
   }
+  // Paused, as the Play/Pause command pauses.
+  window.clickedPlay();
+  if (general::boolPlaying) fail("the pause did not pause");
+  runEventLoop(1000);
+  const double pausedStart = bench::cpuSeconds();
+  wall.restart();
+  runEventLoop(kPausedSeconds * 1000);
+  const double pausedCpu = bench::cpuSeconds() - pausedStart;
+  const double pausedWall = wall.nsecsElapsed() / 1e9;
+  std::printf("paused_cpu ratio=%.5f cpu_s=%.3f wall_s=%.3f output=\"%s\" target=0.002\n",
+              pausedCpu / pausedWall, pausedCpu, pausedWall,
+              qPrintable(playerModule::player->OutputDescription()));
+  std::fflush(stdout);
   playerModule::unloadTrack();
   window.Close();
 

@@ -6,7 +6,11 @@
 // track (a tone under noise) has none of its own. Run twice: as root, and as an
 // unprivileged user (made with useradd when missing) with its own XDG folders. Printed:
 // the gaps in each run (target 0), the longest, the callback thread's scheduling, and the
-// load average. Needs root (it starts the server and switches user); otherwise skipped.
+// load average; and for each gap which side starved: the program, when a callback around it
+// came with the device's queue all but empty (its deadline met late or missed, or an
+// underflow flagged), else the sound server, whose sink ran dry while the program's queue
+// with it held sound (the least queue seen around the gap is printed). Needs root (it
+// starts the server and switches user); otherwise skipped.
 // Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3).
 //
 // `bench_playbackDropouts --play FILE SECONDS` is the player side, run by the above.
@@ -30,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +78,7 @@ int play(const QString& file, int seconds) {
   player.setTimeRate(0.7);
   player.setPitchRate(200);
   player.Play();
+  const auto played = std::chrono::steady_clock::now();
   std::printf("playing\noutput %s\n", qPrintable(player.OutputDescription()));
   std::fflush(stdout);
   QElapsedTimer wall;
@@ -85,17 +91,75 @@ int play(const QString& file, int seconds) {
     if (player.OutputFailed()) fail("the output failed");
   }
   std::printf("threads %s\n", qPrintable(threads));
+  // Every callback: when it came after the Play (ms), what the device still held queued
+  // (ms), and whether an underflow was flagged.
+  const media::OutputTiming timing = player.OutputTimingNow(true);
+  for (const media::OutputTiming::Call& call : timing.recent) {
+    std::printf("call %.1f %.2f %d\n",
+                std::chrono::duration<double, std::milli>(call.at - played).count(),
+                call.ahead * 1000.0, call.underflow ? 1 : 0);
+  }
+  std::printf("callbacks %llu underflows %llu late %llu\n",
+              static_cast<unsigned long long>(timing.callbacks),
+              static_cast<unsigned long long>(timing.underflows),
+              static_cast<unsigned long long>(timing.late));
   std::fflush(stdout);
   player.Pause();
   QThread::msleep(300);
   return 0;
 }
 
+struct Gap {
+  double at = 0.0;  // seconds from the first sound
+  double length = 0.0;
+};
+
 struct Gaps {
   int count = 0;
   double longest = 0.0;
   double heard = 0.0;  // seconds from the first sound to the last
+  std::vector<Gap> each;
 };
+
+// One callback of the player's, as it printed it.
+struct Call {
+  double atMs, aheadMs;
+  bool underflow;
+};
+
+std::vector<Call> callsIn(const QString& said) {
+  std::vector<Call> calls;
+  for (const QString& line : said.split('\n')) {
+    if (!line.startsWith("call ")) continue;
+    const QStringList f = line.split(' ');
+    if (f.size() == 4) calls.push_back({f[1].toDouble(), f[2].toDouble(), f[3] == "1"});
+  }
+  return calls;
+}
+
+// Which side starved for a gap: the calls within half a second of it (the recording's
+// first sound lies a device's latency after the Play, well within that) tell. A call that
+// found the device's queue under 2 ms or flagged an underflow is the program's; if none did,
+// the queue held sound all along and the server's sink ran dry.
+QString whoStarved(const Gap& gap, const std::vector<Call>& calls) {
+  const double from = gap.at * 1000.0 - 500.0, to = (gap.at + gap.length) * 1000.0 + 500.0;
+  int near = 0, starved = 0;
+  double least = 1e9;
+  for (const Call& c : calls) {
+    if (c.atMs < from || c.atMs > to) continue;
+    ++near;
+    least = std::min(least, c.aheadMs);
+    if (c.underflow || c.aheadMs < 2.0) ++starved;
+  }
+  if (near == 0) return QStringLiteral("unknown (no callback noted around it)");
+  return QStringLiteral(
+             "%1 (%2 of %3 callbacks around it found the queue under 2 ms or "
+             "flagged an underflow; least queue %4 ms)")
+      .arg(starved > 0 ? "program" : "server")
+      .arg(starved)
+      .arg(near)
+      .arg(least, 0, 'f', 1);
+}
 
 Gaps gapsIn(const QByteArray& raw) {
   const auto* s = reinterpret_cast<const float*>(raw.constData());
@@ -118,6 +182,7 @@ Gaps gapsIn(const QByteArray& raw) {
     if (length >= kGapSeconds) {
       ++g.count;
       g.longest = std::max(g.longest, length);
+      g.each.push_back({static_cast<double>(f - first - run) / kRate, length});
     }
     run = 0;
   }
@@ -258,9 +323,14 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(said.section("output ", 1).section('\n', 0, 0)));
     std::printf(
         "playback_dropouts_%s gaps=%d longest_ms=%.1f heard_s=%.1f realtime_threads=%s "
-        "stress_cpu_workers=%d load_average=%s\n",
-        who, g.count, g.longest * 1000.0, g.heard, qPrintable(threads), 2 * cores,
-        qPrintable(load));
+        "stress_cpu_workers=%d load_average=%s %s\n",
+        who, g.count, g.longest * 1000.0, g.heard, qPrintable(threads.section('\n', 0, 0)),
+        2 * cores, qPrintable(load),
+        qPrintable(said.section("callbacks ", 1).section('\n', 0, 0).prepend("callbacks ")));
+    const std::vector<Call> calls = callsIn(said);
+    for (const Gap& gap : g.each)
+      std::printf("playback_dropouts_%s gap at %.2f s, %.1f ms: %s\n", who, gap.at,
+                  gap.length * 1000.0, qPrintable(whoStarved(gap, calls)));
     std::fflush(stdout);
     if (g.heard < kPlaySeconds - 5) fail(QStringLiteral("only %1 s heard").arg(g.heard));
     total += g.count;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -88,6 +89,22 @@ size_t longestGap(const std::vector<float>& r, Span s) {
     longest = std::max(longest, run);
   }
   return longest;
+}
+
+// The gaps in the span: runs of three silent frames or more, which both sines crossing zero
+// together never make.
+std::vector<Span> gapsIn(const std::vector<float>& r, Span s) {
+  std::vector<Span> found;
+  size_t run = 0;
+  for (size_t f = s.from; f <= s.to && f <= r.size() / kFrame; ++f) {
+    if (f < s.to && f < r.size() / kFrame && !loud(r, f)) {
+      ++run;
+      continue;
+    }
+    if (run >= 3) found.push_back({f - run, f});
+    run = 0;
+  }
+  return found;
 }
 
 // The first stretch of `length` frames at or after `from` with no gap in it (no run of three
@@ -305,6 +322,7 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   server.exportEnvironment();
   ASSERT_TRUE(server.start()) << qPrintable(server.log());
   ASSERT_TRUE(server.record());
+  ASSERT_TRUE(server.recordTwice());
   const KeepRecording keep{server, "sound-heard"};
 
   desktop::Program program(data);
@@ -322,6 +340,7 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
 
   // The known track: 440 Hz left, 660 Hz right, no crosstalk, at the volume's level.
   size_t mark = l.rec().size() / kFrame;
+  const size_t secondMark = server.secondRecording().size() / kFrame;
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
   // The log names the device and the format it opened.
@@ -356,6 +375,38 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   EXPECT_NEAR(figure("left_step_playing", maxStep(rec, 0, steady)), cleanLeft, cleanLeft * 0.05);
   EXPECT_NEAR(figure("right_step_playing", maxStep(rec, 1, steady)), cleanRight, cleanRight * 0.05);
   desktop::screenshotOf(w.xid(), "sound-playing");
+
+  // No gap over the first 8 s that the program made: a gap is excused where the second
+  // recorder of the same sink heard sound (the first recorder lost it), or where the
+  // program's callbacks all found the device's queue holding sound while the sink ran dry
+  // (the server, or a machine that held the server off: the program logs every callback that
+  // found the queue all but empty, "Sound output ran dry").
+  ASSERT_TRUE(l.heard(mark, 8.0));
+  {
+    // The clock's look at the output after the 8 s: one tick on.
+    const int ticks = l.count("Sound output ran dry");
+    const QStringList dry = program.output().split('\n').filter("Sound output ran dry");
+    for (const QString& line : dry) std::printf("%s\n", qPrintable(line));
+    const bool programFedTheDevice = ticks == 0;
+    const std::vector<float>& second = server.secondRecording();
+    const size_t secondStart = firstSound(second, secondMark);
+    const std::vector<Span> first = gapsIn(l.rec(), {start, start + framesOf(8.0)});
+    const std::vector<Span> other = gapsIn(
+        second, {secondStart, std::min(second.size() / kFrame, secondStart + framesOf(8.5))});
+    int unexcused = 0;
+    for (const Span& g : first) {
+      const double at = seconds(g.from - start);
+      const bool secondHeard = std::none_of(other.begin(), other.end(), [&](const Span& o) {
+        return std::abs(seconds(o.from - secondStart) - at) < 0.3;
+      });
+      std::printf("gap at %.3f s, %.1f ms%s\n", at, seconds(g.to - g.from) * 1000.0,
+                  secondHeard           ? " (the recorder's: the second recorder heard sound)"
+                  : programFedTheDevice ? " (the server's: the program kept the device fed)"
+                                        : "");
+      if (!secondHeard && !programFedTheDevice) ++unexcused;
+    }
+    EXPECT_EQ(figure("gaps_first_8_s", unexcused), 0);
+  }
 
   // Every change of what plays, measured over the stretch from just before it to a while
   // after it: a gap (silence within sound) or a step beyond a clean sine's is a click.
@@ -758,6 +809,174 @@ TEST(SoundOutputDesktop, OnePlayAfterTheServerCameBackResumesWhereTheSoundStoppe
   EXPECT_LT(longestGap(r, {back, back + framesOf(0.5)}), framesOf(0.002));
   EXPECT_LT(figure("first_10ms_peak", peak(r, 0, {back, back + framesOf(0.01)})),
             kLevel * kVolume * 1.05);
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+namespace {
+
+// A chirp over the last second of "Song" (179 s to its end at 180 s) from 300 to 700 Hz in
+// the file, so that every round of a loop over it is heard as a fall in pitch.
+constexpr double kChirpFrom = 300.0, kChirpTo = 700.0;
+
+// The rounds of the chirp heard in the span at `factor` times its pitch: falls from its top
+// to its bottom, read over windows of 20 ms.
+int roundsHeard(const std::vector<float>& r, Span s, double factor) {
+  const size_t window = framesOf(0.02);
+  const double high = factor * (kChirpFrom + 0.6 * (kChirpTo - kChirpFrom));
+  const double low = factor * (kChirpFrom + 0.25 * (kChirpTo - kChirpFrom));
+  int rounds = 0;
+  bool top = false;
+  for (size_t f = s.from; f + window <= s.to; f += window) {
+    const double hz = frequency(r, 0, {f, f + window});
+    if (hz > high) {
+      top = true;
+    } else if (hz > 0 && hz < low && top) {
+      ++rounds;
+      top = false;
+    }
+  }
+  return rounds;
+}
+
+}  // namespace
+
+// A loop over the last second of a track stored at 150 % and -3 semitones, its tempo then
+// taken down to 50 % one step at a time as fast as a held key goes: the loop goes round and
+// round, at the end of the track once every round, and no other track starts.
+TEST(SoundOutputDesktop, ALoopAtTheTracksEndHoldsThroughAFastTempoSweep) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString package = fixtures::writeOnePlaylistLibrary(
+      data, "Loop at the end",
+      {track("s1", "Song", "tempo=\"150%\" semi=\"-3\" loop1in=\"179\" loop1out=\"180\""),
+       track("s2", "After")});
+  ASSERT_FALSE(package.isEmpty());
+  const QString chirp = QStringLiteral("0.5*sin(2*PI*(%1*(t-179)+%2*(t-179)*(t-179)))")
+                            .arg(kChirpFrom)
+                            .arg((kChirpTo - kChirpFrom) / 2);
+  ASSERT_TRUE(makeStereo(package + "/Media/s1.wav", 180, chirp, chirp).isEmpty());
+  const QString tone = "0.5*sin(2*PI*1000*t)";
+  ASSERT_TRUE(makeStereo(package + "/Media/s2.wav", 120, tone, tone).isEmpty());
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+  ASSERT_TRUE(modPrefs::prefsWrite("buffer", "4096", prefs, QString()));
+  modPrefs::closePrefsDB();
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-loop-at-the-end"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 2)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitUntil([&] { return desktop::settingsFilled(program.output(), 0); }));
+  ASSERT_TRUE(desktop::focus(w.xid()));
+  size_t mark = l.rec().size() / kFrame;
+  desktop::key("1");
+  const double shift = std::pow(2.0, -3 / 12.0);
+  const auto rounds = [&](size_t from) {
+    return roundsHeard(l.rec(), {from, l.rec().size() / kFrame}, shift);
+  };
+  const auto ended = [&] { return l.count("Track loaded successfully") > 1; };
+  ASSERT_TRUE(desktop::waitUntil([&] { return rounds(mark) >= 4 || ended(); }, 120000));
+
+  // "[" a hundred times, 12 ms apart: 150 % to 50 %.
+  QStringList sweep = {"key", "--delay", "12"};
+  for (int i = 0; i < 100; ++i) sweep << "bracketleft";
+  ASSERT_EQ(desktop::xdo(sweep), 0);
+  ASSERT_TRUE(l.logged("tempoChanged 50", 1)) << qPrintable(program.output());
+  mark = l.rec().size() / kFrame;
+  // At 50 % a round takes 2 s: five of them after the sweep.
+  ASSERT_TRUE(desktop::waitUntil([&] { return rounds(mark) >= 5 || ended(); }, 120000));
+  desktop::screenshotOf(w.xid(), "sound-loop-at-the-end");
+  EXPECT_FALSE(ended()) << qPrintable(program.output());
+  EXPECT_EQ(l.count("s2.wav"), 0);
+  figure("rounds_after_sweep", rounds(mark));
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+namespace {
+
+// The sound server's streams from programs ("Sink Input #…" blocks of pactl's list); empty
+// when none, or when pactl does not answer.
+QStringList sinkInputs() {
+  QProcess pactl;
+  pactl.start("pactl", {"list", "sink-inputs"});
+  if (!pactl.waitForFinished(60000) || pactl.exitCode() != 0) return {"(pactl failed)"};
+  QStringList inputs =
+      QString::fromUtf8(pactl.readAllStandardOutput())
+          .split(QRegularExpression("^Sink Input #", QRegularExpression::MultilineOption),
+                 Qt::SkipEmptyParts);
+  inputs.removeIf([](const QString& s) { return s.trimmed().isEmpty(); });
+  return inputs;
+}
+
+}  // namespace
+
+// Paused for a while, the program rests: the server has no running stream of it (corked or
+// gone); Play is heard again as quickly as a first Play.
+TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeLibrary(data).isEmpty());
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-paused-rests"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
+  ASSERT_EQ(sinkInputs().size(), 1);
+
+  for (const int round : {1, 2}) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(desktop::focus(w.xid()));
+    desktop::key("space");
+    ASSERT_TRUE(l.logged("Stopping Track", round));
+    // Ten seconds paused, by the sink's own clock.
+    ASSERT_TRUE(l.silent(10.0));
+    const QStringList inputs = sinkInputs();
+    for (const QString& input : inputs)
+      EXPECT_TRUE(input.contains("Corked: yes")) << qPrintable(input);
+    if (round == 1) desktop::screenshotOf(w.xid(), "sound-paused-resting");
+
+    // Space, and the sound: the recorder's lag counts against the program.
+    const size_t mark = l.rec().size() / kFrame;
+    desktop::key("space");
+    ASSERT_TRUE(l.heard(mark, 0.5)) << qPrintable(program.output());
+    const size_t back = firstSound(l.rec(), mark);
+    EXPECT_LT(figure("play_after_rest_ms", seconds(back - mark) * 1000.0), 250.0);
+    EXPECT_NEAR(frequency(l.rec(), 0, {back + framesOf(0.1), back + framesOf(0.5)}), 440.0, 0.5);
+  }
+  EXPECT_EQ(l.count("Sound output: "), 1) << "one output all along";
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());

@@ -43,9 +43,11 @@ SoundServer::SoundServer() {
 }
 
 SoundServer::~SoundServer() {
-  if (mRecorder && mRecorder->state() != QProcess::NotRunning) {
-    mRecorder->kill();
-    mRecorder->waitForFinished(5000);
+  for (Recorder* r : {&mFirst, &mSecond}) {
+    if (r->process && r->process->state() != QProcess::NotRunning) {
+      r->process->kill();
+      r->process->waitForFinished(5000);
+    }
   }
   if (running()) {
     mServer.kill();
@@ -110,53 +112,61 @@ bool SoundServer::stop(int signal) {
   if (!running()) return true;
   ::kill(static_cast<pid_t>(mServer.processId()), signal);
   const bool gone = waitUntil([&] { return !running(); }, 60000);
-  // The recorder loses its server with it.
-  if (mRecorder) {
-    waitUntil([&] { return mRecorder->state() == QProcess::NotRunning; }, 60000);
-    recording();
+  // The recorders lose their server with it.
+  for (Recorder* r : {&mFirst, &mSecond}) {
+    if (r->process) {
+      waitUntil([&] { return r->process->state() == QProcess::NotRunning; }, 60000);
+      take(*r);
+    }
   }
   return gone;
 }
 
-bool SoundServer::record(int latencyMs) {
-  if (mRecorder) {
-    recording();
-    mRecorder->kill();
-    mRecorder->waitForFinished(5000);
+bool SoundServer::record(int latencyMs) { return startRecorder(mFirst, latencyMs); }
+
+bool SoundServer::recordTwice(int latencyMs) { return startRecorder(mSecond, latencyMs); }
+
+const std::vector<float>& SoundServer::recording() { return take(mFirst); }
+
+const std::vector<float>& SoundServer::secondRecording() { return take(mSecond); }
+
+bool SoundServer::startRecorder(Recorder& r, int latencyMs) {
+  if (r.process) {
+    take(r);
+    r.process->kill();
+    r.process->waitForFinished(5000);
   }
-  mPending.clear();
-  mRecorder = std::make_unique<QProcess>();
+  r.pending.clear();
+  r.process = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const QString& entry : environment())
     env.insert(entry.section('=', 0, 0), entry.section('=', 1));
-  mRecorder->setProcessEnvironment(env);
-  mRecorder->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-  mRecorder->start("parec", {"--device=cantavo.monitor", "--format=float32le",
+  r.process->setProcessEnvironment(env);
+  r.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  r.process->start("parec", {"--device=cantavo.monitor", "--format=float32le",
                              QStringLiteral("--rate=%1").arg(kRate), "--channels=2", "--raw",
                              QStringLiteral("--latency-msec=%1").arg(latencyMs)});
-  if (!mRecorder->waitForStarted(30000)) return false;
+  if (!r.process->waitForStarted(30000)) return false;
   // Connecting to the server and setting up the stream takes a while after the process
   // starts; on a loaded machine tens of milliseconds.
-  const size_t before = mSamples.size();
+  const size_t before = r.samples.size();
   return waitUntil(
-             [&] {
-               return recording().size() > before || mRecorder->state() == QProcess::NotRunning;
-             },
+             [&] { return take(r).size() > before || r.process->state() == QProcess::NotRunning; },
              60000) &&
-         mSamples.size() > before;
+         r.samples.size() > before;
 }
 
-const std::vector<float>& SoundServer::recording() {
-  if (mRecorder) {
-    mPending += mRecorder->readAllStandardOutput();
-    const qsizetype whole = mPending.size() / 8 * 8;  // whole stereo frames
-    if (whole == 0) return mSamples;
-    const size_t at = mSamples.size();
-    mSamples.resize(at + static_cast<size_t>(whole) / sizeof(float));
-    std::memcpy(mSamples.data() + at, mPending.constData(), static_cast<size_t>(whole));
-    mPending.remove(0, whole);
+const std::vector<float>& SoundServer::take(Recorder& r) {
+  if (r.process) {
+    r.pending += r.process->readAllStandardOutput();
+    const qsizetype whole = r.pending.size() / 8 * 8;  // whole stereo frames
+    if (whole == 0) return r.samples;
+    const size_t at = r.samples.size();
+    r.samples.resize(at + static_cast<size_t>(whole) / sizeof(float));
+    std::memcpy(r.samples.data() + at, r.pending.constData(), static_cast<size_t>(whole));
+    r.pending.remove(0, whole);
   }
-  return mSamples;
+  return r.samples;
 }
 
 bool SoundServer::save(const QString& path) {

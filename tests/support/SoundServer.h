@@ -43,6 +43,10 @@ class SoundServer {
   bool record(int latencyMs = 20);
   // Interleaved stereo float samples recorded so far, at kRate.
   const std::vector<float>& recording();
+  // A second recorder of the same monitor, started now (record first): what only one of
+  // the two recordings lacks was lost by its recorder, not by the sink.
+  bool recordTwice(int latencyMs = 20);
+  const std::vector<float>& secondRecording();
   // Frames recorded so far.
   size_t frames() { return recording().size() / 2; }
   // Writes the recording so far as a 32-bit float WAV file (for a person to listen to).
@@ -53,9 +57,14 @@ class SoundServer {
  private:
   QTemporaryDir mDir;
   QProcess mServer;
-  std::unique_ptr<QProcess> mRecorder;
-  QByteArray mPending;
-  std::vector<float> mSamples;
+  struct Recorder {
+    std::unique_ptr<QProcess> process;
+    QByteArray pending;
+    std::vector<float> samples;
+  };
+  bool startRecorder(Recorder& r, int latencyMs);
+  const std::vector<float>& take(Recorder& r);
+  Recorder mFirst, mSecond;
 };
 
 }  // namespace desktop

@@ -44,6 +44,7 @@ void frmPlayer::tick() {
   }
   // A sound server that went away paused playback: the clock is off.
   if (playerModule::outputStopped()) return;
+  playerModule::noteOutputStarving();
   media::AUPlayerMBS* player = playerModule::player.get();
   general::intCurrentPlayPosition = player->CurrentTime();
   PlayerView& window = playerView::current();
@@ -60,6 +61,11 @@ void frmPlayer::tick() {
       player = playerModule::player.get();
     }
   }
+
+  // A loop the player repeats plays until it is stopped or another track or loop starts:
+  // a loop that ends at the end of the track is heard within the end's tolerance (and at
+  // the end itself) once every round, and must not end the track there.
+  if (player->RepeatsLoop()) return;
 
   const double length = general::intCurrentTime;
   if (player->CurrentTime() == length || player->CurrentTime() > length - 0.02) {

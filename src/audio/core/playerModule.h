@@ -90,5 +90,9 @@ void setMoviePosition(double seconds);
 // sound server went away or restarted), playback pauses where the sound stopped and the user
 // is told; the next play opens the device again. True when it stopped.
 bool outputStopped();
+// The playback clock's look at how the sound output was kept fed: a callback that found the
+// device all but dry, or an underflow the device reported, since the last look is logged
+// ("Sound output ran dry: …"), so that a gap heard can be told from the sound server's own.
+void noteOutputStarving();
 
 }  // namespace playerModule

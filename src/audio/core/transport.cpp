@@ -8,6 +8,8 @@
 #include "audio/core/frmPlayer.h"
 #include "platform/framework/DialogGateway.h"
 
+#include <algorithm>
+
 namespace playerModule {
 
 namespace {
@@ -136,6 +138,22 @@ void jumpForward(bool fine) {
 void setMoviePosition(double seconds) {
   if (!playerReady) return;
   player->setCurrentTime(seconds);
+}
+
+void noteOutputStarving() {
+  if (!playerReady || !player) return;
+  // The counts of the one stream, which every player shares: they only grow.
+  static uint64_t lateSeen = 0, underflowsSeen = 0;
+  const media::OutputTiming timing = player->OutputTimingNow();
+  if (timing.late <= lateSeen && timing.underflows <= underflowsSeen) return;
+  modReusableMethods::debug(
+      QStringLiteral("Sound output ran dry: %1 callbacks found the device's "
+                     "queue under %2 ms, %3 underflows")
+          .arg(timing.late - std::min(timing.late, lateSeen))
+          .arg(media::OutputTiming::kLateSeconds * 1000.0)
+          .arg(timing.underflows - std::min(timing.underflows, underflowsSeen)));
+  lateSeen = std::max(lateSeen, timing.late);
+  underflowsSeen = std::max(underflowsSeen, timing.underflows);
 }
 
 bool outputStopped() {

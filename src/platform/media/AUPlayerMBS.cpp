@@ -1,6 +1,7 @@
 #include "platform/media/AUPlayerMBS.h"
 
 #include "platform/media/AudioOutput.h"
+#include "platform/media/LoopReader.h"
 #include "platform/media/PlayerEngine.h"
 #include "platform/media/PlayerRanges.h"
 
@@ -145,6 +146,10 @@ bool AUPlayerMBS::OutputOpened() const {
   return moutput && !moutput->isNull() && !moutput->joined();
 }
 
+OutputTiming AUPlayerMBS::OutputTimingNow(bool withCalls) const {
+  return moutput ? moutput->timing(withCalls) : OutputTiming{};
+}
+
 QString AUPlayerMBS::OutputDescription() const {
   return moutput ? moutput->description() : QString();
 }
@@ -208,6 +213,9 @@ double AUPlayerMBS::TrackLength() const { return mengine ? mengine->lengthSecond
 void AUPlayerMBS::Play() {
   if (mengine) {
     mengine->setPlaying(true);
+    if (moutput) {
+      moutput->wake();
+    }
   }
 }
 
@@ -240,6 +248,12 @@ void AUPlayerMBS::setLoopIn(double seconds) {
 void AUPlayerMBS::setLoopOut(double seconds) {
   mloopOut = seconds;
   applyLoop();
+}
+
+bool AUPlayerMBS::RepeatsLoop() const {
+  return mengine && LoopPoints::make(mlooping, mloopIn, mloopOut, mdecoded.sampleRate,
+                                     mdecoded.samples.frames())
+                        .active;
 }
 
 void AUPlayerMBS::applyLoop() {

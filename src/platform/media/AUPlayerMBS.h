@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/AudioDecoder.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/media/Equaliser.h"
 
 #include <QString>
@@ -85,6 +86,9 @@ class AUPlayerMBS {
   void setLoopIn(double seconds);
   double LoopOut() const { return mloopOut; }
   void setLoopOut(double seconds);
+  // True while Looping is True and the points make a stretch of the loaded file: the player
+  // then repeats it and never reaches the end of the file, wherever the position stands.
+  bool RepeatsLoop() const;
 
   // Output gain (0 … 4), the file's gain (input 0 only; 0 … 1) and balance (−1 … +1).
   double OutputVolume() const { return moutputVolume; }
@@ -140,6 +144,9 @@ class AUPlayerMBS {
   // What the output opened (device, rate, channels, format), for the log; empty when
   // nothing is loaded or the player renders offline.
   QString OutputDescription() const;
+  // How the output's callback kept the device fed (see OutputTiming); empty without one
+  // that tells.
+  OutputTiming OutputTimingNow(bool withCalls = false) const;
   // The device to play through from the next LoadFile on, in place of the default one
   // (tests); CANTAVO_AUDIO does not apply to it. Nullptr restores the default.
   void setOutputDevice(std::shared_ptr<OutputDevice> device) { mdevice = std::move(device); }

@@ -4,12 +4,38 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace media {
 
 class PlayerEngine;
+
+// How the output's callback kept the device fed: read by the GUI, or by a benchmark that
+// tells its own starving from the sound server's.
+struct OutputTiming {
+  uint64_t callbacks = 0;
+  // Callbacks the host flagged: the device ran out of sound before that call.
+  uint64_t underflows = 0;
+  // Callbacks that began with less of the device's queue left than kLateSeconds: the
+  // device was all but dry when the program came (its own deadline met late or missed).
+  uint64_t late = 0;
+  static constexpr double kLateSeconds = 0.002;
+  // The least the device held queued at a callback's start (seconds); NaN before any.
+  double leastAhead = std::numeric_limits<double>::quiet_NaN();
+  // One callback: when it began (steady clock), how much the device still held queued
+  // ahead of that call's first frame (seconds; negative once the deadline had passed, NaN
+  // when the host does not tell), and whether the host flagged an underflow.
+  struct Call {
+    std::chrono::steady_clock::time_point at;
+    double ahead = 0.0;
+    bool underflow = false;
+  };
+  // The last callbacks, oldest first (as many as the output keeps), when asked for.
+  std::vector<Call> recent;
+};
 
 // Where the engine's sound goes. The output pulls slices from the engine on its own
 // thread from construction until destruction; destroying it stops the sound at once.
@@ -39,6 +65,18 @@ class AudioOutput {
   // playing, which lies behind what the engine rendered by what the device held queued;
   // nullopt when the output cannot tell. GUI thread.
   virtual std::optional<double> heardWhenStopped() { return std::nullopt; }
+  // The engine has just been told to play: an output that rests while its engine is
+  // paused and silent (its stream or thread stopped, nothing waking) starts pulling sound
+  // again, as quickly as a first play starts it. GUI thread; never waits for the device.
+  virtual void wake() {}
+  // True while the output rests. Any thread.
+  virtual bool resting() const { return false; }
+  // How its callback kept the device fed; empty for an output that does not tell. GUI
+  // thread.
+  virtual OutputTiming timing(bool withCalls) const {
+    Q_UNUSED(withCalls);
+    return {};
+  }
 };
 
 // A sound device: PortAudio's default output, or a test double.

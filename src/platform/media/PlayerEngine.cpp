@@ -243,7 +243,9 @@ void PlayerEngine::setPlaying(bool playing) {
   if (((state & 1) != 0) == playing) {
     return;
   }
-  mplayState.store((((state >> 1) + 1) << 1) | (playing ? 1 : 0), std::memory_order_release);
+  // Sequentially consistent: an output that rests reads it after saying so (see
+  // PortAudioOutput's rest).
+  mplayState.store((((state >> 1) + 1) << 1) | (playing ? 1 : 0), std::memory_order_seq_cst);
 }
 
 bool PlayerEngine::silentFor(int64_t frames) const {

@@ -55,7 +55,9 @@ class PlayerEngine {
 
   // --- owner thread ---
   void setPlaying(bool playing);
-  bool isPlaying() const { return (mplayState.load(std::memory_order_relaxed) & 1) != 0; }
+  bool isPlaying(std::memory_order order = std::memory_order_relaxed) const {
+    return (mplayState.load(order) & 1) != 0;
+  }
   void setTimeRate(double rate);
   void setPitchCents(double cents);
   void setInputGain(double gain);

@@ -122,6 +122,11 @@ class SharedStream {
   const QString& description() const { return mdescription; }
   // The program ends: no callback thread is promoted any more.
   void finishRealtime() { mrealtime.finish(); }
+  // Starts the stream again when it rests (a share's engine has been told to play).
+  void wake();
+  uint64_t rests() const { return mrests.load(std::memory_order_acquire); }
+  bool resting() const { return mresting.load(); }
+  OutputTiming timing(bool withCalls) const;
 
   // ---- GUI thread ----
   bool failed(uint64_t generation);
@@ -134,14 +139,18 @@ class SharedStream {
 
  private:
   static constexpr size_t kRecords = 32;
+  // Silence for this long, with nothing asked to play, and the stream rests.
+  static constexpr double kRestAfterSeconds = 3.0;
   // Frames rendered at a time of a share that fades out while another waits for the stream.
   static constexpr int kHandOverPiece = 128;
 
   static int callback(const void*, void* output, unsigned long frames,
-                      const PaStreamCallbackTimeInfo* time, unsigned long, void* self);
+                      const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self);
+  void noteCall(int64_t at, double ahead, bool underflow);
   static void finished(void* self);
   PortAudioOutput* enter();
   bool adopt(PortAudioOutput* share);
+  bool rest(int frames, bool sounding);
   void record(const PortAudioOutput* share, int64_t due, double position);
   // An opening's shares carry its generation, which its close moves on: no read of mpa,
   // which the thread that closes a failed stream writes.
@@ -171,6 +180,27 @@ class SharedStream {
   std::atomic<uint64_t> mcallbacks{0};
   std::atomic<bool> mfinished{false};
   std::atomic<int64_t> mfinishedAt{0};
+  // The callback has ended the stream to rest (or is about to): no failure, and the stream
+  // starts again at the next wake. Sequentially consistent against the engine's play state
+  // (see rest).
+  std::atomic<bool> mresting{false};
+  // How each callback found the device's queue: counters, and a ring of the last calls
+  // (about a minute and a half of slices of 1024 frames at 48 kHz).
+  static constexpr size_t kCalls = 4096;
+  struct Call {
+    std::atomic<int64_t> at{0};
+    std::atomic<double> ahead{0.0};
+    std::atomic<bool> underflow{false};
+  };
+  std::array<Call, kCalls> mcalls;
+  std::atomic<uint64_t> mcallsNoted{0};
+  std::atomic<uint64_t> munderflows{0};
+  std::atomic<uint64_t> mlate{0};
+  static constexpr double kMostAheadNoted = 1e9;
+  std::atomic<double> mleastAhead{kMostAheadNoted};
+  std::atomic<uint64_t> mrests{0};
+  // Callback only: frames in a row in which nothing sounded or was asked to play.
+  int64_t mquietFrames = 0;
   // When the device will have played the last callback's frames (steady-clock ticks).
   std::atomic<int64_t> mplayedBy{0};
   // When the last callback came.
@@ -292,6 +322,8 @@ bool SharedStream::open(double rate, int slice) {
   mpending.store(nullptr);
   mfinished.store(false);
   mfinishedAt.store(0);
+  mresting.store(false);
+  mquietFrames = 0;
   mplayedBy.store(0);
   mlastCallback.store(0);
   msoundUntil.store(0);
@@ -366,6 +398,9 @@ bool SharedStream::failedLocked() {
   if (mfailed) {
     return true;
   }
+  if (mresting.load()) {
+    return false;  // stopped on purpose; a server gone meanwhile shows at the next wake
+  }
   const auto now = Clock::now();
   const uint64_t calls = mcallbacks.load(std::memory_order_relaxed);
   if (calls != mcallbacksSeen) {
@@ -399,6 +434,32 @@ bool SharedStream::failed(uint64_t generation) {
     Scanner::instance().request(Scanner::Job::CloseFailed);
   }
   return true;
+}
+
+void SharedStream::wake() {
+  if (!mresting.load()) {
+    return;
+  }
+  // The lock is free whenever a stream is open: a look for devices runs only while none is.
+  std::lock_guard lock(hostLock);
+  if (!mpa || !mresting.load()) {
+    return;
+  }
+  // The callback's thread has ended, or ends with the call it is in (it was about to rest
+  // when the play came): stopped for sure, then started as a first play starts it. What the
+  // device held was silence.
+  mrealtime.cancel();
+  Pa_AbortStream(mpa);
+  mfinished.store(false);
+  mquietFrames = 0;
+  mresting.store(false);
+  mcallbacksSeen = mcallbacks.load();
+  mlastCallbackSeen = Clock::now();
+  mrealtime.expect();
+  if (Pa_StartStream(mpa) != paNoError) {
+    mrealtime.cancel();
+    mfailed = true;  // the owner sees the output failed and opens the device again
+  }
 }
 
 void SharedStream::detach(PortAudioOutput* share) {
@@ -513,8 +574,50 @@ void SharedStream::record(const PortAudioOutput* share, int64_t due, double posi
   mrecorded.store(n + 1, std::memory_order_release);
 }
 
+void SharedStream::noteCall(int64_t at, double ahead, bool underflow) {
+  const uint64_t n = mcallsNoted.load(std::memory_order_relaxed);
+  Call& c = mcalls[n % kCalls];
+  c.at.store(at, std::memory_order_relaxed);
+  c.ahead.store(ahead, std::memory_order_relaxed);
+  c.underflow.store(underflow, std::memory_order_relaxed);
+  mcallsNoted.store(n + 1, std::memory_order_release);
+  if (underflow) {
+    munderflows.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (ahead < OutputTiming::kLateSeconds) {
+    mlate.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (ahead < mleastAhead.load(std::memory_order_relaxed)) {
+    mleastAhead.store(ahead, std::memory_order_relaxed);
+  }
+}
+
+OutputTiming SharedStream::timing(bool withCalls) const {
+  OutputTiming t;
+  const uint64_t n = mcallsNoted.load(std::memory_order_acquire);
+  t.callbacks = n;
+  t.underflows = munderflows.load(std::memory_order_relaxed);
+  t.late = mlate.load(std::memory_order_relaxed);
+  const double least = mleastAhead.load(std::memory_order_relaxed);
+  if (least < kMostAheadNoted) {
+    t.leastAhead = least;
+  }
+  if (!withCalls) {
+    return t;
+  }
+  // The ring may move on while it is read: a call overwritten meanwhile reads as a newer
+  // one, which a reader of a minute's calls does not mind.
+  for (uint64_t i = n > kCalls ? n - kCalls : 0; i < n; ++i) {
+    const Call& c = mcalls[i % kCalls];
+    t.recent.push_back({timeOf(c.at.load(std::memory_order_relaxed)),
+                        c.ahead.load(std::memory_order_relaxed),
+                        c.underflow.load(std::memory_order_relaxed)});
+  }
+  return t;
+}
+
 int SharedStream::callback(const void*, void* output, unsigned long frameCount,
-                           const PaStreamCallbackTimeInfo* time, unsigned long, void* self) {
+                           const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self) {
   // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
   constexpr double kMostAhead = 2.0;
   auto& s = *static_cast<SharedStream*>(self);
@@ -529,9 +632,12 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   // render's result sees this too.
   const auto now = Clock::now();
   double ahead = 0.0;
+  double told = std::numeric_limits<double>::quiet_NaN();
   if (time && time->outputBufferDacTime > 0.0) {
-    ahead = std::clamp(time->outputBufferDacTime - time->currentTime, 0.0, kMostAhead);
+    told = time->outputBufferDacTime - time->currentTime;
+    ahead = std::clamp(told, 0.0, kMostAhead);
   }
+  s.noteCall(ticksOf(now), told, (flags & paOutputUnderflow) != 0);
   const int64_t firstDue = ticksOf(now + secondsOf(ahead));
   const int64_t lastDue = ticksOf(now + secondsOf(ahead + frames / rate));
   s.mplayedBy.store(lastDue, std::memory_order_relaxed);
@@ -570,14 +676,54 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   if (sounding) {
     s.msoundUntil.store(lastDue, std::memory_order_relaxed);
   }
+  const bool resting = s.rest(frames, sounding);
   s.minUse.store(nullptr);
   s.mcallbacks.fetch_add(1, std::memory_order_relaxed);
-  return paContinue;
+  return resting ? paComplete : paContinue;
+}
+
+// A paused player rests: once nothing has sounded or been asked to play for a few seconds,
+// the stream ends (the callback returns paComplete, and the sound server sees it stop), and
+// the next play starts it again (wake). The stream stays open with everything it owns.
+//
+// Racing a play: this side sets mresting, then reads the play state; the GUI thread sets the
+// play state, then reads mresting (wake). Both orders are sequentially consistent, so at
+// least one side sees the other: either the callback sees the play and goes on, or the GUI
+// thread sees the rest and starts the stream again.
+bool SharedStream::rest(int frames, bool sounding) {
+  PortAudioOutput* share = enter();
+  const auto quiet = [&] {
+    return !sounding && !mpending.load() &&
+           (!share ||
+            (!share->mengine.isPlaying(std::memory_order_seq_cst) && share->mengine.silentFor(1)));
+  };
+  if (!quiet()) {
+    mquietFrames = 0;
+    return false;
+  }
+  mquietFrames += frames;
+  if (mquietFrames < static_cast<int64_t>(kRestAfterSeconds * std::max(mrate, 1))) {
+    return false;
+  }
+  mresting.store(true);
+  if (quiet()) {
+    mrests.fetch_add(1, std::memory_order_release);
+    return true;
+  }
+  // A play came meanwhile: go on. The GUI thread may have seen the flag already, and
+  // then starts the stream again, which does no harm.
+  bool expected = true;
+  mresting.compare_exchange_strong(expected, false);
+  mquietFrames = 0;
+  return false;
 }
 
 // PortAudio's thread, once the stream has ended: by our abort, or because its device failed.
 void SharedStream::finished(void* self) {
   auto& s = *static_cast<SharedStream*>(self);
+  if (s.mresting.load()) {
+    return;  // it rests
+  }
   s.mfinishedAt.store(ticksOf(Clock::now()));
   s.mfinished.store(true, std::memory_order_release);
 }
@@ -667,5 +813,11 @@ QString PortAudioOutput::description() const { return mstream.description(); }
 std::optional<Clock::time_point> PortAudioOutput::playedBy() const { return mstream.playedBy(); }
 
 std::optional<double> PortAudioOutput::heardWhenStopped() { return mstream.heardWhenStopped(this); }
+
+void PortAudioOutput::wake() { mstream.wake(); }
+
+bool PortAudioOutput::resting() const { return mstream.resting(); }
+
+OutputTiming PortAudioOutput::timing(bool withCalls) const { return mstream.timing(withCalls); }
 
 }  // namespace media

@@ -28,6 +28,11 @@ class PortAudioDevice final : public OutputDevice {
   uint64_t scans() const override;
 };
 
+// While no share sounds or is asked to play for a few seconds (a pause, no track), the
+// stream rests: its callback ends it, so that neither its thread nor the sound server has
+// anything to do, and a share's wake (its engine told to play) starts it again. It stays
+// open meanwhile, and a track change joins it as it rests.
+//
 // One engine's share of the stream. While it is the stream's current share, the stream's
 // callback renders its engine. A share made while another one sounds waits: the stream
 // takes it up once the one before has gone quiet (paused, faded out), in the middle of a
@@ -44,6 +49,9 @@ class PortAudioOutput final : public AudioOutput {
   bool handsOver() const override { return true; }
   bool joined() const override { return mjoined; }
   std::optional<double> heardWhenStopped() override;
+  void wake() override;
+  bool resting() const override;
+  OutputTiming timing(bool withCalls) const override;
 
  private:
   friend class PortAudioDevice;

@@ -635,6 +635,35 @@ TEST_F(PlayerModuleTest, ClockFollowsTheTrackAndTheRepeatModes) {
   EXPECT_EQ(clock.tmrPlay.RunMode(), fw::Timer::RunModes::Off);
 }
 
+// A loop that ends at the track's end is heard at the end once every round: it plays on
+// through it until it is stopped. A loop that makes no stretch leaves the track playing
+// straight on, and the track ends as it would without one.
+TEST_F(PlayerModuleTest, ALoopAtTheTracksEndNeverEndsTheTrack) {
+  addTrack("1", "a.wav", 3.0);
+  addTrack("2", "b.wav", 3.0);
+  general::intRepeat = 0;
+  frmPlayer& clock = frmPlayer::instance();
+  const struct {
+    double in, out, at;
+    bool ends;
+  } cases[] = {
+      {2.0, 3.0, 2.99, false}, {2.0, 3.0, 3.0, false}, {2.0, 5.0, 3.0, false},
+      {2.0, 2.0, 3.0, true},   {3.5, 4.0, 3.0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in << "-" << c.out << " at " << c.at);
+    ASSERT_TRUE(playerModule::loadTrack("1"));
+    general::intCurrentPlay = 0;
+    general::strCurrentPlayID = "1";
+    playerModule::playLoop(c.in, c.out, 0);
+    playerModule::player->setCurrentTime(c.at);
+    clock.tmrPlay.Fire();
+    EXPECT_EQ(general::strCurrentPlaylistID, QString(c.ends ? "2" : "1"));
+    EXPECT_EQ(playerModule::boolIsLooping, !c.ends);
+    EXPECT_TRUE(general::boolPlaying);
+  }
+}
+
 TEST_F(PlayerModuleTest, ASoundServerThatGoesPausesAndTheNextPlayOpensTheDeviceAgain) {
   addTrack("1", "a.wav", 30.0);
   ASSERT_TRUE(playerModule::loadTrack("1"));

@@ -1,6 +1,7 @@
 #include "platform/media/AUPlayerMBS.h"
 
 #include "platform/media/AudioOutput.h"
+#include "platform/media/NullOutput.h"
 #include "platform/media/PlayerEngine.h"
 
 #include "AudioMeasure.h"
@@ -684,3 +685,28 @@ TEST(AUPlayerMBSTest, NullOutputKeepsTimeAndReleaseStopsIt) {
 }
 
 }  // namespace
+
+namespace media {
+namespace {
+
+// Paused and silent for a few seconds, the null output's thread sleeps; a play wakes it
+// and time goes on from where it stood.
+TEST(AUPlayerMBSTest, APausedNullOutputSleepsUntilPlay) {
+  const std::vector<float> samples = measure::stereoSine(440, 30, 0.5);
+  PlayerEngine engine(samples.data(), static_cast<int64_t>(samples.size() / 2), measure::kRate,
+                      1024);
+  NullOutput output(engine);
+  EXPECT_TRUE(waitFor([&] { return output.resting(); }, 20000)) << "never started";
+  for (int round = 0; round < 2; ++round) {
+    const double at = engine.currentTime();
+    engine.setPlaying(true);
+    output.wake();
+    EXPECT_TRUE(waitFor([&] { return engine.currentTime() >= at + 0.2; }, 20000)) << round;
+    EXPECT_FALSE(output.resting());
+    engine.setPlaying(false);
+    EXPECT_TRUE(waitFor([&] { return output.resting(); }, 20000)) << round;
+  }
+}
+
+}  // namespace
+}  // namespace media
