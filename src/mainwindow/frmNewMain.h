@@ -161,6 +161,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   bool lstNewPlaylist_CellClick(int row, int column, int x, int y);
   void lstNewPlaylist_CellAction(int row, int column);
   bool lstNewPlaylist_HeaderPressed(int column);
+  void lstNewPlaylist_Sorted();
   bool lstNewPlaylist_DragRow(fw::DragItem& drag, int row);
   bool lstNewPlaylist_DragReorderRows(int position, int parentRow);
   bool lstNewPlaylist_CellBackgroundPaint(fw::Graphics& g, int row, int column);

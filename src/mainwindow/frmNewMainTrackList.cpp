@@ -49,6 +49,7 @@ void frmNewMain::bindTrackList() {
     modReusableMethods::debug(QStringLiteral("In-place edit ended"));
   };
   lstNewPlaylist.HeaderPressed = [this](int c) { return lstNewPlaylist_HeaderPressed(c); };
+  lstNewPlaylist.Sorted = [this] { lstNewPlaylist_Sorted(); };
   lstNewPlaylist.DragRow = [this](fw::DragItem& d, int r) { return lstNewPlaylist_DragRow(d, r); };
   lstNewPlaylist.DragReorderRows = [this](int p, int parent) {
     return lstNewPlaylist_DragReorderRows(p, parent);
@@ -297,6 +298,15 @@ bool frmNewMain::lstNewPlaylist_HeaderPressed(int) {
   return false;  // the list sorts; the timer then takes the new order
 }
 
+// A long list's sort lands after the click (fw::ListBox::Sorting): the rows have their
+// new order only now. A save that wrote the former order meanwhile has cleared the
+// playlist's change, and one under way is made again.
+void frmNewMain::lstNewPlaylist_Sorted() {
+  playlistStorage::rowsChanged();
+  general::boolDirty = true;
+  tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);
+}
+
 bool frmNewMain::lstNewPlaylist_DragRow(fw::DragItem& drag, int) {
   trackEdit.clear();
   lastClickedRow = lastClickedColumn = -1;
@@ -325,6 +335,9 @@ bool frmNewMain::lstNewPlaylist_DragReorderRows(int, int) {
 
 void frmNewMain::tmrReorder_Action() {
   tmrReorder.setRunMode(fw::Timer::RunModes::Off);
+  if (lstNewPlaylist.Sorting()) {
+    return;  // the order comes when the sort lands, which runs the timer again
+  }
   // The rows' order becomes the playlist's, so that a rebuild (the end of an
   // import, clearing the search) keeps it and the next save writes it.
   if (general::currentPlaylistDic) {
