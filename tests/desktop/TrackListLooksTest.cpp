@@ -217,13 +217,14 @@ TEST(TrackListLooks, AHeadingClickSortsTitlesAsWordsAreOrdered) {
                        header->height() / 2);
   fw::ListBox::setSortAwayFromForTests(2);
   desktop::click(header->viewport()->mapToGlobal(heading));
-  const QPoint third(view->columnViewportPosition(2) + 5,
+  const QPoint third(view->columnViewportPosition(1) + 5,
                      view->rowViewportPosition(2) + w.lstNewPlaylist.RowHeight() / 2);
   desktop::click(view->viewport()->mapToGlobal(third));
   ASSERT_TRUE(desktop::waitUntil([&] {
     return w.lstNewPlaylist.SortedColumn() == 1 && !w.lstNewPlaylist.Sorting() &&
            !w.tmrReorder.IsRunning() && w.lstNewPlaylist.SelCount() == 1;
-  }));
+  })) << w.lstNewPlaylist.SortedColumn()
+      << w.lstNewPlaylist.Sorting() << w.tmrReorder.IsRunning() << w.lstNewPlaylist.SelCount();
   fw::ListBox::setSortAwayFromForTests(-1);
   desktop::screenshot(w.widget()->window(), "tracklist-sorted-by-title");
   QStringList shown;

@@ -121,4 +121,3 @@ TEST_F(ListBoxSort, ASortInFlightLandsOnTheRowsAsTheyAreOrNotAtAll) {
     QCoreApplication::processEvents();
   }
 }
-
