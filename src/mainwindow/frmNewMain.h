@@ -10,6 +10,7 @@
 #include "library/listsView.h"
 #include "library/progressHost.h"
 #include "library/trackEdit.h"
+#include "library/trackOrder.h"
 #include "library/trackSearch.h"
 #include "mainwindow/mediaKeys.h"
 #include "mainwindow/menuBarDesign.h"
@@ -564,6 +565,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // ---- the controls, in creation order ----
   threadImport threadImport1;
   fw::Timer tmrReorder;
+  trackOrder::Resequence reorder;  // the order tmrReorder is taking, in steps
   childCanvas canWaveform{*this};
   fw::Label labGenerate{canWaveform};
   fw::Line linePlayhead{*this};

@@ -334,16 +334,24 @@ bool frmNewMain::lstNewPlaylist_DragReorderRows(int, int) {
 }
 
 void frmNewMain::tmrReorder_Action() {
-  tmrReorder.setRunMode(fw::Timer::RunModes::Off);
   if (lstNewPlaylist.Sorting()) {
+    tmrReorder.setRunMode(fw::Timer::RunModes::Off);
+    reorder.reset();
     return;  // the order comes when the sort lands, which runs the timer again
   }
   // The rows' order becomes the playlist's, so that a rebuild (the end of an
-  // import, clearing the search) keeps it and the next save writes it.
+  // import, clearing the search) keeps it and the next save writes it. A long
+  // list's takes several of the timer's runs, each a few milliseconds long: the timer
+  // runs on until the order has been taken.
   if (general::currentPlaylistDic) {
-    trackOrder::resequence(*general::currentPlaylistDic, lstNewPlaylist.CellTagTexts(0));
+    constexpr double kStepMicroseconds = 8000;
+    if (!reorder.step(*general::currentPlaylistDic, lstNewPlaylist, kStepMicroseconds)) {
+      return;
+    }
     modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
   }
+  tmrReorder.setRunMode(fw::Timer::RunModes::Off);
+  reorder.reset();
   updatePlaying();
 }
 

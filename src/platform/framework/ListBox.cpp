@@ -49,7 +49,8 @@ constexpr size_t kManyRows = 2000;
 
 // A sort made away from the GUI thread: the texts it reads (QStrings, shared with the
 // rows and the dictionary, which only the GUI thread changes: a shared text is copied
-// before it is changed), then its thread's order.
+// before it is changed; its thread lets go of them once their keys are made), then its
+// thread's order.
 struct ListBox::SortJob {
   int column = -1;
   bool ascending = true;
@@ -1434,6 +1435,8 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
         if ((++i & 1023) == 0 && job->cancelled.load(std::memory_order_relaxed)) break;
         keys.add(text);
       }
+      // The texts go here too: a long list's are many small blocks to free.
+      std::vector<QString>().swap(job->texts);
       if (!job->cancelled.load(std::memory_order_relaxed)) job->order = keys.order(job->ascending);
     } catch (...) {
       job->error = std::current_exception();
@@ -1454,10 +1457,7 @@ void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
     startSort();
     return;
   }
-  {
-    std::vector<QString>().swap(job->texts);
-    applyOrder(std::move(job->order));
-  }
+  applyOrder(std::move(job->order));
   if (Sorted) fw::invoke([&] { Sorted(); });
 }
 

@@ -349,6 +349,9 @@ class ListBox : public Control {
   // Sort runs; when the rows change under it otherwise (a row removed, a cell edited) it
   // is made again from the rows as they are then, since the heading still shows it.
   bool Sorting() const { return mSortJob != nullptr; }
+  // A count that changes whenever the rows' number, order or cells change: what was read
+  // of the rows stands while it is the same.
+  uint64_t RowsChangeCount() const { return mRowsVersion; }
   // For tests: lists of this many rows or more sort away from the GUI thread (20,000
   // unless set; a negative count sets that back).
   static void setSortAwayFromForTests(int rows);
