@@ -3,19 +3,25 @@
 // program opens it), in process. Each command is started from the event loop, as a click
 // or a key starts it, and runs to its end; meanwhile a 1 ms timer measures the event
 // loop's longest block (the longest the window could not paint or answer). Lines:
-//   sort_50000     a click on the Artist heading: the rows sorted, their order taken
-//                  into the playlist, the list painted (the bench playlist's artists
-//                  follow no order of the tracks', as a real playlist's do not: the
-//                  titles, numbered, would sort into the order the tracks already have)
+//   sort_50000     a click on the Artist heading: from the click until the rows stand
+//                  sorted and their order is taken into the playlist (a long list sorts
+//                  away from the window's thread: the wait is the user's, not the
+//                  thread's), the list painted (the bench playlist's artists follow no
+//                  order of the tracks', as a real playlist's do not: the titles,
+//                  numbered, would sort into the order the tracks already have)
 //                  ÷ a std::stable_sort of the same rows by the same collation keys plus
 //                  a vector model's reset in a QTreeView of the same size, painted
-//   sort_200000    per track ÷ the same sort per track at 50,000, each sort's time less
-//                  the time the thread waited, ready, for a processor (as for the search's
-//                  clear below: a sort four times as long waits for one on a loaded
-//                  machine where the short one mostly does not), the medians; the least
-//                  of the runs beside (least_ratio: the sizes run 14 and 6 sorts, and the
-//                  least of more runs is the lower), and the medians in wall time
-//                  (wall_ratio)
+//   sort_200000    per track ÷ the same sort per track at 50,000, the medians of the wall
+//                  times (what the user waits for); beside, the medians of each sort's
+//                  time less the time the window's thread waited, ready, for a processor
+//                  (work_ratio: a sort four times as long waits for one on a loaded
+//                  machine where the short one mostly does not), and the least of those
+//                  runs (least_ratio: the sizes run 14 and 6 sorts, and the least of more
+//                  runs is the lower)
+//   sort_200000_first
+//                  the first sort after the 200,000-track playlist opens, which reads the
+//                  rows the open left unmade, ÷ the later sorts at 200,000 (medians of
+//                  wall times)
 //   paste_1000, cut_5000, delete_1
 //                  the command at 200,000 ÷ the same command at 5,000 (vs_5000): what
 //                  a command costs follows what it changes. The paste copies 1,000
@@ -26,24 +32,25 @@
 //   search_clear_after_cut_200000
 //                  clearing the search after that cut (made in the playlist with the
 //                  1,000 tracks pasted into it), per track ÷ the same clear at 50,000
-//                  before any cut or paste; each clear's time less the time the thread
-//                  waited, ready, for a processor (a 50 ms clear on a loaded machine
-//                  waits for one where a 10 ms clear mostly does not: a thread that has
-//                  just woken runs first for a few milliseconds); the least of the runs,
-//                  the medians beside (median_ratio), and the medians in wall time
-//                  (wall_ratio). On a loaded machine the same clear ran at two speeds
+//                  before any cut or paste, the medians of the wall times; beside, the
+//                  medians of each clear's time less the time the thread waited, ready,
+//                  for a processor (work_ratio: a 50 ms clear on a loaded machine waits
+//                  for one where a 10 ms clear mostly does not: a thread that has just
+//                  woken runs first for a few milliseconds), and the least of those runs
+//                  (least_ratio: on a loaded machine the same clear ran at two speeds
 //                  from one run to the next, about a third apart, with no wait, page
-//                  fault or save in it (the processor's cache is shared with the load,
-//                  most likely): a median of seven then lands on either speed, and the
-//                  least run is the one the machine slowed least
+//                  fault or save in it, and the least run is the one the machine slowed
+//                  least)
 //   memory_after_use_50000
 //                  resident memory a minute after those commands at 50,000 ÷ at rest
 //                  (a minute after the playlist opened); CANTAVO_BENCH_REST_SECONDS
 //                  shortens the minute for a quick run
-//   paste_1000_longest_block_ms
-//                  the event loop's longest block during a 1,000-track paste at
-//                  200,000, its save included (milliseconds, not a ratio)
-// Runs of the sizes go by turns; each figure is a median over the runs.
+//   paste_1000_longest_block_ms, delete_1_longest_block_ms, sort_200000_longest_block_ms
+//                  the event loop's longest block during a 1,000-track paste, a Delete of
+//                  one track and a heading click at 200,000, the save after it included
+//                  (milliseconds, not a ratio): the worst of the runs (the first sort
+//                  after each open among them), the median beside
+// Runs of the sizes go by turns; each ratio is of medians over the runs.
 #include "app/general.h"
 #include "benchPlaylist.h"
 #include "compare.h"
@@ -201,33 +208,43 @@ struct Reference {
   }
 };
 
-// The heading click: the list sorts, the reorder timer takes the order into the
-// playlist; the command's time is the click's handling and the timer's action: its wall
-// time, and that less the time the thread waited for a processor within those two (not
-// while the event loop waited for the timer).
-std::pair<double, double> sortOnce() {
+// The heading click: the list sorts (a long one away from the window's thread, landing
+// later), the reorder timer takes the order into the playlist. The command's wall time
+// runs from the click to the end of the timer's action that takes the sorted order; its
+// time less the wait of the window's thread for a processor meanwhile; and the event
+// loop's longest block until then and until any save that follows has ended.
+struct SortRun {
+  double wall = 0, work = 0, longest = 0;
+};
+SortRun sortOnce() {
   QHeaderView* header = nullptr;
   for (QHeaderView* h : list().widget()->findChildren<QHeaderView*>()) header = h;
   if (header == nullptr) fail("no heading");
-  double action = 0, queued = 0;
-  const auto queuedIn = [&](const std::function<void()>& part) {
-    const double before = bench::queuedSeconds();
-    part();
-    queued += bench::queuedSeconds() - before;
-  };
+  double began = 0, queuedBefore = 0, landed = 0, queuedLanded = 0;
+  bool took = false;
   const std::function<void()> reorder = w().tmrReorder.Action;
-  w().tmrReorder.Action = [&] { queuedIn([&] { action += bench::secondsOf(reorder); }); };
+  w().tmrReorder.Action = [&] {
+    reorder();
+    if (!took && !list().Sorting()) {  // this run took the sorted order
+      took = true;
+      landed = now();
+      queuedLanded = bench::queuedSeconds();
+    }
+  };
   const Run r = command(
       [&] {
-        queuedIn([&] {
-          Q_EMIT header->sectionClicked(kSortColumn);
-          list().widget()->repaint();
-        });
+        began = now();
+        queuedBefore = bench::queuedSeconds();
+        Q_EMIT header->sectionClicked(kSortColumn);
+        list().widget()->repaint();
       },
-      [&] { return w().tmrReorder.RunMode() == fw::Timer::RunModes::Off && action > 0; });
+      [&] { return took && w().tmrReorder.RunMode() == fw::Timer::RunModes::Off && saved(); });
   w().tmrReorder.Action = reorder;
-  const double wall = r.seconds + action;
-  return {wall, wall - queued};
+  SortRun s;
+  s.wall = landed - began;
+  s.work = s.wall - (queuedLanded - queuedBefore);
+  s.longest = r.longest;
+  return s;
 }
 
 }  // namespace
@@ -287,7 +304,8 @@ int main(int argc, char** argv) {
   const auto tracksNow = [] { return list().RowCount(); };
 
   // --- sort: 50,000 against the reference, 200,000 per track against 50,000 ---
-  std::vector<double> sort50, sort200, sortWork50, sortWork200, reference50;
+  std::vector<double> sort50, sort200, sortWork50, sortWork200, reference50, sortFirst200,
+      sortBlock200;
   Reference reference;
   {
     // The reference's rows: the same cells as the list's rows.
@@ -305,21 +323,24 @@ int main(int argc, char** argv) {
   for (int round = 0, done200 = 0; round < rounds || done200 < rounds200; ++round) {
     if (round < rounds) {
       open(folderOf.arg(50000), 50000);
-      sortOnce();  // the first sort makes the rows not made yet: a warm-up
+      sortOnce();  // the first sort reads the rows not made yet: a warm-up
       for (int i = 0; i < 2; ++i) {
-        const auto [wall, work] = sortOnce();
-        sort50.push_back(wall);
-        sortWork50.push_back(work);
+        const SortRun s = sortOnce();
+        sort50.push_back(s.wall);
+        sortWork50.push_back(s.work);
         reference50.push_back(reference.sort());
       }
     }
     if (done200 < rounds200 && (round % 2 == 1 || round >= rounds)) {
       open(folderOf.arg(200000), 200000);
-      sortOnce();
+      const SortRun first = sortOnce();  // a figure of its own
+      sortFirst200.push_back(first.wall);
+      sortBlock200.push_back(first.longest);
       for (int i = 0; i < 2; ++i) {
-        const auto [wall, work] = sortOnce();
-        sort200.push_back(wall);
-        sortWork200.push_back(work);
+        const SortRun s = sortOnce();
+        sort200.push_back(s.wall);
+        sortWork200.push_back(s.work);
+        sortBlock200.push_back(s.longest);
       }
       ++done200;
     }
@@ -328,10 +349,10 @@ int main(int argc, char** argv) {
   // --- paste, Delete, cut and the search's clear at 5,000 and 200,000 ---
   struct Size {
     int tracks;
-    std::vector<double> paste, pasteSave, pasteBlock, del, delSave, cut, clear, clearWork;
+    std::vector<double> paste, pasteSave, pasteBlock, del, delSave, delBlock, cut, clear, clearWork;
   };
-  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}, {}},
-                            {200000, {}, {}, {}, {}, {}, {}, {}, {}}};
+  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+                            {200000, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
   std::vector<double> clearBefore50, clearWorkBefore50;
   // The search cleared until the list holds `rows` again: the clear's wall time, and its
   // time less the wait for a processor.
@@ -363,6 +384,7 @@ int main(int argc, char** argv) {
     if (tracksNow() != before - 1 || general::boolDirty) fail("the delete did not save");
     z.del.push_back(r.seconds);
     z.delSave.push_back(r.settle);
+    z.delBlock.push_back(r.longest);
   };
   // Search results of every track (all titles hold "Song"), 5,000 of them cut, and the
   // search cleared; the playlist holds pasted tracks, as one in use does.
@@ -413,13 +435,15 @@ int main(int argc, char** argv) {
   std::printf("sort_50000 ratio=%.3f ours_s=%.4f stable_sort_model_reset_s=%.4f\n",
               s50 / med(reference50), s50, med(reference50));
   const auto least = [](const std::vector<double>& v) { return *std::ranges::min_element(v); };
+  const auto worst = [](const std::vector<double>& v) { return *std::ranges::max_element(v); };
   const double w50 = med(sortWork50) / 50000, w200 = med(sortWork200) / 200000;
   std::printf(
-      "sort_200000 ratio=%.3f per_track_us=%.3f per_track_at_50000_us=%.3f least_ratio=%.3f "
-      "wall_ratio=%.3f wall_per_track_us=%.3f wall_per_track_at_50000_us=%.3f\n",
-      w200 / w50, w200 * 1e6, w50 * 1e6,
-      (least(sortWork200) / 200000) / (least(sortWork50) / 50000), (s200 / 200000) / (s50 / 50000),
-      s200 / 200000 * 1e6, s50 / 50000 * 1e6);
+      "sort_200000 ratio=%.3f wall_per_track_us=%.3f wall_per_track_at_50000_us=%.3f "
+      "work_ratio=%.3f per_track_us=%.3f per_track_at_50000_us=%.3f least_ratio=%.3f\n",
+      (s200 / 200000) / (s50 / 50000), s200 / 200000 * 1e6, s50 / 50000 * 1e6, w200 / w50,
+      w200 * 1e6, w50 * 1e6, (least(sortWork200) / 200000) / (least(sortWork50) / 50000));
+  std::printf("sort_200000_first ratio=%.3f first_s=%.4f later_s=%.4f (%zu opens)\n",
+              med(sortFirst200) / s200, med(sortFirst200), s200, sortFirst200.size());
   const auto vs = [&](const char* name, std::vector<double> Size::*field,
                       std::vector<double> Size::*save) {
     const double small = med(both[0].*field), large = med(both[1].*field);
@@ -436,17 +460,21 @@ int main(int argc, char** argv) {
   vs("delete_1", &Size::del, &Size::delSave);
   constexpr double kAfterCut = 200000 + 1000 - 5000;
   const double clearAfter = med(both[1].clear) / kAfterCut;
-  const double clearWorkAfter = least(both[1].clearWork) / kAfterCut;
+  const double clearWorkAfter = med(both[1].clearWork) / kAfterCut;
   std::printf(
-      "search_clear_after_cut_200000 ratio=%.3f per_track_us=%.3f "
-      "per_track_at_50000_before_cut_us=%.3f median_ratio=%.3f wall_ratio=%.3f "
-      "wall_per_track_us=%.3f wall_per_track_at_50000_before_cut_us=%.3f\n",
-      clearWorkAfter / least(clearWorkBefore50), clearWorkAfter * 1e6,
-      least(clearWorkBefore50) * 1e6, (med(both[1].clearWork) / kAfterCut) / med(clearWorkBefore50),
-      clearAfter / med(clearBefore50), clearAfter * 1e6, med(clearBefore50) * 1e6);
-  std::printf("paste_1000_longest_block_ms %.1f (median of %zu pastes; longest %.1f)\n",
-              med(both[1].pasteBlock) * 1000, both[1].pasteBlock.size(),
-              *std::max_element(both[1].pasteBlock.begin(), both[1].pasteBlock.end()) * 1000);
+      "search_clear_after_cut_200000 ratio=%.3f wall_per_track_us=%.3f "
+      "wall_per_track_at_50000_before_cut_us=%.3f work_ratio=%.3f per_track_us=%.3f "
+      "per_track_at_50000_before_cut_us=%.3f least_ratio=%.3f\n",
+      clearAfter / med(clearBefore50), clearAfter * 1e6, med(clearBefore50) * 1e6,
+      clearWorkAfter / med(clearWorkBefore50), clearWorkAfter * 1e6, med(clearWorkBefore50) * 1e6,
+      (least(both[1].clearWork) / kAfterCut) / least(clearWorkBefore50));
+  const auto block = [&](const char* name, const std::vector<double>& runs, const char* what) {
+    std::printf("%s %.1f (the worst of %zu %s; median %.1f)\n", name, worst(runs) * 1000,
+                runs.size(), what, med(runs) * 1000);
+  };
+  block("sort_200000_longest_block_ms", sortBlock200, "sorts");
+  block("paste_1000_longest_block_ms", both[1].pasteBlock, "pastes");
+  block("delete_1_longest_block_ms", both[1].delBlock, "deletes");
   std::fflush(stdout);
 
   // --- memory at 50,000: at rest, and a minute after the commands ---
@@ -460,7 +488,7 @@ int main(int argc, char** argv) {
   open(folderOf.arg(50000), 50000);
   idle();
   const double atRest = statusMb("VmRSS");
-  Size z{50000, {}, {}, {}, {}, {}, {}, {}, {}};
+  Size z{50000, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   sortOnce();
   pasteRun(z);
   deleteRun(z);

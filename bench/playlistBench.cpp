@@ -110,7 +110,8 @@ struct Series {
   QByteArray name;
   int tracks = 0;
   int runsPerRound = 0;
-  // beforeEach (may be empty) runs untimed ahead of each of our runs.
+  // beforeEach (may be empty) runs untimed ahead of each run, ours and the reference's
+  // alike, so that both meet the machine as that step leaves it.
   std::function<void()> ours, reference, context, before, beforeEach;
   // Results, in ms.
   std::vector<double> o, r, c, faults;          // faults: our page faults per run
@@ -127,6 +128,7 @@ struct Series {
     if (before) before();
     if (beforeEach) beforeEach();
     const double warmOurs = ms(ours);
+    if (beforeEach) beforeEach();
     const double warmReference = ms(reference);
     if (coldOurs < 0) {
       coldOurs = warmOurs;
@@ -145,6 +147,7 @@ struct Series {
         faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
       };
       const auto referenceRun = [&] {
+        if (beforeEach) beforeEach();  // the same untimed step as before ours
         const long faultsBefore = minorFaults();
         const double queuedBefore = queuedMs();
         theirs.push_back(ms(reference));

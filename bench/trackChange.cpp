@@ -6,11 +6,11 @@
 //    printed); target 100 ms or less.
 //  - gui_block_paused_track_change_ms: the GUI thread's longest block while the next track
 //    is taken with the player paused (the load of a 4-second track included): the call,
-//    and the longest gap between the ticks of a 1 ms timer for a second after it; the median
-//    of three; target 50 ms or less.
+//    and the longest gap between the ticks of a 1 ms timer for a second after it; the worst
+//    of three (the median beside); target 50 ms or less.
 //  - gui_block_play_no_device_ms: the same for a Play with no sound device (the server
-//    killed), over two seconds after it (the look for devices included); the median of
-//    three; target 50 ms or less.
+//    killed), over two seconds after it (the look for devices included); the worst of
+//    three (the median beside); target 50 ms or less.
 // No reference applies (no other program plays these tracks through this window): the
 // lines give milliseconds and their targets.
 // Inputs from scripts/bench.sh: CANTAVO_BENCH_DIR (a scratch folder).
@@ -146,6 +146,14 @@ void print(const char* name, const std::vector<double>& runs, double target) {
   std::fflush(stdout);
 }
 
+// A block of the window: the worst of the runs is the figure, what a user meets.
+void printWorst(const char* name, const std::vector<double>& runs, double target) {
+  std::printf("%s ms=%.1f median=%.1f runs=%.1f,%.1f,%.1f target=%.0f\n", name,
+              *std::max_element(runs.begin(), runs.end()), median(runs), runs[0], runs[1], runs[2],
+              target);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,7 +222,7 @@ int main(int argc, char** argv) {
     if (!playerModule::playerReady || general::intCurrentPlay != (change % 2 == 0 ? 1 : 0))
       fail("Next or Previous did not load the other track");
   }
-  print("gui_block_paused_track_change_ms", paused, 50);
+  printWorst("gui_block_paused_track_change_ms", paused, 50);
 
   // Play with no device: the server killed while a track plays (the message it brings is
   // answered), then Play and Pause three times.
@@ -241,7 +249,7 @@ int main(int argc, char** argv) {
     window.clickedPlay();
     runEventLoop(200);
   }
-  print("gui_block_play_no_device_ms", noDevice, 50);
+  printWorst("gui_block_play_no_device_ms", noDevice, 50);
 
   playerModule::unloadTrack();
   window.Close();

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "library/playlistKeys.h"
+#include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/ListBox.h"
 
 namespace trackOrder {
 
@@ -15,6 +17,45 @@ bool resequence(fw::Dictionary& dic, std::vector<QStringView> rowIds) {
                               [](QStringView id) { return !general::isTrackKey(id); }),
                rowIds.end());
   return dic.moveStems(rowIds.data(), static_cast<int>(rowIds.size()));
+}
+
+bool Resequence::step(fw::Dictionary& dic, const fw::ListBox& list, double microseconds) {
+  if (!mBegun || mDic != &dic || mRows != list.RowsChangeCount() ||
+      (mMove.found() > 0 && mMove.stamp() != dic.stamp())) {
+    reset();
+    mBegun = true;
+    mDic = &dic;
+    mRows = list.RowsChangeCount();
+  }
+  const double until = fw::Microseconds() + microseconds;
+  constexpr int kRows = 2048;
+  std::vector<int> rows;
+  while (mAt < list.RowCount()) {
+    const int n = std::min(kRows, list.RowCount() - mAt);
+    rows.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      rows[static_cast<size_t>(k)] = mAt + k;
+    }
+    std::vector<QStringView> ids = list.CellTagTexts(rows, 0);
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [](QStringView id) { return !general::isTrackKey(id); }),
+              ids.end());
+    dic.findStems(mMove, ids.data(), static_cast<int>(ids.size()));
+    mAt += n;
+    if (fw::Microseconds() >= until) {
+      return false;
+    }
+  }
+  // The memory the entries move into, mapped a few megabytes at a time.
+  constexpr size_t kBytes = size_t{8} << 20;
+  while (!dic.prepareStemMove(mMove, kBytes)) {
+    if (fw::Microseconds() >= until) {
+      return false;
+    }
+  }
+  dic.moveFoundStems(mMove);
+  reset();
+  return true;
 }
 
 }  // namespace trackOrder

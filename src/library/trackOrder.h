@@ -2,10 +2,13 @@
 
 #include <QStringView>
 
+#include <cstdint>
 #include <vector>
 
+#include "platform/framework/Dictionary.h"
+
 namespace fw {
-class Dictionary;
+class ListBox;
 }
 
 // The order of the tracks in the playlist dictionary, which the track list is
@@ -21,5 +24,25 @@ namespace trackOrder {
 // The ids are read in place (fw::ListBox::CellTagTexts), so that a long list's order costs
 // no copy of each id.
 bool resequence(fw::Dictionary& dic, std::vector<QStringView> rowIds);
+
+// resequence over the rows of `list` in steps between events, so that a long list's order
+// never holds the window: each step looks up the next rows' tracks for at most the time
+// given, and the last step, once every row has been looked up and the memory the move
+// writes is mapped, moves them. A change of the rows or of the dictionary between two
+// steps has the next step start over.
+class Resequence {
+ public:
+  // True when the order has been taken (the last step), false when steps remain.
+  bool step(fw::Dictionary& dic, const fw::ListBox& list, double microseconds);
+  // Forgets the steps taken.
+  void reset() { *this = Resequence(); }
+
+ private:
+  fw::Dictionary::StemMove mMove;
+  const fw::Dictionary* mDic = nullptr;
+  uint64_t mRows = 0;  // the list's change count the look-ups stand for
+  int mAt = 0;         // the next row to look up
+  bool mBegun = false;
+};
 
 }  // namespace trackOrder

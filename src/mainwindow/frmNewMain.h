@@ -10,6 +10,7 @@
 #include "library/listsView.h"
 #include "library/progressHost.h"
 #include "library/trackEdit.h"
+#include "library/trackOrder.h"
 #include "library/trackSearch.h"
 #include "mainwindow/mediaKeys.h"
 #include "mainwindow/menuBarDesign.h"
@@ -161,6 +162,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   bool lstNewPlaylist_CellClick(int row, int column, int x, int y);
   void lstNewPlaylist_CellAction(int row, int column);
   bool lstNewPlaylist_HeaderPressed(int column);
+  void lstNewPlaylist_Sorted();
   bool lstNewPlaylist_DragRow(fw::DragItem& drag, int row);
   bool lstNewPlaylist_DragReorderRows(int position, int parentRow);
   bool lstNewPlaylist_CellBackgroundPaint(fw::Graphics& g, int row, int column);
@@ -564,6 +566,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // ---- the controls, in creation order ----
   threadImport threadImport1;
   fw::Timer tmrReorder;
+  trackOrder::Resequence reorder;  // the order tmrReorder is taking, in steps
   childCanvas canWaveform{*this};
   fw::Label labGenerate{canWaveform};
   fw::Line linePlayhead{*this};

@@ -58,6 +58,7 @@ void frmNewMain::bindTrackList() {
     modReusableMethods::debug(QStringLiteral("In-place edit ended"));
   };
   lstNewPlaylist.HeaderPressed = [this](int c) { return lstNewPlaylist_HeaderPressed(c); };
+  lstNewPlaylist.Sorted = [this] { lstNewPlaylist_Sorted(); };
   lstNewPlaylist.DragRow = [this](fw::DragItem& d, int r) { return lstNewPlaylist_DragRow(d, r); };
   lstNewPlaylist.DragReorderRows = [this](int p, int parent) {
     return lstNewPlaylist_DragReorderRows(p, parent);
@@ -307,6 +308,15 @@ bool frmNewMain::lstNewPlaylist_HeaderPressed(int) {
   return false;  // the list sorts; the timer then takes the new order
 }
 
+// A long list's sort lands after the click (fw::ListBox::Sorting): the rows have their
+// new order only now. A save that wrote the former order meanwhile has cleared the
+// playlist's change, and one under way is made again.
+void frmNewMain::lstNewPlaylist_Sorted() {
+  playlistStorage::rowsChanged();
+  general::boolDirty = true;
+  tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);
+}
+
 bool frmNewMain::lstNewPlaylist_DragRow(fw::DragItem& drag, int) {
   trackEdit.clear();
   lastClickedRow = lastClickedColumn = -1;
@@ -334,13 +344,24 @@ bool frmNewMain::lstNewPlaylist_DragReorderRows(int, int) {
 }
 
 void frmNewMain::tmrReorder_Action() {
-  tmrReorder.setRunMode(fw::Timer::RunModes::Off);
+  if (lstNewPlaylist.Sorting()) {
+    tmrReorder.setRunMode(fw::Timer::RunModes::Off);
+    reorder.reset();
+    return;  // the order comes when the sort lands, which runs the timer again
+  }
   // The rows' order becomes the playlist's, so that a rebuild (the end of an
-  // import, clearing the search) keeps it and the next save writes it.
+  // import, clearing the search) keeps it and the next save writes it. A long
+  // list's takes several of the timer's runs, each a few milliseconds long: the timer
+  // runs on until the order has been taken.
   if (general::currentPlaylistDic) {
-    trackOrder::resequence(*general::currentPlaylistDic, lstNewPlaylist.CellTagTexts(0));
+    constexpr double kStepMicroseconds = 8000;
+    if (!reorder.step(*general::currentPlaylistDic, lstNewPlaylist, kStepMicroseconds)) {
+      return;
+    }
     modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
   }
+  tmrReorder.setRunMode(fw::Timer::RunModes::Off);
+  reorder.reset();
   updatePlaying();
 }
 

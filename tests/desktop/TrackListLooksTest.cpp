@@ -174,6 +174,9 @@ TEST(TrackListLooks, OnALongListAHeadingClickLeavesNoSidewaysScrolling) {
 
 // A real click on the title's heading sorts the titles as words are ordered: accented
 // letters beside their plain ones, numbers by value, other scripts after the Latin one.
+// The list sorts as a long one does, away from the window's thread, and a click on a row
+// right after the heading's, while the sort may still be in flight, selects the whole
+// row that was under the pointer, which the sorted order then keeps.
 TEST(TrackListLooks, AHeadingClickSortsTitlesAsWordsAreOrdered) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   QTemporaryDir dir;
@@ -212,16 +215,27 @@ TEST(TrackListLooks, AHeadingClickSortsTitlesAsWordsAreOrdered) {
   QHeaderView* header = view->horizontalHeader();
   const QPoint heading(header->sectionViewportPosition(1) + header->sectionSize(1) / 2,
                        header->height() / 2);
+  fw::ListBox::setSortAwayFromForTests(2);
   desktop::click(header->viewport()->mapToGlobal(heading));
-  ASSERT_TRUE(desktop::waitUntil(
-      [&] { return w.lstNewPlaylist.SortedColumn() == 1 && !w.tmrReorder.IsRunning(); }));
+  const QPoint third(view->columnViewportPosition(1) + 5,
+                     view->rowViewportPosition(2) + w.lstNewPlaylist.RowHeight() / 2);
+  desktop::click(view->viewport()->mapToGlobal(third));
+  ASSERT_TRUE(desktop::waitUntil([&] {
+    return w.lstNewPlaylist.SortedColumn() == 1 && !w.lstNewPlaylist.Sorting() &&
+           !w.tmrReorder.IsRunning() && w.lstNewPlaylist.SelCount() == 1;
+  })) << w.lstNewPlaylist.SortedColumn()
+      << w.lstNewPlaylist.Sorting() << w.tmrReorder.IsRunning() << w.lstNewPlaylist.SelCount();
+  fw::ListBox::setSortAwayFromForTests(-1);
   desktop::screenshot(w.widget()->window(), "tracklist-sorted-by-title");
   QStringList shown;
   for (int r = 0; r < w.lstNewPlaylist.RowCount(); ++r) shown << w.lstNewPlaylist.Cell(r, 1);
-  EXPECT_EQ(shown, (QStringList{"Ángel", "Apple Jam", "Etude nº 2", "Étude nº 3", "étude nº 12",
-                                "Scale Drill", "Take 9", "Take 10", "zebra Run", "Москва Blues",
-                                "東京 Groove"}))
-      << qPrintable(shown.join(" | "));
+  const QStringList sorted = {"Ángel",       "Apple Jam",    "Etude nº 2", "Étude nº 3",
+                              "étude nº 12", "Scale Drill",  "Take 9",     "Take 10",
+                              "zebra Run",   "Москва Blues", "東京 Groove"};
+  EXPECT_EQ(shown, sorted) << qPrintable(shown.join(" | "));
+  // The third row as it stood when the click came: before the sort landed, or after.
+  const QString selected = w.lstNewPlaylist.Cell(w.lstNewPlaylist.ListIndex(), 1);
+  EXPECT_TRUE(selected == titles[2] || selected == sorted[2]) << qPrintable(selected);
   general::boolDirty = false;
   w.Close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -14,6 +14,7 @@
 #include "library/playlist/PlaylistFixture.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
+#include "library/playlistStorage.h"
 #include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/mainWindowLayout.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -451,12 +453,50 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
   const struct {
     QStringList ids;  // by name: equal names keep their order
   } clicks[] = {{{"t1", "t3", "t2", "t0", "t4"}}, {{"t4", "t0", "t2", "t1", "t3"}}};
-  for (const auto& c : clicks) {
-    Q_EMIT header->sectionClicked(1);
-    ASSERT_TRUE(waitFor([&] { return !w.tmrReorder.IsRunning(); }));
-    EXPECT_EQ(tracksInPlaylist(), c.ids);
-    EXPECT_EQ(general::currentPlaylistDic->Value(c.ids[0] + ".path").toString(), c.ids[0] + ".mp3");
+  // Sorted at once, then away from the GUI thread: the playlist takes the order once the
+  // sort has landed, not the rows' order before it.
+  for (const int awayFrom : {-1, 2}) {
+    fw::ListBox::setSortAwayFromForTests(awayFrom);
+    for (const auto& c : clicks) {
+      Q_EMIT header->sectionClicked(1);
+      EXPECT_EQ(w.lstNewPlaylist.Sorting(), awayFrom > 0);
+      ASSERT_TRUE(
+          waitFor([&] { return !w.lstNewPlaylist.Sorting() && !w.tmrReorder.IsRunning(); }));
+      EXPECT_EQ(tracksInPlaylist(), c.ids);
+      EXPECT_EQ(general::currentPlaylistDic->Value(c.ids[0] + ".path").toString(),
+                c.ids[0] + ".mp3");
+    }
   }
+  EXPECT_TRUE(general::boolDirty);
+
+  // A Delete while a sort is in flight: it takes the track it was given, its save writes
+  // the rows as they were, and the sort lands on the rows left, which the playlist takes
+  // and marks as changed again.
+  general::boolConfirmListDel = false;
+  Q_EMIT header->sectionClicked(1);  // ascending again
+  ASSERT_TRUE(w.lstNewPlaylist.Sorting());
+  w.lstNewPlaylist.setListIndex(1);  // t0, "Take 10"
+  w.PlaylistClear();
+  EXPECT_FALSE(general::boolDirty);  // saved whole at once, at this size
+  ASSERT_TRUE(waitFor([&] {
+    return !w.lstNewPlaylist.Sorting() && !w.tmrReorder.IsRunning() &&
+           !playlistStorage::savingInTurns();
+  }));
+  fw::ListBox::setSortAwayFromForTests(-1);
+  EXPECT_EQ(tracksInPlaylist(), (QStringList{"t1", "t3", "t2", "t4"}));
+  QStringList rows;
+  for (int r = 0; r < w.lstNewPlaylist.RowCount(); ++r) {
+    rows << w.lstNewPlaylist.CellTag(r, 0).toString();
+  }
+  EXPECT_EQ(rows, (QStringList{"t1", "t3", "t2", "t4"}));
+  // The Delete's save (whole at once, at this size) wrote the rows before the sort landed:
+  // the order it did not write is still to be saved.
+  QStringList saved;
+  const QString text = QString::fromUtf8(fixtures::readFile(lib() + "/A.cvpp/index.xml"));
+  for (const auto& m : QRegularExpression(R"(path="(t\d)\.mp3")").globalMatch(text)) {
+    saved << m.captured(1);
+  }
+  EXPECT_EQ(saved, (QStringList{"t4", "t2", "t1", "t3"}));
   EXPECT_TRUE(general::boolDirty);
 }
 

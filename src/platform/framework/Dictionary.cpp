@@ -1971,11 +1971,21 @@ void Dictionary::removeEntry(uint32_t entry) {
 }
 
 bool Dictionary::moveStems(const QStringView* stems, int count) {
-  compact();
-  // The groups of the stems that move, in their new order, each once and each with its key.
-  std::vector<uint32_t> moving;
-  moving.reserve(static_cast<size_t>(std::max(count, 0)));
-  std::vector<char> moves(mGroups.size(), 0);
+  StemMove move;
+  findStems(move, stems, count);
+  return moveFoundStems(move);
+}
+
+void Dictionary::findStems(StemMove& move, const QStringView* stems, int count) const {
+  if (move.mStamp != mStamp || move.mMoves.size() != mGroups.size()) {
+    move.mStamp = mStamp;
+    move.mMoving.clear();
+    move.mMoves.assign(mGroups.size(), 0);
+  }
+  if (move.mMoving.empty()) {
+    move.mMoving.reserve(static_cast<size_t>(std::max(count, 0)));
+  }
+  std::vector<char>& moves = move.mMoves;
   uint32_t groups[kStemBatch];
   for (int s = 0; s < count; s += kStemBatch) {
     const int n = std::min(kStemBatch, count - s);
@@ -1986,9 +1996,39 @@ bool Dictionary::moveStems(const QStringView* stems, int count) {
         continue;
       }
       moves[g] = 1;
-      moving.push_back(g);
+      move.mMoving.push_back(g);
     }
   }
+}
+
+bool Dictionary::prepareStemMove(StemMove& move, size_t bytes) const {
+  const size_t size = mEntries.size();
+  if (move.mFresh.capacity() < size) {
+    move.mFresh = {};
+    move.mFresh.reserve(size);
+    move.mMapped = 0;
+  }
+  const size_t all = move.mFresh.capacity() * sizeof(Entry);
+  const size_t to = std::min(all, move.mMapped + bytes);
+  if (to > move.mMapped) {
+    const char* const at = reinterpret_cast<const char*>(move.mFresh.data());
+    MapPagesNow(at + move.mMapped, at + to);
+    move.mMapped = to;
+  }
+  return move.mMapped == all;
+}
+
+bool Dictionary::moveFoundStems(StemMove& move) {
+  if (move.mStamp != mStamp || move.mMoves.size() != mGroups.size()) {
+    return false;
+  }
+  compact();
+  // The groups of the stems that move, in their new order, each once and each with its key.
+  const std::vector<uint32_t> moving = std::move(move.mMoving);
+  const std::vector<char> moves = std::move(move.mMoves);
+  // Written where the entries go: its pages mapped ahead where prepareStemMove ran.
+  Entries fresh = std::move(move.mFresh);
+  move = StemMove();
   if (moving.empty()) {
     return false;
   }
@@ -2006,7 +2046,7 @@ bool Dictionary::moveStems(const QStringView* stems, int count) {
   // are stepped over where they stood.
   const size_t size = mEntries.size();
   constexpr size_t kMoveAhead = 16;
-  Entries fresh;
+  fresh.clear();
   fresh.reserve(size);
   std::vector<uint32_t> block;
   size_t next = 0;

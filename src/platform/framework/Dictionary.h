@@ -197,6 +197,16 @@ class Dictionary {
   // hashing a key again (the stems are looked up once each). True when the order
   // changed.
   bool moveStems(const QStringView* stems, int count);
+  // moveStems in steps, for a long list of stems taken between events: findStems looks up
+  // stems[0 … count-1] after those it found before, prepareStemMove has up to `bytes` more
+  // of the memory the move writes mapped (true once all of it is), and moveFoundStems
+  // moves the stems found as moveStems would have. What was found stands while the
+  // dictionary's stamp is the same: a look-up on another stamp starts over, and a move on
+  // another stamp moves nothing (false).
+  class StemMove;
+  void findStems(StemMove& move, const QStringView* stems, int count) const;
+  bool prepareStemMove(StemMove& move, size_t bytes) const;
+  bool moveFoundStems(StemMove& move);
 
   // Makes room for count entries in all, and for that many stems among them (a playlist's
   // tracks), so that filling up to that size grows nothing on the way; and with
@@ -304,6 +314,27 @@ class Dictionary {
     uint32_t suffix;  // number of the suffix (kNoSuffix: none), | kMade
     uint32_t at;      // the value's text in the blocks, or (kMade) the value in mValues
   };
+
+ public:
+  class StemMove {
+   public:
+    StemMove() = default;
+    StemMove(StemMove&&) noexcept = default;
+    StemMove& operator=(StemMove&&) noexcept = default;
+    // Stems found so far, and the stamp they stand for (0 before any).
+    size_t found() const { return mMoving.size(); }
+    uint64_t stamp() const { return mStamp; }
+
+   private:
+    friend class Dictionary;
+    uint64_t mStamp = 0;
+    std::vector<uint32_t> mMoving;  // the groups that move, in their new order
+    std::vector<char> mMoves;       // by group: whether it moves
+    std::vector<Entry, detail::LargePageAllocator<Entry>> mFresh;  // where they go
+    size_t mMapped = 0;                                            // bytes of mFresh
+  };
+
+ private:
   // A stem and where its entries are.
   struct Group {
     uint64_t mask = 0;  // which of suffixes 0 … 63 it has

@@ -1,5 +1,6 @@
 #include "platform/framework/ListBox.h"
 
+#include "platform/framework/Clock.h"
 #include "platform/framework/DragItem.h"
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Invoke.h"
@@ -26,11 +27,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <optional>
+#include <thread>
 
 namespace fw {
 
@@ -43,6 +46,23 @@ namespace {
 // freed that its pages are given back once the program is idle.
 constexpr size_t kManyRows = 2000;
 }  // namespace
+
+// A sort made away from the GUI thread: the texts it reads (QStrings, shared with the
+// rows and the dictionary, which only the GUI thread changes: a shared text is copied
+// before it is changed; its thread lets go of them once their keys are made), then its
+// thread's order.
+struct ListBox::SortJob {
+  int column = -1;
+  bool ascending = true;
+  uint64_t rowsVersion = 0;  // of the rows the texts were read from
+  std::vector<QString> texts;
+  std::optional<KeepMemoryWhileBusy> busy;
+  std::atomic<bool> cancelled{false};
+  // Written by the thread, read once it has handed the job back.
+  std::vector<uint32_t> order;
+  std::exception_ptr error;
+  std::thread thread;
+};
 
 const std::shared_ptr<Picture> ListBox::RowExtras::kNoPicture;
 const std::vector<int> ListBox::RowExtras::kNoOffsets;
@@ -602,7 +622,7 @@ void ListBox::setUp() {
         mSortedColumn = column;
         mSortDirection = SortDirection::Ascending;
       }
-      Sort();
+      startSort();
     }
     setSortedColumn(mSortedColumn);  // the header flipped its mark itself: show ours
   });
@@ -617,6 +637,12 @@ void ListBox::setUp() {
 }
 
 ListBox::~ListBox() {
+  // A sort's thread ends before the list goes (the event it hands back goes with the list).
+  cancelSort();
+  for (const std::shared_ptr<SortJob>& job : mSortThreads) {
+    job->cancelled.store(true, std::memory_order_relaxed);
+    job->thread.join();
+  }
   // The view and its delegate call back into this object: they go first.
   delete widget();
 }
@@ -684,6 +710,7 @@ void ListBox::insertRow(int at, Row r) {
   if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
   r.selected = false;
   countAmount(r, 1);
+  rowsChanging();
   if (mUpdateDepth > 0) {
     mRows.insert(mRows.begin() + at, std::move(r));
   } else {
@@ -702,6 +729,7 @@ std::vector<ListBox::Row> ListBox::RowStorage(size_t rows) {
 
 void ListBox::AddRows(std::vector<Row> rows) {
   if (rows.empty()) return;
+  rowsChanging();
   for (Row& r : rows) {
     if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
     r.selected = false;
@@ -731,6 +759,7 @@ void ListBox::endUpdate() {
 void ListBox::RemoveRow(int row) {
   checkRow(row);
   const bool wasSelected = mRows[static_cast<size_t>(row)].selected;
+  rowsChanging();
   countAmount(mRows[static_cast<size_t>(row)], -1);
   mModel->beginRemove(row);
   mRows.erase(mRows.begin() + row);
@@ -749,6 +778,7 @@ void ListBox::RemoveRows(std::vector<int> rows) {
   rows.erase(rows.begin(), std::lower_bound(rows.begin(), rows.end(), 0));
   rows.erase(std::lower_bound(rows.begin(), rows.end(), RowCount()), rows.end());
   if (rows.empty()) return;
+  rowsChanging();
   const int scroll = ScrollPosition();
   int lostSelected = 0;
   beginUpdate();
@@ -813,6 +843,7 @@ void freeInBatches(std::shared_ptr<std::vector<ListBox::Row>> rows) {
 
 std::vector<ListBox::Row> ListBox::takeAllRows() {
   const bool hadSelection = mSelCount > 0;
+  rowsChanging();
   beginUpdate();
   std::vector<Row> old;
   old.swap(mRows);
@@ -872,6 +903,7 @@ void ListBox::MoveRow(int from, int to) {
   checkRow(from);
   checkRow(to);
   if (from == to) return;
+  rowsChanging();
   mModel->beginLayout();
   Row r = std::move(mRows[static_cast<size_t>(from)]);
   mRows.erase(mRows.begin() + from);
@@ -892,6 +924,7 @@ void ListBox::MoveSelectedRows(int position) {
     Row& x = row(r);
     (x.selected ? moved : (r < position ? before : after)).push_back(std::move(x));
   }
+  rowsChanging();
   mModel->beginLayout();
   mRows.clear();
   for (std::vector<Row>* part : {&before, &moved, &after}) {
@@ -942,6 +975,7 @@ QString ListBox::Cell(int row, int column) const {
 
 void ListBox::setCell(int row, int column, const QString& text) {
   checkCell(row, column);
+  rowsChanging();
   made(row).cells[column] = text;
   if (mUpdateDepth == 0) mModel->cellChanged(row, column);
 }
@@ -1218,6 +1252,7 @@ void ListBox::setColumnsResizable(bool on) {
 
 void ListBox::setSortedColumn(int column) {
   mSortedColumn = column >= 0 && column < mColumnCount ? column : -1;
+  if (mSortJob && mSortJob->column != mSortedColumn) cancelSort();  // the mark says no more
   mView->horizontalHeader()->setSortIndicator(
       mSortedColumn,
       mSortDirection == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -1238,24 +1273,13 @@ QCollator ListBox::sortCollator() {
 
 void ListBox::RowMaker::cellTexts(const Row* const*, int, int, QString*, bool*) const {}
 
-void ListBox::Sort() {
-  if (mSortedColumn < 0 || mRows.size() < 2) return;
-  const int c = mSortedColumn;
-  const bool ascending = mSortDirection == SortDirection::Ascending;
-  const size_t n = mRows.size();
-  // A long list's keys take megabytes at the top of the heap: kept there, not given back
-  // as they are freed, so that what runs right after (the program taking the new order, a
-  // sort the other way) finds those pages mapped; they go back once the program is idle.
-  std::optional<KeepMemoryWhileBusy> busy;
-  if (n >= kManyRows) busy.emplace();
-  // Each text's sort key once, then the rows in the order of their keys. The texts of
-  // pending rows come from their makers a batch at a time, and the rows stay pending, so
-  // that sorting a long list does not leave every row's cells made (tens of megabytes that
-  // would stay until the list is emptied). A row its maker does not answer for is read
-  // from a copy made of it and dropped at once; a maker that fails makes the row itself
-  // fail as it would when made.
-  SortKeys keys(sortCollator());
-  keys.reserve(n);
+void ListBox::readColumn(int c, int from, int to,
+                         const std::function<void(const QString&)>& take) const {
+  // The texts of pending rows come from their makers a batch at a time, and the rows stay
+  // pending, so that sorting a long list does not leave every row's cells made (tens of
+  // megabytes that would stay until the list is emptied). A row its maker does not answer
+  // for is read from a copy made of it and dropped at once; a maker that fails makes the
+  // row itself fail as it would when made.
   constexpr int kBatch = 64;
   const Row* batch[kBatch];
   QString texts[kBatch];
@@ -1274,16 +1298,16 @@ void ListBox::Sort() {
     }
     return copy.cells.value(c);
   };
-  for (int r = 0; r < RowCount();) {
+  for (int r = from; r < to;) {
     const Row& first = this->row(r);
     if (!first.maker) {
-      keys.add(first.cells.at(c));
+      take(first.cells.at(c));
       ++r;
       continue;
     }
     // The pending rows from r on that share its maker.
     int count = 0;
-    while (count < kBatch && r + count < RowCount() && this->row(r + count).maker == first.maker) {
+    while (count < kBatch && r + count < to && this->row(r + count).maker == first.maker) {
       batch[count] = &this->row(r + count);
       texts[count] = QString();
       given[count] = false;
@@ -1291,15 +1315,17 @@ void ListBox::Sort() {
     }
     first.maker->cellTexts(batch, count, c, texts, given);
     for (int k = 0; k < count; ++k) {
-      keys.add(given[k] ? texts[k] : copiedText(r + k));
+      take(given[k] ? texts[k] : copiedText(r + k));
     }
     r += count;
   }
-  copy = Row();
-  for (QString& t : texts) t = QString();
-  std::vector<uint32_t> order = keys.order(ascending);
+}
+
+void ListBox::applyOrder(std::vector<uint32_t> order) {
+  const size_t n = mRows.size();
   // The rows move into their places in the list's own storage, a cycle of the
   // permutation at a time: each row is moved once and no second list is written.
+  rowsChanging();
   mModel->beginLayout();
   for (size_t start = 0; start < n; ++start) {
     if (order[start] == start) continue;
@@ -1317,8 +1343,122 @@ void ListBox::Sort() {
     }
   }
   rowsRearranged();
+}
+
+void ListBox::Sort() {
+  cancelSort();
+  if (mSortedColumn < 0 || mRows.size() < 2) return;
+  const int c = mSortedColumn;
+  const bool ascending = mSortDirection == SortDirection::Ascending;
+  const size_t n = mRows.size();
+  // A long list's keys take megabytes at the top of the heap: kept there, not given back
+  // as they are freed, so that what runs right after (the program taking the new order, a
+  // sort the other way) finds those pages mapped; they go back once the program is idle.
+  std::optional<KeepMemoryWhileBusy> busy;
+  if (n >= kManyRows) busy.emplace();
+  // Each text's sort key once, then the rows in the order of their keys.
+  SortKeys keys(sortCollator());
+  keys.reserve(n);
+  readColumn(c, 0, RowCount(), [&](const QString& text) { keys.add(text); });
+  applyOrder(keys.order(ascending));
   // The keys and the copies are freed: the end of `busy` has their pages go back once the
   // program is idle.
+}
+
+namespace {
+int gSortAwayFrom = -1;
+constexpr int kSortAwayFrom = 20000;
+// How long a slice of the reading of a sort's texts keeps the window's thread.
+constexpr double kSliceMicroseconds = 8000;
+}  // namespace
+
+void ListBox::setSortAwayFromForTests(int rows) { gSortAwayFrom = rows; }
+
+void ListBox::cancelSort() {
+  if (mSortJob) {
+    mSortJob->cancelled.store(true, std::memory_order_relaxed);
+    mSortJob.reset();
+  }
+}
+
+void ListBox::startSort() {
+  cancelSort();
+  const int n = RowCount();
+  if (mSortedColumn < 0 || n < 2) return;
+  const int from = gSortAwayFrom >= 0 ? gSortAwayFrom : kSortAwayFrom;
+  if (n < from) {
+    Sort();
+    if (Sorted) fw::invoke([&] { Sorted(); });
+    return;
+  }
+  auto job = std::make_shared<SortJob>();
+  job->column = mSortedColumn;
+  job->ascending = mSortDirection == SortDirection::Ascending;
+  job->rowsVersion = mRowsVersion;
+  job->texts.reserve(static_cast<size_t>(n));
+  job->busy.emplace();
+  mSortJob = job;
+  sortSlice(job);
+}
+
+void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
+  if (job != mSortJob) return;  // superseded or dropped
+  if (job->rowsVersion != mRowsVersion) {
+    // The rows changed while their texts were read: read them again.
+    mSortJob.reset();
+    startSort();
+    return;
+  }
+  const double until = Microseconds() + kSliceMicroseconds;
+  constexpr int kRowsAtATime = 1024;
+  int r = static_cast<int>(job->texts.size());
+  while (r < RowCount()) {
+    const int to = std::min(RowCount(), r + kRowsAtATime);
+    readColumn(job->column, r, to, [&](const QString& text) { job->texts.push_back(text); });
+    r = to;
+    if (r < RowCount() && Microseconds() >= until) {
+      QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { sortSlice(job); }); });
+      return;
+    }
+  }
+  // Every text read: the keys and their order on a thread of its own, with a collator of
+  // its own (a collator is not shared between threads). The thread hands the job back to
+  // the event loop, where it lands (sortLanded).
+  mSortThreads.push_back(job);
+  QObject* const home = mModel.get();
+  job->thread = std::thread([this, job, home] {
+    try {
+      SortKeys keys(sortCollator());
+      keys.reserve(job->texts.size());
+      size_t i = 0;
+      for (const QString& text : job->texts) {
+        if ((++i & 1023) == 0 && job->cancelled.load(std::memory_order_relaxed)) break;
+        keys.add(text);
+      }
+      // The texts go here too: a long list's are many small blocks to free.
+      std::vector<QString>().swap(job->texts);
+      if (!job->cancelled.load(std::memory_order_relaxed)) job->order = keys.order(job->ascending);
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        home, [this, job] { fw::invoke([&] { sortLanded(job); }); }, Qt::QueuedConnection);
+  });
+}
+
+void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
+  job->thread.join();
+  std::erase(mSortThreads, job);
+  if (job != mSortJob) return;  // superseded or dropped
+  mSortJob.reset();
+  if (job->error) std::rethrow_exception(job->error);
+  if (job->rowsVersion != mRowsVersion || job->order.size() != mRows.size()) {
+    // The rows changed after their texts were read: the sort asked for is made again.
+    startSort();
+    return;
+  }
+  applyOrder(std::move(job->order));
+  if (Sorted) fw::invoke([&] { Sorted(); });
 }
 
 // ---- looks ----

@@ -52,6 +52,8 @@ struct FileType;
 //   CellLostFocus(r, c)    the in-place editor closed
 //   HeaderPressed(c)       a heading was clicked; false lets the list sort by c
 //                          (the same column again reverses the direction)
+//   Sorted                 the rows were put in the order a heading click asked
+//                          for (a long list's, once its sort has landed)
 //   CellBackgroundPaint(g, r, c)   g covers the cell; true: the background is
 //                          painted, the list paints no selection colour
 //   CellTextPaint(g, r, c, x, y)   x, y where the text goes (y the baseline);
@@ -338,6 +340,21 @@ class ListBox : public Control {
   void setSortedColumn(int column);
   void Sort();
   static QCollator sortCollator();
+  // A heading click on a long list sorts away from the GUI thread: the texts of the
+  // column are read in slices between events, their keys made and ordered on a thread
+  // of its own, and the order put in place in one step once it lands (then Sorted).
+  // Meanwhile the rows stay as they were, whole and in their former order, for anything
+  // that reads them. A sort in flight is superseded by another click and dropped when
+  // the sorted column is set to another one or none (a search, a rebuild, a drag) or
+  // Sort runs; when the rows change under it otherwise (a row removed, a cell edited) it
+  // is made again from the rows as they are then, since the heading still shows it.
+  bool Sorting() const { return mSortJob != nullptr; }
+  // A count that changes whenever the rows' number, order or cells change: what was read
+  // of the rows stands while it is the same.
+  uint64_t RowsChangeCount() const { return mRowsVersion; }
+  // For tests: lists of this many rows or more sort away from the GUI thread (20,000
+  // unless set; a negative count sets that back).
+  static void setSortAwayFromForTests(int rows);
 
   // Looks.
   QString TextFont() const { return mTextFont; }
@@ -406,6 +423,7 @@ class ListBox : public Control {
   std::function<void(int row, int column)> CellAction;
   std::function<void(int row, int column)> CellLostFocus;
   std::function<bool(int column)> HeaderPressed;
+  std::function<void()> Sorted;
   std::function<bool(Graphics& g, int row, int column)> CellBackgroundPaint;
   std::function<bool(Graphics& g, int row, int column, int x, int y)> CellTextPaint;
   std::function<bool(DragItem& drag, int row)> DragRow;
@@ -444,6 +462,19 @@ class ListBox : public Control {
   void applyFont();
   void applyScrollBars();
   void rowsRearranged();
+  // Every change of the rows' number, order or cells counts here: a sort in flight whose
+  // texts were read before the count changed is made again.
+  void rowsChanging() { ++mRowsVersion; }
+  // The texts of column c of rows [from, to), each handed to `take` in turn; pending rows
+  // stay pending.
+  void readColumn(int c, int from, int to, const std::function<void(const QString&)>& take) const;
+  // Puts the rows in `order` (the row at each place is the one order names).
+  void applyOrder(std::vector<uint32_t> order);
+  struct SortJob;
+  void startSort();
+  void sortSlice(const std::shared_ptr<SortJob>& job);
+  void sortLanded(const std::shared_ptr<SortJob>& job);
+  void cancelSort();
   QFont listFont() const;
   DropAcceptance& dropAcceptance();
 
@@ -483,6 +514,10 @@ class ListBox : public Control {
   DropTarget* mDropTarget = nullptr;
   Qt::KeyboardModifiers mModifiers;
   int mUpdateDepth = 0;
+  uint64_t mRowsVersion = 0;
+  // The sort in flight (null: none), and every sort whose thread has not been joined yet.
+  std::shared_ptr<SortJob> mSortJob;
+  std::vector<std::shared_ptr<SortJob>> mSortThreads;
 };
 
 }  // namespace fw

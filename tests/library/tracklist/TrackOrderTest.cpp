@@ -3,6 +3,11 @@
 #include "TrackDictionary.h"
 #include "library/playlistKeys.h"
 #include "library/trackOrder.h"
+#include "platform/framework/ListBox.h"
+#include "platform/framework/Window.h"
+
+#include <functional>
+#include <vector>
 
 namespace {
 QStringList trackIds(const fw::Dictionary& dic) {
@@ -43,5 +48,49 @@ TEST(TrackOrder, RowsOrderBecomesTheDictionaryOrder) {
     // Each track's fields follow it.
     const int at = static_cast<int>(dic.Keys().indexOf(c.after[0]));
     EXPECT_EQ(dic.Key(at + 1), c.after[0] + ".artist");
+  }
+}
+
+// A long list's order is taken in steps, each looking up the next rows: between two steps
+// the rows or the dictionary may change, and the order taken at the end is that of the
+// rows as they are then, as one resequence of them gives it.
+TEST(TrackOrder, TheRowsOrderTakenInStepsIsThatOfTheRowsAtTheEnd) {
+  constexpr int kTracks = 2100;  // more rows than a step looks up
+  fw::Dictionary tracks = playlist({});
+  for (int i = 0; i < kTracks; ++i) {
+    addTrack(tracks, {QString::number(i), "Song " + QString::number(i)});
+  }
+  const struct {
+    const char* meanwhile;
+    std::function<void(fw::Dictionary&, fw::ListBox&)> act;
+  } cases[] = {
+      {"nothing", [](fw::Dictionary&, fw::ListBox&) {}},
+      {"a row removed", [](fw::Dictionary&, fw::ListBox& l) { l.RemoveRow(10); }},
+      {"rows moved", [](fw::Dictionary&, fw::ListBox& l) { l.MoveRow(0, kTracks - 1); }},
+      {"a value written", [](fw::Dictionary& d, fw::ListBox&) { d.setValue(QString("3"), "x"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    fw::Window host;
+    fw::ListBox list(host, 2);
+    fw::Dictionary dic = tracks;
+    std::vector<fw::ListBox::Row> rows;
+    for (int i = 0; i < kTracks; ++i) {
+      fw::ListBox::Row& r = rows.emplace_back();
+      r.tags.emplace_back(QString::number(i * 1009 % kTracks));  // the rows shuffled
+    }
+    list.AddRows(std::move(rows));
+    trackOrder::Resequence steps;
+    ASSERT_FALSE(steps.step(dic, list, 0));  // the first rows only
+    c.act(dic, list);
+    int taken = 1;
+    while (!steps.step(dic, list, 0)) ASSERT_LT(++taken, 100);
+    EXPECT_GT(taken, 1);
+    QStringList ids;
+    for (int r = 0; r < list.RowCount(); ++r) ids << list.CellTag(r, 0).toString();
+    fw::Dictionary once = tracks;
+    EXPECT_TRUE(trackOrder::resequence(once, {ids.begin(), ids.end()}));
+    EXPECT_EQ(trackIds(dic), trackIds(once));
+    EXPECT_EQ(dic.Count(), once.Count());
   }
 }

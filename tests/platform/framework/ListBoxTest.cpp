@@ -1,4 +1,5 @@
 #include "RecordingApplication.h"
+#include "WaitFor.h"
 
 #include "platform/framework/Graphics.h"
 #include "platform/framework/ListBox.h"
@@ -972,11 +973,20 @@ TEST(ListBox, PendingRowsAreMadeOnlyWhenNeededAndTheirGivenTagsAnswerWithout) {
   EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{498}));  // row 501, the one selected
 }
 
+// Lists from this many rows on sort away from the GUI thread while a test runs.
+struct SortAwayFrom {
+  explicit SortAwayFrom(int rows) { fw::ListBox::setSortAwayFromForTests(rows); }
+  ~SortAwayFrom() { fw::ListBox::setSortAwayFromForTests(-1); }
+  SortAwayFrom(const SortAwayFrom&) = delete;
+  SortAwayFrom& operator=(const SortAwayFrom&) = delete;
+};
+
 // A sort reads pending rows' texts from their maker a batch at a time where it answers and
 // from a copy of the row where it does not, and moves the rows into place: on a long list
 // of many equal texts (across batches, made rows among pending ones, two makers), in both
 // directions, equal texts keep their order, every row keeps its tags and selection, and
-// only the rows left unanswered are made, each once and on a copy.
+// only the rows left unanswered are made, each once and on a copy; alike whether the click
+// sorts at once or away from the GUI thread (the second click then supersedes the first).
 TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom) {
   struct Maker : fw::ListBox::RowMaker {
     static QString text(int n) { return QStringLiteral("Take %1").arg(n % 7 * 5 % 11); }
@@ -1000,9 +1010,12 @@ TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom
   const struct {
     bool answers;
     int clicks;  // on the heading of column 1: 1 ascending, 2 descending
-  } cases[] = {{true, 1}, {true, 2}, {false, 1}, {false, 2}};
+    bool away;   // sorted away from the GUI thread
+  } cases[] = {{true, 1, false}, {true, 2, false}, {false, 1, false}, {false, 2, false},
+               {true, 1, true},  {true, 2, true},  {false, 2, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.answers << " " << c.clicks);
+    SCOPED_TRACE(testing::Message() << c.answers << " " << c.clicks << " " << c.away);
+    const SortAwayFrom away(c.away ? 2 : -1);
     ListWindow w(2);
     w.list.setHasHeading(true);
     w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
@@ -1026,6 +1039,8 @@ TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom
       second.made.clear();
       Q_EMIT view(w.list)->horizontalHeader()->sectionClicked(1);
     }
+    EXPECT_EQ(w.list.Sorting(), c.away);
+    ASSERT_TRUE(waitFor([&] { return !w.list.Sorting(); }));
 
     // Expected: by value, then by place before the sort.
     std::vector<int> expected(kRows);
