@@ -78,8 +78,9 @@ class Equaliser {
   };
 
  private:
-  // Frames filtered at a time, in double precision.
-  static constexpr int kChunk = 1024;
+  // Frames filtered at a time, in double precision. The cascade's wavefront fills and drains
+  // once a chunk, which took a sixth of its time in chunks of 1,024 frames.
+  static constexpr int kChunk = 4096;
   using KernelFn = void (*)(Lanes& lanes, int vectors, double* buffer, int frames);
   // A band's filter while a change is under way: coefficients, their step a frame, and
   // the negated state of both channels (as in Lanes).
