@@ -468,9 +468,9 @@ int main(int argc, char** argv) {
       clearAfter / med(clearBefore50), clearAfter * 1e6, med(clearBefore50) * 1e6,
       clearWorkAfter / med(clearWorkBefore50), clearWorkAfter * 1e6, med(clearWorkBefore50) * 1e6,
       (least(both[1].clearWork) / kAfterCut) / least(clearWorkBefore50));
-  const auto block = [&](const char* name, const std::vector<double>& runs, const char* what) {
-    std::printf("%s %.1f (the worst of %zu %s; median %.1f)\n", name, worst(runs) * 1000,
-                runs.size(), what, med(runs) * 1000);
+  const auto block = [&](const char* name, const std::vector<double>& blocks, const char* what) {
+    std::printf("%s %.1f (the worst of %zu %s; median %.1f)\n", name, worst(blocks) * 1000,
+                blocks.size(), what, med(blocks) * 1000);
   };
   block("sort_200000_longest_block_ms", sortBlock200, "sorts");
   block("paste_1000_longest_block_ms", both[1].pasteBlock, "pastes");

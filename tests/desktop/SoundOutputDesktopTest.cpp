@@ -12,6 +12,7 @@
 #include "app/modPrefs.h"
 #include "mainwindow/mainWindowLayout.h"
 #include "platform/framework/FolderItem.h"
+#include "sidebar/settingsPaneDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <vector>
 
 void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
@@ -977,6 +980,168 @@ TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
   }
   EXPECT_EQ(l.count("Sound output: "), 1) << "one output all along";
   EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+// ---- Changes of the equaliser while a tone plays ----
+
+namespace {
+
+constexpr double kToneHz = 375.0;
+
+// "Tone" (375 Hz on both channels), its stored equaliser cutting the 250 Hz, 500 Hz and
+// 1 kHz bands.
+QString makeToneLibrary(const QString& data) {
+  const QString package = fixtures::writeOnePlaylistLibrary(
+      data, "Tone",
+      {track("e1", "Tone", "bass=\"1200,1200,1200,0,0\" treble=\"0,1200,1200,1200,1200\"")});
+  if (package.isEmpty()) return {};
+  const QString tone = "0.5*sin(2*PI*375*t)";
+  if (!makeStereo(package + "/Media/e1.wav", 120, tone, tone).isEmpty()) return {};
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  // Slices of 4096 frames, as the scenarios above, for the same reason.
+  if (!modPrefs::prefsWrite("debug", "1", prefs, QString()) ||
+      !modPrefs::prefsWrite("buffer", "4096", prefs, QString()))
+    return {};
+  modPrefs::closePrefsDB();
+  return package;
+}
+
+// Opens the popup menu that a click at `at` (a point of the sidebar) opens and chooses its
+// `item`-th choosable entry (1 the first; separators are skipped) with the keyboard, after a
+// screenshot. True once the menu has gone.
+bool chooseFromSidebarMenu(Listening& l, QPoint at, int item, const QString& screen) {
+  const QStringList before = l.program.windows();
+  desktop::click(l.w.sidebar(at.x(), at.y()));
+  QString popup;
+  if (!desktop::waitUntil(
+          [&] {
+            for (const QString& id : l.program.windows())
+              if (!before.contains(id)) popup = id;
+            return !popup.isEmpty();
+          },
+          60000))
+    return false;
+  if (!desktop::waitForHandled(popup.toULongLong())) return false;
+  desktop::screenshotOf(popup.toULongLong(), screen);
+  for (int k = 0; k < item; ++k) desktop::key("Down");
+  desktop::key("Return");
+  return desktop::waitUntil([&] { return !l.program.windows().contains(popup); }, 60000);
+}
+
+// What one change did to the tone: the level before and after, and the largest step of the
+// left channel from the last 0.1 s before the change to the end.
+struct Heard {
+  double before, after, step;
+};
+
+}  // namespace
+
+// The equaliser changed as a user changes it while a tone plays: Reset All on a track whose
+// stored equaliser cuts the bands around the tone, presets chosen from the sidebar's menu
+// (Mid Boost, then Mid Cut, which turns the tone down by 12 dB), and the 250 Hz band
+// dragged down in a few quick moves. Each is heard with no step beyond 1.3 times the clean
+// tone's own at the louder of its two levels (the sound server's resampling adds a few
+// percent). The filters' coefficients switched between two samples while their state
+// belonged to the old ones: a step ten times the tone's own at Mid Cut, nine times at
+// Reset All, and a row of steps half as large again as the tone's as the band was dragged.
+TEST(SoundOutputDesktop, EqualiserChangesWhileATonePlaysAreHeardWithoutAStep) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeToneLibrary(data).isEmpty());
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-equaliser-changes"};
+
+  desktop::Program program(data);
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  ASSERT_TRUE(program.start());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
+  desktop::screenshotOf(w.xid(), "sound-equaliser-stored-cut");
+
+  // Runs `change`, waits for the sidebar's bands to read `bands`, then for the tone's level to
+  // move by more than 15 % (what the device held queued plays first) and for 0.5 s of sound
+  // after that, and measures.
+  const auto heardAcross = [&](const std::function<bool()>& change, const QString& bands,
+                               const QString& screen) -> std::optional<Heard> {
+    const size_t mark = l.rec().size() / kFrame;
+    const Span before{mark - framesOf(0.1), mark};
+    const double level = peak(l.rec(), 0, before);
+    const QString line = "Settings sidebar: eqChanged " + bands;
+    const int seen = l.count(line);
+    if (!change() || !l.logged(line, seen + 1)) return std::nullopt;
+    size_t moved = 0;
+    if (!desktop::waitUntil(
+            [&] {
+              const size_t n = l.rec().size() / kFrame;
+              if (std::abs(peak(l.rec(), 0, {n - framesOf(0.05), n}) - level) <= 0.15 * level)
+                return false;
+              moved = n;
+              return true;
+            },
+            60000) ||
+        !l.heard(moved, 0.5))
+      return std::nullopt;
+    desktop::screenshotOf(w.xid(), screen);
+    const std::vector<float>& r = l.rec();
+    const size_t end = r.size() / kFrame;
+    return Heard{level, peak(r, 0, {end - framesOf(0.1), end}), maxStep(r, 0, {before.from, end})};
+  };
+  const auto check = [&](const char* what, const std::optional<Heard>& h) {
+    ASSERT_TRUE(h.has_value()) << what << "\n" << qPrintable(program.output());
+    const double own = sineStep(std::max(h->before, h->after), kToneHz);
+    std::printf("%s: level %.4f -> %.4f, largest step %.4f (the tone's own %.4f)\n", what,
+                h->before, h->after, h->step, own);
+    EXPECT_GT(h->after, 0.01) << what;  // the tone still sounds
+    EXPECT_LT(figure(std::string("equaliser_step_ratio_") + what, h->step / own), 1.3) << what;
+  };
+
+  const QPoint gear = settingsPaneDesign::canSettings.place.bounds.toQRect().center();
+  const fw::design::Rect& presets = settingsPaneDesign::presetDropdown.place.bounds;
+  const QPoint menu(presets.left + 60, presets.top + 10);
+  const QString flat = "1200,1200,1200,1200,1200,1200,1200,1200,1200,1200";
+  // The equaliser's menu: "Reset EQ", "Reset Balance", "Reset All".
+  check("reset_all",
+        heardAcross([&] { return chooseFromSidebarMenu(l, gear, 3, "sound-equaliser-menu"); }, flat,
+                    "sound-equaliser-reset-all"));
+  // The built-in presets follow the three rows of the menu's own commands.
+  check("mid_boost",
+        heardAcross(
+            [&] { return chooseFromSidebarMenu(l, menu, 3 + 9, "sound-equaliser-presets"); },
+            "1200,1200,1200,1450,1700,1700,1450,1200,1200,1200", "sound-equaliser-mid-boost"));
+  check("mid_cut",
+        heardAcross(
+            [&] { return chooseFromSidebarMenu(l, menu, 3 + 11, "sound-equaliser-presets-2"); },
+            "1200,1200,1200,600,0,0,600,1200,1200,1200", "sound-equaliser-mid-cut"));
+  ASSERT_TRUE(
+      heardAcross(
+          [&] { return chooseFromSidebarMenu(l, menu, 3 + 7, "sound-equaliser-presets-3"); }, flat,
+          "sound-equaliser-flat")
+          .has_value());
+  // The 250 Hz band (the fourth) from its middle to below its bottom, a decibel or so a move.
+  const fw::design::Rect band = settingsPaneDesign::bandSlider("eqSlider3", 3).place.bounds;
+  const QPoint middle(band.left + band.width / 2, band.top + band.height / 2);
+  check("band_dragged_down",
+        heardAcross(
+            [&] {
+              desktop::drag(w.sidebar(middle.x(), middle.y()),
+                            w.sidebar(middle.x(), band.top + band.height + 20), 16);
+              return true;
+            },
+            "1200,1200,1200,0,1200,1200,1200,1200,1200,1200", "sound-equaliser-band-dragged"));
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());

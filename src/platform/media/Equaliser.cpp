@@ -20,6 +20,11 @@ const double kQuality = std::sqrt(std::cbrt(2.0)) / (std::cbrt(2.0) - 1.0);
 // Gains closer to 0 dB than this are inaudible and the band is skipped.
 constexpr double kFlatDb = 1e-3;
 
+// How long a change of the design takes: long enough that a band's poles move slowly
+// against its own ringing (a cut from +12 to -12 dB next to a tone then sounds as the tone
+// changing its level, not as a click), short enough to follow a slider as it is dragged.
+constexpr double kRampSeconds = 0.008;
+
 // ---- the cascade kernel ----
 //
 // The bands run as a wavefront: at step t, slot s filters frame t - s, so within a step no
@@ -323,6 +328,7 @@ EqualiserDesign EqualiserDesign::make(const EqualiserGains& gains, int sampleRat
   if (sampleRate <= 0) {
     return design;
   }
+  design.rampFrames = std::max(1, static_cast<int>(std::lround(kRampSeconds * sampleRate)));
   const double nyquist = sampleRate / 2.0;
   for (int i = 0; i < kEqualiserBands; ++i) {
     double db = gains[static_cast<size_t>(i)];
@@ -331,11 +337,12 @@ EqualiserDesign EqualiserDesign::make(const EqualiserGains& gains, int sampleRat
     }
     db = std::clamp(db, -24.0, 24.0);
     const double centre = kCentres[static_cast<size_t>(i)];
-    if (std::abs(db) < kFlatDb || centre >= nyquist * 0.95) {
+    if (centre >= nyquist * 0.95) {
       continue;
     }
+    const bool flat = std::abs(db) < kFlatDb;
     // Peaking filter of the Audio EQ Cookbook (R. Bristow-Johnson), normalised to a0 = 1.
-    const double a = std::pow(10.0, db / 40.0);
+    const double a = flat ? 1.0 : std::pow(10.0, db / 40.0);
     const double w0 = 2.0 * std::numbers::pi * centre / sampleRate;
     const double alpha = std::sin(w0) / (2.0 * kQuality);
     const double a0 = 1.0 + alpha / a;
@@ -343,8 +350,10 @@ EqualiserDesign EqualiserDesign::make(const EqualiserGains& gains, int sampleRat
     band.a1 = -2.0 * std::cos(w0) / a0;
     band.a2 = (1.0 - alpha / a) / a0;
     // b0 - 1, worked out so that it keeps its precision for the narrowest bands.
-    band.g = alpha * (a - 1.0 / a) / a0;
-    design.active[static_cast<size_t>(design.activeCount++)] = static_cast<int8_t>(i);
+    band.g = flat ? 0.0 : alpha * (a - 1.0 / a) / a0;
+    if (!flat) {
+      design.active[static_cast<size_t>(design.activeCount++)] = static_cast<int8_t>(i);
+    }
   }
   return design;
 }
@@ -393,40 +402,137 @@ Equaliser::Equaliser(Kernel kernel)
 }
 
 void Equaliser::setDesign(const EqualiserDesign& design) {
-  std::array<int, kEqualiserBands> oldLane;
-  oldLane.fill(-1);
-  for (int slot = 0; slot < mdesign.activeCount; ++slot) {
-    oldLane[static_cast<size_t>(mdesign.active[static_cast<size_t>(slot)])] =
-        cascadeLane(slot, mvectors, mwidth, mgroup);
+  // Where every band stands: a band outside the change under way (or every band, when none
+  // is) has the last design's filter, and the cascade's state if it runs there.
+  std::array<bool, kEqualiserBands> runs{};
+  for (int i = 0; i < mmovingCount && mrampLeft > 0; ++i) {
+    runs[static_cast<size_t>(mmovingBands[static_cast<size_t>(i)])] = true;
   }
-  const Lanes old = mlanes;
-  mlanes = Lanes{};
-  mvectors = (design.activeCount + mwidth - 1) / mwidth;
-  // Slots are filled lowest band first; spare slots at the top pass their input through.
+  for (size_t b = 0; b < kEqualiserBands; ++b) {
+    if (!runs[b]) {
+      const EqualiserDesign::Band& band = mdesign.bands[b];
+      mmoving[b] = Moving{band.a1, band.a2, band.g, 0.0, 0.0, 0.0, {0.0, 0.0}, {0.0, 0.0}};
+    }
+  }
+  if (mrampLeft == 0) {
+    for (int slot = 0; slot < mdesign.activeCount; ++slot) {
+      const auto b = static_cast<size_t>(mdesign.active[static_cast<size_t>(slot)]);
+      const int lane = cascadeLane(slot, mvectors, mwidth, mgroup);
+      for (size_t c = 0; c < 2; ++c) {
+        mmoving[b].t1[c] = mlanes.t1[static_cast<size_t>(lane) + c];
+        mmoving[b].t2[c] = mlanes.t2[static_cast<size_t>(lane) + c];
+      }
+      runs[b] = true;
+    }
+  }
   for (int slot = 0; slot < design.activeCount; ++slot) {
-    const auto index = static_cast<size_t>(design.active[static_cast<size_t>(slot)]);
-    const EqualiserDesign::Band& band = design.bands[index];
-    const int lane = cascadeLane(slot, mvectors, mwidth, mgroup);
-    const int from = oldLane[index];
-    for (int c = 0; c < 2; ++c) {
+    runs[static_cast<size_t>(design.active[static_cast<size_t>(slot)])] = true;
+  }
+  // Every band that sounds now or will, lowest first as in the cascade, moves to the new
+  // design a step every frame.
+  const double frames = std::max(1, design.rampFrames);
+  mmovingCount = 0;
+  for (size_t b = 0; b < kEqualiserBands; ++b) {
+    if (!runs[b]) {
+      continue;
+    }
+    mmovingBands[static_cast<size_t>(mmovingCount++)] = static_cast<int8_t>(b);
+    Moving& m = mmoving[b];
+    const EqualiserDesign::Band& to = design.bands[b];
+    m.da1 = (to.a1 - m.a1) / frames;
+    m.da2 = (to.a2 - m.a2) / frames;
+    m.dg = (to.g - m.g) / frames;
+  }
+  mdesign = design;
+  mrampLeft = static_cast<int>(frames);
+}
+
+void Equaliser::settle() {
+  if (mrampLeft == 0) {
+    return;
+  }
+  mrampLeft = 0;
+  buildLanes();
+}
+
+// The cascade of the design's active bands at their filters, each with its state from the
+// change that ends here.
+void Equaliser::buildLanes() {
+  mlanes = Lanes{};
+  mvectors = (mdesign.activeCount + mwidth - 1) / mwidth;
+  // Slots are filled lowest band first; spare slots at the top pass their input through.
+  for (int slot = 0; slot < mdesign.activeCount; ++slot) {
+    const auto index = static_cast<size_t>(mdesign.active[static_cast<size_t>(slot)]);
+    const EqualiserDesign::Band& band = mdesign.bands[index];
+    const auto lane = static_cast<size_t>(cascadeLane(slot, mvectors, mwidth, mgroup));
+    for (size_t c = 0; c < 2; ++c) {
       mlanes.a1[lane + c] = band.a1;
       mlanes.a2[lane + c] = band.a2;
       mlanes.g[lane + c] = band.g;
-      if (from >= 0) {
-        mlanes.t1[lane + c] = old.t1[from + c];
-        mlanes.t2[lane + c] = old.t2[from + c];
-      }
+      mlanes.t1[lane + c] = mmoving[index].t1[c];
+      mlanes.t2[lane + c] = mmoving[index].t2[c];
     }
   }
-  mdesign = design;
 }
 
 void Equaliser::reset() {
   std::fill(std::begin(mlanes.t1), std::end(mlanes.t1), 0.0);
   std::fill(std::begin(mlanes.t2), std::end(mlanes.t2), 0.0);
+  for (Moving& m : mmoving) {
+    m.t1[0] = m.t1[1] = m.t2[0] = m.t2[1] = 0.0;
+  }
+}
+
+// The bands of a change, a band at a time over `frames` frames (no more than are left of
+// the change), each moving its coefficients a step before every frame.
+void Equaliser::processMoving(float* samples, int frames) {
+  while (frames > 0) {
+    const int chunk = std::min(frames, kChunk);
+    for (int i = 0; i < 2 * chunk; ++i) {
+      mbuffer[i] = samples[i];
+    }
+    for (int k = 0; k < mmovingCount; ++k) {
+      Moving& m = mmoving[static_cast<size_t>(mmovingBands[static_cast<size_t>(k)])];
+      Vec2 t1{m.t1[0], m.t1[1]}, t2{m.t2[0], m.t2[1]};
+      double a1 = m.a1, a2 = m.a2, g = m.g;
+      for (int i = 0; i < chunk; ++i) {
+        a1 += m.da1;
+        a2 += m.da2;
+        g += m.dg;
+        const Vec2 x{mbuffer[2 * i], mbuffer[2 * i + 1]};
+        Vec2 y{0.0, 0.0};
+        runBand(Vec2{a1, a1}, Vec2{a2, a2}, Vec2{g, g}, t1, t2, y, x);
+        mbuffer[2 * i] = y[0];
+        mbuffer[2 * i + 1] = y[1];
+      }
+      m.a1 = a1;
+      m.a2 = a2;
+      m.g = g;
+      m.t1[0] = t1[0];
+      m.t1[1] = t1[1];
+      m.t2[0] = t2[0];
+      m.t2[1] = t2[1];
+    }
+    for (int i = 0; i < 2 * chunk; ++i) {
+      samples[i] = static_cast<float>(mbuffer[i]);
+    }
+    samples += 2 * chunk;
+    frames -= chunk;
+  }
 }
 
 void Equaliser::process(float* samples, int frames) {
+  while (mrampLeft > 0 && frames > 0) {
+    const int moving = std::min(frames, mrampLeft);
+    processMoving(samples, moving);
+    samples += 2 * moving;
+    frames -= moving;
+    mrampLeft -= moving;
+    if (mrampLeft == 0) {
+      // The bands stand at the new design (to within rounding): the cascade takes them on.
+      buildLanes();
+    }
+  }
   if (mvectors == 0) {
     return;
   }

@@ -28,11 +28,15 @@ struct EqualiserDesign {
   struct Band {
     double a1 = 0.0, a2 = 0.0, g = 0.0;
   };
+  // Every band's filter; a flat band has its 0 dB design (g = 0, which passes the signal
+  // through unchanged), so that a change to or from flat moves its filter smoothly.
   std::array<Band, kEqualiserBands> bands{};
   // Indices of the bands that change the sound, lowest first; flat bands and bands at or
   // above the Nyquist frequency are left out and cost nothing.
   std::array<int8_t, kEqualiserBands> active{};
   int activeCount = 0;
+  // Frames over which a change to this design is made (a few milliseconds at the rate).
+  int rampFrames = 0;
 
   // Designs the filters for `gains` (dB, lowest band first) at `sampleRate`.
   // Gains that are not finite count as 0 dB; gains are held within ±24 dB.
@@ -48,9 +52,16 @@ class Equaliser {
   explicit Equaliser(Kernel kernel = Kernel::Fastest);
   // True when this processor runs `kernel`.
   static bool runs(Kernel kernel);
-  // Takes a new design. Bands that stay active keep their state, so a gain change does
-  // not click; bands that come in start from silence. Render thread.
+  // Moves to a new design over its rampFrames: each band's coefficients go from where they
+  // stand to the new ones a little every frame, so that no change clicks. Bands keep their
+  // state; bands that come in start from silence at their 0 dB design, and bands that go
+  // leave once they are flat. A design given during a change starts a new change from
+  // where the last one stands. Render thread.
   void setDesign(const EqualiserDesign& design);
+  // Ends a change under way at once: the filters are those of the last design from here.
+  void settle();
+  // True while a change is under way.
+  bool changing() const { return mrampLeft > 0; }
   void reset();
   // Filters `frames` interleaved stereo frames in place. Render thread; no allocation.
   void process(float* samples, int frames);
@@ -67,15 +78,30 @@ class Equaliser {
   };
 
  private:
-  // Frames filtered at a time, in double precision.
-  static constexpr int kChunk = 1024;
+  // Frames filtered at a time, in double precision. The cascade's wavefront fills and drains
+  // once a chunk, which took a sixth of its time in chunks of 1,024 frames.
+  static constexpr int kChunk = 4096;
   using KernelFn = void (*)(Lanes& lanes, int vectors, double* buffer, int frames);
+  // A band's filter while a change is under way: coefficients, their step a frame, and
+  // the negated state of both channels (as in Lanes).
+  struct Moving {
+    double a1, a2, g;
+    double da1, da2, dg;
+    double t1[2], t2[2];
+  };
+  void buildLanes();
+  void processMoving(float* samples, int frames);
   KernelFn mkernel;
   int mwidth;  // slots to a vector of the kernel
   int mgroup;  // vectors the kernel runs together; with the width, where the slots lie
   EqualiserDesign mdesign;
   int mvectors = 0;  // vectors in use; slots beyond the active bands pass their input through
   Lanes mlanes{};
+  // The change under way: frames left, and the bands it runs, lowest first.
+  int mrampLeft = 0;
+  int mmovingCount = 0;
+  std::array<int8_t, kEqualiserBands> mmovingBands{};
+  std::array<Moving, kEqualiserBands> mmoving{};
   alignas(32) double mbuffer[2 * kChunk];
 };
 

@@ -32,6 +32,8 @@ constexpr int kFadeFrames = 128;
 // Fade at a pause and at a start: short enough to feel immediate, long enough that the
 // waveform's step at any level stays below what a tone makes by itself.
 constexpr double kPauseFadeSeconds = 0.006;
+// A change of volume or balance while the sound plays: as long as the equaliser's changes.
+constexpr double kGainRampSeconds = 0.008;
 // quietFrames of an engine that has not sounded yet (held there, so it never wraps).
 constexpr int64_t kQuietSinceEver = int64_t{1} << 40;
 
@@ -123,6 +125,7 @@ PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
       mrateRatio(static_cast<double>(msampleRate) / moutputRate),
       mpauseFade(std::max(16, static_cast<int>(std::lround(kPauseFadeSeconds * moutputRate)))),
       mquiet(kQuietSinceEver),
+      mgainRamp(std::max(16, static_cast<int>(std::lround(kGainRampSeconds * moutputRate)))),
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
       mfade(static_cast<size_t>(kFadeFrames) * 2) {
   mreader.setSource(msamples, mlength);
@@ -352,8 +355,16 @@ void PlayerEngine::applyParams(const Params& p) {
   }
   // Balance: the far side is turned down, the near side stays at full level.
   const double gain = p.inputGain * p.outputGain;
-  mtargetLeft = static_cast<float>(gain * std::min(1.0, 1.0 - p.pan));
-  mtargetRight = static_cast<float>(gain * std::min(1.0, 1.0 + p.pan));
+  const auto left = static_cast<float>(gain * std::min(1.0, 1.0 - p.pan));
+  const auto right = static_cast<float>(gain * std::min(1.0, 1.0 + p.pan));
+  if (left != mtargetLeft || right != mtargetRight) {
+    // From where the gains stand, also in the middle of a change.
+    mtargetLeft = left;
+    mtargetRight = right;
+    mstepLeft = (mtargetLeft - mgainLeft) / static_cast<float>(mgainRamp);
+    mstepRight = (mtargetRight - mgainRight) / static_cast<float>(mgainRamp);
+    mgainRampLeft = mgainRamp;
+  }
   mloop = p.loop;
   if (p.equaliserGeneration != mequaliserGeneration) {
     mequaliserGeneration = p.equaliserGeneration;
@@ -412,27 +423,27 @@ void PlayerEngine::produce(float* out, int frames) {
                           static_cast<double>(mreader.streamFrames()));
 }
 
-// Equaliser, gains and balance, with gain changes ramped over the slice.
+// Equaliser, gains and balance; their changes move over a few milliseconds.
 void PlayerEngine::finish(float* out, int frames) {
   mequaliser.process(out, frames);
-  const float stepLeft = (mtargetLeft - mgainLeft) / static_cast<float>(frames);
-  const float stepRight = (mtargetRight - mgainRight) / static_cast<float>(frames);
-  if (stepLeft == 0.0f && stepRight == 0.0f) {
-    if (mgainLeft != 1.0f || mgainRight != 1.0f) {
-      for (int i = 0; i < frames; ++i) {
-        out[2 * i] *= mgainLeft;
-        out[2 * i + 1] *= mgainRight;
-      }
+  int i = 0;
+  for (; i < frames && mgainRampLeft > 0; ++i) {
+    if (--mgainRampLeft == 0) {
+      mgainLeft = mtargetLeft;
+      mgainRight = mtargetRight;
+    } else {
+      mgainLeft += mstepLeft;
+      mgainRight += mstepRight;
     }
-    return;
+    out[2 * i] *= mgainLeft;
+    out[2 * i + 1] *= mgainRight;
   }
-  for (int i = 0; i < frames; ++i) {
-    const float k = static_cast<float>(i + 1);
-    out[2 * i] *= mgainLeft + stepLeft * k;
-    out[2 * i + 1] *= mgainRight + stepRight * k;
+  if (mgainLeft != 1.0f || mgainRight != 1.0f) {
+    for (; i < frames; ++i) {
+      out[2 * i] *= mgainLeft;
+      out[2 * i + 1] *= mgainRight;
+    }
   }
-  mgainLeft = mtargetLeft;
-  mgainRight = mtargetRight;
 }
 
 // Pausing: the sound fades out over a few milliseconds, then silence. The position stays
@@ -536,9 +547,12 @@ void PlayerEngine::renderSlice(float* out, int frames) {
   const bool silent = mended;
   if (menvelope == 0.0f) {
     // Starting from silence: at the level of the settings from the first frame heard, not
-    // ramping to it from wherever the gains stood (full level for a new engine).
+    // ramping to it from wherever the gains stood (full level for a new engine); the
+    // equaliser too.
     mgainLeft = mtargetLeft;
     mgainRight = mtargetRight;
+    mgainRampLeft = 0;
+    mequaliser.settle();
   }
   produce(out, frames);
   for (int i = 0; i < fade; ++i) {

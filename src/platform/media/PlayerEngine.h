@@ -35,7 +35,8 @@ namespace media {
 //
 // The sound never starts or stops in one sample: playing fades in over a few milliseconds,
 // pausing fades out before the silence (seeks and re-tunings wait for the fade), and a seek
-// or a pitch change crossfades. The position stays where a pause's fade began, and the
+// or a pitch change crossfades; a change of the equaliser, the volume or the balance takes
+// a few milliseconds. The position stays where a pause's fade began, and the
 // stream goes back there once the fade is over, so that playing again starts there.
 //
 //   GUI thread ── params snapshot (TripleBuffer) ──▶ render
@@ -155,6 +156,10 @@ class PlayerEngine {
   uint64_t mequaliserGeneration = 0;
   float mgainLeft = 1.0f, mgainRight = 1.0f;
   float mtargetLeft = 1.0f, mtargetRight = 1.0f;
+  // A gain change moves the gains a step a frame for mgainRamp frames, across slices.
+  const int mgainRamp;
+  int mgainRampLeft = 0;
+  float mstepLeft = 0.0f, mstepRight = 0.0f;
   uint64_t mseekSeen = 0;
   uint64_t mrestartsSeen = 0;
   double mheardStream = 0.0;  // stream frames heard since the last seek

@@ -142,9 +142,9 @@ TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
 
 // A new design moves every band to other lanes when the count of bands changes; the bands
 // that stay must carry their state along, and a band that comes in starts from silence.
-// Adding the highest band and taking it away again is checked against one equaliser that
-// runs the lower bands throughout and a second one that runs the highest band on their
-// output while it is in.
+// Adding the highest band and taking it away again, each change made at once (settled), is
+// checked against one equaliser that runs the lower bands throughout and a second one that
+// runs the highest band on their output while it is in.
 TEST(EqualiserTest, BandsThatStayKeepTheirStateWhenBandsComeAndGo) {
   const std::vector<float> input = noise(6000, 11);
   media::EqualiserGains lower{};
@@ -162,16 +162,21 @@ TEST(EqualiserTest, BandsThatStayKeepTheirStateWhenBandsComeAndGo) {
     media::Equaliser lowerBands(kernel), topBand(kernel), changing(kernel);
     lowerBands.setDesign(media::EqualiserDesign::make(lower, kEqualiserRate));
     topBand.setDesign(media::EqualiserDesign::make(topOnly, kEqualiserRate));
+    lowerBands.settle();
+    topBand.settle();
     std::vector<float> expected = input;
     lowerBands.process(expected.data(), 6000);
     topBand.process(expected.data() + 2 * in, out - in);
 
     std::vector<float> got = input;
     changing.setDesign(media::EqualiserDesign::make(lower, kEqualiserRate));
+    changing.settle();
     changing.process(got.data(), in);
     changing.setDesign(media::EqualiserDesign::make(withTop, kEqualiserRate));
+    changing.settle();
     changing.process(got.data() + 2 * in, out - in);
     changing.setDesign(media::EqualiserDesign::make(lower, kEqualiserRate));
+    changing.settle();
     changing.process(got.data() + 2 * out, 6000 - out);
     for (size_t i = 0; i < got.size(); ++i) {
       ASSERT_NEAR(got[i], expected[i], 1e-6) << "sample " << i;

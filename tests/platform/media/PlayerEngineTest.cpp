@@ -368,6 +368,108 @@ TEST(PlayerEngineTest, PlayingStartsAtTheVolumeSetFromTheFirstSlice) {
   }
 }
 
+// What a change of the equaliser, the volume or the balance does to a 375 Hz tone while it
+// plays: a channel's largest step from one sample to the next against the step of a clean
+// sine at the larger of its levels before and after, and its level afterwards against an
+// engine that had the new settings from the start. Rendered in slices of 32 frames, as a
+// device with a short buffer asks for them. A filter's coefficients switched between two
+// samples while its state belongs to the old ones stepped by 25 times the tone's own (a cut
+// near the tone), and a band dragged made a row of smaller steps.
+TEST(PlayerEngineTest, GainChangesWhileATonePlaysMoveWithoutAStepToTheirLevel) {
+  struct Settings {
+    media::EqualiserGains eq{};
+    double volume = 1.0, pan = 0.0;
+  };
+  // The 31-band curves the sidebar makes of its ten bands, near the tone.
+  const auto curve = [](std::initializer_list<std::pair<int, double>> bands) {
+    media::EqualiserGains gains{};
+    for (const auto& [band, db] : bands) gains[static_cast<size_t>(band)] = db;
+    return gains;
+  };
+  const media::EqualiserGains midBoost =
+      curve({{11, 2.5}, {12, 4.0}, {13, 5.0}, {14, 5.0}, {15, 5.0}, {16, 4.0}, {17, 2.5}});
+  const media::EqualiserGains midCut = curve(
+      {{11, -6.0}, {12, -9.0}, {13, -12.0}, {14, -12.0}, {15, -12.0}, {16, -9.0}, {17, -6.0}});
+  const media::EqualiserGains bassBoost =
+      curve({{0, 5.0}, {3, 4.5}, {6, 3.5}, {9, 2.0}, {11, 1.0}});
+  struct Case {
+    const char* what;
+    Settings before;
+    std::vector<Settings> changes;  // given 128 frames apart
+  };
+  // The 250 Hz band dragged down by a decibel at a time, each step before the last has ended.
+  std::vector<Settings> drag;
+  for (int db = -1; db >= -12; --db) drag.push_back({curve({{11, db}}), 1.0, 0.0});
+  const Settings flat{};
+  const std::vector<Case> cases = {
+      {"a preset: mid boost to mid cut", {midBoost}, {{midCut}}},
+      {"a preset: mid cut to bass boost", {midCut}, {{bassBoost}}},
+      {"a preset: flat to mid cut (bands coming in)", flat, {{midCut}}},
+      {"a band dragged down", flat, drag},
+      {"Reset All: a stored cut back to flat, the balance centred", {midCut, 0.5, 0.4}, {flat}},
+      {"the equaliser switched off: flat and centred", {midBoost, 1.0, -0.6}, {flat}},
+      {"volume down", flat, {{{}, 0.2, 0.0}}},
+      {"volume up", {{}, 0.2, 0.0}, {flat}},
+      {"balance to the right", flat, {{{}, 1.0, 1.0}}},
+  };
+  const auto apply = [](media::PlayerEngine& engine, const Settings& s) {
+    engine.setEqualiser(s.eq);
+    engine.setOutputGain(s.volume);
+    engine.setPan(s.pan);
+  };
+  constexpr double hz = 375.0;
+  constexpr int slice = 32;
+  const auto channel = [](const std::vector<float>& r, int c, size_t from, size_t to) {
+    double peak = 0.0, step = 0.0;
+    for (size_t f = std::max<size_t>(from, 1); f < to; ++f) {
+      peak = std::max(peak, static_cast<double>(std::abs(r[2 * f + c])));
+      step = std::max(step, static_cast<double>(std::abs(r[2 * f + c] - r[2 * (f - 1) + c])));
+    }
+    return std::pair{peak, step};
+  };
+  gallocations = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e(kEngineSlice, hz);
+    apply(e.engine, c.before);
+    e.engine.setPlaying(true);
+    std::vector<float> out;
+    render(e.engine, 0.5, out, slice);
+    const size_t changed = out.size() / 2;
+    for (const Settings& s : c.changes) {
+      apply(e.engine, s);
+      render(e.engine, 128.0 / kEngineRate, out, slice);
+    }
+    render(e.engine, 0.5, out, slice);
+    // The allocation counter's verdict on the render path, changes and all.
+    EXPECT_EQ(gallocations.load(), 0);
+    Engine after(kEngineSlice, hz);
+    apply(after.engine, c.changes.back());
+    after.engine.setPlaying(true);
+    std::vector<float> settled;
+    render(after.engine, 0.5 + 128.0 / kEngineRate * static_cast<double>(c.changes.size()) + 0.5,
+           settled, slice);
+    const size_t end = out.size() / 2, tail = end - static_cast<size_t>(0.1 * kEngineRate);
+    for (int ch = 0; ch < 2; ++ch) {
+      SCOPED_TRACE(ch == 0 ? "left" : "right");
+      const double levelBefore = channel(out, ch, changed - 2000, changed).first;
+      const double levelAfter = channel(out, ch, tail, end).first;
+      const double step = channel(out, ch, changed - 2000, tail).second;
+      const double own =
+          2.0 * std::max(levelBefore, levelAfter) * std::sin(M_PI * hz / kEngineRate);
+      std::printf("%-60s %s: level %.4f -> %.4f, largest step %.5f (%.2f x the tone's own)\n",
+                  c.what, ch == 0 ? "L" : "R", levelBefore, levelAfter, step, step / own);
+      EXPECT_LT(step, 1.2 * own);
+      const size_t settledEnd = settled.size() / 2;
+      EXPECT_NEAR(
+          levelAfter,
+          channel(settled, ch, settledEnd - static_cast<size_t>(0.1 * kEngineRate), settledEnd)
+              .first,
+          0.002);
+    }
+  }
+}
+
 // The wraps keep the loop's timing: a 30 ms gap 0.3 s into the loop, heard once a pass, comes
 // where the same passes written out one after another in a file put it, and at normal tempo
 // exactly a loop's length apart. The joins are made before the stretcher, in file time.
