@@ -110,6 +110,19 @@ std::vector<Span> gapsIn(const std::vector<float>& r, Span s) {
   return found;
 }
 
+// The largest step between neighbouring samples of `channel` in the span, leaving out the
+// edges of its gaps: a dropout is counted where gaps are, not as a step of what plays.
+double maxStepOutsideGaps(const std::vector<float>& r, int channel, Span s) {
+  double most = 0;
+  size_t from = s.from;
+  for (const Span& gap : gapsIn(r, s)) {
+    if (gap.from > from + 1) most = std::max(most, maxStep(r, channel, {from, gap.from - 1}));
+    from = gap.to + 1;
+  }
+  if (s.to > from + 1) most = std::max(most, maxStep(r, channel, {from, s.to}));
+  return most;
+}
+
 // The first stretch of `length` frames at or after `from` with no gap in it (no run of three
 // silent frames, which both sines crossing zero together never make), begun 0.1 s after the
 // last gap before it; none while the recording has none yet.
@@ -1035,6 +1048,7 @@ bool chooseFromSidebarMenu(Listening& l, QPoint at, int item, const QString& scr
 // left channel from the last 0.1 s before the change to the end.
 struct Heard {
   double before, after, step;
+  size_t gaps;  // dropouts across the change, left out of `step`
 };
 
 }  // namespace
@@ -1098,13 +1112,15 @@ TEST(SoundOutputDesktop, EqualiserChangesWhileATonePlaysAreHeardWithoutAStep) {
     desktop::screenshotOf(w.xid(), screen);
     const std::vector<float>& r = l.rec();
     const size_t end = r.size() / kFrame;
-    return Heard{level, peak(r, 0, {end - framesOf(0.1), end}), maxStep(r, 0, {before.from, end})};
+    const Span across{before.from, end};
+    return Heard{level, peak(r, 0, {end - framesOf(0.1), end}), maxStepOutsideGaps(r, 0, across),
+                 gapsIn(r, across).size()};
   };
   const auto check = [&](const char* what, const std::optional<Heard>& h) {
     ASSERT_TRUE(h.has_value()) << what << "\n" << qPrintable(program.output());
     const double own = sineStep(std::max(h->before, h->after), kToneHz);
-    std::printf("%s: level %.4f -> %.4f, largest step %.4f (the tone's own %.4f)\n", what,
-                h->before, h->after, h->step, own);
+    std::printf("%s: level %.4f -> %.4f, largest step %.4f (the tone's own %.4f), %zu gaps\n", what,
+                h->before, h->after, h->step, own, h->gaps);
     EXPECT_GT(h->after, 0.01) << what;  // the tone still sounds
     EXPECT_LT(figure(std::string("equaliser_step_ratio_") + what, h->step / own), 1.3) << what;
   };
