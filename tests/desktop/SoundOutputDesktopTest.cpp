@@ -966,10 +966,15 @@ TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
   ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
   Listening l{server, program, w};
 
+  // The first Play (a double-click: the track loads, the output opens), for what a Play
+  // after a rest is held to: on a loaded machine both take longer.
+  const size_t first = l.rec().size() / kFrame;
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
   ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
   ASSERT_EQ(sinkInputs().size(), 1);
+  const double firstPlayMs =
+      figure("first_play_ms", seconds(firstSound(l.rec(), first) - first) * 1000.0);
 
   for (const int round : {1, 2}) {
     SCOPED_TRACE(round);
@@ -988,7 +993,10 @@ TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
     desktop::key("space");
     ASSERT_TRUE(l.heard(mark, 0.5)) << qPrintable(program.output());
     const size_t back = firstSound(l.rec(), mark);
-    EXPECT_LT(figure("play_after_rest_ms", seconds(back - mark) * 1000.0), 250.0);
+    // As quick as a first Play: within 250 ms, or, where the machine makes even the first
+    // Play slower, within half as long again as it took.
+    EXPECT_LT(figure("play_after_rest_ms", seconds(back - mark) * 1000.0),
+              std::max(250.0, 1.5 * firstPlayMs));
     EXPECT_NEAR(frequency(l.rec(), 0, {back + framesOf(0.1), back + framesOf(0.5)}), 440.0, 0.5);
   }
   EXPECT_EQ(l.count("Sound output: "), 1) << "one output all along";

@@ -22,10 +22,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -62,6 +65,20 @@ struct ListBox::SortJob {
   std::vector<uint32_t> order;
   std::exception_ptr error;
   std::thread thread;
+  // The thread's hand-back: it sets `finished` and writes to `wakeFd`, which `wake` reads on
+  // the window's thread. (A call posted from the thread into Qt's event queue carries data
+  // across threads through a lock a race detector cannot see; a descriptor it can.)
+  std::atomic<bool> finished{false};
+  int wakeFd = -1;
+  QSocketNotifier* wake = nullptr;
+  ~SortJob() {
+    if (wake) {
+      // It may be the one whose signal runs now: it goes once that has returned.
+      wake->setEnabled(false);
+      wake->deleteLater();
+    }
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
 };
 
 const std::shared_ptr<Picture> ListBox::RowExtras::kNoPicture;
@@ -1424,9 +1441,31 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
   // Every text read: the keys and their order on a thread of its own, with a collator of
   // its own (a collator is not shared between threads). The thread hands the job back to
   // the event loop, where it lands (sortLanded).
+  job->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (job->wakeFd < 0) {
+    // No descriptor to be woken by: the keys and the order are made here.
+    mSortJob.reset();
+    Sort();
+    if (Sorted) fw::invoke([&] { Sorted(); });
+    return;
+  }
+  job->wake = new QSocketNotifier(job->wakeFd, QSocketNotifier::Read);
+  SortJob* const raw = job.get();
+  QObject::connect(job->wake, &QSocketNotifier::activated, job->wake, [this, raw] {
+    eventfd_t count = 0;
+    ::eventfd_read(raw->wakeFd, &count);
+    for (const std::shared_ptr<SortJob>& each : mSortThreads) {
+      if (each.get() == raw && raw->finished.load(std::memory_order_acquire)) {
+        raw->wake->setEnabled(false);
+        const std::shared_ptr<SortJob> landed = each;
+        fw::invoke([&] { sortLanded(landed); });
+        return;
+      }
+    }
+  });
   mSortThreads.push_back(job);
-  QObject* const home = mModel.get();
-  job->thread = std::thread([this, job, home] {
+  const int wakeFd = job->wakeFd;
+  job->thread = std::thread([job, wakeFd] {
     try {
       SortKeys keys(sortCollator());
       keys.reserve(job->texts.size());
@@ -1441,8 +1480,8 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
     } catch (...) {
       job->error = std::current_exception();
     }
-    QMetaObject::invokeMethod(
-        home, [this, job] { fw::invoke([&] { sortLanded(job); }); }, Qt::QueuedConnection);
+    job->finished.store(true, std::memory_order_release);
+    ::eventfd_write(wakeFd, 1);
   });
 }
 
