@@ -314,6 +314,14 @@ struct KeepRecording {
   }
 };
 
+// Starts the program on `data`'s library with its log on standard error and the default
+// output (the private server's), and waits for its window with `rows` tracks.
+bool startOnTheServer(desktop::Program& program, desktop::ProgramWindow& w, int rows) {
+  qputenv("CANTAVO_LOG", "stderr");
+  qunsetenv("CANTAVO_AUDIO");
+  return program.start() && w.waitForReady(program, rows);
+}
+
 // A figure measured, shown in the test's output and its XML report.
 double figure(const std::string& name, double value) {
   std::printf("measured %s: %.5f\n", name.c_str(), value);
@@ -342,11 +350,8 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   const KeepRecording keep{server, "sound-heard"};
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
-  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
   Listening l{server, program, w};
   const auto& design = mainWindowLayout::kDesign;
   const QRect playButton = w.inWindow(w.placed(design.butPlay.place));
@@ -568,11 +573,8 @@ TEST(SoundOutputDesktop, AServerStartedAfterTheProgramIsUsedAtTheNextPlay) {
   const KeepRecording keep{server, "sound-server-started-late"};
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
-  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
   Listening l{server, program, w};
 
   // No server: the first Play says so and plays on silently.
@@ -628,11 +630,8 @@ TEST(SoundOutputDesktop, ALoopFromTheStartOfATrackAtFullLevelWrapsWithoutAStep) 
   const KeepRecording keep{server, "sound-loop-from-start"};
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
-  ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
+  ASSERT_TRUE(startOnTheServer(program, w, 1)) << qPrintable(program.output());
   Listening l{server, program, w};
 
   // Playing, then loop 1 on: it plays from 0 s, and four wraps are heard.
@@ -728,11 +727,8 @@ TEST(SoundOutputDesktop, ATrackChangeWhilePlayingKeepsTheOutputAndLeavesNoSilenc
   const KeepRecording keep{server, "sound-track-change"};
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
-  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
   Listening l{server, program, w};
 
   desktop::doubleClick(w.trackRow(0));
@@ -777,11 +773,8 @@ TEST(SoundOutputDesktop, OnePlayAfterTheServerCameBackResumesWhereTheSoundStoppe
   const KeepRecording keep{server, "sound-resume-after-server"};
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
-  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
   Listening l{server, program, w};
 
   size_t mark = l.rec().size() / kFrame;
@@ -888,11 +881,8 @@ TEST(SoundOutputDesktop, ALoopAtTheTracksEndHoldsThroughAFastTempoSweep) {
   const KeepRecording keep{server, "sound-loop-at-the-end"};
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
-  ASSERT_TRUE(w.waitForReady(program, 2)) << qPrintable(program.output());
+  ASSERT_TRUE(startOnTheServer(program, w, 2)) << qPrintable(program.output());
   Listening l{server, program, w};
 
   desktop::doubleClick(w.trackRow(0));
@@ -959,11 +949,8 @@ TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
   const KeepRecording keep{server, "sound-paused-rests"};
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
-  ASSERT_TRUE(w.waitForReady(program, 3)) << qPrintable(program.output());
+  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
   Listening l{server, program, w};
 
   // The first Play (a double-click: the track loads, the output opens), for what a Play
@@ -1082,11 +1069,8 @@ TEST(SoundOutputDesktop, EqualiserChangesWhileATonePlaysAreHeardWithoutAStep) {
   const KeepRecording keep{server, "sound-equaliser-changes"};
 
   desktop::Program program(data);
-  qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
-  ASSERT_TRUE(program.start());
   desktop::ProgramWindow w;
-  ASSERT_TRUE(w.waitForReady(program, 1)) << qPrintable(program.output());
+  ASSERT_TRUE(startOnTheServer(program, w, 1)) << qPrintable(program.output());
   Listening l{server, program, w};
 
   desktop::doubleClick(w.trackRow(0));
