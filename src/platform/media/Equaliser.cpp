@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <type_traits>
 
@@ -27,9 +28,23 @@ constexpr double kRampSeconds = 0.008;
 
 // ---- the cascade kernel ----
 //
-// The bands run as a wavefront: at step t, slot s filters frame t - s, so within a step no
-// band waits for another; each takes what the slot below it made in the step before. A
-// vector holds `Width` slots with both their channels: two (four doubles) or four (eight).
+// A band runs as a state-variable filter (H. Chamberlin's, its band-pass scaled by 1 / f)
+// whose response is exactly that of its EqualiserDesign::Band:
+//   bp' = bp - d bp + x - lp        lp' = lp + ff bp        y = x + g (bp' + bp)
+// with d = 2 + a1 and ff = 1 + a1 + a2 (f * f, where f is Chamberlin's frequency): three
+// multiply-adds and three additions, which the processor runs side by side. In single
+// precision the cascade stays within -90 dBFS of the same filters in double precision with
+// every band at +12 dB (-100 dBFS and better but for tones near 20 kHz, whose band's poles
+// lie close to z = -1), where the direct forms come to -60 dBFS near 20 Hz: their poles lie
+// so close to z = 1 there that the rounding of their state is amplified many times over.
+// bp - d bp is not written (1 - d) bp: 1 - d rounded to a float would move the lowest
+// bands' poles enough to cost 15 dB of that.
+//
+// The bands run as a wavefront: at step t, slot s filters frame t - 2s, so within a step no
+// band waits for another; each takes what the slot below it made two steps before, which
+// leaves a step's time for the latency of a band (four operations from its input to its
+// output). A vector holds `Width` slots with both their channels: two, four or eight (four,
+// eight or sixteen floats).
 //
 // A few vectors at a time (a group) run over the whole chunk with their state in
 // registers; the group above then runs over the group's output. Each group fills its
@@ -38,77 +53,70 @@ constexpr double kRampSeconds = 0.008;
 // equaliser adds no delay and a chunk may have any length.
 //
 // In a group of G vectors, vector p holds slots p, p + G, p + 2G, …: its input is then the
-// whole of vector p - 1's output of the step before, and only vector 0 takes the top
+// whole of vector p - 1's output of two steps before, and only vector 0 takes the top
 // vector's output moved up one slot, with the new frame in the slot it frees. No other
 // step waits on a shuffle.
-//
-// Double precision throughout: the bands near 20 Hz have poles so close to the unit
-// circle that single-precision state would add audible noise.
 #if defined(__GNUC__)
-// One slot with both channels, for SSE2 and the rest.
-typedef double Vec2 __attribute__((vector_size(16), may_alias));
 #define CANTAVO_INLINE inline __attribute__((always_inline))
 #define CANTAVO_LAMBDA_INLINE __attribute__((always_inline))
 #else
-struct Vec2 {
-  double v[2];
-  friend Vec2 operator+(const Vec2& a, const Vec2& b) {
-    return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}};
-  }
-  friend Vec2 operator-(const Vec2& a, const Vec2& b) {
-    return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}};
-  }
-  friend Vec2 operator*(const Vec2& a, const Vec2& b) {
-    return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}};
-  }
-  double operator[](int i) const { return v[i]; }
-};
 #define CANTAVO_INLINE inline
 #define CANTAVO_LAMBDA_INLINE
 #endif
 
 using Lanes = Equaliser::Lanes;
 
-// One band on both channels of a frame, as every kernel computes it; `u` is the band-pass
-// input after its feedback (see EqualiserDesign::Band).
+// Steps between a slot's frame and the next slot's.
+constexpr int kSlotLag = 2;
+
+// One band on the lanes of a frame, as every kernel computes it.
 template <typename V>
-CANTAVO_INLINE void runBand(const V& a1, const V& a2, const V& g, V& t1, V& t2, V& y, const V& x) {
-  const V u = x - t1;
-  t1 = a1 * u + t2;
-  t2 = a2 * u + x;
-  y = g * u + x;
+CANTAVO_INLINE void runBand(const V& d, const V& ff, const V& g, V& bp, V& lp, V& y, const V& x) {
+  const V next = (bp - d * bp) + (x - lp);
+  lp = ff * bp + lp;
+  y = g * (next + bp) + x;
+  bp = next;
 }
 
-// Runs `step(t, edge)` for every step of a chunk of `frames` frames through a wavefront
-// `lag` slots deep, t = 0 … frames + lag - 1. `edge` (std::true_type) marks the steps where
-// the wavefront fills or drains, std::false_type the full ones in between.
+// Runs `step(t, edge, parity)` for every step of a chunk of `frames` frames through a
+// wavefront `Lag` steps deep, t = 0 … frames + Lag - 1. `edge` (std::true_type) marks the
+// steps where the wavefront fills or drains, std::false_type the full ones in between;
+// `parity` is t % 2, as a type.
 template <int Lag, typename Step>
 CANTAVO_INLINE void runSteps(const Step& step, int frames) {
+  static_assert(Lag % 2 == 0);
+  using Even = std::integral_constant<int, 0>;
+  using Odd = std::integral_constant<int, 1>;
+  const auto edgeStep = [&](int t) CANTAVO_LAMBDA_INLINE {
+    if (t % 2 == 0) {
+      step(t, std::true_type{}, Even{});
+    } else {
+      step(t, std::true_type{}, Odd{});
+    }
+  };
   for (int t = 0; t < std::min(Lag, frames + Lag); ++t) {
-    step(t, std::true_type{});
+    edgeStep(t);
   }
-  for (int t = Lag; t < frames; ++t) {
-    step(t, std::false_type{});
+  int t = Lag;
+  for (; t + 1 < frames; t += 2) {
+    step(t, std::false_type{}, Even{});
+    step(t + 1, std::false_type{}, Odd{});
   }
-  for (int t = std::max(Lag, frames); t < frames + Lag; ++t) {
-    step(t, std::true_type{});
+  if (t < frames) {
+    step(t, std::false_type{}, Even{});
+  }
+  for (t = std::max(Lag, frames); t < frames + Lag; ++t) {
+    edgeStep(t);
   }
 }
 
 #if defined(__GNUC__)
-// A vector of `Width` slots: two (four doubles) for the AVX2 kernel, four (eight) for the
-// AVX-512 one, and the lane masks of its size.
+// A vector of `Width` slots, both channels of each: four floats for the portable kernel,
+// eight for the AVX2 one, sixteen for the AVX-512 one; and the lane masks of its size.
 template <int Width>
-struct WideVector;
-template <>
-struct WideVector<2> {
-  typedef double type __attribute__((vector_size(32), may_alias));
-  typedef long long mask __attribute__((vector_size(32)));
-};
-template <>
-struct WideVector<4> {
-  typedef double type __attribute__((vector_size(64), may_alias));
-  typedef long long mask __attribute__((vector_size(64)));
+struct WideVector {
+  typedef float type __attribute__((vector_size(8 * Width), may_alias));
+  typedef int mask __attribute__((vector_size(8 * Width)));
 };
 
 // Sets the lanes of the first `count` slots of a vector `Width` slots wide in `mask`, all
@@ -116,7 +124,7 @@ struct WideVector<4> {
 template <int Width>
 CANTAVO_INLINE void slotPrefix(int count, typename WideVector<Width>::mask& mask) {
   static constexpr auto kPrefixes = [] {
-    std::array<std::array<long long, 2 * Width>, Width + 1> prefixes{};
+    std::array<std::array<int, 2 * Width>, Width + 1> prefixes{};
     for (int n = 0; n <= Width; ++n) {
       for (int lane = 0; lane < 2 * n; ++lane) {
         prefixes[static_cast<size_t>(n)][static_cast<size_t>(lane)] = -1;
@@ -128,179 +136,166 @@ CANTAVO_INLINE void slotPrefix(int count, typename WideVector<Width>::mask& mask
       __builtin_bit_cast(typename WideVector<Width>::mask, kPrefixes[static_cast<size_t>(count)]);
 }
 
+// Vector 0's input `x`: the frame at `frame` (both channels) in the lowest slot, then
+// `top`'s slots but its last; one load and one shuffle.
+template <int Width>
+CANTAVO_INLINE void shiftIn(const typename WideVector<Width>::type& top, const float* frame,
+                            typename WideVector<Width>::type& x) {
+  using Vec = typename WideVector<Width>::type;
+  typedef double Pairs __attribute__((vector_size(8 * Width), may_alias));
+  double both = 0.0;
+  if (frame != nullptr) {
+    std::memcpy(&both, frame, sizeof both);
+  }
+  const Vec in = __builtin_bit_cast(Vec, Pairs{both});
+  typedef int Index __attribute__((vector_size(8 * Width)));
+  static constexpr auto kIndex = [] {
+    std::array<int, 2 * Width> index{};
+    index[0] = 2 * Width;  // the frame, from `in`
+    index[1] = 2 * Width + 1;
+    for (int lane = 2; lane < 2 * Width; ++lane) {
+      index[static_cast<size_t>(lane)] = lane - 2;
+    }
+    return index;
+  }();
+  x = __builtin_shuffle(top, in, __builtin_bit_cast(Index, kIndex));
+}
+
 // Filters `frames` frames of `buffer` (interleaved stereo) in place through the `Group`
 // vectors from `first` on, a vector at a time.
 template <int Width, int Group>
-CANTAVO_INLINE void runWide(Lanes& lanes, int first, double* buffer, int frames) {
+CANTAVO_INLINE void runGroup(Lanes& lanes, int first, float* buffer, int frames) {
   using Vec = typename WideVector<Width>::type;
   using Mask = typename WideVector<Width>::mask;
-  constexpr int lag = Width * Group - 1;
-  const Vec* const a1 = reinterpret_cast<const Vec*>(lanes.a1) + first;
-  const Vec* const a2 = reinterpret_cast<const Vec*>(lanes.a2) + first;
+  constexpr int lag = kSlotLag * (Width * Group - 1);
+  const Vec* const d = reinterpret_cast<const Vec*>(lanes.d) + first;
+  const Vec* const ff = reinterpret_cast<const Vec*>(lanes.ff) + first;
   const Vec* const g = reinterpret_cast<const Vec*>(lanes.g) + first;
-  Vec t1[Group], t2[Group], y[Group];
+  Vec bp[Group], lp[Group];
+  // Each vector's output of the last even step and of the last odd one.
+  Vec y[2][Group];
   for (int p = 0; p < Group; ++p) {
-    t1[p] = reinterpret_cast<const Vec*>(lanes.t1)[first + p];
-    t2[p] = reinterpret_cast<const Vec*>(lanes.t2)[first + p];
-    y[p] = Vec{};
+    bp[p] = reinterpret_cast<const Vec*>(lanes.bp)[first + p];
+    lp[p] = reinterpret_cast<const Vec*>(lanes.lp)[first + p];
+    y[0][p] = Vec{};
+    y[1][p] = Vec{};
   }
   // Step t. At the edges (`Edge`: the wavefront filling or draining) only the slots whose
   // frame lies within the chunk move on.
-  const auto step = [&](int t, auto edge) CANTAVO_LAMBDA_INLINE {
+  const auto step = [&](int t, auto edge, auto parity) CANTAVO_LAMBDA_INLINE {
     constexpr bool Edge = decltype(edge)::value;
-    // The top vector's output of the step before: its last slot leaves the group, the
+    constexpr int P = decltype(parity)::value;
+    // The top vector's output of two steps before: its last slot leaves the group, the
     // others go on into vector 0.
-    const Vec top = y[Group - 1];
-    const double left = !Edge || t < frames ? buffer[2 * t] : 0.0;
-    const double right = !Edge || t < frames ? buffer[2 * t + 1] : 0.0;
-    // Downwards, so each vector still reads the step before's output of the one below.
+    const Vec top = y[P][Group - 1];
+    const float* const frame = !Edge || t < frames ? buffer + 2 * t : nullptr;
+    // Downwards, so each vector still reads the output of two steps before of the one below.
 #pragma GCC unroll 8
     for (int p = Group - 1; p >= 0; --p) {
-      // Vector 0's input: the new frame, then the top vector's slots but its last.
       Vec x;
       if (p > 0) {
-        x = y[p > 0 ? p - 1 : 0];
-      } else if constexpr (Width == 2) {
-        x = Vec{left, right, top[0], top[1]};
+        x = y[P][p > 0 ? p - 1 : 0];
       } else {
-        x = Vec{left, right, top[0], top[1], top[2], top[3], top[4], top[5]};
+        shiftIn<Width>(top, frame, x);
       }
       if constexpr (Edge) {
-        // Slot s takes frame t - s, when the chunk has it; the others keep their state, and
+        // Slot s takes frame t - 2s, when the chunk has it; the others keep their state, and
         // their output goes only to slots that keep theirs too. Vector p's slots lie Group
         // apart: the ones after the chunk's newest frame are at the top, the ones before
         // its first at the bottom.
-        const int upTo = t < p ? 0 : std::min((t - p) / Group + 1, Width);
-        const int oldest = t - frames + 1;  // the lowest slot whose frame is in the chunk
-        const int below = oldest <= p ? 0 : std::min((oldest - p - 1) / Group + 1, Width);
+        const int newest = t / kSlotLag;  // the highest slot whose frame has come
+        const int upTo = newest < p ? 0 : std::min((newest - p) / Group + 1, Width);
+        const int done = t >= frames ? (t - frames) / kSlotLag : -1;  // the highest past it
+        const int below = done < p ? 0 : std::min((done - p) / Group + 1, Width);
         Mask after, before;
         slotPrefix<Width>(upTo, after);
         slotPrefix<Width>(below, before);
         const Mask active = after & ~before;
-        const Mask keep1 = __builtin_bit_cast(Mask, t1[p]);
-        const Mask keep2 = __builtin_bit_cast(Mask, t2[p]);
-        runBand(a1[p], a2[p], g[p], t1[p], t2[p], y[p], x);
-        t1[p] =
-            __builtin_bit_cast(Vec, (__builtin_bit_cast(Mask, t1[p]) & active) | (keep1 & ~active));
-        t2[p] =
-            __builtin_bit_cast(Vec, (__builtin_bit_cast(Mask, t2[p]) & active) | (keep2 & ~active));
+        const Mask keepBp = __builtin_bit_cast(Mask, bp[p]);
+        const Mask keepLp = __builtin_bit_cast(Mask, lp[p]);
+        runBand(d[p], ff[p], g[p], bp[p], lp[p], y[P][p], x);
+        bp[p] = __builtin_bit_cast(Vec,
+                                   (__builtin_bit_cast(Mask, bp[p]) & active) | (keepBp & ~active));
+        lp[p] = __builtin_bit_cast(Vec,
+                                   (__builtin_bit_cast(Mask, lp[p]) & active) | (keepLp & ~active));
       } else {
-        runBand(a1[p], a2[p], g[p], t1[p], t2[p], y[p], x);
+        runBand(d[p], ff[p], g[p], bp[p], lp[p], y[P][p], x);
       }
     }
     if (!Edge || t >= lag) {
-      buffer[2 * (t - lag)] = y[Group - 1][2 * Width - 2];
-      buffer[2 * (t - lag) + 1] = y[Group - 1][2 * Width - 1];
+      buffer[2 * (t - lag)] = y[P][Group - 1][2 * Width - 2];
+      buffer[2 * (t - lag) + 1] = y[P][Group - 1][2 * Width - 1];
     }
   };
   runSteps<lag>(step, frames);
   for (int p = 0; p < Group; ++p) {
-    reinterpret_cast<Vec*>(lanes.t1)[first + p] = t1[p];
-    reinterpret_cast<Vec*>(lanes.t2)[first + p] = t2[p];
+    reinterpret_cast<Vec*>(lanes.bp)[first + p] = bp[p];
+    reinterpret_cast<Vec*>(lanes.lp)[first + p] = lp[p];
   }
-}
-#endif
-
-// The same steps a slot at a time, for processors with narrower vectors: slot s of the
-// group lies where a vector `Width` slots wide would keep it.
-template <int Width, int Group>
-CANTAVO_INLINE void runNarrow(Lanes& lanes, int first, double* buffer, int frames) {
-  constexpr int slots = Width * Group;
-  constexpr int lag = slots - 1;
-  // Slot s's place in the group, counted in slots.
-  auto at = [](int s) { return Width * (s % Group) + s / Group; };
-  const Vec2* const a1 = reinterpret_cast<const Vec2*>(lanes.a1) + Width * first;
-  const Vec2* const a2 = reinterpret_cast<const Vec2*>(lanes.a2) + Width * first;
-  const Vec2* const g = reinterpret_cast<const Vec2*>(lanes.g) + Width * first;
-  Vec2 t1[slots], t2[slots], y[slots];
-  for (int s = 0; s < slots; ++s) {
-    t1[s] = reinterpret_cast<const Vec2*>(lanes.t1)[Width * first + at(s)];
-    t2[s] = reinterpret_cast<const Vec2*>(lanes.t2)[Width * first + at(s)];
-    y[s] = Vec2{0.0, 0.0};
-  }
-  // Step t; at the edges only the slots whose frame lies within the chunk.
-  const auto step = [&](int t, auto edge) CANTAVO_LAMBDA_INLINE {
-    constexpr bool Edge = decltype(edge)::value;
-    // Downwards, so each slot still reads the step before's output of the one below.
-#pragma GCC unroll 16
-    for (int s = slots - 1; s >= 0; --s) {
-      if (Edge && (s > t || s <= t - frames)) {
-        continue;
-      }
-      const Vec2 x = s > 0 ? y[s > 0 ? s - 1 : 0] : Vec2{buffer[2 * t], buffer[2 * t + 1]};
-      runBand(a1[at(s)], a2[at(s)], g[at(s)], t1[s], t2[s], y[s], x);
-    }
-    if (!Edge || t >= lag) {
-      buffer[2 * (t - lag)] = y[slots - 1][0];
-      buffer[2 * (t - lag) + 1] = y[slots - 1][1];
-    }
-  };
-  runSteps<lag>(step, frames);
-  for (int s = 0; s < slots; ++s) {
-    reinterpret_cast<Vec2*>(lanes.t1)[Width * first + at(s)] = t1[s];
-    reinterpret_cast<Vec2*>(lanes.t2)[Width * first + at(s)] = t2[s];
-  }
-}
-
-// Filters `frames` frames of `buffer` (interleaved stereo) in place through the `Group`
-// vectors from `first` on, `Wide` (a vector at a time) or not (a slot at a time).
-template <int Width, int Group, bool Wide>
-CANTAVO_INLINE void runGroup(Lanes& lanes, int first, double* buffer, int frames) {
-#if defined(__GNUC__)
-  if constexpr (Wide) {
-    runWide<Width, Group>(lanes, first, buffer, frames);
-    return;
-  }
-#endif
-  runNarrow<Width, Group>(lanes, first, buffer, frames);
 }
 
 // runGroup for a group of `size` vectors, 1 … Group.
-template <int Width, int Group, bool Wide>
-CANTAVO_INLINE void runGroupOf(int size, Lanes& lanes, int first, double* buffer, int frames) {
+template <int Width, int Group>
+CANTAVO_INLINE void runGroupOf(int size, Lanes& lanes, int first, float* buffer, int frames) {
   if constexpr (Group > 1) {
     if (size < Group) {
-      runGroupOf<Width, Group - 1, Wide>(size, lanes, first, buffer, frames);
+      runGroupOf<Width, Group - 1>(size, lanes, first, buffer, frames);
       return;
     }
   }
-  runGroup<Width, Group, Wide>(lanes, first, buffer, frames);
+  runGroup<Width, Group>(lanes, first, buffer, frames);
 }
 
 // The whole cascade, `Group` vectors at a time (as many as the registers hold), the rest in
 // one smaller group; cascadeLane must agree.
-template <int Width, int Group, bool Wide>
-CANTAVO_INLINE void runCascade(Lanes& lanes, int vectors, double* buffer, int frames) {
+template <int Width, int Group>
+CANTAVO_INLINE void runCascade(Lanes& lanes, int vectors, float* buffer, int frames) {
   for (int first = 0; first < vectors; first += Group) {
-    runGroupOf<Width, Group, Wide>(std::min(vectors - first, Group), lanes, first, buffer, frames);
+    runGroupOf<Width, Group>(std::min(vectors - first, Group), lanes, first, buffer, frames);
   }
 }
 
-// Sixteen SSE2 registers hold the state of four slots, in the AVX2 kernel's layout.
+// Sixteen SSE registers hold the state and the outputs of three vectors of two slots.
 constexpr int kPortableWidth = 2;
-constexpr int kPortableGroup = 2;
-void runCascadePortable(Lanes& lanes, int vectors, double* buffer, int frames) {
-  runCascade<kPortableWidth, kPortableGroup, false>(lanes, vectors, buffer, frames);
+constexpr int kPortableGroup = 3;
+void runCascadePortable(Lanes& lanes, int vectors, float* buffer, int frames) {
+  runCascade<kPortableWidth, kPortableGroup>(lanes, vectors, buffer, frames);
 }
+#else
+// Without vectors: the bands one after another over the chunk, a slot at a time.
+constexpr int kPortableWidth = 1;
+constexpr int kPortableGroup = 1;
+void runCascadePortable(Lanes& lanes, int vectors, float* buffer, int frames) {
+  for (int lane = 0; lane < 2 * vectors; ++lane) {
+    const float d = lanes.d[lane], ff = lanes.ff[lane], g = lanes.g[lane];
+    float bp = lanes.bp[lane], lp = lanes.lp[lane], y = 0.0f;
+    for (int i = lane % 2; i < 2 * frames; i += 2) {
+      runBand(d, ff, g, bp, lp, y, buffer[i]);
+      buffer[i] = y;
+    }
+    lanes.bp[lane] = bp;
+    lanes.lp[lane] = lp;
+  }
+}
+#endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// Sixteen AVX registers hold the state of four vectors.
-constexpr int kAvx2Width = 2;
-constexpr int kAvx2Group = 4;
-// The same kernel for processors with AVX2 and FMA: a vector is one register and each
-// multiply-add one instruction. Chosen at run time, so the build still runs on any x86-64.
-__attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int vectors, double* buffer,
+// Sixteen AVX registers hold the state and the outputs of three vectors of four slots. For
+// processors with AVX2 and FMA: a vector is one register and each multiply-add one
+// instruction. Chosen at run time, so the build still runs on any x86-64.
+constexpr int kAvx2Width = 4;
+constexpr int kAvx2Group = 3;
+__attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int vectors, float* buffer,
                                                         int frames) {
-  runCascade<kAvx2Width, kAvx2Group, true>(lanes, vectors, buffer, frames);
+  runCascade<kAvx2Width, kAvx2Group>(lanes, vectors, buffer, frames);
 }
-// AVX-512: vectors of eight doubles, four slots each, and thirty-two registers, enough for
-// the state of eight of them: the whole cascade of 31 bands runs in one pass over the
-// chunk, with half the instructions of the four-double vectors.
-constexpr int kAvx512Width = 4;
-constexpr int kAvx512Group = 8;
+// AVX-512: vectors of sixteen floats, eight slots each, and thirty-two registers, enough for
+// four of them: the whole cascade of 31 bands runs in one pass over the chunk.
+constexpr int kAvx512Width = 8;
+constexpr int kAvx512Group = 4;
 __attribute__((target("avx512f,avx512vl,fma"))) void runCascadeAvx512(Lanes& lanes, int vectors,
-                                                                      double* buffer, int frames) {
-  runCascade<kAvx512Width, kAvx512Group, true>(lanes, vectors, buffer, frames);
+                                                                      float* buffer, int frames) {
+  runCascade<kAvx512Width, kAvx512Group>(lanes, vectors, buffer, frames);
 }
 #endif
 
@@ -316,6 +311,25 @@ int cascadeLane(int slot, int vectors, int width, int group) {
     slot -= width * size;
     first += size;
   }
+}
+
+// The two forms of a band hold the same state when their band-passes go on to give the
+// same two outputs with no input: u0 = -t1 and u1 = a1 t1 - t2 in the direct form,
+// bp' + bp of the first two steps in the state-variable one.
+// The state-variable filter's state (bp, lp) for the direct form's (t1, t2).
+void toSvf(const EqualiserDesign::Band& band, double t1, double t2, float& bp, float& lp) {
+  const double u0 = -t1;
+  const double u1 = band.a1 * t1 - t2;
+  const double b = ((1.0 - band.a1) * u0 - u1) / (1.0 - band.a1 + band.a2);
+  bp = static_cast<float>(b);
+  lp = static_cast<float>(-band.a1 * b - u0);
+}
+// The direct form's state (t1, t2) for the state-variable filter's (bp, lp).
+void toDirect(const EqualiserDesign::Band& band, double bp, double lp, double& t1, double& t2) {
+  const double u0 = -band.a1 * bp - lp;
+  const double u1 = (band.a1 * band.a1 - 1.0 - band.a2) * bp - (1.0 - band.a1) * lp;
+  t1 = -u0;
+  t2 = band.a1 * t1 - u1;
 }
 }  // namespace
 
@@ -417,10 +431,10 @@ void Equaliser::setDesign(const EqualiserDesign& design) {
   if (mrampLeft == 0) {
     for (int slot = 0; slot < mdesign.activeCount; ++slot) {
       const auto b = static_cast<size_t>(mdesign.active[static_cast<size_t>(slot)]);
-      const int lane = cascadeLane(slot, mvectors, mwidth, mgroup);
+      const auto lane = static_cast<size_t>(cascadeLane(slot, mvectors, mwidth, mgroup));
       for (size_t c = 0; c < 2; ++c) {
-        mmoving[b].t1[c] = mlanes.t1[static_cast<size_t>(lane) + c];
-        mmoving[b].t2[c] = mlanes.t2[static_cast<size_t>(lane) + c];
+        toDirect(mdesign.bands[b], mlanes.bp[lane + c], mlanes.lp[lane + c], mmoving[b].t1[c],
+                 mmoving[b].t2[c]);
       }
       runs[b] = true;
     }
@@ -466,18 +480,18 @@ void Equaliser::buildLanes() {
     const EqualiserDesign::Band& band = mdesign.bands[index];
     const auto lane = static_cast<size_t>(cascadeLane(slot, mvectors, mwidth, mgroup));
     for (size_t c = 0; c < 2; ++c) {
-      mlanes.a1[lane + c] = band.a1;
-      mlanes.a2[lane + c] = band.a2;
-      mlanes.g[lane + c] = band.g;
-      mlanes.t1[lane + c] = mmoving[index].t1[c];
-      mlanes.t2[lane + c] = mmoving[index].t2[c];
+      mlanes.d[lane + c] = static_cast<float>(2.0 + band.a1);
+      mlanes.ff[lane + c] = static_cast<float>(1.0 + band.a1 + band.a2);
+      mlanes.g[lane + c] = static_cast<float>(band.g);
+      toSvf(band, mmoving[index].t1[c], mmoving[index].t2[c], mlanes.bp[lane + c],
+            mlanes.lp[lane + c]);
     }
   }
 }
 
 void Equaliser::reset() {
-  std::fill(std::begin(mlanes.t1), std::end(mlanes.t1), 0.0);
-  std::fill(std::begin(mlanes.t2), std::end(mlanes.t2), 0.0);
+  std::fill(std::begin(mlanes.bp), std::end(mlanes.bp), 0.0f);
+  std::fill(std::begin(mlanes.lp), std::end(mlanes.lp), 0.0f);
   for (Moving& m : mmoving) {
     m.t1[0] = m.t1[1] = m.t2[0] = m.t2[1] = 0.0;
   }
@@ -493,17 +507,20 @@ void Equaliser::processMoving(float* samples, int frames) {
     }
     for (int k = 0; k < mmovingCount; ++k) {
       Moving& m = mmoving[static_cast<size_t>(mmovingBands[static_cast<size_t>(k)])];
-      Vec2 t1{m.t1[0], m.t1[1]}, t2{m.t2[0], m.t2[1]};
+      double t1[2] = {m.t1[0], m.t1[1]}, t2[2] = {m.t2[0], m.t2[1]};
       double a1 = m.a1, a2 = m.a2, g = m.g;
       for (int i = 0; i < chunk; ++i) {
         a1 += m.da1;
         a2 += m.da2;
         g += m.dg;
-        const Vec2 x{mbuffer[2 * i], mbuffer[2 * i + 1]};
-        Vec2 y{0.0, 0.0};
-        runBand(Vec2{a1, a1}, Vec2{a2, a2}, Vec2{g, g}, t1, t2, y, x);
-        mbuffer[2 * i] = y[0];
-        mbuffer[2 * i + 1] = y[1];
+        for (int c = 0; c < 2; ++c) {
+          // The band in its direct form (see EqualiserDesign::Band).
+          const double x = mbuffer[2 * i + c];
+          const double u = x - t1[c];
+          t1[c] = a1 * u + t2[c];
+          t2[c] = a2 * u + x;
+          mbuffer[2 * i + c] = g * u + x;
+        }
       }
       m.a1 = a1;
       m.a2 = a2;
@@ -536,15 +553,10 @@ void Equaliser::process(float* samples, int frames) {
   if (mvectors == 0) {
     return;
   }
+  // In place, a chunk at a time.
   while (frames > 0) {
     const int chunk = std::min(frames, kChunk);
-    for (int i = 0; i < 2 * chunk; ++i) {
-      mbuffer[i] = samples[i];
-    }
-    mkernel(mlanes, mvectors, mbuffer, chunk);
-    for (int i = 0; i < 2 * chunk; ++i) {
-      samples[i] = static_cast<float>(mbuffer[i]);
-    }
+    mkernel(mlanes, mvectors, samples, chunk);
     samples += 2 * chunk;
     frames -= chunk;
   }

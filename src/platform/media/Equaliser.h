@@ -67,23 +67,26 @@ class Equaliser {
   void process(float* samples, int frames);
 
   // Lanes of the cascade: the active bands in slots, each slot with both channels; a
-  // kernel's vectors hold two slots (four doubles) or four (eight doubles), and
+  // kernel's vectors hold two, four or eight slots (four, eight or sixteen floats), and
   // Equaliser.cpp says which slot goes where. Public only for the kernels there.
   static constexpr int kLanes = 2 * (kEqualiserBands + 1);
   struct alignas(64) Lanes {
-    // Coefficients (see EqualiserDesign::Band), the same in both channels' lanes.
-    double a1[kLanes], a2[kLanes], g[kLanes];
-    // The band-pass state, negated: t1 = -s1, t2 = -s2 of its transposed direct form II.
-    double t1[kLanes], t2[kLanes];
+    // Each band as a state-variable filter (Equaliser.cpp shows how it runs), its
+    // coefficients the same in both channels' lanes.
+    float d[kLanes], ff[kLanes], g[kLanes];
+    // Its state: the band-pass and the scaled low-pass.
+    float bp[kLanes], lp[kLanes];
   };
 
  private:
-  // Frames filtered at a time, in double precision. The cascade's wavefront fills and drains
-  // once a chunk, which took a sixth of its time in chunks of 1,024 frames.
+  // Frames filtered at a time. The cascade's wavefront fills and drains once a chunk, which
+  // took a sixth of its time in chunks of 1,024 frames; a change runs in double precision
+  // through a buffer of this length.
   static constexpr int kChunk = 4096;
-  using KernelFn = void (*)(Lanes& lanes, int vectors, double* buffer, int frames);
-  // A band's filter while a change is under way: coefficients, their step a frame, and
-  // the negated state of both channels (as in Lanes).
+  using KernelFn = void (*)(Lanes& lanes, int vectors, float* buffer, int frames);
+  // A band's filter while a change is under way, in the form of EqualiserDesign::Band:
+  // coefficients, their step a frame, and the negated state of both channels, t1 = -s1 and
+  // t2 = -s2 of its transposed direct form II.
   struct Moving {
     double a1, a2, g;
     double da1, da2, dg;

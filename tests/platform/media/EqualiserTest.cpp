@@ -8,6 +8,7 @@
 #include <complex>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,6 +136,90 @@ TEST(EqualiserTest, NeitherSliceLengthsNorTheKernelChangeTheOutput) {
       }
       for (size_t i = 0; i < out.size(); ++i) {
         ASSERT_NEAR(out[i], expected[i], 1e-6) << "sample " << i;
+      }
+    }
+  }
+}
+
+// The cascade against the cookbook filters in double precision, run one after another
+// through every frame: with every band at +12 dB, at -12 dB and turn about, on noise, on a
+// sweep from 20 Hz to 20 kHz and on tones at both ends, the output may differ by no more than
+// -90 dBFS at any sample, the input scaled so that the output's peak is near full scale. The
+// bands near 20 Hz are where filters in single precision lose most.
+TEST(EqualiserTest, OutputStaysWithinNinetyDecibelsOfFiltersInDoublePrecision) {
+  constexpr int frames = kEqualiserRate;
+  const double q = std::sqrt(std::cbrt(2.0)) / (std::cbrt(2.0) - 1.0);
+  // Direct form I, each band on the output of the one below, both channels.
+  const auto reference = [&](const media::EqualiserGains& gains, const std::vector<float>& in) {
+    std::vector<double> out(in.begin(), in.end());
+    for (int band = 0; band < media::kEqualiserBands; ++band) {
+      const double a = std::pow(10.0, gains[static_cast<size_t>(band)] / 40.0);
+      const double w0 = 2.0 * std::numbers::pi * media::equaliserCentre(band) / kEqualiserRate;
+      const double alpha = std::sin(w0) / (2.0 * q);
+      const double a0 = 1.0 + alpha / a;
+      const double b0 = (1.0 + alpha * a) / a0, b1 = -2.0 * std::cos(w0) / a0,
+                   b2 = (1.0 - alpha * a) / a0, a1 = b1, a2 = (1.0 - alpha / a) / a0;
+      for (size_t c = 0; c < 2; ++c) {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (size_t i = c; i < out.size(); i += 2) {
+          const double y = b0 * out[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+          x2 = x1;
+          x1 = out[i];
+          y2 = y1;
+          y1 = y;
+          out[i] = y;
+        }
+      }
+    }
+    return out;
+  };
+  std::vector<std::pair<const char*, std::vector<float>>> inputs;
+  inputs.emplace_back("noise", noise(frames, 5));
+  std::vector<float> sweep(2 * static_cast<size_t>(frames));
+  for (int f = 0; f < frames; ++f) {
+    // Logarithmic, 20 Hz to 20 kHz over the whole input.
+    const double rate = std::log(1000.0) / frames;
+    const double phase =
+        2.0 * std::numbers::pi * 20.0 / kEqualiserRate * std::expm1(rate * f) / rate;
+    sweep[2 * static_cast<size_t>(f)] = static_cast<float>(0.5 * std::sin(phase));
+    sweep[2 * static_cast<size_t>(f) + 1] = static_cast<float>(0.5 * std::cos(phase));
+  }
+  inputs.emplace_back("sweep", sweep);
+  inputs.emplace_back("20 Hz", measure::stereoSine(20.0, 1.0, 0.5, kEqualiserRate));
+  inputs.emplace_back("31.5 Hz", measure::stereoSine(31.5, 1.0, 0.5, kEqualiserRate));
+  inputs.emplace_back("20 kHz", measure::stereoSine(20000.0, 1.0, 0.5, kEqualiserRate));
+  media::EqualiserGains up{}, down{}, turns{};
+  for (size_t i = 0; i < up.size(); ++i) {
+    up[i] = 12.0;
+    down[i] = -12.0;
+    turns[i] = i % 2 ? -12.0 : 12.0;
+  }
+  const double bound = std::pow(10.0, -90.0 / 20.0);
+  for (const media::EqualiserGains& gains : {up, down, turns}) {
+    for (auto& [name, signal] : inputs) {
+      // Scaled so that the output's peak is 0.9.
+      double peak = 0.0;
+      for (double v : reference(gains, signal)) {
+        peak = std::max(peak, std::abs(v));
+      }
+      std::vector<float> in = signal;
+      for (float& v : in) {
+        v = static_cast<float>(v * 0.9 / peak);
+      }
+      const std::vector<double> expected = reference(gains, in);
+      for (const auto kernel : kKernels) {
+        SCOPED_TRACE(testing::Message() << name << " with bands at " << gains[0] << " dB, kernel "
+                                        << static_cast<int>(kernel));
+        media::Equaliser eq(kernel);
+        eq.setDesign(media::EqualiserDesign::make(gains, kEqualiserRate));
+        eq.settle();
+        std::vector<float> out = in;
+        eq.process(out.data(), frames);
+        double worst = 0.0;
+        for (size_t i = 0; i < out.size(); ++i) {
+          worst = std::max(worst, std::abs(out[i] - expected[i]));
+        }
+        EXPECT_LT(worst, bound) << 20.0 * std::log10(worst) << " dBFS";
       }
     }
   }
