@@ -255,9 +255,10 @@ CANTAVO_INLINE void runCascade(Lanes& lanes, int vectors, float* buffer, int fra
   }
 }
 
-// Sixteen SSE registers hold the state and the outputs of three vectors of two slots.
+// Vectors of two slots, four at a time: their state and outputs fill the sixteen SSE
+// registers, a few of them spilled, which still runs faster than groups of three.
 constexpr int kPortableWidth = 2;
-constexpr int kPortableGroup = 3;
+constexpr int kPortableGroup = 4;
 void runCascadePortable(Lanes& lanes, int vectors, float* buffer, int frames) {
   runCascade<kPortableWidth, kPortableGroup>(lanes, vectors, buffer, frames);
 }
@@ -280,11 +281,11 @@ void runCascadePortable(Lanes& lanes, int vectors, float* buffer, int frames) {
 #endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// Sixteen AVX registers hold the state and the outputs of three vectors of four slots. For
-// processors with AVX2 and FMA: a vector is one register and each multiply-add one
-// instruction. Chosen at run time, so the build still runs on any x86-64.
+// The same for processors with AVX2 and FMA: a vector is one register and each multiply-add
+// one instruction. Vectors of four slots, four at a time (as in the portable kernel, faster
+// than three). Chosen at run time, so the build still runs on any x86-64.
 constexpr int kAvx2Width = 4;
-constexpr int kAvx2Group = 3;
+constexpr int kAvx2Group = 4;
 __attribute__((target("avx2,fma"))) void runCascadeAvx2(Lanes& lanes, int vectors, float* buffer,
                                                         int frames) {
   runCascade<kAvx2Width, kAvx2Group>(lanes, vectors, buffer, frames);
