@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 #include <type_traits>
+#include <utility>
 
 namespace media {
 
@@ -148,17 +149,11 @@ CANTAVO_INLINE void shiftIn(const typename WideVector<Width>::type& top, const f
     std::memcpy(&both, frame, sizeof both);
   }
   const Vec in = __builtin_bit_cast(Vec, Pairs{both});
-  typedef int Index __attribute__((vector_size(8 * Width)));
-  static constexpr auto kIndex = [] {
-    std::array<int, 2 * Width> index{};
-    index[0] = 2 * Width;  // the frame, from `in`
-    index[1] = 2 * Width + 1;
-    for (int lane = 2; lane < 2 * Width; ++lane) {
-      index[static_cast<size_t>(lane)] = lane - 2;
-    }
-    return index;
-  }();
-  x = __builtin_shuffle(top, in, __builtin_bit_cast(Index, kIndex));
+  // Lanes 0 and 1 from `in`, the others from `top`, each two lanes down.
+  [&]<int... Lane>(std::integer_sequence<int, Lane...>) CANTAVO_LAMBDA_INLINE {
+    x = __builtin_shufflevector(top, in, (Lane < 2 ? 2 * Width + Lane : Lane - 2)...);
+  }
+  (std::make_integer_sequence<int, 2 * Width>{});
 }
 
 // Filters `frames` frames of `buffer` (interleaved stereo) in place through the `Group`
