@@ -2018,57 +2018,60 @@ bool Dictionary::prepareStemMove(StemMove& move, size_t bytes) const {
   return move.mMapped == all;
 }
 
-bool Dictionary::moveFoundStems(StemMove& move) {
+bool Dictionary::placeFoundStems(StemMove& move, size_t entries) const {
   if (move.mStamp != mStamp || move.mMoves.size() != mGroups.size()) {
     return false;
   }
-  compact();
-  // The groups of the stems that move, in their new order, each once and each with its key.
-  const std::vector<uint32_t> moving = std::move(move.mMoving);
-  const std::vector<char> moves = std::move(move.mMoves);
-  // Written where the entries go: its pages mapped ahead where prepareStemMove ran.
-  Entries fresh = std::move(move.mFresh);
-  move = StemMove();
-  if (moving.empty()) {
-    return false;
-  }
-  // Entries of suffixes from 64 on, by group, for the groups that move.
-  std::unordered_map<uint32_t, std::vector<uint32_t>> more;
-  for (const auto& [key, entry] : mMore) {
-    const uint32_t g = static_cast<uint32_t>(key >> 32);
-    if (moves[g]) {
-      more[g].push_back(entry);
+  const std::vector<uint32_t>& moving = move.mMoving;
+  const std::vector<char>& moves = move.mMoves;
+  Entries& fresh = move.mFresh;
+  if (!move.mPlacing) {
+    move.mPlacing = true;
+    compact();
+    const size_t size = mEntries.size();
+    fresh.clear();
+    fresh.reserve(size);
+    move.mTo.assign(size, 0);
+    move.mPlain.clear();
+    move.mPlain.reserve(mPlainKeys.size());
+    move.mMore.clear();
+    move.mFrom = 0;
+    move.mNext = 0;
+    move.mMoved = false;
+    // Entries of suffixes from 64 on, by group, for the groups that move.
+    for (const auto& [key, entry] : mMore) {
+      const uint32_t g = static_cast<uint32_t>(key >> 32);
+      if (moves[g]) {
+        move.mMore[g].push_back(entry);
+      }
     }
   }
-  // One pass: every entry goes to its new place, and its member (and the note of where the
-  // keys without a full stop are) is pointed there as it goes. A stem that moves takes the
-  // place of the first stem that moves, and so on in order; the rest of the stems that move
-  // are stepped over where they stood.
+  // One pass, in slices: every entry goes to its new place, where it will be noted once
+  // the move is made. A stem that moves takes the place of the first stem that moves, and
+  // so on in order; the rest of the stems that move are stepped over where they stood.
   const size_t size = mEntries.size();
   constexpr size_t kMoveAhead = 16;
-  fresh.clear();
-  fresh.reserve(size);
+  uint32_t* const newPlace = move.mTo.data();
+  std::vector<uint32_t>& plain = move.mPlain;
   std::vector<uint32_t> block;
-  size_t next = 0;
-  size_t plain = 0;
-  bool moved = false;
+  size_t from = move.mFrom;
+  size_t next = move.mNext;
+  bool moved = move.mMoved;
+  const size_t until = fresh.size() + entries;
   const auto put = [&](const Entry& e) {
     const auto to = static_cast<uint32_t>(fresh.size());
-    const uint32_t suffix = e.suffix & kSuffixBits;
-    if (suffix == kNoSuffix) {
-      mPlainKeys[plain++] = to;
+    if ((e.suffix & kSuffixBits) == kNoSuffix) {
+      plain.push_back(to);
     }
     fresh.push_back(e);
     return to;
   };
-  for (size_t from = 0; from < size;) {
+  while (from < size && fresh.size() < until) {
     const Entry& e = mEntries[from];
     if (!moves[e.group]) {
       const uint32_t to = put(e);
-      if (to != from) {
-        moved = true;
-        renumber(e.group, e.suffix & kSuffixBits, to);
-      }
+      moved = moved || to != from;
+      newPlace[from] = to;
       ++from;
       continue;
     }
@@ -2100,10 +2103,10 @@ bool Dictionary::moveFoundStems(StemMove& move) {
     }
     const uint32_t g = moving[next++];
     const Group& group = mGroups[g];
-    uint32_t* const members = mMembers.data() + group.members;
+    const uint32_t* const members = mMembers.data() + group.members;
     const uint32_t keys = bitsIn(group.mask);
     // A stem whose keys lie together in the order of their suffixes (its own first, as
-    // its suffix is the lowest) moves as one run, its members shifted alike.
+    // its suffix is the lowest) moves as one run.
     bool together = group.more == 0 && keys > 0;
     for (uint32_t i = 1; together && i < keys; ++i) {
       together = members[i] == members[0] + i;
@@ -2111,36 +2114,65 @@ bool Dictionary::moveFoundStems(StemMove& move) {
     if (together) {
       const uint32_t first = members[0];
       const auto to = static_cast<uint32_t>(fresh.size());
-      mPlainKeys[plain++] = to;
+      plain.push_back(to);
       fresh.insert(fresh.end(), mEntries.begin() + first, mEntries.begin() + first + keys);
-      if (to != first) {
-        moved = true;
-        for (uint32_t i = 0; i < keys; ++i) {
-          members[i] = to + i;
-        }
+      moved = moved || to != first;
+      for (uint32_t i = 0; i < keys; ++i) {
+        newPlace[first + i] = to + i;
       }
       continue;
     }
     block.assign(members, members + keys);
     if (group.more != 0) {
-      const std::vector<uint32_t>& rest = more[g];
+      const std::vector<uint32_t>& rest = move.mMore[g];
       block.insert(block.end(), rest.begin(), rest.end());
     }
     // In the order they had.
     std::sort(block.begin(), block.end());
     for (const uint32_t b : block) {
-      const Entry& m = mEntries[b];
-      const uint32_t to = put(m);
-      if (to != b) {
-        moved = true;
-        renumber(m.group, m.suffix & kSuffixBits, to);
-      }
+      const uint32_t to = put(mEntries[b]);
+      moved = moved || to != b;
+      newPlace[b] = to;
     }
   }
-  if (!moved) {
+  move.mFrom = from;
+  move.mNext = next;
+  move.mMoved = moved;
+  return from >= size;
+}
+
+bool Dictionary::moveFoundStems(StemMove& move) {
+  if (move.mStamp != mStamp || move.mMoves.size() != mGroups.size() || move.mMoving.empty()) {
+    move = StemMove();
     return false;
   }
-  mEntries = std::move(fresh);
+  if (move.mPlacing && move.mTo.size() != mEntries.size()) {
+    return false;
+  }
+  while (!placeFoundStems(move, SIZE_MAX / 2)) {
+  }
+  if (!move.mMoved) {
+    move = StemMove();
+    return false;
+  }
+  // Every key's place pointed at where its entry went.
+  const uint32_t* const newPlace = move.mTo.data();
+  for (const Group& g : mGroups) {
+    if (g.size == kNone) {
+      continue;
+    }
+    uint32_t* const members = mMembers.data() + g.members;
+    const uint32_t keys = bitsIn(g.mask);
+    for (uint32_t i = 0; i < keys; ++i) {
+      members[i] = newPlace[members[i]];
+    }
+  }
+  for (auto& [key, entry] : mMore) {
+    entry = newPlace[entry];
+  }
+  mPlainKeys = std::move(move.mPlain);
+  mEntries = std::move(move.mFresh);
+  move = StemMove();
   this->changed();
   return true;
 }
