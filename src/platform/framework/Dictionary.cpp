@@ -2003,18 +2003,40 @@ void Dictionary::findStems(StemMove& move, const QStringView* stems, int count) 
 
 bool Dictionary::prepareStemMove(StemMove& move, size_t bytes) const {
   const size_t size = mEntries.size();
-  if (move.mFresh.capacity() < size) {
+  const size_t members = mMembers.size();
+  if (move.mFresh.capacity() < size || move.mTo.capacity() < size ||
+      move.mMembers.capacity() < members) {
     move.mFresh = {};
     move.mFresh.reserve(size);
+    move.mTo = {};
+    move.mTo.reserve(size);
+    move.mMembers = {};
+    move.mMembers.reserve(members);
     move.mMapped = 0;
   }
-  const size_t all = move.mFresh.capacity() * sizeof(Entry);
-  const size_t to = std::min(all, move.mMapped + bytes);
-  if (to > move.mMapped) {
-    const char* const at = reinterpret_cast<const char*>(move.mFresh.data());
-    MapPagesNow(at + move.mMapped, at + to);
-    move.mMapped = to;
+  // The three arrays one after the other: the entries in their new order, each entry's
+  // new place, and the members pointed at them.
+  const std::array<std::pair<const char*, size_t>, 3> arrays = {{
+      {reinterpret_cast<const char*>(move.mFresh.data()), move.mFresh.capacity() * sizeof(Entry)},
+      {reinterpret_cast<const char*>(move.mTo.data()), move.mTo.capacity() * sizeof(uint32_t)},
+      {reinterpret_cast<const char*>(move.mMembers.data()),
+       move.mMembers.capacity() * sizeof(uint32_t)},
+  }};
+  size_t all = 0;
+  for (const auto& [at, length] : arrays) {
+    all += length;
   }
+  const size_t to = std::min(all, move.mMapped + bytes);
+  size_t start = 0;
+  for (const auto& [at, length] : arrays) {
+    const size_t from = std::max(start, move.mMapped);
+    const size_t end = std::min(start + length, to);
+    if (end > from) {
+      MapPagesNow(at + (from - start), at + (end - start));
+    }
+    start += length;
+  }
+  move.mMapped = std::max(move.mMapped, to);
   return move.mMapped == all;
 }
 
@@ -2031,7 +2053,10 @@ bool Dictionary::placeFoundStems(StemMove& move, size_t entries) const {
     const size_t size = mEntries.size();
     fresh.clear();
     fresh.reserve(size);
-    move.mTo.assign(size, 0);
+    // Each entry's new place is written as it goes: nothing to clear first.
+    move.mTo.clear();
+    move.mTo.resize(size);
+    move.mPointed = 0;
     move.mPlain.clear();
     move.mPlain.reserve(mPlainKeys.size());
     move.mMore.clear();
@@ -2138,15 +2163,40 @@ bool Dictionary::placeFoundStems(StemMove& move, size_t entries) const {
   move.mFrom = from;
   move.mNext = next;
   move.mMoved = moved;
-  return from >= size;
+  if (from < size || !moved) {
+    return from >= size;
+  }
+  // Then, in slices too, every key's place pointed at where its entry goes, in members of
+  // the move's own: the dictionary's stay as they are until the move.
+  const size_t budget = fresh.size() >= until ? 0 : until - fresh.size();
+  std::vector<uint32_t, detail::LargePageAllocator<uint32_t>>& members = move.mMembers;
+  if (move.mPointed == 0) {
+    members.clear();
+    members.resize(mMembers.size());
+  }
+  size_t pointed = 0;
+  size_t g = move.mPointed;
+  for (; g < mGroups.size() && pointed < budget; ++g) {
+    const Group& group = mGroups[g];
+    if (group.size == kNone) {
+      continue;
+    }
+    const uint32_t keys = bitsIn(group.mask);
+    const uint32_t* const was = mMembers.data() + group.members;
+    uint32_t* const now = members.data() + group.members;
+    for (uint32_t i = 0; i < keys; ++i) {
+      now[i] = newPlace[was[i]];
+    }
+    pointed += keys + 1;
+  }
+  move.mPointed = g;
+  return g >= mGroups.size();
 }
 
 bool Dictionary::moveFoundStems(StemMove& move) {
-  if (move.mStamp != mStamp || move.mMoves.size() != mGroups.size() || move.mMoving.empty()) {
+  if (move.mStamp != mStamp || move.mMoves.size() != mGroups.size() || move.mMoving.empty() ||
+      (move.mPlacing && move.mTo.size() != mEntries.size())) {
     move = StemMove();
-    return false;
-  }
-  if (move.mPlacing && move.mTo.size() != mEntries.size()) {
     return false;
   }
   while (!placeFoundStems(move, SIZE_MAX / 2)) {
@@ -2155,23 +2205,14 @@ bool Dictionary::moveFoundStems(StemMove& move) {
     move = StemMove();
     return false;
   }
-  // Every key's place pointed at where its entry went.
+  // The keys' places were pointed at the new layout aside: it is taken whole.
   const uint32_t* const newPlace = move.mTo.data();
-  for (const Group& g : mGroups) {
-    if (g.size == kNone) {
-      continue;
-    }
-    uint32_t* const members = mMembers.data() + g.members;
-    const uint32_t keys = bitsIn(g.mask);
-    for (uint32_t i = 0; i < keys; ++i) {
-      members[i] = newPlace[members[i]];
-    }
-  }
   for (auto& [key, entry] : mMore) {
     entry = newPlace[entry];
   }
-  mPlainKeys = std::move(move.mPlain);
-  mEntries = std::move(move.mFresh);
+  mMembers.swap(move.mMembers);
+  mPlainKeys.swap(move.mPlain);
+  mEntries.swap(move.mFresh);
   move = StemMove();
   this->changed();
   return true;

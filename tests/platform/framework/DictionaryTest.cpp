@@ -1358,12 +1358,18 @@ TEST(Dictionary, AStemMoveInStepsLandsAsOneAndAChangeBetweenStepsStopsIt) {
   EXPECT_EQ(plainKeys(steps), QStringList({"name", "7", "2", "5", "0", "3", "6", "1", "4"}));
   for (const QString& k : once.Keys()) EXPECT_EQ(steps.Value(k), once.Value(k)) << k.toStdString();
 
-  // A value written between two steps: nothing moves, and the move begun again lands.
+  // A value written between two steps, while the entries are laid out and while the keys
+  // are pointed at them (the last steps): nothing moves, and the move begun again lands.
+  int count = 0;
+  fw::Dictionary counted = d;
+  stepped(counted, [&](int) { ++count; });
   const QStringList before = d.Keys();
-  EXPECT_FALSE(stepped(d, [&](int step) {
-    if (step == 2) d.setValue("3.f0", "changed");
-  }));
-  EXPECT_EQ(d.Keys(), before);
+  for (const int at : {2, count - 2}) {
+    EXPECT_FALSE(stepped(d, [&](int step) {
+      if (step == at) d.setValue("3.f0", "changed");
+    }));
+    EXPECT_EQ(d.Keys(), before);
+  }
   EXPECT_TRUE(stepped(d, [](int) {}));
   once.setValue("3.f0", "changed");
   EXPECT_EQ(d.Keys(), once.Keys());
