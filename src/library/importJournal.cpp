@@ -185,7 +185,8 @@ void flushJournal(const fw::FolderItem& package) {
 }
 
 int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep,
-           const std::function<bool()>& between) {
+           const std::function<bool()>& between,
+           const std::function<bool(const std::function<void()>&)>& away) {
   const QString path = journalPath(package);
   QByteArray text;
   if (!readJournal(path, &text)) {
@@ -261,24 +262,36 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
   // opened. A regular file goes; a link goes itself (never what it names) only
   // when the journal is this package's own, which proves that a track of it
   // named the link.
-  const int packageFd = ::open(QFile::encodeName(package.NativePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder opened here is closed also when a save in turns is stopped during a wait.
+  struct Opened {
+    int fd;
+    ~Opened() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  Opened packageFolder{::open(QFile::encodeName(package.NativePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  const int packageFd = packageFolder.fd;
   // The document was renamed into this folder by the save: that rename is on
   // the disk before any file it no longer lists goes (or the journal that
   // names them), so that a power loss can never bring back the old document
   // without its files. A file system that flushes no folders (EINVAL) has
   // nothing to wait for; one that fails to is left as it is until next time.
-  const int flushed = packageFd < 0 ? 0 : fileOps::syncFolder(packageFd);
+  int flushed = 0;
+  const auto flushPackage = [&] { flushed = packageFd < 0 ? 0 : fileOps::syncFolder(packageFd); };
+  if (away && !away(flushPackage)) {
+    return 0;  // the playlist changed while the disk was waited for
+  }
+  if (!away) flushPackage();
   if (flushed != 0 && flushed != EINVAL && flushed != ENOSYS) {
     modReusableMethods::debug(QStringLiteral("The package folder could not be flushed: ") +
                               package.NativePath());
-    ::close(packageFd);
     return 0;
   }
-  const int mediaFd =
-      packageFd < 0 ? -1
-                    : ::openat(packageFd, "Media", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (packageFd >= 0) ::close(packageFd);
+  const Opened media{packageFd < 0 ? -1
+                                   : ::openat(packageFd, "Media",
+                                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  const int mediaFd = media.fd;
   int removed = 0;
   QStringList kept;
   QSet<QString> seen;
@@ -299,10 +312,14 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
       ++removed;
     }
   }
-  if (mediaFd >= 0) {
-    // The removals are on the disk before the journal that names them goes.
-    if (removed > 0) fileOps::syncFolder(mediaFd);
-    ::close(mediaFd);
+  // The removals are on the disk before the journal that names them goes.
+  if (mediaFd >= 0 && removed > 0) {
+    const auto flushMedia = [mediaFd] { fileOps::syncFolder(mediaFd); };
+    if (away) {
+      static_cast<void>(away(flushMedia));  // made either way: the removals are done
+    } else {
+      flushMedia();
+    }
   }
   if (kept.isEmpty() || stamp.isEmpty()) {
     ::unlink(QFile::encodeName(path).constData());

@@ -87,9 +87,12 @@ void flushJournal(const fw::FolderItem& package);
 // of `keep` it held, or goes. Returns the number of files removed. `between`, when
 // given, runs every few thousand entries while dic is read (before anything is removed);
 // when it returns false (dic may have changed meanwhile), the journal and Media are left
-// as they are, for the next settle.
+// as they are, for the next settle. `away`, when given, runs each wait for the disk (the
+// folders' flushes) so that the window goes on meanwhile, and returns false when dic may
+// have changed meanwhile: after the package's flush, that too leaves everything as it is.
 int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep,
-           const std::function<bool()>& between = {});
+           const std::function<bool()>& between = {},
+           const std::function<bool(const std::function<void()>&)>& away = {});
 
 // settle when the package is opened: nothing is kept.
 int recover(const fw::FolderItem& package, const fw::Dictionary& dic);

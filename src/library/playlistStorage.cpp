@@ -382,7 +382,8 @@ ListedDocument readListed(const QString& path, bool whole) {
 
 void keepParsed(ListedDocument listed) { gParsed = std::move(listed); }
 
-void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between) {
+void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between,
+                   const std::function<bool(const std::function<void()>&)>& away) {
   if (!general::currentPlaylistDic || !general::currentPlaylistFile.IsValid()) {
     return;
   }
@@ -391,7 +392,7 @@ void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between
                         keepClipboardMedia
                             ? trackClipboard::mediaTakenFrom(QDir::cleanPath(package.NativePath()))
                             : QSet<QString>(),
-                        between);
+                        between, away);
 }
 
 bool openDocument(const fw::FolderItem& f) {
@@ -511,7 +512,7 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
   // The files the saved document no longer lists go now (the clipboard's kept).
   if (written && general::currentPlaylistFile.IsValid() &&
       target.NativePath() == general::currentPlaylistFile.NativePath()) {
-    settleJournal(true, settleBetween);
+    settleJournal(true, settleBetween, flush);
   }
   return written;
 }

@@ -50,7 +50,7 @@ bool openDocument(const class fw::FolderItem& f);
 // False when the file could not be written; raises what the document's writer raises.
 // With `flush`, the file's flush to the disk is handed to it (streamToFile's Flush);
 // `settleBetween` runs while the journal's settling reads the playlist (settleJournal's
-// `between`).
+// `between`), and `flush` runs its waits for the disk too (its `away`).
 bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressSheetGuard* sheet,
                    const std::function<void(int)>& between,
                    const std::function<bool(const std::function<void()>&)>& flush = {},
@@ -80,9 +80,10 @@ void rowsChanged();
 // Settles the open package's journal (importJournal::settle) against the
 // open playlist, which must be what its document holds on disk (just opened
 // or saved): the files it no longer lists go, except, with
-// `keepClipboardMedia`, those the track clipboard still takes from it. `between`:
-// as importJournal::settle's.
-void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between = {});
+// `keepClipboardMedia`, those the track clipboard still takes from it. `between` and
+// `away`: as importJournal::settle's.
+void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between = {},
+                   const std::function<bool(const std::function<void()>&)>& away = {});
 
 // While one lives, openDocument logs its failures without showing them: the
 // caller tells the user itself. GUI thread only.

@@ -53,6 +53,14 @@ bool Resequence::step(fw::Dictionary& dic, const fw::ListBox& list, double micro
       return false;
     }
   }
+  // The entries written in their new order aside, some thousands at a time, and then the
+  // keys pointed at them aside: the move only takes the new layout.
+  constexpr size_t kEntries = 8192;
+  while (!dic.placeFoundStems(mMove, kEntries)) {
+    if (fw::Microseconds() >= until) {
+      return false;
+    }
+  }
   dic.moveFoundStems(mMove);
   reset();
   return true;

@@ -27,9 +27,10 @@ bool resequence(fw::Dictionary& dic, std::vector<QStringView> rowIds);
 
 // resequence over the rows of `list` in steps between events, so that a long list's order
 // never holds the window: each step looks up the next rows' tracks for at most the time
-// given, and the last step, once every row has been looked up and the memory the move
-// writes is mapped, moves them. A change of the rows or of the dictionary between two
-// steps has the next step start over.
+// given, and the last step, once every row has been looked up, the memory the move
+// writes is mapped and the entries and the keys' places are written in their new order
+// aside, moves them. A change of the rows or of the dictionary between two steps has the
+// next step start over.
 class Resequence {
  public:
   // True when the order has been taken (the last step), false when steps remain.

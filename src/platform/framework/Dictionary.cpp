@@ -2003,72 +2003,100 @@ void Dictionary::findStems(StemMove& move, const QStringView* stems, int count) 
 
 bool Dictionary::prepareStemMove(StemMove& move, size_t bytes) const {
   const size_t size = mEntries.size();
-  if (move.mFresh.capacity() < size) {
+  const size_t members = mMembers.size();
+  if (move.mFresh.capacity() < size || move.mTo.capacity() < size ||
+      move.mMembers.capacity() < members) {
     move.mFresh = {};
     move.mFresh.reserve(size);
+    move.mTo = {};
+    move.mTo.reserve(size);
+    move.mMembers = {};
+    move.mMembers.reserve(members);
     move.mMapped = 0;
   }
-  const size_t all = move.mFresh.capacity() * sizeof(Entry);
-  const size_t to = std::min(all, move.mMapped + bytes);
-  if (to > move.mMapped) {
-    const char* const at = reinterpret_cast<const char*>(move.mFresh.data());
-    MapPagesNow(at + move.mMapped, at + to);
-    move.mMapped = to;
+  // The three arrays one after the other: the entries in their new order, each entry's
+  // new place, and the members pointed at them.
+  const std::array<std::pair<const char*, size_t>, 3> arrays = {{
+      {reinterpret_cast<const char*>(move.mFresh.data()), move.mFresh.capacity() * sizeof(Entry)},
+      {reinterpret_cast<const char*>(move.mTo.data()), move.mTo.capacity() * sizeof(uint32_t)},
+      {reinterpret_cast<const char*>(move.mMembers.data()),
+       move.mMembers.capacity() * sizeof(uint32_t)},
+  }};
+  size_t all = 0;
+  for (const auto& [at, length] : arrays) {
+    all += length;
   }
+  const size_t to = std::min(all, move.mMapped + bytes);
+  size_t start = 0;
+  for (const auto& [at, length] : arrays) {
+    const size_t from = std::max(start, move.mMapped);
+    const size_t end = std::min(start + length, to);
+    if (end > from) {
+      MapPagesNow(at + (from - start), at + (end - start));
+    }
+    start += length;
+  }
+  move.mMapped = std::max(move.mMapped, to);
   return move.mMapped == all;
 }
 
-bool Dictionary::moveFoundStems(StemMove& move) {
+bool Dictionary::placeFoundStems(StemMove& move, size_t entries) const {
   if (move.mStamp != mStamp || move.mMoves.size() != mGroups.size()) {
     return false;
   }
-  compact();
-  // The groups of the stems that move, in their new order, each once and each with its key.
-  const std::vector<uint32_t> moving = std::move(move.mMoving);
-  const std::vector<char> moves = std::move(move.mMoves);
-  // Written where the entries go: its pages mapped ahead where prepareStemMove ran.
-  Entries fresh = std::move(move.mFresh);
-  move = StemMove();
-  if (moving.empty()) {
-    return false;
-  }
-  // Entries of suffixes from 64 on, by group, for the groups that move.
-  std::unordered_map<uint32_t, std::vector<uint32_t>> more;
-  for (const auto& [key, entry] : mMore) {
-    const uint32_t g = static_cast<uint32_t>(key >> 32);
-    if (moves[g]) {
-      more[g].push_back(entry);
+  const std::vector<uint32_t>& moving = move.mMoving;
+  const std::vector<char>& moves = move.mMoves;
+  Entries& fresh = move.mFresh;
+  if (!move.mPlacing) {
+    move.mPlacing = true;
+    compact();
+    const size_t size = mEntries.size();
+    fresh.clear();
+    fresh.reserve(size);
+    // Each entry's new place is written as it goes: nothing to clear first.
+    move.mTo.clear();
+    move.mTo.resize(size);
+    move.mPointed = 0;
+    move.mPlain.clear();
+    move.mPlain.reserve(mPlainKeys.size());
+    move.mMore.clear();
+    move.mFrom = 0;
+    move.mNext = 0;
+    move.mMoved = false;
+    // Entries of suffixes from 64 on, by group, for the groups that move.
+    for (const auto& [key, entry] : mMore) {
+      const uint32_t g = static_cast<uint32_t>(key >> 32);
+      if (moves[g]) {
+        move.mMore[g].push_back(entry);
+      }
     }
   }
-  // One pass: every entry goes to its new place, and its member (and the note of where the
-  // keys without a full stop are) is pointed there as it goes. A stem that moves takes the
-  // place of the first stem that moves, and so on in order; the rest of the stems that move
-  // are stepped over where they stood.
+  // One pass, in slices: every entry goes to its new place, where it will be noted once
+  // the move is made. A stem that moves takes the place of the first stem that moves, and
+  // so on in order; the rest of the stems that move are stepped over where they stood.
   const size_t size = mEntries.size();
   constexpr size_t kMoveAhead = 16;
-  fresh.clear();
-  fresh.reserve(size);
+  uint32_t* const newPlace = move.mTo.data();
+  std::vector<uint32_t>& plain = move.mPlain;
   std::vector<uint32_t> block;
-  size_t next = 0;
-  size_t plain = 0;
-  bool moved = false;
+  size_t from = move.mFrom;
+  size_t next = move.mNext;
+  bool moved = move.mMoved;
+  const size_t until = fresh.size() + entries;
   const auto put = [&](const Entry& e) {
     const auto to = static_cast<uint32_t>(fresh.size());
-    const uint32_t suffix = e.suffix & kSuffixBits;
-    if (suffix == kNoSuffix) {
-      mPlainKeys[plain++] = to;
+    if ((e.suffix & kSuffixBits) == kNoSuffix) {
+      plain.push_back(to);
     }
     fresh.push_back(e);
     return to;
   };
-  for (size_t from = 0; from < size;) {
+  while (from < size && fresh.size() < until) {
     const Entry& e = mEntries[from];
     if (!moves[e.group]) {
       const uint32_t to = put(e);
-      if (to != from) {
-        moved = true;
-        renumber(e.group, e.suffix & kSuffixBits, to);
-      }
+      moved = moved || to != from;
+      newPlace[from] = to;
       ++from;
       continue;
     }
@@ -2100,10 +2128,10 @@ bool Dictionary::moveFoundStems(StemMove& move) {
     }
     const uint32_t g = moving[next++];
     const Group& group = mGroups[g];
-    uint32_t* const members = mMembers.data() + group.members;
+    const uint32_t* const members = mMembers.data() + group.members;
     const uint32_t keys = bitsIn(group.mask);
     // A stem whose keys lie together in the order of their suffixes (its own first, as
-    // its suffix is the lowest) moves as one run, its members shifted alike.
+    // its suffix is the lowest) moves as one run.
     bool together = group.more == 0 && keys > 0;
     for (uint32_t i = 1; together && i < keys; ++i) {
       together = members[i] == members[0] + i;
@@ -2111,36 +2139,81 @@ bool Dictionary::moveFoundStems(StemMove& move) {
     if (together) {
       const uint32_t first = members[0];
       const auto to = static_cast<uint32_t>(fresh.size());
-      mPlainKeys[plain++] = to;
+      plain.push_back(to);
       fresh.insert(fresh.end(), mEntries.begin() + first, mEntries.begin() + first + keys);
-      if (to != first) {
-        moved = true;
-        for (uint32_t i = 0; i < keys; ++i) {
-          members[i] = to + i;
-        }
+      moved = moved || to != first;
+      for (uint32_t i = 0; i < keys; ++i) {
+        newPlace[first + i] = to + i;
       }
       continue;
     }
     block.assign(members, members + keys);
     if (group.more != 0) {
-      const std::vector<uint32_t>& rest = more[g];
+      const std::vector<uint32_t>& rest = move.mMore[g];
       block.insert(block.end(), rest.begin(), rest.end());
     }
     // In the order they had.
     std::sort(block.begin(), block.end());
     for (const uint32_t b : block) {
-      const Entry& m = mEntries[b];
-      const uint32_t to = put(m);
-      if (to != b) {
-        moved = true;
-        renumber(m.group, m.suffix & kSuffixBits, to);
-      }
+      const uint32_t to = put(mEntries[b]);
+      moved = moved || to != b;
+      newPlace[b] = to;
     }
   }
-  if (!moved) {
+  move.mFrom = from;
+  move.mNext = next;
+  move.mMoved = moved;
+  if (from < size || !moved) {
+    return from >= size;
+  }
+  // Then, in slices too, every key's place pointed at where its entry goes, in members of
+  // the move's own: the dictionary's stay as they are until the move.
+  const size_t budget = fresh.size() >= until ? 0 : until - fresh.size();
+  std::vector<uint32_t, detail::LargePageAllocator<uint32_t>>& members = move.mMembers;
+  if (move.mPointed == 0) {
+    members.clear();
+    members.resize(mMembers.size());
+  }
+  size_t pointed = 0;
+  size_t g = move.mPointed;
+  for (; g < mGroups.size() && pointed < budget; ++g) {
+    const Group& group = mGroups[g];
+    if (group.size == kNone) {
+      continue;
+    }
+    const uint32_t keys = bitsIn(group.mask);
+    const uint32_t* const was = mMembers.data() + group.members;
+    uint32_t* const now = members.data() + group.members;
+    for (uint32_t i = 0; i < keys; ++i) {
+      now[i] = newPlace[was[i]];
+    }
+    pointed += keys + 1;
+  }
+  move.mPointed = g;
+  return g >= mGroups.size();
+}
+
+bool Dictionary::moveFoundStems(StemMove& move) {
+  if (move.mStamp != mStamp || move.mMoves.size() != mGroups.size() || move.mMoving.empty() ||
+      (move.mPlacing && move.mTo.size() != mEntries.size())) {
+    move = StemMove();
     return false;
   }
-  mEntries = std::move(fresh);
+  while (!placeFoundStems(move, SIZE_MAX / 2)) {
+  }
+  if (!move.mMoved) {
+    move = StemMove();
+    return false;
+  }
+  // The keys' places were pointed at the new layout aside: it is taken whole.
+  const uint32_t* const newPlace = move.mTo.data();
+  for (auto& [key, entry] : mMore) {
+    entry = newPlace[entry];
+  }
+  mMembers.swap(move.mMembers);
+  mPlainKeys.swap(move.mPlain);
+  mEntries.swap(move.mFresh);
+  move = StemMove();
   this->changed();
   return true;
 }

@@ -200,12 +200,17 @@ class Dictionary {
   // moveStems in steps, for a long list of stems taken between events: findStems looks up
   // stems[0 … count-1] after those it found before, prepareStemMove has up to `bytes` more
   // of the memory the move writes mapped (true once all of it is), and moveFoundStems
-  // moves the stems found as moveStems would have. What was found stands while the
-  // dictionary's stamp is the same: a look-up on another stamp starts over, and a move on
-  // another stamp moves nothing (false).
+  // moves the stems found as moveStems would have. placeFoundStems, between the last
+  // look-up and the move, writes up to `entries` more of the entries into their new order
+  // aside, and once all are, points up to that many more of the keys at their entries' new
+  // places aside, the dictionary as it was (true once all is done), so that the move only
+  // takes the new layout. What was found and placed stands while the dictionary's stamp is
+  // the same: a look-up on another stamp starts over, and a placing or a move on another
+  // stamp does nothing (false).
   class StemMove;
   void findStems(StemMove& move, const QStringView* stems, int count) const;
   bool prepareStemMove(StemMove& move, size_t bytes) const;
+  bool placeFoundStems(StemMove& move, size_t entries) const;
   bool moveFoundStems(StemMove& move);
 
   // Makes room for count entries in all, and for that many stems among them (a playlist's
@@ -331,7 +336,21 @@ class Dictionary {
     std::vector<uint32_t> mMoving;  // the groups that move, in their new order
     std::vector<char> mMoves;       // by group: whether it moves
     std::vector<Entry, detail::LargePageAllocator<Entry>> mFresh;  // where they go
-    size_t mMapped = 0;                                            // bytes of mFresh
+    size_t mMapped = 0;  // bytes of mFresh, then of mTo and mMembers, mapped
+    // The placing so far: each entry's new position by its position now, the new
+    // positions of the keys without a full stop, and where in the entries and in
+    // mMoving it goes on.
+    std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> mTo;
+    std::vector<uint32_t> mPlain;
+    // Then the dictionary's members with each pointed at its entry's new place, and the
+    // groups done so far.
+    std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> mMembers;
+    size_t mPointed = 0;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> mMore;  // suffixes from 64 on
+    size_t mFrom = 0;
+    size_t mNext = 0;
+    bool mPlacing = false;
+    bool mMoved = false;
   };
 
  private:

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -723,6 +725,35 @@ TEST_F(TrackClipboard, ASettleGivenUpWhileItReadsThePlaylistLeavesTheJournalForT
   EXPECT_EQ(importJournal::settle(fw::FolderItem(pkg), dic(), {}, [] { return true; }), 1);
   EXPECT_FALSE(mediaOf(pkg).contains("gone.mp3"));
   EXPECT_TRUE(mediaOf(pkg).contains("t7.mp3"));
+  EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+// The waits for the disk (the package folder's flush, and Media's after a removal) are
+// handed to `away`, which runs them where the window goes on: one that finds the playlist
+// changed after the package's flush leaves the journal and every file it names.
+TEST_F(TrackClipboard, ASettlesWaitsForTheDiskRunAwayAndAChangeMeanwhileLeavesTheJournal) {
+  const QString pkg = open("a.cvpp", {"t1", "t2"});
+  const QString journal = pkg + "/" + importJournal::kFileName;
+  writeFile(pkg + "/Media/gone.mp3", "x");
+  writeFile(journal, importJournal::stampOf(fw::FolderItem(pkg)) + "\ngone.mp3\nt1.mp3\n");
+  const QByteArray before = readFile(journal);
+  int waits = 0;
+  bool same = false;
+  const auto away = [&](const std::function<void()>& work) {
+    ++waits;
+    std::thread(work).join();
+    return same;
+  };
+  EXPECT_EQ(importJournal::settle(fw::FolderItem(pkg), dic(), {}, {}, away), 0);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(readFile(journal), before);
+  EXPECT_TRUE(mediaOf(pkg).contains("gone.mp3"));
+  same = true;
+  waits = 0;
+  EXPECT_EQ(importJournal::settle(fw::FolderItem(pkg), dic(), {}, {}, away), 1);
+  EXPECT_EQ(waits, 2);
+  EXPECT_FALSE(mediaOf(pkg).contains("gone.mp3"));
+  EXPECT_TRUE(mediaOf(pkg).contains("t1.mp3"));
   EXPECT_FALSE(QFileInfo::exists(journal));
 }
 

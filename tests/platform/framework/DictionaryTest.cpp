@@ -1305,6 +1305,82 @@ TEST(Dictionary, MovingStemsTakesEachStemsKeysAlongAndLeavesTheRestInPlace) {
   EXPECT_EQ(d.Value("c.f65").toString(), "c.f65!");
 }
 
+// A move taken in steps, its entries written aside a few at a time, leaves the dictionary
+// as it was until the move, and then as one moveStems: stems whose keys lie apart, a stem
+// with suffixes from 64 on, removed keys not yet squeezed out. A change between two steps
+// has the rest of that move do nothing; a move begun again lands as one would.
+TEST(Dictionary, AStemMoveInStepsLandsAsOneAndAChangeBetweenStepsStopsIt) {
+  fw::Dictionary d;
+  d.setValue("name", "list");
+  for (int s = 0; s < 8; ++s) d.setValue(QString::number(s), s);
+  for (int s = 0; s < 8; ++s) {
+    for (int f = 0; f < (s == 5 ? 70 : 3); ++f) d.setValue(QString("%1.f%2").arg(s).arg(f), f);
+  }
+  d.setValue("2.late", "x");
+  d.setValue("orphan.x", 1);
+  d.Remove("4.f1");  // left for the move to squeeze out
+  const QStringList order = {"7", "2", "nope", "5", "0", "3", "6", "1", "4"};
+  const std::vector<QStringView> stems(order.begin(), order.end());
+  const auto plainKeys = [](const fw::Dictionary& dic) {
+    std::vector<fw::Dictionary::KeyWithoutFullStop> plain(20);
+    const int n = dic.keysWithoutFullStop(0, dic.Count(), plain.data(), 20);
+    QStringList keys;
+    for (int i = 0; i < n; ++i) keys << plain[static_cast<size_t>(i)].key.toString();
+    return keys;
+  };
+  const auto stepped = [&](fw::Dictionary& dic, const std::function<void(int)>& between) {
+    fw::Dictionary::StemMove move;
+    dic.findStems(move, stems.data(), 4);
+    dic.findStems(move, stems.data() + 4, static_cast<int>(stems.size()) - 4);
+    while (!dic.prepareStemMove(move, 4096)) {
+    }
+    const QStringList before = dic.Keys();
+    int step = 0;
+    while (!dic.placeFoundStems(move, 5)) {
+      EXPECT_EQ(dic.Keys(), before);
+      EXPECT_EQ(dic.Value("5.f66").toInt(), 66);
+      between(step++);
+      if (dic.stamp() != move.stamp()) {
+        EXPECT_FALSE(dic.placeFoundStems(move, 5));
+        return dic.moveFoundStems(move);
+      }
+    }
+    EXPECT_GE(step, 4);
+    return dic.moveFoundStems(move);
+  };
+
+  fw::Dictionary once = d;
+  ASSERT_TRUE(once.moveStems(stems.data(), static_cast<int>(stems.size())));
+  fw::Dictionary steps = d;
+  EXPECT_TRUE(stepped(steps, [](int) {}));
+  EXPECT_EQ(steps.Keys(), once.Keys());
+  EXPECT_EQ(plainKeys(steps), plainKeys(once));
+  EXPECT_EQ(plainKeys(steps), QStringList({"name", "7", "2", "5", "0", "3", "6", "1", "4"}));
+  for (const QString& k : once.Keys()) EXPECT_EQ(steps.Value(k), once.Value(k)) << k.toStdString();
+
+  // A value written between two steps, while the entries are laid out and while the keys
+  // are pointed at them (the last steps): nothing moves, and the move begun again lands.
+  int count = 0;
+  fw::Dictionary counted = d;
+  stepped(counted, [&](int) { ++count; });
+  const QStringList before = d.Keys();
+  for (const int at : {2, count - 2}) {
+    EXPECT_FALSE(stepped(d, [&](int step) {
+      if (step == at) d.setValue("3.f0", "changed");
+    }));
+    EXPECT_EQ(d.Keys(), before);
+  }
+  EXPECT_TRUE(stepped(d, [](int) {}));
+  once.setValue("3.f0", "changed");
+  EXPECT_EQ(d.Keys(), once.Keys());
+  EXPECT_EQ(plainKeys(d), plainKeys(once));
+  for (const QString& k : once.Keys()) EXPECT_EQ(d.Value(k), once.Value(k)) << k.toStdString();
+  d.Remove("2.late");
+  d.setValue("0.f9", 9);
+  EXPECT_EQ(d.Value("0.f9").toInt(), 9);
+  EXPECT_FALSE(d.HasKey("2.late"));
+}
+
 // A walk over the keys without a full stop, taken after tracks were removed and before
 // anything squeezed their entries out, gives what a scan by index gives after the
 // squeeze: the same keys and values in order, each stem's fields, and whether it has
