@@ -312,11 +312,14 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
       ++removed;
     }
   }
-  // The removals are on the disk before the journal that names them goes.
+  // The removals are on the disk before the journal that names them goes. A change of the
+  // playlist during that wait (a paste's or an import's copies noted in the journal since it
+  // was read) leaves the journal as it is: the names of files removed now are passed over
+  // at the next settle, which finds them gone.
   if (mediaFd >= 0 && removed > 0) {
     const auto flushMedia = [mediaFd] { fileOps::syncFolder(mediaFd); };
     if (away) {
-      static_cast<void>(away(flushMedia));  // made either way: the removals are done
+      if (!away(flushMedia)) return removed;
     } else {
       flushMedia();
     }

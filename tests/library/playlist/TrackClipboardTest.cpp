@@ -755,6 +755,23 @@ TEST_F(TrackClipboard, ASettlesWaitsForTheDiskRunAwayAndAChangeMeanwhileLeavesTh
   EXPECT_FALSE(mediaOf(pkg).contains("gone.mp3"));
   EXPECT_TRUE(mediaOf(pkg).contains("t1.mp3"));
   EXPECT_FALSE(QFileInfo::exists(journal));
+
+  // A change during the wait for Media's flush, after the removal: the journal, which a
+  // paste may have added to meanwhile, is left as it stands.
+  writeFile(pkg + "/Media/gone.mp3", "x");
+  const QByteArray noted =
+      importJournal::stampOf(fw::FolderItem(pkg)) + "\ngone.mp3\nt1.mp3\npasted.mp3\n";
+  writeFile(journal, importJournal::stampOf(fw::FolderItem(pkg)) + "\ngone.mp3\nt1.mp3\n");
+  waits = 0;
+  const auto pasteMeanwhile = [&](const std::function<void()>& work) {
+    std::thread(work).join();
+    if (++waits == 1) return true;
+    writeFile(journal, noted);
+    return false;
+  };
+  EXPECT_EQ(importJournal::settle(fw::FolderItem(pkg), dic(), {}, {}, pasteMeanwhile), 1);
+  EXPECT_FALSE(mediaOf(pkg).contains("gone.mp3"));
+  EXPECT_EQ(readFile(journal), noted);
 }
 
 // A journal proves its names only in the package folder it was made in: one
