@@ -41,6 +41,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   moutput.reset();
   mengine.reset();
   moutputUnavailable = false;
+  mopening = false;
   merror.clear();
   mfile = path;
   keepPeakRoom(std::move(mdecoded.peaks));
@@ -55,13 +56,15 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   if (!decodeAudioFile(path, mdecoded, merror, 0, beside)) {
     return false;
   }
-  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  OutputChoice output =
+      OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get(), kOpenWait);
   makeEngine(output.rate);
   startOutput(output);
   return true;
 }
 
 void AUPlayerMBS::startOutput(OutputChoice& choice) {
+  mopening = choice.kind == OutputChoice::Kind::Opening;
   if (choice.unavailable) {
     mscansTried = OutputChoice::scans(mdevice.get());
   }
@@ -105,6 +108,9 @@ bool AUPlayerMBS::OutputFailed() {
 }
 
 bool AUPlayerMBS::ReopenOutput() {
+  if (mopening) {
+    return takeDevice(kOpenWait);
+  }
   if (!mengine || !moutput || !(moutputUnavailable || OutputFailed())) {
     return false;
   }
@@ -113,7 +119,8 @@ bool AUPlayerMBS::ReopenOutput() {
   // The device as it was known first (a sound server that came back answers at once); only
   // when it cannot be opened is it looked for afresh, which ends later: the null output
   // stands in meanwhile, and TryDeviceAgain takes the device once the look has found it.
-  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  OutputChoice output =
+      OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get(), kOpenWait);
   if (output.unavailable) {
     OutputChoice::rescan(mdevice.get());
   }
@@ -121,17 +128,29 @@ bool AUPlayerMBS::ReopenOutput() {
     makeEngine(output.rate);
   }
   startOutput(output);
-  return !moutputUnavailable;
+  return !moutputUnavailable && !mopening;
 }
 
-bool AUPlayerMBS::TryDeviceAgain() {
-  if (!mengine || !moutput || !moutputUnavailable ||
-      OutputChoice::scans(mdevice.get()) == mscansTried) {
+bool AUPlayerMBS::TryDeviceAgain() { return takeDevice(std::chrono::milliseconds(0)); }
+
+bool AUPlayerMBS::takeDevice(std::chrono::milliseconds wait) {
+  if (!mengine) {
     return false;
   }
-  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  if (!mopening &&
+      (!moutput || !moutputUnavailable || OutputChoice::scans(mdevice.get()) == mscansTried)) {
+    return false;
+  }
+  OutputChoice output =
+      OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get(), wait);
+  if (output.kind == OutputChoice::Kind::Opening) {
+    return false;  // asked again at the next try
+  }
   if (output.unavailable) {
     mscansTried = OutputChoice::scans(mdevice.get());
+    if (mopening) {
+      startOutput(output);  // the null output stands in
+    }
     return false;
   }
   moutput.reset();
@@ -139,7 +158,7 @@ bool AUPlayerMBS::TryDeviceAgain() {
     makeEngine(output.rate);
   }
   startOutput(output);
-  return !moutputUnavailable;
+  return !moutputUnavailable && !mopening;
 }
 
 bool AUPlayerMBS::OutputOpened() const {

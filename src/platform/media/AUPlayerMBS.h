@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -131,13 +132,25 @@ class AUPlayerMBS {
   // Opens the sound device again, looking for devices afresh, in place of an output that
   // failed or of the null output that stands in for a device that could not be opened;
   // the position, the playing state and every setting carry on. True when a device now
-  // takes the sound; otherwise the null output stands in (OutputUnavailable). Does nothing
-  // when the output is neither.
+  // takes the sound; otherwise the null output stands in (OutputUnavailable), or the device
+  // is still being opened (OutputOpening). While the device is being opened: takes it if it
+  // opens within kOpenWait. Does nothing when the output is none of these.
   bool ReopenOutput();
   // While the null output stands in for a device that could not be opened: opens the device
   // when a look for devices has ended since the last try (a sound server came meanwhile).
-  // True when the sound now goes to the device. Never looks for devices itself.
+  // While the device is being opened (OutputOpening): takes it once it is open, or has the
+  // null output stand in once it failed to open. True when the sound now goes to the device.
+  // Never looks for devices itself, never waits.
   bool TryDeviceAgain();
+  // True while the device is being opened away from the GUI thread, which a sound server
+  // that does not answer can hold for as long as it hangs: no output runs, the position
+  // stands where it is, and Play only marks the player playing. TryDeviceAgain and
+  // ReopenOutput take the device once it is open; the sound starts then.
+  bool OutputOpening() const { return mopening; }
+  // How long a load or a Play waits for a device being opened before it goes on without it
+  // (a first opening takes a few hundred milliseconds; a sound server that does not answer,
+  // as long as it hangs): the window is never held longer than that.
+  static constexpr std::chrono::milliseconds kOpenWait{50};
   // True when the last load or reopening opened the device's output, false when it joined
   // the one open already (or there is none).
   bool OutputOpened() const;
@@ -163,6 +176,8 @@ class AUPlayerMBS {
   void fadeOutBeforeStop();
   // The output for the engine as `choice` says, and what it tells of it.
   void startOutput(OutputChoice& choice);
+  // TryDeviceAgain, waiting up to `wait` for a device being opened.
+  bool takeDevice(std::chrono::milliseconds wait);
 
   int mmaxFramesPerSlice = 1024;
   DecodedAudio mdecoded;
@@ -170,6 +185,8 @@ class AUPlayerMBS {
   std::unique_ptr<AudioOutput> moutput;
   std::shared_ptr<OutputDevice> mdevice;
   bool moutputUnavailable = false;
+  // The device is being opened: no output yet.
+  bool mopening = false;
   // The output's failure has been seen and the engine set back to what was heard.
   bool mfailureSeen = false;
   // The device's finished looks for devices when this player last tried it.

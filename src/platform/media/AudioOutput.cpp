@@ -15,7 +15,8 @@ OutputDevice& defaultDevice() {
 }
 }  // namespace
 
-OutputChoice OutputChoice::make(int fileRate, OutputDevice* device) {
+OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device,
+                                std::chrono::milliseconds wait) {
   OutputChoice choice;
   choice.rate = fileRate;
   if (!device) {
@@ -29,7 +30,14 @@ OutputChoice OutputChoice::make(int fileRate, OutputDevice* device) {
     }
     device = &defaultDevice();
   }
-  if (const int rate = device->rateFor(fileRate); rate > 0) {
+  int rate = device->rateFor(fileRate, slice);
+  if (rate == OutputDevice::kOpening && wait.count() > 0) {
+    device->waitWhileOpening(wait);
+    rate = device->rateFor(fileRate, slice);
+  }
+  if (rate == OutputDevice::kOpening) {
+    choice.kind = Kind::Opening;
+  } else if (rate > 0) {
     choice.kind = Kind::Device;
     choice.rate = rate;
   } else {
@@ -47,6 +55,7 @@ uint64_t OutputChoice::scans(OutputDevice* device) {
 std::unique_ptr<AudioOutput> OutputChoice::start(PlayerEngine& engine, OutputDevice* device) {
   switch (kind) {
     case Kind::Offline:
+    case Kind::Opening:
       return nullptr;
     case Kind::Device:
       if (auto output = (device ? *device : defaultDevice()).start(engine)) {
