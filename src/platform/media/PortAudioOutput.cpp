@@ -269,11 +269,10 @@ class Scanner {
     if (mrunning) {
       return;
     }
-    if (mthread.joinable()) {
-      mthread.join();  // it has ended: mrunning is false
-    }
     mrunning = true;
-    mthread = std::thread([this] { run(); });
+    // Never joined: the program's end waits for it a bounded time (finish), and a thread
+    // held by a server that does not answer ends with the process.
+    std::thread([this] { run(); }).detach();
   }
   uint64_t done() const { return mdone.load(std::memory_order_acquire); }
   // True from an Open's request until it is done.
@@ -289,15 +288,7 @@ class Scanner {
   bool finish(Clock::duration limit) {
     std::unique_lock lock(mlock);
     mstopping = true;
-    if (!mchanged.wait_for(lock, limit, [this] { return !mrunning; })) {
-      return false;
-    }
-    std::thread thread = std::move(mthread);
-    lock.unlock();
-    if (thread.joinable()) {
-      thread.join();
-    }
-    return true;
+    return mchanged.wait_for(lock, limit, [this] { return !mrunning; });
   }
 
  private:
@@ -306,8 +297,7 @@ class Scanner {
 
   std::mutex mlock;
   std::condition_variable mchanged;
-  std::thread mthread;
-  bool mrunning = false;
+  bool mrunning = false;  // its thread runs jobs
   bool mlook = false;
   bool mcloseFailed = false;
   bool mwake = false;

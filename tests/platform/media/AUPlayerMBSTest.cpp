@@ -3,6 +3,7 @@
 #include "platform/media/AudioOutput.h"
 #include "platform/media/NullOutput.h"
 #include "platform/media/PlayerEngine.h"
+#include "platform/media/PortAudioOutput.h"
 
 #include "AudioMeasure.h"
 #include "ComingAndGoingDevice.h"
@@ -546,6 +547,60 @@ TEST(AUPlayerMBSTest, ADeviceStillBeingOpenedIsTakenOnceItOpensAsTheStateThenAsk
       EXPECT_NEAR(player.CurrentTime(), 20.0 * kSlice / c.rate, 0.01);
     }
   }
+}
+
+// PortAudio's default device routed to a sound server that refuses every connection: the
+// device is started and opened on its own thread (the caller is told kOpening), the failure
+// comes back once, the next ask is answered without trying again until a look for devices
+// has ended, and a player on it ends with the null output standing in. Under
+// ThreadSanitizer this runs the hand-over between that thread and the caller.
+TEST(AUPlayerMBSTest, PortAudiosDeviceIsOpenedOnItsOwnThreadAndItsFailureComesBackOnce) {
+  QTemporaryDir dir;
+  const QString config = dir.filePath("asound.conf");
+  QFile file(config);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "</usr/share/alsa/alsa.conf>\npcm.!default { type pulse }\nctl.!default { type pulse }\n");
+  file.close();
+  QFile client(dir.filePath("client.conf"));
+  ASSERT_TRUE(client.open(QIODevice::WriteOnly));
+  client.write("autospawn = no\n");
+  client.close();
+  qputenv("ALSA_CONFIG_PATH", config.toUtf8());
+  qputenv("PULSE_CLIENTCONFIG", dir.filePath("client.conf").toUtf8());
+  qputenv("PULSE_SERVER", ("unix:" + dir.filePath("none")).toUtf8());
+
+  auto device = std::make_shared<media::PortAudioDevice>();
+  const uint64_t before = device->scans();
+  EXPECT_EQ(device->rateFor(44100, kSlice), media::OutputDevice::kOpening);
+  device->waitWhileOpening(std::chrono::minutes(2));
+  EXPECT_EQ(device->rateFor(44100, kSlice), 0);
+  const uint64_t opened = device->scans();
+  EXPECT_GT(opened, before);
+  EXPECT_EQ(device->rateFor(44100, kSlice), 0);
+  EXPECT_EQ(device->scans(), opened) << "asked again without a look for devices";
+
+  // A look afresh, and the device is asked for again.
+  device->rescan();
+  ASSERT_TRUE(waitFor([&] { return device->scans() > opened; }, 120000));
+  EXPECT_EQ(device->rateFor(44100, kSlice), media::OutputDevice::kOpening);
+
+  media::AUPlayerMBS player;
+  player.setMaximumFramesPerSlice(kSlice);
+  player.setOutputDevice(device);
+  ASSERT_TRUE(player.LoadFile(tone(440, 1), 2, 2));
+  player.Play();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        player.TryDeviceAgain();
+        return !player.OutputOpening();
+      },
+      120000));
+  EXPECT_TRUE(player.OutputUnavailable());
+  EXPECT_TRUE(player.HasNullOutput());
+  EXPECT_TRUE(player.IsPlaying());
+  for (const char* name : {"ALSA_CONFIG_PATH", "PULSE_CLIENTCONFIG", "PULSE_SERVER"})
+    qunsetenv(name);
 }
 
 TEST(AUPlayerMBSTest, PitchUpAnOctaveDoublesTheFrequency) {
