@@ -116,6 +116,7 @@ bool AUPlayerMBS::ReopenOutput() {
   }
   // The old output goes first: a device is looked for afresh only with none open.
   moutput.reset();
+  OutputChoice::retry(mdevice.get());
   // The device as it was known first (a sound server that came back answers at once); only
   // when it cannot be opened is it looked for afresh, which ends later: the null output
   // stands in meanwhile, and TryDeviceAgain takes the device once the look has found it.
@@ -147,10 +148,14 @@ bool AUPlayerMBS::takeDevice(std::chrono::milliseconds wait) {
     return false;  // asked again at the next try
   }
   if (output.unavailable) {
-    mscansTried = OutputChoice::scans(mdevice.get());
+    const uint64_t scans = OutputChoice::scans(mdevice.get());
     if (mopening) {
-      startOutput(output);  // the null output stands in
+      // As a reopening that fails: devices are looked for afresh, and the null output stands
+      // in until the look has found one.
+      OutputChoice::rescan(mdevice.get());
+      startOutput(output);
     }
+    mscansTried = scans;
     return false;
   }
   moutput.reset();

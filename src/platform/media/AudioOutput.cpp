@@ -48,6 +48,8 @@ OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device,
 
 void OutputChoice::rescan(OutputDevice* device) { (device ? *device : defaultDevice()).rescan(); }
 
+void OutputChoice::retry(OutputDevice* device) { (device ? *device : defaultDevice()).retry(); }
+
 uint64_t OutputChoice::scans(OutputDevice* device) {
   return (device ? *device : defaultDevice()).scans();
 }

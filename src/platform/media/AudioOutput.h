@@ -95,6 +95,9 @@ class OutputDevice {
   // 0 when there is no device that can be opened; kOpening while it is being opened, which
   // this call may have asked for. GUI thread; never waits for the device.
   virtual int rateFor(int fileRate, int slice) = 0;
+  // The next rateFor tries to open the device again, also when the last try failed (a sound
+  // server that was away may be back). GUI thread.
+  virtual void retry() {}
   // Waits until the device is no longer being opened, no longer than `limit`. GUI thread.
   virtual void waitWhileOpening(std::chrono::milliseconds limit) { Q_UNUSED(limit); }
   // Starts pulling sound from `engine`, which renders at a rate rateFor gave; nullptr when
@@ -130,6 +133,8 @@ struct OutputChoice {
                            std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // Has `device` (PortAudio's default output when null) look for devices afresh.
   static void rescan(OutputDevice* device);
+  // Has `device` (the same) try to open again at the next make.
+  static void retry(OutputDevice* device);
   // Its `scans`; 0 when the environment chose no device.
   static uint64_t scans(OutputDevice* device);
   // Starts the chosen output for `engine`; nullptr for Offline and Opening. When the device

@@ -310,9 +310,10 @@ class Scanner {
   std::atomic<uint64_t> mdone{0};
 };
 
-// The last opening of the stream failed, and no look for devices has ended since: asking
-// for it again would only fail again. Under hostLock.
-bool openFailed = false;
+// The last opening of the stream failed, and no look for devices has ended since and no Play
+// has asked again (retry): asking for it again would only fail again. Written under hostLock
+// (retry aside).
+std::atomic<bool> openFailed{false};
 
 // Under hostLock: PortAudio up, the stream open at a rate the device takes (the rate it had,
 // when it is opened again; else the file's own, the device's own, then the common ones).
@@ -886,6 +887,8 @@ int PortAudioDevice::rateFor(int fileRate, int slice) {
 void PortAudioDevice::waitWhileOpening(std::chrono::milliseconds limit) {
   Scanner::instance().waitWhileOpening(limit);
 }
+
+void PortAudioDevice::retry() { openFailed = false; }
 
 void PortAudioDevice::rescan() { Scanner::instance().request(Scanner::Job::Look); }
 

@@ -26,6 +26,7 @@ class PortAudioDevice final : public OutputDevice {
   PortAudioDevice();
   int rateFor(int fileRate, int slice) override;
   void waitWhileOpening(std::chrono::milliseconds limit) override;
+  void retry() override;
   std::unique_ptr<AudioOutput> start(PlayerEngine& engine) override;
   void rescan() override;
   uint64_t scans() const override;

@@ -551,8 +551,8 @@ TEST(AUPlayerMBSTest, ADeviceStillBeingOpenedIsTakenOnceItOpensAsTheStateThenAsk
 
 // PortAudio's default device routed to a sound server that refuses every connection: the
 // device is started and opened on its own thread (the caller is told kOpening), the failure
-// comes back once, the next ask is answered without trying again until a look for devices
-// has ended, and a player on it ends with the null output standing in. Under
+// comes back once, the next ask is answered without trying again until a Play asks again or
+// a look for devices has ended, and a player on it ends with the null output standing in. Under
 // ThreadSanitizer this runs the hand-over between that thread and the caller.
 TEST(AUPlayerMBSTest, PortAudiosDeviceIsOpenedOnItsOwnThreadAndItsFailureComesBackOnce) {
   QTemporaryDir dir;
@@ -579,10 +579,16 @@ TEST(AUPlayerMBSTest, PortAudiosDeviceIsOpenedOnItsOwnThreadAndItsFailureComesBa
   EXPECT_GT(opened, before);
   EXPECT_EQ(device->rateFor(44100, kSlice), 0);
   EXPECT_EQ(device->scans(), opened) << "asked again without a look for devices";
+  // A Play asks again: tried once more.
+  device->retry();
+  EXPECT_EQ(device->rateFor(44100, kSlice), media::OutputDevice::kOpening);
+  device->waitWhileOpening(std::chrono::minutes(2));
+  EXPECT_EQ(device->rateFor(44100, kSlice), 0);
 
   // A look afresh, and the device is asked for again.
+  const uint64_t tried = device->scans();
   device->rescan();
-  ASSERT_TRUE(waitFor([&] { return device->scans() > opened; }, 120000));
+  ASSERT_TRUE(waitFor([&] { return device->scans() > tried; }, 120000));
   EXPECT_EQ(device->rateFor(44100, kSlice), media::OutputDevice::kOpening);
 
   media::AUPlayerMBS player;
