@@ -32,7 +32,7 @@ bool toldNoDevice = false;
 
 // Before playing: a device that failed, or that could not be opened, is looked for again
 // (a sound server may have started or come back since); one being opened is taken if it
-// opens within a moment, and otherwise by the playback clock once it has.
+// has opened, and otherwise by the playback clock once it has (its sound starts as it opens).
 void reopenLostOutput() {
   const bool opening = player->OutputOpening();
   if (opening || player->OutputUnavailable() || player->OutputFailed()) {

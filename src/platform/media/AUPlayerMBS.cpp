@@ -17,6 +17,7 @@ namespace media {
 AUPlayerMBS::AUPlayerMBS() = default;
 
 AUPlayerMBS::~AUPlayerMBS() {
+  stopWaiting();
   fadeOutBeforeStop();
   // The output goes first: it stops pulling sound before the engine and samples go.
   moutput.reset();
@@ -37,6 +38,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
                            const std::function<void()>& alongside) {
   Q_UNUSED(inChannels);
   Q_UNUSED(outChannels);
+  stopWaiting();
   fadeOutBeforeStop();
   moutput.reset();
   mengine.reset();
@@ -56,8 +58,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   if (!decodeAudioFile(path, mdecoded, merror, 0, beside)) {
     return false;
   }
-  OutputChoice output =
-      OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get(), kOpenWait);
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get());
   makeEngine(output.rate);
   startOutput(output);
   return true;
@@ -67,6 +68,9 @@ void AUPlayerMBS::startOutput(OutputChoice& choice) {
   mopening = choice.kind == OutputChoice::Kind::Opening;
   if (choice.unavailable) {
     mscansTried = OutputChoice::scans(mdevice.get());
+  }
+  if (mopening) {
+    OutputChoice::startWhenOpen(*mengine, mdevice.get());
   }
   moutput = choice.start(*mengine, mdevice.get());
   moutputUnavailable = choice.unavailable;
@@ -109,7 +113,7 @@ bool AUPlayerMBS::OutputFailed() {
 
 bool AUPlayerMBS::ReopenOutput() {
   if (mopening) {
-    return takeDevice(kOpenWait);
+    return TryDeviceAgain();
   }
   if (!mengine || !moutput || !(moutputUnavailable || OutputFailed())) {
     return false;
@@ -120,8 +124,7 @@ bool AUPlayerMBS::ReopenOutput() {
   // The device as it was known first (a sound server that came back answers at once); only
   // when it cannot be opened is it looked for afresh, which ends later: the null output
   // stands in meanwhile, and TryDeviceAgain takes the device once the look has found it.
-  OutputChoice output =
-      OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get(), kOpenWait);
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get());
   if (output.unavailable) {
     OutputChoice::rescan(mdevice.get());
   }
@@ -132,9 +135,7 @@ bool AUPlayerMBS::ReopenOutput() {
   return !moutputUnavailable && !mopening;
 }
 
-bool AUPlayerMBS::TryDeviceAgain() { return takeDevice(std::chrono::milliseconds(0)); }
-
-bool AUPlayerMBS::takeDevice(std::chrono::milliseconds wait) {
+bool AUPlayerMBS::TryDeviceAgain() {
   if (!mengine) {
     return false;
   }
@@ -142,14 +143,14 @@ bool AUPlayerMBS::takeDevice(std::chrono::milliseconds wait) {
       (!moutput || !moutputUnavailable || OutputChoice::scans(mdevice.get()) == mscansTried)) {
     return false;
   }
-  OutputChoice output =
-      OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get(), wait);
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get());
   if (output.kind == OutputChoice::Kind::Opening) {
     return false;  // asked again at the next try
   }
   if (output.unavailable) {
     const uint64_t scans = OutputChoice::scans(mdevice.get());
     if (mopening) {
+      stopWaiting();
       // As a reopening that fails: devices are looked for afresh, and the null output stands
       // in until the look has found one.
       OutputChoice::rescan(mdevice.get());
@@ -160,10 +161,20 @@ bool AUPlayerMBS::takeDevice(std::chrono::milliseconds wait) {
   }
   moutput.reset();
   if (output.kind == OutputChoice::Kind::Device && output.rate != mengine->outputRate()) {
+    stopWaiting();
     makeEngine(output.rate);
   }
   startOutput(output);
+  if (moutput && mengine->isPlaying()) {
+    moutput->wake();  // a stream that rested while it waited
+  }
   return !moutputUnavailable && !mopening;
+}
+
+void AUPlayerMBS::stopWaiting() {
+  if (mopening && mengine) {
+    OutputChoice::forget(*mengine, mdevice.get());
+  }
 }
 
 bool AUPlayerMBS::OutputOpened() const {
@@ -352,7 +363,7 @@ void AUPlayerMBS::renderOffline(float* out, int frames) {
   if (frames <= 0) {
     return;
   }
-  if (!mengine || moutput) {
+  if (!mengine || moutput || mopening) {
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
     return;
   }

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -133,8 +132,8 @@ class AUPlayerMBS {
   // failed or of the null output that stands in for a device that could not be opened;
   // the position, the playing state and every setting carry on. True when a device now
   // takes the sound; otherwise the null output stands in (OutputUnavailable), or the device
-  // is still being opened (OutputOpening). While the device is being opened: takes it if it
-  // opens within kOpenWait. Does nothing when the output is none of these.
+  // is still being opened (OutputOpening). While the device is being opened: TryDeviceAgain.
+  // Does nothing when the output is none of these.
   bool ReopenOutput();
   // While the null output stands in for a device that could not be opened: opens the device
   // when a look for devices has ended since the last try (a sound server came meanwhile).
@@ -143,14 +142,11 @@ class AUPlayerMBS {
   // Never looks for devices itself, never waits.
   bool TryDeviceAgain();
   // True while the device is being opened away from the GUI thread, which a sound server
-  // that does not answer can hold for as long as it hangs: no output runs, the position
-  // stands where it is, and Play only marks the player playing. TryDeviceAgain and
-  // ReopenOutput take the device once it is open; the sound starts then.
+  // that does not answer can hold for as long as it hangs: the output is not the player's
+  // yet, and Play marks the player playing. The device starts the engine as it opens (the
+  // sound starts then, the position moving from where it stood); TryDeviceAgain and
+  // ReopenOutput take the output over.
   bool OutputOpening() const { return mopening; }
-  // How long a load or a Play waits for a device being opened before it goes on without it
-  // (a first opening takes a few hundred milliseconds; a sound server that does not answer,
-  // as long as it hangs): the window is never held longer than that.
-  static constexpr std::chrono::milliseconds kOpenWait{50};
   // True when the last load or reopening opened the device's output, false when it joined
   // the one open already (or there is none).
   bool OutputOpened() const;
@@ -176,8 +172,9 @@ class AUPlayerMBS {
   void fadeOutBeforeStop();
   // The output for the engine as `choice` says, and what it tells of it.
   void startOutput(OutputChoice& choice);
-  // TryDeviceAgain, waiting up to `wait` for a device being opened.
-  bool takeDevice(std::chrono::milliseconds wait);
+  // While the device is being opened: the engine is no longer to be started as it opens
+  // (before the engine goes or the output is chosen otherwise).
+  void stopWaiting();
 
   int mmaxFramesPerSlice = 1024;
   DecodedAudio mdecoded;

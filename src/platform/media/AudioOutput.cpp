@@ -15,8 +15,7 @@ OutputDevice& defaultDevice() {
 }
 }  // namespace
 
-OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device,
-                                std::chrono::milliseconds wait) {
+OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device) {
   OutputChoice choice;
   choice.rate = fileRate;
   if (!device) {
@@ -30,11 +29,7 @@ OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device,
     }
     device = &defaultDevice();
   }
-  int rate = device->rateFor(fileRate, slice);
-  if (rate == OutputDevice::kOpening && wait.count() > 0) {
-    device->waitWhileOpening(wait);
-    rate = device->rateFor(fileRate, slice);
-  }
+  const int rate = device->rateFor(fileRate, slice);
   if (rate == OutputDevice::kOpening) {
     choice.kind = Kind::Opening;
   } else if (rate > 0) {
@@ -49,6 +44,14 @@ OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device,
 void OutputChoice::rescan(OutputDevice* device) { (device ? *device : defaultDevice()).rescan(); }
 
 void OutputChoice::retry(OutputDevice* device) { (device ? *device : defaultDevice()).retry(); }
+
+void OutputChoice::startWhenOpen(PlayerEngine& engine, OutputDevice* device) {
+  (device ? *device : defaultDevice()).startWhenOpen(engine);
+}
+
+void OutputChoice::forget(PlayerEngine& engine, OutputDevice* device) {
+  (device ? *device : defaultDevice()).forget(engine);
+}
 
 uint64_t OutputChoice::scans(OutputDevice* device) {
   return (device ? *device : defaultDevice()).scans();

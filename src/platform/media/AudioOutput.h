@@ -98,8 +98,16 @@ class OutputDevice {
   // The next rateFor tries to open the device again, also when the last try failed (a sound
   // server that was away may be back). GUI thread.
   virtual void retry() {}
-  // Waits until the device is no longer being opened, no longer than `limit`. GUI thread.
+  // Waits until the device is no longer being opened, no longer than `limit` (tests).
   virtual void waitWhileOpening(std::chrono::milliseconds limit) { Q_UNUSED(limit); }
+  // While the device is being opened: `engine` is started as soon as it opens at the
+  // engine's rate, on the thread that opens it, so that its sound waits for the device only
+  // and never for the GUI thread; start(engine) then hands that output over. One engine at a
+  // time: a later one takes the place of the one before. GUI thread.
+  virtual void startWhenOpen(PlayerEngine& engine) { Q_UNUSED(engine); }
+  // `engine` is not to be started any more (its player takes another output, or goes): an
+  // output made for it meanwhile stops. Before the engine goes. GUI thread.
+  virtual void forget(PlayerEngine& engine) { Q_UNUSED(engine); }
   // Starts pulling sound from `engine`, which renders at a rate rateFor gave; nullptr when
   // the device cannot be opened (or no longer is). GUI thread.
   virtual std::unique_ptr<AudioOutput> start(PlayerEngine& engine) = 0;
@@ -127,14 +135,16 @@ struct OutputChoice {
 
   // From the environment variable CANTAVO_AUDIO: "offline" (tests and benchmarks) or
   // "null" choose those on purpose; otherwise `device` (PortAudio's default output when
-  // null) at the rate it takes, or the null output when it has none. A device being opened
-  // is waited for up to `wait`, then left Opening.
-  static OutputChoice make(int fileRate, int slice, OutputDevice* device,
-                           std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+  // null) at the rate it takes, or the null output when it has none; Opening while the
+  // device is being opened.
+  static OutputChoice make(int fileRate, int slice, OutputDevice* device);
   // Has `device` (PortAudio's default output when null) look for devices afresh.
   static void rescan(OutputDevice* device);
   // Has `device` (the same) try to open again at the next make.
   static void retry(OutputDevice* device);
+  // Its startWhenOpen and forget.
+  static void startWhenOpen(PlayerEngine& engine, OutputDevice* device);
+  static void forget(PlayerEngine& engine, OutputDevice* device);
   // Its `scans`; 0 when the environment chose no device.
   static uint64_t scans(OutputDevice* device);
   // Starts the chosen output for `engine`; nullptr for Offline and Opening. When the device

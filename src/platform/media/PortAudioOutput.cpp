@@ -122,8 +122,12 @@ class SharedStream {
   int rate() const { return mrate; }
   uint64_t generation() const { return mgeneration.load(std::memory_order_acquire); }
   void offer(PortAudioOutput* share) { mpending.store(share); }
-  // False for the first share of an opening (it was opened for that one), true after.
-  bool joinedNext() { return !std::exchange(mfresh, false); }
+  // A new share of this opening for `engine`, offered to the callback.
+  PortAudioOutput* share(PlayerEngine& engine) {
+    auto* share = new PortAudioOutput(engine, *this, generation(), !std::exchange(mfresh, false));
+    offer(share);
+    return share;
+  }
   const QString& description() const { return mdescription; }
   // The program ends: no callback thread is promoted any more.
   void finishRealtime() { mrealtime.finish(); }
@@ -315,6 +319,33 @@ class Scanner {
 // (retry aside).
 std::atomic<bool> openFailed{false};
 
+// The engine of a player that waits for the stream being opened (startWhenOpen), and the
+// share of it the jobs' thread made and offered once the stream opened at its rate: its
+// sound starts as the stream's does, without waiting for the GUI thread (which a load keeps
+// busy for a while after it). The GUI thread takes the share (start) or drops it (forget).
+std::mutex waitingLock;
+PlayerEngine* waitingEngine = nullptr;
+PortAudioOutput* waitingShare = nullptr;  // owned
+
+// hostLock held, the stream open and working.
+void startWaiting(SharedStream& stream) {
+  std::lock_guard lock(waitingLock);
+  if (waitingEngine && !waitingShare && waitingEngine->outputRate() == stream.rate()) {
+    waitingShare = stream.share(*waitingEngine);
+  }
+}
+
+// GUI thread: the share made for `engine` (all of it when null), taken out of the waiting
+// place; `engine` no longer waits.
+std::unique_ptr<PortAudioOutput> takeWaiting(const PlayerEngine* engine) {
+  std::lock_guard lock(waitingLock);
+  if (engine && waitingEngine != engine) {
+    return nullptr;
+  }
+  waitingEngine = nullptr;
+  return std::unique_ptr<PortAudioOutput>(std::exchange(waitingShare, nullptr));
+}
+
 // Under hostLock: PortAudio up, the stream open at a rate the device takes (the rate it had,
 // when it is opened again; else the file's own, the device's own, then the common ones).
 bool Scanner::openStream(int fileRate, int slice) {
@@ -382,6 +413,9 @@ void Scanner::run() {
       }
       if (open && !stream.isOpen()) {
         openFailed = !openStream(openRate, openSlice);
+      }
+      if (open && stream.isOpen() && !stream.failedLocked()) {
+        startWaiting(stream);
       }
     }
     mdone.fetch_add(1, std::memory_order_release);
@@ -894,7 +928,26 @@ void PortAudioDevice::rescan() { Scanner::instance().request(Scanner::Job::Look)
 
 uint64_t PortAudioDevice::scans() const { return Scanner::instance().done(); }
 
+void PortAudioDevice::startWhenOpen(PlayerEngine& engine) {
+  // A share made for another engine stops: that one's player no longer waits.
+  std::unique_ptr<PortAudioOutput> dropped = takeWaiting(nullptr);
+  {
+    std::lock_guard lock(waitingLock);
+    waitingEngine = &engine;
+  }
+  // Opened since it was asked about: started now.
+  std::unique_lock host(hostLock, std::try_to_lock);
+  if (host && SharedStream::instance().isOpen() && !SharedStream::instance().failedLocked()) {
+    startWaiting(SharedStream::instance());
+  }
+}
+
+void PortAudioDevice::forget(PlayerEngine& engine) { takeWaiting(&engine); }
+
 std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
+  if (std::unique_ptr<PortAudioOutput> made = takeWaiting(&engine)) {
+    return made;  // made as the stream opened, sounding already
+  }
   std::unique_lock lock(hostLock, std::try_to_lock);
   if (!lock) {
     return nullptr;
@@ -903,11 +956,8 @@ std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
   if (!stream.isOpen() || stream.failedLocked() || stream.rate() != engine.outputRate()) {
     return nullptr;  // it failed or was opened again since rateFor
   }
-  std::unique_ptr<PortAudioOutput> share(
-      new PortAudioOutput(engine, stream, stream.generation(), stream.joinedNext()));
   // Taken up by the callback once the share it renders now has gone quiet.
-  stream.offer(share.get());
-  return share;
+  return std::unique_ptr<PortAudioOutput>(stream.share(engine));
 }
 
 // ---- a share ----

@@ -27,6 +27,8 @@ class PortAudioDevice final : public OutputDevice {
   int rateFor(int fileRate, int slice) override;
   void waitWhileOpening(std::chrono::milliseconds limit) override;
   void retry() override;
+  void startWhenOpen(PlayerEngine& engine) override;
+  void forget(PlayerEngine& engine) override;
   std::unique_ptr<AudioOutput> start(PlayerEngine& engine) override;
   void rescan() override;
   uint64_t scans() const override;
