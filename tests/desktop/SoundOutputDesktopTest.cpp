@@ -605,6 +605,57 @@ TEST(SoundOutputDesktop, AServerStartedAfterTheProgramIsUsedAtTheNextPlay) {
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
 }
 
+// A sound server that holds every client without answering (stopped with SIGSTOP) as the
+// first Play opens the device: the window goes on taking keys and showing what they do, and
+// the sound comes once the server goes on. Stopped again, it does not hold the program's end.
+TEST(SoundOutputDesktop, AStoppedServerNeverHoldsTheWindowAndItsSoundComesWhenItGoesOn) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeLibrary(data).isEmpty());
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  ASSERT_TRUE(server.record());
+  const KeepRecording keep{server, "sound-server-stopped"};
+
+  desktop::Program program(data);
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
+  Listening l{server, program, w};
+
+  server.signal(SIGSTOP);
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Playing Track", 1));
+  // Pause and Play again, each taken and logged while the device is still being opened.
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Stopping Track", 1)) << qPrintable(program.output());
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Playing Track", 2)) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "sound-server-stopped-playing");
+  EXPECT_EQ(l.count("Sound output: ALSA device"), 0) << qPrintable(program.output());
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  server.signal(SIGCONT);
+  ASSERT_TRUE(l.logged("Sound output: ALSA device", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
+  const size_t start = firstSound(l.rec(), 0);
+  const Span heard{start + framesOf(0.2), start + framesOf(1.0)};
+  EXPECT_NEAR(frequency(l.rec(), 0, heard), 440.0, 0.05);
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  // Paused, the server stopped again, and the program closed: it ends, its stream left to
+  // the server.
+  desktop::key("space");
+  ASSERT_TRUE(l.logged("Stopping Track", 2));
+  server.signal(SIGSTOP);
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+  server.signal(SIGCONT);
+}
+
 // A loop from 0 s, the loop made by setting only an out point, on a track at full level from
 // its first sample (a cosine): every wrap joins without a step beyond the tone's own. With
 // nothing before the file's start to crossfade into, the loop's end faded to silence and the

@@ -1,7 +1,8 @@
 #pragma once
 // A sound device for tests whose outputs fail on request, as a sound server that goes away
-// leaves them, and whose devices come and go; the test pulls the sound itself through the
-// engine the last output was started for.
+// leaves them, whose devices come and go, and which is being opened for as long as the test
+// says (as one whose sound server does not answer); the test pulls the sound itself through
+// the engine the last output was started for.
 #include "platform/media/AudioOutput.h"
 #include "platform/media/PlayerEngine.h"
 
@@ -9,7 +10,10 @@
 
 class ComingAndGoingDevice final : public media::OutputDevice {
  public:
-  int rateFor(int) override { return rate; }
+  int rateFor(int, int) override {
+    if (opening) ++asksWhileOpening;
+    return opening ? kOpening : rate;
+  }
   std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& started) override {
     if (rate == 0) return nullptr;
     struct Output final : media::AudioOutput {
@@ -28,5 +32,7 @@ class ComingAndGoingDevice final : public media::OutputDevice {
   int rate = 48000;  // 0: no device can be opened
   bool gone = false;
   int rescans = 0;
+  bool opening = false;  // rateFor answers kOpening
+  int asksWhileOpening = 0;
   media::PlayerEngine* engine = nullptr;
 };

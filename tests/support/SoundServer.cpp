@@ -122,6 +122,10 @@ bool SoundServer::stop(int signal) {
   return gone;
 }
 
+void SoundServer::signal(int signal) {
+  if (running()) ::kill(static_cast<pid_t>(mServer.processId()), signal);
+}
+
 bool SoundServer::record(int latencyMs) { return startRecorder(mFirst, latencyMs); }
 
 bool SoundServer::recordTwice(int latencyMs) { return startRecorder(mSecond, latencyMs); }

@@ -33,6 +33,9 @@ class SoundServer {
   bool start();
   // Ends the server with `signal` (SIGTERM, SIGKILL) and waits for it to go.
   bool stop(int signal);
+  // Sends `signal` to the server and returns at once: SIGSTOP holds it (it keeps its clients'
+  // connections and answers none of them), SIGCONT lets it go on.
+  void signal(int signal);
   bool running() const { return mServer.state() != QProcess::NotRunning; }
   // Starts recording the sink's monitor (again after a restart): the samples are added to
   // `recording()`, which keeps what earlier recorders took. Returns once the recorder hands

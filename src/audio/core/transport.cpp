@@ -31,33 +31,42 @@ void placePlayheadsAfterJump() {
 bool toldNoDevice = false;
 
 // Before playing: a device that failed, or that could not be opened, is looked for again
-// (a sound server may have started or come back since).
+// (a sound server may have started or come back since); one being opened is taken if it
+// has opened, and otherwise by the playback clock once it has (its sound starts as it opens).
 void reopenLostOutput() {
-  if (player->OutputUnavailable() || player->OutputFailed()) {
+  const bool opening = player->OutputOpening();
+  if (opening || player->OutputUnavailable() || player->OutputFailed()) {
     player->ReopenOutput();
-    modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+    if (!player->OutputOpening())
+      modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
   }
 }
 
-// The sound goes to the device once a look for devices has found it, while the track plays
-// on silently without one.
-void takeDeviceWhenFound() {
-  if (player->TryDeviceAgain()) {
-    toldNoDevice = false;
-    modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
-  }
-}
-
-// Once until a device plays again: the track plays on silently, keeping time.
+// Once until a device plays again: the track plays on silently, keeping time. Not while the
+// device is being opened: it may yet open.
 void tellWhenSilent() {
   if (!player->OutputUnavailable()) {
-    if (!player->HasNullOutput()) toldNoDevice = false;
+    if (!player->HasNullOutput() && !player->OutputOpening()) toldNoDevice = false;
     return;
   }
   if (toldNoDevice) return;
   toldNoDevice = true;
   fw::MessageBox(
       "No sound device could be opened, so nothing can be heard. Playback goes on silently.");
+}
+
+// The sound goes to the device once a look for devices has found it, while the track plays
+// on silently without one, or once the device being opened is open; when it failed to open,
+// the user is told.
+void takeDeviceWhenFound() {
+  const bool opening = player->OutputOpening();
+  if (player->TryDeviceAgain()) {
+    toldNoDevice = false;
+    modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+  } else if (opening && !player->OutputOpening()) {
+    modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+    tellWhenSilent();
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace media {
 AUPlayerMBS::AUPlayerMBS() = default;
 
 AUPlayerMBS::~AUPlayerMBS() {
+  stopWaiting();
   fadeOutBeforeStop();
   // The output goes first: it stops pulling sound before the engine and samples go.
   moutput.reset();
@@ -37,10 +38,12 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
                            const std::function<void()>& alongside) {
   Q_UNUSED(inChannels);
   Q_UNUSED(outChannels);
+  stopWaiting();
   fadeOutBeforeStop();
   moutput.reset();
   mengine.reset();
   moutputUnavailable = false;
+  mopening = false;
   merror.clear();
   mfile = path;
   keepPeakRoom(std::move(mdecoded.peaks));
@@ -55,15 +58,19 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   if (!decodeAudioFile(path, mdecoded, merror, 0, beside)) {
     return false;
   }
-  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get());
   makeEngine(output.rate);
   startOutput(output);
   return true;
 }
 
 void AUPlayerMBS::startOutput(OutputChoice& choice) {
+  mopening = choice.kind == OutputChoice::Kind::Opening;
   if (choice.unavailable) {
     mscansTried = OutputChoice::scans(mdevice.get());
+  }
+  if (mopening) {
+    OutputChoice::startWhenOpen(*mengine, mdevice.get());
   }
   moutput = choice.start(*mengine, mdevice.get());
   moutputUnavailable = choice.unavailable;
@@ -105,15 +112,19 @@ bool AUPlayerMBS::OutputFailed() {
 }
 
 bool AUPlayerMBS::ReopenOutput() {
+  if (mopening) {
+    return TryDeviceAgain();
+  }
   if (!mengine || !moutput || !(moutputUnavailable || OutputFailed())) {
     return false;
   }
   // The old output goes first: a device is looked for afresh only with none open.
   moutput.reset();
+  OutputChoice::retry(mdevice.get());
   // The device as it was known first (a sound server that came back answers at once); only
   // when it cannot be opened is it looked for afresh, which ends later: the null output
   // stands in meanwhile, and TryDeviceAgain takes the device once the look has found it.
-  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get());
   if (output.unavailable) {
     OutputChoice::rescan(mdevice.get());
   }
@@ -121,25 +132,49 @@ bool AUPlayerMBS::ReopenOutput() {
     makeEngine(output.rate);
   }
   startOutput(output);
-  return !moutputUnavailable;
+  return !moutputUnavailable && !mopening;
 }
 
 bool AUPlayerMBS::TryDeviceAgain() {
-  if (!mengine || !moutput || !moutputUnavailable ||
-      OutputChoice::scans(mdevice.get()) == mscansTried) {
+  if (!mengine) {
     return false;
   }
-  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mdevice.get());
+  if (!mopening &&
+      (!moutput || !moutputUnavailable || OutputChoice::scans(mdevice.get()) == mscansTried)) {
+    return false;
+  }
+  OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get());
+  if (output.kind == OutputChoice::Kind::Opening) {
+    return false;  // asked again at the next try
+  }
   if (output.unavailable) {
-    mscansTried = OutputChoice::scans(mdevice.get());
+    const uint64_t scans = OutputChoice::scans(mdevice.get());
+    if (mopening) {
+      stopWaiting();
+      // As a reopening that fails: devices are looked for afresh, and the null output stands
+      // in until the look has found one.
+      OutputChoice::rescan(mdevice.get());
+      startOutput(output);
+    }
+    mscansTried = scans;
     return false;
   }
   moutput.reset();
   if (output.kind == OutputChoice::Kind::Device && output.rate != mengine->outputRate()) {
+    stopWaiting();
     makeEngine(output.rate);
   }
   startOutput(output);
-  return !moutputUnavailable;
+  if (moutput && mengine->isPlaying()) {
+    moutput->wake();  // a stream that rested while it waited
+  }
+  return !moutputUnavailable && !mopening;
+}
+
+void AUPlayerMBS::stopWaiting() {
+  if (mopening && mengine) {
+    OutputChoice::forget(*mengine, mdevice.get());
+  }
 }
 
 bool AUPlayerMBS::OutputOpened() const {
@@ -328,7 +363,7 @@ void AUPlayerMBS::renderOffline(float* out, int frames) {
   if (frames <= 0) {
     return;
   }
-  if (!mengine || moutput) {
+  if (!mengine || moutput || mopening) {
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
     return;
   }

@@ -131,13 +131,22 @@ class AUPlayerMBS {
   // Opens the sound device again, looking for devices afresh, in place of an output that
   // failed or of the null output that stands in for a device that could not be opened;
   // the position, the playing state and every setting carry on. True when a device now
-  // takes the sound; otherwise the null output stands in (OutputUnavailable). Does nothing
-  // when the output is neither.
+  // takes the sound; otherwise the null output stands in (OutputUnavailable), or the device
+  // is still being opened (OutputOpening). While the device is being opened: TryDeviceAgain.
+  // Does nothing when the output is none of these.
   bool ReopenOutput();
   // While the null output stands in for a device that could not be opened: opens the device
   // when a look for devices has ended since the last try (a sound server came meanwhile).
-  // True when the sound now goes to the device. Never looks for devices itself.
+  // While the device is being opened (OutputOpening): takes it once it is open, or has the
+  // null output stand in once it failed to open. True when the sound now goes to the device.
+  // Never looks for devices itself, never waits.
   bool TryDeviceAgain();
+  // True while the device is being opened away from the GUI thread, which a sound server
+  // that does not answer can hold for as long as it hangs: the output is not the player's
+  // yet, and Play marks the player playing. The device starts the engine as it opens (the
+  // sound starts then, the position moving from where it stood); TryDeviceAgain and
+  // ReopenOutput take the output over.
+  bool OutputOpening() const { return mopening; }
   // True when the last load or reopening opened the device's output, false when it joined
   // the one open already (or there is none).
   bool OutputOpened() const;
@@ -163,6 +172,9 @@ class AUPlayerMBS {
   void fadeOutBeforeStop();
   // The output for the engine as `choice` says, and what it tells of it.
   void startOutput(OutputChoice& choice);
+  // While the device is being opened: the engine is no longer to be started as it opens
+  // (before the engine goes or the output is chosen otherwise).
+  void stopWaiting();
 
   int mmaxFramesPerSlice = 1024;
   DecodedAudio mdecoded;
@@ -170,6 +182,8 @@ class AUPlayerMBS {
   std::unique_ptr<AudioOutput> moutput;
   std::shared_ptr<OutputDevice> mdevice;
   bool moutputUnavailable = false;
+  // The device is being opened: no output yet.
+  bool mopening = false;
   // The output's failure has been seen and the engine set back to what was heard.
   bool mfailureSeen = false;
   // The device's finished looks for devices when this player last tried it.

@@ -15,7 +15,7 @@ OutputDevice& defaultDevice() {
 }
 }  // namespace
 
-OutputChoice OutputChoice::make(int fileRate, OutputDevice* device) {
+OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device) {
   OutputChoice choice;
   choice.rate = fileRate;
   if (!device) {
@@ -29,7 +29,10 @@ OutputChoice OutputChoice::make(int fileRate, OutputDevice* device) {
     }
     device = &defaultDevice();
   }
-  if (const int rate = device->rateFor(fileRate); rate > 0) {
+  const int rate = device->rateFor(fileRate, slice);
+  if (rate == OutputDevice::kOpening) {
+    choice.kind = Kind::Opening;
+  } else if (rate > 0) {
     choice.kind = Kind::Device;
     choice.rate = rate;
   } else {
@@ -40,6 +43,16 @@ OutputChoice OutputChoice::make(int fileRate, OutputDevice* device) {
 
 void OutputChoice::rescan(OutputDevice* device) { (device ? *device : defaultDevice()).rescan(); }
 
+void OutputChoice::retry(OutputDevice* device) { (device ? *device : defaultDevice()).retry(); }
+
+void OutputChoice::startWhenOpen(PlayerEngine& engine, OutputDevice* device) {
+  (device ? *device : defaultDevice()).startWhenOpen(engine);
+}
+
+void OutputChoice::forget(PlayerEngine& engine, OutputDevice* device) {
+  (device ? *device : defaultDevice()).forget(engine);
+}
+
 uint64_t OutputChoice::scans(OutputDevice* device) {
   return (device ? *device : defaultDevice()).scans();
 }
@@ -47,6 +60,7 @@ uint64_t OutputChoice::scans(OutputDevice* device) {
 std::unique_ptr<AudioOutput> OutputChoice::start(PlayerEngine& engine, OutputDevice* device) {
   switch (kind) {
     case Kind::Offline:
+    case Kind::Opening:
       return nullptr;
     case Kind::Device:
       if (auto output = (device ? *device : defaultDevice()).start(engine)) {

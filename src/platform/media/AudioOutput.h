@@ -80,22 +80,44 @@ class AudioOutput {
 };
 
 // A sound device: PortAudio's default output, or a test double.
+//
+// Opening a device may wait for its sound server for as long as the server does not answer
+// (a stopped one, one being started): a device that can be held that way opens on a thread
+// of its own, and the GUI thread asks, never waits.
 class OutputDevice {
  public:
+  // rateFor's answer while the device is being opened: ask again (waitWhileOpening) later.
+  static constexpr int kOpening = -1;
+
   virtual ~OutputDevice() = default;
-  // The rate to render a file of `fileRate` Hz at: the file's own when the device takes
-  // it, otherwise one the device does take (the engine converts); 0 when there is no
-  // device that can be opened. GUI thread.
-  virtual int rateFor(int fileRate) = 0;
+  // The rate to render a file of `fileRate` Hz at (in slices of `slice` frames): the file's
+  // own when the device takes it, otherwise one the device does take (the engine converts);
+  // 0 when there is no device that can be opened; kOpening while it is being opened, which
+  // this call may have asked for. GUI thread; never waits for the device.
+  virtual int rateFor(int fileRate, int slice) = 0;
+  // The next rateFor tries to open the device again, also when the last try failed (a sound
+  // server that was away may be back). GUI thread.
+  virtual void retry() {}
+  // Waits until the device is no longer being opened, no longer than `limit` (tests).
+  virtual void waitWhileOpening(std::chrono::milliseconds limit) { Q_UNUSED(limit); }
+  // While the device is being opened: `engine` is started as soon as it opens at the
+  // engine's rate, on the thread that opens it, so that its sound waits for the device only
+  // and never for the GUI thread; start(engine) then hands that output over. One engine at a
+  // time: a later one takes the place of the one before. GUI thread.
+  virtual void startWhenOpen(PlayerEngine& engine) { Q_UNUSED(engine); }
+  // `engine` is not to be started any more (its player takes another output, or goes): an
+  // output made for it meanwhile stops. Before the engine goes. GUI thread.
+  virtual void forget(PlayerEngine& engine) { Q_UNUSED(engine); }
   // Starts pulling sound from `engine`, which renders at a rate rateFor gave; nullptr when
-  // the device cannot be opened. GUI thread.
+  // the device cannot be opened (or no longer is). GUI thread.
   virtual std::unique_ptr<AudioOutput> start(PlayerEngine& engine) = 0;
   // Looks for devices afresh, so that one that has come since (a sound server started
   // late or again) can be opened. GUI thread; does nothing while one of its outputs runs.
   // The look may go on after the call returns (on a thread of its own): `scans` then counts
   // it once it is done.
   virtual void rescan() {}
-  // How many looks for devices have finished; a device may have come when it grows.
+  // How many looks for devices (and openings) have finished; a device may have come when it
+  // grows.
   virtual uint64_t scans() const { return 0; }
 };
 
@@ -105,6 +127,7 @@ struct OutputChoice {
     Offline,  // no output: the owner drives the engine's render itself
     Null,     // the null output keeps time
     Device,   // the device
+    Opening,  // the device is being opened: no output yet, ask again later
   };
   Kind kind = Kind::Null;
   int rate = 0;              // the rate the engine renders at
@@ -112,14 +135,20 @@ struct OutputChoice {
 
   // From the environment variable CANTAVO_AUDIO: "offline" (tests and benchmarks) or
   // "null" choose those on purpose; otherwise `device` (PortAudio's default output when
-  // null) at the rate it takes, or the null output when it has none.
-  static OutputChoice make(int fileRate, OutputDevice* device);
+  // null) at the rate it takes, or the null output when it has none; Opening while the
+  // device is being opened.
+  static OutputChoice make(int fileRate, int slice, OutputDevice* device);
   // Has `device` (PortAudio's default output when null) look for devices afresh.
   static void rescan(OutputDevice* device);
+  // Has `device` (the same) try to open again at the next make.
+  static void retry(OutputDevice* device);
+  // Its startWhenOpen and forget.
+  static void startWhenOpen(PlayerEngine& engine, OutputDevice* device);
+  static void forget(PlayerEngine& engine, OutputDevice* device);
   // Its `scans`; 0 when the environment chose no device.
   static uint64_t scans(OutputDevice* device);
-  // Starts the chosen output for `engine`; nullptr for Offline. When the device fails to
-  // start after all, the null output stands in and `unavailable` is set.
+  // Starts the chosen output for `engine`; nullptr for Offline and Opening. When the device
+  // fails to start after all, the null output stands in and `unavailable` is set.
   std::unique_ptr<AudioOutput> start(PlayerEngine& engine, OutputDevice* device);
 };
 

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace media {
 
@@ -55,11 +57,11 @@ void silenceSoundLibraries() {
 }
 
 // PortAudio is started on first use and left up. It is stopped and started again only to
-// look for devices afresh, on the look's own thread and while no stream is open; a stream
-// that failed is closed on that thread too. Every call into PortAudio but the stream's
-// callback holds this lock; the GUI thread only ever tries it, so that a look or a close
-// going on never blocks it.
-std::mutex hostLock;
+// look for devices afresh, while no stream is open. Everything that may wait for a sound
+// server (starting PortAudio, opening, starting and closing the stream, the look) runs on
+// the jobs' thread (Scanner). Every call into PortAudio but the stream's callback holds this
+// lock; the GUI thread only ever tries it, so that a job going on never blocks it.
+std::timed_mutex hostLock;
 bool hostUp = false;
 
 // Under hostLock.
@@ -94,8 +96,9 @@ bool defaultParameters(PaStreamParameters& params, double& defaultRate) {
 
 }  // namespace
 
-// The one PortAudio stream and the shares of it. The GUI thread opens, closes and hands
-// shares in; the callback renders the current share's engine and takes up the waiting one.
+// The one PortAudio stream and the shares of it. The jobs' thread opens, starts and closes
+// it, the GUI thread hands shares in; the callback renders the current share's engine and takes up
+// the waiting one.
 //
 // Handing over without a lock: `pending` is the share waiting to be taken up, `current`
 // the one rendered, `inUse` the one the callback is inside of. The callback publishes inUse
@@ -111,7 +114,7 @@ class SharedStream {
     return *stream;
   }
 
-  // ---- GUI thread, hostLock held ----
+  // ---- hostLock held: the GUI thread, or the jobs' thread that opens and closes ----
   bool open(double rate, int slice);
   void close();
   bool isOpen() const { return mpa != nullptr; }
@@ -119,16 +122,24 @@ class SharedStream {
   int rate() const { return mrate; }
   uint64_t generation() const { return mgeneration.load(std::memory_order_acquire); }
   void offer(PortAudioOutput* share) { mpending.store(share); }
+  // A new share of this opening for `engine`, offered to the callback.
+  PortAudioOutput* share(PlayerEngine& engine) {
+    auto* share = new PortAudioOutput(engine, *this, generation(), !std::exchange(mfresh, false));
+    offer(share);
+    return share;
+  }
   const QString& description() const { return mdescription; }
   // The program ends: no callback thread is promoted any more.
   void finishRealtime() { mrealtime.finish(); }
-  // Starts the stream again when it rests (a share's engine has been told to play).
-  void wake();
+  // Starts the stream again when it rests (restart, on the jobs' thread).
+  void restart();
   uint64_t rests() const { return mrests.load(std::memory_order_acquire); }
   bool resting() const { return mresting.load(); }
   OutputTiming timing(bool withCalls) const;
 
   // ---- GUI thread ----
+  // A share's engine has been told to play: a stream that rests is started again.
+  void wake();
   bool failed(uint64_t generation);
   void detach(PortAudioOutput* share);
   std::optional<double> heardWhenStopped(const PortAudioOutput* share);
@@ -161,6 +172,7 @@ class SharedStream {
 
   // GUI side.
   PaStream* mpa = nullptr;
+  bool mfresh = false;  // opened, and no share made of it yet
   int mrate = 0;
   int mslice = 0;
   QString mdescription;
@@ -221,70 +233,174 @@ class SharedStream {
 
 namespace {
 
-// The work on PortAudio that may wait for a sound server, on a thread of its own: the look
-// for devices (PortAudioDevice::rescan) and the closing of a stream that has failed, whose
-// server may not answer for as long as it hangs. A job asked for while one goes on runs once
-// that one is done: the device may have come in between.
+// The work on PortAudio that may wait for a sound server, on a thread of its own: starting
+// PortAudio, opening the stream (PortAudioDevice::rateFor asks for it), the look for devices
+// (PortAudioDevice::rescan) and the closing of a stream that has failed. A server that
+// accepts a connection and never answers (a stopped one, one being started) holds this
+// thread for as long as it hangs, never the window's. A job asked for while one goes on runs
+// once that one is done: the device may have come in between.
 class Scanner {
  public:
-  enum class Job { Look, CloseFailed };
+  enum class Job { Look, CloseFailed, Open, Wake };
   static Scanner& instance() {
     static Scanner* scanner = new Scanner;  // never destroyed: see SharedStream::instance
     return *scanner;
   }
-  void request(Job job) {
+  // An Open takes the file's rate (the first one tried after the stream's own) and the
+  // slice to open the stream with.
+  void request(Job job, int fileRate = 0, int slice = 0) {
     std::lock_guard lock(mlock);
-    (job == Job::Look ? mlook : mcloseFailed) = true;
+    if (mstopping) {
+      return;
+    }
+    switch (job) {
+      case Job::Look:
+        mlook = true;
+        break;
+      case Job::CloseFailed:
+        mcloseFailed = true;
+        break;
+      case Job::Wake:
+        mwake = true;
+        break;
+      case Job::Open:
+        mopen = true;
+        mopenRate = fileRate;
+        mopenSlice = slice;
+        mopening.store(true, std::memory_order_release);
+        break;
+    }
     if (mrunning) {
       return;
     }
-    if (mthread.joinable()) {
-      mthread.join();
-    }
     mrunning = true;
-    mthread = std::thread([this] { run(); });
+    // Never joined: the program's end waits for it a bounded time (finish), and a thread
+    // held by a server that does not answer ends with the process.
+    std::thread([this] { run(); }).detach();
   }
   uint64_t done() const { return mdone.load(std::memory_order_acquire); }
-  // Waits for a job that goes on (the program ends).
-  void finish() {
+  // True from an Open's request until it is done.
+  bool opening() const { return mopening.load(std::memory_order_acquire); }
+  // Waits until no Open is asked for or going on, no longer than `limit`.
+  void waitWhileOpening(Clock::duration limit) {
+    std::unique_lock lock(mlock);
+    mchanged.wait_for(lock, limit, [this] { return !mopening.load(); });
+  }
+  // The program ends: no job starts any more, and the one that goes on is waited for up to
+  // `limit`. False when it still goes on (a sound server that does not answer holds it):
+  // then it is left to end with the process.
+  bool finish(Clock::duration limit) {
     std::unique_lock lock(mlock);
     mstopping = true;
-    std::thread thread = std::move(mthread);
-    lock.unlock();
-    if (thread.joinable()) {
-      thread.join();
-    }
+    return mchanged.wait_for(lock, limit, [this] { return !mrunning; });
   }
 
  private:
   void run();
+  bool openStream(int fileRate, int slice);
 
   std::mutex mlock;
-  std::thread mthread;
-  bool mrunning = false;
+  std::condition_variable mchanged;
+  bool mrunning = false;  // its thread runs jobs
   bool mlook = false;
   bool mcloseFailed = false;
+  bool mwake = false;
+  bool mopen = false;
+  int mopenRate = 0;
+  int mopenSlice = 0;
   bool mstopping = false;
+  // Written under mlock; read without it.
+  std::atomic<bool> mopening{false};
   std::atomic<uint64_t> mdone{0};
 };
+
+// The last opening of the stream failed, and no look for devices has ended since and no Play
+// has asked again (retry): asking for it again would only fail again. Written under hostLock
+// (retry aside).
+std::atomic<bool> openFailed{false};
+
+// The engine of a player that waits for the stream being opened (startWhenOpen), and the
+// share of it the jobs' thread made and offered once the stream opened at its rate: its
+// sound starts as the stream's does, without waiting for the GUI thread (which a load keeps
+// busy for a while after it). The GUI thread takes the share (start) or drops it (forget).
+std::mutex waitingLock;
+PlayerEngine* waitingEngine = nullptr;
+PortAudioOutput* waitingShare = nullptr;  // owned
+
+// hostLock held, the stream open and working.
+void startWaiting(SharedStream& stream) {
+  std::lock_guard lock(waitingLock);
+  if (waitingEngine && !waitingShare && waitingEngine->outputRate() == stream.rate()) {
+    waitingShare = stream.share(*waitingEngine);
+  }
+}
+
+// GUI thread: the share made for `engine` (all of it when null), taken out of the waiting
+// place; `engine` no longer waits.
+std::unique_ptr<PortAudioOutput> takeWaiting(const PlayerEngine* engine) {
+  std::lock_guard lock(waitingLock);
+  if (engine && waitingEngine != engine) {
+    return nullptr;
+  }
+  waitingEngine = nullptr;
+  return std::unique_ptr<PortAudioOutput>(std::exchange(waitingShare, nullptr));
+}
+
+// Under hostLock: PortAudio up, the stream open at a rate the device takes (the rate it had,
+// when it is opened again; else the file's own, the device's own, then the common ones).
+bool Scanner::openStream(int fileRate, int slice) {
+  SharedStream& stream = SharedStream::instance();
+  PaStreamParameters params;
+  double defaultRate = 0.0;
+  if (!hostReady() || !defaultParameters(params, defaultRate)) {
+    return false;
+  }
+  for (const double rate : {static_cast<double>(stream.rate()), static_cast<double>(fileRate),
+                            defaultRate, 48000.0, 44100.0, 96000.0}) {
+    if (rate < 8000.0 || rate > 384000.0) {
+      continue;
+    }
+    const PaError answer = Pa_IsFormatSupported(nullptr, &params, rate);
+    if (answer == paFormatIsSupported) {
+      return stream.open(rate, slice);
+    }
+    if (answer != paInvalidSampleRate) {
+      return false;  // the device does not open at all (its server is away): no rate will do
+    }
+  }
+  return false;
+}
 
 void Scanner::run() {
   for (;;) {
     bool look = false;
     bool closeFailed = false;
+    bool wake = false;
+    bool open = false;
+    int openRate = 0;
+    int openSlice = 0;
     {
       std::lock_guard lock(mlock);
-      if (mstopping || !(mlook || mcloseFailed)) {
+      if (mstopping || !(mlook || mcloseFailed || mwake || mopen)) {
         mrunning = false;
+        mopening.store(false, std::memory_order_release);
+        mchanged.notify_all();
         return;
       }
       std::swap(look, mlook);
       std::swap(closeFailed, mcloseFailed);
+      std::swap(wake, mwake);
+      std::swap(open, mopen);
+      openRate = mopenRate;
+      openSlice = mopenSlice;
     }
     {
       std::lock_guard host(hostLock);
       SharedStream& stream = SharedStream::instance();
-      if (closeFailed && stream.isOpen() && stream.failedLocked()) {
+      if (wake) {
+        stream.restart();
+      }
+      if ((closeFailed || open) && stream.isOpen() && stream.failedLocked()) {
         stream.close();
       }
       if (look && !stream.isOpen()) {
@@ -293,20 +409,55 @@ void Scanner::run() {
           hostUp = false;
         }
         hostReady();
+        openFailed = false;  // a device may have come: the next ask opens it again
+      }
+      if (open && !stream.isOpen()) {
+        openFailed = !openStream(openRate, openSlice);
+      }
+      if (open && stream.isOpen() && !stream.failedLocked()) {
+        startWaiting(stream);
       }
     }
     mdone.fetch_add(1, std::memory_order_release);
+    std::lock_guard lock(mlock);
+    if (!mopen) {
+      mopening.store(false, std::memory_order_release);
+    }
+    mchanged.notify_all();
   }
 }
 
 // Closes the stream before anything it uses goes, whichever way the program ends: run by
 // exit() (also one from deep inside a library, as Qt's when its display goes away) before
-// the destructors of everything made before the stream was first opened.
+// the destructors of everything made before the stream was first opened. A sound server that
+// does not answer holds a job or the close (the abort waits for it) for as long as it hangs:
+// they are waited for two seconds at most, and then left to end with the process (the
+// server sees its client go).
 void closeAtExit() {
-  Scanner::instance().finish();
+  constexpr auto kMostWait = std::chrono::seconds(2);
+  const auto limit = Clock::now() + kMostWait;
+  const bool finished = Scanner::instance().finish(kMostWait);
   SharedStream::instance().finishRealtime();
-  std::lock_guard lock(hostLock);
-  SharedStream::instance().close();
+  if (!finished) {
+    return;
+  }
+  struct Closing {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+  };
+  auto closing = std::make_shared<Closing>();
+  std::thread([closing] {
+    {
+      std::lock_guard host(hostLock);
+      SharedStream::instance().close();
+    }
+    std::lock_guard lock(closing->lock);
+    closing->done = true;
+    closing->changed.notify_all();
+  }).detach();
+  std::unique_lock lock(closing->lock);
+  closing->changed.wait_until(lock, limit, [&] { return closing->done; });
 }
 
 }  // namespace
@@ -348,6 +499,7 @@ bool SharedStream::open(double rate, int slice) {
   static const bool closesAtExit = [] { return std::atexit(&closeAtExit) == 0; }();
   Q_UNUSED(closesAtExit);
   mpa = stream;
+  mfresh = true;
   mfailed = false;
   mcallbacksSeen = mcallbacks.load();
   mlastCallbackSeen = Clock::now();
@@ -437,11 +589,13 @@ bool SharedStream::failed(uint64_t generation) {
 }
 
 void SharedStream::wake() {
-  if (!mresting.load()) {
-    return;
+  if (mresting.load()) {
+    // Starting it waits for the sound server: on the jobs' thread (restart).
+    Scanner::instance().request(Scanner::Job::Wake);
   }
-  // The lock is free whenever a stream is open: a look for devices runs only while none is.
-  std::lock_guard lock(hostLock);
+}
+
+void SharedStream::restart() {
   if (!mpa || !mresting.load()) {
     return;
   }
@@ -742,64 +896,68 @@ PortAudioDevice::PortAudioDevice() {
   Q_UNUSED(quiet);
 }
 
-int PortAudioDevice::rateFor(int fileRate) {
-  std::unique_lock lock(hostLock, std::try_to_lock);
-  if (!lock || !hostReady()) {
-    return 0;  // devices are being looked for, or PortAudio cannot start
+int PortAudioDevice::rateFor(int fileRate, int slice) {
+  Scanner& scanner = Scanner::instance();
+  if (scanner.opening()) {
+    return kOpening;
   }
-  SharedStream& stream = SharedStream::instance();
-  if (stream.isOpen()) {
-    if (!stream.failedLocked()) {
-      return stream.rate();  // one rate for every track: each engine converts to it
-    }
-    stream.close();
-  }
-  PaStreamParameters params;
-  double defaultRate = 0.0;
-  if (!defaultParameters(params, defaultRate)) {
-    return 0;
-  }
-  // The rate it had, when it is opened again; else the file's own, the device's own, then
-  // the common ones.
-  for (const double rate : {static_cast<double>(stream.rate()), static_cast<double>(fileRate),
-                            defaultRate, 48000.0, 44100.0, 96000.0}) {
-    if (rate < 8000.0 || rate > 384000.0) {
-      continue;
-    }
-    const PaError answer = Pa_IsFormatSupported(nullptr, &params, rate);
-    if (answer == paFormatIsSupported) {
-      return static_cast<int>(rate);
-    }
-    if (answer != paInvalidSampleRate) {
-      return 0;  // the device does not open at all (its server is away): no rate will do
+  {
+    std::unique_lock lock(hostLock, std::try_to_lock);
+    if (lock) {
+      SharedStream& stream = SharedStream::instance();
+      if (stream.isOpen() && !stream.failedLocked()) {
+        return stream.rate();  // one rate for every track: each engine converts to it
+      }
+      if (!stream.isOpen() && openFailed) {
+        return 0;  // until a look for devices has ended since
+      }
     }
   }
-  return 0;
+  // Not open, or failed (closed first), or a look or a close goes on (opened after it).
+  scanner.request(Scanner::Job::Open, fileRate, slice);
+  return kOpening;
 }
+
+void PortAudioDevice::waitWhileOpening(std::chrono::milliseconds limit) {
+  Scanner::instance().waitWhileOpening(limit);
+}
+
+void PortAudioDevice::retry() { openFailed = false; }
 
 void PortAudioDevice::rescan() { Scanner::instance().request(Scanner::Job::Look); }
 
 uint64_t PortAudioDevice::scans() const { return Scanner::instance().done(); }
 
+void PortAudioDevice::startWhenOpen(PlayerEngine& engine) {
+  // A share made for another engine stops: that one's player no longer waits.
+  std::unique_ptr<PortAudioOutput> dropped = takeWaiting(nullptr);
+  {
+    std::lock_guard lock(waitingLock);
+    waitingEngine = &engine;
+  }
+  // Opened since it was asked about: started now.
+  std::unique_lock host(hostLock, std::try_to_lock);
+  if (host && SharedStream::instance().isOpen() && !SharedStream::instance().failedLocked()) {
+    startWaiting(SharedStream::instance());
+  }
+}
+
+void PortAudioDevice::forget(PlayerEngine& engine) { takeWaiting(&engine); }
+
 std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
+  if (std::unique_ptr<PortAudioOutput> made = takeWaiting(&engine)) {
+    return made;  // made as the stream opened, sounding already
+  }
   std::unique_lock lock(hostLock, std::try_to_lock);
-  if (!lock || !hostReady()) {
+  if (!lock) {
     return nullptr;
   }
   SharedStream& stream = SharedStream::instance();
-  bool joined = true;
   if (!stream.isOpen() || stream.failedLocked() || stream.rate() != engine.outputRate()) {
-    stream.close();
-    if (!stream.open(engine.outputRate(), engine.maxFramesPerSlice())) {
-      return nullptr;
-    }
-    joined = false;
+    return nullptr;  // it failed or was opened again since rateFor
   }
-  std::unique_ptr<PortAudioOutput> share(
-      new PortAudioOutput(engine, stream, stream.generation(), joined));
   // Taken up by the callback once the share it renders now has gone quiet.
-  stream.offer(share.get());
-  return share;
+  return std::unique_ptr<PortAudioOutput>(stream.share(engine));
 }
 
 // ---- a share ----

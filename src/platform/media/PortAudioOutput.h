@@ -16,13 +16,19 @@ class SharedStream;
 // of that stream; a track change hands the stream from one engine to the next on the render
 // side, after the old one's fade, without closing it.
 //
-// Looking for devices afresh (PortAudio has to be stopped and started again, a quarter of a
-// second) happens on a thread of its own; while it runs no stream opens, and `scans` counts
-// it once it is done.
+// Everything that may wait for the sound server happens on a thread of its own: starting
+// PortAudio, opening the stream (rateFor asks for it and answers kOpening meanwhile), a look
+// for devices afresh (PortAudio has to be stopped and started again, a quarter of a second),
+// closing a stream that failed, and starting one that rests. They run one at a time, and
+// `scans` counts each once it is done. The GUI thread only joins the open stream.
 class PortAudioDevice final : public OutputDevice {
  public:
   PortAudioDevice();
-  int rateFor(int fileRate) override;
+  int rateFor(int fileRate, int slice) override;
+  void waitWhileOpening(std::chrono::milliseconds limit) override;
+  void retry() override;
+  void startWhenOpen(PlayerEngine& engine) override;
+  void forget(PlayerEngine& engine) override;
   std::unique_ptr<AudioOutput> start(PlayerEngine& engine) override;
   void rescan() override;
   uint64_t scans() const override;

@@ -739,6 +739,63 @@ TEST_F(PlayerModuleTest, ASoundServerThatGoesPausesAndTheNextPlayOpensTheDeviceA
   EXPECT_EQ(messages.size(), 3);
 }
 
+// A device whose opening goes on (a sound server that does not answer): Play shows the track
+// playing at once, the clock's ticks take the device when it has opened, and a device that
+// fails to open is told once, by the tick that finds it so.
+TEST_F(PlayerModuleTest, APlayWhileTheDeviceOpensPlaysOnceItOpensAndTellsOnceWhenItCannot) {
+  addTrack("1", "a.wav", 30.0);
+  ASSERT_TRUE(playerModule::loadTrack("1"));
+  auto device = std::make_shared<ComingAndGoingDevice>();
+  device->opening = true;
+  media::AUPlayerMBS& player = *playerModule::player;
+  player.setOutputDevice(device);
+  ASSERT_TRUE(player.LoadFile(player.File()));
+  frmPlayer& clock = frmPlayer::instance();
+
+  playerModule::playTrack();
+  EXPECT_TRUE(general::boolPlaying);
+  EXPECT_EQ(view.playPicture, pictures::pause());
+  EXPECT_TRUE(player.OutputOpening());
+  clock.tmrPlay.Fire();
+  EXPECT_TRUE(general::boolPlaying);
+  EXPECT_TRUE(messages.isEmpty());
+
+  // It fails to open: the next tick tells, once; the track plays on silently.
+  device->opening = false;
+  device->rate = 0;
+  clock.tmrPlay.Fire();
+  clock.tmrPlay.Fire();
+  EXPECT_TRUE(player.OutputUnavailable());
+  EXPECT_TRUE(general::boolPlaying);
+  ASSERT_EQ(messages.size(), 1) << messages.join("|").toStdString();
+  EXPECT_EQ(messages[0],
+            "No sound device could be opened, so nothing can be heard. Playback goes on silently.");
+
+  // Play again: it is being opened again, and is not told of again meanwhile; it opens, and
+  // the tick takes it.
+  playerModule::stopTrack();
+  device->opening = true;
+  playerModule::playTrack();
+  EXPECT_TRUE(player.OutputOpening());
+  clock.tmrPlay.Fire();
+  EXPECT_EQ(device->engine, nullptr);
+  device->opening = false;
+  device->rate = 44100;
+  clock.tmrPlay.Fire();
+  EXPECT_FALSE(player.OutputOpening());
+  EXPECT_FALSE(player.HasNullOutput());
+  ASSERT_NE(device->engine, nullptr);
+  std::vector<float> out(2 * 1024);
+  double most = 0;
+  for (int i = 0; i < 20; ++i) {
+    device->engine->render(out.data(), 1024);
+    for (float v : out) most = std::max(most, static_cast<double>(std::abs(v)));
+  }
+  EXPECT_GT(most, 0.02);
+  EXPECT_TRUE(general::boolPlaying);
+  EXPECT_EQ(messages.size(), 1);
+}
+
 TEST_F(PlayerModuleTest, WithoutAViewTheTrackPlaysAndNothingIsShown) {
   addTrack("1", "a.wav", 1.0);
   playerView::uninstall(&view);

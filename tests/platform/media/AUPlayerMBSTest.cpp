@@ -3,6 +3,7 @@
 #include "platform/media/AudioOutput.h"
 #include "platform/media/NullOutput.h"
 #include "platform/media/PlayerEngine.h"
+#include "platform/media/PortAudioOutput.h"
 
 #include "AudioMeasure.h"
 #include "ComingAndGoingDevice.h"
@@ -251,7 +252,7 @@ TEST(AUPlayerMBSTest, DamageInTheMiddleKeepsTheFileTiming) {
 class OneRateDevice final : public media::OutputDevice {
  public:
   explicit OneRateDevice(int rate) : mrate(rate) {}
-  int rateFor(int) override { return mrate; }
+  int rateFor(int, int) override { return mrate; }
   std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& started) override {
     struct Output final : media::AudioOutput {
       bool isNull() const override { return false; }
@@ -305,7 +306,7 @@ TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
 class RecordingDevice final : public media::OutputDevice {
  public:
   static constexpr size_t kQueued = 6;
-  int rateFor(int fileRate) override { return fileRate; }
+  int rateFor(int fileRate, int) override { return fileRate; }
   std::unique_ptr<media::AudioOutput> start(media::PlayerEngine& engine) override {
     return std::make_unique<Output>(engine, *this);
   }
@@ -488,6 +489,124 @@ TEST(AUPlayerMBSTest, AFailedOutputIsOpenedAgainWhereItStoppedWithItsSettings) {
   }
   EXPECT_NEAR(frequency(heard, 0, 0.3, 1.0, 44100), 880.0, 2.0);
   EXPECT_NEAR(player.CurrentTime() - resumedAt, 44.0 * kSlice / 44100, 0.01);
+}
+
+// A device whose opening goes on (a sound server that does not answer) leaves the player
+// without an output: Play only marks it playing, the position stands, and the sound starts
+// from there once the device has opened, as the state then asks (paused meanwhile: paused).
+// One that fails to open has the null output stand in.
+TEST(AUPlayerMBSTest, ADeviceStillBeingOpenedIsTakenOnceItOpensAsTheStateThenAsks) {
+  const struct {
+    const char* what;
+    bool pausedMeanwhile;
+    int rate;  // what the device opens at; 0: it fails to open
+  } cases[] = {{"opens", false, 44100},
+               {"opens at its own rate", false, 48000},
+               {"paused meanwhile", true, 44100},
+               {"fails to open", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto device = std::make_shared<ComingAndGoingDevice>();
+    device->opening = true;
+    media::AUPlayerMBS player;
+    player.setMaximumFramesPerSlice(kSlice);
+    player.setOutputDevice(device);
+    ASSERT_TRUE(player.LoadFile(tone(440, 10), 2, 2));
+    EXPECT_TRUE(player.OutputOpening());
+    EXPECT_FALSE(player.HasNullOutput());
+    EXPECT_FALSE(player.OutputUnavailable());
+    player.Play();
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(player.ReopenOutput());
+    EXPECT_FALSE(player.TryDeviceAgain());
+    EXPECT_TRUE(player.OutputOpening());
+    EXPECT_EQ(device->engine, nullptr);
+    EXPECT_EQ(device->rescans, 0);
+    EXPECT_EQ(player.CurrentTime(), 0.0);
+    if (c.pausedMeanwhile) player.Pause();
+
+    device->opening = false;
+    device->rate = c.rate;
+    EXPECT_EQ(player.TryDeviceAgain(), c.rate > 0);
+    EXPECT_FALSE(player.OutputOpening());
+    EXPECT_EQ(player.OutputUnavailable(), c.rate == 0);
+    EXPECT_EQ(player.HasNullOutput(), c.rate == 0);
+    EXPECT_EQ(player.IsPlaying(), !c.pausedMeanwhile);
+    if (c.rate == 0) continue;
+    ASSERT_NE(device->engine, nullptr);
+    EXPECT_EQ(device->engine->outputRate(), c.rate);
+    std::vector<float> heard(20 * 2 * kSlice);
+    for (size_t at = 0; at < heard.size(); at += 2 * kSlice) {
+      device->engine->render(heard.data() + at, kSlice);
+    }
+    if (c.pausedMeanwhile) {
+      EXPECT_EQ(rms(heard, 0, 0.0, 0.4), 0.0);
+      EXPECT_EQ(player.CurrentTime(), 0.0);
+    } else {
+      EXPECT_NEAR(frequency(heard, 0, 0.1, 0.4, c.rate), 440.0, 2.0);
+      EXPECT_NEAR(player.CurrentTime(), 20.0 * kSlice / c.rate, 0.01);
+    }
+  }
+}
+
+// PortAudio's default device routed to a sound server that refuses every connection: the
+// device is started and opened on its own thread (the caller is told kOpening), the failure
+// comes back once, the next ask is answered without trying again until a Play asks again or
+// a look for devices has ended, and a player on it ends with the null output standing in. Under
+// ThreadSanitizer this runs the hand-over between that thread and the caller.
+TEST(AUPlayerMBSTest, PortAudiosDeviceIsOpenedOnItsOwnThreadAndItsFailureComesBackOnce) {
+  QTemporaryDir dir;
+  const QString config = dir.filePath("asound.conf");
+  QFile file(config);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "</usr/share/alsa/alsa.conf>\npcm.!default { type pulse }\nctl.!default { type pulse }\n");
+  file.close();
+  QFile client(dir.filePath("client.conf"));
+  ASSERT_TRUE(client.open(QIODevice::WriteOnly));
+  client.write("autospawn = no\n");
+  client.close();
+  qputenv("ALSA_CONFIG_PATH", config.toUtf8());
+  qputenv("PULSE_CLIENTCONFIG", dir.filePath("client.conf").toUtf8());
+  qputenv("PULSE_SERVER", ("unix:" + dir.filePath("none")).toUtf8());
+
+  auto device = std::make_shared<media::PortAudioDevice>();
+  const uint64_t before = device->scans();
+  EXPECT_EQ(device->rateFor(44100, kSlice), media::OutputDevice::kOpening);
+  device->waitWhileOpening(std::chrono::minutes(2));
+  EXPECT_EQ(device->rateFor(44100, kSlice), 0);
+  const uint64_t opened = device->scans();
+  EXPECT_GT(opened, before);
+  EXPECT_EQ(device->rateFor(44100, kSlice), 0);
+  EXPECT_EQ(device->scans(), opened) << "asked again without a look for devices";
+  // A Play asks again: tried once more.
+  device->retry();
+  EXPECT_EQ(device->rateFor(44100, kSlice), media::OutputDevice::kOpening);
+  device->waitWhileOpening(std::chrono::minutes(2));
+  EXPECT_EQ(device->rateFor(44100, kSlice), 0);
+
+  // A look afresh, and the device is asked for again.
+  const uint64_t tried = device->scans();
+  device->rescan();
+  ASSERT_TRUE(waitFor([&] { return device->scans() > tried; }, 120000));
+  EXPECT_EQ(device->rateFor(44100, kSlice), media::OutputDevice::kOpening);
+
+  media::AUPlayerMBS player;
+  player.setMaximumFramesPerSlice(kSlice);
+  player.setOutputDevice(device);
+  ASSERT_TRUE(player.LoadFile(tone(440, 1), 2, 2));
+  player.Play();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        player.TryDeviceAgain();
+        return !player.OutputOpening();
+      },
+      120000));
+  EXPECT_TRUE(player.OutputUnavailable());
+  EXPECT_TRUE(player.HasNullOutput());
+  EXPECT_TRUE(player.IsPlaying());
+  for (const char* name : {"ALSA_CONFIG_PATH", "PULSE_CLIENTCONFIG", "PULSE_SERVER"})
+    qunsetenv(name);
 }
 
 TEST(AUPlayerMBSTest, PitchUpAnOctaveDoublesTheFrequency) {
