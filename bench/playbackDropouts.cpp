@@ -3,13 +3,16 @@
 // plays the five-minute track for 60 s at 70 % tempo and +2 semitones while stress-ng runs
 // twice as many CPU workers as the program has cores, on those cores. The sink's monitor is
 // recorded with parec, and every stretch of 5 ms or more of silence in it is a gap: the
-// track (a tone under noise) has none of its own. Run twice: as root, and as an
-// unprivileged user (made with useradd when missing) with its own XDG folders. Printed:
-// the gaps in each run (target 0), the longest, the callback thread's scheduling, and the
-// load average; and for each gap which side starved: the program, the sound server, or
-// both, from how long the threads that carry the sound waited for a processor (each
-// thread's run-queue wait, /proc/PID/task/TID/schedstat, sampled every 2 ms on the same
-// clock as the program's callbacks) from 150 ms before the gap to its end: the program's
+// track (a tone under noise) has none of its own. Run three times: as root; as an
+// unprivileged user (made with useradd when missing) with its own XDG folders and no way to
+// RealtimeKit, as a user without any real-time rights; and as that user with RealtimeKit,
+// as on a desktop (DesktopRealtimeKit: the system bus, polkit and rtkit-daemon, each
+// started only when missing and stopped again). Printed: the gaps in each run (target 0),
+// the longest, how the program's threads were scheduled (policy and priority of each, a
+// second into the run and at its end), and the load average; and for each gap which side starved:
+// the program, the sound server, or both, from how long the threads that carry the sound waited for
+// a processor (each thread's run-queue wait, /proc/PID/task/TID/schedstat, sampled every 2 ms on
+// the same clock as the program's callbacks) from 150 ms before the gap to its end: the program's
 // callback thread and libpulse's thread, and the server's main thread (which takes the
 // program's sound from its socket) and its sink's thread. Printed beside it: each side's
 // thread that waited most, and the callbacks there that found the device's queue all but
@@ -25,9 +28,12 @@
 #include "pulseServer.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -44,10 +50,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -62,25 +70,38 @@ constexpr int kPlaySeconds = 60;
 constexpr double kGapSeconds = 0.005;
 constexpr const char* kUser = "cantavo-bench";
 
+// What must be undone before the benchmark ends, even when it fails.
+std::function<void()> gCleanUp;
+
 [[noreturn]] void fail(const QString& what) {
+  if (gCleanUp) gCleanUp();
   std::printf("playback_dropouts failed: %s\n", qPrintable(what));
   std::fflush(stdout);
   std::exit(1);
 }
 
-// The scheduling of this process's threads other than SCHED_OTHER, as "tid:policy/prio".
+// The scheduling of this process's threads other than SCHED_OTHER, as
+// "name tid:policy/priority" ("rr" is what RealtimeKit grants, "fifo" what the program
+// takes by itself), or as "name tid:other/nice" for a nice level RealtimeKit raised.
 QString realtimeThreads() {
   QStringList found;
   for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     sched_param param{};
     const int policy = ::sched_getscheduler(tid.toInt());
-    if (policy <= 0 || ::sched_getparam(tid.toInt(), &param) != 0) continue;
+    if (policy < 0 || ::sched_getparam(tid.toInt(), &param) != 0) continue;
     const int base = policy & ~SCHED_RESET_ON_FORK;
-    found << QStringLiteral("%1/%2")
-                 .arg(base == SCHED_FIFO ? "fifo"
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid.toInt()));
+    if (base == SCHED_OTHER && (errno != 0 || nice >= 0)) continue;
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    const QString name =
+        comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : "?";
+    found << QStringLiteral("%1 %2:%3/%4")
+                 .arg(name, tid,
+                      base == SCHED_FIFO ? "fifo"
                       : base == SCHED_RR ? "rr"
                                          : "other")
-                 .arg(param.sched_priority);
+                 .arg(base == SCHED_OTHER ? nice : param.sched_priority);
   }
   return found.isEmpty() ? QStringLiteral("none") : found.join(',');
 }
@@ -111,7 +132,8 @@ int play(const QString& file, int seconds) {
     if (threads.isEmpty() && wall.elapsed() > 1000) threads = realtimeThreads();
     if (player.OutputFailed()) fail("the output failed");
   }
-  std::printf("threads %s\n", qPrintable(threads));
+  std::printf("threads %s\nthreads_at_end %s\n", qPrintable(threads),
+              qPrintable(realtimeThreads()));
   // Every callback: when it came after the Play (ms), what the device still held queued
   // (ms), and whether an underflow was flagged.
   const media::OutputTiming timing = player.OutputTimingNow(true);
@@ -479,6 +501,142 @@ bool run(const QString& program, const QStringList& args) {
   return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// RealtimeKit as a desktop has it, for the run as a user with RealtimeKit: the system bus,
+// polkit (which RealtimeKit asks whether the caller may have real-time scheduling) and
+// rtkit-daemon, each started here only when it does not answer on the bus, and stopped
+// again when this ends. polkit grants RealtimeKit's requests to a user in an active local
+// session (logind's), which a machine without a desktop has none of: a rule of polkit's
+// grants them to the benchmark's user alone, as the active session does a desktop's user,
+// and is removed when this ends.
+class DesktopRealtimeKit {
+ public:
+  static constexpr const char* kRealtimeKit = "org.freedesktop.RealtimeKit1";
+  static constexpr const char* kPolkit = "org.freedesktop.PolicyKit1";
+  static constexpr const char* kRule = "/etc/polkit-1/rules.d/49-cantavo-bench.rules";
+
+  DesktopRealtimeKit() = default;
+  ~DesktopRealtimeKit() { stop(); }
+  DesktopRealtimeKit(const DesktopRealtimeKit&) = delete;
+  DesktopRealtimeKit& operator=(const DesktopRealtimeKit&) = delete;
+
+  // Empty once RealtimeKit answers and would grant `user`'s requests, else why not.
+  QString start(const char* user) {
+    const QString rtkit = firstOf({"/usr/libexec/rtkit-daemon", "/usr/lib/rtkit/rtkit-daemon"});
+    const QString polkitd = firstOf({"/usr/lib/polkit-1/polkitd", "/usr/libexec/polkitd"});
+    if (rtkit.isEmpty()) return QStringLiteral("rtkit is not installed");
+    if (polkitd.isEmpty()) return QStringLiteral("polkit is not installed");
+    if (!answers()) {
+      // Left over from a system bus that ended without its clean-up.
+      QFile::remove(kSocket);
+      QDir().mkpath(QFileInfo(kSocket).path());
+      if (!launch("dbus-daemon", {"--system", "--nofork", "--nopidfile"}) ||
+          !waitFor([this] { return answers(); }))
+        return QStringLiteral("the system bus does not start: ") + mlog;
+      mstarted << "system bus";
+    }
+    QFile rule(kRule);
+    if (!rule.exists() && QDir().mkpath(QFileInfo(kRule).path()) &&
+        rule.open(QIODevice::WriteOnly)) {
+      rule.write(
+          QStringLiteral("polkit.addRule(function(action, subject) {\n"
+                         "  if (action.id.indexOf(\"org.freedesktop.RealtimeKit1.\") == 0 &&\n"
+                         "      subject.user == \"%1\")\n"
+                         "    return polkit.Result.YES;\n"
+                         "});\n")
+              .arg(user)
+              .toUtf8());
+      rule.close();
+      mruleWritten = true;
+    }
+    if (!registered(kPolkit)) {
+      if (!launch(polkitd, {"--no-debug"}) || !waitFor([this] { return registered(kPolkit); }))
+        return QStringLiteral("polkit does not start: ") + mlog;
+      mstarted << "polkit";
+    } else if (mruleWritten) {
+      QThread::sleep(1);  // a running polkit reads a new rule as it sees the folder change
+    }
+    if (!registered(kRealtimeKit)) {
+      if (!launch(rtkit, {"--stderr"}) || !waitFor([this] { return registered(kRealtimeKit); }))
+        return QStringLiteral("rtkit-daemon does not start: ") + mlog;
+      mstarted << "rtkit-daemon";
+    }
+    return {};
+  }
+  // What was started here ("none": everything was running).
+  QString started() const { return mstarted.isEmpty() ? "none" : mstarted.join(", "); }
+  // What the daemons started here said, all of it once they are stopped.
+  QString log() {
+    for (const auto& p : mprocesses) mlog += QString::fromUtf8(p->readAll());
+    return mlog.trimmed();
+  }
+  // Stops what was started here, the last first, and removes the rule.
+  void stop() {
+    for (auto p = mprocesses.rbegin(); p != mprocesses.rend(); ++p) {
+      (*p)->terminate();
+      if (!(*p)->waitForFinished(5000)) {
+        (*p)->kill();
+        (*p)->waitForFinished(5000);
+      }
+    }
+    log();
+    if (mstarted.contains("system bus")) QFile::remove(kSocket);
+    mprocesses.clear();
+    if (mruleWritten) QFile::remove(kRule);
+    mruleWritten = false;
+    QDBusConnection::disconnectFromBus(mbusName);
+  }
+
+ private:
+  static constexpr const char* kSocket = "/run/dbus/system_bus_socket";
+
+  static QString firstOf(const QStringList& paths) {
+    for (const QString& path : paths)
+      if (QFileInfo(path).isExecutable()) return path;
+    return {};
+  }
+  // The system bus, connected anew until it answers.
+  bool answers() {
+    if (QDBusConnection(mbusName).isConnected()) return true;
+    QDBusConnection::disconnectFromBus(mbusName);
+    mbusName = QStringLiteral("cantavo-bench-%1").arg(++mtries);
+    return QDBusConnection::connectToBus(QDBusConnection::SystemBus, mbusName).isConnected();
+  }
+  bool registered(const char* name) {
+    const QDBusConnection bus(mbusName);
+    return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromLatin1(name));
+  }
+  bool launch(const QString& program, const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(program, args);
+    if (!p->waitForStarted(10000)) return false;
+    mprocesses.push_back(std::move(p));
+    return true;
+  }
+  // Until `ready` or 10 s; false when a daemon started here has ended meanwhile.
+  template <typename Ready>
+  bool waitFor(Ready ready) {
+    QElapsedTimer wall;
+    wall.start();
+    while (!ready()) {
+      if (wall.elapsed() > 10000 || mprocesses.back()->state() == QProcess::NotRunning) {
+        log();
+        return false;
+      }
+      QThread::msleep(50);
+    }
+    return true;
+  }
+
+  std::vector<std::unique_ptr<QProcess>> mprocesses;
+  QStringList mstarted;
+  QString mlog;
+  QString mbusName = QStringLiteral("cantavo-bench-0");
+  int mtries = 0;
+  bool mruleWritten = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -525,8 +683,22 @@ int main(int argc, char** argv) {
   const QString self = QCoreApplication::applicationFilePath();
   int total = 0;
   std::printf("load_average before: %s\n", qPrintable(loadAverage()));
-  for (const bool asUser : {false, true}) {
-    const char* who = asUser ? "user" : "root";
+  DesktopRealtimeKit desktop;
+  gCleanUp = [&desktop] { desktop.stop(); };
+  // As root; as a user without real-time rights (the system bus out of its reach, so it
+  // finds no RealtimeKit even where one runs); as that user with RealtimeKit.
+  for (const QString who : {"root", "user", "user_rtkit"}) {
+    const bool asUser = who != "root", withKit = who == "user_rtkit";
+    if (withKit) {
+      const QString why = desktop.start(kUser);
+      if (!why.isEmpty()) {
+        std::printf("playback_dropouts_%s skipped (%s)\n", qPrintable(who), qPrintable(why));
+        desktop.stop();
+        continue;
+      }
+      std::printf("playback_dropouts_%s started for it: %s\n", qPrintable(who),
+                  qPrintable(desktop.started()));
+    }
     const QString home = d + "/" + who;
     QDir().mkpath(home + "/config");
     QDir().mkpath(home + "/data");
@@ -538,6 +710,7 @@ int main(int argc, char** argv) {
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    if (asUser && !withKit) env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home + "/no-bus");
 
     const QString recordingFile = QStringLiteral("%1/dropouts-%2.raw").arg(d, who);
     const bool recording = server.record(recordingFile);
@@ -590,14 +763,20 @@ int main(int argc, char** argv) {
       QFile::remove(keep + QStringLiteral("/dropouts-%1.raw").arg(who));
       QFile::copy(recordingFile, keep + QStringLiteral("/dropouts-%1.raw").arg(who));
     }
-    const QString threads = said.section("threads ", 1).trimmed();
+    const auto line = [&said](const char* key) {
+      return said.section(QLatin1String("\n") + key + ' ', 1).section('\n', 0, 0);
+    };
     std::printf("%s\n", qPrintable(said.section("output ", 1).section('\n', 0, 0)));
     std::printf(
-        "playback_dropouts_%s gaps=%d longest_ms=%.1f heard_s=%.1f realtime_threads=%s "
-        "stress_cpu_workers=%d load_average=%s %s\n",
-        who, g.count, g.longest * 1000.0, g.heard, qPrintable(threads.section('\n', 0, 0)),
-        2 * cores, qPrintable(load),
+        "playback_dropouts_%s gaps=%d longest_ms=%.1f heard_s=%.1f stress_cpu_workers=%d "
+        "load_average=%s %s\n",
+        qPrintable(who), g.count, g.longest * 1000.0, g.heard, 2 * cores, qPrintable(load),
         qPrintable(said.section("callbacks ", 1).section('\n', 0, 0).prepend("callbacks ")));
+    // The policy and priority of each thread not at normal scheduling: "fifo" the program
+    // took by itself, "rr" RealtimeKit granted, "other" with a nice level below 0 the
+    // high priority RealtimeKit grants instead.
+    std::printf("playback_dropouts_%s threads promoted, a second in: %s; at the end: %s\n",
+                qPrintable(who), qPrintable(line("threads")), qPrintable(line("threads_at_end")));
     const std::vector<Call> calls = callsIn(said);
     // The recording's first sound is the first frame of the first callback after the Play,
     // heard when that call found it due.
@@ -612,21 +791,32 @@ int main(int argc, char** argv) {
     std::printf(
         "playback_dropouts_%s longest waits for a processor within 150 ms: %s; the "
         "top-priority probe woke %.1f ms late at most\n",
-        who, qPrintable(longestWaits(waits)),
+        qPrintable(who), qPrintable(longestWaits(waits)),
         probe.mostLate(0, std::numeric_limits<int64_t>::max()));
     for (const Gap& gap : g.each) {
       const auto startNs = static_cast<int64_t>((firstHeardMs + gap.at * 1000.0) * 1e6);
-      std::printf("playback_dropouts_%s gap at %.2f s, %.1f ms: %s\n", who, gap.at,
+      std::printf("playback_dropouts_%s gap at %.2f s, %.1f ms: %s\n", qPrintable(who), gap.at,
                   gap.length * 1000.0,
                   qPrintable(whoStarved(gap, startNs, calls, playedMs, waits, probe)));
+    }
+    std::fflush(stdout);
+    if (withKit) {
+      desktop.stop();
+      const QString log = desktop.log();
+      if (!log.isEmpty())
+        std::printf("playback_dropouts_%s the daemons started for it said: %s\n", qPrintable(who),
+                    qPrintable(QString(log).replace('\n', QLatin1String(" | "))));
     }
     std::fflush(stdout);
     if (g.heard < kPlaySeconds - 5) fail(QStringLiteral("only %1 s heard").arg(g.heard));
     total += g.count;
   }
+  gCleanUp = nullptr;
   server.stop(SIGKILL);
   // Gaps, not a ratio to a reference: no player in the same run stands for "no gaps"
   // better than the count itself, and the target is none.
-  std::printf("playback_dropouts ratio=%d gaps (root and user runs) target=0\n", total);
+  std::printf(
+      "playback_dropouts ratio=%d gaps (root, user and user with RealtimeKit runs) target=0\n",
+      total);
   return 0;
 }
