@@ -8,6 +8,11 @@
 // time; the target is 0.02 or less.
 // Then paused: the same share over 20 s from a second after the pause (paused_cpu), with
 // the window shown as it was; the target is 0.002 or less (a paused player rests).
+// Then the same through a PulseAudio server of its own (pulseServer.h), when one is
+// installed: the track loaded again on the sound device (ALSA's pulse plugin), played 3 s
+// and paused, its share over 20 s from a second after the pause (paused_cpu_pulse, target
+// 0.002), with the callbacks the device's stream made meanwhile (its stream rests 3 s into
+// a pause: no callback after that).
 // For context only, when the mpv program is installed: its share of a core over 30 s of
 // playing the same track at tempo 0.75 (scaletempo2) on its null output, a second in as
 // ours, with no window, no pitch change or equaliser (context_playback_cpu_mpv).
@@ -20,6 +25,8 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Window.h"
+#include "platform/media/AUPlayerMBS.h"
+#include "pulseServer.h"
 #include "trackScratch.h"
 
 #include <QApplication>
@@ -41,8 +48,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace {
+
+// Each thread's processor time so far (ms), by "name tid".
+std::map<QString, double> threadTimes() {
+  std::map<QString, double> times;
+  for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly)) continue;
+    times[QString::fromLatin1(comm.readAll().trimmed()) + ' ' + tid] =
+        QString::fromLatin1(stat.readAll()).section(' ', 0, 0).toDouble() / 1e6;
+  }
+  return times;
+}
+
+// Outlives the program's sound stream, which closes as the program exits (after main).
+std::unique_ptr<bench::PulseServer> pulse;
 
 constexpr int kPlaySeconds = 30;
 constexpr int kPausedSeconds = 20;
@@ -131,6 +156,46 @@ int main(int argc, char** argv) {
               qPrintable(playerModule::player->OutputDescription()));
   std::fflush(stdout);
   playerModule::unloadTrack();
+
+  if (bench::PulseServer::available()) {
+    pulse = std::make_unique<bench::PulseServer>();
+    if (!pulse->start()) fail("the sound server does not answer");
+    pulse->exportEnvironment();
+    qunsetenv("CANTAVO_AUDIO");
+    window.lstNewPlaylist.setListIndex(-1);
+    window.clickedPlay();
+    if (!general::boolPlaying || !playerModule::player || playerModule::player->HasNullOutput())
+      fail("the track does not play on the sound server");
+    runEventLoop(3000);
+    window.clickedPlay();
+    if (general::boolPlaying) fail("the pause did not pause");
+    runEventLoop(1000);
+    const uint64_t callbacksBefore = playerModule::player->OutputTimingNow().callbacks;
+    const std::map<QString, double> threadsBefore = threadTimes();
+    const double pulseStart = bench::cpuSeconds();
+    wall.restart();
+    runEventLoop(kPausedSeconds * 1000);
+    const double pulseCpu = bench::cpuSeconds() - pulseStart;
+    // Where it went: the threads that took a millisecond or more.
+    QStringList costs;
+    for (const auto& [thread, ms] : threadTimes()) {
+      const auto before = threadsBefore.find(thread);
+      const double spent = ms - (before == threadsBefore.end() ? 0.0 : before->second);
+      if (spent >= 1.0) costs << QStringLiteral("%1:%2ms").arg(thread).arg(spent, 0, 'f', 1);
+    }
+    const double pulseWall = wall.nsecsElapsed() / 1e9;
+    const uint64_t callbacks = playerModule::player->OutputTimingNow().callbacks - callbacksBefore;
+    std::printf(
+        "paused_cpu_pulse ratio=%.5f cpu_s=%.3f wall_s=%.3f callbacks_while_paused=%llu "
+        "output=\"%s\" target=0.002 threads=%s\n",
+        pulseCpu / pulseWall, pulseCpu, pulseWall, static_cast<unsigned long long>(callbacks),
+        qPrintable(playerModule::player->OutputDescription()), qPrintable(costs.join(',')));
+    std::fflush(stdout);
+    playerModule::unloadTrack();
+    qputenv("CANTAVO_AUDIO", "null");
+  } else {
+    std::printf("paused_cpu_pulse skipped (pulseaudio, parec or pactl is not installed)\n");
+  }
   window.Close();
 
   // Context: a plain player's share of a core doing less (no window, no pitch, no

@@ -129,6 +129,8 @@ class PulseServer {
     return gone;
   }
   bool running() const { return mserver.state() != QProcess::NotRunning; }
+  // The server's process id (0 when it is not running).
+  qint64 pid() const { return mserver.processId(); }
   // Lets every user's programs reach the running server: its folder and socket.
   bool openToAllUsers() const {
     const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |

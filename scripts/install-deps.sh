@@ -29,12 +29,12 @@ packages=(
 # pass with clang too) and the linker of the sanitized builds.
 # --format: also the formatter (scripts/format.sh).
 # --bench: also what the benchmarks run beside the program (scripts/bench.sh): the CPU load
-# of the dropout benchmark.
+# of the dropout benchmark, and RealtimeKit with polkit for its run as a desktop's user.
 for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev lld) ;;
     --format) packages+=(clang-format) ;;
-    --bench) packages+=(stress-ng) ;;
+    --bench) packages+=(stress-ng rtkit polkitd) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

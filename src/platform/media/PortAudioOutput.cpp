@@ -150,8 +150,11 @@ class SharedStream {
 
  private:
   static constexpr size_t kRecords = 32;
-  // Silence for this long, with nothing asked to play, and the stream rests.
-  static constexpr double kRestAfterSeconds = 3.0;
+  // Silence for this long, with nothing asked to play, and the stream rests. Each second it
+  // runs on costs the callback's thread and libpulse's some 20 ms of a processor on a sound
+  // server (a slice's write, its request and its timing, every slice); a wake costs a
+  // restart of the stream, a few milliseconds.
+  static constexpr double kRestAfterSeconds = 1.0;
   // Frames rendered at a time of a share that fades out while another waits for the stream.
   static constexpr int kHandOverPiece = 128;
 
@@ -836,7 +839,7 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   return resting ? paComplete : paContinue;
 }
 
-// A paused player rests: once nothing has sounded or been asked to play for a few seconds,
+// A paused player rests: once nothing has sounded or been asked to play for a second,
 // the stream ends (the callback returns paComplete, and the sound server sees it stop), and
 // the next play starts it again (wake). The stream stays open with everything it owns.
 //

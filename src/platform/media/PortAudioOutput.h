@@ -34,7 +34,7 @@ class PortAudioDevice final : public OutputDevice {
   uint64_t scans() const override;
 };
 
-// While no share sounds or is asked to play for a few seconds (a pause, no track), the
+// While no share sounds or is asked to play for a second (a pause, no track), the
 // stream rests: its callback ends it, so that neither its thread nor the sound server has
 // anything to do, and a share's wake (its engine told to play) starts it again. It stays
 // open meanwhile, and a track change joins it as it rests.
