@@ -227,6 +227,19 @@ QString track(const QString& id, const QString& name, const QString& extra = {})
   return xml;
 }
 
+// The program's log at its most, and slices of 4096 frames (the Buffer preference; 1500 by
+// default): ALSA's buffer holds two of them, and on a machine loaded far beyond its cores
+// (ctest runs the desktop tests side by side, every one under the sanitizers) a smaller one
+// runs dry now and then - a gap no program could help, which would hide the ones these
+// scenarios look for.
+bool writeListeningPrefs(const QString& data) {
+  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
+  const bool written = modPrefs::prefsWrite("debug", "1", prefs, QString()) &&
+                       modPrefs::prefsWrite("buffer", "4096", prefs, QString());
+  modPrefs::closePrefsDB();
+  return written;
+}
+
 // The library every scenario plays: "Sine" (440 Hz left, 660 Hz right, a loop from 1 s to
 // 2.0123 s that ends at another phase than it starts), "Sine again" (the same), "Beats"
 // (440 Hz beats at 120 BPM left, 660 Hz right; stored at +2 semitones and 70 % tempo).
@@ -243,15 +256,7 @@ QString makeLibrary(const QString& data) {
                   sine660)
            .isEmpty())
     return {};
-  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
-  // Slices of 4096 frames (the Buffer preference; 1500 by default): ALSA's buffer holds
-  // two of them, and on a machine loaded far beyond its cores (ctest runs the desktop
-  // tests side by side, every one under the sanitizers) a smaller one runs dry now and then
-  // - a gap no program could help, which would hide the ones this test looks for.
-  if (!modPrefs::prefsWrite("debug", "1", prefs, QString()) ||
-      !modPrefs::prefsWrite("buffer", "4096", prefs, QString()))
-    return {};
-  modPrefs::closePrefsDB();
+  if (!writeListeningPrefs(data)) return {};
   return package;
 }
 
@@ -322,6 +327,39 @@ bool startOnTheServer(desktop::Program& program, desktop::ProgramWindow& w, int 
   return program.start() && w.waitForReady(program, rows);
 }
 
+// What every listening scenario is made of: the private server, its recording kept under
+// `name` however the scenario ends, the program on `data`'s library, its window, and what
+// the program logs and the server hears. A scenario names them as its own with
+// `auto& [server, keep, program, w, l] = scenario;`.
+struct Scenario {
+  struct Start {
+    bool serverFirst = true;  // the server runs and records before the program starts
+    int latencyMs = 20;       // the recording's (SoundServer::record)
+    bool twice = false;       // a second recording beside the first
+  };
+  Scenario(const QString& data, const QString& name) : keep{server, name}, program(data) {
+    server.exportEnvironment();
+  }
+  // The server started and recorded as `how` says, then the program with its window showing
+  // `rows` tracks.
+  ::testing::AssertionResult start(int rows, Start how) {
+    if (how.serverFirst) {
+      if (!server.start()) return ::testing::AssertionFailure() << qPrintable(server.log());
+      if (!server.record(how.latencyMs) || (how.twice && !server.recordTwice(how.latencyMs)))
+        return ::testing::AssertionFailure() << "the server's monitor is not recorded";
+    }
+    if (!startOnTheServer(program, w, rows))
+      return ::testing::AssertionFailure() << qPrintable(program.output());
+    return ::testing::AssertionSuccess();
+  }
+
+  desktop::SoundServer server;
+  KeepRecording keep;
+  desktop::Program program;
+  desktop::ProgramWindow w;
+  Listening l{server, program, w};
+};
+
 // A figure measured, shown in the test's output and its XML report.
 double figure(const std::string& name, double value) {
   std::printf("measured %s: %.5f\n", name.c_str(), value);
@@ -342,17 +380,9 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   ASSERT_FALSE(makeLibrary(data).isEmpty());
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
-  ASSERT_TRUE(server.record());
-  ASSERT_TRUE(server.recordTwice());
-  const KeepRecording keep{server, "sound-heard"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  Scenario scenario(data, "sound-heard");
+  ASSERT_TRUE(scenario.start(3, {.twice = true}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
   const auto& design = mainWindowLayout::kDesign;
   const QRect playButton = w.inWindow(w.placed(design.butPlay.place));
   const QRect clock =
@@ -568,14 +598,9 @@ TEST(SoundOutputDesktop, AServerStartedAfterTheProgramIsUsedAtTheNextPlay) {
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   ASSERT_FALSE(makeLibrary(data).isEmpty());
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  const KeepRecording keep{server, "sound-server-started-late"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  Scenario scenario(data, "sound-server-started-late");
+  ASSERT_TRUE(scenario.start(3, {.serverFirst = false}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
   // No server: the first Play says so and plays on silently.
   desktop::key("space");
@@ -614,16 +639,9 @@ TEST(SoundOutputDesktop, AStoppedServerNeverHoldsTheWindowAndItsSoundComesWhenIt
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   ASSERT_FALSE(makeLibrary(data).isEmpty());
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
-  ASSERT_TRUE(server.record());
-  const KeepRecording keep{server, "sound-server-stopped"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  Scenario scenario(data, "sound-server-stopped");
+  ASSERT_TRUE(scenario.start(3, {}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
   server.signal(SIGSTOP);
   desktop::key("space");
@@ -670,20 +688,10 @@ TEST(SoundOutputDesktop, ALoopFromTheStartOfATrackAtFullLevelWrapsWithoutAStep) 
   ASSERT_FALSE(package.isEmpty());
   const QString cosine = "0.5*cos(2*PI*440*t)";
   ASSERT_TRUE(makeStereo(package + "/Media/t1.wav", 120, cosine, cosine).isEmpty());
-  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
-  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
-  ASSERT_TRUE(modPrefs::prefsWrite("buffer", "4096", prefs, QString()));
-  modPrefs::closePrefsDB();
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
-  ASSERT_TRUE(server.record());
-  const KeepRecording keep{server, "sound-loop-from-start"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 1)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  ASSERT_TRUE(writeListeningPrefs(data));
+  Scenario scenario(data, "sound-loop-from-start");
+  ASSERT_TRUE(scenario.start(1, {}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
   // Playing, then loop 1 on: it plays from 0 s, and four wraps are heard.
   desktop::doubleClick(w.trackRow(0));
@@ -752,12 +760,7 @@ QString makeChangeLibrary(const QString& data) {
            .isEmpty() ||
       !makeStereo(package + "/Media/c3.wav", 10, sweep, sweep).isEmpty())
     return {};
-  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
-  // Slices of 4096 frames, as the scenario above, for the same reason.
-  if (!modPrefs::prefsWrite("debug", "1", prefs, QString()) ||
-      !modPrefs::prefsWrite("buffer", "4096", prefs, QString()))
-    return {};
-  modPrefs::closePrefsDB();
+  if (!writeListeningPrefs(data)) return {};
   return package;
 }
 
@@ -771,16 +774,9 @@ TEST(SoundOutputDesktop, ATrackChangeWhilePlayingKeepsTheOutputAndLeavesNoSilenc
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   ASSERT_FALSE(makeChangeLibrary(data).isEmpty());
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
-  ASSERT_TRUE(server.record());
-  const KeepRecording keep{server, "sound-track-change"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  Scenario scenario(data, "sound-track-change");
+  ASSERT_TRUE(scenario.start(3, {}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
@@ -816,17 +812,10 @@ TEST(SoundOutputDesktop, OnePlayAfterTheServerCameBackResumesWhereTheSoundStoppe
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   ASSERT_FALSE(makeChangeLibrary(data).isEmpty());
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
+  Scenario scenario(data, "sound-resume-after-server");
   // A short latency: what was heard when the server went is in the recording to within it.
-  ASSERT_TRUE(server.record(kResumeRecordLatencyMs));
-  const KeepRecording keep{server, "sound-resume-after-server"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  ASSERT_TRUE(scenario.start(3, {.latencyMs = kResumeRecordLatencyMs}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
   size_t mark = l.rec().size() / kFrame;
   desktop::doubleClick(w.trackRow(2));
@@ -921,20 +910,10 @@ TEST(SoundOutputDesktop, ALoopAtTheTracksEndHoldsThroughAFastTempoSweep) {
   ASSERT_TRUE(makeStereo(package + "/Media/s1.wav", 180, chirp, chirp).isEmpty());
   const QString tone = "0.5*sin(2*PI*1000*t)";
   ASSERT_TRUE(makeStereo(package + "/Media/s2.wav", 120, tone, tone).isEmpty());
-  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
-  ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
-  ASSERT_TRUE(modPrefs::prefsWrite("buffer", "4096", prefs, QString()));
-  modPrefs::closePrefsDB();
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
-  ASSERT_TRUE(server.record());
-  const KeepRecording keep{server, "sound-loop-at-the-end"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 2)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  ASSERT_TRUE(writeListeningPrefs(data));
+  Scenario scenario(data, "sound-loop-at-the-end");
+  ASSERT_TRUE(scenario.start(2, {}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
@@ -993,16 +972,9 @@ TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   ASSERT_FALSE(makeLibrary(data).isEmpty());
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
-  ASSERT_TRUE(server.record());
-  const KeepRecording keep{server, "sound-paused-rests"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 3)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  Scenario scenario(data, "sound-paused-rests");
+  ASSERT_TRUE(scenario.start(3, {}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
   // The first Play (a double-click: the track loads, the output opens), for what a Play
   // after a rest is held to: on a loaded machine both take longer.
@@ -1059,12 +1031,7 @@ QString makeToneLibrary(const QString& data) {
   if (package.isEmpty()) return {};
   const QString tone = "0.5*sin(2*PI*375*t)";
   if (!makeStereo(package + "/Media/e1.wav", 120, tone, tone).isEmpty()) return {};
-  const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
-  // Slices of 4096 frames, as the scenarios above, for the same reason.
-  if (!modPrefs::prefsWrite("debug", "1", prefs, QString()) ||
-      !modPrefs::prefsWrite("buffer", "4096", prefs, QString()))
-    return {};
-  modPrefs::closePrefsDB();
+  if (!writeListeningPrefs(data)) return {};
   return package;
 }
 
@@ -1113,16 +1080,9 @@ TEST(SoundOutputDesktop, EqualiserChangesWhileATonePlaysAreHeardWithoutAStep) {
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   ASSERT_FALSE(makeToneLibrary(data).isEmpty());
-  desktop::SoundServer server;
-  server.exportEnvironment();
-  ASSERT_TRUE(server.start()) << qPrintable(server.log());
-  ASSERT_TRUE(server.record());
-  const KeepRecording keep{server, "sound-equaliser-changes"};
-
-  desktop::Program program(data);
-  desktop::ProgramWindow w;
-  ASSERT_TRUE(startOnTheServer(program, w, 1)) << qPrintable(program.output());
-  Listening l{server, program, w};
+  Scenario scenario(data, "sound-equaliser-changes");
+  ASSERT_TRUE(scenario.start(1, {}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
