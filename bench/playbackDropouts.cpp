@@ -115,6 +115,16 @@ int play(const QString& file, int seconds) {
   player.setPitchRate(200);
   player.Play();
   const auto played = std::chrono::steady_clock::now();
+  // The device opens away from this thread, and its sound starts as it opens; the player
+  // takes the output over here, as the program's playback clock does at its tick, so that
+  // the output's callback timing can be read.
+  QElapsedTimer opening;
+  opening.start();
+  while (player.OutputOpening() && !player.TryDeviceAgain()) {
+    if (opening.elapsed() > 10000) fail("the sound device did not open in 10 s");
+    QThread::msleep(5);
+  }
+  if (player.HasNullOutput()) fail("no sound device");
   // The steady clock is the system's monotonic one, which the benchmark's own process
   // reads too: the Play's time on it places the callbacks among the threads' waits.
   std::printf(
