@@ -172,8 +172,7 @@ bool loadTrack(const QString& id) {
 
   debug(QStringLiteral("Track loaded successfully"));
   // The output is opened once and kept: a track that joins it has nothing new to log.
-  if (player->OutputOpened() || player->HasNullOutput())
-    debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+  if (player->OutputOpened() || player->HasNullOutput()) logOutput();
   general::intCurrentTime = player->TrackLength();
   // A length its file's header claimed and its audio does not have is put right.
   window.trackDecoded(id, player->TrackLength());

@@ -94,5 +94,7 @@ bool outputStopped();
 // device all but dry, or an underflow the device reported, since the last look is logged
 // ("Sound output ran dry: …"), so that a gap heard can be told from the sound server's own.
 void noteOutputStarving();
+// Logs what the loaded player's sound goes to ("Sound output: …").
+void logOutput();
 
 }  // namespace playerModule

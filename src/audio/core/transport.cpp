@@ -37,8 +37,7 @@ void reopenLostOutput() {
   const bool opening = player->OutputOpening();
   if (opening || player->OutputUnavailable() || player->OutputFailed()) {
     player->ReopenOutput();
-    if (!player->OutputOpening())
-      modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+    if (!player->OutputOpening()) logOutput();
   }
 }
 
@@ -62,9 +61,9 @@ void takeDeviceWhenFound() {
   const bool opening = player->OutputOpening();
   if (player->TryDeviceAgain()) {
     toldNoDevice = false;
-    modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+    logOutput();
   } else if (opening && !player->OutputOpening()) {
-    modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
+    logOutput();
     tellWhenSilent();
   }
 }
@@ -147,6 +146,10 @@ void jumpForward(bool fine) {
 void setMoviePosition(double seconds) {
   if (!playerReady) return;
   player->setCurrentTime(seconds);
+}
+
+void logOutput() {
+  modReusableMethods::debug(QStringLiteral("Sound output: ") + player->OutputDescription());
 }
 
 void noteOutputStarving() {

@@ -13,6 +13,9 @@ OutputDevice& defaultDevice() {
   static PortAudioDevice* device = new PortAudioDevice;
   return *device;
 }
+
+// The device a player was given (tests), else the default one.
+OutputDevice& deviceOf(OutputDevice* device) { return device ? *device : defaultDevice(); }
 }  // namespace
 
 OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device) {
@@ -41,21 +44,19 @@ OutputChoice OutputChoice::make(int fileRate, int slice, OutputDevice* device) {
   return choice;
 }
 
-void OutputChoice::rescan(OutputDevice* device) { (device ? *device : defaultDevice()).rescan(); }
+void OutputChoice::rescan(OutputDevice* device) { deviceOf(device).rescan(); }
 
-void OutputChoice::retry(OutputDevice* device) { (device ? *device : defaultDevice()).retry(); }
+void OutputChoice::retry(OutputDevice* device) { deviceOf(device).retry(); }
 
 void OutputChoice::startWhenOpen(PlayerEngine& engine, OutputDevice* device) {
-  (device ? *device : defaultDevice()).startWhenOpen(engine);
+  deviceOf(device).startWhenOpen(engine);
 }
 
 void OutputChoice::forget(PlayerEngine& engine, OutputDevice* device) {
-  (device ? *device : defaultDevice()).forget(engine);
+  deviceOf(device).forget(engine);
 }
 
-uint64_t OutputChoice::scans(OutputDevice* device) {
-  return (device ? *device : defaultDevice()).scans();
-}
+uint64_t OutputChoice::scans(OutputDevice* device) { return deviceOf(device).scans(); }
 
 std::unique_ptr<AudioOutput> OutputChoice::start(PlayerEngine& engine, OutputDevice* device) {
   switch (kind) {
@@ -63,7 +64,7 @@ std::unique_ptr<AudioOutput> OutputChoice::start(PlayerEngine& engine, OutputDev
     case Kind::Opening:
       return nullptr;
     case Kind::Device:
-      if (auto output = (device ? *device : defaultDevice()).start(engine)) {
+      if (auto output = deviceOf(device).start(engine)) {
         return output;
       }
       unavailable = true;

@@ -86,7 +86,8 @@ class AudioOutput {
 // of its own, and the GUI thread asks, never waits.
 class OutputDevice {
  public:
-  // rateFor's answer while the device is being opened: ask again (waitWhileOpening) later.
+  // rateFor's answer while the device is being opened: ask again later (the playback
+  // clock's tick does).
   static constexpr int kOpening = -1;
 
   virtual ~OutputDevice() = default;
