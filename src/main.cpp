@@ -3,6 +3,7 @@
 #include "app/pictures.h"
 #include "app/runningCopy.h"
 #include "app/shutdown.h"
+#include "library/workingFolders.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/WindowActivation.h"
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
       })) {
     return *status;
   }
+  // The working folders a command of the last run made and could not remove (it was
+  // killed) go now, before any command can make one.
+  workingFolders::removeLeftOver();
   platform::reportShownWindow([](const QWindow* window) {
     const frmNewMain* main = frmNewMain::existing();
     return main && window == main->widget()->windowHandle();

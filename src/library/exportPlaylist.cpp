@@ -19,6 +19,8 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/workingFolders.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
@@ -178,11 +180,20 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
 
   QString report;
   const QString nl = QStringLiteral("\n");
-  // Built beside the target; it takes the target's place only when whole.
-  fw::FolderItem pkg = besideTarget(target, QStringLiteral("export"));
+  // Built beside the target; it takes the target's place only when whole. Noted in the
+  // program's record before it is made, so that a kill leaves nothing the next start
+  // does not remove.
+  workingFolders::WorkingFolder staging(besideTarget(target, QStringLiteral("export")));
+  const fw::FolderItem& pkg = staging.folder();
   fw::FolderItem media = pkg.Child(QStringLiteral("Media"));
-  bool failed = !pkg.CreateAsFolder() || !media.CreateAsFolder();
+  bool failed = !staging.make() || !media.CreateAsFolder();
   playlistPackages::markAsPackage(pkg);
+  // A quit stops the export after the file in hand, and the package built so far goes.
+  // When the display has gone the loop never comes back from its turn: the package goes
+  // from the hook.
+  bool stopped = false;
+  fw::BusyCommand command;
+  command.setStop([&stopped] { stopped = true; }, [&staging] { staging.remove(); });
 
   const fw::Dictionary& dic = *general::currentPlaylistDic;
   auto doc = std::make_shared<fw::XmlDocument>();
@@ -195,7 +206,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
       general::currentPlaylistFile.Parent().Child(QStringLiteral("Media"));
 
   QSet<QString> copiedNames;
-  for (int i = 0; i < list.trackCount() && !failed; ++i) {
+  for (int i = 0; i < list.trackCount() && !failed && !stopped; ++i) {
     bool good = true;
     sheet.step(i + 1);
     const QString tid = list.trackID(i);
@@ -261,10 +272,17 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     }
   }
 
+  if (stopped) {
+    staging.remove();
+    sheet.close();
+    modReusableMethods::debug(QStringLiteral("Export stopped; its package removed"));
+    return;
+  }
   const fw::FolderItem indexXml = pkg.Child(QStringLiteral("index.xml"));
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + indexXml.URLPath());
   if (!failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) &&
       swapIn(pkg, target)) {
+    staging.placed();
     if (!report.isEmpty()) {
       if (general::boolLibUpdate) {
         general::strUpdateErrors += report + nl;
@@ -274,7 +292,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     }
     sheet.close();
   } else {
-    general::DeleteEntireFolder(pkg, true);
+    staging.remove();
     sheet.close();
     fw::MessageBox(QStringLiteral("Failed to save playlist. Please try again."));
   }

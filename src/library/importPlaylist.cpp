@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "app/dataFolders.h"
@@ -11,7 +12,10 @@
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/progressHost.h"
 #include "library/trackClipboard.h"
+#include "library/workingFolders.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/FolderItem.h"
 #include "platform/framework/XmlDocument.h"
@@ -19,6 +23,9 @@
 namespace {
 
 const QString& kWorking = playlistStorage::kWorkingPackage;
+
+// How often a package's copy gives the window a turn: about once a frame.
+constexpr qint64 kTurnEveryMs = 16;
 
 // Bookmarks inside a package from elsewhere would point the player at files
 // outside it: the imported copy keeps only its own Media files.
@@ -147,11 +154,40 @@ void importPackage(const fw::FolderItem& chosen) {
   // Copy beside the working package first; only a complete copy replaces it.
   // The copy is read whole as a playlist before anything is swapped: a
   // package that does not open never replaces the working one.
-  fw::FolderItem incoming = siblingFolder(QStringLiteral("import"));
+  // The copy is noted in the program's record before it is made, so that a kill leaves
+  // nothing the next start does not remove.
+  workingFolders::WorkingFolder copy(siblingFolder(QStringLiteral("import")));
+  const fw::FolderItem& incoming = copy.folder();
+  // The window repaints between the files, and a quit stops the copy after the file in
+  // hand; the copy made so far goes. When the display has gone the copy never comes back
+  // from its turn: the copy goes from the hook.
+  bool stopped = false;
+  fw::BusyCommand command;
+  command.setStop([&stopped] { stopped = true; }, [&copy] { copy.remove(); });
+  bool identified = false;
+  QElapsedTimer sinceTurn;
+  sinceTurn.start();
+  const auto going = [&] {
+    if (!identified) {
+      copy.made();  // asked first once the copy's folder is made
+      identified = true;
+    }
+    if (sinceTurn.elapsed() >= kTurnEveryMs) {
+      progressHost::yieldOnce();
+      sinceTurn.restart();
+    }
+    return !stopped;
+  };
   QStringList skipped;
-  if (packageCopy::copyFolder(chosen.NativePath(), incoming.NativePath(), &skipped) != 0 ||
-      !playlistStorage::packageReadable(incoming)) {
-    general::DeleteEntireFolder(incoming, true);
+  const int copied =
+      packageCopy::copyFolder(chosen.NativePath(), incoming.NativePath(), &skipped, going);
+  if (stopped) {
+    copy.remove();
+    modReusableMethods::debug(QStringLiteral("Playlist import stopped; its copy removed"));
+    return;
+  }
+  if (copied != 0 || !playlistStorage::packageReadable(incoming)) {
+    copy.remove();
     fw::MessageBox(QStringLiteral("There was an error importing the playlist."));
     return;
   }
@@ -159,6 +195,7 @@ void importPackage(const fw::FolderItem& chosen) {
 
   switch (replaceWorking(incoming)) {
     case Replaced::done:
+      copy.placed();
       break;
     case Replaced::oldNotRemoved:
       fw::MessageBox(QStringLiteral("Error removing existing playlist file."));

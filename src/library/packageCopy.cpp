@@ -146,7 +146,7 @@ int copyFile(const QString& source, const QString& destination, int* writeError)
 namespace {
 
 int copyFolderAt(const QString& source, const QString& destination, const QString& relative,
-                 QStringList* skipped) {
+                 QStringList* skipped, const std::function<bool()>& going) {
   const QFileInfo si(source);
   if (si.isSymLink()) {
     return 105;
@@ -178,7 +178,9 @@ int copyFolderAt(const QString& source, const QString& destination, const QStrin
       continue;  // never follow a link out of the package
     }
     if (e.isDir()) {
-      code = copyFolderAt(e.filePath(), target, name, skipped);
+      code = copyFolderAt(e.filePath(), target, name, skipped, going);
+    } else if (going && !going()) {
+      return kStopped;
     } else if (isRegularFile(e.filePath())) {
       code = copyFile(e.filePath(), target);
     } else if (skipped) {
@@ -193,8 +195,9 @@ int copyFolderAt(const QString& source, const QString& destination, const QStrin
 
 }  // namespace
 
-int copyFolder(const QString& source, const QString& destination, QStringList* skipped) {
-  return copyFolderAt(source, destination, QString(), skipped);
+int copyFolder(const QString& source, const QString& destination, QStringList* skipped,
+               const std::function<bool()>& going) {
+  return copyFolderAt(source, destination, QString(), skipped, going);
 }
 
 namespace {

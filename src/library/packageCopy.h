@@ -15,8 +15,11 @@ namespace packageCopy {
 // paths of what was left out, relative to source, go to skipped (may be
 // null). Returns 0 on success, else the framework's file error code of the
 // first failure (101 not found, 102 access denied, 105 invalid name, 1
-// other); what was copied so far stays.
-int copyFolder(const QString& source, const QString& destination, QStringList* skipped = nullptr);
+// other); what was copied so far stays. `going`, when given, is asked before each
+// file: once it answers false the copy ends there with kStopped.
+inline constexpr int kStopped = -1;
+int copyFolder(const QString& source, const QString& destination, QStringList* skipped = nullptr,
+               const std::function<bool()>& going = {});
 
 // Copies one regular file onto destination (replacing it, never writing through
 // a link there); the same codes, and no partial copy stays after a failure.

@@ -38,6 +38,10 @@ void frmImportOld::runImport(const fw::FolderItem& file) {
     progressHost::yieldOnce();  // repaints; the menu bar is off and the sheet modal
   };
   const oldPlaylist::Result result = oldPlaylist::convert(file, progress);
+  if (result.kind == oldPlaylist::Result::Stopped) {
+    finish();  // the program is ending: nothing changed, nothing to tell
+    return;
+  }
   if (result.kind == oldPlaylist::Result::Refused) {
     // Nothing has changed: the reason alone, then the sheet closes.
     if (!shutdownRequested()) fw::MessageBox(result.message);

@@ -19,6 +19,8 @@
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/workingFolders.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/media/AudioProbe.h"
 #include "transfer/audioImport.h"
 
@@ -118,12 +120,6 @@ QString escaped(const QString& value) {
     }
   }
   return out;
-}
-
-void removeAside(const fw::FolderItem& aside) {
-  if (aside.IsValid() && aside.Exists()) {
-    general::DeleteEntireFolder(aside, true);
-  }
 }
 
 Result refusedWith(const QString& message) {
@@ -330,12 +326,21 @@ Result convert(const fw::FolderItem& file, const Progress& progress) {
     general::savePlaylist();
   }
   general::checkCreateFolders();
-  fw::FolderItem aside = playlistPackages::asideFolder(QStringLiteral("convert"));
+  // Noted in the program's record before it is made, so that a kill leaves nothing the
+  // next start does not remove.
+  workingFolders::WorkingFolder building(playlistPackages::asideFolder(QStringLiteral("convert")));
+  const fw::FolderItem& aside = building.folder();
   fw::FolderItem media = aside.Child(QStringLiteral("Media"));
+  // A quit stops the conversion after the track in hand, and the package built so far
+  // goes. When the display has gone the conversion never comes back from its turn: the
+  // package goes from the hook.
+  bool stopped = false;
+  fw::BusyCommand command;
+  command.setStop([&stopped] { stopped = true; }, [&building] { building.remove(); });
   Result result;
   try {
-    if (!aside.CreateAsFolder() || !media.CreateAsFolder()) {
-      removeAside(aside);
+    if (!building.make() || !media.CreateAsFolder()) {
+      building.remove();
       return refusedWith(QStringLiteral("Could not create the playlist package."));
     }
     playlistPackages::markAsPackage(aside);
@@ -376,23 +381,30 @@ Result convert(const fw::FolderItem& file, const Progress& progress) {
         }
       }
       if (progress.stepped) progress.stepped();
+      if (stopped) {
+        building.remove();
+        modReusableMethods::debug(QStringLiteral("Conversion stopped; its package removed"));
+        result.kind = Result::Stopped;
+        return result;
+      }
     }
     text += QStringLiteral("</playlist>");
     if (!modReusableMethods::stringToFile(aside.Child(QStringLiteral("index.xml")), text)) {
-      removeAside(aside);
+      building.remove();
       return refusedWith(QStringLiteral("Could not save playlist index file"));
     }
     if (!playlistStorage::packageReadable(aside)) {
-      removeAside(aside);
+      building.remove();
       return refusedWith(QStringLiteral("The converted playlist could not be read back."));
     }
   } catch (const std::exception& e) {
     modReusableMethods::debug(QStringLiteral("Conversion failed: ") + QString::fromUtf8(e.what()));
-    removeAside(aside);
+    building.remove();
     return refusedWith(QStringLiteral("The playlist could not be converted."));
   }
   switch (playlistPackages::replaceWorking(aside)) {
     case playlistPackages::Replaced::done:
+      building.placed();
       break;
     case playlistPackages::Replaced::oldNotRemoved:
       return refusedWith(QStringLiteral("Error removing existing playlist file."));

@@ -75,7 +75,8 @@ struct Progress {
 };
 
 struct Result {
-  enum Kind { Missing, Refused, Converted } kind = Missing;
+  // Stopped: a quit cut the conversion short; nothing has changed.
+  enum Kind { Missing, Refused, Converted, Stopped } kind = Missing;
   QString message;  // Refused: what to tell the user; nothing has changed
   QString errors;   // the tracks left out, two lines each, each ended by "\n"
   int converted = 0;
@@ -83,7 +84,8 @@ struct Result {
 
 // Reads `file`, builds the package beside the working one and puts it in its
 // place (the open playlist is saved first when it has unsaved changes). Does
-// not open it and shows nothing.
+// not open it and shows nothing. A quit (fw::BusyCommand::stopAll) stops it
+// after the track in hand, the package built so far removed.
 Result convert(const fw::FolderItem& file, const Progress& progress = {});
 
 }  // namespace oldPlaylist

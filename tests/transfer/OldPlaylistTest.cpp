@@ -7,6 +7,7 @@
 #include "StrictXml.h"
 #include "library/packageCopy.h"
 #include "library/playlistStorage.h"
+#include "platform/framework/BusyCommand.h"
 #include "transfer/frmImportOld.h"
 #include "transfer/oldPlaylist.h"
 
@@ -411,3 +412,37 @@ TEST_F(OldPlaylist, TheSheetConvertsOnItsTimerOpensThePlaylistAndNamesTheFailure
 }
 
 }  // namespace
+
+// A quit while the conversion copies: it stops after the track in hand, its package goes
+// (from the stop's own hook when the display has gone and the conversion never comes
+// back), and the working package is left byte for byte.
+TEST_F(OldPlaylist, AQuitStopsTheConversionAfterTheTrackInHandAndRemovesItsPackage) {
+  for (const bool displayGone : {false, true}) {
+    SCOPED_TRACE(displayGone ? "display gone" : "quit");
+    const std::map<QString, QByteArray> before = snapshot(working());
+    const QString path = root() + "/old.cvplaylist";
+    writeFile(path, file({rec("A.mp3", song()), rec("B.mp3", song()), rec("C.mp3", song())}));
+    int copies = 0;
+    QStringList leftAtStop;
+    packageCopy::setCopyObserverForTest([&](const QString&) {
+      if (++copies != 2) return;
+      if (displayGone) {
+        fw::BusyCommand::stopAllAndWait();
+        leftAtStop =
+            QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      } else {
+        fw::BusyCommand::stopAll();
+      }
+    });
+    const oldPlaylist::Result r = oldPlaylist::convert(fw::FolderItem(path));
+    packageCopy::setCopyObserverForTest({});
+    EXPECT_EQ(r.kind, oldPlaylist::Result::Stopped);
+    EXPECT_EQ(copies, 2);
+    EXPECT_EQ(snapshot(working()), before);
+    EXPECT_EQ(QDir(libPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"playlist.cvpp"});
+    if (displayGone) {
+      EXPECT_EQ(leftAtStop, QStringList{"playlist.cvpp"});
+    }
+  }
+}
