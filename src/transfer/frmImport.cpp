@@ -6,6 +6,7 @@
 #include "library/listsView.h"
 #include "library/playlistStorage.h"
 #include "library/progressHost.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/NilObjectException.h"
 #include "transfer/audioImport.h"
@@ -47,29 +48,44 @@ void frmImport::runImport() {
   // the document listing it is saved (updateMain).
   mJournal = std::make_unique<importJournal::Journal>(general::currentPlaylistFile.Parent());
   const auto noteCopy = [this](const QString& copyName) { mJournal->note(copyName); };
-  // The queue's length is read again before each file.
-  for (size_t position = 0; position < general::arrayImport.size(); ++position) {
-    const fw::FolderItem queued = general::arrayImport[position];
-    const audioImport::Outcome outcome =
-        audioImport::importFile(queued, *general::currentPlaylistDic, media, yield, noteCopy);
-    if (outcome.kind == audioImport::Outcome::Refused &&
-        outcome.reason == audioImport::kUnreadableName) {
-      mUnreadableNames += outcome.name + QLatin1Char('\n');
-    } else if (outcome.kind == audioImport::Outcome::Refused &&
-               outcome.reason == audioImport::kNoSpace) {
-      mNoSpaceNames += outcome.name + QLatin1Char('\n');
-    } else if (outcome.kind == audioImport::Outcome::Refused) {
-      general::importError += outcome.name + QLatin1Char('\n');
-    } else if (outcome.kind == audioImport::Outcome::Added) {
-      Label1.setText(general::strLastImport);
-      ProgressBar1.setValue(static_cast<int>(position));
-      Label1.Refresh();
-      ProgressBar1.Refresh();
-    }
-    yield();
-    // A shutdown stops after this file, whatever it was; Cancel after an added one.
-    if (shutdownRequested() || (intCancelled == 1 && outcome.kind == audioImport::Outcome::Added)) {
-      break;
+  {
+    // A quit stops the import after the file in hand (updateMain saves what it added).
+    // When the display has gone the import never comes back from its turn: the close
+    // that follows saves the playlist, so the tracks added so far are listed for it, as
+    // their copies are (the dictionary is whole at each turn).
+    bool stopped = false;
+    fw::BusyCommand command;
+    command.setStop([&stopped] { stopped = true; },
+                    [] {
+                      if (listsView::installed()) general::populateListFromDic();
+                    });
+    // The queue's length is read again before each file.
+    for (size_t position = 0; position < general::arrayImport.size(); ++position) {
+      const fw::FolderItem queued = general::arrayImport[position];
+      const audioImport::Outcome outcome =
+          audioImport::importFile(queued, *general::currentPlaylistDic, media, yield, noteCopy);
+      if (outcome.kind == audioImport::Outcome::Refused &&
+          outcome.reason == audioImport::kUnreadableName) {
+        mUnreadableNames += outcome.name + QLatin1Char('\n');
+      } else if (outcome.kind == audioImport::Outcome::Refused &&
+                 outcome.reason == audioImport::kNoSpace) {
+        mNoSpaceNames += outcome.name + QLatin1Char('\n');
+      } else if (outcome.kind == audioImport::Outcome::Refused) {
+        general::importError += outcome.name + QLatin1Char('\n');
+      } else if (outcome.kind == audioImport::Outcome::Added) {
+        // The playlist has changed: every way the program ends from here saves it.
+        general::boolDirty = true;
+        Label1.setText(general::strLastImport);
+        ProgressBar1.setValue(static_cast<int>(position));
+        Label1.Refresh();
+        ProgressBar1.Refresh();
+      }
+      yield();
+      // A shutdown stops after this file, whatever it was; Cancel after an added one.
+      if (stopped || shutdownRequested() ||
+          (intCancelled == 1 && outcome.kind == audioImport::Outcome::Added)) {
+        break;
+      }
     }
   }
   general::arrayImport.clear();

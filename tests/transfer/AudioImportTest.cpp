@@ -10,6 +10,7 @@
 #include "library/importJournal.h"
 #include "library/packageCopy.h"
 #include "library/playlistStorage.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/Timer.h"
 #include "transfer/audioImport.h"
 #include "transfer/frmImport.h"
@@ -556,4 +557,33 @@ TEST_F(AudioImport, AFileWhoseNameIsNoTextIsRefusedForItsName) {
                                                 QChar::ReplacementCharacter + "utf8.mp3\n"));
   EXPECT_TRUE(messages[0].contains("cannot be read"));
   EXPECT_FALSE(messages[0].contains("do not appear to be audio"));
+}
+
+// The display lost while files are added: the import never comes back from its turn, and
+// the close that follows (without the event loop) is the last thing the program does. It
+// saves the tracks added so far, and every copy in Media is listed or named in the journal.
+TEST_F(AudioImport, TheCloseAfterALostDisplaySavesTheTracksAddedSoFar) {
+  ASSERT_EQ(tone(src() + "/a.wav"), "");
+  queue({"a.wav", "a.wav", "a.wav", "a.wav"});
+  int copies = 0;
+  QByteArray saved;
+  QStringList inMedia;
+  QByteArray journal;
+  packageCopy::setCopyObserverForTest([&](const QString&) {
+    if (++copies != 3) return;
+    fw::BusyCommand::stopAllAndWait();
+    frmNewMain::instance().Event_CancelClose();
+    saved = readFile(libPath() + "/playlist.cvpp/index.xml");
+    inMedia = QDir(media()).entryList(QDir::Files);
+    journal = readFile(libPath() + "/playlist.cvpp/" + importJournal::kFileName);
+  });
+  runSheet();
+  packageCopy::setCopyObserverForTest({});
+  ASSERT_EQ(copies, 3);
+  const QString document = QString::fromUtf8(saved);
+  EXPECT_EQ(document.count("<track "), 3) << qPrintable(document);
+  for (const QString& file : inMedia) {
+    EXPECT_TRUE(document.contains("path=\"" + file + "\"") || journal.contains(file.toUtf8()))
+        << "in Media, unlisted: " << qPrintable(file);
+  }
 }
