@@ -1,0 +1,198 @@
+// Import Playlist of a large package under real X input: each way of quitting while its
+// copy is under way (SIGTERM, Ctrl+Q, the close box) stops the copy after the file in
+// hand and ends the program, with no working folder left in the library and the working
+// playlist as it was; a SIGKILL leaves the copy's folder, and the next start removes it.
+#include "Desktop.h"
+#include "Fixtures.h"
+#include "ProgramWindow.h"
+
+#include "app/modPrefs.h"
+#include "mainwindow/menuBarDesign.h"
+#include "platform/framework/FolderItem.h"
+
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <csignal>
+
+namespace {
+
+// Enough copying that the import is still under way when the quit comes: some
+// gigabytes, from one file linked under every track's name.
+constexpr int kFiles = 1000;
+constexpr qsizetype kFileBytes = qsizetype(2) << 20;
+
+const QString kImportQuestion =
+    "Importing a new playlist will overwrite the contents of your current playlist.\n\nIf you "
+    "wish to keep any of the tracks you currently have in your playlist, please export the "
+    "playlist before importing a new one.\n\nAre you sure you want to import a new playlist?";
+
+// Where the import question shows its Yes button: the same box laid out in this process.
+QRect importYes() {
+  QMessageBox box;
+  box.setIcon(QMessageBox::Critical);
+  box.setText(kImportQuestion);
+  QPushButton* yes = box.addButton("Yes", QMessageBox::ActionRole);
+  box.addButton("No", QMessageBox::RejectRole)->setAutoDefault(false);
+  yes->setAutoDefault(false);
+  desktop::layOutOffScreen(&box);
+  return QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size());
+}
+
+class LongCommandStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+    qputenv("CANTAVO_LOG", "stderr");
+    qputenv("CANTAVO_AUDIO", "null");
+    mPackage = fixtures::writeOnePlaylistLibrary(
+        data(), "Rehearsal", {fixtures::trackXml("t1", "Song 1", "00:03:00.000")});
+    ASSERT_FALSE(mPackage.isEmpty());
+    ASSERT_TRUE(fixtures::writeFile(mPackage + "/Media/t1.wav", "RIFF"));
+    const fw::FolderItem prefs(data() + "/Cantavo 2/prefs");
+    ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+    modPrefs::closePrefsDB();
+    // The package to import, beside where the program works.
+    ASSERT_TRUE(QDir().mkpath(shared() + "/Big.cvpp/Media"));
+    QStringList tracks;
+    for (int i = 1; i <= kFiles; ++i) {
+      tracks << fixtures::trackXml(QString("b%1").arg(i), QString("Big %1").arg(i),
+                                   "00:03:00.000");
+    }
+    const QString first = shared() + "/Big.cvpp/Media/b1.wav";
+    ASSERT_TRUE(fixtures::writeFile(first, QByteArray("RIFF") + QByteArray(kFileBytes, 'x')));
+    for (int i = 2; i <= kFiles; ++i) {
+      const QByteArray name = QFile::encodeName(shared() + QString("/Big.cvpp/Media/b%1.wav").arg(i));
+      ASSERT_EQ(::link(QFile::encodeName(first).constData(), name.constData()), 0);
+    }
+    // A document of the same form as the library's own.
+    QByteArray document = fixtures::readFile(mPackage + "/index.xml");
+    const qsizetype at = document.indexOf("<track ");
+    ASSERT_GT(at, 0);
+    document = document.left(at) + tracks.join('\n').toUtf8() + "\n</playlist>\n";
+    ASSERT_TRUE(fixtures::writeFile(shared() + "/Big.cvpp/index.xml", document));
+    mBefore = fixtures::readFile(mPackage + "/index.xml");
+    program.setWorkingFolder(shared());
+  }
+
+  QString data() const { return home.path() + "/data"; }
+  QString shared() const { return home.path() + "/shared"; }
+  QString library() const { return QFileInfo(mPackage).path(); }
+  // The library's hidden working folders (a copy coming in).
+  QStringList workingFolders() const {
+    return QDir(library()).entryList({".*-*"}, QDir::AllEntries | QDir::Hidden);
+  }
+
+  bool start() {
+    if (!program.start() || !w.waitForReady(program, 1)) return false;
+    frame = desktop::windowGeometry(w.id());
+    return true;
+  }
+  QMenuBar* laidOutBar() { return desktop::laidOutMenuBar(frame["WIDTH"]).qtMenuBar(); }
+  // File > Import Playlist with the pointer, Yes to the question, Big.cvpp typed into the
+  // folder dialog; true once the copy is under way (its folder in the library).
+  bool beginImport() {
+    QStringList before = program.windows();
+    desktop::moveTo(w.at(500, 300));
+    const QRect title =
+        laidOutBar()->actionGeometry(MenuBar1::instance().FindItem("FileMenu")->action());
+    desktop::click(QPoint(frame["X"], frame["Y"]) + title.center());
+    const QString popup = program.waitForNewWindow(before);
+    if (popup.isEmpty() || !desktop::waitForHandled(popup.toULongLong())) return false;
+    QMenu* menu = MenuBar1::instance().FindItem("fileImportPlaylist")->Parent()->menu();
+    menu->ensurePolished();
+    const QRect r =
+        menu->actionGeometry(MenuBar1::instance().FindItem("fileImportPlaylist")->action());
+    const QMap<QString, int> g = desktop::windowGeometry(popup);
+    before = program.windows();
+    desktop::click(QPoint(g["X"] + r.left() + 30, g["Y"] + r.center().y()));
+    const QString question = program.waitForNewWindow(before + QStringList{popup});
+    if (question.isEmpty() || !desktop::waitForHandled(question.toULongLong())) return false;
+    const QMap<QString, int> q = desktop::windowGeometry(question);
+    before = program.windows();
+    desktop::click(QPoint(q["X"], q["Y"]) + importYes().center());
+    const QString dialog = program.waitForNewWindow(before);
+    if (dialog.isEmpty() || !desktop::waitForFocus(dialog.toULongLong()) ||
+        !desktop::waitForHandled(dialog.toULongLong())) {
+      return false;
+    }
+    desktop::FileNameField field(dialog.toULongLong());
+    if (!field.waitForEntries() || !field.type("Big.cvpp") || !field.waitForSelected()) {
+      return false;
+    }
+    desktop::screenshotOf(dialog.toULongLong(), "long-import-chosen");
+    if (!program.returnInFileDialog(dialog, w.id())) return false;
+    return desktop::waitUntil([&] { return !workingFolders().isEmpty(); }, 60000);
+  }
+
+  QTemporaryDir home;
+  desktop::Program program{home.path() + "/data"};
+  desktop::ProgramWindow w;
+  QMap<QString, int> frame;
+  QString mPackage;
+  QByteArray mBefore;
+};
+
+}  // namespace
+
+// Each way of quitting while the package is copied in: the copy stops, its folder goes,
+// and the program ends with the working playlist as it was.
+TEST_F(LongCommandStop, AQuitDuringImportPlaylistEndsTheProgramAndLeavesNoWorkingFolder) {
+  enum class Way { Term, CtrlQ, CloseBox };
+  for (const Way way : {Way::Term, Way::CtrlQ, Way::CloseBox}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    ASSERT_TRUE(start()) << qPrintable(program.output());
+    ASSERT_TRUE(beginImport()) << qPrintable(program.output());
+    // The window answers and repaints while the copy goes on.
+    ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+    desktop::screenshotOf(w.xid(), "long-import-under-way");
+    int status = -1;
+    switch (way) {
+      case Way::Term:
+        status = program.signalAndWait(SIGTERM, 120000);
+        break;
+      case Way::CtrlQ:
+        desktop::key("ctrl+q");
+        status = program.waitForExit(120000);
+        break;
+      case Way::CloseBox:
+        desktop::requestClose(w.xid());
+        status = program.waitForExit(120000);
+        break;
+    }
+    ASSERT_EQ(status, 0) << qPrintable(program.output());
+    EXPECT_TRUE(program.output().contains("Playlist import stopped; its copy removed"))
+        << qPrintable(program.output().right(4000));
+    EXPECT_EQ(workingFolders(), QStringList{});
+    EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
+    EXPECT_FALSE(QFileInfo::exists(data() + "/Cantavo 2/.working-folders"));
+  }
+}
+
+// A kill while the package is copied in leaves the copy's folder; the next start removes
+// it, and nothing else.
+TEST_F(LongCommandStop, AKillDuringImportPlaylistLeavesAFolderTheNextStartRemoves) {
+  ASSERT_TRUE(start()) << qPrintable(program.output());
+  ASSERT_TRUE(beginImport()) << qPrintable(program.output());
+  program.signalAndWait(SIGKILL, 60000);
+  ASSERT_EQ(workingFolders().size(), 1);
+  // A folder of the same look that no run of the program made stays.
+  ASSERT_TRUE(QDir().mkpath(library() + "/.playlist.cvpp-import-1-0"));
+
+  desktop::Program again(data());
+  again.setWorkingFolder(shared());
+  ASSERT_TRUE(again.start() && w.waitForReady(again, 1)) << qPrintable(again.output());
+  EXPECT_EQ(workingFolders(), QStringList{".playlist.cvpp-import-1-0"});
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  ASSERT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
+  EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
+}
