@@ -1,7 +1,8 @@
-// Import Playlist of a large package under real X input: each way of quitting while its
-// copy is under way (SIGTERM, Ctrl+Q, the close box) stops the copy after the file in
-// hand and ends the program, with no working folder left in the library and the working
-// playlist as it was; a SIGKILL leaves the copy's folder, and the next start removes it.
+// Import Playlist and Export Playlist of large packages under real X input: each way of
+// quitting while the copy is under way (SIGTERM, SIGINT, Ctrl+Q, the close box) stops it
+// after the file in hand and ends the program, with no working folder left (in the
+// library, or beside the export's target) and the working playlist as it was; a SIGKILL
+// leaves the import's folder, and the next start removes it.
 #include "Desktop.h"
 #include "Fixtures.h"
 #include "ProgramWindow.h"
@@ -62,26 +63,30 @@ class LongCommandStop : public ::testing::Test {
     ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
     modPrefs::closePrefsDB();
     // The package to import, beside where the program works.
-    ASSERT_TRUE(QDir().mkpath(shared() + "/Big.cvpp/Media"));
+    writeBigPackage(shared() + "/Big.cvpp");
+    mBefore = fixtures::readFile(mPackage + "/index.xml");
+    program.setWorkingFolder(shared());
+  }
+
+  // A package of kFiles tracks at `folder`, each with its media file (one file linked under
+  // every name), its document of the same form as the library's own.
+  void writeBigPackage(const QString& folder) {
+    ASSERT_TRUE(QDir().mkpath(folder + "/Media"));
     QStringList tracks;
     for (int i = 1; i <= kFiles; ++i) {
-      tracks << fixtures::trackXml(QString("b%1").arg(i), QString("Big %1").arg(i),
-                                   "00:03:00.000");
+      tracks << fixtures::trackXml(QString("b%1").arg(i), QString("Big %1").arg(i), "00:03:00.000");
     }
-    const QString first = shared() + "/Big.cvpp/Media/b1.wav";
+    const QString first = folder + "/Media/b1.wav";
     ASSERT_TRUE(fixtures::writeFile(first, QByteArray("RIFF") + QByteArray(kFileBytes, 'x')));
     for (int i = 2; i <= kFiles; ++i) {
-      const QByteArray name = QFile::encodeName(shared() + QString("/Big.cvpp/Media/b%1.wav").arg(i));
+      const QByteArray name = QFile::encodeName(folder + QString("/Media/b%1.wav").arg(i));
       ASSERT_EQ(::link(QFile::encodeName(first).constData(), name.constData()), 0);
     }
-    // A document of the same form as the library's own.
     QByteArray document = fixtures::readFile(mPackage + "/index.xml");
     const qsizetype at = document.indexOf("<track ");
     ASSERT_GT(at, 0);
     document = document.left(at) + tracks.join('\n').toUtf8() + "\n</playlist>\n";
-    ASSERT_TRUE(fixtures::writeFile(shared() + "/Big.cvpp/index.xml", document));
-    mBefore = fixtures::readFile(mPackage + "/index.xml");
-    program.setWorkingFolder(shared());
+    ASSERT_TRUE(fixtures::writeFile(folder + "/index.xml", document));
   }
 
   QString data() const { return home.path() + "/data"; }
@@ -92,33 +97,55 @@ class LongCommandStop : public ::testing::Test {
     return QDir(library()).entryList({".*-*"}, QDir::AllEntries | QDir::Hidden);
   }
 
-  bool start() {
-    if (!program.start() || !w.waitForReady(program, 1)) return false;
+  bool start(int tracks = 1) {
+    if (!program.start() || !w.waitForReady(program, tracks)) return false;
     frame = desktop::windowGeometry(w.id());
     return true;
   }
   QMenuBar* laidOutBar() { return desktop::laidOutMenuBar(frame["WIDTH"]).qtMenuBar(); }
-  // File > Import Playlist with the pointer, Yes to the question, Big.cvpp typed into the
-  // folder dialog; true once the copy is under way (its folder in the library).
-  bool beginImport() {
+  // The File menu's `item` chosen with the pointer; the window it opens, once painted.
+  QString fileCommand(const char* item) {
     QStringList before = program.windows();
     desktop::moveTo(w.at(500, 300));
     const QRect title =
         laidOutBar()->actionGeometry(MenuBar1::instance().FindItem("FileMenu")->action());
     desktop::click(QPoint(frame["X"], frame["Y"]) + title.center());
     const QString popup = program.waitForNewWindow(before);
-    if (popup.isEmpty() || !desktop::waitForHandled(popup.toULongLong())) return false;
-    QMenu* menu = MenuBar1::instance().FindItem("fileImportPlaylist")->Parent()->menu();
+    if (popup.isEmpty() || !desktop::waitForHandled(popup.toULongLong())) return QString();
+    QMenu* menu = MenuBar1::instance().FindItem(item)->Parent()->menu();
     menu->ensurePolished();
-    const QRect r =
-        menu->actionGeometry(MenuBar1::instance().FindItem("fileImportPlaylist")->action());
+    const QRect r = menu->actionGeometry(MenuBar1::instance().FindItem(item)->action());
     const QMap<QString, int> g = desktop::windowGeometry(popup);
     before = program.windows();
     desktop::click(QPoint(g["X"] + r.left() + 30, g["Y"] + r.center().y()));
-    const QString question = program.waitForNewWindow(before + QStringList{popup});
-    if (question.isEmpty() || !desktop::waitForHandled(question.toULongLong())) return false;
+    const QString opened = program.waitForNewWindow(before + QStringList{popup});
+    if (opened.isEmpty() || !desktop::waitForHandled(opened.toULongLong())) return QString();
+    return opened;
+  }
+  // File > Export Playlist with the pointer, "Out" typed into the save dialog; true once
+  // the package is being built (its folder beside the target).
+  bool beginExport() {
+    const QString dialog = fileCommand("FileExportPlaylist");
+    if (dialog.isEmpty() || !desktop::waitForFocus(dialog.toULongLong())) return false;
+    desktop::key("BackSpace");  // the proposed name goes
+    if (!desktop::waitForHandled(dialog.toULongLong())) return false;
+    desktop::FileNameField field(dialog.toULongLong());
+    if (!field.type("Out")) return false;
+    desktop::screenshotOf(dialog.toULongLong(), "long-export-named");
+    if (!program.returnInFileDialog(dialog, w.id())) return false;
+    return desktop::waitUntil([&] { return !exportFolders().isEmpty(); }, 60000);
+  }
+  // What the export builds or leaves beside its target.
+  QStringList exportFolders() const {
+    return QDir(shared()).entryList({".Out.cvpp-*", "Out.cvpp"}, QDir::AllEntries | QDir::Hidden);
+  }
+  // File > Import Playlist with the pointer, Yes to the question, Big.cvpp typed into the
+  // folder dialog; true once the copy is under way (its folder in the library).
+  bool beginImport() {
+    const QString question = fileCommand("fileImportPlaylist");
+    if (question.isEmpty()) return false;
     const QMap<QString, int> q = desktop::windowGeometry(question);
-    before = program.windows();
+    const QStringList before = program.windows();
     desktop::click(QPoint(q["X"], q["Y"]) + importYes().center());
     const QString dialog = program.waitForNewWindow(before);
     if (dialog.isEmpty() || !desktop::waitForFocus(dialog.toULongLong()) ||
@@ -195,4 +222,24 @@ TEST_F(LongCommandStop, AKillDuringImportPlaylistLeavesAFolderTheNextStartRemove
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   ASSERT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
   EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
+}
+
+// SIGTERM and SIGINT while the package is built beside its target: the export stops, its
+// folder goes, and the program ends with the playlist as it was.
+TEST_F(LongCommandStop, AQuitDuringExportPlaylistEndsTheProgramAndLeavesNoWorkingFolder) {
+  writeBigPackage(mPackage);
+  mBefore = fixtures::readFile(mPackage + "/index.xml");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ASSERT_TRUE(start(kFiles)) << qPrintable(program.output());
+    ASSERT_TRUE(beginExport()) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+    desktop::screenshotOf(w.xid(), "long-export-under-way");
+    ASSERT_EQ(program.signalAndWait(signal, 120000), 0) << qPrintable(program.output());
+    EXPECT_TRUE(program.output().contains("Export stopped; its package removed"))
+        << qPrintable(program.output().right(4000));
+    EXPECT_EQ(exportFolders(), QStringList{});
+    EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
+    EXPECT_FALSE(QFileInfo::exists(data() + "/Cantavo 2/.working-folders"));
+  }
 }
