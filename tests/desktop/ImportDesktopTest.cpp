@@ -2,7 +2,8 @@
 // from another application's window onto the built program's track list
 // show the import sheet with its progress and become rows that the closing
 // save keeps; Cancel during a long import stops it after the current file; a
-// shutdown signal during one stops it, saves and exits cleanly. The sheet's
+// shutdown signal during one stops it, saves and exits cleanly; the display lost during
+// one keeps what it added. The sheet's
 // looks, light and dark, are screenshots of the sheet itself.
 #include "Desktop.h"
 #include "Fixtures.h"
@@ -332,6 +333,39 @@ TEST(ImportDesktop, AShutdownSignalDuringAnImportStopsItSavesAndExitsCleanly) {
   EXPECT_LT(kept, 200);
   EXPECT_EQ(home.savedTracks(), 1 + kept);
   EXPECT_EQ(home.mediaFiles(), 1 + kept);
+}
+
+// The display lost while files are added (the X server closes the program's connection):
+// the program ends at once with the tracks added so far saved with their copies. After one
+// more start and quit, Media holds exactly the files the playlist lists.
+TEST(ImportDesktop, TheDisplayLostDuringAnImportKeepsTheTracksAddedAndNothingUnlisted) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  Home home;
+  home.write();
+  constexpr int kFiles = 300;
+  FileSource source(home.files(kFiles, false, 0.3));
+  desktop::Program program(home.data());
+  const desktop::ProgramWindow w = startProgram(program);
+  ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::showActive(&source));
+  ASSERT_TRUE(dragOntoTrackList(source, w)) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 3; }, 120000))
+      << qPrintable(program.output());
+  ASSERT_TRUE(desktop::breakConnectionOf(w.xid()));
+  EXPECT_GE(program.waitForExit(120000), 0) << "ended by a signal or not at all";
+  const int kept = added(program);
+  EXPECT_LT(kept, kFiles) << "the import ran to its end";
+  EXPECT_EQ(home.savedTracks(), 1 + kept) << qPrintable(program.output().right(4000));
+
+  source.hide();
+  QCoreApplication::processEvents();
+  desktop::Program again(home.data());
+  const desktop::ProgramWindow w2 = startProgram(again);
+  ASSERT_NE(w2.xid(), 0u) << qPrintable(again.output());
+  ASSERT_TRUE(desktop::requestClose(w2.xid()));
+  EXPECT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
+  EXPECT_EQ(home.savedTracks(), 1 + kept);
+  EXPECT_EQ(home.mediaEntries(), home.listedFiles());
 }
 
 // A SIGKILL at a random moment of a 100-file import, again and again: while

@@ -465,6 +465,15 @@ bool requestClose(qulonglong window) {
   return sent != 0;
 }
 
+bool breakConnectionOf(qulonglong window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XKillClient(display, static_cast<XID>(window));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 QPoint globalPos(const QWidget* w, QPoint local) { return w->mapToGlobal(local); }
 QPoint centreOf(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 

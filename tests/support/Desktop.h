@@ -103,6 +103,10 @@ void chooseFromNextPopup(int item, const QString& screenName);
 // system's WM_DELETE_WINDOW (the test server runs no window manager).
 bool requestClose(qulonglong window);
 
+// Has the X server close the connection of the program that made the X window `window`
+// (XKillClient), as when its display goes away: the program finds its connection broken.
+bool breakConnectionOf(qulonglong window);
+
 // The global position of a point of `w`.
 QPoint globalPos(const QWidget* w, QPoint local);
 QPoint centreOf(const QWidget* w);
