@@ -131,7 +131,7 @@ bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
     modReusableMethods::debug(QStringLiteral("The exported package's name could not be flushed; "
                                              "the replaced one is kept as ") +
                               old.NativePath());
-  } else if (general::DeleteEntireFolder(old, true) != 0) {
+  } else if (!workingFolders::removeReplaced(old)) {
     modReusableMethods::debug(QStringLiteral("Could not remove the replaced package ") +
                               old.NativePath());
   }

@@ -107,7 +107,7 @@ Replaced replaceWorking(const fw::FolderItem& incoming) {
     case packageCopy::Placed::done:
       break;
   }
-  if (old.IsValid() && general::DeleteEntireFolder(old, false) > 0) {
+  if (old.IsValid() && !workingFolders::removeReplaced(old)) {
     modReusableMethods::debug(QStringLiteral("Could not remove the replaced playlist package"));
   }
   return Replaced::done;

@@ -55,8 +55,7 @@ bool append(const QByteArray& line, bool sync) {
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     if (fd >= 0) ::close(fd);
-    modReusableMethods::debug(QStringLiteral("Working folder record not written: ") +
-                              recordPath());
+    modReusableMethods::debug(QStringLiteral("Working folder record not written: ") + recordPath());
     return false;
   }
   bool ok = fileOps::writeAll(fd, line.constData(), line.size()) == 0;
@@ -162,7 +161,8 @@ bool WorkingFolder::make() {
 
 void WorkingFolder::made() {
   mIdentity = identityOf(QFile::encodeName(mFolder.NativePath()));
-  if (mOpen && !mIdentity.isEmpty()) append("= " + encoded(mFolder) + ' ' + mIdentity + '\n', false);
+  if (mOpen && !mIdentity.isEmpty())
+    append("= " + encoded(mFolder) + ' ' + mIdentity + '\n', false);
 }
 
 void WorkingFolder::remove() {
@@ -186,6 +186,19 @@ void WorkingFolder::placed() {
   dropRecordWhenDone();
 }
 
+bool removeReplaced(const fw::FolderItem& aside) {
+  const QByteArray path = QFile::encodeName(aside.NativePath());
+  if (identityOf(path).isEmpty()) {
+    // No folder itself (a link goes as a link): nothing that takes long to remove.
+    return general::DeleteEntireFolder(aside, true) == 0;
+  }
+  WorkingFolder going(aside);
+  going.made();
+  going.remove();
+  struct stat info {};
+  return ::lstat(path.constData(), &info) != 0;
+}
+
 int removeLeftOver() {
   const std::vector<Entry> entries = readRecord();
   if (entries.empty()) {
@@ -199,7 +212,8 @@ int removeLeftOver() {
     const bool there = !identityOf(e.path).isEmpty();
     if (!removeIfOurs(e.path, e.identity)) {
       left += "+ " + e.path.toPercentEncoding("/") + '\n';
-      if (!e.identity.isEmpty()) left += "= " + e.path.toPercentEncoding("/") + ' ' + e.identity + '\n';
+      if (!e.identity.isEmpty())
+        left += "= " + e.path.toPercentEncoding("/") + ' ' + e.identity + '\n';
       continue;
     }
     if (there && identityOf(e.path).isEmpty()) {

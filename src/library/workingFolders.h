@@ -55,6 +55,11 @@ class WorkingFolder {
   bool mOpen = false;
 };
 
+// Removes `aside`, a package just replaced and moved aside (a link there as a link),
+// named in the record while it goes: a kill meanwhile leaves the rest to the next start.
+// True when nothing of it is left.
+bool removeReplaced(const fw::FolderItem& aside);
+
 // At the start, before any command can make a folder: removes each folder the record
 // names that is still there as noted, then clears the record. Returns how many were
 // removed.
