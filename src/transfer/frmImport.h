@@ -27,7 +27,9 @@ class Journal;
 // Every way out of the import, an unexpected failure included, empties the
 // queue, rebuilds the list, switches the menu bar on and closes the sheet. A
 // close asked by the window system is refused until the import has ended; a
-// shutdown request stops the import after the current file.
+// shutdown request stops the import after the current file. Each added track
+// marks the playlist dirty, and when the display goes (the import never comes
+// back from its turn) the tracks added so far are listed for the close's save.
 //
 // GUI thread only; the whole import runs inside the timer's action.
 // instance() makes and opens a new sheet with its design values when none is
