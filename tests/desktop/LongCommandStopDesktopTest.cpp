@@ -1,8 +1,8 @@
 // Import Playlist and Export Playlist of large packages under real X input: each way of
-// quitting while the copy is under way (SIGTERM, SIGINT, Ctrl+Q, the close box) stops it
-// after the file in hand and ends the program, with no working folder left (in the
-// library, or beside the export's target) and the working playlist as it was; a SIGKILL
-// leaves the import's folder, and the next start removes it.
+// quitting while the copy is under way (SIGTERM, SIGINT, Ctrl+Q, the close box, the display
+// lost) stops it after the file in hand and ends the program, with no working folder left
+// (in the library, or beside the export's target) and the working playlist as it was; a
+// SIGKILL leaves the import's folder, and the next start removes it.
 #include "Desktop.h"
 #include "Fixtures.h"
 #include "ProgramWindow.h"
@@ -161,6 +161,39 @@ class LongCommandStop : public ::testing::Test {
     return desktop::waitUntil([&] { return !workingFolders().isEmpty(); }, 60000);
   }
 
+  // The ways a command under way meets the end of the program.
+  enum class Way { Term, Interrupt, CtrlQ, CloseBox, DisplayLost };
+  // Ends the program `way` and waits for its end: status 0, or with the display lost, any
+  // exit that is no crash.
+  void quit(Way way) {
+    int status = -1;
+    switch (way) {
+      case Way::Term:
+        status = program.signalAndWait(SIGTERM, 120000);
+        break;
+      case Way::Interrupt:
+        status = program.signalAndWait(SIGINT, 120000);
+        break;
+      case Way::CtrlQ:
+        desktop::key("ctrl+q");
+        status = program.waitForExit(120000);
+        break;
+      case Way::CloseBox:
+        desktop::requestClose(w.xid());
+        status = program.waitForExit(120000);
+        break;
+      case Way::DisplayLost:
+        desktop::breakConnectionOf(w.xid());
+        status = program.waitForExit(120000);
+        EXPECT_GE(status, 0) << "ended by a signal or not at all";
+        EXPECT_FALSE(program.output().contains("Sanitizer") ||
+                     program.output().contains("runtime error"))
+            << qPrintable(program.output().right(4000));
+        return;
+    }
+    EXPECT_EQ(status, 0) << qPrintable(program.output().right(4000));
+  }
+
   QTemporaryDir home;
   desktop::Program program{home.path() + "/data"};
   desktop::ProgramWindow w;
@@ -172,33 +205,21 @@ class LongCommandStop : public ::testing::Test {
 }  // namespace
 
 // Each way of quitting while the package is copied in: the copy stops, its folder goes,
-// and the program ends with the working playlist as it was.
+// and the program ends with the working playlist as it was. The display lost (the X
+// server closes the program's connection) ends it at once: the folder goes all the same.
 TEST_F(LongCommandStop, AQuitDuringImportPlaylistEndsTheProgramAndLeavesNoWorkingFolder) {
-  enum class Way { Term, CtrlQ, CloseBox };
-  for (const Way way : {Way::Term, Way::CtrlQ, Way::CloseBox}) {
+  for (const Way way : {Way::Term, Way::CtrlQ, Way::CloseBox, Way::DisplayLost}) {
     SCOPED_TRACE(static_cast<int>(way));
     ASSERT_TRUE(start()) << qPrintable(program.output());
     ASSERT_TRUE(beginImport()) << qPrintable(program.output());
     // The window answers and repaints while the copy goes on.
     ASSERT_TRUE(desktop::waitForHandled(w.xid()));
     desktop::screenshotOf(w.xid(), "long-import-under-way");
-    int status = -1;
-    switch (way) {
-      case Way::Term:
-        status = program.signalAndWait(SIGTERM, 120000);
-        break;
-      case Way::CtrlQ:
-        desktop::key("ctrl+q");
-        status = program.waitForExit(120000);
-        break;
-      case Way::CloseBox:
-        desktop::requestClose(w.xid());
-        status = program.waitForExit(120000);
-        break;
+    quit(way);
+    if (way != Way::DisplayLost) {
+      EXPECT_TRUE(program.output().contains("Playlist import stopped; its copy removed"))
+          << qPrintable(program.output().right(4000));
     }
-    ASSERT_EQ(status, 0) << qPrintable(program.output());
-    EXPECT_TRUE(program.output().contains("Playlist import stopped; its copy removed"))
-        << qPrintable(program.output().right(4000));
     EXPECT_EQ(workingFolders(), QStringList{});
     EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
     EXPECT_FALSE(QFileInfo::exists(data() + "/Cantavo 2/.working-folders"));
@@ -224,20 +245,22 @@ TEST_F(LongCommandStop, AKillDuringImportPlaylistLeavesAFolderTheNextStartRemove
   EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
 }
 
-// SIGTERM and SIGINT while the package is built beside its target: the export stops, its
-// folder goes, and the program ends with the playlist as it was.
+// SIGTERM, SIGINT and the display lost while the package is built beside its target: the
+// export stops, its folder goes, and the program ends with the playlist as it was.
 TEST_F(LongCommandStop, AQuitDuringExportPlaylistEndsTheProgramAndLeavesNoWorkingFolder) {
   writeBigPackage(mPackage);
   mBefore = fixtures::readFile(mPackage + "/index.xml");
-  for (const int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
+  for (const Way way : {Way::Term, Way::Interrupt, Way::DisplayLost}) {
+    SCOPED_TRACE(static_cast<int>(way));
     ASSERT_TRUE(start(kFiles)) << qPrintable(program.output());
     ASSERT_TRUE(beginExport()) << qPrintable(program.output());
     ASSERT_TRUE(desktop::waitForHandled(w.xid()));
     desktop::screenshotOf(w.xid(), "long-export-under-way");
-    ASSERT_EQ(program.signalAndWait(signal, 120000), 0) << qPrintable(program.output());
-    EXPECT_TRUE(program.output().contains("Export stopped; its package removed"))
-        << qPrintable(program.output().right(4000));
+    quit(way);
+    if (way != Way::DisplayLost) {
+      EXPECT_TRUE(program.output().contains("Export stopped; its package removed"))
+          << qPrintable(program.output().right(4000));
+    }
     EXPECT_EQ(exportFolders(), QStringList{});
     EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
     EXPECT_FALSE(QFileInfo::exists(data() + "/Cantavo 2/.working-folders"));
