@@ -93,6 +93,8 @@ std::vector<Entry> readRecord() {
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() < 2 || parts[0].size() != 1 || parts[1].isEmpty()) continue;
     const QByteArray path = QByteArray::fromPercentEncoding(parts[1]);
+    // Only whole paths below the root are ever written.
+    if (!path.startsWith('/') || path.size() < 2) continue;
     Entry* entry = nullptr;
     for (Entry& e : entries) {
       if (e.path == path) entry = &e;
