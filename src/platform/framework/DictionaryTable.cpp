@@ -476,5 +476,4 @@ void Dictionary::removeEntry(uint32_t entry) {
   }
 }
 
-
 }  // namespace fw
