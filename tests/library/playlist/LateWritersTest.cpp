@@ -59,14 +59,16 @@ class SaveWhileWorkLands : public PlaylistViewFixture {};
 
 }  // namespace
 
-TEST_F(SaveWhileWorkLands, TheSavedPlaylistIsTheOrderItBeganWithEveryTrackOnceAndTheWorkLandsAfter) {
+TEST_F(SaveWhileWorkLands,
+       TheSavedPlaylistIsTheOrderItBeganWithEveryTrackOnceAndTheWorkLandsAfter) {
   SlowLists lists;  // installed over the fixture's
   constexpr int kTracks = 3000;
   QStringList tracks;
   QStringList byTitle(kTracks);  // the ids in the order of their titles
   for (int i = 0; i < kTracks; ++i) {
     const int title = i * 7919 % kTracks;
-    tracks << track(QString("t%1").arg(i), {{"name", QString("Song %1").arg(title, 6, 10, QChar('0'))}});
+    tracks << track(QString("t%1").arg(i),
+                    {{"name", QString("Song %1").arg(title, 6, 10, QChar('0'))}});
     byTitle[title] = QString("t%1").arg(i);
   }
   const QString path = writePackage("a.cvpp", playlistXml("A", tracks)) + "/index.xml";
@@ -108,8 +110,8 @@ TEST_F(SaveWhileWorkLands, TheSavedPlaylistIsTheOrderItBeganWithEveryTrackOnceAn
 
   // Neither the sort nor the order was lost: both land once the save has ended, and the
   // next save writes the sorted list.
-  ASSERT_TRUE(fw::waitUntil([&] { return !list.Sorting() && !timer.isActive(); },
-                            QDeadlineTimer(30000)));
+  ASSERT_TRUE(
+      fw::waitUntil([&] { return !list.Sorting() && !timer.isActive(); }, QDeadlineTimer(30000)));
   ASSERT_TRUE(general::savePlaylist());
   EXPECT_TRUE(savedIds(path) == byTitle) << "not the sorted order";
 }
