@@ -24,6 +24,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/LateWriters.h"
 #include "platform/framework/XmlDocument.h"
 
 namespace {
@@ -174,6 +175,9 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
   }
   // The export covers the whole playlist, not the rows a search shows.
   general::clearSearch();
+  // The rows are read by their places while the sheet lets the event loop run: nothing
+  // moves them or the dictionary until the export has ended.
+  const fw::LateWriters::Hold hold;
   const bool quiet = general::intQuietSave;
   ProgressSheetGuard sheet(QStringLiteral("Exporting playlist..."), quiet);
   playerModule::unloadTrack();

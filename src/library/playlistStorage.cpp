@@ -15,6 +15,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/FolderItem.h"
+#include "platform/framework/LateWriters.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
@@ -565,6 +566,14 @@ Began nowState() {
   return b;
 }
 
+// A save in turns writes the file, the document and the journal at its end: while a reader
+// holds the late writers off (another save, an export), it waits at its turn.
+void waitWhileHeld() {
+  while (fw::LateWriters::held()) {
+    fw::Thread::Current()->Sleep(5);
+  }
+}
+
 bool same(const Began& a, const Began& b) {
   return a.dic == b.dic && a.stamp == b.stamp && a.rows == b.rows && a.count == b.count &&
          a.file == b.file;
@@ -593,6 +602,7 @@ void TurnsSave::Run() {
       return;
     }
     fw::Thread::YieldToNext();
+    waitWhileHeld();
     turned = true;
     if (!savable() || !same(began, nowState())) {
       throw Superseded();
@@ -622,6 +632,7 @@ void TurnsSave::Run() {
     while (!done.load(std::memory_order_acquire)) {
       fw::Thread::Current()->Sleep(2);
     }
+    waitWhileHeld();
     superseded = !savable() || !same(began, nowState());
     return !superseded;
   };
@@ -632,6 +643,7 @@ void TurnsSave::Run() {
       return true;
     }
     fw::Thread::YieldToNext();
+    waitWhileHeld();
     slice = fw::Microseconds();
     return savable() && same(began, nowState());
   };
@@ -663,6 +675,10 @@ void TurnsSave::Run() {
 }
 
 void startAgain() {
+  if (fw::LateWriters::held()) {
+    gAgain->setRunMode(fw::Timer::RunModes::Single);  // once the reader has ended
+    return;
+  }
   if (gSave && gSave->State() == fw::Thread::NotRunning && gSave->again) {
     saveInTurns();
   }
@@ -784,6 +800,9 @@ bool savePlaylistNew(const fw::FolderItem& target) {
   // A save on the window's turns gives way to this one, which writes everything it
   // would have.
   playlistStorage::cancelSaveInTurns();
+  // The rows are read by their places while the sheet lets the event loop run: nothing
+  // moves them or the dictionary until the file is written and its journal settled.
+  const fw::LateWriters::Hold hold;
   auto doc = std::make_shared<fw::XmlDocument>();
   general::currentPlaylist = doc;
   ProgressSheetGuard sheet(QStringLiteral("Saving playlist..."), general::intQuietSave);

@@ -6,6 +6,7 @@
 #include "library/playlistKeys.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/LateWriters.h"
 #include "platform/framework/ListBox.h"
 
 namespace trackOrder {
@@ -20,6 +21,9 @@ bool resequence(fw::Dictionary& dic, std::vector<QStringView> rowIds) {
 }
 
 bool Resequence::step(fw::Dictionary& dic, const fw::ListBox& list, double microseconds) {
+  if (fw::LateWriters::held()) {
+    return false;  // a reader walks the playlist (a save): the next step after it goes on
+  }
   if (!mBegun || mDic != &dic || mRows != list.RowsChangeCount() ||
       (mMove.found() > 0 && mMove.stamp() != dic.stamp())) {
     reset();

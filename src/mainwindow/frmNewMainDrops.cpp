@@ -15,6 +15,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/DragItem.h"
 #include "platform/framework/Invoke.h"
+#include "platform/framework/LateWriters.h"
 #include "transfer/frmImport.h"
 
 namespace {
@@ -50,9 +51,13 @@ void frmNewMain::Event_DropObject(fw::DragItem& item, int /*action*/) {
   // The sheet's modal loop must not run inside the drop: the dragging
   // application waits for the drop to end until it returns.
   const bool barWasOn = barOffForImport();
+  // The import is queued for the event loop: should a reader (a quit's save) be walking
+  // the playlist by then, it begins once that has ended.
   QTimer::singleShot(0, this, [this, barWasOn] {
-    fw::invoke([this] { importFileArray(); });
-    barBackUnlessSheet(barWasOn);
+    fw::LateWriters::whenFree(this, [this, barWasOn] {
+      fw::invoke([this] { importFileArray(); });
+      barBackUnlessSheet(barWasOn);
+    });
   });
 }
 

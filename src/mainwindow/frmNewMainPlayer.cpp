@@ -7,6 +7,7 @@
 #include "library/listsView.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/generalTransport.h"
+#include "platform/framework/LateWriters.h"
 #include "platform/media/AUPlayerMBS.h"
 
 void frmNewMain::setTrackTitle(const QString& title) {
@@ -53,5 +54,7 @@ void frmNewMain::resetButtons() { general::resetButtons(*this); }
 void frmNewMain::moveNext() { general::moveNext(*this); }
 
 void frmNewMain::trackDecoded(const QString& id, double seconds) {
-  general::correctTrackLength(id, seconds);
+  // The decoder reports from the event loop, whenever it is done: while a reader (a save)
+  // walks the playlist, the length it found is written once that has ended.
+  fw::LateWriters::whenFree(this, [id, seconds] { general::correctTrackLength(id, seconds); });
 }

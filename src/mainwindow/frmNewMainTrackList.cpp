@@ -16,6 +16,7 @@
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/DragItem.h"
+#include "platform/framework/LateWriters.h"
 #include "platform/framework/RuntimeException.h"
 
 #include <limits>
@@ -200,6 +201,11 @@ void frmNewMain::addTracks(std::vector<fw::ListBox::Row> rows) {
 }
 
 void frmNewMain::tmrSearch_Action() {
+  if (fw::LateWriters::held()) {
+    // A reader walks the playlist (a save): the rows come once it has ended.
+    tmrSearch.setRunMode(fw::Timer::RunModes::Single);
+    return;
+  }
   modReusableMethods::debug(QStringLiteral("Search timer fired"));
   if (!general::currentPlaylistDic) {
     searchRows.clear();

@@ -5,6 +5,7 @@
 #include "platform/framework/Graphics.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
+#include "platform/framework/LateWriters.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
@@ -1420,6 +1421,11 @@ void ListBox::startSort() {
 
 void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
   if (job != mSortJob) return;  // superseded or dropped
+  if (LateWriters::held()) {
+    // A reader walks the rows (a save): the sort goes on once it has ended.
+    LateWriters::whenFree(mModel.get(), [this, job] { sortSlice(job); });
+    return;
+  }
   if (job->rowsVersion != mRowsVersion) {
     // The rows changed while their texts were read: read them again.
     mSortJob.reset();
@@ -1486,6 +1492,11 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
 }
 
 void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
+  if (LateWriters::held()) {
+    // A reader walks the rows (a save): the new order lands once it has ended.
+    LateWriters::whenFree(mModel.get(), [this, job] { sortLanded(job); });
+    return;
+  }
   job->thread.join();
   std::erase(mSortThreads, job);
   if (job != mSortJob) return;  // superseded or dropped

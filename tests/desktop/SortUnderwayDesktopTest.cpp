@@ -1,0 +1,113 @@
+// A quit while a long list's sort is under way (its keys made on a thread, its order
+// landing later): Ctrl+Q or SIGTERM shortly after a click on the title heading of
+// 200,000 tracks whose titles are out of order. The close's save writes one consistent
+// playlist, every track exactly once.
+#include "Desktop.h"
+#include "Fixtures.h"
+#include "ProgramWindow.h"
+
+#include "app/modPrefs.h"
+#include "platform/framework/FolderItem.h"
+
+#include <gtest/gtest.h>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kTracks = 200000;
+
+// The track ids of a saved document, in its order.
+QStringList savedIds(const QByteArray& xml) {
+  QStringList ids;
+  ids.reserve(kTracks);
+  const QByteArray start = "<track id=\"";
+  for (qsizetype at = xml.indexOf(start); at >= 0; at = xml.indexOf(start, at)) {
+    at += start.size();
+    const qsizetype end = xml.indexOf('"', at);
+    if (end < 0) break;
+    ids << QString::fromUtf8(xml.mid(at, end - at));
+  }
+  return ids;
+}
+
+class SortUnderway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+    qputenv("CANTAVO_LOG", "stderr");
+    qputenv("CANTAVO_AUDIO", "null");
+  }
+
+  // A library of one playlist of kTracks tracks, track i titled "Song %06d" of
+  // (i × 7919) mod kTracks, in a fresh data home.
+  struct Home {
+    QTemporaryDir dir;
+    QString data() const { return dir.path() + "/data"; }
+    QString package;
+    QString document() const { return package + "/index.xml"; }
+  };
+  static void makeHome(Home& home) {
+    QStringList tracks;
+    tracks.reserve(kTracks);
+    for (int i = 0; i < kTracks; ++i) {
+      const qint64 title = qint64(i) * 7919 % kTracks;
+      tracks << fixtures::trackXml(
+          QString("t%1").arg(i), QString("Song %1").arg(title, 6, 10, QChar('0')), "00:03:00.000");
+    }
+    home.package = fixtures::writeOnePlaylistLibrary(home.data(), "Rehearsal", tracks);
+    ASSERT_FALSE(home.package.isEmpty());
+    const fw::FolderItem prefs(home.data() + "/Cantavo 2/prefs");
+    ASSERT_TRUE(modPrefs::prefsWrite("debug", "1", prefs, QString()));
+    modPrefs::closePrefsDB();
+  }
+};
+
+}  // namespace
+
+TEST_F(SortUnderway, AQuitWhileTheSortOfALongListIsUnderWaySavesEveryTrackOnce) {
+  enum class Way { CtrlQ, Term };
+  for (const Way way : {Way::CtrlQ, Way::Term}) {
+    const char* const name = way == Way::CtrlQ ? "ctrl-q" : "sigterm";
+    SCOPED_TRACE(name);
+    Home home;
+    makeHome(home);
+    if (HasFatalFailure()) return;
+    const QStringList before = savedIds(fixtures::readFile(home.document()));
+    ASSERT_EQ(before.size(), kTracks);
+    desktop::Program program(home.data());
+    desktop::ProgramWindow w;
+    ASSERT_TRUE(program.start() && w.waitForReady(program, kTracks, 900000))
+        << qPrintable(program.output().right(4000));
+    desktop::screenshotOf(w.xid(), QString("sort-underway-%1-listed").arg(name));
+    const QRect first = w.trackRowRect(0);
+    const QPoint heading =
+        w.at((first.left() + 18 + first.right() - 16) / 2, w.trackList().top() + 6);
+
+    desktop::click(w.trackRow(0));
+    desktop::click(heading);
+    // The user's timing: the quit comes while the list's sort is still being made.
+    QThread::msleep(50);
+    int status = -1;
+    if (way == Way::CtrlQ) {
+      desktop::key("ctrl+q");
+      status = program.waitForExit(900000);
+    } else {
+      status = program.signalAndWait(SIGTERM, 900000);
+    }
+    const QString out = program.output();
+    ASSERT_EQ(status, 0) << qPrintable(out.right(4000));
+    // The heading click changed the playlist: the close saved it.
+    EXPECT_TRUE(out.contains("Saving to playlist file")) << qPrintable(out.right(4000));
+
+    const QStringList saved = savedIds(fixtures::readFile(home.document()));
+    const QSet<QString> distinct(saved.begin(), saved.end());
+    EXPECT_EQ(saved.size(), kTracks);
+    EXPECT_EQ(distinct.size(), kTracks) << "tracks written twice, others gone";
+    EXPECT_TRUE(distinct == QSet<QString>(before.begin(), before.end()))
+        << "not the tracks the playlist held";
+  }
+}
