@@ -32,6 +32,19 @@ if [ ! -s "$out/track-lr.mp3" ]; then
     -filter_complex "[0][2]amix=inputs=2[l];[1][3]amix=inputs=2[r];[l][r]join=inputs=2:channel_layout=stereo" \
     -c:a libmp3lame -b:a 192k "$out/track-lr.mp3"
 fi
+# Two more 5-minute MP3s, each its own audio, for the window's track switches
+# (bench_windowFreezes): a track never loaded before, whose waveform no cache holds.
+for extra in b:247:373:3 c:262:392:4; do
+  IFS=: read -r name left right seed <<<"$extra"
+  if [ ! -s "$out/track-$name.mp3" ]; then
+    ffmpeg -hide_banner -loglevel error -y \
+      -f lavfi -i "sine=frequency=$left:duration=300:sample_rate=44100" \
+      -f lavfi -i "sine=frequency=$right:duration=300:sample_rate=44100" \
+      -f lavfi -i "anoisesrc=duration=300:sample_rate=44100:amplitude=0.05:seed=$seed" \
+      -filter_complex "[0][2]amix=inputs=2[l];[1][2]amix=inputs=2[r];[l][r]join=inputs=2:channel_layout=stereo" \
+      -c:a libmp3lame -b:a 192k "$out/track-$name.mp3"
+  fi
+done
 if [ ! -s "$out/track-lr.wav" ]; then
   ffmpeg -hide_banner -loglevel error -y -i "$out/track-lr.mp3" -c:a pcm_s16le "$out/track-lr.wav"
 fi
