@@ -5,7 +5,9 @@
 # reference's name; lower is better. The references (the README's Benchmarks section says
 # what each one is) are the libraries we build on and plain Qt, called in-process, and a
 # bare Qt program for the start-up; lines named context_* compare with whole-process tools
-# (start-up and file I/O on their side) for context only.
+# (start-up and file I/O on their side) for context only. The window's freezes
+# (bench_windowFreezes) are milliseconds against their target, "NAME ms=M": the built
+# program on a private X server of its own, seen from outside.
 # Arguments, when given, name the benchmark programs to run (bench_engine …); the others are
 # left out. CANTAVO_JOBS sets the build's parallel jobs (at most 8).
 set -euo pipefail
