@@ -663,6 +663,11 @@ class Session {
     mPicture.reset();
     mPing.reset();
     stop(mPid, 30000);
+    // The first processes' logs beside their screenshots.
+    if (!mScreens.isEmpty()) {
+      writeFile(QStringLiteral("%1/%2-program.log").arg(mScreens).arg(mTracks),
+                QByteArray::fromStdString(mLog->text()));
+    }
     mLog.reset();
   }
 
