@@ -619,7 +619,7 @@ class Session {
  public:
   Session(const std::string& display, const std::string& program, const QString& data, int tracks,
           const QString& screens)
-      : mDisplayName(display), mTracks(tracks), mScreens(screens), mInput(display) {
+      : mTracks(tracks), mScreens(screens), mInput(display) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) fail("no pipe");
     mPid =
@@ -759,7 +759,9 @@ class Session {
     mPicture->watch(region);
     mWatched = region;
     const double from = nowMs();
-    while (mPicture->lastSample() <= from) sleepMs(5);
+    for (const double end = from + 60000; mPicture->lastSample() <= from; sleepMs(5)) {
+      if (nowMs() > end) fail("the window's pixels cannot be read");
+    }
   }
   // `times` clicks at p (2: a double-click), settled; its figure. With `settings`, a
   // track's load: shown once the sidebar shows its settings too (the program logs each
@@ -838,7 +840,6 @@ class Session {
         .save(QStringLiteral("%1/%2-%3.png").arg(mShots).arg(mTracks).arg(name));
     XDestroyImage(image);
   }
-  std::string mDisplayName;
   int mTracks;
   QString mScreens;
   QString mShots = qEnvironmentVariable("CANTAVO_BENCH_DIR") + "/window-screens";
