@@ -4,7 +4,9 @@
 //                  the window's command does: recorded into the clipboard,
 //                  their rows and dictionary entries removed, the total-time
 //                  label and the playing row found again
-//                  ÷ removing the same rows from the list box alone
+//                  ÷ the same rows (the same texts) removed from a vector-backed model
+//                  shown in a QTreeView of the same size, one contiguous range at a time
+//                  (from the last), as a model removes rows, the view painted
 //   clipboard_cut_after_read  the same cut once every field of every track
 //                  has been read one by one, track by track down the list, the read untimed ÷ the
 //                  same reference; the ratio to the fresh cut is printed beside (vs_fresh_cut),
@@ -103,8 +105,9 @@ int main(int argc, char** argv) {
 
   bench::ListWindow ours(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
   ours.Show();
-  bench::ListWindow reference(QStringLiteral("18,382,0,0,0,0,0,0,0,0,0"));
-  reference.Show();
+  bench::VectorModel referenceModel(11);
+  QTreeView referenceView;
+  bench::showReference(referenceView, referenceModel);
   View view(ours.list);
   listsView::install(&view);
   QApplication::processEvents();
@@ -134,6 +137,15 @@ int main(int argc, char** argv) {
     faults.push_back(static_cast<double>(minorFaults() - before));
     return s;
   };
+  // The reference's rows: the list's texts as it is filled; the rows the cut takes.
+  fill(ours.list, master);
+  std::vector<bench::VectorModel::Row> allRows;
+  for (int r = 0; r < ours.list.RowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < 11; ++c) cells << ours.list.Cell(r, c);
+    allRows.push_back({cells, ours.list.CellTag(r, 0).toString()});
+  }
+  const std::vector<int> cutRows = trackClipboard::selectedRows(ours.list);
   std::vector<double> fresh, afterRead, referenceRuns, freshFaults, readFaults;
   bool good = true;
   const auto check = [&] {
@@ -146,17 +158,22 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 7; ++i) {
     fresh.push_back(cutOnce(false, freshFaults));
     check();
-    fill(reference.list, master);
-    const std::vector<int> rows = trackClipboard::selectedRows(reference.list);
+    referenceModel.setRows(allRows);
+    QApplication::processEvents();
     referenceRuns.push_back(bench::secondsOf([&] {
-      reference.list.RemoveRows(rows);
-      reference.list.widget()->repaint();
+      for (auto it = cutRows.rbegin(); it != cutRows.rend();) {
+        const int last = *it;
+        int first = last;
+        for (++it; it != cutRows.rend() && *it == first - 1; ++it) first = *it;
+        referenceModel.removeRange(first, last);
+      }
+      referenceView.viewport()->repaint();
     }));
     afterRead.push_back(cutOnce(true, readFaults));
     check();
   }
   listsView::uninstall(&view);
-  referenceRows = reference.list.RowCount();
+  referenceRows = referenceModel.rowCount();
   if (!good || referenceRows != kTracks - kTracks / kEvery || readChars == 0) {
     std::fprintf(stderr, "clipboard_cut: %d rows, reference %d, playing row %d, label %s\n",
                  ours.list.RowCount(), referenceRows, playingRow, qPrintable(view.label));
@@ -166,9 +183,9 @@ int main(int argc, char** argv) {
                         referenceRuns.front()};
   const bench::Timing r{bench::median(afterRead), bench::median(referenceRuns), afterRead.front(),
                         referenceRuns.front()};
-  bench::print("clipboard_cut", t, "listbox_remove");
+  bench::print("clipboard_cut", t, "vector_model_remove");
   std::printf(
-      "clipboard_cut_after_read ratio=%.3f ours_s=%.3f listbox_remove_s=%.3f "
+      "clipboard_cut_after_read ratio=%.3f ours_s=%.3f vector_model_remove_s=%.3f "
       "vs_fresh_cut=%.2f ours_page_faults=%.0f fresh_cut_page_faults=%.0f\n",
       r.ratio(), r.ours, r.reference, r.ours / t.ours, bench::median(readFaults),
       bench::median(freshFaults));

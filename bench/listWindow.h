@@ -46,6 +46,12 @@ class VectorModel : public QAbstractTableModel {
     endResetModel();
     return rows;
   }
+  // Removes rows `first` to `last`, one contiguous range, as a model removes rows.
+  void removeRange(int first, int last) {
+    beginRemoveRows({}, first, last);
+    mRows.erase(mRows.begin() + first, mRows.begin() + last + 1);
+    endRemoveRows();
+  }
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(mRows.size());
   }

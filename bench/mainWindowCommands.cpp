@@ -1,8 +1,8 @@
 // The track list's commands as the user gives them, on the real main window holding a
 // playlist of 5,000, 50,000 or 200,000 tracks (the bench document, opened as the
 // program opens it), in process. Each command is started from the event loop, as a click
-// or a key starts it, and runs to its end; meanwhile a 1 ms timer measures the event
-// loop's longest block (the longest the window could not paint or answer). Lines:
+// or a key starts it, and runs to its end. (How long the window stands still is measured
+// from outside, on the built program: bench_windowFreezes.) Lines:
 //   sort_50000     a click on the Artist heading: from the click until the rows stand
 //                  sorted and their order is taken into the playlist (a long list sorts
 //                  away from the window's thread: the wait is the user's, not the
@@ -18,13 +18,15 @@
 //                  machine where the short one mostly does not), and the least of those
 //                  runs (least_ratio: the sizes run 14 and 6 sorts, and the least of more
 //                  runs is the lower)
-//   sort_200000_first
-//                  the first sort after the 200,000-track playlist opens, which reads the
-//                  rows the open left unmade, ÷ the later sorts at 200,000 (medians of
-//                  wall times)
+//                  (both discard each open's first sort, which is printed on its own:)
+//   sort_50000_first, sort_200000_first
+//                  the first sort after the 50,000 / 200,000-track playlist opens, which
+//                  reads the rows the open left unmade, ÷ the later sorts at that size
+//                  (medians of wall times)
 //   paste_1000, cut_5000, delete_1
-//                  the command at 200,000 ÷ the same command at 5,000 (vs_5000): what
-//                  a command costs follows what it changes. The paste copies 1,000
+//                  the command at 200,000 ÷ the same command at 5,000 (vs_5000), each
+//                  timed from its start until the list has repainted: what a command
+//                  costs follows what it changes. The paste copies 1,000
 //                  media files of 64 KiB; the cut takes 5,000 rows of a search's
 //                  results; Delete one row, answered Yes. Each paste and Delete then
 //                  saves the playlist on the window's turns: the save's time is
@@ -45,11 +47,6 @@
 //                  resident memory a minute after those commands at 50,000 ÷ at rest
 //                  (a minute after the playlist opened); CANTAVO_BENCH_REST_SECONDS
 //                  shortens the minute for a quick run
-//   paste_1000_longest_block_ms, delete_1_longest_block_ms, sort_200000_longest_block_ms
-//                  the event loop's longest block during a 1,000-track paste, a Delete of
-//                  one track and a heading click at 200,000, the save after it included
-//                  (milliseconds, not a ratio): the worst of the runs (the first sort
-//                  after each open among them), the median beside
 // Runs of the sizes go by turns; each ratio is of medians over the runs.
 #include "app/general.h"
 #include "benchPlaylist.h"
@@ -63,6 +60,7 @@
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Window.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCollator>
 #include <QDir>
@@ -125,9 +123,20 @@ double loopUntil(const std::function<bool()>& done, double seconds = 600) {
   return longest;
 }
 
-// A command started from the event loop: its own time (the handler's), and the event
-// loop's longest block until `settled` holds (the handler and what it leaves to later
-// turns, a save included).
+// Notes the list's paints: a paint of its rows has ended once the event loop's turn
+// that made it has returned.
+class PaintWatch : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+// A command started from the event loop: its time from its start until the list has
+// repainted (what the user waits for), and the event loop's longest block until
+// `settled` holds (the handler and what it leaves to later turns, a save included).
 struct Run {
   double seconds = 0;
   double longest = 0;
@@ -136,15 +145,23 @@ struct Run {
 Run command(const std::function<void()>& handler, const std::function<bool()>& settled) {
   Run r;
   bool ran = false;
-  double end = 0;
+  double start = 0, end = 0;
+  PaintWatch paints;
+  auto* area = qobject_cast<QAbstractScrollArea*>(list().widget());
+  if (area == nullptr) fail("the list has no viewport");
+  area->viewport()->installEventFilter(&paints);
   QTimer::singleShot(0, [&] {
-    const double t = now();
+    start = now();
     handler();
     end = now();
-    r.seconds = end - t;
+    paints.painted = false;
     ran = true;
   });
-  r.longest = loopUntil([&] { return ran && settled(); });
+  r.longest = loopUntil([&] {
+    if (ran && paints.painted && r.seconds == 0) r.seconds = now() - start;
+    return ran && r.seconds > 0 && settled();
+  });
+  area->viewport()->removeEventFilter(&paints);
   r.settle = now() - end;
   return r;
 }
@@ -201,7 +218,7 @@ struct Reference {
       });
       std::vector<bench::VectorModel::Row> sorted;
       sorted.reserve(rows.size());
-      for (size_t i : order) sorted.push_back(rows[i]);
+      for (size_t i : order) sorted.push_back(std::move(rows[i]));
       rows = model.setRows(std::move(sorted));
       view.viewport()->repaint();
     });
@@ -304,8 +321,8 @@ int main(int argc, char** argv) {
   const auto tracksNow = [] { return list().RowCount(); };
 
   // --- sort: 50,000 against the reference, 200,000 per track against 50,000 ---
-  std::vector<double> sort50, sort200, sortWork50, sortWork200, reference50, sortFirst200,
-      sortBlock200;
+  std::vector<double> sort50, sort200, sortWork50, sortWork200, reference50, sortFirst50,
+      sortFirst200;
   Reference reference;
   {
     // The reference's rows: the same cells as the list's rows.
@@ -323,7 +340,8 @@ int main(int argc, char** argv) {
   for (int round = 0, done200 = 0; round < rounds || done200 < rounds200; ++round) {
     if (round < rounds) {
       open(folderOf.arg(50000), 50000);
-      sortOnce();  // the first sort reads the rows not made yet: a warm-up
+      // The first sort reads the rows the open left unmade: a figure of its own.
+      sortFirst50.push_back(sortOnce().wall);
       for (int i = 0; i < 2; ++i) {
         const SortRun s = sortOnce();
         sort50.push_back(s.wall);
@@ -333,14 +351,11 @@ int main(int argc, char** argv) {
     }
     if (done200 < rounds200 && (round % 2 == 1 || round >= rounds)) {
       open(folderOf.arg(200000), 200000);
-      const SortRun first = sortOnce();  // a figure of its own
-      sortFirst200.push_back(first.wall);
-      sortBlock200.push_back(first.longest);
+      sortFirst200.push_back(sortOnce().wall);  // a figure of its own
       for (int i = 0; i < 2; ++i) {
         const SortRun s = sortOnce();
         sort200.push_back(s.wall);
         sortWork200.push_back(s.work);
-        sortBlock200.push_back(s.longest);
       }
       ++done200;
     }
@@ -349,10 +364,10 @@ int main(int argc, char** argv) {
   // --- paste, Delete, cut and the search's clear at 5,000 and 200,000 ---
   struct Size {
     int tracks;
-    std::vector<double> paste, pasteSave, pasteBlock, del, delSave, delBlock, cut, clear, clearWork;
+    std::vector<double> paste, pasteSave, del, delSave, cut, clear, clearWork;
   };
-  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}, {}, {}},
-                            {200000, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
+  std::vector<Size> both = {{5000, {}, {}, {}, {}, {}, {}, {}},
+                            {200000, {}, {}, {}, {}, {}, {}, {}}};
   std::vector<double> clearBefore50, clearWorkBefore50;
   // The search cleared until the list holds `rows` again: the clear's wall time, and its
   // time less the wait for a processor.
@@ -371,7 +386,6 @@ int main(int argc, char** argv) {
     if (tracksNow() != before + 1000 || general::boolDirty) fail("the paste did not save");
     z.paste.push_back(r.seconds);
     z.pasteSave.push_back(r.settle);
-    z.pasteBlock.push_back(r.longest);
     // Untimed: the pasted rows go again, with their files.
     select(before, 1000);
     w().PlaylistClear();
@@ -384,7 +398,6 @@ int main(int argc, char** argv) {
     if (tracksNow() != before - 1 || general::boolDirty) fail("the delete did not save");
     z.del.push_back(r.seconds);
     z.delSave.push_back(r.settle);
-    z.delBlock.push_back(r.longest);
   };
   // Search results of every track (all titles hold "Song"), 5,000 of them cut, and the
   // search cleared; the playlist holds pasted tracks, as one in use does.
@@ -435,13 +448,14 @@ int main(int argc, char** argv) {
   std::printf("sort_50000 ratio=%.3f ours_s=%.4f stable_sort_model_reset_s=%.4f\n",
               s50 / med(reference50), s50, med(reference50));
   const auto least = [](const std::vector<double>& v) { return *std::ranges::min_element(v); };
-  const auto worst = [](const std::vector<double>& v) { return *std::ranges::max_element(v); };
   const double w50 = med(sortWork50) / 50000, w200 = med(sortWork200) / 200000;
   std::printf(
       "sort_200000 ratio=%.3f wall_per_track_us=%.3f wall_per_track_at_50000_us=%.3f "
       "work_ratio=%.3f per_track_us=%.3f per_track_at_50000_us=%.3f least_ratio=%.3f\n",
       (s200 / 200000) / (s50 / 50000), s200 / 200000 * 1e6, s50 / 50000 * 1e6, w200 / w50,
       w200 * 1e6, w50 * 1e6, (least(sortWork200) / 200000) / (least(sortWork50) / 50000));
+  std::printf("sort_50000_first ratio=%.3f first_s=%.4f later_s=%.4f (%zu opens)\n",
+              med(sortFirst50) / s50, med(sortFirst50), s50, sortFirst50.size());
   std::printf("sort_200000_first ratio=%.3f first_s=%.4f later_s=%.4f (%zu opens)\n",
               med(sortFirst200) / s200, med(sortFirst200), s200, sortFirst200.size());
   const auto vs = [&](const char* name, std::vector<double> Size::*field,
@@ -468,13 +482,6 @@ int main(int argc, char** argv) {
       clearAfter / med(clearBefore50), clearAfter * 1e6, med(clearBefore50) * 1e6,
       clearWorkAfter / med(clearWorkBefore50), clearWorkAfter * 1e6, med(clearWorkBefore50) * 1e6,
       (least(both[1].clearWork) / kAfterCut) / least(clearWorkBefore50));
-  const auto block = [&](const char* name, const std::vector<double>& blocks, const char* what) {
-    std::printf("%s %.1f (the worst of %zu %s; median %.1f)\n", name, worst(blocks) * 1000,
-                blocks.size(), what, med(blocks) * 1000);
-  };
-  block("sort_200000_longest_block_ms", sortBlock200, "sorts");
-  block("paste_1000_longest_block_ms", both[1].pasteBlock, "pastes");
-  block("delete_1_longest_block_ms", both[1].delBlock, "deletes");
   std::fflush(stdout);
 
   // --- memory at 50,000: at rest, and a minute after the commands ---
@@ -488,7 +495,7 @@ int main(int argc, char** argv) {
   open(folderOf.arg(50000), 50000);
   idle();
   const double atRest = statusMb("VmRSS");
-  Size z{50000, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  Size z{50000, {}, {}, {}, {}, {}, {}, {}};
   sortOnce();
   pasteRun(z);
   deleteRun(z);

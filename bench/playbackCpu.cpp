@@ -3,16 +3,19 @@
 // as on a desktop: both waveform views following the playhead, the track list, the
 // toolbar clock) plays a five-minute track in real time for 30 s on the null output, with
 // tempo 75 %, +2 semitones, volume and balance away from their defaults (70 %, and 35 %:
-// left of the centre) and every equaliser band away from 0 dB. Printed as the process's
-// CPU time (every thread: the render thread, the output thread and the GUI) ÷ the wall
-// time; the target is 0.02 or less.
+// left of the centre) and every equaliser band away from 0 dB. Printed as the CPU time of
+// the process (every thread: the render thread, the output thread and the GUI) and of the
+// private X server that draws its window (its painting is the program's load too)
+// together ÷ the wall time, each beside; the target is 0.02 or less.
 // Then paused: the same share over 20 s from a second after the pause (paused_cpu), with
 // the window shown as it was; the target is 0.002 or less (a paused player rests).
 // Then the same through a PulseAudio server of its own (pulseServer.h), when one is
-// installed: the track loaded again on the sound device (ALSA's pulse plugin), played 3 s
-// and paused, its share over 20 s from a second after the pause (paused_cpu_pulse, target
-// 0.002), with the callbacks the device's stream made meanwhile (its stream rests 3 s into
-// a pause: no callback after that).
+// installed: the track loaded again on the sound device (ALSA's pulse plugin) and played
+// 30 s from a second in (playback_cpu_pulse: the program, the sound server and the X
+// server together ÷ the wall time, each beside; target 0.02), then paused, its share over
+// 20 s from a second after the pause (paused_cpu_pulse, target 0.002), with the callbacks
+// the device's stream made meanwhile (its stream rests 3 s into a pause: no callback after
+// that).
 // For context only, when the mpv program is installed: its share of a core over 30 s of
 // playing the same track at tempo 0.75 (scaletempo2) on its null output, a second in as
 // ours, with no window, no pitch change or equaliser (context_playback_cpu_mpv).
@@ -74,6 +77,35 @@ constexpr int kPausedSeconds = 20;
 
 [[noreturn]] void fail(const char* what) { bench::failWith("playback_cpu", what); }
 
+// A process's CPU time so far (every thread, user and system), in seconds, from /proc; -1
+// when it cannot be read.
+double processCpu(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return -1.0;
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return -1.0;
+  // utime and stime: the 14th and 15th fields of the line, counted from the state.
+  return (fields[11].toDouble() + fields[12].toDouble()) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The X server this program's window is on: the Xvfb process whose arguments name this
+// display (scripts/bench.sh starts a private one); 0 when there is none.
+qint64 xServerPid() {
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty()) return 0;
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (pid.toLongLong() <= 0 || !cmdline.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    if (!args.isEmpty() && args.front().endsWith("Xvfb") && args.contains(display)) {
+      return pid.toLongLong();
+    }
+  }
+  return 0;
+}
+
 void runEventLoop(int milliseconds) {
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
@@ -120,17 +152,21 @@ int main(int argc, char** argv) {
   window.sliderZoom.setValue(window.sliderZoom.max());
   runEventLoop(1000);  // the first page turns and paints settle
 
+  const qint64 xServer = xServerPid();
+  if (xServer == 0) fail("no private X server (Xvfb) names this program's display");
   QElapsedTimer wall;
   const double cpuStart = bench::cpuSeconds();
+  const double xStart = processCpu(xServer);
   wall.start();
   runEventLoop(kPlaySeconds * 1000);
   const double cpu = bench::cpuSeconds() - cpuStart;
+  const double xCpu = processCpu(xServer) - xStart;
   const double elapsed = wall.nsecsElapsed() / 1e9;
   if (!general::boolPlaying) fail("playback stopped");
   std::printf(
-      "playback_cpu ratio=%.4f cpu_s=%.3f wall_s=%.3f position_s=%.1f platform=%s window=shown "
-      "target=0.02\n",
-      cpu / elapsed, cpu, elapsed, playerModule::player->CurrentTime(),
+      "playback_cpu ratio=%.4f program_cpu_s=%.3f x_server_cpu_s=%.3f wall_s=%.3f "
+      "position_s=%.1f platform=%s window=shown output=null target=0.02\n",
+      (cpu + xCpu) / elapsed, cpu, xCpu, elapsed, playerModule::player->CurrentTime(),
       qPrintable(QGuiApplication::platformName()));
   std::fflush(stdout);
   // What the display shows, twice a second and a half apart, for a person to look at: the
@@ -166,7 +202,25 @@ int main(int argc, char** argv) {
     window.clickedPlay();
     if (!general::boolPlaying || !playerModule::player || playerModule::player->HasNullOutput())
       fail("the track does not play on the sound server");
-    runEventLoop(3000);
+    runEventLoop(1000);
+    {
+      const double programStart = bench::cpuSeconds();
+      const double serverStart = processCpu(pulse->pid());
+      const double xPulseStart = processCpu(xServer);
+      wall.restart();
+      runEventLoop(kPlaySeconds * 1000);
+      const double programCpu = bench::cpuSeconds() - programStart;
+      const double serverCpu = processCpu(pulse->pid()) - serverStart;
+      const double xPulseCpu = processCpu(xServer) - xPulseStart;
+      const double pulseElapsed = wall.nsecsElapsed() / 1e9;
+      if (!general::boolPlaying) fail("playback on the sound server stopped");
+      std::printf(
+          "playback_cpu_pulse ratio=%.4f program_cpu_s=%.3f sound_server_cpu_s=%.3f "
+          "x_server_cpu_s=%.3f wall_s=%.3f output=\"%s\" target=0.02\n",
+          (programCpu + serverCpu + xPulseCpu) / pulseElapsed, programCpu, serverCpu, xPulseCpu,
+          pulseElapsed, qPrintable(playerModule::player->OutputDescription()));
+      std::fflush(stdout);
+    }
     window.clickedPlay();
     if (general::boolPlaying) fail("the pause did not pause");
     runEventLoop(1000);
@@ -208,17 +262,8 @@ int main(int argc, char** argv) {
     process.start(mpv, {"--no-config", "--really-quiet", "--no-video", "--ao=null", "--speed=0.75",
                         "--af=scaletempo2", QString::fromLocal8Bit(scratch.mp3)});
     // Measured as ours is: from a second into playing, for the same 30 s, its start-up
-    // left out. Its CPU time (every thread) from /proc, in clock ticks.
-    const auto mpvCpu = [&process] {
-      QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
-      if (!stat.open(QIODevice::ReadOnly)) return -1.0;
-      const QByteArray line = stat.readAll();
-      const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-      if (fields.size() < 13) return -1.0;
-      // utime and stime: the 14th and 15th fields of the line, counted from the state.
-      return (fields[11].toDouble() + fields[12].toDouble()) /
-             static_cast<double>(sysconf(_SC_CLK_TCK));
-    };
+    // left out. Its CPU time (every thread) from /proc.
+    const auto mpvCpu = [&process] { return processCpu(process.processId()); };
     bool ran = process.waitForStarted(30000);
     runEventLoop(1000);
     const double mpvStart = ran ? mpvCpu() : -1;

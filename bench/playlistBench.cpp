@@ -34,13 +34,13 @@
 // measured as warm and under the same load. Each line gives the medians of
 // the measured runs, and for each size but the smallest how our cost per
 // track compares with that at the next smaller size (per_track_vs_N): the
-// median over the rounds of that round's ratio. That cost is a run's time less
-// the time its thread waited, ready, for a processor: on a loaded machine the
+// median over the rounds of that round's ratio of wall times, what the user waits
+// for. Beside it, the same of the work (per_track_work_vs_N): a run's time less
+// the time its thread waited, ready, for a processor. On a loaded machine the
 // scheduler shares a processor with a long run far more than with a short one
 // (a thread that has just woken runs first for a few milliseconds), so that the
 // run four times as long waited tens of milliseconds where the short one waited
-// none, for the reference as for us; the growth in wall time is given beside
-// (per_track_wall_vs_N), as is the reference's, both ways.
+// none, for the reference as for us; the reference's growth is given both ways.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -198,11 +198,11 @@ struct Series {
         return median(perTrack);
       };
       std::printf(
-          " per_track_vs_%d=%.2f pugixml_per_track_vs_%d=%.2f per_track_wall_vs_%d=%.2f "
-          "pugixml_per_track_wall_vs_%d=%.2f",
+          " per_track_vs_%d=%.2f pugixml_per_track_vs_%d=%.2f per_track_work_vs_%d=%.2f "
+          "pugixml_per_track_work_vs_%d=%.2f",
+          base->tracks, growth(&Series::roundOurs), base->tracks, growth(&Series::roundReference),
           base->tracks, growth(&Series::roundOursWork), base->tracks,
-          growth(&Series::roundReferenceWork), base->tracks, growth(&Series::roundOurs),
-          base->tracks, growth(&Series::roundReference));
+          growth(&Series::roundReferenceWork));
     }
     std::printf(" cold: ours_ms=%.2f pugixml_ms=%.2f (%zu runs in %zu rounds)\n", coldOurs,
                 coldReference, o.size(), roundOurs.size());

@@ -5,7 +5,9 @@
 # reference's name; lower is better. The references (the README's Benchmarks section says
 # what each one is) are the libraries we build on and plain Qt, called in-process, and a
 # bare Qt program for the start-up; lines named context_* compare with whole-process tools
-# (start-up and file I/O on their side) for context only.
+# (start-up and file I/O on their side) for context only. The window's freezes
+# (bench_windowFreezes) are milliseconds against their target, "NAME ms=M": the built
+# program on a private X server of its own, seen from outside.
 # Arguments, when given, name the benchmark programs to run (bench_engine …); the others are
 # left out. CANTAVO_JOBS sets the build's parallel jobs (at most 8).
 set -euo pipefail
@@ -32,6 +34,19 @@ if [ ! -s "$out/track-lr.mp3" ]; then
     -filter_complex "[0][2]amix=inputs=2[l];[1][3]amix=inputs=2[r];[l][r]join=inputs=2:channel_layout=stereo" \
     -c:a libmp3lame -b:a 192k "$out/track-lr.mp3"
 fi
+# Two more 5-minute MP3s, each its own audio, for the window's track switches
+# (bench_windowFreezes): a track never loaded before, whose waveform no cache holds.
+for extra in b:247:373:3 c:262:392:4; do
+  IFS=: read -r name left right seed <<<"$extra"
+  if [ ! -s "$out/track-$name.mp3" ]; then
+    ffmpeg -hide_banner -loglevel error -y \
+      -f lavfi -i "sine=frequency=$left:duration=300:sample_rate=44100" \
+      -f lavfi -i "sine=frequency=$right:duration=300:sample_rate=44100" \
+      -f lavfi -i "anoisesrc=duration=300:sample_rate=44100:amplitude=0.05:seed=$seed" \
+      -filter_complex "[0][2]amix=inputs=2[l];[1][2]amix=inputs=2[r];[l][r]join=inputs=2:channel_layout=stereo" \
+      -c:a libmp3lame -b:a 192k "$out/track-$name.mp3"
+  fi
+done
 if [ ! -s "$out/track-lr.wav" ]; then
   ffmpeg -hide_banner -loglevel error -y -i "$out/track-lr.mp3" -c:a pcm_s16le "$out/track-lr.wav"
 fi

@@ -29,12 +29,13 @@ packages=(
 # pass with clang too) and the linker of the sanitized builds.
 # --format: also the formatter (scripts/format.sh).
 # --bench: also what the benchmarks run beside the program (scripts/bench.sh): the CPU load
-# of the dropout benchmark, and RealtimeKit with polkit for its run as a desktop's user.
+# of the dropout benchmark, RealtimeKit with polkit for its run as a desktop's user, and
+# the X input library the window benchmark sends its keys and clicks through.
 for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev lld) ;;
     --format) packages+=(clang-format) ;;
-    --bench) packages+=(stress-ng rtkit polkitd) ;;
+    --bench) packages+=(stress-ng rtkit polkitd libxtst6) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done
