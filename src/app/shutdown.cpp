@@ -28,8 +28,6 @@ std::function<void()> gEndWithCommandsOpen;
 // Since the close first found a command under way.
 QElapsedTimer gWaitingForCommands;
 
-void shutDown(int attempt);
-
 // A command asked to stop has not stopped in time (stuck on a disk or a server that does
 // not answer): the main window closes as it would (the playlist saved as it stands at this
 // turn of the event loop, which is where every command lets the window have its turns),
@@ -41,8 +39,12 @@ void endWithCommandsOpen() {
                             .arg(gCommandWaitMs));
   if (mainWindowView::installed()) {
     mainWindowView::current().closeWindow();
-    // The user chose to keep the window (its playlist could not be saved): it stays open.
-    if (mainWindowView::installed()) return;
+    // The user chose to keep the window (its playlist could not be saved): it stays open,
+    // and a later quit waits for the command afresh.
+    if (mainWindowView::installed()) {
+      gWaitingForCommands.invalidate();
+      return;
+    }
   }
   if (gEndWithCommandsOpen) {
     gEndWithCommandsOpen();
@@ -73,6 +75,7 @@ void shutDown(int attempt) {
       QTimer::singleShot(10, [attempt] { shutDown(attempt); });
       return;
     }
+    gWaitingForCommands.invalidate();  // a later quit that meets a command waits afresh
     // A modal dialog would hold up the close (and a close inside its loop
     // would run in the middle of whatever asked): dismiss it, then come back
     // from the main loop.
