@@ -169,19 +169,26 @@ class QuitWatch : public QAbstractNativeEventFilter {
     return window != XCB_NONE && QWidget::find(static_cast<WId>(window)) != nullptr;
   }
 
-  // Qt's key for the key's plain symbol on the keyboard's first layout (the Latin letters
-  // and digits that shortcuts name); 0 for a key of no such symbol.
+  // Qt's key for the key's plain symbol on the first of the keyboard's layouts that gives
+  // it a Latin one (the letters and digits that shortcuts name, as Qt matches shortcuts
+  // on a Cyrillic or Greek layout); 0 for a key of no such symbol.
   int keyOf(xcb_keycode_t code) {
     xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
         mConnection, xcb_get_keyboard_mapping(mConnection, code, 1), nullptr);
     if (reply == nullptr) return 0;
-    const xcb_keysym_t symbol = xcb_get_keyboard_mapping_keysyms_length(reply) > 0
-                                    ? xcb_get_keyboard_mapping_keysyms(reply)[0]
-                                    : 0;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
+    const int count = xcb_get_keyboard_mapping_keysyms_length(reply);
+    int key = 0;
+    // Two symbols a layout (plain, shifted), the layouts in order.
+    for (int i = 0; i < count && key == 0; i += 2) {
+      const xcb_keysym_t symbol = symbols[i];
+      // Latin-1 symbols are their characters; Qt names a letter's key by its capital.
+      if (symbol >= 0x20 && symbol <= 0x7E) {
+        key = QChar(static_cast<char16_t>(symbol)).toUpper().unicode();
+      }
+    }
     std::free(reply);
-    // Latin-1 symbols are their characters; Qt names a letter's key by its capital.
-    if (symbol < 0x20 || symbol > 0xFF || (symbol > 0x7E && symbol < 0xA0)) return 0;
-    return QChar(static_cast<char16_t>(symbol)).toUpper().unicode();
+    return key;
   }
 
   bool keyPress(const xcb_key_press_event_t& key) {
