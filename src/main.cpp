@@ -125,9 +125,17 @@ int main(int argc, char** argv) {
     sys::SystemLog::setSink(&logToStandardError);
   }
   // One running copy per data folder: a second start brings the first to the
-  // front and ends here, before anything of the data folder is read.
+  // front and ends here, before anything of the data folder is read. The main window
+  // comes forward once its opener has shown it: until then it is still opening (its
+  // open handler may be waiting on a start-up message, its panes not yet laid out), and
+  // what the program waits on comes forward instead.
   if (const std::optional<int> status = runningCopy::claimDataFolder([] {
-        if (frmNewMain* main = frmNewMain::existing()) fw::BringToFront(*main);
+        frmNewMain* main = frmNewMain::existing();
+        if (main != nullptr && main->Visible()) {
+          fw::BringToFront(*main);
+        } else {
+          fw::BringModalToFront();
+        }
       })) {
     return *status;
   }

@@ -92,8 +92,15 @@ QString localPathOfUrl(const QString& urlPath) {
   if (!url.isValid() || !url.isLocalFile()) {
     return {};
   }
-  QString path = url.toLocalFile();
-  if (path.isEmpty()) {
+  // "file:///p" and "file://localhost/p" both name /p on this machine (a Mac writes the
+  // second); toLocalFile would keep any host as "//localhost/p". A file on another
+  // host is no local file.
+  const QString host = url.host();
+  if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+    return {};
+  }
+  QString path = url.path(QUrl::FullyDecoded);
+  if (!path.startsWith(QLatin1Char('/'))) {
     return {};
   }
   // A folder's URL ends in "/"; the item is the folder itself.

@@ -37,8 +37,10 @@ QByteArray encodePathRecord(const QString& absolutePath);
 // bytes are not a record of ours.
 std::optional<QString> decodePathRecord(const QByteArray& data, QString* error);
 
-// The file URL text of a local path ("file:///a%20b"), and back. localPathOfUrl
-// gives an empty text for a text that names no local file.
+// The file URL text of a local path ("file:///a%20b"), and back: "file:///a%20b" and
+// "file://localhost/a%20b" both give "/a b", every escape decoded. localPathOfUrl gives
+// an empty text for a text that names no local file (another scheme, another host, no
+// URL at all).
 QString urlPathOf(const QString& localPath);
 QString localPathOfUrl(const QString& urlPath);
 

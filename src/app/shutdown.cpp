@@ -7,15 +7,75 @@
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Window.h"
 
+#include "platform/system/SystemLog.h"
+
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
 
 namespace {
 
 bool gShutdownRequested = false;
+// How long a close waits for the commands under way to stop once asked; then it goes
+// ahead without them.
+int gCommandWaitMs = kCommandWaitMs;
+std::function<void()> gEndWithCommandsOpen;
+// Since the close first found a command under way.
+QElapsedTimer gWaitingForCommands;
+
+// A command asked to stop has not stopped in time (stuck on a disk or a server that does
+// not answer): the main window closes as it would (the playlist saved as it stands at this
+// turn of the event loop, which is where every command lets the window have its turns),
+// and the process ends at once, without going back into the command, whose work may never
+// return. Its working files are left to what its records say at the next start.
+void endWithCommandsOpen() {
+  sys::SystemLog::write(QStringLiteral("A command did not stop within %1 ms of the quit: the "
+                                       "program saves and ends without it")
+                            .arg(gCommandWaitMs));
+  if (mainWindowView::installed()) {
+    mainWindowView::current().closeWindow();
+    // The user chose to keep the window (its playlist could not be saved): it stays open,
+    // and a later quit waits for the command afresh.
+    if (mainWindowView::installed()) {
+      gWaitingForCommands.invalidate();
+      return;
+    }
+  }
+  if (gEndWithCommandsOpen) {
+    gEndWithCommandsOpen();
+    return;
+  }
+  std::fflush(nullptr);
+  ::_exit(0);
+}
 
 void shutDown(int attempt) {
   fw::invoke([attempt] {
+    // A command working with the event loop inside it (a paste's copies, an import) is
+    // asked to stop where that is safe, and the close waits until it has ended: closed
+    // inside it, the window would go from under it. Its questions are dismissed
+    // meanwhile. A command that has not stopped a few seconds after it was asked never
+    // will: the close goes ahead without it (endWithCommandsOpen).
+    if (fw::BusyCommand::active()) {
+      if (!gWaitingForCommands.isValid()) gWaitingForCommands.start();
+      if (gWaitingForCommands.elapsed() >= gCommandWaitMs) {
+        endWithCommandsOpen();
+        return;
+      }
+      if (fw::DialogGateway::dialogOpen()) {
+        fw::DialogGateway::dismissOpenDialogs();
+      } else {
+        fw::BusyCommand::stopAll();
+      }
+      QTimer::singleShot(10, [attempt] { shutDown(attempt); });
+      return;
+    }
+    gWaitingForCommands.invalidate();  // a later quit that meets a command waits afresh
     // A modal dialog would hold up the close (and a close inside its loop
     // would run in the middle of whatever asked): dismiss it, then come back
     // from the main loop.
@@ -26,15 +86,6 @@ void shutDown(int attempt) {
     // The program's own modal windows (Preferences, Update Check) are closed as their close
     // boxes would close them, once no box is up over them.
     const bool starting = QThread::currentThread()->loopLevel() != 1;
-    // A command working with the event loop inside it (a paste's copies, an import) is
-    // asked to stop where that is safe, and the close waits until it has ended, however
-    // long: closed inside it, the window would go from under it. Its questions are
-    // dismissed first.
-    if (fw::BusyCommand::active() && !fw::DialogGateway::dialogOpen()) {
-      fw::BusyCommand::stopAll();
-      QTimer::singleShot(10, [attempt] { shutDown(attempt); });
-      return;
-    }
     if ((fw::DialogGateway::dialogOpen() || fw::Window::modalWindowOpen() || starting) &&
         attempt < 500) {
       if (fw::DialogGateway::dialogOpen()) {
@@ -61,6 +112,12 @@ void requestShutdown() {
 }
 
 bool shutdownRequested() { return gShutdownRequested; }
+
+void setEndWithCommandsOpenForTests(int waitMs, std::function<void()> end) {
+  gCommandWaitMs = waitMs;
+  gEndWithCommandsOpen = std::move(end);
+  gWaitingForCommands.invalidate();
+}
 
 void shutDownNow() {
   gShutdownRequested = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Ending the program, asked for from anywhere below the shell (the signal
 // handler, the preferences, the library upgrade, the import sheets).
 
@@ -10,8 +12,11 @@
 // their close boxes would; the close waits until their loops have unwound and the
 // main window has finished opening, and until every command working with the event
 // loop inside it (fw::BusyCommand) has ended, each asked to stop where that is safe.
-// Without a main window the program just quits.
+// A command that has not ended kCommandWaitMs after the close first asked it to stop is
+// left: the main window closes as it would (the playlist saved as it stands) and the
+// process ends at once, status 0. Without a main window the program just quits.
 void requestShutdown();
+inline constexpr int kCommandWaitMs = 5000;
 
 // True once a shutdown has been requested: long work on the GUI thread (an
 // import) stops after its current step, so that the close can go ahead.
@@ -23,3 +28,7 @@ bool shutdownRequested();
 // their threads waited for (fw::BusyCommand::stopAllAndWait). Does nothing once the main window has
 // closed, or before it exists.
 void shutDownNow();
+
+// For tests: how long a close waits for the commands under way, and what it does instead
+// of ending the process once it has waited that long.
+void setEndWithCommandsOpenForTests(int waitMs, std::function<void()> end);

@@ -63,12 +63,31 @@ TEST(BookmarkFormat, ForeignRecordsAreRefused) {
   }
 }
 
+// A file URL gives its local path with every escape decoded, whether it names the host
+// as a Mac writes it ("localhost") or not at all; what names no local file gives nothing.
 TEST(BookmarkFormat, UrlPaths) {
-  EXPECT_EQ(localPathOfUrl("file:///Users/x/My%20Music/"), "/Users/x/My Music");
+  const struct {
+    const char* url;
+    const char* path;
+  } cases[] = {
+      {"file:///p", "/p"},
+      {"file://localhost/p", "/p"},
+      {"file://LocalHost/p", "/p"},
+      {"file://localhost/srv/music/tone2.wav", "/srv/music/tone2.wav"},
+      {"file://localhost/Volumes/My%20Disk/a%23b.wav", "/Volumes/My Disk/a#b.wav"},
+      {"file:///Users/x/My%20Music/", "/Users/x/My Music"},
+      {"file://localhost/", "/"},
+      {"file://otherhost/p", ""},
+      {"file://localhost", ""},
+      {"http://example.com/x", ""},
+      {"/p", ""},
+      {"", ""},
+      {"not a url at all", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(localPathOfUrl(QString::fromUtf8(c.url)), QString::fromUtf8(c.path)) << c.url;
+  }
   EXPECT_EQ(localPathOfUrl(urlPathOf("/tmp/a b#c%d")), "/tmp/a b#c%d");
-  EXPECT_EQ(localPathOfUrl("http://example.com/x"), "");
-  EXPECT_EQ(localPathOfUrl(""), "");
-  EXPECT_EQ(localPathOfUrl("not a url at all"), "");
 }
 
 }  // namespace

@@ -83,6 +83,29 @@ TEST_F(Bookmarks, FallbacksToTheUrlPath) {
   EXPECT_THROW(ssb::startAccessing(fw::FolderItem()), fw::NilObjectException);
 }
 
+// The address in front of the marker, or a text without one, gives the item wherever no
+// data of ours resolves it: a Mac's "file://localhost/…" names the same file as
+// "file:///…", its blanks escaped.
+TEST_F(Bookmarks, TheAddressGivesTheItemWhateverItsHostAndEscapes) {
+  const QString mac = QString::fromLatin1(QByteArray("book\x00\x02\x00\x00", 8).toBase64());
+  const struct {
+    QString text;
+    const char* path;
+  } cases[] = {
+      {"file:///p", "/p"},
+      {"file://localhost/p", "/p"},
+      {"file://localhost/srv/music/tone2.wav_bookmark:zz", "/srv/music/tone2.wav"},
+      {"file://localhost/p_bookmark:01" + mac, "/p"},
+      {"file:///p/_bookmark:03QUJD", "/p"},
+      {"file://localhost/My%20Disk/a%20b.wav_bookmark:zz", "/My Disk/a b.wav"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ssb::restoreFileFromBookmarkData(c.text).NativePath(), QString::fromUtf8(c.path))
+        << qPrintable(c.text);
+  }
+  EXPECT_TRUE(ssb::restoreFileFromBookmarkData("file://otherhost/p_bookmark:zz").IsNull());
+}
+
 TEST_F(Bookmarks, WithTheGateClosedTheFrameworkSaveDataServes) {
   QDir(dir.path()).mkdir("Lib");
   const fw::FolderItem folder(dir.filePath("Lib"));

@@ -368,6 +368,40 @@ TEST(ImportDesktop, TheDisplayLostDuringAnImportKeepsTheTracksAddedAndNothingUnl
   EXPECT_EQ(home.mediaEntries(), home.listedFiles());
 }
 
+// The import's sheet on the screen with the keyboard focus, the main window under it
+// blocked: Ctrl+Q pressed in the sheet, and the main window's close box, are the quit all
+// the same. The import stops after the file in hand, and the program ends with what it
+// imported saved.
+TEST(ImportDesktop, AQuitWhileItsSheetShowsStopsItSavesAndEnds) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "the main window's close box" : "Ctrl+Q in the sheet");
+    Home home;
+    home.write();
+    FileSource source(home.files(200, false));
+    desktop::Program program(home.data());
+    const desktop::ProgramWindow w = startProgram(program);
+    ASSERT_NE(w.xid(), 0u) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::showActive(&source));
+    ASSERT_TRUE(dragOntoTrackList(source, w)) << qPrintable(program.output());
+    const qulonglong sheet = waitForSheet(program);
+    ASSERT_NE(sheet, 0u) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitUntil([&] { return added(program) >= 2; }, 60000));
+    ASSERT_TRUE(desktop::focus(sheet));
+    desktop::screenshotOf(sheet, "import-sheet-before-quit");
+    if (closeBox) {
+      ASSERT_TRUE(desktop::requestClose(w.xid()));
+    } else {
+      desktop::key("ctrl+q");
+    }
+    ASSERT_EQ(program.waitForExit(120000), 0) << qPrintable(program.output());
+    const int kept = added(program);
+    EXPECT_LT(kept, 200) << qPrintable(program.output());
+    EXPECT_EQ(home.savedTracks(), 1 + kept);
+    EXPECT_EQ(home.mediaFiles(), 1 + kept);
+  }
+}
+
 // A SIGKILL at a random moment of a 100-file import, again and again: while
 // the files are copied, and after the import has ended. After each the next
 // start lists the old tracks with nothing unlisted in Media, or the new ones

@@ -53,16 +53,16 @@ class PasteUnderway : public ::testing::Test {
     qputenv("CANTAVO_AUDIO", "null");
   }
 
-  // A library of one playlist of kTracks tracks, "Song 1" …, in a fresh data home.
+  // A library of one playlist of `tracks` tracks, "Song 1" …, in a fresh data home.
   struct Home {
     QTemporaryDir dir;
     QString data() const { return dir.path() + "/data"; }
     QString package;
     QString media() const { return package + "/Media"; }
   };
-  static void makeHome(Home& home) {
+  static void makeHome(Home& home, int count = kTracks) {
     QStringList tracks;
-    for (int i = 1; i <= kTracks; ++i) {
+    for (int i = 1; i <= count; ++i) {
       tracks << fixtures::trackXml(QString("t%1").arg(i), QString("Song %1").arg(i),
                                    "00:03:00.000");
     }
@@ -70,7 +70,7 @@ class PasteUnderway : public ::testing::Test {
     ASSERT_FALSE(home.package.isEmpty());
     const QString first = home.media() + "/t1.wav";
     ASSERT_TRUE(fixtures::writeFile(first, QByteArray("RIFF") + QByteArray(kTrackBytes, 'x')));
-    for (int i = 2; i <= kTracks; ++i) {
+    for (int i = 2; i <= count; ++i) {
       const QByteArray name = QFile::encodeName(home.media() + QString("/t%1.wav").arg(i));
       ASSERT_EQ(::link(QFile::encodeName(first).constData(), name.constData()), 0);
     }
@@ -81,13 +81,13 @@ class PasteUnderway : public ::testing::Test {
 
   // Starts the program, copies every track and selects the second row; true once the
   // copy is done.
-  bool startAndCopy(desktop::Program& program, desktop::ProgramWindow& w) {
-    if (!program.start() || !w.waitForReady(program, kTracks)) return false;
+  bool startAndCopy(desktop::Program& program, desktop::ProgramWindow& w, int count = kTracks) {
+    if (!program.start() || !w.waitForReady(program, count)) return false;
     desktop::click(w.trackRow(0));
     desktop::key("ctrl+a");
-    if (!logged(program, QString("Selected all %1 rows").arg(kTracks))) return false;
+    if (!logged(program, QString("Selected all %1 rows").arg(count))) return false;
     desktop::key("ctrl+c");
-    if (!logged(program, QString("Copied %1 track(s)").arg(kTracks))) return false;
+    if (!logged(program, QString("Copied %1 track(s)").arg(count))) return false;
     desktop::click(w.trackRow(1));
     return true;
   }
@@ -245,6 +245,45 @@ TEST_F(PasteUnderway, AQuitWhileItCopiesEndsTheProgramOnceThePasteHasStopped) {
     EXPECT_LT(appended, kTracks) << qPrintable(program.output());
     EXPECT_EQ(savedAttribute(fixtures::readFile(home.package + "/index.xml"), "path").size(),
               kTracks + appended);
+    expectWhole(home, false);
+  }
+}
+
+// Once the paste's sheet is on the screen it has the keyboard focus, and the main window
+// under it is blocked: Ctrl+Q pressed in the sheet, and the main window's close box, are
+// the quit all the same. The paste stops after the file in hand and the program ends with
+// what it pasted saved.
+TEST_F(PasteUnderway, AQuitWhileItsSheetShowsEndsTheProgram) {
+  // Far more copying than the steps below take: the paste is under way throughout.
+  constexpr int kMany = 200;
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "the main window's close box" : "Ctrl+Q in the sheet");
+    Home home;
+    makeHome(home, kMany);
+    desktop::Program program(home.data());
+    desktop::ProgramWindow w;
+    ASSERT_TRUE(startAndCopy(program, w, kMany)) << qPrintable(program.output());
+    pasteAnd(program, [] {});
+    const QString sheet = program.waitForNewWindow({w.id()});
+    ASSERT_FALSE(sheet.isEmpty()) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitForFocus(sheet.toULongLong())) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitForHandled(sheet.toULongLong()));
+    desktop::screenshotOf(sheet.toULongLong(), "paste-underway-sheet");
+    if (closeBox) {
+      ASSERT_TRUE(desktop::requestClose(w.xid()));
+    } else {
+      desktop::key("ctrl+q");
+    }
+    ASSERT_EQ(program.waitForExit(120000), 0) << qPrintable(program.output());
+    EXPECT_TRUE(program.output().contains(QString("Refused while a command works: ") +
+                                          (closeBox ? "close" : "key Ctrl+Q")))
+        << qPrintable(program.output());
+    // Cut short: the copies after the one in hand were not made.
+    const int appended = pastedTracks(program.output());
+    EXPECT_GE(appended, 0) << qPrintable(program.output());
+    EXPECT_LT(appended, kMany) << qPrintable(program.output());
+    EXPECT_EQ(savedAttribute(fixtures::readFile(home.package + "/index.xml"), "path").size(),
+              kMany + appended);
     expectWhole(home, false);
   }
 }

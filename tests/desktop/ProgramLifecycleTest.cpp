@@ -742,6 +742,50 @@ TEST(ProgramLifecycle, ASecondStartOnTheLibraryBringsTheRunningWindowToTheFrontA
   }
 }
 
+// A second start while the first is still opening, its main window's open waiting on a
+// start-up message (the duplicate-keys box): the message comes to the front over what
+// covered it, and no main window shows before its panes are laid out; once the message is
+// answered the main window shows, laid out.
+TEST(ProgramLifecycle, ASecondStartDuringAStartUpMessageBringsTheMessageForward) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  DataHome home;
+  desktop::Program first(home.data());
+  ASSERT_TRUE(startWithBox(home, first));
+  QString box;
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        const QStringList shown = first.windows();
+        if (shown.size() != 1) return false;
+        box = shown[0];
+        return desktop::windowGeometry(box).value("WIDTH") < mainWindowLayout::kDesign.window.width;
+      },
+      60000))
+      << qPrintable(first.output());
+  ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
+
+  // Another window over the box, with the keyboard focus.
+  QWidget cover;
+  cover.setWindowFlag(Qt::FramelessWindowHint);
+  cover.setGeometry(desktop::screenRect(box).adjusted(-20, -20, 20, 20));
+  ASSERT_TRUE(desktop::showActive(&cover));
+
+  desktop::Program second(home.data());
+  ASSERT_TRUE(start(second));
+  EXPECT_EQ(second.waitForExit(60000), 0) << qPrintable(second.output());
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return first.output().contains("A later start asked for the main window"); }, 60000))
+      << qPrintable(first.output());
+  EXPECT_TRUE(desktop::waitForFocus(box.toULongLong(), 20000));
+  ASSERT_TRUE(desktop::waitForHandled(box.toULongLong()));
+  EXPECT_EQ(first.windows(), QStringList{box});
+  desktop::screenshotOf(box.toULongLong(), "second-start-during-start-up-message");
+
+  const desktop::ProgramWindow main = answerStartUpBoxes(first);
+  ASSERT_NE(main.xid(), 0u) << qPrintable(first.output());
+  EXPECT_GT(settledTextBands(main, "second-start-main-window-after-message"), 1);
+  EXPECT_EQ(first.signalAndWait(SIGTERM), 0) << qPrintable(first.output());
+}
+
 // The lock of a copy that was killed goes with it: the next start opens the
 // library as usual.
 TEST(ProgramLifecycle, AStartAfterTheRunningCopyWasKilledOpensTheLibrary) {

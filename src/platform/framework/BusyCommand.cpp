@@ -5,6 +5,8 @@
 #include "platform/framework/MenuItem.h"
 #include "platform/framework/Window.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -13,7 +15,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -82,10 +88,14 @@ void logRefused(const QString& what) {
   }
 }
 
-// The quit handler, from the event loop once the refused event has been dropped.
+// The quit handler, from the event loop once the refused event has been dropped; a
+// second quit asked before it has run is the same quit.
+bool gQuitPending = false;
 void quitLater() {
-  if (!gQuit) return;
+  if (!gQuit || gQuitPending) return;
+  gQuitPending = true;
   QTimer::singleShot(0, qApp, [] {
+    gQuitPending = false;
     if (gQuit) {
       const auto quit = gQuit;
       invoke(quit);
@@ -93,12 +103,129 @@ void quitLater() {
   });
 }
 
-bool isQuitKey(const QKeyEvent* key) {
+bool isQuitChord(int key, Qt::KeyboardModifiers modifiers, quint32 nativeKey) {
   if (!gQuitWindow || gQuitWindow->MenuBar() == nullptr) return false;
-  const MenuItem* item =
-      gQuitWindow->MenuBar()->ItemForShortcut(key->key(), key->modifiers(), key->nativeScanCode());
+  const MenuItem* item = gQuitWindow->MenuBar()->ItemForShortcut(key, modifiers, nativeKey);
   return item != nullptr && item->Name().compare(gQuitItem, Qt::CaseInsensitive) == 0;
 }
+
+bool isQuitKey(const QKeyEvent* key) {
+  return isQuitChord(key->key(), key->modifiers(), key->nativeScanCode());
+}
+
+// The quit asked for by its key, whatever window of the program had the focus.
+void quitByKey(const QString& chord) {
+  logRefused(QStringLiteral("key ") + chord);
+  quitLater();
+}
+
+// A window blocked by a modal one (the main window under a command's sheet) gets
+// neither its keys nor its close box from Qt, which drops them before any filter
+// sees them; and a window shown since the command began (its sheet, a question it
+// asks) takes its keys, so the quit key pressed there reaches no shortcut. On X the
+// gate also reads the event stream while a command works: the quit key pressed in
+// any window of the program, and the quit window's close box, are taken there and
+// call the quit, whichever window has the focus.
+class QuitWatch : public QAbstractNativeEventFilter {
+ public:
+  // The watch for this program's X connection; nullptr off X.
+  static QuitWatch* forX() {
+    auto* x11 =
+        qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+    static QuitWatch* watch = new QuitWatch(x11->connection());  // lives as long as the program
+    return watch;
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7F) {
+      case XCB_KEY_PRESS:
+        return keyPress(*reinterpret_cast<const xcb_key_press_event_t*>(event));
+      case XCB_CLIENT_MESSAGE:
+        return clientMessage(*reinterpret_cast<const xcb_client_message_event_t*>(event));
+      default:
+        return false;
+    }
+  }
+
+ private:
+  explicit QuitWatch(xcb_connection_t* connection) : mConnection(connection) {
+    mProtocols = atom("WM_PROTOCOLS");
+    mDeleteWindow = atom("WM_DELETE_WINDOW");
+  }
+
+  xcb_atom_t atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        mConnection,
+        xcb_intern_atom(mConnection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return found;
+  }
+
+  static bool ours(xcb_window_t window) {
+    return window != XCB_NONE && QWidget::find(static_cast<WId>(window)) != nullptr;
+  }
+
+  // Qt's key for the key's plain symbol on the first of the keyboard's layouts that gives
+  // it a Latin one (the letters and digits that shortcuts name, as Qt matches shortcuts
+  // on a Cyrillic or Greek layout); 0 for a key of no such symbol.
+  int keyOf(xcb_keycode_t code) {
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        mConnection, xcb_get_keyboard_mapping(mConnection, code, 1), nullptr);
+    if (reply == nullptr) return 0;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
+    const int count = xcb_get_keyboard_mapping_keysyms_length(reply);
+    int key = 0;
+    // Two symbols a layout (plain, shifted), the layouts in order.
+    for (int i = 0; i < count && key == 0; i += 2) {
+      const xcb_keysym_t symbol = symbols[i];
+      // Latin-1 symbols are their characters; Qt names a letter's key by its capital.
+      if (symbol >= 0x20 && symbol <= 0x7E) {
+        key = QChar(static_cast<char16_t>(symbol)).toUpper().unicode();
+      }
+    }
+    std::free(reply);
+    return key;
+  }
+
+  bool keyPress(const xcb_key_press_event_t& key) {
+    constexpr uint16_t kCommandModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+    if ((key.state & kCommandModifiers) == 0 || !ours(key.event)) return false;
+    Qt::KeyboardModifiers modifiers;
+    if (key.state & XCB_MOD_MASK_SHIFT) modifiers |= Qt::ShiftModifier;
+    if (key.state & XCB_MOD_MASK_CONTROL) modifiers |= Qt::ControlModifier;
+    if (key.state & XCB_MOD_MASK_1) modifiers |= Qt::AltModifier;
+    if (key.state & XCB_MOD_MASK_4) modifiers |= Qt::MetaModifier;
+    const int qtKey = keyOf(key.detail);
+    if (qtKey == 0 || !isQuitChord(qtKey, modifiers, key.detail)) return false;
+    invoke([&] { quitByKey(QKeySequence(QKeyCombination(modifiers, Qt::Key(qtKey))).toString()); });
+    return true;
+  }
+
+  bool clientMessage(const xcb_client_message_event_t& message) {
+    if (message.type != mProtocols || message.format != 32 ||
+        message.data.data32[0] != mDeleteWindow || !gQuitWindow) {
+      return false;
+    }
+    const QWidget* quitWindow = gQuitWindow->widget();
+    if (quitWindow == nullptr ||
+        message.window != static_cast<xcb_window_t>(quitWindow->internalWinId())) {
+      return false;
+    }
+    invoke([] {
+      logRefused(QStringLiteral("close"));
+      quitLater();
+    });
+    return true;
+  }
+
+  xcb_connection_t* mConnection;
+  xcb_atom_t mProtocols = XCB_ATOM_NONE;
+  xcb_atom_t mDeleteWindow = XCB_ATOM_NONE;
+};
 
 class InputGate : public QObject {
  protected:
@@ -119,7 +246,16 @@ class InputGate : public QObject {
     }
     if (widget == nullptr) return false;
     const QWidget* top = widget->window();
-    if (!held(top)) return false;
+    if (!held(top)) {
+      // A window shown since the command began takes its keys, but the quit key is the
+      // program's wherever it is pressed.
+      if (type != QEvent::KeyPress) return false;
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->isAutoRepeat() || !isQuitKey(key)) return false;
+      key->accept();
+      quitByKey(QKeySequence(key->keyCombination()).toString());
+      return true;
+    }
     switch (type) {
       case QEvent::KeyPress: {
         // Accepted, so that Qt offers it to no widget further up the chain.
@@ -128,8 +264,11 @@ class InputGate : public QObject {
         const bool modifierAlone = key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift ||
                                    key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
         if (!key->isAutoRepeat() && !modifierAlone) {
-          logRefused(QStringLiteral("key ") + QKeySequence(key->keyCombination()).toString());
-          if (isQuitKey(key)) quitLater();
+          if (isQuitKey(key)) {
+            quitByKey(QKeySequence(key->keyCombination()).toString());
+          } else {
+            logRefused(QStringLiteral("key ") + QKeySequence(key->keyCombination()).toString());
+          }
         }
         break;
       }
@@ -177,6 +316,7 @@ BusyCommand::BusyCommand() : mHooks(std::make_shared<Hooks>()) {
     }
     // Installed last, the gate sees each event before the program's other filters.
     if (qApp != nullptr) qApp->installEventFilter(&gate());
+    if (QuitWatch* watch = QuitWatch::forX()) qApp->installNativeEventFilter(watch);
     MenuBar::setCommandsHeld(true);
   }
   open.push_back(mHooks);
@@ -187,6 +327,7 @@ BusyCommand::~BusyCommand() {
   open.erase(std::remove(open.begin(), open.end(), mHooks), open.end());
   if (open.empty()) {
     if (qApp != nullptr) qApp->removeEventFilter(&gate());
+    if (QuitWatch* watch = QuitWatch::forX()) qApp->removeNativeEventFilter(watch);
     heldWindows().clear();
     MenuBar::setCommandsHeld(false);
   }

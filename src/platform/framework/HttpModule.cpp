@@ -17,20 +17,28 @@ std::mutex gMutex;
 const CantavoHttpApi* gApi = nullptr;
 QString gPathForTests;
 
-// Where the module is looked for, in order.
+// Whether `path` lies inside `folder` (both canonical).
+bool inside(const QString& path, const QString& folder) {
+  return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Where the module is looked for, in order. An installed program looks only where it was
+// installed: a copy of the module left in the build folder must not hide an install that
+// lacks its own. A program of the build (the program, tests and benchmarks in folders of
+// their own) also looks in the build's output folder.
 QStringList candidates() {
   if (!gPathForTests.isEmpty()) return {gPathForTests};
   const QString file = QString::fromLatin1(kCantavoHttpModuleFile);
   QStringList paths;
-  const QFileInfo self(QStringLiteral("/proc/self/exe"));
-  const QString programDir = QFileInfo(self.canonicalFilePath()).absolutePath();
-  if (!self.canonicalFilePath().isEmpty()) {
-    paths << programDir + QLatin1Char('/') + file;
-    paths << QDir::cleanPath(programDir + QStringLiteral("/../" CANTAVO_HTTP_MODULE_LIBDIR "/") +
-                             file);
-  }
-  // The build's output folder: tests and benchmarks run from folders of their own.
-  paths << QStringLiteral(CANTAVO_HTTP_MODULE_BUILD_DIR "/") + file;
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  if (program.isEmpty()) return paths;
+  const QString programDir = QFileInfo(program).absolutePath();
+  paths << programDir + QLatin1Char('/') + file;
+  paths << QDir::cleanPath(programDir + QStringLiteral("/../" CANTAVO_HTTP_MODULE_LIBDIR "/") +
+                           file);
+  const QString buildDir =
+      QFileInfo(QStringLiteral(CANTAVO_HTTP_MODULE_BUILD_DIR)).canonicalFilePath();
+  if (inside(program, buildDir)) paths << buildDir + QLatin1Char('/') + file;
   paths.removeDuplicates();
   return paths;
 }

@@ -55,9 +55,10 @@ namespace fw::http {
 
 // The module's functions, opening it on the first call: beside the program
 // (the folder of /proc/self/exe), then in the program's library folder
-// (../lib/cantavo), then in the build's output folder. nullptr when it cannot
-// be opened, with *error naming the module and saying why; the next call tries
-// again. Once open it stays open. GUI thread.
+// (../lib/cantavo), then, for a program that lies inside the build folder only,
+// in the build's output folder. nullptr when it cannot be opened, with *error
+// naming the module and saying why; the next call tries again. Once open it
+// stays open. GUI thread.
 const CantavoHttpApi* openModule(QString* error);
 
 // For tests: open the module from this path only (empty: the usual places).

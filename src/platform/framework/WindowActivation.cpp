@@ -2,6 +2,7 @@
 
 #include "platform/framework/Window.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -75,6 +76,16 @@ void BringToFront(Window& window) {
   w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
   window.Show();
   activateAsUser(w);
+}
+
+bool BringModalToFront() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) {
+    return false;
+  }
+  modal->raise();
+  activateAsUser(modal);
+  return true;
 }
 
 }  // namespace fw

@@ -11,4 +11,8 @@ class Window;
 // closed.
 void BringToFront(Window& window);
 
+// The same for the modal window the program waits on (a message box, a dialog in its
+// loop), the innermost one; nothing when none is open. Returns whether one was.
+bool BringModalToFront();
+
 }  // namespace fw

@@ -64,27 +64,31 @@ bool rtkitCall(QDBusConnection& bus, const char* method, quint64 thread, const Q
 // --- a real-time thread that runs too long -----------------------------------------------
 //
 // RLIMIT_RTTIME bounds how long a real-time thread may run without blocking. At its hard
-// limit the system kills the whole process; at its soft limit it sends SIGXCPU. The soft
-// limit lies below the hard one, and SIGXCPU is answered by returning the thread that
-// overran to normal scheduling: its sound may break up, the program goes on.
+// limit the system kills the whole process; at its soft limit it sends SIGXCPU, whose
+// default action ends the process too. Whenever a thread is made real-time here (by itself
+// or through RealtimeKit) under a finite limit, which the process may have inherited, the
+// soft limit is put below the hard one and SIGXCPU is answered by returning the threads
+// made real-time here to normal scheduling: their sound may break up, the program goes on.
 //
-// The signal is the process's, but the system raises it from the clock tick of the thread
-// that overran and hands it to that thread when it does not block it: the handler then
-// runs on that thread and returns it to normal scheduling itself. Should it run on another
-// thread, every thread promoted here that is still real-time goes back to normal (the one
-// that overran is among them; a later stream is promoted again). Each step is one system
-// call (sched_getscheduler, sched_setscheduler, tgkill, setrlimit, write), safe in a signal
-// handler, and the handler takes no lock and allocates nothing: the threads promoted are
-// noted in a table of atomics. The system raises the soft limit by a second at each
-// SIGXCPU; the handler puts it back, so that a later overrun is answered too. What was
-// done reaches the log through a pipe, read by a thread of its own.
+// The signal is the process's: the system raises it from the clock tick of the thread that
+// overran and hands it to that thread only when that thread does not block it (a library's
+// thread may); else any other thread takes it, real-time or not, and nothing says which
+// thread overran. So the handler returns every thread promoted here that is still real-time
+// to normal, and the thread it runs on when that one is real-time (the one that overran is
+// among them; a later stream is promoted again). Each step is one system call
+// (sched_getscheduler, sched_setscheduler, tgkill, getrlimit, setrlimit, write), safe in a
+// signal handler, and the handler takes no lock and allocates nothing: the threads promoted
+// are noted in a table of atomics. The system raises the soft limit by a second at each
+// SIGXCPU; the handler puts it back, so that a later overrun is answered too. What was done
+// reaches the log through a pipe, read by a thread of its own; the handler's end of it
+// never blocks (a reader held up costs log lines, never the answer).
 
 // The threads promoted (0: a free place), the oldest written over once it is full.
 constexpr size_t kNoted = 32;
 std::array<std::atomic<pid_t>, kNoted> gPromoted{};
 std::atomic<size_t> gNextNote{0};
-// The soft limit the handler puts back (microseconds; 0 before any is set).
-std::atomic<rlim_t> gSoftLimit{0};
+// The soft limit the handler puts back (microseconds; RLIM_INFINITY before any is set).
+std::atomic<rlim_t> gSoftLimit{RLIM_INFINITY};
 int gLogPipe[2] = {-1, -1};
 
 void notePromoted(pid_t thread) {
@@ -108,20 +112,18 @@ void onRealtimeOverrun(int) {
   const int savedErrno = errno;
   const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
   const auto process = static_cast<pid_t>(::getpid());
-  std::array<pid_t, kNoted> demoted{};
+  std::array<pid_t, kNoted + 1> demoted{};
   size_t count = 0;
-  if (demote(0)) {
-    demoted[count++] = self;
-  } else {
-    for (std::atomic<pid_t>& noted : gPromoted) {
-      const pid_t thread = noted.load(std::memory_order_acquire);
-      // Only a thread of this process: a number of one that has ended may be another's.
-      if (thread != 0 && ::syscall(SYS_tgkill, process, thread, 0) == 0 && demote(thread)) {
-        demoted[count++] = thread;
-      }
+  if (demote(0)) demoted[count++] = self;
+  for (std::atomic<pid_t>& noted : gPromoted) {
+    const pid_t thread = noted.load(std::memory_order_acquire);
+    // Only a thread of this process: a number of one that has ended may be another's.
+    if (thread != 0 && thread != self && ::syscall(SYS_tgkill, process, thread, 0) == 0 &&
+        demote(thread)) {
+      demoted[count++] = thread;
     }
   }
-  if (const rlim_t soft = gSoftLimit.load(std::memory_order_acquire); soft != 0) {
+  if (const rlim_t soft = gSoftLimit.load(std::memory_order_acquire); soft != RLIM_INFINITY) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_RTTIME, &limit) == 0 && limit.rlim_cur != soft) {
       limit.rlim_cur = soft;
@@ -139,6 +141,7 @@ void answerRealtimeOverruns() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (::pipe2(gLogPipe, O_CLOEXEC) == 0) {
+      ::fcntl(gLogPipe[1], F_SETFL, ::fcntl(gLogPipe[1], F_GETFL) | O_NONBLOCK);
       // Lives as long as the process, asleep on the pipe.
       std::thread([] {
         pid_t thread = 0;
@@ -161,6 +164,28 @@ void answerRealtimeOverruns() {
 // The soft limit for a hard one: half of it, so that the answer comes well before the kill.
 rlim_t softLimitFor(rlim_t hard) { return hard == RLIM_INFINITY ? RLIM_INFINITY : hard / 2; }
 
+// Makes the process ready for a thread to become real-time: the hard RLIMIT_RTTIME no more
+// than `most` (RealtimeKit's, when it is to be asked; RLIM_INFINITY: as it stands), the
+// soft limit below a finite hard one, and SIGXCPU answered whenever the soft limit is
+// finite. Before every promotion, so that a limit inherited from the parent is answered too.
+void prepareRealtimeLimit(rlim_t most) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_RTTIME, &limit) != 0) return;
+  const rlimit was = limit;
+  if (most != RLIM_INFINITY && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > most)) {
+    limit.rlim_max = most;
+  }
+  if (limit.rlim_max != RLIM_INFINITY) {
+    limit.rlim_cur = std::min(limit.rlim_cur, softLimitFor(limit.rlim_max));
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return;  // no signal is ever sent
+  answerRealtimeOverruns();
+  gSoftLimit.store(limit.rlim_cur, std::memory_order_release);
+  if (limit.rlim_cur != was.rlim_cur || limit.rlim_max != was.rlim_max) {
+    ::setrlimit(RLIMIT_RTTIME, &limit);
+  }
+}
+
 // RealtimeKit on the system bus, made ready to grant: RLIMIT_RTTIME within its most.
 class RealtimeKit {
  public:
@@ -172,17 +197,7 @@ class RealtimeKit {
     // own most; the sound threads block every slice, far within it. The soft limit lies
     // below the hard one, its SIGXCPU answered before the hard limit kills the process.
     const qlonglong rtTime = rtkitProperty(mbus, "RTTimeUSecMax", kDefaultRtTimeUs);
-    rlimit limit{};
-    if (rtTime > 0 && ::getrlimit(RLIMIT_RTTIME, &limit) == 0) {
-      const auto most = static_cast<rlim_t>(rtTime);
-      if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > most) {
-        limit.rlim_max = most;
-      }
-      limit.rlim_cur = std::min(limit.rlim_cur, softLimitFor(limit.rlim_max));
-      answerRealtimeOverruns();
-      gSoftLimit.store(limit.rlim_cur, std::memory_order_release);
-      ::setrlimit(RLIMIT_RTTIME, &limit);
-    }
+    if (rtTime > 0) prepareRealtimeLimit(static_cast<rlim_t>(rtTime));
     mpriority =
         std::min<qlonglong>(kPriority, rtkitProperty(mbus, "MaxRealtimePriority", kPriority));
     mnice = static_cast<int>(rtkitProperty(mbus, "MinNiceLevel", 0));
@@ -213,6 +228,7 @@ class RealtimeKit {
 RealtimePromotion promote(pid_t thread, std::optional<RealtimeKit>& kit) {
   sched_param param{};
   param.sched_priority = kPriority;
+  prepareRealtimeLimit(RLIM_INFINITY);
   if (::sched_setscheduler(thread, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0) {
     notePromoted(thread);
     return RealtimePromotion::Realtime;

@@ -23,11 +23,13 @@ enum class RealtimePromotion {
 // callback thread), so that a busy machine's other work cannot hold it off past the
 // device's buffer, and of the threads that carry this process's sound to a PulseAudio
 // server: by itself where the system allows it, else through RealtimeKit (which wants the
-// process's RLIMIT_RTTIME set first: a real-time thread that runs that long without
-// blocking is stopped), else a raised priority from RealtimeKit. Children the threads start
-// get normal scheduling back. Blocks for a few round-trips on the system bus at most, each
-// bounded by a short timeout, and reads /proc: never call it on the thread it promotes
-// while that thread has sound to deliver (RealtimeRequest does it from a thread of its own).
+// process's RLIMIT_RTTIME set first), else a raised priority from RealtimeKit. Under a finite
+// RLIMIT_RTTIME (RealtimeKit's, or one the process inherited) a real-time thread that runs
+// that long without blocking is returned to normal scheduling, and the process goes on.
+// Children the threads start get normal scheduling back. Blocks for a few round-trips on the system
+// bus at most, each bounded by a short timeout, and reads /proc: never call it on the thread it
+// promotes while that thread has sound to deliver (RealtimeRequest does it from a thread of its
+// own).
 RealtimePromotion promoteThread(pid_t thread);
 
 // Real-time scheduling for a thread that must never block, asked for from a thread of its

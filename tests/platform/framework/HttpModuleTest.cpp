@@ -11,6 +11,10 @@
 #include "WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 
@@ -19,6 +23,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -100,4 +106,45 @@ TEST(HttpModule, QtNetworkComesInWithTheFirstRequestNotWithTheMainWindow) {
 
   w.Close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A copy of this program placed outside the build, as an install places the program:
+// it opens the module from the install's library folder (../lib/cantavo) and from
+// nowhere else; a module in the build folder does not stand in for a missing one.
+TEST(HttpModule, AProgramOutsideTheBuildLooksOnlyWhereItWasInstalled) {
+  // The copy's part: it says whether it could open the module, and why not.
+  if (qEnvironmentVariableIsSet("CANTAVO_HTTP_MODULE_PROBE")) {
+    QString error;
+    const bool opened = fw::http::openModule(&error) != nullptr;
+    std::printf("module: %s\n", opened ? "opened" : qPrintable(error));
+    std::fflush(stdout);
+    return;
+  }
+  QTemporaryDir prefix(QDir::tempPath() + "/cantavo-install-XXXXXX");
+  ASSERT_TRUE(prefix.isValid());
+  ASSERT_TRUE(QDir().mkpath(prefix.path() + "/bin"));
+  const QString copy = prefix.path() + "/bin/cantavo";
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+  const auto probe = [&] {
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CANTAVO_HTTP_MODULE_PROBE", "1");
+    p.setProcessEnvironment(environment);
+    p.start(copy,
+            {"--gtest_filter=HttpModule.AProgramOutsideTheBuildLooksOnlyWhereItWasInstalled"});
+    p.waitForFinished(120000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const qsizetype at = out.indexOf("module: ");
+    return at < 0 ? out : out.mid(at + 8).section('\n', 0, 0);
+  };
+
+  const QString missing = probe();
+  EXPECT_TRUE(missing.startsWith("The network module libcantavo-http.so cannot be opened: "))
+      << qPrintable(missing);
+  EXPECT_FALSE(missing.contains(CANTAVO_BUILD_DIR)) << qPrintable(missing);
+
+  const QString installed = prefix.path() + "/" CANTAVO_HTTP_MODULE_LIBDIR;
+  ASSERT_TRUE(QDir().mkpath(installed));
+  ASSERT_TRUE(QFile::copy(CANTAVO_HTTP_MODULE_FILE, installed + "/libcantavo-http.so"));
+  EXPECT_EQ(probe(), "opened");
 }

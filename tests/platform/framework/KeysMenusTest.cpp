@@ -497,8 +497,8 @@ TEST(Menus, ADialogCentredOverAWindowWithABarCentresOnTheContentBelowIt) {
 // While a command works with the event loop inside it, the windows on the screen take no
 // key or press and their bars are off, whatever the switch says meanwhile; a window shown
 // since (a question the command asks) takes its keys; the quit window's quit shortcut is
-// refused too but calls the quit, from the event loop. After the last command the bar
-// stands as the switch does.
+// refused too but calls the quit, from the event loop, whichever window it is pressed in.
+// After the last command the bar stands as the switch does.
 TEST(BusyCommand, TheWindowsOnTheScreenTakeNoInputWhileACommandWorks) {
   MenuWindow w;
   w.Open();
@@ -528,6 +528,12 @@ TEST(BusyCommand, TheWindowsOnTheScreenTakeNoInputWhileACommandWorks) {
     QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QApplication::sendEvent(&question, &a);
     EXPECT_EQ(question.text(), "a");
+    // … but the quit key pressed there is the program's quit, as in the held windows.
+    QKeyEvent quitThere(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier);
+    QApplication::sendEvent(&question, &quitThere);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(refused.last(), "key Ctrl+O");
 
     { const fw::BusyCommand nested; }
     fw::MenuBar::setApplicationEnabled(false);

@@ -23,7 +23,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -146,6 +148,116 @@ int policyAfterRunningWithoutBlocking(quint64& thread) {
     after = policy & ~SCHED_RESET_ON_FORK;
   }).join();
   return after;
+}
+
+// Sets RLIMIT_RTTIME as a parent may leave it: soft and hard alike, with no room between
+// them, at most 300 ms (never above the hard limit as it stands: a limit raised needs
+// CAP_SYS_RESOURCE, which a container's root may lack).
+bool inheritTightLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_RTTIME, &limit) != 0) return false;
+  const rlim_t tight = std::min<rlim_t>(limit.rlim_max, 300000);
+  limit.rlim_cur = tight;
+  limit.rlim_max = tight;
+  return ::setrlimit(RLIMIT_RTTIME, &limit) == 0;
+}
+
+// A log that the test holds up: each line waits until the test lets it go.
+std::atomic<bool> gHoldLog{false};
+void heldLog(const QString& message) {
+  {
+    std::lock_guard lock(gLogLock);
+    gLogged << message;
+  }
+  while (gHoldLog.load()) ::usleep(1000);
+}
+
+bool loggedEnd(quint64 thread) {
+  const QString line = QString("Real-time scheduling ended for thread %1:").arg(thread);
+  std::lock_guard lock(gLogLock);
+  return !gLogged.filter(line).isEmpty();
+}
+
+// A limit the process inherited, with no room between its soft and hard values, as a
+// parent may leave it: a thread made real-time by itself that then runs without blocking
+// is returned to normal scheduling before the limit's signal or its kill can end the
+// process; the log says so.
+TEST(RealtimeLimit, AThreadMadeRealtimeByItselfUnderAnInheritedLimitIsReturnedToNormal) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a thread real-time by itself";
+  ASSERT_TRUE(inheritTightLimit());
+  gLogged.clear();
+  sys::SystemLog::setSink(&heldLog);
+  int after = -1;
+  quint64 thread = 0;
+  std::thread([&] {
+    thread = static_cast<quint64>(::syscall(SYS_gettid));
+    if (media::promoteThread(static_cast<pid_t>(thread)) != media::RealtimePromotion::Realtime) {
+      return;
+    }
+    QElapsedTimer bound;
+    bound.start();
+    int policy = ::sched_getscheduler(0);
+    while ((policy & ~SCHED_RESET_ON_FORK) != SCHED_OTHER && bound.elapsed() < 60000) {
+      policy = ::sched_getscheduler(0);
+    }
+    after = policy & ~SCHED_RESET_ON_FORK;
+  }).join();
+  EXPECT_EQ(after, SCHED_OTHER);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_RTTIME, &limit), 0);
+  EXPECT_LT(limit.rlim_cur, limit.rlim_max) << "the soft limit below the hard one";
+  EXPECT_TRUE(waitFor([&] { return loggedEnd(thread); }, 30000));
+  sys::SystemLog::setSink(nullptr);
+}
+
+// The log of what the answer did may be held up (its reader stalled) for as long as it
+// takes the pipe to it to fill many times over: the answer goes on, each thread that
+// overran returned to normal at once; log lines are what it gives up.
+TEST(RealtimeLimit, AStalledLogNeverHoldsUpTheAnswerToAnOverrun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a thread real-time by itself";
+  ASSERT_TRUE(inheritTightLimit());
+  gLogged.clear();
+  gHoldLog = true;
+  sys::SystemLog::setSink(&heldLog);
+  // Far more answers than a pipe holds (64 KiB, a thread number each).
+  constexpr int kOverruns = 20000;
+  std::atomic<int> answered{0};
+  std::atomic<bool> done{false};
+  std::thread overrunning([&] {
+    const auto self = static_cast<pid_t>(::syscall(SYS_gettid));
+    if (media::promoteThread(self) == media::RealtimePromotion::Realtime) {
+      sched_param param{};
+      param.sched_priority = 1;
+      for (int i = 0; i < kOverruns; ++i) {
+        ::sched_setscheduler(0, SCHED_FIFO, &param);
+        ::raise(SIGXCPU);  // as the limit raises it, on this thread
+        if ((::sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_OTHER) ++answered;
+      }
+    }
+    done = true;
+  });
+  EXPECT_TRUE(waitFor([&] { return done.load(); }, 60000)) << answered.load() << " answered";
+  gHoldLog = false;
+  overrunning.join();
+  EXPECT_EQ(answered.load(), kOverruns);
+  // The log goes on: a later overrun's line comes once the reader has made room for it
+  // (until then the answer gives its line up, and the overrun comes again).
+  std::atomic<quint64> later{0};
+  std::atomic<bool> seen{false};
+  std::thread again([&] {
+    later = static_cast<quint64>(::syscall(SYS_gettid));
+    QElapsedTimer bound;
+    bound.start();
+    while (!seen.load() && bound.elapsed() < 60000) {
+      media::promoteThread(static_cast<pid_t>(later.load()));
+      ::raise(SIGXCPU);
+      ::usleep(20000);
+    }
+  });
+  EXPECT_TRUE(waitFor([&] { return later.load() != 0 && loggedEnd(later.load()); }, 60000));
+  seen = true;
+  again.join();
+  sys::SystemLog::setSink(nullptr);
 }
 
 class RealtimeThreadTest : public ::testing::Test {

@@ -1,0 +1,91 @@
+// The close that a quit asks for while a command works with the event loop inside it:
+// the command is asked to stop and waited for, a bounded time.
+#include "app/mainWindowView.h"
+#include "app/shutdown.h"
+#include "platform/framework/BusyCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+// A main window that notes its close, and whether a command was still open then.
+class ClosingWindow : public MainWindowView {
+ public:
+  ClosingWindow() { mainWindowView::install(this); }
+  ~ClosingWindow() override { mainWindowView::uninstall(this); }
+  void setTheme(int64_t) override {}
+  void setThemeNoFocus(int64_t) override {}
+  void repaintNow() override {}
+  void repaintLater() override {}
+  void closeWindow() override {
+    ++closes;
+    commandOpenAtClose = fw::BusyCommand::active();
+    mainWindowView::uninstall(this);
+    if (loop) loop->quit();
+  }
+  QRect frame() const override { return {}; }
+
+  int closes = 0;
+  bool commandOpenAtClose = false;
+  QEventLoop* loop = nullptr;
+};
+
+// A quit while a command works, run in the main event loop as the program runs it; the
+// command stops `stopsAfterMs` after it is asked (never when empty). What the close and
+// the end saw.
+struct Quit {
+  int stops = 0;
+  int closes = 0;
+  bool commandOpenAtClose = false;
+  bool endedWithCommandOpen = false;
+};
+Quit quitWhileACommandWorks(std::optional<int> stopsAfterMs) {
+  Quit q;
+  ClosingWindow window;
+  QEventLoop loop;
+  window.loop = &loop;
+  std::optional<fw::BusyCommand> command(std::in_place);
+  command->setStop([&] {
+    ++q.stops;
+    if (stopsAfterMs) QTimer::singleShot(*stopsAfterMs, [&] { command.reset(); });
+  });
+  setEndWithCommandsOpenForTests(300, [&] {
+    q.endedWithCommandOpen = fw::BusyCommand::active();
+    loop.quit();
+  });
+  QTimer::singleShot(0, [] { requestShutdown(); });
+  // Only a hang ends here.
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  loop.exec();
+  q.closes = window.closes;
+  q.commandOpenAtClose = window.commandOpenAtClose;
+  setEndWithCommandsOpenForTests(kCommandWaitMs, {});
+  return q;
+}
+
+// A command that never stops holds the quit a bounded time: the window then closes (its
+// playlist saved) and the program ends, the command still open.
+TEST(Shutdown, ACommandThatNeverStopsHoldsTheQuitOnlyABoundedTime) {
+  const Quit q = quitWhileACommandWorks(std::nullopt);
+  EXPECT_EQ(q.stops, 1);
+  EXPECT_EQ(q.closes, 1);
+  EXPECT_TRUE(q.commandOpenAtClose);
+  EXPECT_TRUE(q.endedWithCommandOpen);
+}
+
+// One that stops within the bound is waited for: the window closes after it, the normal
+// way.
+TEST(Shutdown, ACommandThatStopsIsWaitedForAndTheWindowClosesAfterIt) {
+  const Quit q = quitWhileACommandWorks(50);
+  EXPECT_EQ(q.stops, 1);
+  EXPECT_EQ(q.closes, 1);
+  EXPECT_FALSE(q.commandOpenAtClose);
+  EXPECT_FALSE(q.endedWithCommandOpen);
+}
+
+}  // namespace
