@@ -3,6 +3,7 @@
 #include "platform/framework/Dictionary.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/framework/DictionaryParts.h"
 #include "platform/framework/Memory.h"
@@ -298,29 +299,97 @@ void Dictionary::markRemoved() const {
 }
 
 // Squeezes out dead entries, pointing their groups at the new positions.
+//
+// The live entries move down over the dead ones a stretch at a time, and each run of dead
+// entries is noted with how many lie up to its end. Every reference to an entry (a group's
+// members, the entries of suffixes from 64 on, the keys without a full stop) then moves
+// down by the dead entries before it, found once for a group's members (a stem's entries
+// lie together), in one pass over the groups in their own order. Pointed at entry by entry
+// through its group, the groups were read in the entries' order, scattered after a
+// reorder: a search typed after a Delete of one track of 200,000 waited a third of a
+// second for it.
 void Dictionary::compact() const {
   if (mDead == 0) {
     return;
   }
   markRemoved();
-  uint32_t to = 0;
+  struct Gap {
+    uint32_t start;  // the run of dead entries [start, end)
+    uint32_t end;
+    uint32_t dead;  // dead entries before `end`
+  };
+  std::vector<Gap> gaps;
+  Entry* const data = mEntries.data();
+  const size_t n = mEntries.size();
+  size_t to = 0;
+  size_t from = 0;
+  uint32_t dead = 0;
+  while (from < n) {
+    size_t live = from;
+    while (live < n && data[live].group != kNone) {
+      ++live;
+    }
+    if (to != from && live > from) {
+      // Only what was read already is written over: to <= from.
+      std::memmove(static_cast<void*>(data + to), static_cast<const void*>(data + from),
+                   (live - from) * sizeof(Entry));
+    }
+    to += live - from;
+    from = live;
+    while (from < n && data[from].group == kNone) {
+      ++from;
+      ++dead;
+    }
+    if (from > live) {
+      gaps.push_back(
+          {static_cast<uint32_t>(live), static_cast<uint32_t>(from), static_cast<uint32_t>(dead)});
+    }
+  }
+  // The gap at or before old position `at` (-1: none), from `hint` on where it is near.
+  const auto gapBefore = [&gaps](uint32_t at, ptrdiff_t hint) {
+    const auto size = static_cast<ptrdiff_t>(gaps.size());
+    if (hint >= 0 && hint < size && gaps[static_cast<size_t>(hint)].start <= at &&
+        (hint + 1 == size || gaps[static_cast<size_t>(hint) + 1].start > at)) {
+      return hint;
+    }
+    if (hint + 1 < size && gaps[static_cast<size_t>(hint) + 1].start <= at &&
+        (hint + 2 >= size || gaps[static_cast<size_t>(hint) + 2].start > at)) {
+      return hint + 1;
+    }
+    const auto after = std::upper_bound(gaps.begin(), gaps.end(), at,
+                                        [](uint32_t v, const Gap& g) { return v < g.start; });
+    return static_cast<ptrdiff_t>(after - gaps.begin()) - 1;
+  };
+  const auto shiftOf = [&gaps](ptrdiff_t gap) {
+    return gap < 0 ? uint32_t{0} : gaps[static_cast<size_t>(gap)].dead;
+  };
+  // The keys without a full stop, in order: those dead go, the others move down.
   size_t plain = 0;
-  for (size_t from = 0; from < mEntries.size(); ++from) {
-    const Entry e = mEntries[from];
-    if (e.group == kNone) {
+  ptrdiff_t gap = -1;
+  for (const uint32_t at : mPlainKeys) {
+    gap = gapBefore(at, gap);
+    if (gap >= 0 && at < gaps[static_cast<size_t>(gap)].end) {
+      continue;  // removed
+    }
+    mPlainKeys[plain++] = at - shiftOf(gap);  // never ahead of the old list: only fewer go in
+  }
+  mPlainKeys.resize(plain);
+  // Every live group's members, a group at a time.
+  gap = -1;
+  for (const Group& g : mGroups) {
+    if (g.size == kNone) {
       continue;
     }
-    if (from != to) {
-      mEntries[to] = e;
-      renumber(e.group, e.suffix & kSuffixBits, to);
+    uint32_t* m = mMembers.data() + g.members;
+    for (const uint32_t* end = m + bitsIn(g.mask); m < end; ++m) {
+      gap = gapBefore(*m, gap);
+      *m -= shiftOf(gap);
     }
-    if ((e.suffix & kSuffixBits) == kNoSuffix) {
-      mPlainKeys[plain++] = to;  // never ahead of the old list: only fewer go in
-    }
-    ++to;
+  }
+  for (auto& [key, entry] : mMore) {
+    entry -= shiftOf(gapBefore(entry, -1));
   }
   mEntries.resize(to);
-  mPlainKeys.resize(plain);
   mDead = 0;
 }
 
