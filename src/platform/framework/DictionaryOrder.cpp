@@ -403,86 +403,105 @@ void Dictionary::squeeze(bool all) {
   if (all) {
     compact();
   }
+  // Only what is mostly dead is rewritten: the made values alone (a few thousand, a paste's
+  // that its Delete let go of) once rewrote every text and member of a long playlist too,
+  // two seconds at 200,000 tracks in the middle of a cut.
   // Everything is copied first and only then put in place, so that running out of
   // memory on the way leaves the dictionary as it was.
   Blocks fresh;
   size_t texts = 0;
-  std::vector<uint32_t> stems(mGroups.size());
+  std::vector<uint32_t> stems(blocks ? mGroups.size() : 0);
   std::vector<uint32_t> memberStarts;
   std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> freshMembers;
-  if (all) {
+  if (members) {
     memberStarts.resize(mGroups.size());
     freshMembers.reserve(mMembers.size() - std::min(mDeadMembers, mMembers.size()));
   }
-  for (size_t i = 0; i < mGroups.size(); ++i) {
-    const Group& g = mGroups[i];
-    if (g.size == kNone) {
-      continue;
-    }
-    const QStringView stem = stemOf(g);
-    if (!stem.isEmpty()) {
-      const size_t bytes = static_cast<size_t>(stem.size()) * sizeof(char16_t);
-      std::memcpy(fresh.room(bytes, alignof(char16_t), &stems[i]), stem.utf16(), bytes);
-      ++texts;
-    }
-    if (all) {
-      memberStarts[i] = static_cast<uint32_t>(freshMembers.size());
-      freshMembers.insert(freshMembers.end(), mMembers.begin() + g.members,
-                          mMembers.begin() + g.members + bitsIn(g.mask));
+  if (blocks || members) {
+    for (size_t i = 0; i < mGroups.size(); ++i) {
+      const Group& g = mGroups[i];
+      if (g.size == kNone) {
+        continue;
+      }
+      const QStringView stem = stemOf(g);
+      if (blocks && !stem.isEmpty()) {
+        const size_t bytes = static_cast<size_t>(stem.size()) * sizeof(char16_t);
+        std::memcpy(fresh.room(bytes, alignof(char16_t), &stems[i]), stem.utf16(), bytes);
+        ++texts;
+      }
+      if (members) {
+        memberStarts[i] = static_cast<uint32_t>(freshMembers.size());
+        freshMembers.insert(freshMembers.end(), mMembers.begin() + g.members,
+                            mMembers.begin() + g.members + bitsIn(g.mask));
+      }
     }
   }
-  std::vector<uint32_t> ats(mEntries.size());
+  std::vector<uint32_t> ats(blocks || values ? mEntries.size() : 0);
   std::deque<QVariant> freshValues;
-  // A text that entries share (a field's value repeated from track to track) stays shared:
-  // each suffix remembers the last text it copied.
-  std::vector<std::pair<uint32_t, uint32_t>> copied(mSuffixes.size() + 1, {kNone, kNone});
-  for (size_t i = 0; i < mEntries.size(); ++i) {
-    const Entry& e = mEntries[i];
-    if (e.group == kNone) {
-      continue;
-    }
-    if (e.suffix & kMade) {
-      if (all) {
-        freshValues.push_back(mValues[e.at]);
-        ats[i] = static_cast<uint32_t>(freshValues.size() - 1);
-      } else {
+  if (blocks || values) {
+    // A text that entries share (a field's value repeated from track to track) stays
+    // shared: each suffix remembers the last text it copied.
+    std::vector<std::pair<uint32_t, uint32_t>> copied(mSuffixes.size() + 1, {kNone, kNone});
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+      const Entry& e = mEntries[i];
+      if (e.group == kNone) {
+        continue;
+      }
+      if (e.suffix & kMade) {
+        if (values) {
+          freshValues.push_back(mValues[e.at]);
+          ats[i] = static_cast<uint32_t>(freshValues.size() - 1);
+        } else {
+          ats[i] = e.at;
+        }
+      } else if (!blocks || e.at == kEmptyText) {
         ats[i] = e.at;
+      } else {
+        std::pair<uint32_t, uint32_t>& last = copied[e.suffix & kSuffixBits];
+        if (last.first != e.at) {
+          const size_t bytes = textBytes(textAt(e.at));
+          std::memcpy(fresh.room(bytes, 1, &last.second), bytesAt(e.at), bytes);
+          last.first = e.at;
+        }
+        ats[i] = last.second;
+        ++texts;
       }
-    } else if (e.at == kEmptyText) {
-      ats[i] = kEmptyText;
-      ++texts;
-    } else {
-      std::pair<uint32_t, uint32_t>& last = copied[e.suffix & kSuffixBits];
-      if (last.first != e.at) {
-        const size_t bytes = textBytes(textAt(e.at));
-        std::memcpy(fresh.room(bytes, 1, &last.second), bytesAt(e.at), bytes);
-        last.first = e.at;
+      if (blocks && !(e.suffix & kMade) && e.at == kEmptyText) {
+        ++texts;
       }
-      ats[i] = last.second;
-      ++texts;
     }
   }
-  for (size_t i = 0; i < mGroups.size(); ++i) {
+  for (size_t i = 0; i < mGroups.size() && (blocks || members); ++i) {
     Group& g = mGroups[i];
     if (g.size == kNone) {
       continue;
     }
-    g.stem = stems[i];
-    if (all) {
+    if (blocks) {
+      g.stem = stems[i];
+    }
+    if (members) {
       g.members = memberStarts[i];
       g.capacity = bitsIn(g.mask);
     }
   }
-  for (size_t i = 0; i < mEntries.size(); ++i) {
-    mEntries[i].at = ats[i];
+  if (blocks || values) {
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+      if (mEntries[i].group != kNone) {
+        mEntries[i].at = ats[i];
+      }
+    }
   }
-  mBlocks = std::move(fresh);
-  mTexts = texts;
-  mDeadTexts = 0;
-  if (all) {
+  if (blocks) {
+    mBlocks = std::move(fresh);
+    mTexts = texts;
+    mDeadTexts = 0;
+  }
+  if (values) {
     mValues.swap(freshValues);
-    mMembers.swap(freshMembers);
     mDeadValues = 0;
+  }
+  if (members) {
+    mMembers.swap(freshMembers);
     mDeadMembers = 0;
   }
 }
