@@ -452,11 +452,14 @@ class ListBox::View : public QTableView {
   bool extendSelection(int code) {
     ListBox& o = *mOwner;
     const int n = o.RowCount();
+    // The first and last selected rows, read from the first that may be to the last that
+    // is: a long list is not read whole at each key.
     int first = -1, last = -1;
-    for (int r = 0; r < n; ++r) {
-      if (!o.row(r).selected) continue;
+    for (int r = o.mSelFirst, seen = 0; r < n && seen < o.mSelCount; ++r) {
+      if (!o.mRows[static_cast<size_t>(r)].selected) continue;
       if (first < 0) first = r;
       last = r;
+      ++seen;
     }
     // Which way the key goes, for an anchor or end no longer held.
     int step = 0;
@@ -1160,10 +1163,30 @@ bool ListBox::selectOnly(int row) {
 
 bool ListBox::selectRange(int from, int to) {
   if (from > to) std::swap(from, to);
+  from = std::max(from, 0);
+  to = std::min(to, RowCount() - 1);
   bool changed = false;
-  for (int r = 0; r < RowCount(); ++r) {
-    changed |= setRowSelected(r, r >= from && r <= to);
+  // Only the range and the rows selected around it are reached: a long list is not read
+  // whole (Shift with Page Down, key after key, read 200,000 rows twice each).
+  int inRange = 0;
+  for (int r = from; r <= to; ++r) {
+    changed |= setRowSelected(r, true);
+    inRange += mRows[static_cast<size_t>(r)].selected ? 1 : 0;
   }
+  int outside = mSelCount - inRange;
+  for (int r = mSelFirst; r < from && outside > 0; ++r) {
+    if (setRowSelected(r, false)) {
+      changed = true;
+      --outside;
+    }
+  }
+  for (int r = to + 1; r < RowCount() && outside > 0; ++r) {
+    if (setRowSelected(r, false)) {
+      changed = true;
+      --outside;
+    }
+  }
+  if (mSelFirst < from) mSelFirst = from;  // none before it is selected now
   return changed;
 }
 
