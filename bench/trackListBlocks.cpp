@@ -10,6 +10,8 @@
 //   paste        a paste of 1,000 tracks (media files of 64 KiB)
 //   page         Shift+Page Down, ten times from the first row (the worst of them)
 //   cut          a cut of 5,000 rows of a search every track matches
+//   cut_after_pastes
+//                the same cut after three pastes of 1,000 tracks, each deleted again
 //   type         the first letter of a search typed after a Delete
 //   delete       a Delete of one track, answered Yes, its save included
 // Prints "COMMAND_N longest_block_ms=B wall_ms=W": B the longest gap between two ticks of
@@ -151,6 +153,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString lib = home.path() + "/Library";
   fw::Window::setModalResponder([](fw::Window&) {});
+  // The window made on an empty home says so: answered; from then on only Delete's question
+  // is expected.
+  fw::DialogGateway::setResponder([](const fw::DialogRequest&) { return fw::DialogAnswer{}; });
+  w().tmrInit.setRunMode(fw::Timer::RunModes::Off);
   fw::DialogGateway::setResponder([](const fw::DialogRequest& r) {
     if (!r.text.startsWith(QStringLiteral("Are you sure"))) {
       std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
@@ -166,7 +172,7 @@ int main(int argc, char** argv) {
 
   const QString folder = QStringLiteral("bench.cvpp");
   writePackage(lib, folder, benchPlaylist::playlistOf(tracks));
-  if (what == QLatin1String("paste")) {
+  if (what.startsWith(QLatin1String("paste")) || what == QLatin1String("cut_after_pastes")) {
     writePackage(lib, QStringLiteral("source.cvpp"), benchPlaylist::playlistOf(1000));
     const QByteArray audio(64 * 1024, 'a');
     for (int i = 0; i < 1000; ++i) {
@@ -215,6 +221,21 @@ int main(int argc, char** argv) {
         if (r.longest > worst.longest) worst = r;
       }
       runs.push_back(worst);
+    } else if (what == QLatin1String("cut_after_pastes")) {
+      // Pastes and their Deletes first, as a playlist in use has them: the values they made
+      // and let go of are squeezed out by a later removal.
+      for (int k = 0; k < 3; ++k) {
+        w().PlaylistPaste();
+        loopUntil(listSettled);
+        select(list().RowCount() - 1000, 1000);
+        w().PlaylistClear();
+        loopUntil(listSettled);
+      }
+      search(QStringLiteral("Song"));
+      select(0, 5000);
+      runs.push_back(command([] { w().PlaylistCut(); }, listSettled));
+      w().txtSearch.setText(QString());
+      loopUntil(listSettled);
     } else if (what == QLatin1String("cut")) {
       search(QStringLiteral("Song"));
       select(0, 5000);
