@@ -11,6 +11,7 @@
 #include "library/playlistDocument.h"
 #include "library/trackClipboard.h"
 #include "library/trackListContents.h"
+#include "library/trackStore.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
@@ -664,6 +665,12 @@ void TurnsSave::Run() {
       general::boolDirty = false;
     }
     modReusableMethods::debug(QStringLiteral("Playlist saved"));
+    // The entries of the tracks a Delete or a cut removed are squeezed out now, in the
+    // save's last turn, rather than by whatever next asks for an index: the first key of a
+    // search typed after the Delete.
+    if (general::currentPlaylistDic) {
+      static_cast<void>(trackStore::countWithoutFullStop(*general::currentPlaylistDic));
+    }
     return;
   }
   fw::Thread::RunOnMainStack(
