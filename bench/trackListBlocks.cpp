@@ -1,7 +1,7 @@
 // The event loop's longest block during one command on the real main window, in a
 // fresh process right after the playlist of N tracks opened (the first run of each
 // command after an open, which meets the memory the open left unwritten):
-//   bench_trackListBlocks COMMAND N [REPEATS]
+//   probe_trackListBlocks COMMAND N [REPEATS]
 // COMMAND is one of
 //   clear_all    clearing a search every track matches
 //   clear_some   clearing a search about 5 % of the tracks match, after a heading sort
@@ -142,7 +142,7 @@ void sortOnce() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) fail("usage: bench_trackListBlocks COMMAND N [REPEATS]");
+  if (argc < 3) fail("usage: probe_trackListBlocks COMMAND N [REPEATS]");
   const QString what = QString::fromLatin1(argv[1]);
   const int tracks = std::atoi(argv[2]);
   const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
