@@ -665,10 +665,11 @@ void TurnsSave::Run() {
       general::boolDirty = false;
     }
     modReusableMethods::debug(QStringLiteral("Playlist saved"));
-    // The entries of the tracks a Delete or a cut removed are squeezed out now, in the
-    // save's last turn, rather than by whatever next asks for an index: the first key of a
-    // search typed after the Delete.
-    if (general::currentPlaylistDic) {
+    // The entries of the tracks a Delete or a cut removed are squeezed out now, in a turn
+    // of their own after the save's, rather than by whatever next asks for an index: the
+    // first key of a search typed after the Delete.
+    fw::Thread::YieldToNext();
+    if (general::currentPlaylistDic && general::currentPlaylistDic.get() == began.dic) {
       static_cast<void>(trackStore::countWithoutFullStop(*general::currentPlaylistDic));
     }
     return;
