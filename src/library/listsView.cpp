@@ -11,8 +11,11 @@
 #include "library/trackListContents.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/Timer.h"
 
 #include <cmath>
+#include <limits>
+#include <memory>
 
 ListsView::~ListsView() = default;
 
@@ -35,8 +38,24 @@ namespace general {
 
 namespace {
 
+// A whole list refilled after a search, made aside in slices (refillInSlices).
+struct Refill {
+  std::shared_ptr<fw::Dictionary> dic;
+  std::unique_ptr<trackListContents::PendingBuild> build;
+};
+std::unique_ptr<Refill> gRefill;
+fw::Timer* gRefillTimer = nullptr;
+
+// Playlists from this many tracks on are refilled in slices.
+constexpr int kRefillInSlicesFrom = 20000;
+int gRefillInSlicesFrom = kRefillInSlicesFrom;
+// How long one slice walks before the window's next turn.
+constexpr double kRefillSliceMicroseconds = 8000;
+double gRefillSliceMicroseconds = kRefillSliceMicroseconds;
+
 // Empties the list and its play position, ready for a new playlist.
 ListsView& resetList() {
+  cancelRefill();
   ListsView& view = listsView::current();
   view.clearTracks();
   general::intCurrentPlay = -1;
@@ -45,6 +64,58 @@ ListsView& resetList() {
 
 void logFilled(int tracks) {
   modReusableMethods::debug(QStringLiteral("Track list filled with %1 tracks").arg(tracks));
+}
+
+}  // namespace
+
+namespace {
+
+// The list shows c, the whole playlist, read from it a moment ago.
+void showContents(ListsView& view, trackListContents::Contents c) {
+  for (const QString& problem : c.problems) {
+    modReusableMethods::debug(problem);
+  }
+  const int count = static_cast<int>(c.rows.size());
+  view.addTracks(std::move(c.rows));
+  int64_t kept = 0;
+  view.showTotalTime(trackListContents::totalTimeText(
+      view.trackCount(),
+      view.keptLengthTotal(&kept) ? static_cast<double>(kept) / 1e6 : c.totalSeconds));
+  logFilled(count);
+}
+
+// The refill's rows stand whole: they take the list's place in one step, which the window
+// then paints once.
+void landRefill() {
+  const std::unique_ptr<Refill> refill = std::move(gRefill);
+  if (gRefillTimer != nullptr) {
+    gRefillTimer->setRunMode(fw::Timer::RunModes::Off);
+  }
+  trackListContents::Contents c = refill->build->take();
+  ListsView& view = listsView::current();
+  view.clearTracks();
+  general::intCurrentPlay = -1;
+  showContents(view, std::move(c));
+}
+
+// One slice of the refill; the walk starts over when the playlist changed since the last.
+void refillSlice(double microseconds) {
+  if (!gRefill) {
+    cancelRefill();
+    return;
+  }
+  if (general::currentPlaylistDic != gRefill->dic) {
+    // Another playlist is open: its own fill replaced the list.
+    cancelRefill();
+    return;
+  }
+  if (!gRefill->build->holds()) {
+    gRefill->build.reset();
+    gRefill->build = std::make_unique<trackListContents::PendingBuild>(*gRefill->dic);
+  }
+  if (gRefill->build->step(microseconds)) {
+    landRefill();
+  }
 }
 
 }  // namespace
@@ -67,24 +138,58 @@ void populateListFromDic() {
     resetList();
     return;
   }
+  cancelRefill();
   // The list refilled at once: its new rows are written over the rows it had.
   ListsView& view = listsView::current();
   std::vector<fw::ListBox::Row> storage = view.clearTracksForRefill(
       static_cast<size_t>(general::currentPlaylistDic->countWithoutFullStopAtMost()));
   general::intCurrentPlay = -1;
   // Only the rows shown are read: the others are made when first needed.
-  trackListContents::Contents c = trackListContents::buildPending(
-      *general::currentPlaylistDic, trackListContents::playlistRowMaker(), std::move(storage));
-  for (const QString& problem : c.problems) {
-    modReusableMethods::debug(problem);
+  showContents(view, trackListContents::buildPending(*general::currentPlaylistDic,
+                                                     trackListContents::playlistRowMaker(),
+                                                     std::move(storage)));
+}
+
+void refillInSlices() {
+  if (!general::currentPlaylistDic || !listsView::installed() ||
+      general::currentPlaylistDic->countWithoutFullStopAtMost() < gRefillInSlicesFrom) {
+    populateListFromDic();
+    return;
   }
-  const int count = static_cast<int>(c.rows.size());
-  view.addTracks(std::move(c.rows));
-  int64_t kept = 0;
-  view.showTotalTime(trackListContents::totalTimeText(
-      view.trackCount(),
-      view.keptLengthTotal(&kept) ? static_cast<double>(kept) / 1e6 : c.totalSeconds));
-  logFilled(count);
+  cancelRefill();
+  if (gRefillTimer == nullptr) {
+    gRefillTimer = new fw::Timer();  // lives as long as the program
+    gRefillTimer->setPeriod(0);
+    gRefillTimer->Action = [] { refillSlice(gRefillSliceMicroseconds); };
+  }
+  gRefill = std::make_unique<Refill>();
+  gRefill->dic = general::currentPlaylistDic;
+  gRefill->build = std::make_unique<trackListContents::PendingBuild>(*gRefill->dic);
+  // The first slice in the command's own turn: a playlist walked within it shows at once.
+  refillSlice(gRefillSliceMicroseconds);
+  if (gRefill) {
+    gRefillTimer->setRunMode(fw::Timer::RunModes::Multiple);
+  }
+}
+
+bool refillPending() { return gRefill != nullptr; }
+
+void finishRefill() {
+  while (gRefill) {
+    refillSlice(std::numeric_limits<double>::infinity());
+  }
+}
+
+void setRefillInSlicesForTests(int tracks, double microseconds) {
+  gRefillInSlicesFrom = tracks < 0 ? kRefillInSlicesFrom : tracks;
+  gRefillSliceMicroseconds = tracks < 0 ? kRefillSliceMicroseconds : microseconds;
+}
+
+void cancelRefill() {
+  if (gRefillTimer != nullptr) {
+    gRefillTimer->setRunMode(fw::Timer::RunModes::Off);
+  }
+  gRefill.reset();
 }
 
 void calcTotalTime() {
@@ -131,11 +236,12 @@ void clearSearch() {
   if (!view.searchText().isEmpty()) {
     view.setSearchText(QString());
   }
+  finishRefill();
 }
 
 void endSearch() {
   general::strSearchString.clear();
-  populateListFromDic();
+  refillInSlices();
 }
 
 }  // namespace general

@@ -119,10 +119,27 @@ void populateListFromRows(std::vector<fw::ListBox::Row> rows, double totalSecond
 // entry, its row and the total take the decoded one and the playlist is
 // dirty. Whether it was corrected.
 bool correctTrackLength(const QString& id, double seconds);
+// Rebuilds the track list as populateListFromDic does, a long playlist in slices between
+// events: its rows are made aside, a few milliseconds at a time, while the list goes on
+// showing what it showed, and take its place in one step once they stand whole (made
+// again from the start when the playlist changes meanwhile). A short playlist is listed
+// at once. Any rebuild of the list, or a search, supersedes it.
+void refillInSlices();
+// Whether such a refill is under way: the list does not show the whole playlist yet.
+bool refillPending();
+// Ends a refill under way now, the rest of it in one step: for whatever reads or changes
+// the list's rows as the whole playlist (a save, a command on the rows).
+void finishRefill();
+// Drops a refill under way (the list is rebuilt otherwise).
+void cancelRefill();
+// For tests: playlists from `tracks` tracks on are refilled in slices (20,000 unless set; a
+// negative count sets that back), each slice walking `microseconds` (at least a batch of
+// tracks; 8,000 unless set).
+void setRefillInSlicesForTests(int tracks, double microseconds);
 // Empties an active search (refilling the list with every track) so that a
 // following save or export sees the whole playlist.
 void clearSearch();
-// The search field went empty: no search string, every track listed again.
+// The search field went empty: no search string, every track listed again (refillInSlices).
 void endSearch();
 }  // namespace general
 

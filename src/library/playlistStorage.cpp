@@ -11,6 +11,7 @@
 #include "library/playlistDocument.h"
 #include "library/trackClipboard.h"
 #include "library/trackListContents.h"
+#include "library/trackStore.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
@@ -470,8 +471,10 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
                    const playlistDocument::RowHook& between, const modReusableMethods::Flush& flush,
                    const std::function<bool()>& settleBetween) {
   general::checkCreateFolders();
-  // The saved tracks are the track list's rows: with no window showing the
-  // list there is nothing to save them from, and nothing is written.
+  // The saved tracks are the track list's rows: a list being refilled after a search is
+  // made whole first; with no window showing the list there is nothing to save them from,
+  // and nothing is written.
+  general::finishRefill();
   if (!general::currentPlaylistDic || !listsView::installed()) {
     throw fw::NilObjectException();
   }
@@ -583,10 +586,13 @@ bool same(const Began& a, const Began& b) {
 // search showing only some of its rows.
 bool savable() {
   return general::currentPlaylistDic && general::currentPlaylistFile.IsValid() &&
-         listsView::installed() && listsView::current().searchText().isEmpty();
+         listsView::installed() && listsView::current().searchText().isEmpty() &&
+         !general::refillPending();
 }
 
 void TurnsSave::Run() {
+  // A list being refilled after a search shows part of the playlist: it is whole first.
+  general::finishRefill();
   if (!savable()) {
     return;
   }
@@ -596,34 +602,37 @@ void TurnsSave::Run() {
   const Began began = nowState();
   const fw::FolderItem target = general::currentPlaylistFile;
   double slice = fw::Microseconds();
-  bool turned = false;  // the window has had a turn since the save began
   const playlistDocument::RowHook between = [&](int row) {
     if (row == 0 || row % kTurnRows != 0 || fw::Microseconds() - slice < kTurnMicroseconds) {
       return;
     }
     fw::Thread::YieldToNext();
     waitWhileHeld();
-    turned = true;
     if (!savable() || !same(began, nowState())) {
       throw Superseded();
     }
     slice = fw::Microseconds();
   };
 
-  // The flush to the disk of a large file may take long: once the window has had turns,
-  // it runs on a thread of its own while the window has more, and once it has ended, the
-  // file takes the old one's place only if the playlist is still what was written.
+  // A flush to the disk may take long, whatever the file's size (a busy disk held a small
+  // playlist's three flushes for over a second): each runs on a thread of its own while the
+  // window has turns, and the save goes on only once it has ended, in the same order as
+  // ever (the file and the journal flushed before the file takes the old one's place, the
+  // folder after that before any file goes). Once a flush has ended, the save goes on only
+  // if the playlist is still what was written.
   bool superseded = false;
   const modReusableMethods::Flush flush = [&](const std::function<void()>& work) {
-    if (!turned) {
-      work();  // a file written within one turn is small: flushed at once
+    std::atomic<bool> done{false};
+    std::thread flusher;
+    try {
+      flusher = std::thread([&] {
+        work();
+        done.store(true, std::memory_order_release);
+      });
+    } catch (const std::system_error&) {
+      work();  // no thread to be had: flushed here
       return true;
     }
-    std::atomic<bool> done{false};
-    std::thread flusher([&] {
-      work();
-      done.store(true, std::memory_order_release);
-    });
     // Also when the save is stopped meanwhile (its stack unwinds from the sleep).
     struct Join {
       std::thread& t;
@@ -668,6 +677,13 @@ void TurnsSave::Run() {
       general::boolDirty = false;
     }
     modReusableMethods::debug(QStringLiteral("Playlist saved"));
+    // The entries of the tracks a Delete or a cut removed are squeezed out now, in a turn
+    // of their own after the save's, rather than by whatever next asks for an index: the
+    // first key of a search typed after the Delete.
+    fw::Thread::YieldToNext();
+    if (general::currentPlaylistDic && general::currentPlaylistDic.get() == began.dic) {
+      static_cast<void>(trackStore::countWithoutFullStop(*general::currentPlaylistDic));
+    }
     return;
   }
   fw::Thread::RunOnMainStack(
@@ -688,6 +704,7 @@ void startAgain() {
 
 void saveInTurns() {
   cancelSaveInTurns();
+  general::finishRefill();
   if (!savable()) {
     return;
   }

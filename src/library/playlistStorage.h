@@ -59,7 +59,9 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
 // Saves the open playlist as savePlaylist does, on the window's turns: a first turn
 // now, and while the playlist is large, more turns after the event loop has had its
 // own, each a few milliseconds long, with no sheet. A playlist of up to 256 rows is
-// saved whole in the first turn, before this returns. The file is replaced only once it
+// written whole in the first turn, before this returns; every flush to the disk (the
+// file's, the journal's, the folders') runs on a thread of its own while the window has
+// turns, so no save ends before this returns. The file is replaced only once it
 // is whole, so a kill meanwhile leaves the document before (the package's journal
 // keeps the unit); the journal is settled once it is. When the playlist changes
 // between two turns (its dictionary, its rows, the search), the save starts over

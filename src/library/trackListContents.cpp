@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "app/general.h"
@@ -12,6 +13,7 @@
 #include "library/playlistKeys.h"
 #include "library/trackRows.h"
 #include "library/trackStore.h"
+#include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
 #include "platform/framework/Memory.h"
@@ -304,81 +306,127 @@ const std::vector<QStringView>& trackFieldSuffixes() {
 
 }  // namespace
 
-Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
-                      std::vector<fw::ListBox::Row> storage) {
-  Contents out;
-  // The rows given are written over, one new row on each (see below).
-  out.rows = std::move(storage);
-  const size_t given = out.rows.size();
-  size_t count = 0;
+namespace {
+
+// What a walk for pending rows reads of each track: its length, and whether it has every
+// field a complete track has.
+const QStringView* timeField() {
   static const QString kTime = trackFields::keySuffix(trackFields::Field::time);
   static const QStringView kTimeField[1] = {kTime};
-  const std::vector<QStringView>& required = trackFieldSuffixes();
-  // One pass over the tracks' own entries (their fields' keys are stepped over, and so
-  // are the entries of tracks removed since, a cut's), a batch at a time: each track's
-  // row, its length, and whether it has every field. Nothing here needs an index.
-  trackStore::KeyWalk walk(dic, kTimeField, 1, required.data(), static_cast<int>(required.size()));
-  // Room the rows given lack is had when they run out (the count of keys is a few more than
-  // the tracks: the playlist's own keys), from the system in one call rather than one
-  // fault per page, for every row the walk may still give.
-  const size_t most = static_cast<size_t>(walk.atMost());
-  const auto grow = [&] {
-    const size_t room = std::max(most, 2 * out.rows.size());
-    out.rows.reserve(room);
-    fw::MapPagesNow(out.rows.data() + out.rows.size(), out.rows.data() + room);
-  };
-  if (given == 0 && out.rows.capacity() < most) {
-    grow();
+  return kTimeField;
+}
+
+}  // namespace
+
+PendingBuild::PendingBuild(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
+                           std::vector<fw::ListBox::Row> storage)
+    : mDic(dic),
+      mMaker(maker),
+      // One pass over the tracks' own entries (their fields' keys are stepped over, and so
+      // are the entries of tracks removed since, a cut's), a batch at a time: each track's
+      // row, its length, and whether it has every field. Nothing here needs an index.
+      mWalk(dic, timeField(), 1, trackFieldSuffixes().data(),
+            static_cast<int>(trackFieldSuffixes().size())),
+      mStamp(dic.stamp()),
+      mAtMost(dic.countWithoutFullStopAtMost()) {
+  // The rows given are written over, one new row on each (see step).
+  mOut.rows = std::move(storage);
+  mGiven = mOut.rows.size();
+  mMost = static_cast<size_t>(mWalk.atMost());
+  mMapped = mOut.rows.capacity();
+}
+
+bool PendingBuild::holds() const {
+  return mDic.stamp() == mStamp && mDic.countWithoutFullStopAtMost() == mAtMost;
+}
+
+void PendingBuild::grow(size_t rows) {
+  // Room the rows given lack is had when they run out (the count of keys is a few more
+  // than the tracks: the playlist's own keys), for every row the walk may still give;
+  // its pages are had from the system in one call for many rows rather than one fault
+  // per page, as far ahead as the step needs (`rows`), a piece at a time for a build in
+  // slices.
+  if (mOut.rows.size() == mOut.rows.capacity()) {
+    const size_t room = std::max(mMost, 2 * mOut.rows.size());
+    mOut.rows.reserve(room);
+    mMapped = mOut.rows.size();
   }
+  const size_t want = std::min(mOut.rows.capacity(), mOut.rows.size() + rows);
+  if (want > mMapped) {
+    fw::MapPagesNow(mOut.rows.data() + mMapped, mOut.rows.data() + want);
+    mMapped = want;
+  }
+}
+
+bool PendingBuild::step(double microseconds) {
+  if (mDone) {
+    return true;
+  }
+  const double began = fw::Microseconds();
+  // Rows mapped ahead at a time: some 300 KiB, a millisecond or two of faults.
+  constexpr size_t kMapAhead = 4096;
   constexpr int kBatch = 64;
   trackStore::KeyWithoutFullStop keys[kBatch];
   trackStore::Stored times[kBatch];
   bool complete[kBatch];
-  bool allComplete = true;
   for (;;) {
-    const int n = walk.next(keys, kBatch, times, complete);
+    const int n = mWalk.next(keys, kBatch, times, complete);
     if (n == 0) {
-      break;
+      mDone = true;
+      return true;
     }
     for (int k = 0; k < n; ++k) {
       if (!general::isTrackKeyWithoutFullStop(keys[k].key)) {
         continue;
       }
-      allComplete = allComplete && complete[k];
+      mAllComplete = mAllComplete && complete[k];
       bool ok = false;
       const double seconds = times[k].found ? storedSeconds(times[k], &ok) : 0;
-      out.totalSeconds += seconds;
+      mOut.totalSeconds += seconds;
       // A row given (the list's own, which it held before) is written over in place: its
       // memory is neither freed nor had afresh, the id goes into its first tag's text.
-      if (count == out.rows.size()) {
-        if (count == out.rows.capacity()) {
-          grow();
+      if (mCount == mOut.rows.size()) {
+        if (mCount == mMapped) {
+          grow(std::isfinite(microseconds) ? kMapAhead : mMost);
         }
-        out.rows.emplace_back();
+        mOut.rows.emplace_back();
       }
       // The rows given lie in the order they are written over, but the texts they hold are
       // spread over the heap: each is asked for some rows ahead, so that it has come by the
       // time its row is reached (a refill of 200,000 rows took a fifth less time).
       constexpr size_t kAhead = 16;
-      if (count + kAhead < out.rows.size()) {
-        out.rows[count + kAhead].prefetchForReuse();
+      if (mCount + kAhead < mOut.rows.size()) {
+        mOut.rows[mCount + kAhead].prefetchForReuse();
       }
-      out.rows[count++].reuseAsPending(maker, keys[k].key, lengthMicros(seconds));
+      mOut.rows[mCount++].reuseAsPending(mMaker, keys[k].key, lengthMicros(seconds));
       if (!ok) {
-        out.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
-                            .arg(keys[k].key.toString(), times[k].toString());
+        mOut.problems << QStringLiteral("Track %1 has no readable length: \"%2\"")
+                             .arg(keys[k].key.toString(), times[k].toString());
       }
     }
+    if (fw::Microseconds() - began >= microseconds) {
+      return false;
+    }
   }
+}
+
+Contents PendingBuild::take() {
   // A track that lacks a field is repaired by build, with every row made.
-  if (!allComplete) {
-    return build(dic);
+  if (!mAllComplete) {
+    return build(mDic);
   }
   // Rows given beyond the tracks (a list that held more rows than the playlist has now).
-  if (count < given) {
-    out.rows.erase(out.rows.begin() + static_cast<std::ptrdiff_t>(count), out.rows.end());
+  if (mCount < mGiven) {
+    mOut.rows.erase(mOut.rows.begin() + static_cast<std::ptrdiff_t>(mCount), mOut.rows.end());
   }
-  return out;
+  return std::move(mOut);
+}
+
+Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker,
+                      std::vector<fw::ListBox::Row> storage) {
+  PendingBuild build(dic, maker, std::move(storage));
+  build.step(std::numeric_limits<double>::infinity());
+  return build.take();
 }
 
 std::vector<fw::ListBox::Row> pendingRowsFor(const fw::Dictionary& dic, const QStringList& ids,

@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "library/listedTracks.h"
+#include "library/trackStore.h"
 #include "platform/framework/ListBox.h"
-
-namespace fw {
-class Dictionary;
-}
 
 // What the track list shows of the open playlist: the rows of its tracks, the
 // total-time label under the list, and finding a track's row. GUI thread only.
@@ -71,6 +68,42 @@ const fw::ListBox::RowMaker& playlistRowMaker();
 // neither allocates nor frees a row's memory. Rows of it beyond the tracks' are dropped.
 Contents buildPending(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker(),
                       std::vector<fw::ListBox::Row> storage = {});
+
+// buildPending in steps, for a long playlist refilled between events: each step walks
+// on for about the time given (at least one batch of tracks), and take gives what
+// buildPending gives once a step has returned true. The walk stands only while the
+// dictionary stays as it was (holds): after any change it must be made again. Rows
+// written aside in slices are mapped a piece ahead of the walk, not all at once.
+class PendingBuild {
+ public:
+  PendingBuild(fw::Dictionary& dic, const fw::ListBox::RowMaker& maker = playlistRowMaker(),
+               std::vector<fw::ListBox::Row> storage = {});
+  PendingBuild(const PendingBuild&) = delete;
+  PendingBuild& operator=(const PendingBuild&) = delete;
+  // True once every track has its row.
+  bool step(double microseconds);
+  bool done() const { return mDone; }
+  // Whether the dictionary is still the one the walk began on, unchanged.
+  bool holds() const;
+  // The contents, once done (a dictionary in which a track lacks fields is built whole by
+  // build, which repairs it).
+  Contents take();
+
+ private:
+  void grow(size_t rows);
+  fw::Dictionary& mDic;
+  const fw::ListBox::RowMaker& mMaker;
+  trackStore::KeyWalk mWalk;
+  uint64_t mStamp;
+  int mAtMost;
+  Contents mOut;
+  size_t mGiven = 0;
+  size_t mCount = 0;
+  size_t mMost = 0;
+  size_t mMapped = 0;  // rows of mOut.rows' storage mapped (or given)
+  bool mAllComplete = true;
+  bool mDone = false;
+};
 
 // Pending rows (fw::ListBox::Row) of the tracks `ids`, in that order: an id
 // that is no longer a track of dic, or whose title is empty, gets no row.

@@ -162,6 +162,7 @@ void frmNewMain::runPlaylistMenuItem(const QString& caption) {
 }
 
 void frmNewMain::PlaylistCopy() {
+  general::finishRefill();
   if (!general::currentPlaylistDic) {
     return;
   }
@@ -177,6 +178,7 @@ void frmNewMain::PlaylistCopy() {
 }
 
 void frmNewMain::PlaylistCut() {
+  general::finishRefill();
   if (!general::currentPlaylistDic || lstNewPlaylist.ListIndex() == -1) {
     return;
   }
@@ -206,6 +208,7 @@ void frmNewMain::PlaylistPaste() {
 }
 
 void frmNewMain::pasteTracks(std::shared_ptr<const fw::Dictionary> clipboard) {
+  general::finishRefill();
   if (!general::currentPlaylistDic || !clipboard) {
     return;
   }
@@ -268,6 +271,7 @@ void frmNewMain::pasteTracks(std::shared_ptr<const fw::Dictionary> clipboard) {
 }
 
 void frmNewMain::PlaylistClear() {
+  general::finishRefill();
   if (!general::currentPlaylistDic || lstNewPlaylist.ListIndex() == -1) {
     return;
   }
@@ -298,6 +302,7 @@ void frmNewMain::PlaylistClear() {
 }
 
 void frmNewMain::PlaylistSelectAll() {
+  general::finishRefill();
   trackClipboard::selectAll(lstNewPlaylist);
   modReusableMethods::debug(QStringLiteral("Selected all %1 rows").arg(lstNewPlaylist.SelCount()));
 }

@@ -148,8 +148,8 @@ void frmNewMain::txtSearch_TextChange() {
   // While the list shows the whole playlist, its length is kept: a search's total
   // starts from it.
   int64_t whole = 0;
-  if (general::strSearchString.isEmpty() && !searchRows.pending() && general::currentPlaylistDic &&
-      ListBoxTracks(lstNewPlaylist).keptLengthTotal(&whole)) {
+  if (general::strSearchString.isEmpty() && !searchRows.pending() && !general::refillPending() &&
+      general::currentPlaylistDic && ListBoxTracks(lstNewPlaylist).keptLengthTotal(&whole)) {
     searchLengths.wholeDic = general::currentPlaylistDic.get();
     searchLengths.wholeStamp = general::currentPlaylistDic->stamp();
     searchLengths.whole = whole;
@@ -166,6 +166,7 @@ void frmNewMain::txtSearch_TextChange() {
     trackSearch.cancel();
     general::endSearch();
   } else {
+    general::cancelRefill();
     lstNewPlaylist.setScrollPosition(0);
     lstNewPlaylist.DeleteAllRows();
     general::arraySearchResults.clear();
@@ -185,7 +186,9 @@ void frmNewMain::txtSearch_TextChange() {
 void frmNewMain::clearTracks() { clearTracksForRefill(0); }
 
 std::vector<fw::ListBox::Row> frmNewMain::clearTracksForRefill(size_t rows) {
-  // Search results not yet shown belong to the list being replaced.
+  // Search results not yet shown, and a refill in slices, belong to the list being
+  // replaced.
+  general::cancelRefill();
   trackSearch.cancel();
   searchRows.clear();
   searchLengths = {};
@@ -271,7 +274,7 @@ void frmNewMain::tmrEditLine_Action() {
   const bool pending = trackEdit.fire(&row, &column);
   lastClickedRow = lastClickedColumn = -1;
   // The rows may have changed in the meantime.
-  if (pending && row < lstNewPlaylist.RowCount()) {
+  if (pending && row < lstNewPlaylist.RowCount() && !general::refillPending()) {
     lstNewPlaylist.setEnableDragReorder(false);
     modReusableMethods::debug(QStringLiteral("Editing cell in place"));
     lstNewPlaylist.EditCell(row, column);
@@ -297,8 +300,10 @@ void frmNewMain::lstNewPlaylist_CellAction(int row, int column) {
 
 // --- reordering -------------------------------------------------------------
 
-// Search results still to come join the rows before these are sorted or moved.
+// Search results still to come join the rows before these are sorted or moved, and a
+// list being refilled is whole first.
 void frmNewMain::finishSearchRows() {
+  general::finishRefill();
   if (searchRows.pending() && general::currentPlaylistDic) {
     QStringList problems;
     lstNewPlaylist.AddRows(searchRows.next(*general::currentPlaylistDic,
@@ -325,6 +330,9 @@ void frmNewMain::lstNewPlaylist_Sorted() {
 
 bool frmNewMain::lstNewPlaylist_DragRow(fw::DragItem& drag, int) {
   trackEdit.clear();
+  if (general::refillPending()) {
+    return false;  // its rows are about to go
+  }
   lastClickedRow = lastClickedColumn = -1;
   bool first = true;
   for (int r = 0; r < lstNewPlaylist.RowCount(); ++r) {

@@ -329,7 +329,8 @@ TEST_F(FileCommands, NewPlaylistFromSelectionTakesTheSelectedTracksWithTheirMedi
   EXPECT_EQ(readFile(working() + "/Media/" + media), "audio:t2.mp3");
   EXPECT_EQ(general::currentPlaylistDic->Value(id + ".semi").toString(), "+2");
   EXPECT_FALSE(QFile::exists(working() + "/Media/t1.mp3"));
-  // Saved with its track as the paste ends: nothing is left to save.
+  // Saved with its track once the paste's save has flushed: nothing is left to save.
+  waitForTheSave();
   EXPECT_FALSE(general::boolDirty);
   EXPECT_TRUE(readFile(working() + "/index.xml").contains(media.toUtf8()));
   EXPECT_TRUE(w.lstLibrary.Editing());

@@ -477,7 +477,6 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
   ASSERT_TRUE(w.lstNewPlaylist.Sorting());
   w.lstNewPlaylist.setListIndex(1);  // t0, "Take 10"
   w.PlaylistClear();
-  EXPECT_FALSE(general::boolDirty);  // saved whole at once, at this size
   ASSERT_TRUE(waitFor([&] {
     return !w.lstNewPlaylist.Sorting() && !w.tmrReorder.IsRunning() &&
            !playlistStorage::savingInTurns();
@@ -489,15 +488,16 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
     rows << w.lstNewPlaylist.CellTag(r, 0).toString();
   }
   EXPECT_EQ(rows, (QStringList{"t1", "t3", "t2", "t4"}));
-  // The Delete's save (whole at once, at this size) wrote the rows before the sort landed:
-  // the order it did not write is still to be saved.
+  // The Delete's save wrote the rows as they stood when its file took its place: those
+  // before the sort landed, the order it did not write still to be saved; or, when the sort
+  // landed while the save waited for the disk, the sorted rows, nothing left to save.
   QStringList saved;
   const QString text = QString::fromUtf8(fixtures::readFile(lib() + "/A.cvpp/index.xml"));
   for (const auto& m : QRegularExpression(R"(path="(t\d)\.mp3")").globalMatch(text)) {
     saved << m.captured(1);
   }
-  EXPECT_EQ(saved, (QStringList{"t4", "t2", "t1", "t3"}));
-  EXPECT_TRUE(general::boolDirty);
+  const QStringList before = {"t4", "t2", "t1", "t3"};
+  EXPECT_EQ(saved, general::boolDirty ? before : rows);
 }
 
 TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {

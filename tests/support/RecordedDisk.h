@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include "app/fileOps.h"
@@ -29,6 +30,7 @@ struct DiskCall {
   QString name;                // the new name of a link or rename, the name removed
   dev_t nameFolderDevice = 0;  // the folder the new name of a link or rename is in
   ino_t nameFolderInode = 0;
+  std::thread::id thread = std::this_thread::get_id();  // the thread that made the call
   bool sameFile(const DiskCall& o) const { return device == o.device && inode == o.inode; }
   // A flush that puts o (a file or folder) on the disk.
   bool flushes(const DiskCall& o) const { return kind == Flush && sameFile(o); }

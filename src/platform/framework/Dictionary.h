@@ -400,8 +400,6 @@ class Dictionary {
   void dropMember(uint32_t group, uint32_t suffix);
   // Takes the members of mask `drop` (suffixes below 64 it has) out of the group's list.
   void dropMembers(uint32_t group, uint64_t drop);
-  // Points the group's member for suffix at entry (after entries move).
-  void renumber(uint32_t group, uint32_t suffix, uint32_t entry) const;
   void newEntry(const Place& p, uint32_t at, bool made);
   // The suffix numbers of a batch's suffixes (kNone: none yet); false when one of them
   // holds a full stop beyond its first character, so that its keys split elsewhere.

@@ -3,6 +3,7 @@
 #include "platform/framework/Dictionary.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/framework/DictionaryParts.h"
 #include "platform/framework/Memory.h"
@@ -298,29 +299,97 @@ void Dictionary::markRemoved() const {
 }
 
 // Squeezes out dead entries, pointing their groups at the new positions.
+//
+// The live entries move down over the dead ones a stretch at a time, and each run of dead
+// entries is noted with how many lie up to its end. Every reference to an entry (a group's
+// members, the entries of suffixes from 64 on, the keys without a full stop) then moves
+// down by the dead entries before it, found once for a group's members (a stem's entries
+// lie together), in one pass over the groups in their own order. Pointed at entry by entry
+// through its group, the groups were read in the entries' order, scattered after a
+// reorder: a search typed after a Delete of one track of 200,000 waited a third of a
+// second for it.
 void Dictionary::compact() const {
   if (mDead == 0) {
     return;
   }
   markRemoved();
-  uint32_t to = 0;
+  struct Gap {
+    uint32_t start;  // the run of dead entries [start, end)
+    uint32_t end;
+    uint32_t dead;  // dead entries before `end`
+  };
+  std::vector<Gap> gaps;
+  Entry* const data = mEntries.data();
+  const size_t n = mEntries.size();
+  size_t to = 0;
+  size_t from = 0;
+  uint32_t dead = 0;
+  while (from < n) {
+    size_t live = from;
+    while (live < n && data[live].group != kNone) {
+      ++live;
+    }
+    if (to != from && live > from) {
+      // Only what was read already is written over: to <= from.
+      std::memmove(static_cast<void*>(data + to), static_cast<const void*>(data + from),
+                   (live - from) * sizeof(Entry));
+    }
+    to += live - from;
+    from = live;
+    while (from < n && data[from].group == kNone) {
+      ++from;
+      ++dead;
+    }
+    if (from > live) {
+      gaps.push_back(
+          {static_cast<uint32_t>(live), static_cast<uint32_t>(from), static_cast<uint32_t>(dead)});
+    }
+  }
+  // The gap at or before old position `at` (-1: none), from `hint` on where it is near.
+  const auto gapBefore = [&gaps](uint32_t at, ptrdiff_t hint) {
+    const auto size = static_cast<ptrdiff_t>(gaps.size());
+    if (hint >= 0 && hint < size && gaps[static_cast<size_t>(hint)].start <= at &&
+        (hint + 1 == size || gaps[static_cast<size_t>(hint) + 1].start > at)) {
+      return hint;
+    }
+    if (hint + 1 < size && gaps[static_cast<size_t>(hint) + 1].start <= at &&
+        (hint + 2 >= size || gaps[static_cast<size_t>(hint) + 2].start > at)) {
+      return hint + 1;
+    }
+    const auto after = std::upper_bound(gaps.begin(), gaps.end(), at,
+                                        [](uint32_t v, const Gap& g) { return v < g.start; });
+    return static_cast<ptrdiff_t>(after - gaps.begin()) - 1;
+  };
+  const auto shiftOf = [&gaps](ptrdiff_t gap) {
+    return gap < 0 ? uint32_t{0} : gaps[static_cast<size_t>(gap)].dead;
+  };
+  // The keys without a full stop, in order: those dead go, the others move down.
   size_t plain = 0;
-  for (size_t from = 0; from < mEntries.size(); ++from) {
-    const Entry e = mEntries[from];
-    if (e.group == kNone) {
+  ptrdiff_t gap = -1;
+  for (const uint32_t at : mPlainKeys) {
+    gap = gapBefore(at, gap);
+    if (gap >= 0 && at < gaps[static_cast<size_t>(gap)].end) {
+      continue;  // removed
+    }
+    mPlainKeys[plain++] = at - shiftOf(gap);  // never ahead of the old list: only fewer go in
+  }
+  mPlainKeys.resize(plain);
+  // Every live group's members, a group at a time.
+  gap = -1;
+  for (const Group& g : mGroups) {
+    if (g.size == kNone) {
       continue;
     }
-    if (from != to) {
-      mEntries[to] = e;
-      renumber(e.group, e.suffix & kSuffixBits, to);
+    uint32_t* m = mMembers.data() + g.members;
+    for (const uint32_t* end = m + bitsIn(g.mask); m < end; ++m) {
+      gap = gapBefore(*m, gap);
+      *m -= shiftOf(gap);
     }
-    if ((e.suffix & kSuffixBits) == kNoSuffix) {
-      mPlainKeys[plain++] = to;  // never ahead of the old list: only fewer go in
-    }
-    ++to;
+  }
+  for (auto& [key, entry] : mMore) {
+    entry -= shiftOf(gapBefore(entry, -1));
   }
   mEntries.resize(to);
-  mPlainKeys.resize(plain);
   mDead = 0;
 }
 
@@ -334,86 +403,105 @@ void Dictionary::squeeze(bool all) {
   if (all) {
     compact();
   }
+  // Only what is mostly dead is rewritten: the made values alone (a few thousand, a paste's
+  // that its Delete let go of) once rewrote every text and member of a long playlist too,
+  // two seconds at 200,000 tracks in the middle of a cut.
   // Everything is copied first and only then put in place, so that running out of
   // memory on the way leaves the dictionary as it was.
   Blocks fresh;
   size_t texts = 0;
-  std::vector<uint32_t> stems(mGroups.size());
+  std::vector<uint32_t> stems(blocks ? mGroups.size() : 0);
   std::vector<uint32_t> memberStarts;
   std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> freshMembers;
-  if (all) {
+  if (members) {
     memberStarts.resize(mGroups.size());
     freshMembers.reserve(mMembers.size() - std::min(mDeadMembers, mMembers.size()));
   }
-  for (size_t i = 0; i < mGroups.size(); ++i) {
-    const Group& g = mGroups[i];
-    if (g.size == kNone) {
-      continue;
-    }
-    const QStringView stem = stemOf(g);
-    if (!stem.isEmpty()) {
-      const size_t bytes = static_cast<size_t>(stem.size()) * sizeof(char16_t);
-      std::memcpy(fresh.room(bytes, alignof(char16_t), &stems[i]), stem.utf16(), bytes);
-      ++texts;
-    }
-    if (all) {
-      memberStarts[i] = static_cast<uint32_t>(freshMembers.size());
-      freshMembers.insert(freshMembers.end(), mMembers.begin() + g.members,
-                          mMembers.begin() + g.members + bitsIn(g.mask));
+  if (blocks || members) {
+    for (size_t i = 0; i < mGroups.size(); ++i) {
+      const Group& g = mGroups[i];
+      if (g.size == kNone) {
+        continue;
+      }
+      const QStringView stem = stemOf(g);
+      if (blocks && !stem.isEmpty()) {
+        const size_t bytes = static_cast<size_t>(stem.size()) * sizeof(char16_t);
+        std::memcpy(fresh.room(bytes, alignof(char16_t), &stems[i]), stem.utf16(), bytes);
+        ++texts;
+      }
+      if (members) {
+        memberStarts[i] = static_cast<uint32_t>(freshMembers.size());
+        freshMembers.insert(freshMembers.end(), mMembers.begin() + g.members,
+                            mMembers.begin() + g.members + bitsIn(g.mask));
+      }
     }
   }
-  std::vector<uint32_t> ats(mEntries.size());
+  std::vector<uint32_t> ats(blocks || values ? mEntries.size() : 0);
   std::deque<QVariant> freshValues;
-  // A text that entries share (a field's value repeated from track to track) stays shared:
-  // each suffix remembers the last text it copied.
-  std::vector<std::pair<uint32_t, uint32_t>> copied(mSuffixes.size() + 1, {kNone, kNone});
-  for (size_t i = 0; i < mEntries.size(); ++i) {
-    const Entry& e = mEntries[i];
-    if (e.group == kNone) {
-      continue;
-    }
-    if (e.suffix & kMade) {
-      if (all) {
-        freshValues.push_back(mValues[e.at]);
-        ats[i] = static_cast<uint32_t>(freshValues.size() - 1);
-      } else {
+  if (blocks || values) {
+    // A text that entries share (a field's value repeated from track to track) stays
+    // shared: each suffix remembers the last text it copied.
+    std::vector<std::pair<uint32_t, uint32_t>> copied(mSuffixes.size() + 1, {kNone, kNone});
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+      const Entry& e = mEntries[i];
+      if (e.group == kNone) {
+        continue;
+      }
+      if (e.suffix & kMade) {
+        if (values) {
+          freshValues.push_back(mValues[e.at]);
+          ats[i] = static_cast<uint32_t>(freshValues.size() - 1);
+        } else {
+          ats[i] = e.at;
+        }
+      } else if (!blocks || e.at == kEmptyText) {
         ats[i] = e.at;
+      } else {
+        std::pair<uint32_t, uint32_t>& last = copied[e.suffix & kSuffixBits];
+        if (last.first != e.at) {
+          const size_t bytes = textBytes(textAt(e.at));
+          std::memcpy(fresh.room(bytes, 1, &last.second), bytesAt(e.at), bytes);
+          last.first = e.at;
+        }
+        ats[i] = last.second;
+        ++texts;
       }
-    } else if (e.at == kEmptyText) {
-      ats[i] = kEmptyText;
-      ++texts;
-    } else {
-      std::pair<uint32_t, uint32_t>& last = copied[e.suffix & kSuffixBits];
-      if (last.first != e.at) {
-        const size_t bytes = textBytes(textAt(e.at));
-        std::memcpy(fresh.room(bytes, 1, &last.second), bytesAt(e.at), bytes);
-        last.first = e.at;
+      if (blocks && !(e.suffix & kMade) && e.at == kEmptyText) {
+        ++texts;
       }
-      ats[i] = last.second;
-      ++texts;
     }
   }
-  for (size_t i = 0; i < mGroups.size(); ++i) {
+  for (size_t i = 0; i < mGroups.size() && (blocks || members); ++i) {
     Group& g = mGroups[i];
     if (g.size == kNone) {
       continue;
     }
-    g.stem = stems[i];
-    if (all) {
+    if (blocks) {
+      g.stem = stems[i];
+    }
+    if (members) {
       g.members = memberStarts[i];
       g.capacity = bitsIn(g.mask);
     }
   }
-  for (size_t i = 0; i < mEntries.size(); ++i) {
-    mEntries[i].at = ats[i];
+  if (blocks || values) {
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+      if (mEntries[i].group != kNone) {
+        mEntries[i].at = ats[i];
+      }
+    }
   }
-  mBlocks = std::move(fresh);
-  mTexts = texts;
-  mDeadTexts = 0;
-  if (all) {
+  if (blocks) {
+    mBlocks = std::move(fresh);
+    mTexts = texts;
+    mDeadTexts = 0;
+  }
+  if (values) {
     mValues.swap(freshValues);
-    mMembers.swap(freshMembers);
     mDeadValues = 0;
+  }
+  if (members) {
+    mMembers.swap(freshMembers);
     mDeadMembers = 0;
   }
 }

@@ -329,15 +329,6 @@ void Dictionary::dropMember(uint32_t group, uint32_t suffix) {
   }
 }
 
-void Dictionary::renumber(uint32_t group, uint32_t suffix, uint32_t entry) const {
-  const Group& g = mGroups[group];
-  if (suffix < 64) {
-    mMembers[g.members + lowBitsBelow(g.mask, suffix)] = entry;
-  } else {
-    mMore[(static_cast<uint64_t>(group) << 32) | suffix] = entry;
-  }
-}
-
 // ---- finding keys
 
 Dictionary::Place Dictionary::locate(QStringView key) const {

@@ -72,7 +72,18 @@ struct ListBox::SortJob {
   std::atomic<bool> finished{false};
   int wakeFd = -1;
   QSocketNotifier* wake = nullptr;
+  // Once the order has landed, the rows placed aside in it a slice at a time, as copies of
+  // the list's rows' bytes (see Row), the list's rows staying as they are meanwhile: their
+  // parts are the list's rows' until the placed rows take the list's place. The rows
+  // changed in the meantime (made, selected, given a picture; by the list's index) are
+  // copied again then; past a share of the rows, all are.
+  bool placing = false;
+  std::vector<Row> placed;
+  std::vector<uint32_t> touched;
+  bool touchedAll = false;
   ~SortJob() {
+    // Copies whose parts are still the list's rows': emptied in place, nothing of theirs freed.
+    for (Row& r : placed) new (static_cast<void*>(&r)) Row();
     if (wake) {
       // It may be the one whose signal runs now: it goes once that has returned.
       wake->setEnabled(false);
@@ -442,11 +453,14 @@ class ListBox::View : public QTableView {
   bool extendSelection(int code) {
     ListBox& o = *mOwner;
     const int n = o.RowCount();
+    // The first and last selected rows, read from the first that may be to the last that
+    // is: a long list is not read whole at each key.
     int first = -1, last = -1;
-    for (int r = 0; r < n; ++r) {
-      if (!o.row(r).selected) continue;
+    for (int r = o.mSelFirst, seen = 0; r < n && seen < o.mSelCount; ++r) {
+      if (!o.mRows[static_cast<size_t>(r)].selected) continue;
       if (first < 0) first = r;
       last = r;
+      ++seen;
     }
     // Which way the key goes, for an anchor or end no longer held.
     int step = 0;
@@ -1150,10 +1164,30 @@ bool ListBox::selectOnly(int row) {
 
 bool ListBox::selectRange(int from, int to) {
   if (from > to) std::swap(from, to);
+  from = std::max(from, 0);
+  to = std::min(to, RowCount() - 1);
   bool changed = false;
-  for (int r = 0; r < RowCount(); ++r) {
-    changed |= setRowSelected(r, r >= from && r <= to);
+  // Only the range and the rows selected around it are reached: a long list is not read
+  // whole (Shift with Page Down, key after key, read 200,000 rows twice each).
+  int inRange = 0;
+  for (int r = from; r <= to; ++r) {
+    changed |= setRowSelected(r, true);
+    inRange += mRows[static_cast<size_t>(r)].selected ? 1 : 0;
   }
+  int outside = mSelCount - inRange;
+  for (int r = mSelFirst; r < from && outside > 0; ++r) {
+    if (setRowSelected(r, false)) {
+      changed = true;
+      --outside;
+    }
+  }
+  for (int r = to + 1; r < RowCount() && outside > 0; ++r) {
+    if (setRowSelected(r, false)) {
+      changed = true;
+      --outside;
+    }
+  }
+  if (mSelFirst < from) mSelFirst = from;  // none before it is selected now
   return changed;
 }
 
@@ -1339,12 +1373,21 @@ void ListBox::readColumn(int c, int from, int to,
   }
 }
 
-void ListBox::applyOrder(std::vector<uint32_t> order) {
+void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) {
   const size_t n = mRows.size();
-  // The rows move into their places in the list's own storage, a cycle of the
-  // permutation at a time: each row is moved once and no second list is written.
   rowsChanging();
   mModel->beginLayout();
+  if (placed != nullptr) {
+    // The rows placed aside in this order take the list's place in one step; what held them
+    // before holds copies of the same bytes, whose parts are the placed rows' now: emptied
+    // in place, nothing of theirs freed.
+    mRows.swap(*placed);
+    for (Row& r : *placed) new (static_cast<void*>(&r)) Row();
+    rowsRearranged();
+    return;
+  }
+  // The rows move into their places in the list's own storage, a cycle of the
+  // permutation at a time: each row is moved once and no second list is written.
   for (size_t start = 0; start < n; ++start) {
     if (order[start] == start) continue;
     Row held = std::move(mRows[start]);
@@ -1386,11 +1429,20 @@ void ListBox::Sort() {
 namespace {
 int gSortAwayFrom = -1;
 constexpr int kSortAwayFrom = 20000;
+// A sorted order lands in slices on a list from this many rows on (or as a sort goes away
+// from the GUI thread, for tests).
+size_t gPlaceInSlicesFrom = 20000;
+// For tests: the rows a slice of the placing places at most (0: as many as its time allows).
+size_t gPlaceRowsForTests = 0;
 // How long a slice of the reading of a sort's texts keeps the window's thread.
 constexpr double kSliceMicroseconds = 8000;
 }  // namespace
 
-void ListBox::setSortAwayFromForTests(int rows) { gSortAwayFrom = rows; }
+void ListBox::setSortAwayFromForTests(int rows, int placedAtATime) {
+  gSortAwayFrom = rows;
+  gPlaceInSlicesFrom = rows >= 0 ? static_cast<size_t>(rows) : 20000;
+  gPlaceRowsForTests = rows >= 0 && placedAtATime > 0 ? static_cast<size_t>(placedAtATime) : 0;
+}
 
 void ListBox::cancelSort() {
   if (mSortJob) {
@@ -1507,7 +1559,80 @@ void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
     startSort();
     return;
   }
-  applyOrder(std::move(job->order));
+  if (mRows.size() < gPlaceInSlicesFrom) {
+    applyOrder(std::move(job->order));
+    if (Sorted) fw::invoke([&] { Sorted(); });
+    return;
+  }
+  // A long list's rows are placed in their new order aside, a slice at a time, and take the
+  // list's place in one step: the list stays whole in its former order meanwhile, and the
+  // sort still counts as in flight.
+  mSortJob = job;
+  job->placing = true;
+  job->placed.reserve(mRows.size());
+  placeSlice(job);
+}
+
+void ListBox::noteTouched(int row) {
+  SortJob& job = *mSortJob;
+  if (!job.placing || job.touchedAll) return;
+  if (job.touched.size() >= mRows.size() / 8) {
+    job.touchedAll = true;  // copied again whole: as dear as noting each
+    std::vector<uint32_t>().swap(job.touched);
+    return;
+  }
+  job.touched.push_back(static_cast<uint32_t>(row));
+}
+
+void ListBox::placeSlice(const std::shared_ptr<SortJob>& job) {
+  if (job != mSortJob) return;  // superseded or dropped
+  if (LateWriters::held()) {
+    // A reader walks the rows (a save): the placing goes on, and lands, once it has ended.
+    LateWriters::whenFree(mModel.get(), [this, job] { placeSlice(job); });
+    return;
+  }
+  const std::vector<uint32_t>& order = job->order;
+  const size_t n = order.size();
+  if (job->rowsVersion != mRowsVersion || n != mRows.size()) {
+    // The rows changed while they were placed: the sort asked for is made again.
+    mSortJob.reset();
+    startSort();
+    return;
+  }
+  const double until = Microseconds() + kSliceMicroseconds;
+  constexpr size_t kRowsAtATime = 1024;
+  constexpr size_t kAhead = 16;
+  std::vector<Row>& placed = job->placed;
+  const auto copyRow = [this](Row& to, uint32_t from) {
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&mRows[from]), sizeof(Row));
+  };
+  const size_t atATime = gPlaceRowsForTests > 0 ? gPlaceRowsForTests : kRowsAtATime;
+  for (size_t i = placed.size(); i < n;) {
+    // The rows lie in the list's order, read in the new one: each is asked for some rows
+    // ahead, so that it has come by the time it is copied.
+    for (const size_t to = std::min(n, i + atATime); i < to; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&mRows[order[i + kAhead]]);
+      copyRow(placed.emplace_back(), order[i]);
+    }
+    if (i < n && (Microseconds() >= until || gPlaceRowsForTests > 0)) {
+      QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { placeSlice(job); }); });
+      return;
+    }
+  }
+  // Every row placed: those changed meanwhile are copied again, then the placed rows take the
+  // list's place.
+  if (job->touchedAll) {
+    for (size_t i = 0; i < n; ++i) copyRow(placed[i], order[i]);
+  } else if (!job->touched.empty()) {
+    std::vector<uint32_t> at(n);
+    for (size_t i = 0; i < n; ++i) at[order[i]] = static_cast<uint32_t>(i);
+    for (const uint32_t r : job->touched) copyRow(placed[at[r]], r);
+  }
+  mSortJob.reset();
+  job->placing = false;
+  auto old = std::make_shared<std::vector<Row>>(std::move(placed));
+  applyOrder(std::move(job->order), old.get());
+  freeInBatches(std::move(old));
   if (Sorted) fw::invoke([&] { Sorted(); });
 }
 

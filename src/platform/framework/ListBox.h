@@ -352,9 +352,10 @@ class ListBox : public Control {
   // A count that changes whenever the rows' number, order or cells change: what was read
   // of the rows stands while it is the same.
   uint64_t RowsChangeCount() const { return mRowsVersion; }
-  // For tests: lists of this many rows or more sort away from the GUI thread (20,000
-  // unless set; a negative count sets that back).
-  static void setSortAwayFromForTests(int rows);
+  // For tests: lists of this many rows or more sort away from the GUI thread, and their
+  // sorted rows are placed a slice at a time (20,000 unless set; a negative count sets that
+  // back), with `placedAtATime` rows a slice when given.
+  static void setSortAwayFromForTests(int rows, int placedAtATime = 0);
 
   // Looks.
   QString TextFont() const { return mTextFont; }
@@ -442,7 +443,12 @@ class ListBox : public Control {
   void checkRow(int row) const;
   void checkColumn(int column) const;
   void checkCell(int row, int column) const;
-  Row& row(int r) { return mRows[static_cast<size_t>(r)]; }
+  // A row that may change: noted while a sort's rows are placed aside (placeSlice).
+  Row& row(int r) {
+    if (mSortJob) noteTouched(r);
+    return mRows[static_cast<size_t>(r)];
+  }
+  void noteTouched(int row);
   const Row& row(int r) const { return mRows[static_cast<size_t>(r)]; }
   // The row made (its maker run on it first when it is pending).
   Row& made(int r) const;
@@ -468,12 +474,15 @@ class ListBox : public Control {
   // The texts of column c of rows [from, to), each handed to `take` in turn; pending rows
   // stay pending.
   void readColumn(int c, int from, int to, const std::function<void(const QString&)>& take) const;
-  // Puts the rows in `order` (the row at each place is the one order names).
-  void applyOrder(std::vector<uint32_t> order);
+  // Puts the rows in `order` (the row at each place is the one order names); with `placed`,
+  // rows already placed in that order aside (placeSlice) take their place, and `placed` is
+  // left holding emptied rows.
+  void applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed = nullptr);
   struct SortJob;
   void startSort();
   void sortSlice(const std::shared_ptr<SortJob>& job);
   void sortLanded(const std::shared_ptr<SortJob>& job);
+  void placeSlice(const std::shared_ptr<SortJob>& job);
   void cancelSort();
   QFont listFont() const;
   DropAcceptance& dropAcceptance();

@@ -123,9 +123,10 @@ TEST_F(TrackClipboard, CopyRecordsTheSelectedTracksTopDownAndPastesThemTwiceWith
 
   w().PlaylistPaste();
   w().PlaylistPaste();
+  waitForTheSave();
   EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2", "Song t3", "Song t1", "Song t3", "Song t1",
                                    "Song t3"}));
-  EXPECT_FALSE(general::boolDirty) << "saved at once";
+  EXPECT_FALSE(general::boolDirty) << "saved";
   QSet<QString> ids, files;
   for (int r = 3; r < 7; ++r) {
     ids.insert(list().CellTag(r, 0).toString());
@@ -306,14 +307,16 @@ TEST_F(TrackClipboard, DeleteAsksFirstAndKeepsAFileAnotherTrackOrTheClipboardSti
   select({0, 2, 3});
   answer = 0;
   w().PlaylistClear();
+  waitForTheSave();
   EXPECT_EQ(titles(), QStringList({"Song t2"}));
   EXPECT_EQ(mediaOf(pkg), QStringList({"t1.mp3"})) << "t2 still plays t1.mp3";
   EXPECT_EQ(readFile(away), "away");
-  EXPECT_FALSE(general::boolDirty) << "saved at once";
+  EXPECT_FALSE(general::boolDirty) << "saved";
   EXPECT_TRUE(dic().HasKey("t1.markerlabels"));
 
   select({0});
   w().PlaylistClear();
+  waitForTheSave();
   EXPECT_TRUE(mediaOf(pkg).isEmpty());
   EXPECT_TRUE(w().labTotalTime.Text().startsWith("0 tracks"));
   w().PlaylistPaste();
@@ -341,6 +344,7 @@ TEST_F(TrackClipboard, KeysSelectAllAndDeleteEveryTrackWithThePackagesOwnMediaOn
   key(Qt::Key_A, Qt::ControlModifier, "\x01");
   EXPECT_EQ(list().SelCount(), 3);
   key(Qt::Key_Backspace, Qt::NoModifier, "\b");
+  waitForTheSave();
   EXPECT_EQ(messages.size(), 1);
   EXPECT_EQ(list().RowCount(), 0);
   EXPECT_EQ(mediaOf(pkg), QStringList({"unrelated.txt"}));
@@ -398,18 +402,48 @@ TEST_F(TrackClipboard, APasteThatFillsTheDiskNamesTheDisk) {
               messages[1].contains("Song t3") && !messages[1].contains("Song t2"));
 }
 
-// A delete's save: the new document is on the disk under its name, and the
-// package folder flushed after that rename, before any file it no longer
-// lists is removed; the removals are flushed in their turn.
+// A delete's save: the journal naming the files and the new document are on the disk
+// before the document takes its name, and the package folder flushed after that rename,
+// before any file it no longer lists is removed; the removals are flushed in their turn.
+// Every one of those flushes waits on a thread of its own, never on the window's: the
+// command returns before the save has ended, and the window goes on meanwhile.
 TEST_F(TrackClipboard, ASavedDeleteIsOnTheDiskBeforeItsFilesGo) {
   const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+  // The journal made ahead (naming a file that is not there), so that it is known by its
+  // file once the save has removed it.
+  importJournal::Journal(fw::FolderItem(pkg)).noteUnflushed({"123456789012345.mp3"});
+  const DiskCall journal = RecordedDisk::at(pkg + "/" + importJournal::kFileName);
+  ASSERT_NE(journal.inode, ino_t{0});
   select({0, 2});
   RecordedDisk disk;
   w().PlaylistClear();
+  EXPECT_TRUE(playlistStorage::savingInTurns()) << "a flush waited on the window's thread";
+  waitForTheSave();
+  EXPECT_FALSE(general::boolDirty);
   EXPECT_EQ(mediaOf(pkg), QStringList({"t2.mp3"}));
+  int flushes = 0;
+  for (const DiskCall& c : RecordedDisk::calls()) {
+    if (c.kind != DiskCall::Flush) continue;
+    ++flushes;
+    EXPECT_NE(c.thread, std::this_thread::get_id());
+  }
+  EXPECT_GE(flushes, 4);  // the document, the journal, the package folder, Media
   const int renamed = RecordedDisk::find(DiskCall::Rename, pkg + "/index.xml");
   ASSERT_GE(renamed, 0);
   EXPECT_TRUE(RecordedDisk::everyPlacedFileFlushedFirst());
+  int noted = -1;
+  for (int i = 0; i < renamed; ++i) {
+    if (RecordedDisk::calls()[i].kind == DiskCall::Write &&
+        RecordedDisk::calls()[i].sameFile(journal))
+      noted = i;
+  }
+  ASSERT_GE(noted, 0);
+  bool journalFlushed = false;
+  for (int i = noted + 1; i < renamed; ++i) {
+    journalFlushed = journalFlushed || RecordedDisk::calls()[i].flushes(journal);
+  }
+  EXPECT_TRUE(journalFlushed)
+      << "the journal reached the disk before the document replaced the old";
   const int removed = RecordedDisk::find(DiskCall::Remove, "t1.mp3");
   const int removedToo = RecordedDisk::find(DiskCall::Remove, "t3.mp3");
   ASSERT_GT(removed, renamed);
@@ -464,13 +498,14 @@ TEST_F(TrackClipboard, APasteWhoseSourcesAreGoneOrFailToCopyReportsThemAndStillM
     setrlimit(RLIMIT_FSIZE, &lim);
     w().PlaylistPaste();
     setrlimit(RLIMIT_FSIZE, &old);
+    waitForTheSave();
     std::signal(SIGXFSZ, handler);
   }
   EXPECT_EQ(titles(), QStringList({"Song u1", "Song t1", "Song t3"}));
   EXPECT_EQ(mediaOf(pkg).size(), 3) << "no part of t2's copy stays";
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains("Song t2") && !messages[0].contains("Song t1"));
-  EXPECT_FALSE(general::boolDirty) << "saved at once";
+  EXPECT_FALSE(general::boolDirty) << "saved";
 
   // The source package gone: nothing pasted, every track named, the list dirty.
   messages.clear();
@@ -495,6 +530,7 @@ TEST_F(TrackClipboard, AClipboardTrackMissingAFieldEndsThePasteAndLeavesNoTrackW
   clip->Remove(second + ".artist");
   general::clipboardPlaylist = clip;
   w().PlaylistPaste();
+  waitForTheSave();
   EXPECT_EQ(titles(), QStringList({"Song t1", "Song t2", "Song t1"}));
   int tracks = 0;
   for (int i = 0; i < dic().Count(); ++i) tracks += general::isTrackKey(dic().Key(i)) ? 1 : 0;
@@ -639,6 +675,7 @@ TEST_F(TrackClipboard, AKillAtAnyStepLeavesTheOldTracksWithTheirFilesOrTheNewOne
 
   // The paste as the command runs it: saved with its copies at once.
   w().PlaylistPaste();
+  waitForTheSave();
   EXPECT_EQ(savedPaths(pkg).size(), 5);
   EXPECT_EQ(sorted(mediaOf(pkg)), sorted(savedPaths(pkg)));
   EXPECT_FALSE(QFileInfo::exists(journal));
@@ -668,6 +705,7 @@ TEST_F(TrackClipboard, AKillAtAnyStepLeavesTheOldTracksWithTheirFilesOrTheNewOne
   // Delete as the command runs it: the document and the files at once.
   select({2});
   w().PlaylistClear();
+  waitForTheSave();
   EXPECT_EQ(savedPaths(pkg), QStringList({"t1.mp3", "t2.mp3"}));
   EXPECT_EQ(sorted(mediaOf(pkg)), QStringList({"t1.mp3", "t2.mp3"}));
   EXPECT_FALSE(QFileInfo::exists(journal));
@@ -678,6 +716,7 @@ TEST_F(TrackClipboard, AKillAtAnyStepLeavesTheOldTracksWithTheirFilesOrTheNewOne
   select({0});
   w().PlaylistCut();
   w().PlaylistPaste();
+  waitForTheSave();
   EXPECT_EQ(savedPaths(pkg).size(), 2);
   EXPECT_FALSE(savedPaths(pkg).contains("t1.mp3"));
   EXPECT_TRUE(mediaOf(pkg).contains("t1.mp3"));
@@ -869,7 +908,8 @@ TEST_F(TrackClipboard, APasteOrDeleteSavesOnceAndOnlyAFailedSaveLeavesThePlaylis
     } else {
       w().PlaylistClear();
     }
-    EXPECT_EQ(saves(), 1) << "saved at once";
+    waitForTheSave();
+    EXPECT_EQ(saves(), 1) << "saved";
     EXPECT_FALSE(general::boolDirty);
     EXPECT_FALSE(w().Event_CancelClose());
     EXPECT_EQ(saves(), 1) << "no second save at quit";
@@ -906,4 +946,68 @@ TEST_F(TrackClipboard, APasteCopiesItsFilesWhileTheEventLoopRuns) {
   waitForTheSave();
   EXPECT_FALSE(general::boolDirty);
   EXPECT_EQ(savedPaths(pkg), QStringList({"u1.mp3", value(1, "path")}));
+}
+
+// A cleared search over a long list refills it in steps between events: the list goes on
+// showing the results until the whole playlist's rows stand, then shows them in one step,
+// taking a change of the playlist made meanwhile. A command on the rows, or a save, finds
+// the list whole (it is made so first): none acts on, or writes, the results alone.
+TEST_F(TrackClipboard, AClearedSearchRefillsALongListInStepsAndWholeForACommandOrASave) {
+  QStringList ids;
+  for (int t = 1; t <= 150; ++t) ids << QStringLiteral("t%1").arg(t);
+  const QString pkg = open("a.cvpp", ids);
+  // Any playlist in steps, each step a batch of 64 keys.
+  general::setRefillInSlicesForTests(1, 0);
+  struct Restore {
+    ~Restore() { general::setRefillInSlicesForTests(-1, 0); }
+  } restore;
+  const auto search = [&] {
+    w().txtSearch.setText("Song t1");
+    ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 62; }));
+  };
+  const auto listed = [&] {
+    QStringList out;
+    for (int r = 0; r < list().RowCount(); ++r) out << list().CellTag(r, 0).toString();
+    return out;
+  };
+  const auto totalShown = [&] {
+    return trackListContents::totalTimeText(
+        list().RowCount(), trackListContents::totalSecondsOf(ListBoxTracks(list())));
+  };
+
+  search();
+  w().txtSearch.setText(QString());
+  EXPECT_TRUE(general::refillPending());
+  EXPECT_EQ(list().RowCount(), 62);  // the results stand meanwhile, never half a list
+  // A track added between two steps: the refill starts over and lists it.
+  for (const trackFields::FieldSpec& f : trackFields::kFields) {
+    const QString key = trackFields::trackKey("t999", f.field);
+    if (key != "t999" && dic().HasKey(trackFields::trackKey("t1", f.field))) {
+      dic().setValue(key, dic().Value(trackFields::trackKey("t1", f.field)));
+    }
+  }
+  dic().setValue(QString("t999"), QString("Song added"));
+  ASSERT_TRUE(waitFor([] { return !general::refillPending(); }));
+  EXPECT_EQ(listed(), ids + QStringList{"t999"});
+  EXPECT_EQ(w().labTotalTime.Text(), totalShown());
+
+  // A Delete right after the clear acts on the whole list: the refill lands first (its
+  // rows come unselected), and the results' selection deletes nothing.
+  general::boolDirty = false;
+  search();
+  select({0, 1});
+  w().txtSearch.setText(QString());
+  ASSERT_TRUE(general::refillPending());
+  w().PlaylistClear();
+  EXPECT_FALSE(general::refillPending());
+  EXPECT_EQ(listed(), ids + QStringList{"t999"});
+  EXPECT_FALSE(general::boolDirty);
+
+  // A save right after the clear writes every track.
+  search();
+  w().txtSearch.setText(QString());
+  ASSERT_TRUE(general::refillPending());
+  ASSERT_TRUE(general::savePlaylist());
+  EXPECT_FALSE(general::refillPending());
+  EXPECT_EQ(QString::fromUtf8(readFile(pkg + "/index.xml")).count("<track "), 151);
 }

@@ -292,6 +292,83 @@ TEST(TrackListContents, RowsWrittenOverAListsOwnRowsAreThoseOfAFreshRefill) {
   }
 }
 
+// A refill made in steps gives what the one-step refill gives, whatever the step a batch
+// of keys ends on (none, one batch exactly: the playlist's three keys and 61 tracks, one
+// track more), over a dictionary with the
+// entries of removed tracks still in it (a cut's) and a length that cannot be read; and
+// a change of the playlist between two steps is seen, the refill made again from it.
+TEST(TrackListContents, ARefillInStepsGivesWhatTheOneStepRefillGives) {
+  const auto ids = [](const tlc::Contents& c) {
+    QStringList out;
+    for (const fw::ListBox::Row& r : c.rows) out << r.tags[0].toString();
+    return out;
+  };
+  const auto amounts = [](const tlc::Contents& c) {
+    std::vector<int64_t> out;
+    for (const fw::ListBox::Row& r : c.rows) out.push_back(r.amount);
+    return out;
+  };
+  for (const int tracks : {0, 1, 61, 62, 200}) {
+    SCOPED_TRACE(tracks);
+    fw::Dictionary dic = playlist({});
+    for (int t = 0; t < tracks + 3; ++t) {
+      addTrack(dic, {QString::number(1000 + t), "Song " + QString::number(t), "A", "B",
+                     t == 5 ? "bad" : "00:01:0" + QString::number(t % 10) + ".000"});
+    }
+    // Three tracks removed whole (marked, not squeezed out): the steps walk over them.
+    for (int t = 0; t < 3 && t < tracks + 3; ++t) {
+      const QString id = QString::number(1000 + (t * 7) % (tracks + 3));
+      for (const QString& key : dic.Keys()) {
+        if (key == id || key.startsWith(id + ".")) dic.Remove(key);
+      }
+    }
+    const tlc::TrackRowMaker maker([&] { return &dic; });
+    const tlc::Contents whole = tlc::buildPending(dic, maker);
+    tlc::PendingBuild steps(dic, maker);
+    int taken = 0;
+    while (!steps.step(0)) ++taken;  // a batch of 64 keys a step
+    EXPECT_EQ(taken, (tracks + 3 + 63) / 64);
+    EXPECT_TRUE(steps.holds());
+    const tlc::Contents c = steps.take();
+    EXPECT_EQ(ids(c), ids(whole));
+    EXPECT_EQ(amounts(c), amounts(whole));
+    EXPECT_DOUBLE_EQ(c.totalSeconds, whole.totalSeconds);
+    EXPECT_EQ(c.problems, whole.problems);
+    for (const fw::ListBox::Row& r : c.rows) EXPECT_EQ(r.maker, &maker);
+  }
+
+  // The playlist changed between two steps: a value set, a track added, tracks removed
+  // and squeezed out (no value changes, the keys' places do).
+  enum class Change { value, added, squeezed };
+  for (const Change change : {Change::value, Change::added, Change::squeezed}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    fw::Dictionary dic = playlist({});
+    for (int t = 0; t < 200; ++t) addTrack(dic, {QString::number(1000 + t), "Song"});
+    for (const QString& key : dic.Keys()) {
+      if (key.startsWith("1150")) dic.Remove(key);
+    }
+    const tlc::TrackRowMaker maker([&] { return &dic; });
+    auto steps = std::make_unique<tlc::PendingBuild>(dic, maker);
+    ASSERT_FALSE(steps->step(0));
+    const uint64_t stamp = dic.stamp();
+    if (change == Change::value) dic.setValue(QString("1199.time"), QString("00:09:00.000"));
+    if (change == Change::added) addTrack(dic, {"2000", "New"});
+    if (change == Change::squeezed) {
+      static_cast<void>(dic.Key(0));  // an index asked for squeezes the removed entries out
+      ASSERT_EQ(dic.stamp(), stamp);
+    }
+    EXPECT_FALSE(steps->holds());
+    steps = std::make_unique<tlc::PendingBuild>(dic, maker);
+    while (!steps->step(0)) {
+    }
+    const tlc::Contents c = steps->take();
+    const tlc::Contents whole = tlc::buildPending(dic, maker);
+    EXPECT_EQ(ids(c), ids(whole));
+    EXPECT_EQ(c.rows.size(), change == Change::added ? 200u : 199u);
+    EXPECT_DOUBLE_EQ(c.totalSeconds, whole.totalSeconds);
+  }
+}
+
 // A sort reads the texts of pending rows from the tracks' fields without making the rows:
 // sorted by any column, either way, pending rows take the order that the same rows made
 // take, also for a number value, equal and empty texts, a track that lacks the column's

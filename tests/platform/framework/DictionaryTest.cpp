@@ -1472,3 +1472,85 @@ TEST(Dictionary, AWalkStepsOverRemovedKeysAsAScanByIndexDoes) {
   EXPECT_EQ(walked.Keys(), scanned.Keys());
   expectTrackReadsMatchKeys(walked);
 }
+
+// The dead entries squeezed out after the stems were moved into a new order (the entries
+// then lie in an order the groups do not follow) and removed in runs (a cut's, noted), one
+// by one and with a suffix beyond a mask's 64: every key left finds its own value, by key,
+// by index and among the keys without a full stop, as a dictionary built afresh in that
+// order holds them.
+TEST(Dictionary, SqueezingOutRemovedKeysAfterAReorderKeepsEveryOtherKeyAtItsValue) {
+  fw::Dictionary d;
+  d.setValue("name", "list");
+  for (int f = 0; f < 70; ++f) d.setValue(QStringLiteral("pad.f%1").arg(f), f);
+  QStringList stems;
+  for (int t = 0; t < 400; ++t) {
+    const QString id = QStringLiteral("t%1").arg(t);
+    stems << id;
+    d.setValue(id, QStringLiteral("Title %1").arg(t));
+    for (int f : {1, 2, 66}) {
+      if (f == 66 && t % 5 != 0) continue;
+      d.setValue(id + QStringLiteral(".f%1").arg(f), QStringLiteral("%1/%2").arg(t).arg(f));
+    }
+  }
+  // Every third stem to the front, in reverse: the entries' order is no longer the groups'.
+  QStringList moved;
+  for (int t = 399; t >= 0; t -= 3) moved << stems[t];
+  const std::vector<QStringView> mv(moved.begin(), moved.end());
+  ASSERT_TRUE(d.moveStems(mv.data(), static_cast<int>(mv.size())));
+  const QStringList beforeKeys = d.Keys();
+  // Tracks removed whole as a cut removes them, then a field and a title alone.
+  QStringList cut;
+  for (int t = 10; t < 400; t += 9) cut << QStringLiteral("t%1").arg(t);
+  const std::vector<QStringView> cv(cut.begin(), cut.end());
+  const QStringList suffixes = {"", ".f1", ".f2", ".f66"};
+  const std::vector<QStringView> sv(suffixes.begin(), suffixes.end());
+  EXPECT_GT(d.removeFields(cv.data(), static_cast<int>(cv.size()), sv.data(), 4), 0);
+  d.Remove("t3.f1");
+  d.Remove("t200");
+  d.Remove("t5.f66");
+  QStringList expected;
+  for (const QString& key : beforeKeys) {
+    const QString stem = key.section('.', 0, 0);
+    if (cut.contains(stem) || key == "t3.f1" || key == "t200" || key == "t5.f66") continue;
+    expected << key;
+  }
+  ASSERT_EQ(d.Keys(), expected);  // squeezes the removed entries out
+  fw::Dictionary fresh;
+  for (const QString& key : expected) fresh.setValue(key, d.Value(key));
+  for (int i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(d.Value(expected[i]).toString(), fresh.Value(expected[i]).toString())
+        << expected[i].toStdString();
+    EXPECT_EQ(d.keyView(i), expected[i]);
+  }
+  std::vector<fw::Dictionary::KeyWithoutFullStop> plain(1000);
+  const int count = d.keysWithoutFullStop(0, d.Count(), plain.data(), 1000);
+  ASSERT_EQ(count, d.countWithoutFullStop());
+  QStringList plainKeys;
+  for (const QString& key : expected) {
+    if (!key.contains('.')) plainKeys << key;
+  }
+  ASSERT_EQ(count, plainKeys.size());
+  for (int k = 0; k < count; ++k) {
+    const fw::Dictionary::KeyWithoutFullStop& p = plain[static_cast<size_t>(k)];
+    EXPECT_EQ(p.key, plainKeys[k]);
+    EXPECT_EQ(d.keyView(p.index), plainKeys[k]);
+    EXPECT_EQ(p.value.toString(), d.Value(plainKeys[k]).toString());
+  }
+  // Fields reached from a stem's entry, the one beyond 64 among them.
+  const QStringList asked = {".f1", ".f66"};
+  const std::vector<QStringView> av(asked.begin(), asked.end());
+  std::vector<int> at;
+  for (int k = 0; k < count; ++k) at.push_back(plain[static_cast<size_t>(k)].index);
+  std::vector<fw::Dictionary::Stored> fields(at.size() * 2);
+  d.peekFieldsAt(at.data(), count, av.data(), 2, fields.data());
+  for (int k = 0; k < count; ++k) {
+    for (int f = 0; f < 2; ++f) {
+      const QString key = plainKeys[k] + asked[f];
+      const fw::Dictionary::Stored& v = fields[static_cast<size_t>(k * 2 + f)];
+      ASSERT_EQ(v.found, fresh.HasKey(key)) << key.toStdString();
+      if (v.found) {
+        EXPECT_EQ(v.toString(), fresh.Value(key).toString());
+      }
+    }
+  }
+}

@@ -4,12 +4,14 @@
 #include "WaitFor.h"
 
 #include "platform/framework/ListBox.h"
+#include "platform/framework/Picture.h"
 #include "platform/framework/Window.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -120,4 +122,77 @@ TEST_F(ListBoxSort, ASortInFlightLandsOnTheRowsAsTheyAreOrNotAtAll) {
     w.reset();
     QCoreApplication::processEvents();
   }
+}
+
+// A long list's sorted rows are placed aside a slice at a time and take the list's place in
+// one step: what is done to the rows meanwhile, at any moment of the sort (rows made as they
+// are shown, selected, given a picture), goes with them, as it does with a sort made at
+// once; until then the rows stand in their former order.
+TEST_F(ListBoxSort, RowsPlacedInSlicesCarryWhatWasDoneToThemMeanwhile) {
+  struct Maker : fw::ListBox::RowMaker {
+    void make(fw::ListBox::Row& row) const override {
+      row.cells = QStringList{row.tags[0].toString(), QStringLiteral("made")};
+    }
+  } maker;
+  const auto fill = [&](fw::ListBox& list) {
+    std::vector<fw::ListBox::Row> rows;
+    for (int i = 0; i < 300; ++i) {
+      fw::ListBox::Row& r = rows.emplace_back();
+      r.maker = &maker;
+      r.tags.emplace_back(QStringLiteral("r%1").arg((i * 37) % 300, 3, 10, QLatin1Char('0')));
+    }
+    list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+    list.AddRows(std::move(rows));
+  };
+  const auto picture = std::make_shared<fw::Picture>(2, 2);
+  // The act of step k on a list: a row made, selected, given a picture.
+  const auto act = [&](fw::ListBox& list, int k) {
+    const int r = (k * 53) % 300;
+    static_cast<void>(list.Cell(r, 1));
+    list.setSelected((r + 7) % 300, true);
+    list.setRowPicture((r + 11) % 300, picture);
+  };
+  fw::ListBox::setSortAwayFromForTests(2, 16);
+  ListWindow sliced(2);
+  fill(sliced.list);
+  const QStringList before = [&] {
+    QStringList out;
+    for (int r = 0; r < 300; ++r) out << sliced.list.CellTag(r, 0).toString();
+    return out;
+  }();
+  int sorted = 0;
+  sliced.list.Sorted = [&] { ++sorted; };
+  Q_EMIT view(sliced.list)->horizontalHeader()->sectionClicked(0);
+  // An act on every turn of the event loop while the sort is in flight, between its slices.
+  int steps = 0;
+  QTimer acting;
+  acting.setInterval(0);
+  QObject::connect(&acting, &QTimer::timeout, [&] {
+    if (!sliced.list.Sorting()) return;
+    for (int r = 0; r < 300; r += 61) {
+      EXPECT_EQ(sliced.list.CellTag(r, 0).toString(), before[r]);
+    }
+    act(sliced.list, steps++);
+  });
+  acting.start();
+  ASSERT_TRUE(waitFor([&] { return !sliced.list.Sorting(); }));
+  acting.stop();
+  EXPECT_EQ(sorted, 1);
+  EXPECT_GE(steps, 2);
+
+  // The same acts on the same rows, then a sort at once.
+  ListWindow atOnce(2);
+  fill(atOnce.list);
+  for (int k = 0; k < steps; ++k) act(atOnce.list, k);
+  atOnce.list.setSortedColumn(0);
+  atOnce.list.Sort();
+  for (int r = 0; r < 300; ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_EQ(sliced.list.CellTag(r, 0), atOnce.list.CellTag(r, 0));
+    EXPECT_EQ(sliced.list.RowMade(r), atOnce.list.RowMade(r));
+    EXPECT_EQ(sliced.list.Selected(r), atOnce.list.Selected(r));
+    EXPECT_EQ(sliced.list.Cell(r, 1), "made");
+  }
+  EXPECT_EQ(sliced.list.SelectedRows(), atOnce.list.SelectedRows());
+  EXPECT_EQ(sliced.list.SelCount(), atOnce.list.SelCount());
 }

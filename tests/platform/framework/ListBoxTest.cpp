@@ -241,6 +241,26 @@ TEST(ListBox, MouseSelectsWithCtrlAndShiftAndAPressOnASelectedRowKeepsTheSelecti
   EXPECT_EQ(trace.at(10), "cell 4,0 at 5,10 first 0");
 }
 
+// A Shift click selects the range from the anchor alone: rows selected before it, inside it
+// and after it (Ctrl clicks) are dropped or kept as the range says.
+TEST(ListBox, AShiftClickLeavesTheRangeFromTheAnchorAloneSelected) {
+  ListWindow w;
+  QStringList texts;
+  for (int i = 0; i < 12; ++i) texts << QString::number(i);
+  w.fill(texts);
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  w.Show();
+  click(w.list, rowPoint(w.list, 6));
+  for (int r : {1, 10, 4}) click(w.list, rowPoint(w.list, r), Qt::ControlModifier);  // anchor 4
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{1, 4, 6, 10}));
+  click(w.list, rowPoint(w.list, 7), Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{4, 5, 6, 7}));
+  EXPECT_EQ(w.list.SelCount(), 4);
+  click(w.list, rowPoint(w.list, 2), Qt::ShiftModifier);  // the other way from the anchor
+  EXPECT_EQ(selectedRows(w.list), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(w.list.ListIndex(), 2);
+}
+
 TEST(ListBox, KeysReachTheHandlerFirstThenArrowsMoveTheSelectionPastUnselectableRows) {
   ListWindow w;
   w.fill({"a", "h", "b", "c"});
