@@ -5,6 +5,8 @@
 #include "platform/media/PlayerEngine.h"
 #include "platform/media/PlayerRanges.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -36,6 +38,43 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
 
 bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
                            const std::function<void()>& alongside) {
+  return LoadFile(path, inChannels, outChannels, alongside, LoadWaiting{});
+}
+
+namespace {
+
+// Runs `work` on a thread of its own while `waiting` runs the caller's event loop, or here
+// when there is no event loop to run.
+void runWhileWaiting(const LoadWaiting& waiting, const std::function<void()>& work) {
+  if (!waiting.wait) {
+    work();
+    return;
+  }
+  std::atomic<bool> finished{false};
+  std::thread worker([&work, &finished] {
+    work();
+    finished.store(true, std::memory_order_release);
+    // Wakes the waiting event loop (a queued call that does nothing).
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(
+          app, [] {}, Qt::QueuedConnection);
+    }
+  });
+  struct Join {
+    std::thread& t;
+    ~Join() { t.join(); }
+  } join{worker};
+  waiting.wait([&finished] { return finished.load(std::memory_order_acquire); });
+}
+
+bool stopAsked(const LoadWaiting& waiting) {
+  return waiting.stop && waiting.stop->load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
+                           const std::function<void()>& alongside, const LoadWaiting& waiting) {
   Q_UNUSED(inChannels);
   Q_UNUSED(outChannels);
   stopWaiting();
@@ -44,6 +83,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   mengine.reset();
   moutputUnavailable = false;
   mopening = false;
+  mstopped = false;
   merror.clear();
   mfile = path;
   keepPeakRoom(std::move(mdecoded.peaks));
@@ -55,10 +95,27 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
     }
     PlayerEngine::primeSpareStretchers();
   };
-  if (!decodeAudioFile(path, mdecoded, merror, 0, beside)) {
+  bool decoded = false;
+  runWhileWaiting(
+      waiting, [&] { decoded = decodeAudioFile(path, mdecoded, merror, 0, beside, waiting.stop); });
+  if (stopAsked(waiting)) {
+    mdecoded = DecodedAudio{};
+    mstopped = true;
+    merror = QStringLiteral("The load was stopped.");
+    return false;
+  }
+  if (!decoded) {
     return false;
   }
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get());
+  // A file at other rates than the tracks before it: its stretchers are primed off this
+  // thread too, all at once, rather than one by one as the engine takes them.
+  if (waiting.wait &&
+      !PlayerEngine::stretchersReady(mdecoded.sampleRate, output.rate, mmaxFramesPerSlice)) {
+    runWhileWaiting(waiting, [&] {
+      PlayerEngine::primeStretchers(mdecoded.sampleRate, output.rate, mmaxFramesPerSlice);
+    });
+  }
   makeEngine(output.rate);
   startOutput(output);
   return true;
