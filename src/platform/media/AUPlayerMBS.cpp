@@ -5,7 +5,13 @@
 #include "platform/media/PlayerEngine.h"
 #include "platform/media/PlayerRanges.h"
 
-#include <QCoreApplication>
+#include "platform/libraries/mediaLibraries.h"
+#include "platform/media/WorkerThreads.h"
+
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,26 +50,33 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
 namespace {
 
 // Runs `work` on a thread of its own while `waiting` runs the caller's event loop, or here
-// when there is no event loop to run.
+// when there is no event loop to run. The thread wakes the loop through a descriptor once
+// the work has ended.
 void runWhileWaiting(const LoadWaiting& waiting, const std::function<void()>& work) {
-  if (!waiting.wait) {
+  const int wakeFd = waiting.wait ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+  if (wakeFd < 0) {
     work();
     return;
   }
+  QSocketNotifier wake(wakeFd, QSocketNotifier::Read);
+  QObject::connect(&wake, &QSocketNotifier::activated, &wake, [wakeFd] {
+    eventfd_t count = 0;
+    ::eventfd_read(wakeFd, &count);
+  });
   std::atomic<bool> finished{false};
-  std::thread worker([&work, &finished] {
+  std::thread worker([&work, &finished, wakeFd] {
     work();
     finished.store(true, std::memory_order_release);
-    // Wakes the waiting event loop (a queued call that does nothing).
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      QMetaObject::invokeMethod(
-          app, [] {}, Qt::QueuedConnection);
-    }
+    ::eventfd_write(wakeFd, 1);
   });
   struct Join {
     std::thread& t;
-    ~Join() { t.join(); }
-  } join{worker};
+    int fd;
+    ~Join() {
+      t.join();
+      ::close(fd);
+    }
+  } join{worker, wakeFd};
   waiting.wait([&finished] { return finished.load(std::memory_order_acquire); });
 }
 
@@ -95,9 +108,12 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
     }
     PlayerEngine::primeSpareStretchers();
   };
+  // What the threads ask of the main thread waits for them to end.
+  const LoadWhileLoopRuns loopRuns;
   bool decoded = false;
   runWhileWaiting(
       waiting, [&] { decoded = decodeAudioFile(path, mdecoded, merror, 0, beside, waiting.stop); });
+  platform::mediaClosedElsewhere();
   if (stopAsked(waiting)) {
     mdecoded = DecodedAudio{};
     mstopped = true;

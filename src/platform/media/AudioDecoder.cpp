@@ -1351,7 +1351,7 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int
   beside.run();  // when the decode ended before it was taken
   // The demuxer, the decoders and the packets are gone, but many of their pages stay with
   // the process, scattered through the heap, until trimmed once the program is idle.
-  fw::ReleaseFreeMemoryWhenIdle();
+  releaseMemoryWhenIdle();
   return decoded;
 }
 

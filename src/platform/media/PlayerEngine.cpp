@@ -272,7 +272,7 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRa
   stretcher->clear();
   // Its buffers grew step by step, and the pages of the smaller ones left behind stay with
   // the process until trimmed once the program is idle.
-  fw::ReleaseFreeMemoryWhenIdle();
+  releaseMemoryWhenIdle();
   return stretcher;
 }
 
