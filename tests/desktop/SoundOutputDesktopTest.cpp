@@ -647,6 +647,8 @@ TEST(SoundOutputDesktop, AStoppedServerNeverHoldsTheWindowAndItsSoundComesWhenIt
   server.signal(SIGSTOP);
   desktop::key("space");
   ASSERT_TRUE(l.logged("Playing Track", 1));
+  // The track Play loads first (the window takes no key while it decodes).
+  ASSERT_TRUE(l.logged("Track loaded successfully", 1)) << qPrintable(program.output());
   // Pause and Play again, each taken and logged while the device is still being opened.
   desktop::key("space");
   ASSERT_TRUE(l.logged("Stopping Track", 1)) << qPrintable(program.output());
