@@ -139,6 +139,8 @@ void contextClosing(const void* context) {
 
 namespace platform {
 
+void mediaOpenedElsewhere() { gClosedElsewhere.store(true); }
+
 void mediaClosedElsewhere() {
   if (gClosedElsewhere.exchange(false) && gOpenContexts.load() == 0) armRelease();
 }

@@ -2,6 +2,7 @@
 #include "platform/media/FfmpegOwners.h"
 
 #include "platform/framework/Memory.h"
+#include "platform/libraries/mediaLibraries.h"
 #include "platform/media/WorkerThreads.h"
 
 extern "C" {
@@ -14,6 +15,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1358,8 +1363,22 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int
 void openDecoderAhead() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Once the libraries are open, the main thread's event loop is woken through a
+    // descriptor and starts the wait after which their pages are given back, as after a
+    // decode: the program at rest keeps no more of them than before.
+    QCoreApplication* app = QCoreApplication::instance();
+    const int wakeFd = app ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (wakeFd >= 0) {
+      auto* wake = new QSocketNotifier(wakeFd, QSocketNotifier::Read, app);
+      QObject::connect(wake, &QSocketNotifier::activated, wake, [wake, wakeFd] {
+        wake->setEnabled(false);
+        wake->deleteLater();
+        ::close(wakeFd);
+        platform::mediaClosedElsewhere();
+      });
+    }
     // Detached: a program that ends meanwhile waits at most for the loader to finish.
-    std::thread([] {
+    std::thread([wakeFd] {
       // What every decode goes through first, each a call into the libraries (the first call
       // of each opens and binds them).
       av_log_set_level(AV_LOG_ERROR);
@@ -1367,6 +1386,10 @@ void openDecoderAhead() {
       std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
       AVCodecContext* context = avcodec_alloc_context3(nullptr);
       avcodec_free_context(&context);
+      platform::mediaOpenedElsewhere();
+      if (wakeFd >= 0) {
+        ::eventfd_write(wakeFd, 1);
+      }
     }).detach();
   });
 }
