@@ -173,21 +173,30 @@ PlayerEngine::~PlayerEngine() {
 // A stretcher from the pool, or a new one. Owner thread.
 PlayerEngine::Stretcher PlayerEngine::spareStretcher() {
   Stretcher stretcher = StretcherPool::instance().take({msampleRate, moutputRate, mmaxSlice});
-  return stretcher ? std::move(stretcher) : makeStretcher(msampleRate, moutputRate, mmaxSlice);
+  if (stretcher) {
+    return stretcher;
+  }
+  stretcher = makeStretcher(msampleRate, moutputRate, mmaxSlice);
+  releaseMemoryWhenIdle();
+  return stretcher;
 }
 
 void PlayerEngine::primeSpareStretchers() {
   StretcherPool& pool = StretcherPool::instance();
+  size_t made = 0;
   try {
-    for (size_t made = 0; made < StretcherPool::kKept; ++made) {
+    for (; made < StretcherPool::kKept; ++made) {
       const std::optional<StretcherPool::Key> key = pool.wanting();
       if (!key) {
-        return;
+        break;
       }
       pool.give(*key, makeStretcher(key->sampleRate, key->outputRate, key->maxSlice));
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: the engine makes what it lacks when it needs it.
+  }
+  if (made > 0) {
+    releaseMemoryWhenIdle();
   }
 }
 
@@ -212,6 +221,7 @@ void PlayerEngine::primeStretchers(int sampleRate, int outputRate, int maxFrames
     }
   });
   job.join();
+  releaseMemoryWhenIdle();
 }
 
 size_t PlayerEngine::spareStretchersKept() { return StretcherPool::instance().size(); }
@@ -271,8 +281,7 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRa
   stretcher->setPitchSemiTones(0.0);
   stretcher->clear();
   // Its buffers grew step by step, and the pages of the smaller ones left behind stay with
-  // the process until trimmed once the program is idle.
-  releaseMemoryWhenIdle();
+  // the process: its callers have them trimmed once the program is idle, once a batch.
   return stretcher;
 }
 
