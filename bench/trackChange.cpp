@@ -8,6 +8,11 @@
 //    is taken with the player paused (the load of a 4-second track included): the call,
 //    and the longest gap between the ticks of a 1 ms timer for a second after it; the worst
 //    of three (the median beside); target 50 ms or less.
+//  - track_switch_in_process_longest_block_ms: the window's longest still time (the longest gap between
+//    the ticks of a 1 ms timer that runs through the switch and for a second after it) when
+//    a double-click, while a track plays, switches to a 5-minute MP3 never loaded before,
+//    stored at a tempo and pitch other than the defaults; each switch to another such file;
+//    the worst of three (the median beside); target 100 ms or less.
 //  - gui_block_play_no_device_ms: the same for a Play with no sound device (the server
 //    killed), over two seconds after it (the look for devices included); the worst of
 //    three (the median beside); target 50 ms or less.
@@ -29,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -113,14 +119,14 @@ double silenceBeforeMs(const std::vector<float>& r, size_t from, double hz) {
   return 1000.0 * static_cast<double>(longest) / bench::PulseServer::kRate;
 }
 
-// The GUI thread's longest block while `action` runs and for `afterMs` after it: the call's
-// own time, and the longest gap between the ticks of a 1 ms timer after it.
+// The GUI thread's longest block while `action` runs and for `afterMs` after it: the longest
+// gap between the ticks of a 1 ms timer that runs through both (an action that runs the event
+// loop inside it keeps the ticks coming), and the call's own time when it never ran the loop.
 template <typename Action>
 double longestBlockMs(Action action, int afterMs) {
   QElapsedTimer clock;
   clock.start();
-  action();
-  double worst = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  double worst = 0.0;
   qint64 last = clock.nsecsElapsed();
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
@@ -131,6 +137,7 @@ double longestBlockMs(Action action, int afterMs) {
     last = now;
   });
   tick.start();
+  action();
   runEventLoop(afterMs);
   return worst;
 }
@@ -208,6 +215,40 @@ int main(int argc, char** argv) {
     silences.push_back(silenceBeforeMs(server.recording(), mark, toB ? 330 : 440));
   }
   print("track_change_silence_ms", silences, 100);
+
+  // While A plays, double-clicks on 5-minute MP3s never loaded before, each stored at 80 %
+  // tempo and +3 semitones 20 cents: the first, A again, the second, A, the third.
+  std::vector<double> switches;
+  for (int n = 1; n <= 3; ++n) {
+    const QString key = QStringLiteral("m%1").arg(n);
+    if (QProcess::execute(
+            "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       QStringLiteral("sine=frequency=%1:duration=300").arg(200 + 50 * n), "-ac",
+                       "2", "-ar", "44100", "-b:a", "192k", media + key + ".mp3"}) != 0)
+      fail("cannot make the MP3s (ffmpeg)");
+    dic.setValue(key, key.toUpper());
+    dic.setValue(key + ".bookmark", "");
+    dic.setValue(key + ".path", key + ".mp3");
+    dic.setValue(key + ".artist", "");
+    dic.setValue(key + ".album", "");
+    dic.setValue(key + ".tempo", "80%");
+    dic.setValue(key + ".semi", "+3");
+    dic.setValue(key + ".cent", "20");
+    list.AddRow(key.toUpper());
+    list.setCellTag(list.RowCount() - 1, 0, key);
+  }
+  for (int n = 0; n < 3; ++n) {
+    if (!trackPlay::playRow(list, 0) || !general::boolPlaying) fail("A does not play");
+    runEventLoop(1000);
+    switches.push_back(longestBlockMs(
+        [&] {
+          if (!trackPlay::playRow(list, 2 + n)) fail("the MP3 does not load");
+        },
+        1000));
+    if (!general::boolPlaying || playerModule::player->TimeRate() == 1.0)
+      fail("the MP3 does not play at its tempo");
+  }
+  printWorst("track_switch_in_process_longest_block_ms", switches, 100);
 
   // Next, Previous and Next with the player paused on A, near its start.
   if (!trackPlay::playRow(list, 0)) fail("the track does not load");

@@ -7,10 +7,12 @@
 #include "mainwindow/MyMediaKeysMBS.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
+#include "platform/media/AudioDecoder.h"
 #include "shell/App.h"
 #include "windows/frmIntro.h"
 
 #include <QDebug>
+#include <QTimer>
 
 std::unique_ptr<App> startProgram() {
   // An exception here has no application object yet to go to.
@@ -45,5 +47,8 @@ std::unique_ptr<App> startProgram() {
     playlistsListModel::readFirstAhead(general::fileLibrary);
   }
   fw::invoke([] { frmIntro::openAtStart(); });
+  // Once the windows of the start have had their turn, the decoder's libraries are opened
+  // on a thread of their own, so that the first track loaded finds them ready.
+  QTimer::singleShot(0, [] { media::openDecoderAhead(); });
   return application;
 }

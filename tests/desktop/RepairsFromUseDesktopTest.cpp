@@ -258,6 +258,8 @@ TEST_F(RepairsFromUse, AKeyPressedBeforeTheTitleEditorOpensIsTheListsAndNoEditor
   ASSERT_TRUE(pressAgainThenKey(1, "space"));
   ASSERT_TRUE(logged(from, "Playing Track")) << qPrintable(logSince(from));
   EXPECT_TRUE(logged(from, "In-place edit given up for a key")) << qPrintable(logSince(from));
+  // The track Play loads first (the window takes no key while it decodes).
+  ASSERT_TRUE(logged(from, "Track loaded successfully")) << qPrintable(logSince(from));
   desktop::key("space");
   ASSERT_TRUE(logged(from, "Stopping Track")) << qPrintable(logSince(from));
   desktop::key("ctrl+c");

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -646,6 +647,8 @@ TEST(SoundOutputDesktop, AStoppedServerNeverHoldsTheWindowAndItsSoundComesWhenIt
   server.signal(SIGSTOP);
   desktop::key("space");
   ASSERT_TRUE(l.logged("Playing Track", 1));
+  // The track Play loads first (the window takes no key while it decodes).
+  ASSERT_TRUE(l.logged("Track loaded successfully", 1)) << qPrintable(program.output());
   // Pause and Play again, each taken and logged while the device is still being opened.
   desktop::key("space");
   ASSERT_TRUE(l.logged("Stopping Track", 1)) << qPrintable(program.output());
@@ -796,6 +799,62 @@ TEST(SoundOutputDesktop, ATrackChangeWhilePlayingKeepsTheOutputAndLeavesNoSilenc
   desktop::screenshotOf(w.xid(), "sound-track-changed");
   // One output all along, and no message.
   EXPECT_EQ(l.count("Sound output: "), 1) << qPrintable(program.output());
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+// A double-click, while a track plays, on a 5-minute MP3 never loaded before, stored at 80 %
+// tempo and 3 semitones up: the window answers the window manager while the MP3 decodes (the
+// answer comes before the load has ended, where a load that held the window would answer
+// only after it), and the MP3 is heard at its pitch.
+TEST(SoundOutputDesktop, ASwitchToALongMp3IsHeardAndTheWindowAnswersWhileItDecodes) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  const QString package = fixtures::writeOnePlaylistLibrary(
+      data, "Switch",
+      {track("s1", "Sine"), track("s2", "Long", "path=\"s2.mp3\" tempo=\"80%\" semi=\"3\"")});
+  ASSERT_FALSE(package.isEmpty());
+  ASSERT_EQ(
+      makeStereo(package + "/Media/s1.wav", 120, "0.5*sin(2*PI*440*t)", "0.5*sin(2*PI*660*t)"),
+      QString());
+  ASSERT_EQ(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=300", "-ac", "2",
+                              "-b:a", "192k", package + "/Media/s2.mp3"}),
+            QString());
+  ASSERT_TRUE(writeListeningPrefs(data));
+  Scenario scenario(data, "sound-long-mp3-switch");
+  ASSERT_TRUE(scenario.start(2, {}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Track loaded successfully", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.rightAt(660, 0.5)) << qPrintable(program.output());
+
+  desktop::doubleClick(w.trackRow(1));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  // What the program had logged when it answered, read to its end.
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  EXPECT_TRUE(program.output().contains("Loading track: " + package + "/Media/s2.mp3"))
+      << qPrintable(program.output());
+  EXPECT_EQ(l.count("Track loaded successfully"), 1)
+      << "the window answered only once the MP3 had loaded";
+  desktop::screenshotOf(w.xid(), "sound-long-mp3-decoding");
+
+  // 330 Hz three semitones up.
+  const double hz = 330.0 * std::pow(2.0, 3.0 / 12.0);
+  ASSERT_TRUE(l.logged("Track loaded successfully", 2)) << qPrintable(program.output());
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        const size_t n = l.rec().size() / kFrame;
+        return n > framesOf(0.5) &&
+               std::abs(frequency(l.rec(), 1, {n - framesOf(0.5), n}) - hz) < 1.5;
+      },
+      120000))
+      << qPrintable(program.output());
+  desktop::screenshotOf(w.xid(), "sound-long-mp3-playing");
   EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));

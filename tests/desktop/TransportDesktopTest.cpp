@@ -206,7 +206,12 @@ TEST(TransportDesktop, TheBuiltProgramPlaysPausesWindsAndMovesOn) {
   desktop::screenshotOf(w.xid(), "transport-repeat-all");
   clickAt(w.trackRow(2));
   clickAt(play);
-  ASSERT_TRUE(desktop::waitUntil([&] { return loads(program.output()).size() == 5; }, 60000))
+  // The wrap's load ended (the window takes no click while a track loads).
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        return loads(program.output()).size() == 5 && count("Track loaded successfully") == 5;
+      },
+      60000))
       << qPrintable(program.output());
   EXPECT_EQ(loads(program.output()).mid(3), QStringList({"t3.wav", "t1.wav"}));
   clickAt(play);

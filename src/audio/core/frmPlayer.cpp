@@ -35,6 +35,9 @@ void frmPlayer::tmrPlay_Action() {
 }
 
 void frmPlayer::tick() {
+  // A track being loaded has the event loop run while it decodes: the clock waits for the
+  // load, as it would if the load held the loop.
+  if (playerModule::loadInProgress()) return;
   // The clock runs without a ready player only after a load broke off with
   // an error while playing (a failed load unloads, and the unload stops the
   // clock). There is nothing to follow: stop the transport, sound included.

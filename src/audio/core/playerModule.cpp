@@ -9,12 +9,19 @@
 #include "audio/core/PlayerView.h"
 #include "audio/core/Waveform.h"
 #include "audio/core/frmPlayer.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
+#include "platform/framework/WaitUntil.h"
 
 #include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace playerModule {
 
@@ -79,7 +86,42 @@ void fail(const QString& message) {
   fw::MessageBox(message);
 }
 
+bool gLoading = false;
+
+// The player's LoadFile, with the window painting while the file decodes on other threads:
+// the command waits as any that runs the event loop does (no input taken, the menus off),
+// the playback clock holds its ticks (the track before sounds on, its playheads still), and
+// a quit gives the decode up.
+bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& path,
+                             const std::function<void()>& alongside) {
+  struct Loading {
+    Loading() { gLoading = true; }
+    ~Loading() { gLoading = false; }
+  } loading;
+  // The program is not idle meanwhile: the heap keeps its pages till after.
+  const fw::KeepMemoryWhileBusy busy;
+  std::atomic<bool> stop{false};
+  std::function<bool()> threadsDone;
+  fw::BusyCommand command;
+  command.setStop([&stop] { stop.store(true, std::memory_order_release); },
+                  [&threadsDone] {
+                    while (threadsDone && !threadsDone()) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                  });
+  media::LoadWaiting waiting;
+  waiting.stop = &stop;
+  waiting.wait = [&threadsDone](const std::function<bool()>& done) {
+    threadsDone = done;
+    fw::waitUntil(done, QDeadlineTimer(QDeadlineTimer::Forever));
+    threadsDone = nullptr;
+  };
+  return next.LoadFile(path, 2, 2, alongside, waiting);
+}
+
 }  // namespace
+
+bool loadInProgress() { return gLoading; }
 
 bool loadTrack(const QString& id) {
   PlayerView& window = playerView::current();
@@ -160,8 +202,14 @@ bool loadTrack(const QString& id) {
     } catch (...) {
     }
   };
-  if (!next->LoadFile(file.NativePath(), 2, 2, hashFile)) {
+  if (!decodeWhileWindowPaints(*next, file.NativePath(), hashFile)) {
+    const bool stopped = next->Stopped();
     next.reset();
+    if (stopped) {
+      // The program is ending: nothing to tell.
+      unloadTrack();
+      return false;
+    }
     fail(QStringLiteral("Cantavo is unable to play the file \"") + file.NativePath() +
          QStringLiteral("\""));
     return false;

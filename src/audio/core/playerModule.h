@@ -54,8 +54,13 @@ extern bool boolUseNewRender;
 // Loads the track `id` of the open playlist into a new player and brings the
 // main window, the waveform pictures and the sidebar into line with it.
 // False (after unloading and one message box) when the file cannot be found,
-// opened or played. Blocks while the file decodes and the pictures are made.
+// opened or played. While the file decodes (on other threads) the event loop runs: the
+// window paints and takes no input (fw::BusyCommand), the playback clock holds its ticks,
+// and a quit gives the load up (False after unloading, no message). The rest, the
+// pictures made among it, runs without the event loop.
 bool loadTrack(const QString& id);
+// True while loadTrack waits for its file to decode.
+bool loadInProgress();
 // True when id names the loaded track: a player is ready for it. Identifiers
 // compare without regard to letter case.
 bool isLoaded(const QString& id);

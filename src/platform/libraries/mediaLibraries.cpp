@@ -93,9 +93,18 @@ void releaseWhenIdle() {
 // there): from another thread the timer could be reached only through a posted event,
 // and the pages then wait for the next close on the main thread. Without an application
 // object nothing is given back.
+// The last context closed on another thread (a track decoded there): the main thread arms
+// the wait once that work has ended (platform::mediaClosedElsewhere).
+std::atomic<bool> gClosedElsewhere{false};
+
+bool onMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
 void armRelease() {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) {
+  if (!app || !onMainThread()) {
     return;
   }
   static QPointer<QTimer> timer;
@@ -120,10 +129,23 @@ void contextClosing(const void* context) {
   int open = gOpenContexts.load();
   while (open > 0 && !gOpenContexts.compare_exchange_weak(open, open - 1)) {
   }
-  if (open == 1) armRelease();
+  if (open == 1) {
+    armRelease();
+    gClosedElsewhere.store(!onMainThread());
+  }
 }
 
 }  // namespace
+
+namespace platform {
+
+void mediaOpenedElsewhere() { gClosedElsewhere.store(true); }
+
+void mediaClosedElsewhere() {
+  if (gClosedElsewhere.exchange(false) && gOpenContexts.load() == 0) armRelease();
+}
+
+}  // namespace platform
 
 // The body of a forwarding function: the real function, looked up once, or
 // `fallback` when it cannot be had. `return void();` is allowed in a void

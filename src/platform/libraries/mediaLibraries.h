@@ -12,6 +12,13 @@ LazyLibrary& portAudioLibrary();
 // How long FFmpeg must have stood unused (no demuxer or muxer context open) before the
 // resident pages of its libraries are given back (see mediaLibraries.cpp).
 inline constexpr int kMediaIdleMs = 1000;
+// After work on another thread that opened and closed FFmpeg's last contexts (a track
+// decoded there): starts the wait before the pages are given back, as a close on the main
+// thread does. Main thread.
+void mediaClosedElsewhere();
+// The libraries were opened on another thread with no context made (opened ahead of use):
+// the next mediaClosedElsewhere starts that wait too. Any thread.
+void mediaOpenedElsewhere();
 // The address ranges given back so far, in bytes (the pages resident in them were freed).
 std::size_t ffmpegPagesGivenBack();
 

@@ -5,6 +5,14 @@
 #include "platform/media/PlayerEngine.h"
 #include "platform/media/PlayerRanges.h"
 
+#include "platform/libraries/mediaLibraries.h"
+#include "platform/media/WorkerThreads.h"
+
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -36,6 +44,50 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels)
 
 bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
                            const std::function<void()>& alongside) {
+  return LoadFile(path, inChannels, outChannels, alongside, LoadWaiting{});
+}
+
+namespace {
+
+// Runs `work` on a thread of its own while `waiting` runs the caller's event loop, or here
+// when there is no event loop to run. The thread wakes the loop through a descriptor once
+// the work has ended.
+void runWhileWaiting(const LoadWaiting& waiting, const std::function<void()>& work) {
+  const int wakeFd = waiting.wait ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+  if (wakeFd < 0) {
+    work();
+    return;
+  }
+  QSocketNotifier wake(wakeFd, QSocketNotifier::Read);
+  QObject::connect(&wake, &QSocketNotifier::activated, &wake, [wakeFd] {
+    eventfd_t count = 0;
+    ::eventfd_read(wakeFd, &count);
+  });
+  std::atomic<bool> finished{false};
+  std::thread worker([&work, &finished, wakeFd] {
+    work();
+    finished.store(true, std::memory_order_release);
+    ::eventfd_write(wakeFd, 1);
+  });
+  struct Join {
+    std::thread& t;
+    int fd;
+    ~Join() {
+      t.join();
+      ::close(fd);
+    }
+  } join{worker, wakeFd};
+  waiting.wait([&finished] { return finished.load(std::memory_order_acquire); });
+}
+
+bool stopAsked(const LoadWaiting& waiting) {
+  return waiting.stop && waiting.stop->load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
+                           const std::function<void()>& alongside, const LoadWaiting& waiting) {
   Q_UNUSED(inChannels);
   Q_UNUSED(outChannels);
   stopWaiting();
@@ -44,6 +96,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   mengine.reset();
   moutputUnavailable = false;
   mopening = false;
+  mstopped = false;
   merror.clear();
   mfile = path;
   keepPeakRoom(std::move(mdecoded.peaks));
@@ -55,10 +108,30 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
     }
     PlayerEngine::primeSpareStretchers();
   };
-  if (!decodeAudioFile(path, mdecoded, merror, 0, beside)) {
+  // What the threads ask of the main thread waits for them to end.
+  const LoadWhileLoopRuns loopRuns;
+  bool decoded = false;
+  runWhileWaiting(
+      waiting, [&] { decoded = decodeAudioFile(path, mdecoded, merror, 0, beside, waiting.stop); });
+  platform::mediaClosedElsewhere();
+  if (stopAsked(waiting)) {
+    mdecoded = DecodedAudio{};
+    mstopped = true;
+    merror = QStringLiteral("The load was stopped.");
+    return false;
+  }
+  if (!decoded) {
     return false;
   }
   OutputChoice output = OutputChoice::make(mdecoded.sampleRate, mmaxFramesPerSlice, mdevice.get());
+  // A file at other rates than the tracks before it: its stretchers are primed off this
+  // thread too, all at once, rather than one by one as the engine takes them.
+  if (waiting.wait &&
+      !PlayerEngine::stretchersReady(mdecoded.sampleRate, output.rate, mmaxFramesPerSlice)) {
+    runWhileWaiting(waiting, [&] {
+      PlayerEngine::primeStretchers(mdecoded.sampleRate, output.rate, mmaxFramesPerSlice);
+    });
+  }
   makeEngine(output.rate);
   startOutput(output);
   return true;

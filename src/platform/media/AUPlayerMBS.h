@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,17 @@ struct SampleData {
   double sampleRate = 0.0;
   // The block's size in bytes.
   size_t Size() const { return frames * static_cast<size_t>(channels) * sizeof(float); }
+};
+
+// How a load waits for the work it gives other threads (the decode, the priming of the
+// stretchers): with none of these, LoadFile blocks the calling thread as that work runs.
+struct LoadWaiting {
+  // Runs the caller's event loop until `done()` holds (the thread that ran the work wakes
+  // it with a queued event once it ends); must not return before. GUI thread.
+  std::function<void(const std::function<bool()>& done)> wait;
+  // Once true (from any thread; typically from inside `wait`), the load is given up soon:
+  // the work in hand ends, and LoadFile returns false with Stopped() true.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // The file player of the audio core: loads a whole file into memory and plays it with
@@ -63,6 +75,14 @@ class AUPlayerMBS {
   // (see decodeAudioFile): the caller's work that would otherwise wait for the load.
   bool LoadFile(const QString& path, int inChannels, int outChannels,
                 const std::function<void()>& alongside);
+  // LoadFile, with the decode and the priming of the stretchers on threads of their own
+  // while `waiting.wait` runs the caller's event loop; the rest (the output, the engine)
+  // is done on this thread as LoadFile does it. The player is not to be used from inside
+  // `waiting.wait`.
+  bool LoadFile(const QString& path, int inChannels, int outChannels,
+                const std::function<void()>& alongside, const LoadWaiting& waiting);
+  // True when the last LoadFile was given up because its `waiting.stop` was set.
+  bool Stopped() const { return mstopped; }
   // The path of the file last loaded (also when the load failed); empty before any.
   QString File() const { return mfile; }
   // Length of the loaded file in seconds (decoded frames ÷ sample rate); 0 when empty.
@@ -182,6 +202,7 @@ class AUPlayerMBS {
   std::unique_ptr<AudioOutput> moutput;
   std::shared_ptr<OutputDevice> mdevice;
   bool moutputUnavailable = false;
+  bool mstopped = false;
   // The device is being opened: no output yet.
   bool mopening = false;
   // The output's failure has been seen and the engine set back to what was heard.

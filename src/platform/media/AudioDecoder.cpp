@@ -2,6 +2,7 @@
 #include "platform/media/FfmpegOwners.h"
 
 #include "platform/framework/Memory.h"
+#include "platform/libraries/mediaLibraries.h"
 #include "platform/media/WorkerThreads.h"
 
 extern "C" {
@@ -14,6 +15,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,6 +329,17 @@ struct OpenedFile {
   const AVCodec* codec = nullptr;
 };
 
+// The caller's request to give the decode up (none: never).
+class Stop {
+ public:
+  explicit Stop(const std::atomic<bool>* flag) : mflag(flag) {}
+  bool asked() const { return mflag && mflag->load(std::memory_order_acquire); }
+  static QString reason() { return QStringLiteral("The decode was stopped."); }
+
+ private:
+  const std::atomic<bool>* mflag;
+};
+
 bool openFile(const QByteArray& local, OpenedFile& file, QString& error) {
   file.format = openLocalInput(local);
   if (!file.format) {
@@ -367,7 +383,7 @@ std::unique_ptr<AVCodecContext, CodecFreer> openDecoder(const OpenedFile& file) 
 }
 
 // The whole file on this thread, placing every frame by its timestamp (see GapFiller).
-bool decodeInOrder(OpenedFile& file, DecodedAudio& out, QString& error) {
+bool decodeInOrder(OpenedFile& file, DecodedAudio& out, QString& error, const Stop& stop) {
   auto decoder = openDecoder(file);
   if (!decoder) {
     error = QStringLiteral("The audio decoder cannot be opened.");
@@ -402,7 +418,7 @@ bool decodeInOrder(OpenedFile& file, DecodedAudio& out, QString& error) {
     }
     return false;
   };
-  while (ok && av_read_frame(file.format.get(), packet.get()) >= 0) {
+  while (ok && !stop.asked() && av_read_frame(file.format.get(), packet.get()) >= 0) {
     if (packet->stream_index == stream->index) {
       gaps.stampPacket(packet.get());
       // A damaged packet is refused and skipped; the rest of the file still plays, in its
@@ -412,6 +428,11 @@ bool decodeInOrder(OpenedFile& file, DecodedAudio& out, QString& error) {
       gaps.packetDone(packet.get(), damaged);
     }
     av_packet_unref(packet.get());
+  }
+  if (stop.asked()) {
+    out = DecodedAudio{};
+    error = stop.reason();
+    return false;
   }
   if (ok) {
     avcodec_send_packet(decoder.get(), nullptr);
@@ -1056,7 +1077,7 @@ class RunQueue {
 // The last run may give a little more or less (padding dropped at the end, a last frame
 // cut short).
 bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& alongside,
-                  DecodedAudio& out) {
+                  const Stop& stop, DecodedAudio& out) {
   const auto warmUp = static_cast<size_t>(warmUpPackets(file.stream->codecpar));
   const int rate = file.stream->codecpar->sample_rate;
   const AVRational timeBase = file.stream->time_base;
@@ -1157,6 +1178,10 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
   size_t index = 0;
   while (good) {
     av_packet_unref(packet.get());
+    if (stop.asked()) {
+      good = false;  // the runs handed over end, and no other is taken
+      break;
+    }
     if (av_read_frame(file.format.get(), packet.get()) < 0) {
       break;
     }
@@ -1255,7 +1280,7 @@ bool decodeInRuns(OpenedFile& file, int64_t fileSize, int threads, Alongside& al
 
 // decodeAudioFile, but for giving the memory of the decoding back.
 bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int threads,
-                     Alongside& alongside) {
+                     Alongside& alongside, const Stop& stop) {
   out = DecodedAudio{};
   // FFmpeg's warnings about odd files would fill the terminal; the caller reports failures.
   static const bool quiet = [] {
@@ -1288,7 +1313,12 @@ bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int
   }
   bool decoded = false;
   if (threads > 1 && warmUpPackets(file.stream->codecpar) >= 0) {
-    decoded = decodeInRuns(file, static_cast<int64_t>(info.st_size), threads, alongside, out);
+    decoded = decodeInRuns(file, static_cast<int64_t>(info.st_size), threads, alongside, stop, out);
+    if (!decoded && stop.asked()) {
+      out = DecodedAudio{};
+      error = stop.reason();
+      return false;
+    }
     if (!decoded) {
       // The packets have been read: start again from the top, in order.
       out = DecodedAudio{};
@@ -1301,7 +1331,7 @@ bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int
   if (!decoded) {
     // The work alongside takes a second thread where there is one.
     WorkerJob beside(threads > 1 ? 1 : 0, [&alongside](int) { alongside.run(); });
-    decoded = decodeInOrder(file, out, error);
+    decoded = decodeInOrder(file, out, error, stop);
     beside.join();
     if (!decoded) {
       out = DecodedAudio{};
@@ -1320,14 +1350,48 @@ bool decodeWholeFile(const QString& path, DecodedAudio& out, QString& error, int
 }  // namespace
 
 bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads,
-                     const std::function<void()>& alongside) {
+                     const std::function<void()>& alongside, const std::atomic<bool>* stop) {
   Alongside beside(alongside);
-  const bool decoded = decodeWholeFile(path, out, error, threads, beside);
+  const bool decoded = decodeWholeFile(path, out, error, threads, beside, Stop{stop});
   beside.run();  // when the decode ended before it was taken
   // The demuxer, the decoders and the packets are gone, but many of their pages stay with
   // the process, scattered through the heap, until trimmed once the program is idle.
-  fw::ReleaseFreeMemoryWhenIdle();
+  releaseMemoryWhenIdle();
   return decoded;
+}
+
+void openDecoderAhead() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Once the libraries are open, the main thread's event loop is woken through a
+    // descriptor and starts the wait after which their pages are given back, as after a
+    // decode: the program at rest keeps no more of them than before.
+    QCoreApplication* app = QCoreApplication::instance();
+    const int wakeFd = app ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (wakeFd >= 0) {
+      auto* wake = new QSocketNotifier(wakeFd, QSocketNotifier::Read, app);
+      QObject::connect(wake, &QSocketNotifier::activated, wake, [wake, wakeFd] {
+        wake->setEnabled(false);
+        wake->deleteLater();
+        ::close(wakeFd);
+        platform::mediaClosedElsewhere();
+      });
+    }
+    // Detached: a program that ends meanwhile waits at most for the loader to finish.
+    std::thread([wakeFd] {
+      // What every decode goes through first, each a call into the libraries (the first call
+      // of each opens and binds them).
+      av_log_set_level(AV_LOG_ERROR);
+      std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+      std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+      AVCodecContext* context = avcodec_alloc_context3(nullptr);
+      avcodec_free_context(&context);
+      platform::mediaOpenedElsewhere();
+      if (wakeFd >= 0) {
+        ::eventfd_write(wakeFd, 1);
+      }
+    }).detach();
+  });
 }
 
 }  // namespace media

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -37,8 +38,18 @@ struct DecodedAudio {
 // `alongside`, when set, is run once before the call returns, on one of those threads
 // while the decode goes on (on this one, after it, with one thread): work of the caller's
 // that would otherwise wait for the decode. It must not throw.
+// `stop`, when set and once true (from any thread), gives the decode up soon after: the
+// packets in hand are decoded, no more are read, and the result is false ("The decode was
+// stopped."), `out` empty.
 // Blocking; call from any one thread at a time per `out`.
 bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int threads = 0,
-                     const std::function<void()>& alongside = {});
+                     const std::function<void()>& alongside = {},
+                     const std::atomic<bool>* stop = nullptr);
+
+// Opens the decoder's libraries (FFmpeg) on a thread of its own and has them set up what a
+// decode first asks of them, so that the first track a user loads does not wait for that.
+// Returns at once; a decode that begins meanwhile waits only for what is left. Any thread;
+// only the first call does anything.
+void openDecoderAhead();
 
 }  // namespace media

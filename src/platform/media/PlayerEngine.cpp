@@ -2,6 +2,7 @@
 
 #include "platform/framework/Memory.h"
 #include "platform/media/PlayerRanges.h"
+#include "platform/media/WorkerThreads.h"
 
 #include <soundtouch/SoundTouch.h>
 
@@ -76,7 +77,17 @@ class StretcherPool {
     mspare.pop_back();
     return stretcher;
   }
-  // Keeps `stretcher`, back at unison and normal tempo (its buffers keep their size).
+  // The rates and slice size of the engine made last: the stretchers kept are for those
+  // from now on (the next engine is likely to have them too); those kept for others go.
+  void expect(const Key& key) {
+    std::lock_guard lock(mmutex);
+    if (!(key == mkey)) {
+      mspare.clear();
+      mkey = key;
+    }
+  }
+  // Keeps `stretcher`, back at unison and normal tempo (its buffers keep their size), when
+  // it is for the engine made last; one for other rates goes.
   void give(const Key& key, std::unique_ptr<soundtouch::SoundTouch> stretcher) {
     if (!stretcher) {
       return;
@@ -85,16 +96,12 @@ class StretcherPool {
     stretcher->setPitchSemiTones(0.0);
     stretcher->clear();
     std::lock_guard lock(mmutex);
-    if (!(key == mkey)) {
-      mspare.clear();
-      mkey = key;
-    }
-    if (mspare.size() < kKept) {
+    if (key == mkey && mspare.size() < kKept) {
       mspare.push_back(std::move(stretcher));
     }
   }
-  // The key of the stretchers last given while fewer than an engine holds are kept for it;
-  // none before any was given.
+  // The key of the engine made last while fewer stretchers than an engine holds are kept
+  // for it; none before any was made.
   std::optional<Key> wanting() {
     std::lock_guard lock(mmutex);
     if (mkey == Key{} || mspare.size() >= kKept) {
@@ -106,12 +113,23 @@ class StretcherPool {
     std::lock_guard lock(mmutex);
     return mspare.size();
   }
+  // How many more stretchers `key` wants kept (those for other rates go).
+  size_t missing(const Key& key) {
+    std::lock_guard lock(mmutex);
+    return key == mkey ? kKept - mspare.size() : kKept;
+  }
 
  private:
   std::mutex mmutex;
   Key mkey;
   std::vector<std::unique_ptr<soundtouch::SoundTouch>> mspare;
 };
+
+// The key of an engine made with these arguments, as its constructor makes it.
+StretcherPool::Key poolKey(int sampleRate, int outputRate, int maxFramesPerSlice) {
+  const int rate = std::max(sampleRate, 1);
+  return {rate, outputRate > 0 ? outputRate : rate, ranges::framesPerSlice(maxFramesPerSlice)};
+}
 
 }  // namespace
 
@@ -129,6 +147,7 @@ PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
       mfade(static_cast<size_t>(kFadeFrames) * 2) {
   mreader.setSource(msamples, mlength);
+  StretcherPool::instance().expect({msampleRate, moutputRate, mmaxSlice});
   // Render has not started, so this thread may play both sides to fill the slots. Render
   // needs one stretcher from the start; the spares the pool holds fill the other two slots,
   // and an empty one gets its stretcher when the pitch first changes (setPitchCents).
@@ -154,22 +173,55 @@ PlayerEngine::~PlayerEngine() {
 // A stretcher from the pool, or a new one. Owner thread.
 PlayerEngine::Stretcher PlayerEngine::spareStretcher() {
   Stretcher stretcher = StretcherPool::instance().take({msampleRate, moutputRate, mmaxSlice});
-  return stretcher ? std::move(stretcher) : makeStretcher(msampleRate, moutputRate, mmaxSlice);
+  if (stretcher) {
+    return stretcher;
+  }
+  stretcher = makeStretcher(msampleRate, moutputRate, mmaxSlice);
+  releaseMemoryWhenIdle();
+  return stretcher;
 }
 
 void PlayerEngine::primeSpareStretchers() {
   StretcherPool& pool = StretcherPool::instance();
+  size_t made = 0;
   try {
-    for (size_t made = 0; made < StretcherPool::kKept; ++made) {
+    for (; made < StretcherPool::kKept; ++made) {
       const std::optional<StretcherPool::Key> key = pool.wanting();
       if (!key) {
-        return;
+        break;
       }
       pool.give(*key, makeStretcher(key->sampleRate, key->outputRate, key->maxSlice));
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: the engine makes what it lacks when it needs it.
   }
+  if (made > 0) {
+    releaseMemoryWhenIdle();
+  }
+}
+
+bool PlayerEngine::stretchersReady(int sampleRate, int outputRate, int maxFramesPerSlice) {
+  return StretcherPool::instance().missing(poolKey(sampleRate, outputRate, maxFramesPerSlice)) == 0;
+}
+
+void PlayerEngine::primeStretchers(int sampleRate, int outputRate, int maxFramesPerSlice) {
+  const StretcherPool::Key key = poolKey(sampleRate, outputRate, maxFramesPerSlice);
+  StretcherPool& pool = StretcherPool::instance();
+  pool.expect(key);
+  // Each on a thread of its own: the wait is one stretcher's priming.
+  const auto wanted = static_cast<int>(pool.missing(key));
+  if (wanted <= 0) {
+    return;
+  }
+  WorkerJob job(wanted, [&key, &pool](int) {
+    try {
+      pool.give(key, makeStretcher(key.sampleRate, key.outputRate, key.maxSlice));
+    } catch (const std::bad_alloc&) {
+      // Out of memory: the engine makes what it lacks when it needs it.
+    }
+  });
+  job.join();
+  releaseMemoryWhenIdle();
 }
 
 size_t PlayerEngine::spareStretchersKept() { return StretcherPool::instance().size(); }
@@ -229,8 +281,7 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRa
   stretcher->setPitchSemiTones(0.0);
   stretcher->clear();
   // Its buffers grew step by step, and the pages of the smaller ones left behind stay with
-  // the process until trimmed once the program is idle.
-  fw::ReleaseFreeMemoryWhenIdle();
+  // the process: its callers have them trimmed once the program is idle, once a batch.
   return stretcher;
 }
 

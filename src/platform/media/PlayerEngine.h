@@ -88,10 +88,16 @@ class PlayerEngine {
   int maxFramesPerSlice() const { return mmaxSlice; }
 
   // Makes stretchers for the next engine, as many as an engine holds, for the rates and
-  // slice size of the engine that went last (none before one has gone): an engine made
-  // with the same ones then takes them instead of priming one on its owner's thread (tens
-  // of milliseconds each). Any thread, beside the making of engines; blocking.
+  // slice size of the engine made last (none before one is made): an engine made with the
+  // same ones then takes them instead of priming one on its owner's thread (tens of
+  // milliseconds each). Any thread, beside the making of engines; blocking.
   static void primeSpareStretchers();
+  // Whether an engine made with these arguments would find every stretcher it holds made.
+  static bool stretchersReady(int sampleRate, int outputRate, int maxFramesPerSlice);
+  // Makes the stretchers an engine made with these arguments lacks, side by side on the
+  // media's worker threads, and keeps them for it (those kept for other rates go). Any
+  // thread but the render thread; blocks for about one stretcher's priming.
+  static void primeStretchers(int sampleRate, int outputRate, int maxFramesPerSlice);
   // The stretchers kept for the next engine, for tests.
   static size_t spareStretchersKept();
 

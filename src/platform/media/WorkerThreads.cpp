@@ -1,6 +1,12 @@
 #include "platform/media/WorkerThreads.h"
 
+#include "platform/framework/Memory.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -107,6 +113,33 @@ WorkerJob::~WorkerJob() { join(); }
 void WorkerJob::join() {
   if (mstate->parts > 0) {
     Pool::instance().join(*mstate);
+  }
+}
+
+namespace {
+std::atomic<int> gLoopLoads{0};
+std::atomic<bool> gReleaseWanted{false};
+
+bool onMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
+}
+}  // namespace
+
+void releaseMemoryWhenIdle() {
+  if (gLoopLoads.load(std::memory_order_acquire) > 0 && !onMainThread()) {
+    gReleaseWanted.store(true, std::memory_order_release);
+    return;
+  }
+  fw::ReleaseFreeMemoryWhenIdle();
+}
+
+LoadWhileLoopRuns::LoadWhileLoopRuns() { gLoopLoads.fetch_add(1, std::memory_order_acq_rel); }
+
+LoadWhileLoopRuns::~LoadWhileLoopRuns() {
+  if (gLoopLoads.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+      gReleaseWanted.exchange(false, std::memory_order_acq_rel)) {
+    fw::ReleaseFreeMemoryWhenIdle();
   }
 }
 

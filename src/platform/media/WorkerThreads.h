@@ -29,4 +29,20 @@ class WorkerJob {
   std::shared_ptr<State> mstate;
 };
 
+// The heap's free pages given back once the program is idle (fw::ReleaseFreeMemoryWhenIdle),
+// asked from any thread. While a LoadWhileLoopRuns lives, a thread other than the main one
+// only marks the wish, and the main thread asks when the last one ends: a request posted
+// from another thread would run on the main thread while that thread still tears down what
+// it posted, which the event loop running meanwhile makes a race.
+void releaseMemoryWhenIdle();
+
+// Held on the main thread while work given to other threads runs beside its event loop.
+class LoadWhileLoopRuns {
+ public:
+  LoadWhileLoopRuns();
+  ~LoadWhileLoopRuns();
+  LoadWhileLoopRuns(const LoadWhileLoopRuns&) = delete;
+  LoadWhileLoopRuns& operator=(const LoadWhileLoopRuns&) = delete;
+};
+
 }  // namespace media

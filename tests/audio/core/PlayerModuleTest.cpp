@@ -14,6 +14,7 @@
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
 #include "mainwindow/frmNewMain.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/KeyNotFoundException.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include "Fixtures.h"
 
@@ -921,4 +923,71 @@ TEST_F(PlayerModuleTest, WaveformWithoutHashOrPlayer) {
   EXPECT_EQ(general::picCurrentDetails->image().pixel(10, 700) & 0xFFFFFF, 0xC3C3C3u);
   EXPECT_EQ(general::picCurrentDetails->image().pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_FALSE(view.labGenerate.Visible());
+}
+
+// A load runs the event loop while its file decodes: the window is painted meanwhile, but
+// the load shows nothing of the new track until it is decoded, the window takes no input,
+// and the clock holds its ticks, so the track before sounds on until the new one takes over.
+TEST_F(PlayerModuleTest, WhileATrackDecodesTheWindowRunsAndTheTrackBeforeSoundsOn) {
+  addTrack("a", "a.wav", 1.0);
+  addTrack("b", "b.wav", 60.0);
+  ASSERT_TRUE(playerModule::loadTrack("a"));
+  playerModule::playTrack();
+  ASSERT_TRUE(general::boolPlaying);
+  frmPlayer& clock = frmPlayer::instance();
+
+  struct During {
+    bool ran = false, loading = false, refused = false, beforePlays = false, clockOn = false;
+    QString title;
+  } during;
+  QTimer::singleShot(0, [&] {
+    during.ran = true;
+    during.loading = playerModule::loadInProgress();
+    during.refused = fw::BusyCommand::active();
+    during.title = view.labTrack.Text();
+    clock.tmrPlay.Fire();  // a tick that comes meanwhile
+    during.beforePlays = playerModule::player && playerModule::player->IsPlaying();
+    during.clockOn = clock.tmrPlay.RunMode() == fw::Timer::RunModes::Multiple;
+  });
+  ASSERT_TRUE(playerModule::loadTrack("b"));
+  ASSERT_TRUE(during.ran) << "the event loop did not run while the track decoded";
+  EXPECT_TRUE(during.loading);
+  EXPECT_TRUE(during.refused);
+  EXPECT_EQ(during.title, "Title a");
+  EXPECT_TRUE(during.beforePlays);
+  EXPECT_TRUE(during.clockOn);
+  // Once loaded, everything as a load without the loop leaves it.
+  EXPECT_FALSE(playerModule::loadInProgress());
+  EXPECT_FALSE(fw::BusyCommand::active());
+  EXPECT_TRUE(playerModule::playerReady);
+  EXPECT_EQ(view.labTrack.Text(), "Title b");
+  EXPECT_NEAR(general::intCurrentTime, 60.0, 0.01);
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+// A quit while a track decodes stops the decode: the load ends at once without a message
+// and leaves nothing loaded, whether the quit waits in the event loop or, the display gone,
+// waits for the decode's threads without it.
+TEST_F(PlayerModuleTest, AQuitWhileATrackDecodesEndsTheLoadWithoutAMessage) {
+  addTrack("a", "a.wav", 1.0);
+  addTrack("b", "b.wav", 60.0);
+  for (const bool withoutLoop : {false, true}) {
+    SCOPED_TRACE(withoutLoop ? "stop and wait" : "stop");
+    ASSERT_TRUE(playerModule::loadTrack("a"));
+    playerModule::playTrack();
+    messages.clear();
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      asked = fw::BusyCommand::active();
+      withoutLoop ? fw::BusyCommand::stopAllAndWait() : fw::BusyCommand::stopAll();
+    });
+    EXPECT_FALSE(playerModule::loadTrack("b"));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_FALSE(fw::BusyCommand::active());
+    EXPECT_FALSE(playerModule::playerReady);
+    EXPECT_EQ(playerModule::player, nullptr);
+    EXPECT_EQ(view.labTrack.Text(), "No track");
+    EXPECT_FALSE(general::boolPlaying);
+  }
 }

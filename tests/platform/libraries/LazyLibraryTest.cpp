@@ -18,6 +18,7 @@ extern "C" {
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -132,6 +133,30 @@ TEST(LazyLibrary, FfmpegsPagesAreGivenBackWhenIdle) {
   EXPECT_TRUE(waitFor([&] { return platform::ffmpegPagesGivenBack() > givenBack; },
                       platform::kMediaIdleMs + 10000));
   EXPECT_LT(residentReadOnlyKb("libavcodec"), 256);
+}
+
+// A track decoded on another thread (a load that lets the window paint) and the libraries
+// opened ahead of the first load give their pages back at rest too, once the main thread has
+// taken the work back.
+TEST(LazyLibrary, PagesAreGivenBackAfterADecodeOnAnotherThreadAndAfterOpeningAhead) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("tone.wav");
+  ASSERT_EQ(fixtures::makeTone(path, 2), QString());
+  std::size_t givenBack = platform::ffmpegPagesGivenBack();
+  bool decoded = false;
+  std::thread([&] {
+    media::DecodedAudio audio;
+    QString error;
+    decoded = media::decodeAudioFile(path, audio, error, 1);
+  }).join();
+  ASSERT_TRUE(decoded);
+  platform::mediaClosedElsewhere();
+  EXPECT_TRUE(waitFor([&] { return platform::ffmpegPagesGivenBack() > givenBack; },
+                      platform::kMediaIdleMs + 10000));
+  givenBack = platform::ffmpegPagesGivenBack();
+  media::openDecoderAhead();
+  EXPECT_TRUE(waitFor([&] { return platform::ffmpegPagesGivenBack() > givenBack; },
+                      platform::kMediaIdleMs + 10000));
 }
 
 }  // namespace

@@ -829,3 +829,46 @@ TEST(AUPlayerMBSTest, APausedNullOutputSleepsUntilPlay) {
 
 }  // namespace
 }  // namespace media
+
+// A load given a wait decodes on other threads while the wait runs (the work beside the
+// decode meets the wait under way), and one stopped from inside the wait gives up: false,
+// Stopped, nothing loaded; the player loads the next file as usual.
+TEST(AUPlayerMBSTest, ALoadWithAWaitDecodesWhileTheWaitRunsAndAStopGivesItUp) {
+  const QString file = tone(440, 30, "mp3");
+  for (const bool stopIt : {false, true}) {
+    SCOPED_TRACE(stopIt);
+    media::AUPlayerMBS player;
+    std::atomic<bool> waiting{false}, metWait{false}, stop{false};
+    int waits = 0;
+    media::LoadWaiting how;
+    how.stop = &stop;
+    how.wait = [&](const std::function<bool()>& done) {
+      ++waits;
+      waiting = true;
+      if (stopIt) stop = true;
+      while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      waiting = false;
+    };
+    const auto beside = [&] {
+      // Bounded: a load that blocked the waiting thread would never let the wait begin.
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!waiting && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      metWait = waiting.load();
+    };
+    EXPECT_EQ(player.LoadFile(file, 2, 2, beside, how), !stopIt)
+        << player.LastError().toStdString();
+    EXPECT_TRUE(metWait);
+    EXPECT_GE(waits, 1);
+    EXPECT_EQ(player.Stopped(), stopIt);
+    if (stopIt) {
+      EXPECT_EQ(player.TrackLength(), 0.0);
+      EXPECT_EQ(player.Data().frames, 0u);
+    } else {
+      EXPECT_NEAR(player.TrackLength(), 30.0, 0.1);
+    }
+    ASSERT_TRUE(player.LoadFile(tone(440, 1), 2, 2));
+    EXPECT_FALSE(player.Stopped());
+    EXPECT_NEAR(player.TrackLength(), 1.0, 0.01);
+  }
+}

@@ -649,6 +649,32 @@ TEST(PlayerEngineTest, ClickTrackKeepsItsBeatAtEveryTempo) {
 
 }  // namespace
 
+// A track at other rates than the engine made last: its stretchers are primed before its
+// engine is made (off the GUI thread, all at once), and the engine takes every one of them;
+// those kept for the other rates go.
+TEST(PlayerEngineTest, StretchersPrimedForNewRatesAreAllTheEngineOfThoseRatesTakes) {
+  // The track before, still playing.
+  auto before = std::make_unique<Engine>(kEngineSlice);
+  media::PlayerEngine::primeSpareStretchers();
+  ASSERT_TRUE(media::PlayerEngine::stretchersReady(kEngineRate, kEngineRate, kEngineSlice));
+  EXPECT_FALSE(media::PlayerEngine::stretchersReady(kEngineRate, kEngineRate, 4096));
+  media::PlayerEngine::primeStretchers(kEngineRate, kEngineRate, 4096);
+  EXPECT_TRUE(media::PlayerEngine::stretchersReady(kEngineRate, kEngineRate, 4096));
+  EXPECT_FALSE(media::PlayerEngine::stretchersReady(kEngineRate, kEngineRate, kEngineSlice));
+  EXPECT_EQ(media::PlayerEngine::spareStretchersKept(), 3u);
+  Engine e(4096);
+  EXPECT_EQ(media::PlayerEngine::spareStretchersKept(), 0u);
+  // The track before goes: its stretchers are not for the engine made last.
+  before.reset();
+  EXPECT_EQ(media::PlayerEngine::spareStretchersKept(), 0u);
+  std::vector<float> out;
+  e.engine.setPlaying(true);
+  e.engine.setPitchCents(-500);
+  render(e.engine, 0.5, out, 4096);
+  EXPECT_NEAR(measure::frequency(out, 0, 0.2, 0.5), 440.0 * centsToRatio(-500),
+              440.0 * centsToRatio(-500) * 0.01);
+}
+
 // Stretchers made beside a load for the rates of the engine that went last serve the next
 // engine of those rates, all three, so that it makes none itself; an engine of other rates
 // has them made for its own once it has gone.
