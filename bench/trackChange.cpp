@@ -9,8 +9,8 @@
 //    and the longest gap between the ticks of a 1 ms timer for a second after it; the worst
 //    of three (the median beside); target 50 ms or less.
 //  - track_switch_in_process_longest_block_ms: the window's longest still time (the longest
-//    gap between the ticks of a 1 ms timer that runs through the switch and for a second after it) when
-//    a double-click, while a track plays, switches to a 5-minute MP3 never loaded before,
+//    gap between the ticks of a 1 ms timer that runs through the switch and for a second after it)
+//    when a double-click, while a track plays, switches to a 5-minute MP3 never loaded before,
 //    stored at a tempo and pitch other than the defaults; each switch to another such file;
 //    the worst of three (the median beside); target 100 ms or less.
 //  - gui_block_play_no_device_ms: the same for a Play with no sound device (the server
