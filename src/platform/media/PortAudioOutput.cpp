@@ -2,6 +2,7 @@
 
 #include "platform/libraries/mediaLibraries.h"
 #include "platform/media/PlayerEngine.h"
+#include "platform/media/PulseStream.h"
 #include "platform/media/RealtimeThread.h"
 
 #include <portaudio.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +107,7 @@ bool defaultParameters(PaStreamParameters& params, double& defaultRate) {
 // before it reads a share from `current` again (or takes one out of `pending`), and the GUI
 // thread frees a share only once it is in neither and the callback is not inside it; every
 // one of these is sequentially consistent, so one of the two always sees the other.
-class SharedStream {
+class SharedStream final : public PulseStream::Client {
  public:
   static SharedStream& instance() {
     // Never destroyed: shares that outlive main (a player in a static destroyed after an
@@ -116,8 +118,10 @@ class SharedStream {
 
   // ---- hostLock held: the GUI thread, or the jobs' thread that opens and closes ----
   bool open(double rate, int slice);
+  // Opened on a PulseAudio server through `server` (connected) instead of PortAudio.
+  bool open(std::unique_ptr<PulseStream> server, int rate, int slice);
   void close();
-  bool isOpen() const { return mpa != nullptr; }
+  bool isOpen() const { return mpa != nullptr || mpulse != nullptr; }
   bool failedLocked();
   int rate() const { return mrate; }
   uint64_t generation() const { return mgeneration.load(std::memory_order_acquire); }
@@ -160,6 +164,21 @@ class SharedStream {
 
   static int callback(const void*, void* output, unsigned long frames,
                       const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self);
+  // The callback's work, whichever library carries the stream: `told` is how long until its
+  // first frame is heard (NaN when not told). True when the stream is to rest.
+  bool renderSlice(float* out, int frames, double told, bool underflow);
+  // PulseStream's client, on its thread.
+  bool render(float* out, int frames, double ahead, bool underflow) override {
+    return renderSlice(out, frames, ahead, underflow);
+  }
+  bool resume() override;
+  void ended() override;
+  // PortAudio's stream on the default device at mrate, started; nullptr when it does not
+  // open or start.
+  PaStream* startPortAudio(const PaStreamParameters& params);
+  // The state every opening starts from, before its callback can run.
+  void beginOpening(double rate, int slice);
+  void opened(QString description);
   void noteCall(int64_t at, double ahead, bool underflow);
   static void finished(void* self);
   PortAudioOutput* enter();
@@ -175,12 +194,16 @@ class SharedStream {
 
   // GUI side.
   PaStream* mpa = nullptr;
+  // Instead of mpa, on a PulseAudio server.
+  std::unique_ptr<PulseStream> mpulse;
   bool mfresh = false;  // opened, and no share made of it yet
   int mrate = 0;
   int mslice = 0;
   QString mdescription;
   // Read without hostLock once the stream has failed (SharedStream::failed, detach).
   std::atomic<bool> mfailed{false};
+  // What mpa was opened with, to open it again.
+  PaStreamParameters mparams{};
   uint64_t mcallbacksSeen = 0;
   Clock::time_point mlastCallbackSeen;
   // Makes each opening's callback thread real-time, from a thread of its own: the callback
@@ -353,6 +376,27 @@ std::unique_ptr<PortAudioOutput> takeWaiting(const PlayerEngine* engine) {
 // when it is opened again; else the file's own, the device's own, then the common ones).
 bool Scanner::openStream(int fileRate, int slice) {
   SharedStream& stream = SharedStream::instance();
+  // A PulseAudio server (PipeWire's included) first, talked to directly: its stream can rest
+  // connected (PulseStream). It takes any rate, and converts. CANTAVO_AUDIO=portaudio has
+  // PortAudio serve all the same (tests of that path).
+  auto server = std::make_unique<PulseStream>();
+  const auto connection = qgetenv("CANTAVO_AUDIO") == "portaudio"
+                              ? PulseStream::Connection::NoServer
+                              : server->connect();
+  switch (connection) {
+    case PulseStream::Connection::Ready: {
+      int rate = stream.rate() > 0 ? stream.rate() : fileRate;
+      if (rate < 8000 || rate > 384000) {
+        rate = 48000;
+      }
+      return stream.open(std::move(server), rate, slice);
+    }
+    case PulseStream::Connection::Failed:
+      return false;  // held or refused: PortAudio would meet the same server
+    case PulseStream::Connection::NoServer:
+      break;  // PortAudio's default device: ALSA, JACK
+  }
+  server.reset();
   PaStreamParameters params;
   double defaultRate = 0.0;
   if (!hostReady() || !defaultParameters(params, defaultRate)) {
@@ -465,12 +509,7 @@ void closeAtExit() {
 
 }  // namespace
 
-bool SharedStream::open(double rate, int slice) {
-  PaStreamParameters params;
-  double defaultRate = 0.0;
-  if (!defaultParameters(params, defaultRate)) {
-    return false;
-  }
+void SharedStream::beginOpening(double rate, int slice) {
   // The callback is not running: what it reads starts afresh.
   mcurrent.store(nullptr);
   mpending.store(nullptr);
@@ -485,44 +524,85 @@ bool SharedStream::open(double rate, int slice) {
   // Read by the callback: set before its thread starts.
   mrate = static_cast<int>(rate);
   mslice = slice;
-  PaStream* stream = nullptr;
-  if (Pa_OpenStream(&stream, nullptr, &params, rate, static_cast<unsigned long>(slice), paNoFlag,
-                    &SharedStream::callback, this) != paNoError ||
-      !stream) {
-    return false;
-  }
-  Pa_SetStreamFinishedCallback(stream, &SharedStream::finished);
-  // Its callback runs on a thread PortAudio starts now.
+  // Its callback runs on a thread the library starts now.
   mrealtime.expect();
-  if (Pa_StartStream(stream) != paNoError) {
-    mrealtime.cancel();
-    Pa_CloseStream(stream);
-    return false;
-  }
+}
+
+void SharedStream::opened(QString description) {
   static const bool closesAtExit = [] { return std::atexit(&closeAtExit) == 0; }();
   Q_UNUSED(closesAtExit);
-  mpa = stream;
   mfresh = true;
   mfailed = false;
   mcallbacksSeen = mcallbacks.load();
   mlastCallbackSeen = Clock::now();
   mgeneration.fetch_add(1, std::memory_order_acq_rel);
+  mdescription = std::move(description);
+}
+
+bool SharedStream::open(std::unique_ptr<PulseStream> server, int rate, int slice) {
+  beginOpening(rate, slice);
+  if (!server->open(rate, slice, *this)) {
+    mrealtime.cancel();
+    return false;  // closed as it goes
+  }
+  mpulse = std::move(server);
+  opened(mpulse->description());
+  return true;
+}
+
+PaStream* SharedStream::startPortAudio(const PaStreamParameters& params) {
+  PaStream* stream = nullptr;
+  if (Pa_OpenStream(&stream, nullptr, &params, mrate, static_cast<unsigned long>(mslice), paNoFlag,
+                    &SharedStream::callback, this) != paNoError ||
+      !stream) {
+    return nullptr;
+  }
+  Pa_SetStreamFinishedCallback(stream, &SharedStream::finished);
+  const PaError started = Pa_StartStream(stream);
+  if (started == paNoError) {
+    return stream;
+  }
+  // PortAudio's ALSA start gives its callback's thread a second to start the device; a sound
+  // server that stalls longer fails the start, and PortAudio has then joined that thread
+  // already (once the server went on) while it still counts the stream as having run: an
+  // abort or a close would join the thread again (a crash, or a stream left open on the
+  // server). Such a stream is left as it is. It was opened a moment before, so the server
+  // answered then: this takes a stall that begins in between.
+  if (started != paTimedOut) {
+    Pa_CloseStream(stream);
+  }
+  return nullptr;
+}
+
+bool SharedStream::open(double rate, int slice) {
+  PaStreamParameters params;
+  double defaultRate = 0.0;
+  if (!defaultParameters(params, defaultRate)) {
+    return false;
+  }
+  beginOpening(rate, slice);
+  PaStream* stream = startPortAudio(params);
+  if (!stream) {
+    mrealtime.cancel();
+    return false;
+  }
+  mpa = stream;
+  mparams = params;
   const PaDeviceInfo* device = Pa_GetDeviceInfo(params.device);
   const PaHostApiInfo* host = device ? Pa_GetHostApiInfo(device->hostApi) : nullptr;
   const PaStreamInfo* info = Pa_GetStreamInfo(stream);
-  mdescription = QStringLiteral(
-                     "%1 device \"%2\", %3 Hz, 2 channels, 32-bit float, %4 frames a slice, "
-                     "latency %5 ms")
-                     .arg(host ? QString::fromUtf8(host->name) : QStringLiteral("PortAudio"),
-                          device ? QString::fromUtf8(device->name) : QString())
-                     .arg(info ? info->sampleRate : rate)
-                     .arg(slice)
-                     .arg(info ? info->outputLatency * 1000.0 : 0.0, 0, 'f', 1);
+  opened(QStringLiteral("%1 device \"%2\", %3 Hz, 2 channels, 32-bit float, %4 frames a slice, "
+                        "latency %5 ms")
+             .arg(host ? QString::fromUtf8(host->name) : QStringLiteral("PortAudio"),
+                  device ? QString::fromUtf8(device->name) : QString())
+             .arg(info ? info->sampleRate : rate)
+             .arg(slice)
+             .arg(info ? info->outputLatency * 1000.0 : 0.0, 0, 'f', 1));
   return true;
 }
 
 void SharedStream::close() {
-  if (!mpa) {
+  if (!isOpen()) {
     return;
   }
   if (!failedLocked()) {
@@ -533,25 +613,36 @@ void SharedStream::close() {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  // Abort, not stop: the device drops what it holds queued, silence by now.
   mrealtime.cancel();
-  Pa_AbortStream(mpa);
-  Pa_CloseStream(mpa);
-  mpa = nullptr;
+  if (mpulse) {
+    mpulse.reset();  // disconnected: the server drops what it holds, silence by now
+  } else {
+    // Abort, not stop: the device drops what it holds queued, silence by now.
+    Pa_AbortStream(mpa);
+    Pa_CloseStream(mpa);
+    mpa = nullptr;
+  }
   // Shares of this opening have failed; the next opening starts with none.
   mgeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool SharedStream::failedLocked() {
   // A working device asks for a slice every slice's length, also on a loaded machine; one
-  // whose server has gone may stop asking before PortAudio notices.
+  // whose server has gone may stop asking before PortAudio notices. A server that stalls for
+  // a few seconds (stopped, busy) and goes on is waited out.
   const auto silentTooLong =
-      std::max<Clock::duration>(std::chrono::milliseconds(2000), secondsOf(4.0 * mslice / mrate));
-  if (!mpa) {
+      std::max<Clock::duration>(std::chrono::seconds(5), secondsOf(4.0 * mslice / mrate));
+  if (!isOpen()) {
     return true;
   }
   if (mfailed) {
     return true;
+  }
+  if (mpulse) {
+    // Its server tells when it goes away; one that stalls (stopped, busy) holds the stream
+    // without failing it, and the sound goes on when the server does.
+    mfailed = mfinished.load(std::memory_order_acquire);
+    return mfailed;
   }
   if (mresting.load()) {
     return false;  // stopped on purpose; a server gone meanwhile shows at the next wake
@@ -592,13 +683,27 @@ bool SharedStream::failed(uint64_t generation) {
 }
 
 void SharedStream::wake() {
-  if (mresting.load()) {
-    // Starting it waits for the sound server: on the jobs' thread (restart).
-    Scanner::instance().request(Scanner::Job::Wake);
+  if (!mresting.load()) {
+    return;
   }
+  {
+    // A stream on a PulseAudio server is only uncorked, on its own thread, which never
+    // waits for the server: told at once (unless a job holds the stream: then by that job).
+    std::unique_lock lock(hostLock, std::try_to_lock);
+    if (lock && mpulse) {
+      mpulse->wake();
+      return;
+    }
+  }
+  // Starting a PortAudio stream waits for the sound server: on the jobs' thread (restart).
+  Scanner::instance().request(Scanner::Job::Wake);
 }
 
 void SharedStream::restart() {
+  if (mpulse) {
+    mpulse->wake();
+    return;
+  }
   if (!mpa || !mresting.load()) {
     return;
   }
@@ -610,13 +715,19 @@ void SharedStream::restart() {
   mfinished.store(false);
   mquietFrames = 0;
   mresting.store(false);
-  mcallbacksSeen = mcallbacks.load();
-  mlastCallbackSeen = Clock::now();
+  // Opened again rather than started again: an opening waits for a sound server that
+  // stalls for as long as it does (as the first one does), and the start that follows finds
+  // it answering. A start of the stream as it was gave the server a second (see
+  // startPortAudio): a longer stall at a Play failed the device.
+  Pa_CloseStream(mpa);
   mrealtime.expect();
-  if (Pa_StartStream(mpa) != paNoError) {
+  mpa = startPortAudio(mparams);
+  if (!mpa) {
     mrealtime.cancel();
     mfailed = true;  // the owner sees the output failed and opens the device again
   }
+  mcallbacksSeen = mcallbacks.load();
+  mlastCallbackSeen = Clock::now();
 }
 
 void SharedStream::detach(PortAudioOutput* share) {
@@ -775,32 +886,38 @@ OutputTiming SharedStream::timing(bool withCalls) const {
 
 int SharedStream::callback(const void*, void* output, unsigned long frameCount,
                            const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self) {
-  // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
-  constexpr double kMostAhead = 2.0;
   auto& s = *static_cast<SharedStream*>(self);
-  // Ahead of other work on a busy machine, wherever it is granted: asked for on another
-  // thread (a round-trip on the system bus), which looks for this note.
-  s.mrealtime.note();
   const int frames =
       static_cast<int>(std::min<unsigned long>(frameCount, std::numeric_limits<int>::max()));
-  const double rate = std::max(s.mrate, 1);
   // The host's clock is not ours: only the time between now and when this call's first
-  // frame is heard is taken from it. Noted before the render, so that whoever sees the
-  // render's result sees this too.
-  const auto now = Clock::now();
-  double ahead = 0.0;
+  // frame is heard is taken from it.
   double told = std::numeric_limits<double>::quiet_NaN();
   if (time && time->outputBufferDacTime > 0.0) {
     told = time->outputBufferDacTime - time->currentTime;
-    ahead = std::clamp(told, 0.0, kMostAhead);
   }
-  s.noteCall(ticksOf(now), told, (flags & paOutputUnderflow) != 0);
+  return s.renderSlice(static_cast<float*>(output), frames, told, (flags & paOutputUnderflow) != 0)
+             ? paComplete
+             : paContinue;
+}
+
+bool SharedStream::renderSlice(float* output, int frames, double told, bool underflow) {
+  // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
+  constexpr double kMostAhead = 2.0;
+  SharedStream& s = *this;
+  // Ahead of other work on a busy machine, wherever it is granted: asked for on another
+  // thread (a round-trip on the system bus), which looks for this note.
+  s.mrealtime.note();
+  const double rate = std::max(s.mrate, 1);
+  // Noted before the render, so that whoever sees the render's result sees this too.
+  const auto now = Clock::now();
+  const double ahead = std::isnan(told) ? 0.0 : std::clamp(told, 0.0, kMostAhead);
+  s.noteCall(ticksOf(now), told, underflow);
   const int64_t firstDue = ticksOf(now + secondsOf(ahead));
   const int64_t lastDue = ticksOf(now + secondsOf(ahead + frames / rate));
   s.mplayedBy.store(lastDue, std::memory_order_relaxed);
   s.mlastCallback.store(ticksOf(now), std::memory_order_relaxed);
 
-  auto* out = static_cast<float*>(output);
+  float* out = output;
   int left = frames;
   bool sounding = false;
   const PortAudioOutput* recorded = nullptr;
@@ -836,7 +953,23 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   const bool resting = s.rest(frames, sounding);
   s.minUse.store(nullptr);
   s.mcallbacks.fetch_add(1, std::memory_order_relaxed);
-  return resting ? paComplete : paContinue;
+  return resting;
+}
+
+// A stream on a PulseAudio server, corked as it rested, is woken: it plays from now.
+bool SharedStream::resume() {
+  bool expected = true;
+  if (!mresting.compare_exchange_strong(expected, false)) {
+    return false;
+  }
+  mquietFrames = 0;
+  return true;
+}
+
+// A stream on a PulseAudio server ended by itself: its server went away (resting or not).
+void SharedStream::ended() {
+  mfinishedAt.store(ticksOf(Clock::now()));
+  mfinished.store(true, std::memory_order_release);
 }
 
 // A paused player rests: once nothing has sounded or been asked to play for a second,

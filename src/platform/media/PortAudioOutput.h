@@ -9,7 +9,9 @@ namespace media {
 
 class SharedStream;
 
-// PortAudio's default output device, through one stream that lives as long as the program:
+// The default output: a PulseAudio server's default sink, talked to directly, when a server
+// answers (PulseStream), else PortAudio's default output device. Either way through one
+// stream that lives as long as the program:
 // opened at the first track, opened again only when it has failed (its sound server went
 // away) or when a file needs a rate it cannot take, and closed as the program ends, however
 // it ends (an exit() from deep inside a library included). Every player's output is a share
@@ -35,8 +37,9 @@ class PortAudioDevice final : public OutputDevice {
 };
 
 // While no share sounds or is asked to play for a second (a pause, no track), the
-// stream rests: its callback ends it, so that neither its thread nor the sound server has
-// anything to do, and a share's wake (its engine told to play) starts it again. It stays
+// stream rests, so that neither its thread nor the sound server has anything to do: on a
+// PulseAudio server it is corked, and a share's wake (its engine told to play) uncorks it;
+// through PortAudio its callback ends it, and a wake opens it again on the jobs' thread. It stays
 // open meanwhile, and a track change joins it as it rests.
 //
 // One engine's share of the stream. While it is the stream's current share, the stream's
