@@ -7,6 +7,10 @@
 
 #include <portaudio.h>
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -98,6 +102,21 @@ bool defaultParameters(PaStreamParameters& params, double& defaultRate) {
 
 }  // namespace
 
+// One engine's share of the stream, as the callback sees it. Its PortAudioOutput makes it and
+// hands it to the stream as it goes; while the callback may still render it (its fade), the
+// stream keeps it, with what the engine needs (the engine and its samples, `kept`), and frees
+// it later on the GUI thread.
+struct StreamShare {
+  StreamShare(PlayerEngine& engine, uint64_t generation, bool joined)
+      : mengine(engine), mgeneration(generation), mjoined(joined) {}
+  PlayerEngine& mengine;
+  const uint64_t mgeneration;  // which opening of the stream it belongs to
+  const bool mjoined;
+  std::shared_ptr<void> mkept;
+  // Its output has gone: once its engine is silent the callback lets it go.
+  std::atomic<bool> mretired{false};
+};
+
 // The one PortAudio stream and the shares of it. The jobs' thread opens, starts and closes
 // it, the GUI thread hands shares in; the callback renders the current share's engine and takes up
 // the waiting one.
@@ -125,12 +144,13 @@ class SharedStream final : public PulseStream::Client {
   bool failedLocked();
   int rate() const { return mrate; }
   uint64_t generation() const { return mgeneration.load(std::memory_order_acquire); }
-  void offer(PortAudioOutput* share) { mpending.store(share); }
+  void offer(StreamShare* share) { mpending.store(share); }
   // A new share of this opening for `engine`, offered to the callback.
   PortAudioOutput* share(PlayerEngine& engine) {
-    auto* share = new PortAudioOutput(engine, *this, generation(), !std::exchange(mfresh, false));
+    collect();
+    auto* share = new StreamShare(engine, generation(), !std::exchange(mfresh, false));
     offer(share);
-    return share;
+    return new PortAudioOutput(*this, share);
   }
   const QString& description() const { return mdescription; }
   // The program ends: no callback thread is promoted any more.
@@ -145,8 +165,11 @@ class SharedStream final : public PulseStream::Client {
   // A share's engine has been told to play: a stream that rests is started again.
   void wake();
   bool failed(uint64_t generation);
-  void detach(PortAudioOutput* share);
-  std::optional<double> heardWhenStopped(const PortAudioOutput* share);
+  // The share's output goes: never waits for the callback (see collect).
+  void detach(StreamShare* share);
+  // Frees the shares kept since their outputs went that the callback has let go.
+  void collect();
+  std::optional<double> heardWhenStopped(const StreamShare* share);
   std::optional<Clock::time_point> playedBy() const {
     const int64_t ticks = mplayedBy.load(std::memory_order_relaxed);
     return ticks == 0 ? std::nullopt : std::optional(timeOf(ticks));
@@ -181,10 +204,10 @@ class SharedStream final : public PulseStream::Client {
   void opened(QString description);
   void noteCall(int64_t at, double ahead, bool underflow);
   static void finished(void* self);
-  PortAudioOutput* enter();
-  bool adopt(PortAudioOutput* share);
+  StreamShare* enter();
+  bool adopt(StreamShare* share);
   bool rest(int frames, bool sounding);
-  void record(const PortAudioOutput* share, int64_t due, double position);
+  void record(const StreamShare* share, int64_t due, double position);
   // An opening's shares carry its generation, which its close moves on: no read of mpa,
   // which the thread that closes a failed stream writes.
   bool running(uint64_t generation) const {
@@ -212,9 +235,9 @@ class SharedStream final : public PulseStream::Client {
 
   // Shared with the callback.
   std::atomic<uint64_t> mgeneration{0};
-  std::atomic<PortAudioOutput*> mcurrent{nullptr};
-  std::atomic<PortAudioOutput*> mpending{nullptr};
-  std::atomic<PortAudioOutput*> minUse{nullptr};
+  std::atomic<StreamShare*> mcurrent{nullptr};
+  std::atomic<StreamShare*> mpending{nullptr};
+  std::atomic<StreamShare*> minUse{nullptr};
   std::atomic<uint64_t> mcallbacks{0};
   std::atomic<bool> mfinished{false};
   std::atomic<int64_t> mfinishedAt{0};
@@ -237,6 +260,9 @@ class SharedStream final : public PulseStream::Client {
   static constexpr double kMostAheadNoted = 1e9;
   std::atomic<double> mleastAhead{kMostAheadNoted};
   std::atomic<uint64_t> mrests{0};
+  // GUI thread: shares whose outputs have gone while the callback still rendered them.
+  std::vector<StreamShare*> mretired;
+  bool mcollecting = false;  // a collect is due on the event loop
   // Callback only: frames in a row in which nothing sounded or was asked to play.
   int64_t mquietFrames = 0;
   // When the device will have played the last callback's frames (steady-clock ticks).
@@ -249,7 +275,7 @@ class SharedStream final : public PulseStream::Client {
   // frame, and the share's file time there. What the listener heard when the device stopped
   // is read from them.
   struct Record {
-    std::atomic<const PortAudioOutput*> share{nullptr};
+    std::atomic<const StreamShare*> share{nullptr};
     std::atomic<int64_t> due{0};
     std::atomic<double> position{0.0};
   };
@@ -730,36 +756,78 @@ void SharedStream::restart() {
   mlastCallbackSeen = Clock::now();
 }
 
-void SharedStream::detach(PortAudioOutput* share) {
+void SharedStream::detach(StreamShare* share) {
+  collect();
   PlayerEngine& engine = share->mengine;
-  for (;;) {
-    PortAudioOutput* expected = share;
-    mpending.compare_exchange_strong(expected, nullptr);
-    if (mcurrent.load() == share) {
-      if (running(share->mgeneration) && !mfailed && !engine.silentFor(1)) {
-        // It sounds: the callback fades it out, and takes up the share that waits, if one
-        // does, as soon as the fade ends.
-        engine.setPlaying(false);
-        const auto limit = Clock::now() + secondsOf(4.0 * mslice / std::max(mrate, 1) + 0.3);
-        while (mcurrent.load() == share && !engine.silentFor(1) && Clock::now() < limit &&
-               running(share->mgeneration) && !mfailed) {
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-      }
+  StreamShare* expected = share;
+  mpending.compare_exchange_strong(expected, nullptr);  // never taken up
+  if (mcurrent.load() == share) {
+    if (running(share->mgeneration) && !mfailed && !engine.silentFor(1)) {
+      // It sounds: the callback fades it out, takes up the share that waits, if one does,
+      // as soon as the fade ends, and lets this one go once it is silent.
+      engine.setPlaying(false);
+    } else {
       expected = share;
       mcurrent.compare_exchange_strong(expected, nullptr);
     }
-    // The callback renders for a few milliseconds at most.
+  }
+  // The callback publishes the share it is inside of before it reads one out of mcurrent or
+  // mpending: one the callback neither renders nor is inside of now stays out of its reach.
+  share->mretired.store(true);
+  if (mcurrent.load() != share && minUse.load() != share) {
+    delete share;
+    return;
+  }
+  if (!share->mkept) {
+    // Its engine goes with its owner: waited for, a few slices at most.
+    const auto limit = Clock::now() + secondsOf(4.0 * mslice / std::max(mrate, 1) + 0.3);
+    while ((mcurrent.load() == share || minUse.load() == share) && Clock::now() < limit &&
+           running(share->mgeneration) && !mfailed) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    expected = share;
+    mcurrent.compare_exchange_strong(expected, nullptr);
     while (minUse.load() == share) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    if (mpending.load() != share && mcurrent.load() != share) {
-      return;
-    }
+    delete share;
+    return;
+  }
+  mretired.push_back(share);
+  // Freed soon after, on this thread, also when no other call comes.
+  if (!mcollecting && QCoreApplication::instance() &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    mcollecting = true;
+    QTimer::singleShot(100, QCoreApplication::instance(), [this] {
+      mcollecting = false;
+      collect();
+    });
   }
 }
 
-std::optional<double> SharedStream::heardWhenStopped(const PortAudioOutput* share) {
+void SharedStream::collect() {
+  std::erase_if(mretired, [this](StreamShare* share) {
+    if (mcurrent.load() == share && !running(share->mgeneration)) {
+      StreamShare* expected = share;
+      mcurrent.compare_exchange_strong(expected, nullptr);  // no callback lets it go
+    }
+    if (mcurrent.load() == share || minUse.load() == share) {
+      return false;
+    }
+    delete share;  // with the engine and the samples it kept
+    return true;
+  });
+  if (!mretired.empty() && !mcollecting && QCoreApplication::instance() &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    mcollecting = true;
+    QTimer::singleShot(100, QCoreApplication::instance(), [this] {
+      mcollecting = false;
+      collect();
+    });
+  }
+}
+
+std::optional<double> SharedStream::heardWhenStopped(const StreamShare* share) {
   const uint64_t count = mrecorded.load(std::memory_order_acquire);
   const int64_t playedBy = mplayedBy.load();
   if (count == 0 || playedBy == 0) {
@@ -811,11 +879,11 @@ std::optional<double> SharedStream::heardWhenStopped(const PortAudioOutput* shar
 
 // ---- the stream's callback, real-time thread ----
 
-PortAudioOutput* SharedStream::enter() {
-  PortAudioOutput* share = mcurrent.load();
+StreamShare* SharedStream::enter() {
+  StreamShare* share = mcurrent.load();
   for (;;) {
     minUse.store(share);
-    PortAudioOutput* again = mcurrent.load();
+    StreamShare* again = mcurrent.load();
     if (again == share) {
       return share;
     }
@@ -823,9 +891,9 @@ PortAudioOutput* SharedStream::enter() {
   }
 }
 
-bool SharedStream::adopt(PortAudioOutput* share) {
+bool SharedStream::adopt(StreamShare* share) {
   minUse.store(share);
-  PortAudioOutput* expected = share;
+  StreamShare* expected = share;
   if (!mpending.compare_exchange_strong(expected, nullptr)) {
     return false;  // withdrawn meanwhile
   }
@@ -833,7 +901,7 @@ bool SharedStream::adopt(PortAudioOutput* share) {
   return true;
 }
 
-void SharedStream::record(const PortAudioOutput* share, int64_t due, double position) {
+void SharedStream::record(const StreamShare* share, int64_t due, double position) {
   const uint64_t n = mrecorded.load(std::memory_order_relaxed);
   Record& r = mrecords[n % kRecords];
   r.share.store(share, std::memory_order_relaxed);
@@ -920,10 +988,10 @@ bool SharedStream::renderSlice(float* output, int frames, double told, bool unde
   float* out = output;
   int left = frames;
   bool sounding = false;
-  const PortAudioOutput* recorded = nullptr;
+  const StreamShare* recorded = nullptr;
   while (left > 0) {
-    PortAudioOutput* share = s.enter();
-    PortAudioOutput* next = s.mpending.load();
+    StreamShare* share = s.enter();
+    StreamShare* next = s.mpending.load();
     if (next == share) {
       next = nullptr;
     }
@@ -946,6 +1014,11 @@ bool SharedStream::renderSlice(float* output, int frames, double told, bool unde
     sounding = sounding || !engine.silentFor(1);
     out += 2 * piece;
     left -= piece;
+    if (share->mretired.load() && engine.silentFor(1)) {
+      // Its output has gone and its fade is rendered: let go, for the GUI thread to free.
+      StreamShare* expected = share;
+      s.mcurrent.compare_exchange_strong(expected, nullptr);
+    }
   }
   if (sounding) {
     s.msoundUntil.store(lastDue, std::memory_order_relaxed);
@@ -981,7 +1054,7 @@ void SharedStream::ended() {
 // least one side sees the other: either the callback sees the play and goes on, or the GUI
 // thread sees the rest and starts the stream again.
 bool SharedStream::rest(int frames, bool sounding) {
-  PortAudioOutput* share = enter();
+  StreamShare* share = enter();
   const auto quiet = [&] {
     return !sounding && !mpending.load() &&
            (!share ||
@@ -1098,15 +1171,21 @@ std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
 
 // ---- a share ----
 
-PortAudioOutput::~PortAudioOutput() { mstream.detach(this); }
+PortAudioOutput::~PortAudioOutput() { mstream.detach(mshare); }
 
-bool PortAudioOutput::failed() { return mstream.failed(mgeneration); }
+bool PortAudioOutput::failed() { return mstream.failed(mshare->mgeneration); }
+
+bool PortAudioOutput::joined() const { return mshare->mjoined; }
+
+void PortAudioOutput::keepAlive(std::shared_ptr<void> kept) { mshare->mkept = std::move(kept); }
 
 QString PortAudioOutput::description() const { return mstream.description(); }
 
 std::optional<Clock::time_point> PortAudioOutput::playedBy() const { return mstream.playedBy(); }
 
-std::optional<double> PortAudioOutput::heardWhenStopped() { return mstream.heardWhenStopped(this); }
+std::optional<double> PortAudioOutput::heardWhenStopped() {
+  return mstream.heardWhenStopped(mshare);
+}
 
 void PortAudioOutput::wake() { mstream.wake(); }
 

@@ -8,6 +8,7 @@
 namespace media {
 
 class SharedStream;
+struct StreamShare;
 
 // The default output: a PulseAudio server's default sink, talked to directly, when a server
 // answers (PulseStream), else PortAudio's default output device. Either way through one
@@ -46,8 +47,9 @@ class PortAudioDevice final : public OutputDevice {
 // callback renders its engine. A share made while another one sounds waits: the stream
 // takes it up once the one before has gone quiet (paused, faded out), in the middle of a
 // callback, so that the new track starts as the old one's fade ends. Destroying a share
-// that sounds pauses its engine and waits until the callback has rendered the fade, no
-// longer than that, never for the device to have played it (the stream goes on).
+// that sounds pauses its engine and returns: given the engine's life (keepAlive), the stream
+// keeps it until the callback has rendered the fade and let it go, and frees it later on the
+// GUI thread; without, it waits for that, a few slices at most.
 class PortAudioOutput final : public AudioOutput {
  public:
   ~PortAudioOutput() override;
@@ -56,7 +58,8 @@ class PortAudioOutput final : public AudioOutput {
   QString description() const override;
   std::optional<std::chrono::steady_clock::time_point> playedBy() const override;
   bool handsOver() const override { return true; }
-  bool joined() const override { return mjoined; }
+  bool joined() const override;
+  void keepAlive(std::shared_ptr<void> kept) override;
   std::optional<double> heardWhenStopped() override;
   void wake() override;
   bool resting() const override;
@@ -65,13 +68,10 @@ class PortAudioOutput final : public AudioOutput {
  private:
   friend class PortAudioDevice;
   friend class SharedStream;
-  PortAudioOutput(PlayerEngine& engine, SharedStream& stream, uint64_t generation, bool joined)
-      : mengine(engine), mstream(stream), mgeneration(generation), mjoined(joined) {}
+  PortAudioOutput(SharedStream& stream, StreamShare* share) : mstream(stream), mshare(share) {}
 
-  PlayerEngine& mengine;
   SharedStream& mstream;
-  const uint64_t mgeneration;  // which opening of the stream it belongs to
-  const bool mjoined;
+  StreamShare* const mshare;  // the stream's, once this output goes
 };
 
 }  // namespace media

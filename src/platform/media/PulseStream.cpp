@@ -86,8 +86,8 @@ bool PulseStream::open(int rate, int slice, Client& client) {
   attr.prebuf = std::numeric_limits<uint32_t>::max();
   attr.minreq = bytes;
   attr.fragsize = std::numeric_limits<uint32_t>::max();
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
-                                                    PA_STREAM_AUTO_TIMING_UPDATE);
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
   if (mwakeEvent == nullptr ||
       pa_stream_connect_playback(mstream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     pa_threaded_mainloop_unlock(mloop);
@@ -99,20 +99,15 @@ bool PulseStream::open(int rate, int slice, Client& client) {
   }
   if (state == PA_STREAM_READY) {
     const pa_buffer_attr* got = pa_stream_get_buffer_attr(mstream);
-    pa_usec_t latency = 0;
-    int negative = 0;
-    const bool known = pa_stream_get_latency(mstream, &latency, &negative) == 0;
     const char* sink = pa_stream_get_device_name(mstream);
-    mdescription =
-        QStringLiteral(
-            "PulseAudio sink \"%1\" on %2, %3 Hz, 2 channels, 32-bit float, %4 frames a "
-            "slice, %5 frames queued, latency %6 ms")
-            .arg(sink ? QString::fromUtf8(sink) : QString(),
-                 QString::fromUtf8(pa_context_get_server(mcontext)))
-            .arg(rate)
-            .arg(slice)
-            .arg(got ? got->tlength / kPulseFrameBytes : 0)
-            .arg(known && !negative ? static_cast<double>(latency) / 1000.0 : 0.0, 0, 'f', 1);
+    mdescription = QStringLiteral(
+                       "PulseAudio sink \"%1\" on %2, %3 Hz, 2 channels, 32-bit float, %4 frames "
+                       "a slice, %5 frames queued")
+                       .arg(sink ? QString::fromUtf8(sink) : QString(),
+                            QString::fromUtf8(pa_context_get_server(mcontext)))
+                       .arg(rate)
+                       .arg(slice)
+                       .arg(got ? got->tlength / kPulseFrameBytes : 0);
   }
   pa_threaded_mainloop_unlock(mloop);
   return state == PA_STREAM_READY;
@@ -201,7 +196,8 @@ void PulseStream::fill(size_t bytes) {
     if (pa_stream_begin_write(mstream, &data, &size) < 0 || !data) {
       return;
     }
-    size = std::min(size, static_cast<size_t>(mslice) * kPulseFrameBytes) / kPulseFrameBytes * kPulseFrameBytes;
+    size = std::min(size, static_cast<size_t>(mslice) * kPulseFrameBytes) / kPulseFrameBytes *
+           kPulseFrameBytes;
     if (size == 0) {
       pa_stream_cancel_write(mstream);
       return;

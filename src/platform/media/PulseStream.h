@@ -39,9 +39,9 @@ class PulseStream {
   };
 
   enum class Connection {
-    Ready,    // connected
-    NoServer, // none to connect to: another output may serve
-    Failed,   // there is one, but it refused us or did not answer
+    Ready,     // connected
+    NoServer,  // none to connect to: another output may serve
+    Failed,    // there is one, but it refused us or did not answer
   };
 
   PulseStream();
@@ -78,8 +78,8 @@ class PulseStream {
   int mwakeFd = -1;
   Client* mclient = nullptr;
   int mslice = 0;
-  bool mcorked = false;       // this stream's thread only
-  bool mclosing = false;      // under the loop's lock
+  bool mcorked = false;   // this stream's thread only
+  bool mclosing = false;  // under the loop's lock
   std::atomic<bool> munderflow{false};
   QString mdescription;
 };
