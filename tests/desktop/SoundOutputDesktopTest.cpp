@@ -1116,6 +1116,9 @@ void playThroughStalls(const char* audio) {
   }
   if (!audio) desktop::screenshotOf(w.xid(), "sound-server-stalls");
   EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+  // No stream was stopped or closed as if it had started (PortAudio then joins a thread it
+  // has joined already, and says so).
+  EXPECT_EQ(l.count("pthread_join"), 0) << qPrintable(program.output());
   EXPECT_EQ(l.count("Sound output: "), 1) << "one output all along";
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
