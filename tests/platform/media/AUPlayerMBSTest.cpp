@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <signal.h>
 
 #include <sys/stat.h>
 
@@ -801,6 +805,138 @@ TEST(AUPlayerMBSTest, NullOutputKeepsTimeAndReleaseStopsIt) {
   player->Play();
   EXPECT_TRUE(waitFor([&] { return player->CurrentTime() >= 0.2; }, 20000));
   player.reset();  // joins the output thread: the sound has stopped when this returns
+}
+
+// A private PulseAudio server with one null sink on a socket of its own, never the system's
+// or the user's, for the tests that play through the default device's stream. Its clients'
+// environment is set in this process while it lives.
+class PrivateSoundServer {
+ public:
+  static bool available() {
+    return !QStandardPaths::findExecutable("pulseaudio").isEmpty() &&
+           !QStandardPaths::findExecutable("pactl").isEmpty();
+  }
+  PrivateSoundServer() {
+    const QString d = mdir.path();
+    write(d + "/server.pa",
+          QStringLiteral("load-module module-null-sink sink_name=unit rate=48000 channels=2\n"
+                         "load-module module-native-protocol-unix socket=%1/native "
+                         "auth-anonymous=1\n")
+              .arg(d));
+    write(d + "/client.conf", "autospawn = no\n");
+    qputenv("PULSE_SERVER", ("unix:" + d + "/native").toUtf8());
+    qputenv("PULSE_CLIENTCONFIG", (d + "/client.conf").toUtf8());
+  }
+  ~PrivateSoundServer() {
+    signal(SIGCONT);
+    mserver.kill();
+    mserver.waitForFinished(5000);
+    qunsetenv("PULSE_SERVER");
+    qunsetenv("PULSE_CLIENTCONFIG");
+  }
+  bool start() {
+    const QString d = mdir.path();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_CONFIG_HOME"})
+      env.insert(name, d);
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    mserver.setProcessEnvironment(env);
+    mserver.setProcessChannelMode(QProcess::MergedChannels);
+    mserver.setStandardOutputFile(d + "/server.log");
+    mserver.start("pulseaudio",
+                  {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", d + "/server.pa",
+                   "--system=no", "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
+    const auto answers = [] {
+      QProcess info;
+      info.start("pactl", {"info"});
+      return info.waitForFinished(30000) && info.exitCode() == 0;
+    };
+    return mserver.waitForStarted(30000) && waitFor(answers, 60000);
+  }
+  void signal(int number) {
+    if (mserver.state() != QProcess::NotRunning)
+      ::kill(static_cast<pid_t>(mserver.processId()), number);
+  }
+  // The server's streams from programs, one "Sink Input #…" block each.
+  QStringList sinkInputs() {
+    QProcess pactl;
+    pactl.start("pactl", {"list", "sink-inputs"});
+    pactl.waitForFinished(30000);
+    QStringList inputs =
+        QString::fromUtf8(pactl.readAllStandardOutput()).split("Sink Input #", Qt::SkipEmptyParts);
+    inputs.removeIf([](const QString& text) { return text.trimmed().isEmpty(); });
+    return inputs;
+  }
+
+ private:
+  static void write(const QString& path, const QString& text) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
+  }
+  QTemporaryDir mdir;
+  QProcess mserver;
+};
+
+// The default device on a PulseAudio server: its stream opens on the jobs' thread through the
+// server's own protocol and renders on that library's thread. Paused, it rests corked on the
+// server; a Play with the server stalled (SIGSTOP) for a second and a half returns at once,
+// fails nothing, and the sound goes on once the server does; a track change while a track
+// sounds destroys the old player's output at once, and the stream fades that engine out and
+// frees it, with its samples, later (the sanitizers see a use after free or a race). One
+// stream on the server all along.
+TEST(AUPlayerMBSTest, APulseServersStreamRestsCorkedRidesOutAStallAndTakesTracksOver) {
+  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.start());
+  auto device = std::make_shared<media::PortAudioDevice>();
+  device->retry();  // an opening that failed before (another test's) is tried again
+  const auto playing = [&](const QString& file) {
+    auto player = std::make_unique<media::AUPlayerMBS>();
+    player->setMaximumFramesPerSlice(kSlice);
+    player->setOutputDevice(device);
+    EXPECT_TRUE(player->LoadFile(file, 2, 2));
+    player->Play();
+    EXPECT_TRUE(waitFor(
+        [&] {
+          player->TryDeviceAgain();
+          return !player->OutputOpening();
+        },
+        120000));
+    return player;
+  };
+  const auto corked = [&] {
+    const QStringList inputs = server.sinkInputs();
+    return inputs.size() == 1 && inputs[0].contains("Corked: yes");
+  };
+
+  auto first = playing(tone(440, 30));
+  ASSERT_FALSE(first->HasNullOutput());
+  EXPECT_TRUE(first->OutputDescription().startsWith("PulseAudio sink \"unit\""))
+      << first->OutputDescription().toStdString();
+  ASSERT_TRUE(waitFor([&] { return first->CurrentTime() > 0.3; }, 60000));
+
+  first->Pause();
+  ASSERT_TRUE(waitFor(corked, 60000));
+  const uint64_t calls = first->OutputTimingNow().callbacks;
+  const double at = first->CurrentTime();
+  server.signal(SIGSTOP);
+  first->Play();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the server held that long
+  EXPECT_FALSE(first->OutputFailed());
+  EXPECT_EQ(first->CurrentTime(), at) << "nothing is rendered while the server is held";
+  server.signal(SIGCONT);
+  ASSERT_TRUE(waitFor([&] { return first->CurrentTime() > at + 0.3; }, 60000));
+  EXPECT_GT(first->OutputTimingNow().callbacks, calls);
+  EXPECT_FALSE(first->OutputFailed());
+
+  auto second = playing(tone(660, 30));
+  first.reset();
+  const double from = second->CurrentTime();
+  ASSERT_TRUE(waitFor([&] { return second->CurrentTime() > from + 0.3; }, 60000));
+  EXPECT_FALSE(second->OutputFailed());
+  EXPECT_EQ(server.sinkInputs().size(), 1);
+  second.reset();
 }
 
 }  // namespace
