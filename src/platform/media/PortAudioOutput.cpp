@@ -62,6 +62,9 @@ void silenceSoundLibraries() {
   }
 }
 
+// How a stream is started, aborted and closed: PortAudio's own, or a test's stand-in.
+PortAudioStreamCalls streamCalls{&Pa_StartStream, &Pa_AbortStream, &Pa_CloseStream};
+
 // PortAudio is started on first use and left up. It is stopped and started again only to
 // look for devices afresh, while no stream is open. Everything that may wait for a sound
 // server (starting PortAudio, opening, starting and closing the stream, the look) runs on
@@ -584,7 +587,7 @@ PaStream* SharedStream::startPortAudio(const PaStreamParameters& params) {
     return nullptr;
   }
   Pa_SetStreamFinishedCallback(stream, &SharedStream::finished);
-  const PaError started = Pa_StartStream(stream);
+  const PaError started = streamCalls.start(stream);
   if (started == paNoError) {
     return stream;
   }
@@ -595,7 +598,7 @@ PaStream* SharedStream::startPortAudio(const PaStreamParameters& params) {
   // server). Such a stream is left as it is. It was opened a moment before, so the server
   // answered then: this takes a stall that begins in between.
   if (started != paTimedOut) {
-    Pa_CloseStream(stream);
+    streamCalls.close(stream);
   }
   return nullptr;
 }
@@ -644,8 +647,8 @@ void SharedStream::close() {
     mpulse.reset();  // disconnected: the server drops what it holds, silence by now
   } else {
     // Abort, not stop: the device drops what it holds queued, silence by now.
-    Pa_AbortStream(mpa);
-    Pa_CloseStream(mpa);
+    streamCalls.abort(mpa);
+    streamCalls.close(mpa);
     mpa = nullptr;
   }
   // Shares of this opening have failed; the next opening starts with none.
@@ -737,7 +740,7 @@ void SharedStream::restart() {
   // when the play came): stopped for sure, then started as a first play starts it. What the
   // device held was silence.
   mrealtime.cancel();
-  Pa_AbortStream(mpa);
+  streamCalls.abort(mpa);
   mfinished.store(false);
   mquietFrames = 0;
   mresting.store(false);
@@ -745,7 +748,7 @@ void SharedStream::restart() {
   // stalls for as long as it does (as the first one does), and the start that follows finds
   // it answering. A start of the stream as it was gave the server a second (see
   // startPortAudio): a longer stall at a Play failed the device.
-  Pa_CloseStream(mpa);
+  streamCalls.close(mpa);
   mrealtime.expect();
   mpa = startPortAudio(mparams);
   if (!mpa) {
@@ -1167,6 +1170,13 @@ std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
   }
   // Taken up by the callback once the share it renders now has gone quiet.
   return std::unique_ptr<PortAudioOutput>(stream.share(engine));
+}
+
+void setPortAudioStreamCalls(const PortAudioStreamCalls& calls) {
+  std::lock_guard lock(hostLock);
+  streamCalls = {calls.start ? calls.start : &Pa_StartStream,
+                 calls.abort ? calls.abort : &Pa_AbortStream,
+                 calls.close ? calls.close : &Pa_CloseStream};
 }
 
 // ---- a share ----

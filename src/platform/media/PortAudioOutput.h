@@ -37,6 +37,15 @@ class PortAudioDevice final : public OutputDevice {
   uint64_t scans() const override;
 };
 
+// PortAudio's start, abort and close of a stream (a PaStream, a PaError), which a test
+// replaces (a start that times out); null members are PortAudio's own.
+struct PortAudioStreamCalls {
+  int (*start)(void* stream) = nullptr;
+  int (*abort)(void* stream) = nullptr;
+  int (*close)(void* stream) = nullptr;
+};
+void setPortAudioStreamCalls(const PortAudioStreamCalls& calls);
+
 // While no share sounds or is asked to play for a second (a pause, no track), the
 // stream rests, so that neither its thread nor the sound server has anything to do: on a
 // PulseAudio server it is corked, and a share's wake (its engine told to play) uncorks it;

@@ -11,6 +11,7 @@
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
+#include <portaudio.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -824,6 +825,10 @@ class PrivateSoundServer {
                          "auth-anonymous=1\n")
               .arg(d));
     write(d + "/client.conf", "autospawn = no\n");
+    write(d + "/asound.conf",
+          "</usr/share/alsa/alsa.conf>\npcm.!default { type pulse }\n"
+          "ctl.!default { type pulse }\n");
+    qputenv("ALSA_CONFIG_PATH", (d + "/asound.conf").toUtf8());
     qputenv("PULSE_SERVER", ("unix:" + d + "/native").toUtf8());
     qputenv("PULSE_CLIENTCONFIG", (d + "/client.conf").toUtf8());
   }
@@ -831,8 +836,8 @@ class PrivateSoundServer {
     signal(SIGCONT);
     mserver.kill();
     mserver.waitForFinished(5000);
-    qunsetenv("PULSE_SERVER");
-    qunsetenv("PULSE_CLIENTCONFIG");
+    for (const char* name : {"PULSE_SERVER", "PULSE_CLIENTCONFIG", "ALSA_CONFIG_PATH"})
+      qunsetenv(name);
   }
   bool start() {
     const QString d = mdir.path();
@@ -858,6 +863,11 @@ class PrivateSoundServer {
     if (mserver.state() != QProcess::NotRunning)
       ::kill(static_cast<pid_t>(mserver.processId()), number);
   }
+  // True when the server has one stream of programs, and it is corked.
+  bool corked() {
+    const QStringList inputs = sinkInputs();
+    return inputs.size() == 1 && inputs[0].contains("Corked: yes");
+  }
   // The server's streams from programs, one "Sink Input #…" block each.
   QStringList sinkInputs() {
     QProcess pactl;
@@ -878,6 +888,23 @@ class PrivateSoundServer {
   QProcess mserver;
 };
 
+// A player of `file` on `device`, told to play, once its output has opened.
+std::unique_ptr<media::AUPlayerMBS> playingOn(const std::shared_ptr<media::PortAudioDevice>& device,
+                                              const QString& file) {
+  auto player = std::make_unique<media::AUPlayerMBS>();
+  player->setMaximumFramesPerSlice(kSlice);
+  player->setOutputDevice(device);
+  EXPECT_TRUE(player->LoadFile(file, 2, 2));
+  player->Play();
+  EXPECT_TRUE(waitFor(
+      [&] {
+        player->TryDeviceAgain();
+        return !player->OutputOpening();
+      },
+      120000));
+  return player;
+}
+
 // The default device on a PulseAudio server: its stream opens on the jobs' thread through the
 // server's own protocol and renders on that library's thread. Paused, it rests corked on the
 // server; a Play with the server stalled (SIGSTOP) for a second and a half returns at once,
@@ -891,24 +918,8 @@ TEST(AUPlayerMBSTest, APulseServersStreamRestsCorkedRidesOutAStallAndTakesTracks
   ASSERT_TRUE(server.start());
   auto device = std::make_shared<media::PortAudioDevice>();
   device->retry();  // an opening that failed before (another test's) is tried again
-  const auto playing = [&](const QString& file) {
-    auto player = std::make_unique<media::AUPlayerMBS>();
-    player->setMaximumFramesPerSlice(kSlice);
-    player->setOutputDevice(device);
-    EXPECT_TRUE(player->LoadFile(file, 2, 2));
-    player->Play();
-    EXPECT_TRUE(waitFor(
-        [&] {
-          player->TryDeviceAgain();
-          return !player->OutputOpening();
-        },
-        120000));
-    return player;
-  };
-  const auto corked = [&] {
-    const QStringList inputs = server.sinkInputs();
-    return inputs.size() == 1 && inputs[0].contains("Corked: yes");
-  };
+  const auto playing = [&](const QString& file) { return playingOn(device, file); };
+  const auto corked = [&] { return server.corked(); };
 
   auto first = playing(tone(440, 30));
   ASSERT_FALSE(first->HasNullOutput());
@@ -937,6 +948,72 @@ TEST(AUPlayerMBSTest, APulseServersStreamRestsCorkedRidesOutAStallAndTakesTracks
   EXPECT_FALSE(second->OutputFailed());
   EXPECT_EQ(server.sinkInputs().size(), 1);
   second.reset();
+}
+
+// Through PortAudio (ALSA's pulse plugin), a stream that rested is opened again at a Play.
+// When its start times out (the server stalled between the opening and the start: PortAudio
+// has then joined the start's thread already, and still counts the stream as having run),
+// the stream is neither aborted nor closed, the output fails (the playback clock says so),
+// and the next Play opens the device again and plays.
+TEST(AUPlayerMBSTest, AStartThatTimesOutAfterARestIsLeftAloneAndTheNextPlayOpensAgain) {
+  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.start());
+  setenv("CANTAVO_AUDIO", "portaudio", 1);
+  static std::atomic<bool> timeOut{false};
+  static std::atomic<void*> timedOut{nullptr};
+  static std::atomic<int> touched{0};
+  media::setPortAudioStreamCalls({
+      [](void* stream) -> int {
+        if (!timeOut.exchange(false)) return Pa_StartStream(stream);
+        timedOut = stream;
+        return paTimedOut;
+      },
+      [](void* stream) -> int {
+        touched += stream == timedOut.load();
+        return Pa_AbortStream(stream);
+      },
+      [](void* stream) -> int {
+        touched += stream == timedOut.load();
+        return Pa_CloseStream(stream);
+      },
+  });
+  auto device = std::make_shared<media::PortAudioDevice>();
+  // PortAudio may have read its devices while ALSA was configured elsewhere (another test):
+  // a stream left from before closed, then a look afresh.
+  device->retry();
+  device->rateFor(kRate, kSlice);
+  device->waitWhileOpening(std::chrono::minutes(2));
+  const uint64_t looked = device->scans();
+  device->rescan();
+  ASSERT_TRUE(waitFor([&] { return device->scans() > looked; }, 120000));
+  auto player = playingOn(device, tone(440, 30));
+  ASSERT_FALSE(player->HasNullOutput());
+  EXPECT_TRUE(player->OutputDescription().startsWith("ALSA device"))
+      << player->OutputDescription().toStdString();
+  ASSERT_TRUE(waitFor([&] { return player->CurrentTime() > 0.3; }, 60000));
+  player->Pause();
+  ASSERT_TRUE(waitFor([&] { return server.corked(); }, 60000));
+
+  timeOut = true;
+  player->Play();
+  ASSERT_TRUE(waitFor([&] { return player->OutputFailed(); }, 60000));
+  EXPECT_NE(timedOut.load(), nullptr);
+  // The next Play, as the playback clock makes it.
+  player->ReopenOutput();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        player->TryDeviceAgain();
+        return !player->OutputOpening();
+      },
+      120000));
+  ASSERT_FALSE(player->HasNullOutput());
+  const double at = player->CurrentTime();
+  ASSERT_TRUE(waitFor([&] { return player->CurrentTime() > at + 0.3; }, 60000));
+  player.reset();
+  EXPECT_EQ(touched.load(), 0) << "the stream whose start timed out was stopped or closed";
+  media::setPortAudioStreamCalls({});
+  setenv("CANTAVO_AUDIO", "offline", 1);
 }
 
 }  // namespace
