@@ -737,17 +737,16 @@ void SharedStream::restart() {
     return;
   }
   // The callback's thread has ended, or ends with the call it is in (it was about to rest
-  // when the play came): stopped for sure, then started as a first play starts it. What the
-  // device held was silence.
+  // when the play came): stopped for sure and closed (what the device held was silence),
+  // then opened again as a first play opens it, rather than started again: an opening waits
+  // for a sound server that stalls for as long as it does, and the start that follows finds
+  // it answering. A start of the stream as it was gave the server a second (see
+  // startPortAudio): a longer stall at a Play failed the device.
   mrealtime.cancel();
   streamCalls.abort(mpa);
   mfinished.store(false);
   mquietFrames = 0;
   mresting.store(false);
-  // Opened again rather than started again: an opening waits for a sound server that
-  // stalls for as long as it does (as the first one does), and the start that follows finds
-  // it answering. A start of the stream as it was gave the server a second (see
-  // startPortAudio): a longer stall at a Play failed the device.
   streamCalls.close(mpa);
   mrealtime.expect();
   mpa = startPortAudio(mparams);
