@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsoundtouch-dev soundstretch
-  portaudio19-dev
+  portaudio19-dev libpulse-dev
   libsqlite3-dev
   libpugixml-dev
   libxml2-dev

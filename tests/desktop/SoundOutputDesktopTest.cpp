@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -322,9 +323,13 @@ struct KeepRecording {
 
 // Starts the program on `data`'s library with its log on standard error and the default
 // output (the private server's), and waits for its window with `rows` tracks.
-bool startOnTheServer(desktop::Program& program, desktop::ProgramWindow& w, int rows) {
+bool startOnTheServer(desktop::Program& program, desktop::ProgramWindow& w, int rows,
+                      const char* audio = nullptr) {
   qputenv("CANTAVO_LOG", "stderr");
-  qunsetenv("CANTAVO_AUDIO");
+  if (audio)
+    qputenv("CANTAVO_AUDIO", audio);
+  else
+    qunsetenv("CANTAVO_AUDIO");
   return program.start() && w.waitForReady(program, rows);
 }
 
@@ -337,6 +342,9 @@ struct Scenario {
     bool serverFirst = true;  // the server runs and records before the program starts
     int latencyMs = 20;       // the recording's (SoundServer::record)
     bool twice = false;       // a second recording beside the first
+    // CANTAVO_AUDIO: "portaudio" plays through PortAudio (ALSA's pulse plugin) although
+    // the server answers the program directly.
+    const char* audio = nullptr;
   };
   Scenario(const QString& data, const QString& name) : keep{server, name}, program(data) {
     server.exportEnvironment();
@@ -349,7 +357,7 @@ struct Scenario {
       if (!server.record(how.latencyMs) || (how.twice && !server.recordTwice(how.latencyMs)))
         return ::testing::AssertionFailure() << "the server's monitor is not recorded";
     }
-    if (!startOnTheServer(program, w, rows))
+    if (!startOnTheServer(program, w, rows, how.audio))
       return ::testing::AssertionFailure() << qPrintable(program.output());
     return ::testing::AssertionSuccess();
   }
@@ -396,8 +404,9 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
   // The log names the device and the format it opened.
-  EXPECT_TRUE(program.output().contains(QRegularExpression(
-      "Sound output: ALSA device \"default\", 44100 Hz, 2 channels, 32-bit float, \\d+ frames")))
+  EXPECT_TRUE(program.output().contains(
+      QRegularExpression("Sound output: PulseAudio sink \"cantavo\" on \\S+, 44100 Hz, 2 channels, "
+                         "32-bit float, \\d+ frames")))
       << qPrintable(program.output());
   ASSERT_TRUE(l.heard(mark, 2.0)) << qPrintable(program.output());
   const size_t start = firstSound(l.rec(), mark);
@@ -618,7 +627,7 @@ TEST(SoundOutputDesktop, AServerStartedAfterTheProgramIsUsedAtTheNextPlay) {
   ASSERT_TRUE(l.logged("Stopping Track", 1));
   desktop::key("space");
   ASSERT_TRUE(l.logged("Playing Track", 2));
-  ASSERT_TRUE(l.logged("Sound output: ALSA device", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.logged("Sound output: PulseAudio sink", 1)) << qPrintable(program.output());
   ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
   const size_t start = firstSound(l.rec(), 0);
   const Span heard{start + framesOf(0.2), start + framesOf(1.0)};
@@ -656,11 +665,11 @@ TEST(SoundOutputDesktop, AStoppedServerNeverHoldsTheWindowAndItsSoundComesWhenIt
   ASSERT_TRUE(l.logged("Playing Track", 2)) << qPrintable(program.output());
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   desktop::screenshotOf(w.xid(), "sound-server-stopped-playing");
-  EXPECT_EQ(l.count("Sound output: ALSA device"), 0) << qPrintable(program.output());
+  EXPECT_EQ(l.count("Sound output: PulseAudio sink"), 0) << qPrintable(program.output());
   EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
 
   server.signal(SIGCONT);
-  ASSERT_TRUE(l.logged("Sound output: ALSA device", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.logged("Sound output: PulseAudio sink", 1)) << qPrintable(program.output());
   ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
   const size_t start = firstSound(l.rec(), 0);
   const Span heard{start + framesOf(0.2), start + framesOf(1.0)};
@@ -1021,58 +1030,175 @@ QStringList sinkInputs() {
   return inputs;
 }
 
+// The last silence in the recording after `from` that sound has followed for `after`
+// seconds: from the last loud frame before it to the first after it. A silence lasts 10 ms
+// or more: the sines crossing zero together, also while they fade, make shorter ones. None
+// until there is one.
+std::optional<Span> lastSilence(const std::vector<float>& r, size_t from, double after) {
+  const size_t n = r.size() / kFrame;
+  // From the end back: the last gap, which the sound after it must outlast `after`.
+  size_t f = n, run = 0;
+  for (; f > from; --f) {
+    run = loud(r, f - 1) ? 0 : run + 1;
+    if (run >= framesOf(0.01)) break;
+  }
+  if (f <= from) return std::nullopt;
+  size_t soundFrom = f - 1 + run;
+  if (n - soundFrom < framesOf(after)) return std::nullopt;
+  while (f > from && !loud(r, f - 1)) --f;
+  if (f <= from) return std::nullopt;
+  return Span{f, soundFrom};
+}
+
+// The silence heard across a pause that ended with a Play, once the sound after it has gone
+// on for half a second: the last one in the recording after `from`.
+std::optional<Span> silenceHeard(Listening& l, size_t from) {
+  std::optional<Span> gap;
+  desktop::waitUntil([&] { return (gap = lastSilence(l.rec(), from, 0.5)).has_value(); }, 120000);
+  return gap;
+}
+
 }  // namespace
 
-// Paused for a while, the program rests: the server has no running stream of it (corked or
-// gone); Play is heard again as quickly as a first Play.
-TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
+// Paused for a while, the program rests: its stream on the server is corked, and nothing of
+// it runs. Play is heard as soon after the key as it would be had the stream never rested,
+// also with a recorder at the server's default latency, which leaves the sink idle at its
+// longest latency (on this null sink a new stream waited behind up to two seconds it had
+// rendered ahead: a rested stream started again through ALSA was such a new stream, and a
+// Play after a pause of 3 s or 10 s came 1.8 s late). The silence heard, from the pause's
+// fade to the Play's, is held against the time between the two keys: the recorder's blocks
+// come when the server renders them, not when they are heard, so only lengths in the
+// recording count.
+TEST(SoundOutputDesktop, APlayAfterAPauseIsHeardAtOnceWhetherOrNotThePlayerRested) {
   if (!desktop::available()) GTEST_SKIP() << "needs an X display";
   if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
   QTemporaryDir home;
   const QString data = home.path() + "/data";
   ASSERT_FALSE(makeLibrary(data).isEmpty());
   Scenario scenario(data, "sound-paused-rests");
-  ASSERT_TRUE(scenario.start(3, {}));
+  ASSERT_TRUE(scenario.start(3, {.latencyMs = 0}));
   [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
 
-  // The first Play (a double-click: the track loads, the output opens), for what a Play
-  // after a rest is held to: on a loaded machine both take longer.
-  const size_t first = l.rec().size() / kFrame;
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
   ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
   ASSERT_EQ(sinkInputs().size(), 1);
-  const double firstPlayMs =
-      figure("first_play_ms", seconds(firstSound(l.rec(), first) - first) * 1000.0);
 
-  for (const int round : {1, 2}) {
-    SCOPED_TRACE(round);
+  for (const double pause : {0.5, 3.0, 10.0}) {
+    SCOPED_TRACE(pause);
     ASSERT_TRUE(desktop::focus(w.xid()));
+    const size_t from = l.rec().size() / kFrame;  // sound, all of it before the pause
+    QElapsedTimer between;
+    between.start();
     desktop::key("space");
-    ASSERT_TRUE(l.logged("Stopping Track", round));
-    // Ten seconds paused, by the sink's own clock.
-    ASSERT_TRUE(l.silent(10.0));
-    const QStringList inputs = sinkInputs();
-    for (const QString& input : inputs)
-      EXPECT_TRUE(input.contains("Corked: yes")) << qPrintable(input);
-    if (round == 1) desktop::screenshotOf(w.xid(), "sound-paused-resting");
-
-    // Space, and the sound: the recorder's lag counts against the program.
-    const size_t mark = l.rec().size() / kFrame;
+    if (pause > 1.0) {
+      // Rested well before the Play: corked (the pause's length is the scenario's, whatever
+      // this look takes).
+      ASSERT_TRUE(desktop::waitUntil(
+          [&] {
+            const QStringList inputs = sinkInputs();
+            return inputs.size() == 1 && inputs[0].contains("Corked: yes");
+          },
+          60000));
+      if (pause == 3.0) desktop::screenshotOf(w.xid(), "sound-paused-resting");
+    }
+    ASSERT_TRUE(desktop::waitUntil([&] { return between.nsecsElapsed() >= pause * 1e9; }, 60000));
+    const double keys = between.nsecsElapsed() / 1e9;
     desktop::key("space");
-    ASSERT_TRUE(l.heard(mark, 0.5)) << qPrintable(program.output());
-    const size_t back = firstSound(l.rec(), mark);
-    // As quick as a first Play: within 250 ms, or, where the machine makes even the first
-    // Play slower, within half as long again as it took.
-    EXPECT_LT(figure("play_after_rest_ms", seconds(back - mark) * 1000.0),
-              std::max(250.0, 1.5 * firstPlayMs));
-    EXPECT_NEAR(frequency(l.rec(), 0, {back + framesOf(0.1), back + framesOf(0.5)}), 440.0, 0.5);
+    const std::optional<Span> silence = silenceHeard(l, from);
+    ASSERT_TRUE(silence) << qPrintable(program.output());
+    const std::string name = "play_after_pause_" + std::to_string(static_cast<int>(pause * 10));
+    figure(name + "_keys_s", keys);
+    // Within 150 ms of the pause's own length, the fades included.
+    EXPECT_LT(figure(name + "_silence_s", seconds(silence->to - silence->from)), keys + 0.150);
+    const size_t back = silence->to;
+    EXPECT_NEAR(frequency(l.rec(), 0, {back + framesOf(0.1), back + framesOf(0.4)}), 440.0, 0.5);
+    EXPECT_EQ(sinkInputs().size(), 1);
   }
   EXPECT_EQ(l.count("Sound output: "), 1) << "one output all along";
   EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+namespace {
+
+// One program on a server of its own through `audio` (CANTAVO_AUDIO; none: the default),
+// its server stalled around a Play in each way.
+void playThroughStalls(const char* audio) {
+  QTemporaryDir home;
+  const QString data = home.path() + "/data";
+  ASSERT_FALSE(makeLibrary(data).isEmpty());
+  Scenario scenario(data, audio ? QStringLiteral("sound-server-stalls-%1").arg(audio)
+                                : QStringLiteral("sound-server-stalls"));
+  ASSERT_TRUE(scenario.start(3, {.audio = audio}));
+  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
+  ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
+
+  struct Case {
+    double stall;
+    bool resting;
+  };
+  int stops = 0, plays = l.count("Playing Track");
+  for (const Case c : {Case{0.5, true}, Case{1.5, true}, Case{3.0, true}, Case{0.5, false},
+                       Case{1.5, false}, Case{3.0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.stall << (c.resting ? " s, resting" : " s, running"));
+    ASSERT_TRUE(desktop::focus(w.xid()));
+    const size_t from = l.rec().size() / kFrame;
+    desktop::key("space");
+    ASSERT_TRUE(l.logged("Stopping Track", ++stops));
+    if (c.resting) {
+      ASSERT_TRUE(desktop::waitUntil(
+          [&] {
+            const QStringList inputs = sinkInputs();
+            return inputs.size() == 1 && inputs[0].contains("Corked: yes");
+          },
+          60000));
+    }
+    server.signal(SIGSTOP);
+    QElapsedTimer stopped;
+    stopped.start();
+    desktop::key("space");
+    ASSERT_TRUE(l.logged("Playing Track", ++plays));
+    // The window answers meanwhile.
+    EXPECT_TRUE(desktop::waitForHandled(w.xid()));
+    ASSERT_TRUE(desktop::waitUntil([&] { return stopped.nsecsElapsed() >= c.stall * 1e9; }, 60000));
+    server.signal(SIGCONT);
+    ASSERT_TRUE(silenceHeard(l, from)) << qPrintable(program.output());
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+    EXPECT_EQ(sinkInputs().size(), 1);
+    EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+  }
+  if (!audio) desktop::screenshotOf(w.xid(), "sound-server-stalls");
+  EXPECT_TRUE(program.messageBox(w.id()).isEmpty());
+  // No stream was stopped or closed as if it had started (PortAudio then joins a thread it
+  // has joined already, and says so).
+  EXPECT_EQ(l.count("pthread_join"), 0) << qPrintable(program.output());
+  EXPECT_EQ(l.count("Sound output: "), 1) << "one output all along";
+
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output());
+}
+
+}  // namespace
+
+// The sound server stopped (SIGSTOP) around a Play for 0.5, 1.5 and 3 s, its stream resting
+// (corked after a pause of a few seconds) or still running (a pause of a moment), through
+// the server's own protocol and through PortAudio: the window goes on, the sound comes once
+// the server goes on, no message says the device stopped, and the server holds one stream of
+// the program. A start through PortAudio that the stall held past its second failed the Play
+// with that message, and once crashed the program.
+TEST(SoundOutputDesktop, AStallOfTheServerAtAPlayIsWaitedOut) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  for (const char* audio : {static_cast<const char*>(nullptr), "portaudio"}) {
+    SCOPED_TRACE(audio ? audio : "the server's own protocol");
+    playThroughStalls(audio);
+  }
 }
 
 // ---- Changes of the equaliser while a tone plays ----

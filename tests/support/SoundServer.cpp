@@ -147,9 +147,10 @@ bool SoundServer::startRecorder(Recorder& r, int latencyMs) {
     env.insert(entry.section('=', 0, 0), entry.section('=', 1));
   r.process->setProcessEnvironment(env);
   r.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-  r.process->start("parec", {"--device=cantavo.monitor", "--format=float32le",
-                             QStringLiteral("--rate=%1").arg(kRate), "--channels=2", "--raw",
-                             QStringLiteral("--latency-msec=%1").arg(latencyMs)});
+  QStringList args{"--device=cantavo.monitor", "--format=float32le",
+                   QStringLiteral("--rate=%1").arg(kRate), "--channels=2", "--raw"};
+  if (latencyMs > 0) args << QStringLiteral("--latency-msec=%1").arg(latencyMs);
+  r.process->start("parec", args);
   if (!r.process->waitForStarted(30000)) return false;
   // Connecting to the server and setting up the stream takes a while after the process
   // starts; on a loaded machine tens of milliseconds.

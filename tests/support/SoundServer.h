@@ -43,6 +43,8 @@ class SoundServer {
   // after it is recorded from its first frame; false when parec did not start or gave none.
   // `latencyMs` is what the recorder asks of the server: the sink then renders no further
   // ahead of the clock than that, and a recorder killed with the server loses no more.
+  // 0 asks for nothing: the sink keeps its own latency, as on a desktop where nothing else
+  // plays (up to two seconds rendered ahead on a null sink, handed over in large blocks).
   bool record(int latencyMs = 20);
   // Interleaved stereo float samples recorded so far, at kRate.
   const std::vector<float>& recording();

@@ -1,8 +1,7 @@
-// FFmpeg and PortAudio, opened the first time the program calls them (a
-// track is decoded or sound is played) rather than at start: together they
-// bring well over a hundred shared libraries of codecs, network and sound
-// servers. Each function the program uses is defined here under its own
-// name and forwards to the real one; the compiler checks every signature
+// FFmpeg, PortAudio and PulseAudio's client library, opened the first time the program calls them
+// (a track is decoded or sound is played) rather than at start: together they bring well over a
+// hundred shared libraries of codecs, network and sound servers. Each function the program uses is
+// defined here under its own name and forwards to the real one; the compiler checks every signature
 // against the library's header. A function missing from this list is not an
 // error: the executable then links that library directly again (--as-needed),
 // and only its start-up cost comes back.
@@ -37,6 +36,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <portaudio.h>
+#include <pulse/pulseaudio.h>
 }
 
 #include <atomic>
@@ -68,6 +68,13 @@ LazyLibrary& portAudioLibrary() {
   // sound output may make its last calls while the program ends, after the destructors of
   // the statics made before it.
   static LazyLibrary& library = *new LazyLibrary{"libportaudio.so.2"};
+  return library;
+}
+
+LazyLibrary& pulseAudioLibrary() {
+  // Never destroyed, as PortAudio's: the sound output may make its last calls while the
+  // program ends.
+  static LazyLibrary& library = *new LazyLibrary{"libpulse.so.0"};
   return library;
 }
 
@@ -161,6 +168,8 @@ void mediaClosedElsewhere() {
   CANTAVO_FORWARD(platform::ffmpegLibraries, name, fallback, __VA_ARGS__)
 #define CANTAVO_PORTAUDIO(name, fallback, ...) \
   CANTAVO_FORWARD(platform::portAudioLibrary, name, fallback, __VA_ARGS__)
+#define CANTAVO_PULSE(name, fallback, ...) \
+  CANTAVO_FORWARD(platform::pulseAudioLibrary, name, fallback, __VA_ARGS__)
 
 namespace {
 const int kNoLibrary = AVERROR(ENOSYS);
@@ -375,5 +384,102 @@ const PaStreamInfo* Pa_GetStreamInfo(PaStream* stream) {
 const PaHostApiInfo* Pa_GetHostApiInfo(PaHostApiIndex hostApi) {
   CANTAVO_PORTAUDIO(Pa_GetHostApiInfo, nullptr, hostApi);
 }
+
+// libpulse: without it, no server is found and PortAudio serves
+pa_threaded_mainloop* pa_threaded_mainloop_new(void) {
+  CANTAVO_PULSE(pa_threaded_mainloop_new, nullptr);
+}
+void pa_threaded_mainloop_free(pa_threaded_mainloop* m) {
+  CANTAVO_PULSE(pa_threaded_mainloop_free, void(), m);
+}
+int pa_threaded_mainloop_start(pa_threaded_mainloop* m) {
+  CANTAVO_PULSE(pa_threaded_mainloop_start, -1, m);
+}
+void pa_threaded_mainloop_stop(pa_threaded_mainloop* m) {
+  CANTAVO_PULSE(pa_threaded_mainloop_stop, void(), m);
+}
+void pa_threaded_mainloop_lock(pa_threaded_mainloop* m) {
+  CANTAVO_PULSE(pa_threaded_mainloop_lock, void(), m);
+}
+void pa_threaded_mainloop_unlock(pa_threaded_mainloop* m) {
+  CANTAVO_PULSE(pa_threaded_mainloop_unlock, void(), m);
+}
+void pa_threaded_mainloop_wait(pa_threaded_mainloop* m) {
+  CANTAVO_PULSE(pa_threaded_mainloop_wait, void(), m);
+}
+void pa_threaded_mainloop_signal(pa_threaded_mainloop* m, int waitForAccept) {
+  CANTAVO_PULSE(pa_threaded_mainloop_signal, void(), m, waitForAccept);
+}
+pa_mainloop_api* pa_threaded_mainloop_get_api(pa_threaded_mainloop* m) {
+  CANTAVO_PULSE(pa_threaded_mainloop_get_api, nullptr, m);
+}
+pa_context* pa_context_new(pa_mainloop_api* api, const char* name) {
+  CANTAVO_PULSE(pa_context_new, nullptr, api, name);
+}
+void pa_context_unref(pa_context* c) { CANTAVO_PULSE(pa_context_unref, void(), c); }
+void pa_context_set_state_callback(pa_context* c, pa_context_notify_cb_t cb, void* userdata) {
+  CANTAVO_PULSE(pa_context_set_state_callback, void(), c, cb, userdata);
+}
+int pa_context_connect(pa_context* c, const char* server, pa_context_flags_t flags,
+                       const pa_spawn_api* api) {
+  CANTAVO_PULSE(pa_context_connect, -1, c, server, flags, api);
+}
+void pa_context_disconnect(pa_context* c) { CANTAVO_PULSE(pa_context_disconnect, void(), c); }
+pa_context_state_t pa_context_get_state(const pa_context* c) {
+  CANTAVO_PULSE(pa_context_get_state, PA_CONTEXT_FAILED, c);
+}
+int pa_context_errno(const pa_context* c) {
+  CANTAVO_PULSE(pa_context_errno, PA_ERR_NOTSUPPORTED, c);
+}
+const char* pa_context_get_server(const pa_context* c) {
+  CANTAVO_PULSE(pa_context_get_server, nullptr, c);
+}
+pa_stream* pa_stream_new(pa_context* c, const char* name, const pa_sample_spec* ss,
+                         const pa_channel_map* map) {
+  CANTAVO_PULSE(pa_stream_new, nullptr, c, name, ss, map);
+}
+void pa_stream_unref(pa_stream* s) { CANTAVO_PULSE(pa_stream_unref, void(), s); }
+pa_stream_state_t pa_stream_get_state(const pa_stream* s) {
+  CANTAVO_PULSE(pa_stream_get_state, PA_STREAM_FAILED, s);
+}
+int pa_stream_connect_playback(pa_stream* s, const char* dev, const pa_buffer_attr* attr,
+                               pa_stream_flags_t flags, const pa_cvolume* volume,
+                               pa_stream* syncStream) {
+  CANTAVO_PULSE(pa_stream_connect_playback, -1, s, dev, attr, flags, volume, syncStream);
+}
+int pa_stream_disconnect(pa_stream* s) { CANTAVO_PULSE(pa_stream_disconnect, -1, s); }
+int pa_stream_begin_write(pa_stream* p, void** data, size_t* nbytes) {
+  CANTAVO_PULSE(pa_stream_begin_write, -1, p, data, nbytes);
+}
+int pa_stream_cancel_write(pa_stream* p) { CANTAVO_PULSE(pa_stream_cancel_write, -1, p); }
+int pa_stream_write(pa_stream* p, const void* data, size_t nbytes, pa_free_cb_t freeCb,
+                    int64_t offset, pa_seek_mode_t seek) {
+  CANTAVO_PULSE(pa_stream_write, -1, p, data, nbytes, freeCb, offset, seek);
+}
+void pa_stream_set_state_callback(pa_stream* s, pa_stream_notify_cb_t cb, void* userdata) {
+  CANTAVO_PULSE(pa_stream_set_state_callback, void(), s, cb, userdata);
+}
+void pa_stream_set_write_callback(pa_stream* p, pa_stream_request_cb_t cb, void* userdata) {
+  CANTAVO_PULSE(pa_stream_set_write_callback, void(), p, cb, userdata);
+}
+void pa_stream_set_underflow_callback(pa_stream* p, pa_stream_notify_cb_t cb, void* userdata) {
+  CANTAVO_PULSE(pa_stream_set_underflow_callback, void(), p, cb, userdata);
+}
+pa_operation* pa_stream_cork(pa_stream* s, int b, pa_stream_success_cb_t cb, void* userdata) {
+  CANTAVO_PULSE(pa_stream_cork, nullptr, s, b, cb, userdata);
+}
+pa_operation* pa_stream_flush(pa_stream* s, pa_stream_success_cb_t cb, void* userdata) {
+  CANTAVO_PULSE(pa_stream_flush, nullptr, s, cb, userdata);
+}
+int pa_stream_get_latency(pa_stream* s, pa_usec_t* rUsec, int* negative) {
+  CANTAVO_PULSE(pa_stream_get_latency, -1, s, rUsec, negative);
+}
+const pa_buffer_attr* pa_stream_get_buffer_attr(pa_stream* s) {
+  CANTAVO_PULSE(pa_stream_get_buffer_attr, nullptr, s);
+}
+const char* pa_stream_get_device_name(const pa_stream* s) {
+  CANTAVO_PULSE(pa_stream_get_device_name, nullptr, s);
+}
+void pa_operation_unref(pa_operation* o) { CANTAVO_PULSE(pa_operation_unref, void(), o); }
 
 }  // extern "C"

@@ -8,6 +8,8 @@ namespace platform {
 // PortAudio, opened on the first call of one of their functions.
 LazyLibrary& ffmpegLibraries();
 LazyLibrary& portAudioLibrary();
+// PulseAudio's client library, for the sound output that talks to its server directly.
+LazyLibrary& pulseAudioLibrary();
 
 // How long FFmpeg must have stood unused (no demuxer or muxer context open) before the
 // resident pages of its libraries are given back (see mediaLibraries.cpp).

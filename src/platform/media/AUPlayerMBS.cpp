@@ -27,9 +27,7 @@ AUPlayerMBS::AUPlayerMBS() = default;
 AUPlayerMBS::~AUPlayerMBS() {
   stopWaiting();
   fadeOutBeforeStop();
-  // The output goes first: it stops pulling sound before the engine and samples go.
-  moutput.reset();
-  mengine.reset();
+  releaseOutput();
   // Peaks no waveform took: their room serves the next decode.
   keepPeakRoom(std::move(mdecoded.peaks));
 }
@@ -92,8 +90,7 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   Q_UNUSED(outChannels);
   stopWaiting();
   fadeOutBeforeStop();
-  moutput.reset();
-  mengine.reset();
+  releaseOutput();
   moutputUnavailable = false;
   mopening = false;
   mstopped = false;
@@ -135,6 +132,22 @@ bool AUPlayerMBS::LoadFile(const QString& path, int inChannels, int outChannels,
   makeEngine(output.rate);
   startOutput(output);
   return true;
+}
+
+// The output goes first: it stops pulling sound before the engine and the samples go. One that
+// hands its stream over takes them along, while its render side fades the engine out, and
+// lets them go later: nothing waits here for the fade.
+void AUPlayerMBS::releaseOutput() {
+  if (moutput && mengine && moutput->handsOver()) {
+    struct Kept {
+      SampleBlock samples;
+      std::unique_ptr<PlayerEngine> engine;  // goes first: it plays the samples
+    };
+    moutput->keepAlive(
+        std::make_shared<Kept>(Kept{std::move(mdecoded.samples), std::move(mengine)}));
+  }
+  moutput.reset();
+  mengine.reset();
 }
 
 void AUPlayerMBS::startOutput(OutputChoice& choice) {

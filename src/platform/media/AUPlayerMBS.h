@@ -190,6 +190,7 @@ class AUPlayerMBS {
   // and in the playing state of the one it replaces. No output may be running.
   void makeEngine(int outputRate);
   void fadeOutBeforeStop();
+  void releaseOutput();
   // The output for the engine as `choice` says, and what it tells of it.
   void startOutput(OutputChoice& choice);
   // While the device is being opened: the engine is no longer to be started as it opens

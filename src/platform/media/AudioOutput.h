@@ -59,6 +59,11 @@ class AudioOutput {
   // turn): destroying the output fades a sound still playing out on the render side and
   // hands the stream to the next output, so the owner has nothing to wait for.
   virtual bool handsOver() const { return false; }
+  // The owner is about to destroy this output, then its engine and the samples it plays:
+  // `kept` holds them. An output that hands its stream over keeps them for as long as its
+  // render side may still fade the engine out, so that destroying it never waits for that.
+  // Others drop it. GUI thread.
+  virtual void keepAlive(std::shared_ptr<void> kept) { Q_UNUSED(kept); }
   // True when this output joined a stream opened before it: nothing was opened for it.
   virtual bool joined() const { return false; }
   // Once `failed`: the file time (seconds) the listener heard last, where the device stopped

@@ -2,15 +2,21 @@
 
 #include "platform/libraries/mediaLibraries.h"
 #include "platform/media/PlayerEngine.h"
+#include "platform/media/PulseStream.h"
 #include "platform/media/RealtimeThread.h"
 
 #include <portaudio.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +62,9 @@ void silenceSoundLibraries() {
   }
 }
 
+// How a stream is started, aborted and closed: PortAudio's own, or a test's stand-in.
+PortAudioStreamCalls streamCalls{&Pa_StartStream, &Pa_AbortStream, &Pa_CloseStream};
+
 // PortAudio is started on first use and left up. It is stopped and started again only to
 // look for devices afresh, while no stream is open. Everything that may wait for a sound
 // server (starting PortAudio, opening, starting and closing the stream, the look) runs on
@@ -96,6 +105,21 @@ bool defaultParameters(PaStreamParameters& params, double& defaultRate) {
 
 }  // namespace
 
+// One engine's share of the stream, as the callback sees it. Its PortAudioOutput makes it and
+// hands it to the stream as it goes; while the callback may still render it (its fade), the
+// stream keeps it, with what the engine needs (the engine and its samples, `kept`), and frees
+// it later on the GUI thread.
+struct StreamShare {
+  StreamShare(PlayerEngine& engine, uint64_t generation, bool joined)
+      : mengine(engine), mgeneration(generation), mjoined(joined) {}
+  PlayerEngine& mengine;
+  const uint64_t mgeneration;  // which opening of the stream it belongs to
+  const bool mjoined;
+  std::shared_ptr<void> mkept;
+  // Its output has gone: once its engine is silent the callback lets it go.
+  std::atomic<bool> mretired{false};
+};
+
 // The one PortAudio stream and the shares of it. The jobs' thread opens, starts and closes
 // it, the GUI thread hands shares in; the callback renders the current share's engine and takes up
 // the waiting one.
@@ -105,7 +129,7 @@ bool defaultParameters(PaStreamParameters& params, double& defaultRate) {
 // before it reads a share from `current` again (or takes one out of `pending`), and the GUI
 // thread frees a share only once it is in neither and the callback is not inside it; every
 // one of these is sequentially consistent, so one of the two always sees the other.
-class SharedStream {
+class SharedStream final : public PulseStream::Client {
  public:
   static SharedStream& instance() {
     // Never destroyed: shares that outlive main (a player in a static destroyed after an
@@ -116,17 +140,20 @@ class SharedStream {
 
   // ---- hostLock held: the GUI thread, or the jobs' thread that opens and closes ----
   bool open(double rate, int slice);
+  // Opened on a PulseAudio server through `server` (connected) instead of PortAudio.
+  bool open(std::unique_ptr<PulseStream> server, int rate, int slice);
   void close();
-  bool isOpen() const { return mpa != nullptr; }
+  bool isOpen() const { return mpa != nullptr || mpulse != nullptr; }
   bool failedLocked();
   int rate() const { return mrate; }
   uint64_t generation() const { return mgeneration.load(std::memory_order_acquire); }
-  void offer(PortAudioOutput* share) { mpending.store(share); }
+  void offer(StreamShare* share) { mpending.store(share); }
   // A new share of this opening for `engine`, offered to the callback.
   PortAudioOutput* share(PlayerEngine& engine) {
-    auto* share = new PortAudioOutput(engine, *this, generation(), !std::exchange(mfresh, false));
+    collect();
+    auto* share = new StreamShare(engine, generation(), !std::exchange(mfresh, false));
     offer(share);
-    return share;
+    return new PortAudioOutput(*this, share);
   }
   const QString& description() const { return mdescription; }
   // The program ends: no callback thread is promoted any more.
@@ -141,8 +168,11 @@ class SharedStream {
   // A share's engine has been told to play: a stream that rests is started again.
   void wake();
   bool failed(uint64_t generation);
-  void detach(PortAudioOutput* share);
-  std::optional<double> heardWhenStopped(const PortAudioOutput* share);
+  // The share's output goes: never waits for the callback (see collect).
+  void detach(StreamShare* share);
+  // Frees the shares kept since their outputs went that the callback has let go.
+  void collect();
+  std::optional<double> heardWhenStopped(const StreamShare* share);
   std::optional<Clock::time_point> playedBy() const {
     const int64_t ticks = mplayedBy.load(std::memory_order_relaxed);
     return ticks == 0 ? std::nullopt : std::optional(timeOf(ticks));
@@ -160,12 +190,27 @@ class SharedStream {
 
   static int callback(const void*, void* output, unsigned long frames,
                       const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self);
+  // The callback's work, whichever library carries the stream: `told` is how long until its
+  // first frame is heard (NaN when not told). True when the stream is to rest.
+  bool renderSlice(float* out, int frames, double told, bool underflow);
+  // PulseStream's client, on its thread.
+  bool render(float* out, int frames, double ahead, bool underflow) override {
+    return renderSlice(out, frames, ahead, underflow);
+  }
+  bool resume() override;
+  void ended() override;
+  // PortAudio's stream on the default device at mrate, started; nullptr when it does not
+  // open or start.
+  PaStream* startPortAudio(const PaStreamParameters& params);
+  // The state every opening starts from, before its callback can run.
+  void beginOpening(double rate, int slice);
+  void opened(QString description);
   void noteCall(int64_t at, double ahead, bool underflow);
   static void finished(void* self);
-  PortAudioOutput* enter();
-  bool adopt(PortAudioOutput* share);
+  StreamShare* enter();
+  bool adopt(StreamShare* share);
   bool rest(int frames, bool sounding);
-  void record(const PortAudioOutput* share, int64_t due, double position);
+  void record(const StreamShare* share, int64_t due, double position);
   // An opening's shares carry its generation, which its close moves on: no read of mpa,
   // which the thread that closes a failed stream writes.
   bool running(uint64_t generation) const {
@@ -175,12 +220,16 @@ class SharedStream {
 
   // GUI side.
   PaStream* mpa = nullptr;
+  // Instead of mpa, on a PulseAudio server.
+  std::unique_ptr<PulseStream> mpulse;
   bool mfresh = false;  // opened, and no share made of it yet
   int mrate = 0;
   int mslice = 0;
   QString mdescription;
   // Read without hostLock once the stream has failed (SharedStream::failed, detach).
   std::atomic<bool> mfailed{false};
+  // What mpa was opened with, to open it again.
+  PaStreamParameters mparams{};
   uint64_t mcallbacksSeen = 0;
   Clock::time_point mlastCallbackSeen;
   // Makes each opening's callback thread real-time, from a thread of its own: the callback
@@ -189,9 +238,9 @@ class SharedStream {
 
   // Shared with the callback.
   std::atomic<uint64_t> mgeneration{0};
-  std::atomic<PortAudioOutput*> mcurrent{nullptr};
-  std::atomic<PortAudioOutput*> mpending{nullptr};
-  std::atomic<PortAudioOutput*> minUse{nullptr};
+  std::atomic<StreamShare*> mcurrent{nullptr};
+  std::atomic<StreamShare*> mpending{nullptr};
+  std::atomic<StreamShare*> minUse{nullptr};
   std::atomic<uint64_t> mcallbacks{0};
   std::atomic<bool> mfinished{false};
   std::atomic<int64_t> mfinishedAt{0};
@@ -214,6 +263,9 @@ class SharedStream {
   static constexpr double kMostAheadNoted = 1e9;
   std::atomic<double> mleastAhead{kMostAheadNoted};
   std::atomic<uint64_t> mrests{0};
+  // GUI thread: shares whose outputs have gone while the callback still rendered them.
+  std::vector<StreamShare*> mretired;
+  bool mcollecting = false;  // a collect is due on the event loop
   // Callback only: frames in a row in which nothing sounded or was asked to play.
   int64_t mquietFrames = 0;
   // When the device will have played the last callback's frames (steady-clock ticks).
@@ -226,7 +278,7 @@ class SharedStream {
   // frame, and the share's file time there. What the listener heard when the device stopped
   // is read from them.
   struct Record {
-    std::atomic<const PortAudioOutput*> share{nullptr};
+    std::atomic<const StreamShare*> share{nullptr};
     std::atomic<int64_t> due{0};
     std::atomic<double> position{0.0};
   };
@@ -353,6 +405,27 @@ std::unique_ptr<PortAudioOutput> takeWaiting(const PlayerEngine* engine) {
 // when it is opened again; else the file's own, the device's own, then the common ones).
 bool Scanner::openStream(int fileRate, int slice) {
   SharedStream& stream = SharedStream::instance();
+  // A PulseAudio server (PipeWire's included) first, talked to directly: its stream can rest
+  // connected (PulseStream). It takes any rate, and converts. CANTAVO_AUDIO=portaudio has
+  // PortAudio serve all the same (tests of that path).
+  auto server = std::make_unique<PulseStream>();
+  const auto connection = qgetenv("CANTAVO_AUDIO") == "portaudio"
+                              ? PulseStream::Connection::NoServer
+                              : server->connect();
+  switch (connection) {
+    case PulseStream::Connection::Ready: {
+      int rate = stream.rate() > 0 ? stream.rate() : fileRate;
+      if (rate < 8000 || rate > 384000) {
+        rate = 48000;
+      }
+      return stream.open(std::move(server), rate, slice);
+    }
+    case PulseStream::Connection::Failed:
+      return false;  // held or refused: PortAudio would meet the same server
+    case PulseStream::Connection::NoServer:
+      break;  // PortAudio's default device: ALSA, JACK
+  }
+  server.reset();
   PaStreamParameters params;
   double defaultRate = 0.0;
   if (!hostReady() || !defaultParameters(params, defaultRate)) {
@@ -465,12 +538,7 @@ void closeAtExit() {
 
 }  // namespace
 
-bool SharedStream::open(double rate, int slice) {
-  PaStreamParameters params;
-  double defaultRate = 0.0;
-  if (!defaultParameters(params, defaultRate)) {
-    return false;
-  }
+void SharedStream::beginOpening(double rate, int slice) {
   // The callback is not running: what it reads starts afresh.
   mcurrent.store(nullptr);
   mpending.store(nullptr);
@@ -485,44 +553,85 @@ bool SharedStream::open(double rate, int slice) {
   // Read by the callback: set before its thread starts.
   mrate = static_cast<int>(rate);
   mslice = slice;
-  PaStream* stream = nullptr;
-  if (Pa_OpenStream(&stream, nullptr, &params, rate, static_cast<unsigned long>(slice), paNoFlag,
-                    &SharedStream::callback, this) != paNoError ||
-      !stream) {
-    return false;
-  }
-  Pa_SetStreamFinishedCallback(stream, &SharedStream::finished);
-  // Its callback runs on a thread PortAudio starts now.
+  // Its callback runs on a thread the library starts now.
   mrealtime.expect();
-  if (Pa_StartStream(stream) != paNoError) {
-    mrealtime.cancel();
-    Pa_CloseStream(stream);
-    return false;
-  }
+}
+
+void SharedStream::opened(QString description) {
   static const bool closesAtExit = [] { return std::atexit(&closeAtExit) == 0; }();
   Q_UNUSED(closesAtExit);
-  mpa = stream;
   mfresh = true;
   mfailed = false;
   mcallbacksSeen = mcallbacks.load();
   mlastCallbackSeen = Clock::now();
   mgeneration.fetch_add(1, std::memory_order_acq_rel);
+  mdescription = std::move(description);
+}
+
+bool SharedStream::open(std::unique_ptr<PulseStream> server, int rate, int slice) {
+  beginOpening(rate, slice);
+  if (!server->open(rate, slice, *this)) {
+    mrealtime.cancel();
+    return false;  // closed as it goes
+  }
+  mpulse = std::move(server);
+  opened(mpulse->description());
+  return true;
+}
+
+PaStream* SharedStream::startPortAudio(const PaStreamParameters& params) {
+  PaStream* stream = nullptr;
+  if (Pa_OpenStream(&stream, nullptr, &params, mrate, static_cast<unsigned long>(mslice), paNoFlag,
+                    &SharedStream::callback, this) != paNoError ||
+      !stream) {
+    return nullptr;
+  }
+  Pa_SetStreamFinishedCallback(stream, &SharedStream::finished);
+  const PaError started = streamCalls.start(stream);
+  if (started == paNoError) {
+    return stream;
+  }
+  // PortAudio's ALSA start gives its callback's thread a second to start the device; a sound
+  // server that stalls longer fails the start, and PortAudio has then joined that thread
+  // already (once the server went on) while it still counts the stream as having run: an
+  // abort or a close would join the thread again (a crash, or a stream left open on the
+  // server). Such a stream is left as it is. It was opened a moment before, so the server
+  // answered then: this takes a stall that begins in between.
+  if (started != paTimedOut) {
+    streamCalls.close(stream);
+  }
+  return nullptr;
+}
+
+bool SharedStream::open(double rate, int slice) {
+  PaStreamParameters params;
+  double defaultRate = 0.0;
+  if (!defaultParameters(params, defaultRate)) {
+    return false;
+  }
+  beginOpening(rate, slice);
+  PaStream* stream = startPortAudio(params);
+  if (!stream) {
+    mrealtime.cancel();
+    return false;
+  }
+  mpa = stream;
+  mparams = params;
   const PaDeviceInfo* device = Pa_GetDeviceInfo(params.device);
   const PaHostApiInfo* host = device ? Pa_GetHostApiInfo(device->hostApi) : nullptr;
   const PaStreamInfo* info = Pa_GetStreamInfo(stream);
-  mdescription = QStringLiteral(
-                     "%1 device \"%2\", %3 Hz, 2 channels, 32-bit float, %4 frames a slice, "
-                     "latency %5 ms")
-                     .arg(host ? QString::fromUtf8(host->name) : QStringLiteral("PortAudio"),
-                          device ? QString::fromUtf8(device->name) : QString())
-                     .arg(info ? info->sampleRate : rate)
-                     .arg(slice)
-                     .arg(info ? info->outputLatency * 1000.0 : 0.0, 0, 'f', 1);
+  opened(QStringLiteral("%1 device \"%2\", %3 Hz, 2 channels, 32-bit float, %4 frames a slice, "
+                        "latency %5 ms")
+             .arg(host ? QString::fromUtf8(host->name) : QStringLiteral("PortAudio"),
+                  device ? QString::fromUtf8(device->name) : QString())
+             .arg(info ? info->sampleRate : rate)
+             .arg(slice)
+             .arg(info ? info->outputLatency * 1000.0 : 0.0, 0, 'f', 1));
   return true;
 }
 
 void SharedStream::close() {
-  if (!mpa) {
+  if (!isOpen()) {
     return;
   }
   if (!failedLocked()) {
@@ -533,25 +642,36 @@ void SharedStream::close() {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  // Abort, not stop: the device drops what it holds queued, silence by now.
   mrealtime.cancel();
-  Pa_AbortStream(mpa);
-  Pa_CloseStream(mpa);
-  mpa = nullptr;
+  if (mpulse) {
+    mpulse.reset();  // disconnected: the server drops what it holds, silence by now
+  } else {
+    // Abort, not stop: the device drops what it holds queued, silence by now.
+    streamCalls.abort(mpa);
+    streamCalls.close(mpa);
+    mpa = nullptr;
+  }
   // Shares of this opening have failed; the next opening starts with none.
   mgeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool SharedStream::failedLocked() {
   // A working device asks for a slice every slice's length, also on a loaded machine; one
-  // whose server has gone may stop asking before PortAudio notices.
+  // whose server has gone may stop asking before PortAudio notices. A server that stalls for
+  // a few seconds (stopped, busy) and goes on is waited out.
   const auto silentTooLong =
-      std::max<Clock::duration>(std::chrono::milliseconds(2000), secondsOf(4.0 * mslice / mrate));
-  if (!mpa) {
+      std::max<Clock::duration>(std::chrono::seconds(5), secondsOf(4.0 * mslice / mrate));
+  if (!isOpen()) {
     return true;
   }
   if (mfailed) {
     return true;
+  }
+  if (mpulse) {
+    // Its server tells when it goes away; one that stalls (stopped, busy) holds the stream
+    // without failing it, and the sound goes on when the server does.
+    mfailed = mfinished.load(std::memory_order_acquire);
+    return mfailed;
   }
   if (mresting.load()) {
     return false;  // stopped on purpose; a server gone meanwhile shows at the next wake
@@ -592,63 +712,124 @@ bool SharedStream::failed(uint64_t generation) {
 }
 
 void SharedStream::wake() {
-  if (mresting.load()) {
-    // Starting it waits for the sound server: on the jobs' thread (restart).
-    Scanner::instance().request(Scanner::Job::Wake);
+  if (!mresting.load()) {
+    return;
   }
+  {
+    // A stream on a PulseAudio server is only uncorked, on its own thread, which never
+    // waits for the server: told at once (unless a job holds the stream: then by that job).
+    std::unique_lock lock(hostLock, std::try_to_lock);
+    if (lock && mpulse) {
+      mpulse->wake();
+      return;
+    }
+  }
+  // Starting a PortAudio stream waits for the sound server: on the jobs' thread (restart).
+  Scanner::instance().request(Scanner::Job::Wake);
 }
 
 void SharedStream::restart() {
+  if (mpulse) {
+    mpulse->wake();
+    return;
+  }
   if (!mpa || !mresting.load()) {
     return;
   }
   // The callback's thread has ended, or ends with the call it is in (it was about to rest
-  // when the play came): stopped for sure, then started as a first play starts it. What the
-  // device held was silence.
+  // when the play came): stopped for sure and closed (what the device held was silence),
+  // then opened again as a first play opens it, rather than started again: an opening waits
+  // for a sound server that stalls for as long as it does, and the start that follows finds
+  // it answering. A start of the stream as it was gave the server a second (see
+  // startPortAudio): a longer stall at a Play failed the device.
   mrealtime.cancel();
-  Pa_AbortStream(mpa);
+  streamCalls.abort(mpa);
   mfinished.store(false);
   mquietFrames = 0;
   mresting.store(false);
-  mcallbacksSeen = mcallbacks.load();
-  mlastCallbackSeen = Clock::now();
+  streamCalls.close(mpa);
   mrealtime.expect();
-  if (Pa_StartStream(mpa) != paNoError) {
+  mpa = startPortAudio(mparams);
+  if (!mpa) {
     mrealtime.cancel();
     mfailed = true;  // the owner sees the output failed and opens the device again
   }
+  mcallbacksSeen = mcallbacks.load();
+  mlastCallbackSeen = Clock::now();
 }
 
-void SharedStream::detach(PortAudioOutput* share) {
+void SharedStream::detach(StreamShare* share) {
+  collect();
   PlayerEngine& engine = share->mengine;
-  for (;;) {
-    PortAudioOutput* expected = share;
-    mpending.compare_exchange_strong(expected, nullptr);
-    if (mcurrent.load() == share) {
-      if (running(share->mgeneration) && !mfailed && !engine.silentFor(1)) {
-        // It sounds: the callback fades it out, and takes up the share that waits, if one
-        // does, as soon as the fade ends.
-        engine.setPlaying(false);
-        const auto limit = Clock::now() + secondsOf(4.0 * mslice / std::max(mrate, 1) + 0.3);
-        while (mcurrent.load() == share && !engine.silentFor(1) && Clock::now() < limit &&
-               running(share->mgeneration) && !mfailed) {
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-      }
+  StreamShare* expected = share;
+  mpending.compare_exchange_strong(expected, nullptr);  // never taken up
+  if (mcurrent.load() == share) {
+    if (running(share->mgeneration) && !mfailed && !engine.silentFor(1)) {
+      // It sounds: the callback fades it out, takes up the share that waits, if one does,
+      // as soon as the fade ends, and lets this one go once it is silent.
+      engine.setPlaying(false);
+    } else {
       expected = share;
       mcurrent.compare_exchange_strong(expected, nullptr);
     }
-    // The callback renders for a few milliseconds at most.
+  }
+  // The callback publishes the share it is inside of before it reads one out of mcurrent or
+  // mpending: one the callback neither renders nor is inside of now stays out of its reach.
+  share->mretired.store(true);
+  if (mcurrent.load() != share && minUse.load() != share) {
+    delete share;
+    return;
+  }
+  if (!share->mkept) {
+    // Its engine goes with its owner: waited for, a few slices at most.
+    const auto limit = Clock::now() + secondsOf(4.0 * mslice / std::max(mrate, 1) + 0.3);
+    while ((mcurrent.load() == share || minUse.load() == share) && Clock::now() < limit &&
+           running(share->mgeneration) && !mfailed) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    expected = share;
+    mcurrent.compare_exchange_strong(expected, nullptr);
     while (minUse.load() == share) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    if (mpending.load() != share && mcurrent.load() != share) {
-      return;
-    }
+    delete share;
+    return;
+  }
+  mretired.push_back(share);
+  // Freed soon after, on this thread, also when no other call comes.
+  if (!mcollecting && QCoreApplication::instance() &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    mcollecting = true;
+    QTimer::singleShot(100, QCoreApplication::instance(), [this] {
+      mcollecting = false;
+      collect();
+    });
   }
 }
 
-std::optional<double> SharedStream::heardWhenStopped(const PortAudioOutput* share) {
+void SharedStream::collect() {
+  std::erase_if(mretired, [this](StreamShare* share) {
+    if (mcurrent.load() == share && !running(share->mgeneration)) {
+      StreamShare* expected = share;
+      mcurrent.compare_exchange_strong(expected, nullptr);  // no callback lets it go
+    }
+    if (mcurrent.load() == share || minUse.load() == share) {
+      return false;
+    }
+    delete share;  // with the engine and the samples it kept
+    return true;
+  });
+  if (!mretired.empty() && !mcollecting && QCoreApplication::instance() &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    mcollecting = true;
+    QTimer::singleShot(100, QCoreApplication::instance(), [this] {
+      mcollecting = false;
+      collect();
+    });
+  }
+}
+
+std::optional<double> SharedStream::heardWhenStopped(const StreamShare* share) {
   const uint64_t count = mrecorded.load(std::memory_order_acquire);
   const int64_t playedBy = mplayedBy.load();
   if (count == 0 || playedBy == 0) {
@@ -700,11 +881,11 @@ std::optional<double> SharedStream::heardWhenStopped(const PortAudioOutput* shar
 
 // ---- the stream's callback, real-time thread ----
 
-PortAudioOutput* SharedStream::enter() {
-  PortAudioOutput* share = mcurrent.load();
+StreamShare* SharedStream::enter() {
+  StreamShare* share = mcurrent.load();
   for (;;) {
     minUse.store(share);
-    PortAudioOutput* again = mcurrent.load();
+    StreamShare* again = mcurrent.load();
     if (again == share) {
       return share;
     }
@@ -712,9 +893,9 @@ PortAudioOutput* SharedStream::enter() {
   }
 }
 
-bool SharedStream::adopt(PortAudioOutput* share) {
+bool SharedStream::adopt(StreamShare* share) {
   minUse.store(share);
-  PortAudioOutput* expected = share;
+  StreamShare* expected = share;
   if (!mpending.compare_exchange_strong(expected, nullptr)) {
     return false;  // withdrawn meanwhile
   }
@@ -722,7 +903,7 @@ bool SharedStream::adopt(PortAudioOutput* share) {
   return true;
 }
 
-void SharedStream::record(const PortAudioOutput* share, int64_t due, double position) {
+void SharedStream::record(const StreamShare* share, int64_t due, double position) {
   const uint64_t n = mrecorded.load(std::memory_order_relaxed);
   Record& r = mrecords[n % kRecords];
   r.share.store(share, std::memory_order_relaxed);
@@ -775,38 +956,44 @@ OutputTiming SharedStream::timing(bool withCalls) const {
 
 int SharedStream::callback(const void*, void* output, unsigned long frameCount,
                            const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self) {
-  // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
-  constexpr double kMostAhead = 2.0;
   auto& s = *static_cast<SharedStream*>(self);
-  // Ahead of other work on a busy machine, wherever it is granted: asked for on another
-  // thread (a round-trip on the system bus), which looks for this note.
-  s.mrealtime.note();
   const int frames =
       static_cast<int>(std::min<unsigned long>(frameCount, std::numeric_limits<int>::max()));
-  const double rate = std::max(s.mrate, 1);
   // The host's clock is not ours: only the time between now and when this call's first
-  // frame is heard is taken from it. Noted before the render, so that whoever sees the
-  // render's result sees this too.
-  const auto now = Clock::now();
-  double ahead = 0.0;
+  // frame is heard is taken from it.
   double told = std::numeric_limits<double>::quiet_NaN();
   if (time && time->outputBufferDacTime > 0.0) {
     told = time->outputBufferDacTime - time->currentTime;
-    ahead = std::clamp(told, 0.0, kMostAhead);
   }
-  s.noteCall(ticksOf(now), told, (flags & paOutputUnderflow) != 0);
+  return s.renderSlice(static_cast<float*>(output), frames, told, (flags & paOutputUnderflow) != 0)
+             ? paComplete
+             : paContinue;
+}
+
+bool SharedStream::renderSlice(float* output, int frames, double told, bool underflow) {
+  // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
+  constexpr double kMostAhead = 2.0;
+  SharedStream& s = *this;
+  // Ahead of other work on a busy machine, wherever it is granted: asked for on another
+  // thread (a round-trip on the system bus), which looks for this note.
+  s.mrealtime.note();
+  const double rate = std::max(s.mrate, 1);
+  // Noted before the render, so that whoever sees the render's result sees this too.
+  const auto now = Clock::now();
+  const double ahead = std::isnan(told) ? 0.0 : std::clamp(told, 0.0, kMostAhead);
+  s.noteCall(ticksOf(now), told, underflow);
   const int64_t firstDue = ticksOf(now + secondsOf(ahead));
   const int64_t lastDue = ticksOf(now + secondsOf(ahead + frames / rate));
   s.mplayedBy.store(lastDue, std::memory_order_relaxed);
   s.mlastCallback.store(ticksOf(now), std::memory_order_relaxed);
 
-  auto* out = static_cast<float*>(output);
+  float* out = output;
   int left = frames;
   bool sounding = false;
-  const PortAudioOutput* recorded = nullptr;
+  const StreamShare* recorded = nullptr;
   while (left > 0) {
-    PortAudioOutput* share = s.enter();
-    PortAudioOutput* next = s.mpending.load();
+    StreamShare* share = s.enter();
+    StreamShare* next = s.mpending.load();
     if (next == share) {
       next = nullptr;
     }
@@ -829,6 +1016,11 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
     sounding = sounding || !engine.silentFor(1);
     out += 2 * piece;
     left -= piece;
+    if (share->mretired.load() && engine.silentFor(1)) {
+      // Its output has gone and its fade is rendered: let go, for the GUI thread to free.
+      StreamShare* expected = share;
+      s.mcurrent.compare_exchange_strong(expected, nullptr);
+    }
   }
   if (sounding) {
     s.msoundUntil.store(lastDue, std::memory_order_relaxed);
@@ -836,7 +1028,23 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   const bool resting = s.rest(frames, sounding);
   s.minUse.store(nullptr);
   s.mcallbacks.fetch_add(1, std::memory_order_relaxed);
-  return resting ? paComplete : paContinue;
+  return resting;
+}
+
+// A stream on a PulseAudio server, corked as it rested, is woken: it plays from now.
+bool SharedStream::resume() {
+  bool expected = true;
+  if (!mresting.compare_exchange_strong(expected, false)) {
+    return false;
+  }
+  mquietFrames = 0;
+  return true;
+}
+
+// A stream on a PulseAudio server ended by itself: its server went away (resting or not).
+void SharedStream::ended() {
+  mfinishedAt.store(ticksOf(Clock::now()));
+  mfinished.store(true, std::memory_order_release);
 }
 
 // A paused player rests: once nothing has sounded or been asked to play for a second,
@@ -848,7 +1056,7 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
 // least one side sees the other: either the callback sees the play and goes on, or the GUI
 // thread sees the rest and starts the stream again.
 bool SharedStream::rest(int frames, bool sounding) {
-  PortAudioOutput* share = enter();
+  StreamShare* share = enter();
   const auto quiet = [&] {
     return !sounding && !mpending.load() &&
            (!share ||
@@ -963,17 +1171,30 @@ std::unique_ptr<AudioOutput> PortAudioDevice::start(PlayerEngine& engine) {
   return std::unique_ptr<PortAudioOutput>(stream.share(engine));
 }
 
+void setPortAudioStreamCalls(const PortAudioStreamCalls& calls) {
+  std::lock_guard lock(hostLock);
+  streamCalls = {calls.start ? calls.start : &Pa_StartStream,
+                 calls.abort ? calls.abort : &Pa_AbortStream,
+                 calls.close ? calls.close : &Pa_CloseStream};
+}
+
 // ---- a share ----
 
-PortAudioOutput::~PortAudioOutput() { mstream.detach(this); }
+PortAudioOutput::~PortAudioOutput() { mstream.detach(mshare); }
 
-bool PortAudioOutput::failed() { return mstream.failed(mgeneration); }
+bool PortAudioOutput::failed() { return mstream.failed(mshare->mgeneration); }
+
+bool PortAudioOutput::joined() const { return mshare->mjoined; }
+
+void PortAudioOutput::keepAlive(std::shared_ptr<void> kept) { mshare->mkept = std::move(kept); }
 
 QString PortAudioOutput::description() const { return mstream.description(); }
 
 std::optional<Clock::time_point> PortAudioOutput::playedBy() const { return mstream.playedBy(); }
 
-std::optional<double> PortAudioOutput::heardWhenStopped() { return mstream.heardWhenStopped(this); }
+std::optional<double> PortAudioOutput::heardWhenStopped() {
+  return mstream.heardWhenStopped(mshare);
+}
 
 void PortAudioOutput::wake() { mstream.wake(); }
 

@@ -8,8 +8,11 @@
 namespace media {
 
 class SharedStream;
+struct StreamShare;
 
-// PortAudio's default output device, through one stream that lives as long as the program:
+// The default output: a PulseAudio server's default sink, talked to directly, when a server
+// answers (PulseStream), else PortAudio's default output device. Either way through one
+// stream that lives as long as the program:
 // opened at the first track, opened again only when it has failed (its sound server went
 // away) or when a file needs a rate it cannot take, and closed as the program ends, however
 // it ends (an exit() from deep inside a library included). Every player's output is a share
@@ -34,17 +37,28 @@ class PortAudioDevice final : public OutputDevice {
   uint64_t scans() const override;
 };
 
+// PortAudio's start, abort and close of a stream (a PaStream, a PaError), which a test
+// replaces (a start that times out); null members are PortAudio's own.
+struct PortAudioStreamCalls {
+  int (*start)(void* stream) = nullptr;
+  int (*abort)(void* stream) = nullptr;
+  int (*close)(void* stream) = nullptr;
+};
+void setPortAudioStreamCalls(const PortAudioStreamCalls& calls);
+
 // While no share sounds or is asked to play for a second (a pause, no track), the
-// stream rests: its callback ends it, so that neither its thread nor the sound server has
-// anything to do, and a share's wake (its engine told to play) starts it again. It stays
+// stream rests, so that neither its thread nor the sound server has anything to do: on a
+// PulseAudio server it is corked, and a share's wake (its engine told to play) uncorks it;
+// through PortAudio its callback ends it, and a wake opens it again on the jobs' thread. It stays
 // open meanwhile, and a track change joins it as it rests.
 //
 // One engine's share of the stream. While it is the stream's current share, the stream's
 // callback renders its engine. A share made while another one sounds waits: the stream
 // takes it up once the one before has gone quiet (paused, faded out), in the middle of a
 // callback, so that the new track starts as the old one's fade ends. Destroying a share
-// that sounds pauses its engine and waits until the callback has rendered the fade, no
-// longer than that, never for the device to have played it (the stream goes on).
+// that sounds pauses its engine and returns: given the engine's life (keepAlive), the stream
+// keeps it until the callback has rendered the fade and let it go, and frees it later on the
+// GUI thread; without, it waits for that, a few slices at most.
 class PortAudioOutput final : public AudioOutput {
  public:
   ~PortAudioOutput() override;
@@ -53,7 +67,8 @@ class PortAudioOutput final : public AudioOutput {
   QString description() const override;
   std::optional<std::chrono::steady_clock::time_point> playedBy() const override;
   bool handsOver() const override { return true; }
-  bool joined() const override { return mjoined; }
+  bool joined() const override;
+  void keepAlive(std::shared_ptr<void> kept) override;
   std::optional<double> heardWhenStopped() override;
   void wake() override;
   bool resting() const override;
@@ -62,13 +77,10 @@ class PortAudioOutput final : public AudioOutput {
  private:
   friend class PortAudioDevice;
   friend class SharedStream;
-  PortAudioOutput(PlayerEngine& engine, SharedStream& stream, uint64_t generation, bool joined)
-      : mengine(engine), mstream(stream), mgeneration(generation), mjoined(joined) {}
+  PortAudioOutput(SharedStream& stream, StreamShare* share) : mstream(stream), mshare(share) {}
 
-  PlayerEngine& mengine;
   SharedStream& mstream;
-  const uint64_t mgeneration;  // which opening of the stream it belongs to
-  const bool mjoined;
+  StreamShare* const mshare;  // the stream's, once this output goes
 };
 
 }  // namespace media

@@ -11,9 +11,14 @@
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
+#include <portaudio.h>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <signal.h>
 
 #include <sys/stat.h>
 
@@ -801,6 +806,214 @@ TEST(AUPlayerMBSTest, NullOutputKeepsTimeAndReleaseStopsIt) {
   player->Play();
   EXPECT_TRUE(waitFor([&] { return player->CurrentTime() >= 0.2; }, 20000));
   player.reset();  // joins the output thread: the sound has stopped when this returns
+}
+
+// A private PulseAudio server with one null sink on a socket of its own, never the system's
+// or the user's, for the tests that play through the default device's stream. Its clients'
+// environment is set in this process while it lives.
+class PrivateSoundServer {
+ public:
+  static bool available() {
+    return !QStandardPaths::findExecutable("pulseaudio").isEmpty() &&
+           !QStandardPaths::findExecutable("pactl").isEmpty();
+  }
+  PrivateSoundServer() {
+    const QString d = mdir.path();
+    write(d + "/server.pa",
+          QStringLiteral("load-module module-null-sink sink_name=unit rate=48000 channels=2\n"
+                         "load-module module-native-protocol-unix socket=%1/native "
+                         "auth-anonymous=1\n")
+              .arg(d));
+    write(d + "/client.conf", "autospawn = no\n");
+    write(d + "/asound.conf",
+          "</usr/share/alsa/alsa.conf>\npcm.!default { type pulse }\n"
+          "ctl.!default { type pulse }\n");
+    qputenv("ALSA_CONFIG_PATH", (d + "/asound.conf").toUtf8());
+    qputenv("PULSE_SERVER", ("unix:" + d + "/native").toUtf8());
+    qputenv("PULSE_CLIENTCONFIG", (d + "/client.conf").toUtf8());
+  }
+  ~PrivateSoundServer() {
+    signal(SIGCONT);
+    mserver.kill();
+    mserver.waitForFinished(5000);
+    for (const char* name : {"PULSE_SERVER", "PULSE_CLIENTCONFIG", "ALSA_CONFIG_PATH"})
+      qunsetenv(name);
+  }
+  bool start() {
+    const QString d = mdir.path();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_CONFIG_HOME"})
+      env.insert(name, d);
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    mserver.setProcessEnvironment(env);
+    mserver.setProcessChannelMode(QProcess::MergedChannels);
+    mserver.setStandardOutputFile(d + "/server.log");
+    mserver.start("pulseaudio",
+                  {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F", d + "/server.pa",
+                   "--system=no", "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
+    const auto answers = [] {
+      QProcess info;
+      info.start("pactl", {"info"});
+      return info.waitForFinished(30000) && info.exitCode() == 0;
+    };
+    return mserver.waitForStarted(30000) && waitFor(answers, 60000);
+  }
+  void signal(int number) {
+    if (mserver.state() != QProcess::NotRunning)
+      ::kill(static_cast<pid_t>(mserver.processId()), number);
+  }
+  // True when the server has one stream of programs, and it is corked.
+  bool corked() {
+    const QStringList inputs = sinkInputs();
+    return inputs.size() == 1 && inputs[0].contains("Corked: yes");
+  }
+  // The server's streams from programs, one "Sink Input #…" block each.
+  QStringList sinkInputs() {
+    QProcess pactl;
+    pactl.start("pactl", {"list", "sink-inputs"});
+    pactl.waitForFinished(30000);
+    QStringList inputs =
+        QString::fromUtf8(pactl.readAllStandardOutput()).split("Sink Input #", Qt::SkipEmptyParts);
+    inputs.removeIf([](const QString& text) { return text.trimmed().isEmpty(); });
+    return inputs;
+  }
+
+ private:
+  static void write(const QString& path, const QString& text) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
+  }
+  QTemporaryDir mdir;
+  QProcess mserver;
+};
+
+// A player of `file` on `device`, told to play, once its output has opened.
+std::unique_ptr<media::AUPlayerMBS> playingOn(const std::shared_ptr<media::PortAudioDevice>& device,
+                                              const QString& file) {
+  auto player = std::make_unique<media::AUPlayerMBS>();
+  player->setMaximumFramesPerSlice(kSlice);
+  player->setOutputDevice(device);
+  EXPECT_TRUE(player->LoadFile(file, 2, 2));
+  player->Play();
+  EXPECT_TRUE(waitFor(
+      [&] {
+        player->TryDeviceAgain();
+        return !player->OutputOpening();
+      },
+      120000));
+  return player;
+}
+
+// The default device on a PulseAudio server: its stream opens on the jobs' thread through the
+// server's own protocol and renders on that library's thread. Paused, it rests corked on the
+// server; a Play with the server stalled (SIGSTOP) for a second and a half returns at once,
+// fails nothing, and the sound goes on once the server does; a track change while a track
+// sounds destroys the old player's output at once, and the stream fades that engine out and
+// frees it, with its samples, later (the sanitizers see a use after free or a race). One
+// stream on the server all along.
+TEST(AUPlayerMBSTest, APulseServersStreamRestsCorkedRidesOutAStallAndTakesTracksOver) {
+  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.start());
+  auto device = std::make_shared<media::PortAudioDevice>();
+  device->retry();  // an opening that failed before (another test's) is tried again
+  const auto playing = [&](const QString& file) { return playingOn(device, file); };
+  const auto corked = [&] { return server.corked(); };
+
+  auto first = playing(tone(440, 30));
+  ASSERT_FALSE(first->HasNullOutput());
+  EXPECT_TRUE(first->OutputDescription().startsWith("PulseAudio sink \"unit\""))
+      << first->OutputDescription().toStdString();
+  ASSERT_TRUE(waitFor([&] { return first->CurrentTime() > 0.3; }, 60000));
+
+  first->Pause();
+  ASSERT_TRUE(waitFor(corked, 60000));
+  const uint64_t calls = first->OutputTimingNow().callbacks;
+  const double at = first->CurrentTime();
+  server.signal(SIGSTOP);
+  first->Play();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the server held that long
+  EXPECT_FALSE(first->OutputFailed());
+  EXPECT_EQ(first->CurrentTime(), at) << "nothing is rendered while the server is held";
+  server.signal(SIGCONT);
+  ASSERT_TRUE(waitFor([&] { return first->CurrentTime() > at + 0.3; }, 60000));
+  EXPECT_GT(first->OutputTimingNow().callbacks, calls);
+  EXPECT_FALSE(first->OutputFailed());
+
+  auto second = playing(tone(660, 30));
+  first.reset();
+  const double from = second->CurrentTime();
+  ASSERT_TRUE(waitFor([&] { return second->CurrentTime() > from + 0.3; }, 60000));
+  EXPECT_FALSE(second->OutputFailed());
+  EXPECT_EQ(server.sinkInputs().size(), 1);
+  second.reset();
+}
+
+// Through PortAudio (ALSA's pulse plugin), a stream that rested is opened again at a Play.
+// When its start times out (the server stalled between the opening and the start: PortAudio
+// has then joined the start's thread already, and still counts the stream as having run),
+// the stream is neither aborted nor closed, the output fails (the playback clock says so),
+// and the next Play opens the device again and plays.
+TEST(AUPlayerMBSTest, AStartThatTimesOutAfterARestIsLeftAloneAndTheNextPlayOpensAgain) {
+  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.start());
+  setenv("CANTAVO_AUDIO", "portaudio", 1);
+  static std::atomic<bool> timeOut{false};
+  static std::atomic<void*> timedOut{nullptr};
+  static std::atomic<int> touched{0};
+  media::setPortAudioStreamCalls({
+      [](void* stream) -> int {
+        if (!timeOut.exchange(false)) return Pa_StartStream(stream);
+        timedOut = stream;
+        return paTimedOut;
+      },
+      [](void* stream) -> int {
+        touched += stream == timedOut.load();
+        return Pa_AbortStream(stream);
+      },
+      [](void* stream) -> int {
+        touched += stream == timedOut.load();
+        return Pa_CloseStream(stream);
+      },
+  });
+  auto device = std::make_shared<media::PortAudioDevice>();
+  // PortAudio may have read its devices while ALSA was configured elsewhere (another test):
+  // a stream left from before closed, then a look afresh.
+  device->retry();
+  device->rateFor(kRate, kSlice);
+  device->waitWhileOpening(std::chrono::minutes(2));
+  const uint64_t looked = device->scans();
+  device->rescan();
+  ASSERT_TRUE(waitFor([&] { return device->scans() > looked; }, 120000));
+  auto player = playingOn(device, tone(440, 30));
+  ASSERT_FALSE(player->HasNullOutput());
+  EXPECT_TRUE(player->OutputDescription().startsWith("ALSA device"))
+      << player->OutputDescription().toStdString();
+  ASSERT_TRUE(waitFor([&] { return player->CurrentTime() > 0.3; }, 60000));
+  player->Pause();
+  ASSERT_TRUE(waitFor([&] { return server.corked(); }, 60000));
+
+  timeOut = true;
+  player->Play();
+  ASSERT_TRUE(waitFor([&] { return player->OutputFailed(); }, 60000));
+  EXPECT_NE(timedOut.load(), nullptr);
+  // The next Play, as the playback clock makes it.
+  player->ReopenOutput();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        player->TryDeviceAgain();
+        return !player->OutputOpening();
+      },
+      120000));
+  ASSERT_FALSE(player->HasNullOutput());
+  const double at = player->CurrentTime();
+  ASSERT_TRUE(waitFor([&] { return player->CurrentTime() > at + 0.3; }, 60000));
+  player.reset();
+  EXPECT_EQ(touched.load(), 0) << "the stream whose start timed out was stopped or closed";
+  media::setPortAudioStreamCalls({});
+  setenv("CANTAVO_AUDIO", "offline", 1);
 }
 
 }  // namespace

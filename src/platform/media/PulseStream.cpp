@@ -1,0 +1,244 @@
+#include "platform/media/PulseStream.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace media {
+
+namespace {
+constexpr size_t kPulseFrameBytes = 2 * sizeof(float);
+}  // namespace
+
+PulseStream::PulseStream() = default;
+
+PulseStream::~PulseStream() { stop(); }
+
+PulseStream::Connection PulseStream::connect() {
+  mloop = pa_threaded_mainloop_new();
+  if (!mloop) {
+    return Connection::NoServer;  // the library is not installed
+  }
+  mcontext = pa_context_new(pa_threaded_mainloop_get_api(mloop), "Cantavo 2");
+  if (!mcontext) {
+    return Connection::NoServer;
+  }
+  pa_context_set_state_callback(mcontext, &PulseStream::contextChanged, this);
+  if (pa_context_connect(mcontext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    return Connection::NoServer;
+  }
+  pa_threaded_mainloop_lock(mloop);
+  if (pa_threaded_mainloop_start(mloop) < 0) {
+    pa_threaded_mainloop_unlock(mloop);
+    return Connection::NoServer;
+  }
+  pa_context_state_t state;
+  while ((state = pa_context_get_state(mcontext)) != PA_CONTEXT_READY &&
+         PA_CONTEXT_IS_GOOD(state)) {
+    pa_threaded_mainloop_wait(mloop);
+  }
+  const int error = pa_context_errno(mcontext);
+  pa_threaded_mainloop_unlock(mloop);
+  if (state == PA_CONTEXT_READY) {
+    return Connection::Ready;
+  }
+  // A server that took the connection and never answered is there, only held: another
+  // output would be held by it the same way.
+  return error == PA_ERR_TIMEOUT ? Connection::Failed : Connection::NoServer;
+}
+
+bool PulseStream::open(int rate, int slice, Client& client) {
+  if (!mcontext || pa_context_get_state(mcontext) != PA_CONTEXT_READY) {
+    return false;
+  }
+  mclient = &client;
+  mslice = slice;
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate), 2};
+  pa_threaded_mainloop_lock(mloop);
+  mstream = pa_stream_new(mcontext, "Playback", &spec, nullptr);
+  if (!mstream) {
+    pa_threaded_mainloop_unlock(mloop);
+    return false;
+  }
+  // The wake's descriptor, polled by the stream's thread.
+  mwakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (mwakeFd >= 0) {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mloop);
+    mwakeEvent = api->io_new(
+        api, mwakeFd, PA_IO_EVENT_INPUT,
+        [](pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) { woken(self); },
+        this);
+  }
+  pa_stream_set_state_callback(mstream, &PulseStream::streamChanged, this);
+  pa_stream_set_write_callback(mstream, &PulseStream::writable, this);
+  pa_stream_set_underflow_callback(mstream, &PulseStream::underflowed, this);
+  // Two slices queued, asked for a slice at a time, as an ALSA device with two periods: the
+  // sink then runs at the latency that leaves.
+  const auto bytes = static_cast<uint32_t>(slice * kPulseFrameBytes);
+  pa_buffer_attr attr;
+  attr.maxlength = std::numeric_limits<uint32_t>::max();
+  attr.tlength = 2 * bytes;
+  attr.prebuf = std::numeric_limits<uint32_t>::max();
+  attr.minreq = bytes;
+  attr.fragsize = std::numeric_limits<uint32_t>::max();
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+  if (mwakeEvent == nullptr ||
+      pa_stream_connect_playback(mstream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    pa_threaded_mainloop_unlock(mloop);
+    return false;
+  }
+  pa_stream_state_t state;
+  while ((state = pa_stream_get_state(mstream)) == PA_STREAM_CREATING) {
+    pa_threaded_mainloop_wait(mloop);
+  }
+  if (state == PA_STREAM_READY) {
+    const pa_buffer_attr* got = pa_stream_get_buffer_attr(mstream);
+    const char* sink = pa_stream_get_device_name(mstream);
+    mdescription = QStringLiteral(
+                       "PulseAudio sink \"%1\" on %2, %3 Hz, 2 channels, 32-bit float, %4 frames "
+                       "a slice, %5 frames queued")
+                       .arg(sink ? QString::fromUtf8(sink) : QString(),
+                            QString::fromUtf8(pa_context_get_server(mcontext)))
+                       .arg(rate)
+                       .arg(slice)
+                       .arg(got ? got->tlength / kPulseFrameBytes : 0);
+  }
+  pa_threaded_mainloop_unlock(mloop);
+  return state == PA_STREAM_READY;
+}
+
+void PulseStream::wake() {
+  if (mwakeFd >= 0) {
+    const uint64_t one = 1;
+    // A full counter is a wake pending already.
+    [[maybe_unused]] const ssize_t written = ::write(mwakeFd, &one, sizeof one);
+  }
+}
+
+void PulseStream::stop() {
+  if (mloop) {
+    pa_threaded_mainloop_lock(mloop);
+    mclosing = true;
+    if (mstream) {
+      pa_stream_set_state_callback(mstream, nullptr, nullptr);
+      pa_stream_set_write_callback(mstream, nullptr, nullptr);
+      pa_stream_set_underflow_callback(mstream, nullptr, nullptr);
+      pa_stream_disconnect(mstream);
+      pa_stream_unref(mstream);
+      mstream = nullptr;
+    }
+    if (mwakeEvent) {
+      pa_mainloop_api* api = pa_threaded_mainloop_get_api(mloop);
+      api->io_free(mwakeEvent);
+      mwakeEvent = nullptr;
+    }
+    if (mcontext) {
+      pa_context_set_state_callback(mcontext, nullptr, nullptr);
+      pa_context_disconnect(mcontext);
+    }
+    pa_threaded_mainloop_unlock(mloop);
+    // Its thread polls the server without waiting for it: joined at once.
+    pa_threaded_mainloop_stop(mloop);
+  }
+  if (mcontext) {
+    pa_context_unref(mcontext);
+    mcontext = nullptr;
+  }
+  if (mloop) {
+    pa_threaded_mainloop_free(mloop);
+    mloop = nullptr;
+  }
+  if (mwakeFd >= 0) {
+    ::close(mwakeFd);
+    mwakeFd = -1;
+  }
+}
+
+// ---- the stream's thread, the loop's lock held ----
+
+void PulseStream::contextChanged(pa_context* context, void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  const pa_context_state_t state = pa_context_get_state(context);
+  if (!PA_CONTEXT_IS_GOOD(state) && s.mclient && !s.mclosing) {
+    s.mclient->ended();
+  }
+  pa_threaded_mainloop_signal(s.mloop, 0);
+}
+
+void PulseStream::streamChanged(pa_stream* stream, void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  const pa_stream_state_t state = pa_stream_get_state(stream);
+  if (!PA_STREAM_IS_GOOD(state) && s.mclient && !s.mclosing) {
+    s.mclient->ended();
+  }
+  pa_threaded_mainloop_signal(s.mloop, 0);
+}
+
+void PulseStream::underflowed(pa_stream*, void* self) {
+  static_cast<PulseStream*>(self)->munderflow.store(true, std::memory_order_relaxed);
+}
+
+void PulseStream::writable(pa_stream*, size_t bytes, void* self) {
+  static_cast<PulseStream*>(self)->fill(bytes);
+}
+
+void PulseStream::fill(size_t bytes) {
+  // Corked, it is asked for nothing that plays: what it asks is given once it plays again.
+  while (!mcorked && bytes >= kPulseFrameBytes) {
+    size_t size = std::min(bytes, static_cast<size_t>(mslice) * kPulseFrameBytes);
+    void* data = nullptr;
+    if (pa_stream_begin_write(mstream, &data, &size) < 0 || !data) {
+      return;
+    }
+    size = std::min(size, static_cast<size_t>(mslice) * kPulseFrameBytes) / kPulseFrameBytes *
+           kPulseFrameBytes;
+    if (size == 0) {
+      pa_stream_cancel_write(mstream);
+      return;
+    }
+    pa_usec_t latency = 0;
+    int negative = 0;
+    double ahead = std::numeric_limits<double>::quiet_NaN();
+    if (pa_stream_get_latency(mstream, &latency, &negative) == 0) {
+      ahead = (negative ? -1.0 : 1.0) * static_cast<double>(latency) / 1e6;
+    }
+    const bool rest =
+        mclient->render(static_cast<float*>(data), static_cast<int>(size / kPulseFrameBytes), ahead,
+                        munderflow.exchange(false, std::memory_order_relaxed));
+    pa_stream_write(mstream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+    bytes -= size;
+    if (rest) {
+      mcorked = true;
+      pa_operation* op = pa_stream_cork(mstream, 1, nullptr, nullptr);
+      if (op) {
+        pa_operation_unref(op);
+      }
+    }
+  }
+}
+
+void PulseStream::woken(void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t read = ::read(s.mwakeFd, &count, sizeof count);
+  if (!s.mstream || !s.mcorked || !s.mclient->resume()) {
+    return;
+  }
+  s.mcorked = false;
+  // What it held queued is the silence after the pause: dropped, so that the sound to come
+  // is the next heard. The server asks for as much again.
+  for (pa_operation* op : {pa_stream_flush(s.mstream, nullptr, nullptr),
+                           pa_stream_cork(s.mstream, 0, nullptr, nullptr)}) {
+    if (op) {
+      pa_operation_unref(op);
+    }
+  }
+}
+
+}  // namespace media
