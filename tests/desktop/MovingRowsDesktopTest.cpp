@@ -82,8 +82,7 @@ class MovingRows : public ::testing::Test {
   QString working() const { return data() + "/Cantavo 2/Library/playlist.cvpp/index.xml"; }
 
   bool logged(const QString& line, qsizetype from, int timeoutMs = 600000) {
-    return desktop::waitUntil([&] { return program.output().indexOf(line, from) >= 0; },
-                              timeoutMs);
+    return desktop::waitUntil([&] { return program.output().indexOf(line, from) >= 0; }, timeoutMs);
   }
   QString log() { return program.output().right(3000); }
 
@@ -111,10 +110,9 @@ class MovingRows : public ::testing::Test {
     ASSERT_TRUE(desktop::waitUntil([&] { return stopped(pid); }));
     QElapsedTimer clock;
     clock.start();
-    const int given =
-        desktop::xdo({"mousemove", QString::number(heading.x()), QString::number(heading.y()),
-                      "click", "1", "mousemove", QString::number(title.x()),
-                      QString::number(title.y()), "click", "1"});
+    const int given = desktop::xdo(
+        {"mousemove", QString::number(heading.x()), QString::number(heading.y()), "click", "1",
+         "mousemove", QString::number(title.x()), QString::number(title.y()), "click", "1"});
     ::kill(pid, SIGCONT);
     ASSERT_EQ(given, 0);
     const QString opened = "Editing cell in place";
