@@ -946,3 +946,39 @@ TEST_F(TrackClipboard, APasteGivenWhileTheRowsSortPastesAfterTheSortedRowsAtAnyL
   }
   fw::ListBox::setSortAwayFromForTests(-1);
 }
+
+// Delete's question is about the selected tracks, and a long list's sort may land while it
+// is asked: the answer takes the tracks that were selected when it was asked, wherever
+// their rows stand by then, and no other.
+TEST_F(TrackClipboard, DeleteTakesTheTracksItAskedAboutWhenTheRowsSortWhileItAsks) {
+  fw::ListBox::setSortAwayFromForTests(2);
+  const QStringList names = {"Echo", "Bravo", "Delta", "Alpha", "Charlie"};
+  std::map<QString, std::map<QString, QString>> over;
+  QStringList ids;
+  for (int i = 0; i < names.size(); ++i) {
+    ids << QString("t%1").arg(i);
+    over[ids.last()] = {{"name", names[i]}};
+  }
+  open("a.cvpp", ids, over);
+  general::boolConfirmListDel = true;
+  select({0, 2});  // Echo and Delta
+  Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
+  ASSERT_TRUE(list().Sorting());
+  bool landedWhileAsked = false;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    messages << r.text;
+    landedWhileAsked = waitFor([&] { return !list().Sorting(); });
+    fw::DialogAnswer a;
+    a.button = 0;  // Yes
+    return a;
+  });
+  w().PlaylistClear();
+  fw::ListBox::setSortAwayFromForTests(-1);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(landedWhileAsked);
+  EXPECT_EQ(titles(), QStringList({"Alpha", "Bravo", "Charlie"}));
+  EXPECT_FALSE(dic().HasKey("t0"));
+  EXPECT_FALSE(dic().HasKey("t2"));
+  EXPECT_TRUE(dic().HasKey("t3"));
+  waitForTheSave();
+}
