@@ -7,12 +7,8 @@
 #include "platform/framework/Window.h"
 
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QTableView>
 
 #include <functional>
