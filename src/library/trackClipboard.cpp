@@ -448,6 +448,24 @@ bool pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
   return stop.load(std::memory_order_acquire);
 }
 
+// A long list's sort of its rows asked for just before the paste (a heading click, which
+// a short list answers at once) lands before the paste adds anything: the pasted tracks
+// then go after the rows in the order asked for, whatever the list's length, and the
+// heading's mark goes as the first row is appended. The window takes no command meanwhile;
+// a quit ends the wait, and the sort is then dropped with the mark, the rows kept in
+// their order. False when a quit ended it.
+bool letSortLand(const fw::ListBox& list) {
+  if (!list.Sorting()) {
+    return true;
+  }
+  bool stop = false;
+  fw::BusyCommand command;
+  command.setStop([&stop] { stop = true; });
+  modReusableMethods::debug(QStringLiteral("Paste waits for the sort of the rows to land"));
+  fw::waitUntil([&] { return stop || !list.Sorting(); }, QDeadlineTimer(QDeadlineTimer::Forever));
+  return !stop;
+}
+
 }  // namespace
 
 int trackCount(const fw::Dictionary& clip) {
@@ -577,6 +595,9 @@ PasteResult paste(fw::ListBox& list, fw::Dictionary& dic, const QString& package
       for (const QString& m : f.messages) {
         modReusableMethods::debug(m);
       }
+    }
+    if (!result.stopped && !letSortLand(list)) {
+      result.stopped = true;
     }
     // Each track that has its file goes in under a new identifier with the clipboard's
     // fields as they are kept, its file's name as its copy's; its row is made of the same

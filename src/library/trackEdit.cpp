@@ -6,6 +6,7 @@
 #include "app/trackFields.h"
 #include "library/playlistKeys.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/ListBox.h"
 #include "platform/framework/Timer.h"
 
 namespace trackEdit {
@@ -61,10 +62,12 @@ void PendingEdit::arm(bool on) {
   mTimer.setRunMode(on ? fw::Timer::RunModes::Multiple : fw::Timer::RunModes::Off);
 }
 
-void PendingEdit::press(int row, int column, int selectedRow) {
-  if (row >= 0 && row == selectedRow && (column == 1 || column == 3 || column == 4)) {
+void PendingEdit::press(const fw::ListBox& list, int row, int column) {
+  if (row >= 0 && row < list.RowCount() && row == list.ListIndex() &&
+      (column == 1 || column == 3 || column == 4)) {
     lastClickedRow = row;
     lastClickedColumn = column;
+    lastClickedID = list.CellTag(row, 0).toString();
     editX = playlistX;
     editY = playlistY;
     arm(true);
@@ -99,15 +102,22 @@ void PendingEdit::release() {
 void PendingEdit::clear() {
   lastClickedRow = -1;
   lastClickedColumn = -1;
+  lastClickedID.clear();
   arm(false);
 }
 
 void PendingEdit::pauseForMenu() { arm(false); }
 
-bool PendingEdit::fire(int* row, int* column) {
+PendingEdit::Fired PendingEdit::fire(const fw::ListBox& list, int* row, int* column) {
   const bool was = pending();
+  const QString id = lastClickedID;
   *row = static_cast<int>(lastClickedRow);
   *column = static_cast<int>(lastClickedColumn);
   clear();
-  return was;
+  if (!was) {
+    return Fired::Nothing;
+  }
+  // The row pressed on must still hold the track it held then.
+  const bool same = *row >= 0 && *row < list.RowCount() && list.CellTag(*row, 0).toString() == id;
+  return same ? Fired::Edit : Fired::RowsMoved;
 }

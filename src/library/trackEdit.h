@@ -6,6 +6,7 @@
 
 namespace fw {
 class Dictionary;
+class ListBox;
 class Timer;
 }  // namespace fw
 
@@ -36,14 +37,18 @@ QString committedText(const fw::Dictionary& dic, const QString& id, int column,
 // the row that is already selected arms the edit timer; the editor opens
 // when it fires, unless the pointer moved more than 5 pixels or left the
 // list, or a double-click or a drag came first. The timer is the window's (750 ms); this switches
-// it and keeps the pending cell and the pointer positions.
+// it and keeps the pending cell, the track pressed on and the pointer positions.
+//
+// The edit is meant for the track under the pointer at the press, not for a row number:
+// rows that move meanwhile (a long list's sort landing) put another track under the
+// pointer, and the edit is then given up rather than opened on that track.
 class PendingEdit {
  public:
   explicit PendingEdit(fw::Timer& timer);
 
-  // A press on cell (row, column); selectedRow is the list's selected row
-  // before the press.
-  void press(int row, int column, int selectedRow);
+  // A press on cell (row, column) of `list` (its track list: the track identifier is the
+  // column-0 tag), before the press changes the selection.
+  void press(const fw::ListBox& list, int row, int column);
   // The pointer moved to x, y (list coordinates).
   void move(int x, int y);
   // The mouse button was released.
@@ -55,14 +60,19 @@ class PendingEdit {
   void clear();
   // The context menu opens: the timer stops, the cell stays recorded.
   void pauseForMenu();
-  // The timer fired: true with the cell to edit when one was pending.
-  // Nothing is pending afterwards.
-  bool fire(int* row, int* column);
+  // What the timer's firing finds: nothing pending; a cell to edit (its row still holds
+  // the track pressed on); or a pending cell whose row holds another track now, or none
+  // (the rows moved, or the track went): that edit is given up.
+  enum class Fired { Nothing, Edit, RowsMoved };
+  // The timer fired: Edit with the cell to edit in `list`. Nothing is pending afterwards.
+  Fired fire(const fw::ListBox& list, int* row, int* column);
 
   bool pending() const { return lastClickedRow >= 0 || lastClickedColumn >= 0; }
 
   int64_t lastClickedRow = -1;
   int64_t lastClickedColumn = -1;
+  // The track of the pending cell (empty: none).
+  QString lastClickedID;
   int editX = 0, editY = 0;
   int playlistX = 0, playlistY = 0;
 

@@ -262,7 +262,7 @@ void frmNewMain::lstNewPlaylist_DoubleClick() {
 }
 
 bool frmNewMain::lstNewPlaylist_CellClick(int row, int column, int, int) {
-  trackEdit.press(row, column, lstNewPlaylist.ListIndex());
+  trackEdit.press(lstNewPlaylist, row, column);
   lastClickedRow = trackEdit.lastClickedRow;
   lastClickedColumn = trackEdit.lastClickedColumn;
   return false;
@@ -271,10 +271,13 @@ bool frmNewMain::lstNewPlaylist_CellClick(int row, int column, int, int) {
 void frmNewMain::tmrEditLine_Action() {
   int row = -1;
   int column = -1;
-  const bool pending = trackEdit.fire(&row, &column);
+  const PendingEdit::Fired fired = trackEdit.fire(lstNewPlaylist, &row, &column);
   lastClickedRow = lastClickedColumn = -1;
-  // The rows may have changed in the meantime.
-  if (pending && row < lstNewPlaylist.RowCount() && !general::refillPending()) {
+  if (fired == PendingEdit::Fired::RowsMoved) {
+    // The rows moved under the pointer since the press (a long list's sort landed): the
+    // row holds another track now, which the user did not click.
+    modReusableMethods::debug(QStringLiteral("In-place edit given up: the rows moved"));
+  } else if (fired == PendingEdit::Fired::Edit && !general::refillPending()) {
     lstNewPlaylist.setEnableDragReorder(false);
     modReusableMethods::debug(QStringLiteral("Editing cell in place"));
     lstNewPlaylist.EditCell(row, column);

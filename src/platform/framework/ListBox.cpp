@@ -145,6 +145,20 @@ class ListBox::Model : public QAbstractTableModel {
     Q_EMIT dataChanged(i, i);
   }
   void headingChanged(int column) { Q_EMIT headerDataChanged(Qt::Horizontal, column, column); }
+  // The rows the model's persistent indexes (the open editor's, the view's current cell)
+  // stand on; and each moved to the row `placeOf` gives it, while rows change places.
+  std::vector<int> persistentRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : persistentIndexList()) rows.push_back(i.row());
+    return rows;
+  }
+  void movePersistent(const std::function<int(int)>& placeOf) {
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) to << index(placeOf(i.row()), i.column());
+    changePersistentIndexList(from, to);
+  }
 
  private:
   ListBox& mOwner;
@@ -154,12 +168,17 @@ class ListBox::Model : public QAbstractTableModel {
 class ListBox::Delegate : public QStyledItemDelegate {
  public:
   Delegate(ListBox& owner, QObject* parent) : QStyledItemDelegate(parent), mOwner(owner) {
-    connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, EndEditHint) {
-      const int r = mEditRow;
-      const int c = mEditColumn;
-      mEditRow = mEditColumn = -1;
-      if (r >= 0 && mOwner.CellLostFocus) fw::invoke([&] { mOwner.CellLostFocus(r, c); });
-    });
+    connect(this, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, EndEditHint) { closed(mEditIndex.row(), mEditColumn); });
+  }
+
+  // Qt lets go of an editor without closing it when its row goes or the rows are made
+  // anew (a removal, a refill): the edit is given up, and the list says its editor closed.
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+    const bool open = mOpen && editor == mEditor;
+    const int row = mEditIndex.row();
+    QStyledItemDelegate::destroyEditor(editor, index);
+    if (open) closed(row, mEditColumn);
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -219,20 +238,34 @@ class ListBox::Delegate : public QStyledItemDelegate {
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
-    mEditRow = index.row();
+    mEditIndex = index;
     mEditColumn = index.column();
+    mOpen = true;
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor) editor->setFont(mOwner.listFont());
     mEditor = editor;
     return editor;
   }
 
-  // The open in-place editor, or nullptr.
-  QWidget* editor() const { return mEditRow >= 0 ? mEditor.data() : nullptr; }
+  // The open in-place editor, or nullptr; and the cell it edits.
+  QWidget* editor() const { return mOpen ? mEditor.data() : nullptr; }
+  QModelIndex editIndex() const { return mOpen ? QModelIndex(mEditIndex) : QModelIndex(); }
 
  private:
+  // The editor closed (or was let go), on row r (-1: its row went) and column c.
+  void closed(int r, int c) const {
+    if (!mOpen) return;
+    mOpen = false;
+    mEditIndex = QPersistentModelIndex();
+    if (mOwner.CellLostFocus) fw::invoke([&] { mOwner.CellLostFocus(r, c); });
+  }
+
   ListBox& mOwner;
-  mutable int mEditRow = -1;
+  mutable bool mOpen = false;
+  // The edited cell, kept by the model as its rows move, come and go (it becomes invalid
+  // when its row goes), so that the edit is committed to the row it was opened on,
+  // wherever that row stands by then.
+  mutable QPersistentModelIndex mEditIndex;
   mutable int mEditColumn = -1;
   mutable QPointer<QWidget> mEditor;
 };
@@ -412,6 +445,24 @@ class ListBox::View : public QTableView {
     if (mOwner->MouseExit) fw::invoke([&] { mOwner->MouseExit(); });
   }
 
+ public:
+  // The rows this view holds by place for the user's next step: the row a press landed on
+  // (a drag's, or the one a release selects alone) and the ends of a Shift selection.
+  std::vector<int> heldRows() const {
+    std::vector<int> rows;
+    for (const int r : {mPressRow, mPendingSingle, mAnchor, mEnd}) {
+      if (r >= 0) rows.push_back(r);
+    }
+    return rows;
+  }
+  // The rows changed places: each held row goes to where `placeOf` puts the row it named.
+  void followRows(const std::function<int(int)>& placeOf) {
+    for (int* r : {&mPressRow, &mPendingSingle, &mAnchor, &mEnd}) {
+      if (*r >= 0) *r = placeOf(*r);
+    }
+  }
+
+ protected:
   bool viewportEvent(QEvent* e) override {
     const bool result = QTableView::viewportEvent(e);
     if (e->type() == QEvent::Resize) mOwner->applyColumnWidths();
@@ -940,6 +991,12 @@ void ListBox::MoveRow(int from, int to) {
   Row r = std::move(mRows[static_cast<size_t>(from)]);
   mRows.erase(mRows.begin() + from);
   mRows.insert(mRows.begin() + to, std::move(r));
+  followRows([&](int x) {
+    if (x == from) return to;
+    if (from < to && x > from && x <= to) return x - 1;
+    if (to < from && x >= to && x < from) return x + 1;
+    return x;
+  });
   rowsRearranged();
 }
 
@@ -952,9 +1009,17 @@ void ListBox::MoveSelectedRows(int position) {
   before.reserve(static_cast<size_t>(position));
   moved.reserve(static_cast<size_t>(mSelCount));
   after.reserve(mRows.size() - static_cast<size_t>(position));
+  // Where each row held by place goes: its part, and its place within it.
+  const std::vector<int> held = heldRows();
+  std::vector<std::pair<std::vector<Row>*, size_t>> placed(held.size());
   for (int r = 0; r < RowCount(); ++r) {
     Row& x = row(r);
-    (x.selected ? moved : (r < position ? before : after)).push_back(std::move(x));
+    std::vector<Row>& part = x.selected ? moved : (r < position ? before : after);
+    if (const auto it = std::lower_bound(held.begin(), held.end(), r);
+        it != held.end() && *it == r) {
+      placed[static_cast<size_t>(it - held.begin())] = {&part, part.size()};
+    }
+    part.push_back(std::move(x));
   }
   rowsChanging();
   mModel->beginLayout();
@@ -962,12 +1027,42 @@ void ListBox::MoveSelectedRows(int position) {
   for (std::vector<Row>* part : {&before, &moved, &after}) {
     std::move(part->begin(), part->end(), std::back_inserter(mRows));
   }
+  followRows([&](int r) {
+    const auto it = std::lower_bound(held.begin(), held.end(), r);
+    if (it == held.end() || *it != r) return r;
+    const auto& [part, at] = placed[static_cast<size_t>(it - held.begin())];
+    const size_t start = part == &before  ? 0
+                         : part == &moved ? before.size()
+                                          : before.size() + moved.size();
+    return static_cast<int>(start + at);
+  });
   rowsRearranged();
+}
+
+std::vector<int> ListBox::heldRows() const {
+  std::vector<int> rows = mModel->persistentRows();
+  const std::vector<int> view = mView->heldRows();
+  rows.insert(rows.end(), view.begin(), view.end());
+  std::erase_if(rows, [&](int r) { return r < 0 || r >= RowCount(); });
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+void ListBox::followRows(const std::function<int(int)>& placeOf) {
+  mModel->movePersistent(placeOf);
+  mView->followRows(placeOf);
 }
 
 void ListBox::rowsRearranged() {
   mModel->endLayout();
   mView->viewport()->update();
+  // The editor stays where the user is typing: with its row, in sight.
+  const auto* delegate = static_cast<const Delegate*>(mView->itemDelegate());
+  if (const QModelIndex edited = delegate ? delegate->editIndex() : QModelIndex();
+      edited.isValid() && delegate->editor() != nullptr) {
+    mView->scrollTo(edited);
+  }
 }
 
 ListBox::Row& ListBox::made(int r) const {
@@ -1375,6 +1470,23 @@ void ListBox::readColumn(int c, int from, int to,
 
 void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) {
   const size_t n = mRows.size();
+  // Where each row held by place goes (order names the row each place takes), found
+  // before the moves use order up.
+  const std::vector<int> byPlace = heldRows();
+  std::vector<int> heldAt(byPlace.size(), -1);
+  for (size_t at = 0; at < n && !byPlace.empty(); ++at) {
+    const auto it = std::lower_bound(byPlace.begin(), byPlace.end(), static_cast<int>(order[at]));
+    if (it != byPlace.end() && *it == static_cast<int>(order[at])) {
+      heldAt[static_cast<size_t>(it - byPlace.begin())] = static_cast<int>(at);
+    }
+  }
+  const auto followHeld = [&] {
+    followRows([&](int r) {
+      const auto it = std::lower_bound(byPlace.begin(), byPlace.end(), r);
+      return it != byPlace.end() && *it == r ? heldAt[static_cast<size_t>(it - byPlace.begin())]
+                                             : r;
+    });
+  };
   rowsChanging();
   mModel->beginLayout();
   if (placed != nullptr) {
@@ -1383,6 +1495,7 @@ void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) 
     // in place, nothing of theirs freed.
     mRows.swap(*placed);
     for (Row& r : *placed) new (static_cast<void*>(&r)) Row();
+    followHeld();
     rowsRearranged();
     return;
   }
@@ -1403,6 +1516,7 @@ void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) 
       at = from;
     }
   }
+  followHeld();
   rowsRearranged();
 }
 

@@ -49,7 +49,9 @@ struct FileType;
 //                          the selection for arrows, Home, End, PageUp/Down
 //   GotFocus, LostFocus
 //   CellAction(r, c)       an in-place edit was committed (changed or not)
-//   CellLostFocus(r, c)    the in-place editor closed
+//   CellLostFocus(r, c)    the in-place editor closed; also when it was given up because
+//                          its row went or the rows were made anew (r is -1 when that row is gone
+//                          by then)
 //   HeaderPressed(c)       a heading was clicked; false lets the list sort by c
 //                          (the same column again reverses the direction)
 //   Sorted                 the rows were put in the order a heading click asked
@@ -383,7 +385,9 @@ class ListBox : public Control {
 
   // Repaints one cell later; -1 as row or column stands for all of them.
   void InvalidateCell(int row, int column);
-  // Starts in-place editing of a cell.
+  // Starts in-place editing of a cell. The editor edits that row wherever it goes: when
+  // the rows change places under it (a sort landing) it moves with its row, which is
+  // scrolled into sight, and commits to it.
   void EditCell(int row, int column);
   // Whether a cell's in-place editor is open; CommitEdit commits its text
   // (CellAction) and closes it, as Return in the editor does.
@@ -467,6 +471,16 @@ class ListBox : public Control {
   int clampedWidth(int column, int width) const;
   void applyFont();
   void applyScrollBars();
+  // What waits for the user holds rows by place: the open editor's cell, the view's
+  // current cell, the row a press landed on, the ends of a Shift selection. heldRows gives
+  // those rows (each once, ascending); followRows, called while the rows change places
+  // (between the model's layout change and rowsRearranged), moves each to where `placeOf`
+  // puts the row it stood on, so that it goes on naming the same row, whatever stands
+  // at its former place.
+  std::vector<int> heldRows() const;
+  void followRows(const std::function<int(int)>& placeOf);
+  // The rows changed places: the view catches up, and an open editor, which followed its
+  // row, is scrolled into sight.
   void rowsRearranged();
   // Every change of the rows' number, order or cells counts here: a sort in flight whose
   // texts were read before the count changed is made again.

@@ -19,9 +19,11 @@
 #include "transfer/audioImport.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTableView>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1010,4 +1012,77 @@ TEST_F(TrackClipboard, AClearedSearchRefillsALongListInStepsAndWholeForACommandO
   ASSERT_TRUE(general::savePlaylist());
   EXPECT_FALSE(general::refillPending());
   EXPECT_EQ(QString::fromUtf8(readFile(pkg + "/index.xml")).count("<track "), 151);
+}
+
+// A heading click, then at once a paste: the pasted tracks go after the rows in the order
+// the click asked for, and the heading's mark goes, whether the list sorts at once (a
+// short list) or its sort lands later (a long list's, here forced for a short one); the
+// saved playlist has that order.
+TEST_F(TrackClipboard, APasteGivenWhileTheRowsSortPastesAfterTheSortedRowsAtAnyLength) {
+  for (const bool away : {false, true}) {
+    SCOPED_TRACE(away ? "sorted away from the window's thread" : "sorted at once");
+    fw::ListBox::setSortAwayFromForTests(away ? 2 : -1);
+    const QStringList names = {"Echo", "Bravo", "Delta", "Alpha", "Charlie"};
+    std::map<QString, std::map<QString, QString>> over;
+    QStringList ids;
+    for (int i = 0; i < names.size(); ++i) {
+      ids << QString("t%1").arg(i);
+      over[ids.last()] = {{"name", names[i]}};
+    }
+    // The copied track's file is outside the package (held by a bookmark): the paste copies
+    // nothing, and so gives the window no turn of its own in which a sort could land.
+    over["t2"]["bookmark"] = "outside";
+    const QString pkg = open(away ? "away.cvpp" : "once.cvpp", ids, over);
+    select({2});
+    w().PlaylistCopy();  // Delta
+    Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(list().Sorting(), away);
+    w().PlaylistPaste();
+    const QStringList sorted = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Delta"};
+    EXPECT_EQ(titles(), sorted);
+    EXPECT_FALSE(list().Sorting());
+    EXPECT_EQ(list().SortedColumn(), -1);
+    waitForTheSave();
+    ASSERT_TRUE(waitFor([&] { return !w().tmrReorder.IsRunning(); }));
+    ASSERT_TRUE(general::loadPlaylist(away ? "away.cvpp" : "once.cvpp"));
+    EXPECT_EQ(titles(), sorted);
+    EXPECT_EQ(mediaOf(pkg).size(), 5);
+  }
+  fw::ListBox::setSortAwayFromForTests(-1);
+}
+
+// Delete's question is about the selected tracks, and a long list's sort may land while it
+// is asked: the answer takes the tracks that were selected when it was asked, wherever
+// their rows stand by then, and no other.
+TEST_F(TrackClipboard, DeleteTakesTheTracksItAskedAboutWhenTheRowsSortWhileItAsks) {
+  fw::ListBox::setSortAwayFromForTests(2);
+  const QStringList names = {"Echo", "Bravo", "Delta", "Alpha", "Charlie"};
+  std::map<QString, std::map<QString, QString>> over;
+  QStringList ids;
+  for (int i = 0; i < names.size(); ++i) {
+    ids << QString("t%1").arg(i);
+    over[ids.last()] = {{"name", names[i]}};
+  }
+  open("a.cvpp", ids, over);
+  general::boolConfirmListDel = true;
+  select({0, 2});  // Echo and Delta
+  Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
+  ASSERT_TRUE(list().Sorting());
+  bool landedWhileAsked = false;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest& r) {
+    messages << r.text;
+    landedWhileAsked = waitFor([&] { return !list().Sorting(); });
+    fw::DialogAnswer a;
+    a.button = 0;  // Yes
+    return a;
+  });
+  w().PlaylistClear();
+  fw::ListBox::setSortAwayFromForTests(-1);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(landedWhileAsked);
+  EXPECT_EQ(titles(), QStringList({"Alpha", "Bravo", "Charlie"}));
+  EXPECT_FALSE(dic().HasKey("t0"));
+  EXPECT_FALSE(dic().HasKey("t2"));
+  EXPECT_TRUE(dic().HasKey("t3"));
+  waitForTheSave();
 }

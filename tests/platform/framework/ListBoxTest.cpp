@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -1119,4 +1121,137 @@ TEST(ListBoxTags, ReadBackAsAVectorOfTheSameSteps) {
   ASSERT_EQ(given.size(), 2u);
   EXPECT_EQ(given.front(), 1);
   EXPECT_EQ(given[1], QStringLiteral("two"));
+}
+
+namespace {
+
+// A list of `n` rows "Song NNN" in a scrambled order, in a window of a few rows' height.
+std::unique_ptr<ListWindow> scrambled(int n) {
+  auto w = std::make_unique<ListWindow>(2);
+  w->list.setHasHeading(true);
+  for (int i = 0; i < n; ++i) {
+    w->list.AddRow(QStringList{QString("Song %1").arg((i * 37) % n, 3, 10, QChar('0')), ""});
+  }
+  return w;
+}
+
+// Every list of two rows or more sorts away from the GUI thread here: a sort lands later.
+struct ListBoxLanding : ::testing::Test {
+  ListBoxLanding() { fw::ListBox::setSortAwayFromForTests(2); }
+  ~ListBoxLanding() override { fw::ListBox::setSortAwayFromForTests(-1); }
+};
+
+// Clicks the heading of column 0 and waits for the sort to land.
+void sortLands(fw::ListBox& list) {
+  Q_EMIT view(list)->horizontalHeader()->sectionClicked(0);
+  ASSERT_TRUE(list.Sorting());
+  ASSERT_TRUE(waitFor([&] { return !list.Sorting(); }));
+}
+
+void mouseOnRow(fw::ListBox& list, QEvent::Type type, int row, Qt::KeyboardModifiers mods = {}) {
+  QWidget* vp = view(list)->viewport();
+  const QPoint p = view(list)->visualRect(view(list)->model()->index(row, 0)).center();
+  QMouseEvent e(type, QPointF(p), vp->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, mods);
+  QApplication::sendEvent(vp, &e);
+}
+
+int rowOf(const fw::ListBox& list, const QString& text) {
+  return static_cast<int>(column(list).indexOf(text));
+}
+
+}  // namespace
+
+// What waits for the user names a row by its place: the open in-place editor, a press
+// whose release selects the pressed row alone, the row a Shift selection grows from. When
+// a sort lands meanwhile, each goes on naming the row it named: the editor moves with its
+// row (and the view with it), and is committed to that row.
+TEST_F(ListBoxLanding, WhatWaitsForTheUserFollowsItsRowWhenASortLands) {
+  {
+    SCOPED_TRACE("an open editor");
+    auto w = scrambled(60);
+    std::vector<std::pair<int, int>> actions;
+    int lost = 0;
+    w->list.CellAction = [&](int r, int c) { actions.emplace_back(r, c); };
+    w->list.CellLostFocus = [&](int, int) { ++lost; };
+    w->Show();
+    const QString edited = w->list.Cell(3, 0);  // "Song 111" of 60: lands far below
+    w->list.EditCell(3, 0);
+    auto* editor = view(w->list)->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Typed");
+    sortLands(w->list);
+    const int now = rowOf(w->list, edited);
+    ASSERT_NE(now, 3);
+    ASSERT_TRUE(w->list.Editing());
+    QApplication::processEvents();  // the view lays its rows and editors out again
+    // In sight, over its row.
+    const QRect cell = view(w->list)->visualRect(view(w->list)->model()->index(now, 0));
+    EXPECT_TRUE(view(w->list)->viewport()->rect().contains(cell)) << now;
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->geometry().center().y(), cell.center().y());
+    EXPECT_EQ(editor->text(), "Typed");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(editor, &enter);
+    QApplication::processEvents();
+    EXPECT_EQ(w->list.Cell(now, 0), "Typed");
+    EXPECT_EQ(rowOf(w->list, edited), -1);
+    EXPECT_EQ(actions, (std::vector<std::pair<int, int>>{{now, 0}}));
+    EXPECT_EQ(lost, 1);
+  }
+  {
+    SCOPED_TRACE("a press on a selected row, released after the landing");
+    auto w = scrambled(60);
+    w->list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+    w->list.setSelected(2, true);
+    w->list.setSelected(3, true);
+    const QString pressed = w->list.Cell(3, 0);
+    mouseOnRow(w->list, QEvent::MouseButtonPress, 3);  // keeps both for a drag, until released
+    sortLands(w->list);
+    mouseOnRow(w->list, QEvent::MouseButtonRelease, 3);
+    EXPECT_EQ(w->list.SelectedRows(), (std::vector<int>{rowOf(w->list, pressed)}));
+  }
+  {
+    SCOPED_TRACE("a Shift selection's first row");
+    auto w = scrambled(60);
+    w->list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+    const QString first = w->list.Cell(3, 0);
+    mouseOnRow(w->list, QEvent::MouseButtonPress, 3);
+    mouseOnRow(w->list, QEvent::MouseButtonRelease, 3);
+    sortLands(w->list);
+    const int from = rowOf(w->list, first);
+    const int to = from + 2;
+    view(w->list)->scrollTo(view(w->list)->model()->index(to, 0));
+    mouseOnRow(w->list, QEvent::MouseButtonPress, to, Qt::ShiftModifier);
+    mouseOnRow(w->list, QEvent::MouseButtonRelease, to, Qt::ShiftModifier);
+    EXPECT_EQ(w->list.SelectedRows(), (std::vector<int>{from, from + 1, from + 2}));
+  }
+}
+
+// Rows made anew under an open editor (a refill) or its own row removed: the edit is given
+// up, nothing is committed, and the list says once that its editor closed.
+TEST_F(ListBoxLanding, AnEditorWhoseRowsAreMadeAnewIsGivenUpAndSaysSo) {
+  const std::function<void(fw::ListBox&)> changes[] = {
+      [](fw::ListBox& l) { l.AddRows(std::vector<fw::ListBox::Row>(3)); },
+      [](fw::ListBox& l) { l.RemoveRow(3); },
+      [](fw::ListBox& l) {
+        l.RemoveRows({0, 3});
+      },
+      [](fw::ListBox& l) { l.DeleteAllRows(); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    auto w = scrambled(10);
+    int actions = 0, lost = 0;
+    w->list.CellAction = [&](int, int) { ++actions; };
+    w->list.CellLostFocus = [&](int, int) { ++lost; };
+    w->Show();
+    w->list.EditCell(3, 0);
+    ASSERT_TRUE(w->list.Editing());
+    changes[i](w->list);
+    QApplication::processEvents();
+    EXPECT_FALSE(w->list.Editing());
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(actions, 0);
+  }
 }
