@@ -122,7 +122,22 @@ void setEndWithCommandsOpenForTests(int waitMs, std::function<void()> end) {
 void shutDownNow() {
   gShutdownRequested = true;
   // No event loop runs again: a command under way is stopped, and its threads waited
-  // for, before the close saves.
-  fw::BusyCommand::stopAllAndWait();
+  // for, before the close saves; as long as a quit waits for them, no longer. A command
+  // not ended by then is left: the close saves the playlist as it stands (the command
+  // changes it only in its turns, and this is one), and the process ends at once rather
+  // than unwind into the command, whose thread may never return.
+  const bool ended = fw::BusyCommand::stopAllAndWait(gCommandWaitMs);
+  if (!ended) {
+    sys::SystemLog::write(QStringLiteral("A command did not stop within %1 ms of the display's "
+                                         "loss: the program saves and ends without it")
+                              .arg(gCommandWaitMs));
+  }
   if (mainWindowView::installed()) mainWindowView::current().closeWindow();
+  if (ended) return;
+  if (gEndWithCommandsOpen) {
+    gEndWithCommandsOpen();
+    return;
+  }
+  std::fflush(nullptr);
+  ::_exit(0);
 }

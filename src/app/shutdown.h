@@ -25,8 +25,9 @@ bool shutdownRequested();
 // The display has gone: the window system ends the program as soon as this returns.
 // The main window closes now, as for SIGTERM (a dirty playlist saved), without waiting for
 // the dialogs on screen: no event loop runs again. Commands under way are stopped first and
-// their threads waited for (fw::BusyCommand::stopAllAndWait). Does nothing once the main window has
-// closed, or before it exists.
+// their threads waited for (fw::BusyCommand::stopAllAndWait), kCommandWaitMs at most: a command
+// not ended by then is left, the main window closes as it would and the process ends at once,
+// status 0. Does nothing else once the main window has closed, or before it exists.
 void shutDownNow();
 
 // For tests: how long a close waits for the commands under way, and what it does instead

@@ -401,12 +401,9 @@ bool pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
   // The window takes no command while the copies are made; a quit stops them after the
   // file in hand.
   fw::BusyCommand command;
-  command.setStop([&] { stop.store(true, std::memory_order_release); },
-                  [&] {
-                    while (!finished.load(std::memory_order_acquire)) {
-                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                  });
+  command.setStop(
+      [&] { stop.store(true, std::memory_order_release); },
+      [&] { fw::BusyCommand::waitFor([&] { return finished.load(std::memory_order_acquire); }); });
   std::thread worker([&] {
     planAndCopy(files, package, journal, made, toCopy, stop);
     finished.store(true, std::memory_order_release);

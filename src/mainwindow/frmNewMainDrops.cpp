@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include "app/general.h"
+#include "app/mainWindowView.h"
 #include "app/modReusableMethods.h"
+#include "app/shutdown.h"
 #include "library/listsView.h"
 #include "library/menuState.h"
 #include "library/progressHost.h"
@@ -52,10 +54,19 @@ void frmNewMain::Event_DropObject(fw::DragItem& item, int /*action*/) {
   // application waits for the drop to end until it returns.
   const bool barWasOn = barOffForImport();
   // The import is queued for the event loop: should a reader (a quit's save) be walking
-  // the playlist by then, it begins once that has ended.
+  // the playlist by then, it begins once that has ended. Once a quit has begun, or the
+  // window has closed, it never begins: the close's save is the last one, and tracks
+  // copied in after it would be listed by nothing.
   QTimer::singleShot(0, this, [this, barWasOn] {
     fw::LateWriters::whenFree(this, [this, barWasOn] {
-      fw::invoke([this] { importFileArray(); });
+      if (shutdownRequested() || !mainWindowView::installed() ||
+          &mainWindowView::current() != this) {
+        modReusableMethods::debug(
+            QStringLiteral("Dropped files not imported: the program is ending"));
+        general::arrayImport.clear();
+      } else {
+        fw::invoke([this] { importFileArray(); });
+      }
       barBackUnlessSheet(barWasOn);
     });
   });

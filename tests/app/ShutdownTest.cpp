@@ -1,11 +1,13 @@
-// The close that a quit asks for while a command works with the event loop inside it:
-// the command is asked to stop and waited for, a bounded time.
+// The close that a quit asks for while a command works with the event loop inside it, and
+// the one after the display is lost: the command is asked to stop and waited for, a
+// bounded time.
 #include "app/mainWindowView.h"
 #include "app/shutdown.h"
 #include "platform/framework/BusyCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -86,6 +88,46 @@ TEST(Shutdown, ACommandThatStopsIsWaitedForAndTheWindowClosesAfterIt) {
   EXPECT_EQ(q.closes, 1);
   EXPECT_FALSE(q.commandOpenAtClose);
   EXPECT_FALSE(q.endedWithCommandOpen);
+}
+
+// The display lost while a command works: no event loop runs, and the command's wait hook
+// waits on work that ends `endsAfterMs` after the stop (never when empty). Whether the
+// window closed, and whether the process was ended without the command.
+struct LostDisplay {
+  int closes = 0;
+  bool endedWithCommandOpen = false;
+};
+LostDisplay displayLostWhileACommandWorks(std::optional<int> endsAfterMs) {
+  LostDisplay d;
+  ClosingWindow window;
+  fw::BusyCommand command;
+  QElapsedTimer sinceStop;
+  command.setStop([&] { sinceStop.start(); },
+                  [&] {
+                    fw::BusyCommand::waitFor(
+                        [&] { return endsAfterMs && sinceStop.elapsed() >= *endsAfterMs; });
+                  });
+  setEndWithCommandsOpenForTests(300, [&] { d.endedWithCommandOpen = fw::BusyCommand::active(); });
+  shutDownNow();
+  d.closes = window.closes;
+  setEndWithCommandsOpenForTests(kCommandWaitMs, {});
+  return d;
+}
+
+// A command whose work never ends holds the display's last close only a bounded time (a
+// hang would end the test here): the window closes, its playlist saved, and the process
+// ends without the command.
+TEST(Shutdown, AfterTheDisplayIsLostACommandThatNeverEndsIsLeftAfterABoundedWait) {
+  const LostDisplay d = displayLostWhileACommandWorks(std::nullopt);
+  EXPECT_EQ(d.closes, 1);
+  EXPECT_TRUE(d.endedWithCommandOpen);
+}
+
+// One whose work ends within the bound is waited for, and the window closes the normal way.
+TEST(Shutdown, AfterTheDisplayIsLostACommandThatEndsIsWaitedFor) {
+  const LostDisplay d = displayLostWhileACommandWorks(50);
+  EXPECT_EQ(d.closes, 1);
+  EXPECT_FALSE(d.endedWithCommandOpen);
 }
 
 }  // namespace

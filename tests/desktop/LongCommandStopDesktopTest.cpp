@@ -245,15 +245,20 @@ TEST_F(LongCommandStop, AKillDuringImportPlaylistLeavesAFolderTheNextStartRemove
   EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
 }
 
-// SIGTERM, SIGINT and the display lost while the package is built beside its target: the
-// export stops, its folder goes, and the program ends with the playlist as it was.
+// SIGTERM, SIGINT, Ctrl+Q, the close box and the display lost while the package is built
+// beside its target (the keys and the close box given while the export's sheet is on the
+// screen): the export stops, its folder goes, and the program ends with the playlist as it
+// was.
 TEST_F(LongCommandStop, AQuitDuringExportPlaylistEndsTheProgramAndLeavesNoWorkingFolder) {
   writeBigPackage(mPackage);
   mBefore = fixtures::readFile(mPackage + "/index.xml");
-  for (const Way way : {Way::Term, Way::Interrupt, Way::DisplayLost}) {
+  for (const Way way : {Way::Term, Way::Interrupt, Way::CtrlQ, Way::CloseBox, Way::DisplayLost}) {
     SCOPED_TRACE(static_cast<int>(way));
     ASSERT_TRUE(start(kFiles)) << qPrintable(program.output());
     ASSERT_TRUE(beginExport()) << qPrintable(program.output());
+    const qulonglong sheet = program.waitForWindow("^Importing Tracks$", 60000);
+    ASSERT_NE(sheet, 0u) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitForFocus(sheet));
     ASSERT_TRUE(desktop::waitForHandled(w.xid()));
     desktop::screenshotOf(w.xid(), "long-export-under-way");
     quit(way);

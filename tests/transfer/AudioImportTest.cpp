@@ -6,17 +6,22 @@
 #include "SmallDisk.h"
 #include "library/playlist/PlaylistFixture.h"
 
+#include "app/FileTypes.h"
+#include "app/mainWindowView.h"
 #include "audio/core/playerModule.h"
 #include "library/importJournal.h"
 #include "library/packageCopy.h"
 #include "library/playlistStorage.h"
 #include "platform/framework/BusyCommand.h"
+#include "platform/framework/DragItem.h"
+#include "platform/framework/LateWriters.h"
 #include "platform/framework/Timer.h"
 #include "transfer/audioImport.h"
 #include "transfer/frmImport.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -586,4 +591,42 @@ TEST_F(AudioImport, TheCloseAfterALostDisplaySavesTheTracksAddedSoFar) {
     EXPECT_TRUE(document.contains("path=\"" + file + "\"") || journal.contains(file.toUtf8()))
         << "in Media, unlisted: " << qPrintable(file);
   }
+}
+
+// A drop's import is queued behind a reader that walks the playlist (the close's save):
+// with the window still open it begins once the reader has ended; with the window closed
+// by then it never begins, so that nothing is copied in after the last save.
+TEST_F(AudioImport, ADropQueuedBehindTheClosesSaveBeginsOnlyIfTheWindowStaysOpen) {
+  ASSERT_EQ(tone(src() + "/a.wav"), "");
+  if (!FileTypes::Any()) FileTypes::Initialize();
+  frmNewMain& window = frmNewMain::instance();
+  const auto dropDuringASave = [&](bool windowCloses) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(src() + "/a.wav")});
+    fw::DropAcceptance accept;
+    accept.fileTypes.push_back(FileTypes::Any());
+    fw::DragItem drag = fw::DragItem::fromMimeData(data, accept);
+    {
+      const fw::LateWriters::Hold save;
+      window.Event_DropObject(drag, fw::DragAction::Copy);
+      QCoreApplication::processEvents();  // the drop's turn comes while the save walks
+      EXPECT_EQ(frmImport::existing(), nullptr);
+      if (windowCloses) mainWindowView::uninstall(&window);
+    }
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  };
+
+  dropDuringASave(false);
+  if (frmImport* sheet = frmImport::existing()) sheet->tmrImport.Fire();
+  EXPECT_EQ(frmImport::existing(), nullptr);
+  EXPECT_EQ(list().RowCount(), 2);
+  const QStringList inMedia = QDir(media()).entryList(QDir::Files);
+
+  dropDuringASave(true);
+  mainWindowView::install(&window);
+  EXPECT_EQ(frmImport::existing(), nullptr);
+  EXPECT_TRUE(general::arrayImport.empty());
+  EXPECT_EQ(list().RowCount(), 2);
+  EXPECT_EQ(QDir(media()).entryList(QDir::Files), inMedia);
+  EXPECT_TRUE(general::menusEnabled());
 }

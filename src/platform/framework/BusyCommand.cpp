@@ -8,6 +8,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -18,8 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +48,10 @@ std::vector<QPointer<QWidget>>& heldWindows() {
 }
 
 QPointer<Window> gQuitWindow;
+// While stopAllAndWait runs the wait hooks: when their time is up, and whether the hook
+// in hand gave up waiting.
+QDeadlineTimer gWaitDeadline(QDeadlineTimer::Forever);
+bool gWaitCutShort = false;
 QString gQuitItem;
 std::function<void()> gQuit;
 std::function<void(const QString&)> gRefusedLog;
@@ -352,12 +359,36 @@ void BusyCommand::stopAll() {
   }
 }
 
-void BusyCommand::stopAllAndWait() {
+bool BusyCommand::stopAllAndWait(int withinMs) {
   stopAll();
+  const QDeadlineTimer deadline =
+      withinMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(withinMs);
+  const QDeadlineTimer outer = std::exchange(gWaitDeadline, deadline);
+  bool ended = true;
   const auto open = openCommands();
   for (const auto& hooks : open) {
-    if (hooks->wait) std::exchange(hooks->wait, {})();
+    if (!hooks->wait) continue;
+    if (deadline.hasExpired()) {
+      ended = false;  // left: its work goes on, or stays for the next start
+      continue;
+    }
+    gWaitCutShort = false;
+    std::exchange(hooks->wait, {})();
+    ended = ended && !gWaitCutShort;
   }
+  gWaitDeadline = outer;
+  return ended;
+}
+
+bool BusyCommand::waitFor(const std::function<bool()>& done) {
+  while (!done()) {
+    if (gWaitDeadline.hasExpired()) {
+      gWaitCutShort = true;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 void BusyCommand::setQuit(Window* window, const QString& quitItem, std::function<void()> quit) {

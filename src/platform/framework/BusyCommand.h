@@ -45,8 +45,14 @@ class BusyCommand {
   // Asks every open command to stop (its stop hook, once).
   static void stopAll();
   // Asks every open command to stop and waits for each, without the event loop: for
-  // when no event loop may run again (the display gone).
-  static void stopAllAndWait();
+  // when no event loop may run again (the display gone). The waits together take about
+  // `withinMs` at most (negative: no bound): a wait hook that waits on something else
+  // (a thread's copies) does so through waitFor, and once the time is up the hooks not
+  // yet run are left. True when every wait hook ran to its end in time.
+  static bool stopAllAndWait(int withinMs = -1);
+  // For a wait hook: polls `done` until it is true or the time stopAllAndWait gives its
+  // waits is up; whether `done` came true.
+  static bool waitFor(const std::function<bool()>& done);
 
   // The program's quit while a command works: a key press that is `window`'s menu bar
   // shortcut for the item named `quitItem`, or `window`'s close box, calls `quit`. The
