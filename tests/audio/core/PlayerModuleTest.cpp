@@ -979,7 +979,11 @@ TEST_F(PlayerModuleTest, AQuitWhileATrackDecodesEndsTheLoadWithoutAMessage) {
     bool asked = false;
     QTimer::singleShot(0, [&] {
       asked = fw::BusyCommand::active();
-      withoutLoop ? fw::BusyCommand::stopAllAndWait() : fw::BusyCommand::stopAll();
+      if (withoutLoop) {
+        static_cast<void>(fw::BusyCommand::stopAllAndWait());
+      } else {
+        fw::BusyCommand::stopAll();
+      }
     });
     EXPECT_FALSE(playerModule::loadTrack("b"));
     EXPECT_TRUE(asked);
