@@ -991,8 +991,9 @@ TEST(SoundOutputDesktop, APausedPlayerRestsAndPlaysAgainAtOnce) {
     ASSERT_TRUE(desktop::focus(w.xid()));
     desktop::key("space");
     ASSERT_TRUE(l.logged("Stopping Track", round));
-    // Ten seconds paused, by the sink's own clock.
-    ASSERT_TRUE(l.silent(10.0));
+    // Four seconds paused, by the sink's own clock: four times the quiet after which the
+    // output rests, which its callback counts in frames of the same clock.
+    ASSERT_TRUE(l.silent(4.0));
     const QStringList inputs = sinkInputs();
     for (const QString& input : inputs)
       EXPECT_TRUE(input.contains("Corked: yes")) << qPrintable(input);
