@@ -4,8 +4,7 @@
 # that run the player's real threads again under ThreadSanitizer (build-tsan),
 # then the test programs without a display in a Release build (clang) whose library
 # sources are compiled one by one (build-plain), then each fuzz target briefly
-# (build-fuzz, clang). The builds treat warnings as errors. The ThreadSanitizer and the
-# plain builds are made while the first pass's tests run.
+# (build-fuzz, clang). The builds treat warnings as errors.
 #
 # A pass that fails does not stop the others: every pass runs, and the run ends
 # with the list of what failed and the line "test.sh: N passed, N failed" (the
@@ -83,69 +82,13 @@ took() {
 check "layers (scripts/layers.sh)" ./scripts/layers.sh
 check "format (scripts/format.sh --check)" ./scripts/format.sh --check
 
-# The builds of the ThreadSanitizer and the plain passes (see below), made while the
-# asan pass's tests run: those wait on windows, sound and child programs much of their
-# time, and leave processors idle that the builds take. The builds run at the lowest
-# priority, so that they only take what the tests leave (a test that feeds a sound
-# device, run alone for that, is not starved by them either). Each build's output is kept
-# and shown where the build failed.
-tsan=build-tsan
-plain=build-plain
-build_tsan() {
-  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
-    -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON "${unity[@]}" >/dev/null &&
-    cmake --build "$tsan" --target thread_tests -j "$jobs"
-}
-build_plain() {
-  # A folder made by another compiler is made afresh: CMake would drop every option
-  # given with the change of compiler.
-  if [ -f "$plain/CMakeCache.txt" ] &&
-    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$plain/CMakeCache.txt"; then
-    rm -rf "$plain"
-  fi
-  cmake -S . -B "$plain" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
-    -DCANTAVO_TESTS=ON "${unity[@]}" -DCANTAVO_LIB_UNITY=OFF >/dev/null &&
-    cmake --build "$plain" --target unit_tests -j "$jobs"
-}
-later=$(mktemp -d)
-# Starts both builds, one after the other, in the background; `later_builds_done` waits
-# for them.
-start_later_builds() {
-  (
-    renice -n 19 -p "$BASHPID" >/dev/null
-    build_tsan >"$later/tsan.log" 2>&1
-    echo "$? $SECONDS" >"$later/tsan.status"
-    build_plain >"$later/plain.log" 2>&1
-    echo "$? $SECONDS" >"$later/plain.status"
-  ) &
-  later_pid=$!
-}
-later_builds_done() {
-  wait "$later_pid"
-}
-# True where the build NAME (tsan, plain) succeeded; else shows its output.
-later_build_ok() {
-  local status=1
-  read -r status built_at <"$later/$1.status" 2>/dev/null
-  if [ "$status" -ne 0 ]; then
-    cat "$later/$1.log"
-    return 1
-  fi
-  echo "test.sh: the $1 build was done $((built_at - later_started)) s after it started"
-}
-
 # Every test, under AddressSanitizer and UndefinedBehaviorSanitizer.
 started=$SECONDS
 build=build-asan
 # The benchmarks are built too (not run), so that they stay free of warnings.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
+if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
   -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON -DCANTAVO_BENCH=ON "${unity[@]}" >/dev/null &&
-  cmake --build "$build" -j "$jobs"
-asan_built=$?
-later_started=$SECONDS
-start_later_builds
-if [ "$asan_built" -eq 0 ]; then
+  cmake --build "$build" -j "$jobs"; then
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest_pass "$build" asan
@@ -153,13 +96,15 @@ else
   failures+=("asan: the build")
 fi
 took asan "$started"
-later_builds_done
 
 # The threaded tests (label "threads"), under ThreadSanitizer. Only those programs
 # are built here. tests/tsan.supp silences reports inside libraries that are not
 # instrumented (Qt, FFmpeg); a report in our own code fails the run.
 started=$SECONDS
-if later_build_ok tsan; then
+tsan=build-tsan
+if cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
+  -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON "${unity[@]}" >/dev/null &&
+  cmake --build "$tsan" --target thread_tests -j "$jobs"; then
   TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:halt_on_error=0" \
     ctest_pass "$tsan" tsan -L threads
 else
@@ -176,13 +121,22 @@ took tsan "$started"
 # uses clang: it compiles the library's sources one by one in half the time GCC takes,
 # and its warnings (errors here, as GCC's in the other passes) are a second opinion.
 started=$SECONDS
-if later_build_ok plain; then
+plain=build-plain
+# A folder made by another compiler is made afresh: CMake would drop every option
+# given with the change of compiler.
+if [ -f "$plain/CMakeCache.txt" ] &&
+  ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$plain/CMakeCache.txt"; then
+  rm -rf "$plain"
+fi
+if cmake -S . -B "$plain" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
+  -DCANTAVO_TESTS=ON "${unity[@]}" -DCANTAVO_LIB_UNITY=OFF >/dev/null &&
+  cmake --build "$plain" --target unit_tests -j "$jobs"; then
   ctest_pass "$plain" plain -LE desktop
 else
   failures+=("plain: the build")
 fi
 took plain "$started"
-rm -rf "$later"
 
 # Every fuzz target, built with clang and run for a few seconds on its seeds,
 # so that none of them stops building or crashes unnoticed. The script runs
