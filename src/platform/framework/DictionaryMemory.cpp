@@ -394,13 +394,17 @@ void Dictionary::faultAhead() {
 namespace {
 
 // Room for at least `count` items of array `v` as the large allocator gives it anyway (an
-// array is rounded up to its size class): reserving all of it costs no memory, and a few
+// array is rounded up to its size class): reserving all of it costs no memory, and the
 // items added later (a paste into the playlist just opened) then need no larger copy of
-// a large array.
+// a large array; from 2 MiB on room to grow besides (detail::withRoomToGrow).
 template <class Vector>
 void reserveClass(Vector& v, size_t count) {
   using T = typename Vector::value_type;
   count = std::max(count, v.size());
+  if (count <= v.capacity()) {
+    return;
+  }
+  count = detail::withRoomToGrow(count, sizeof(T));
   const size_t bytes = count * sizeof(T);
   v.reserve(bytes < detail::kKeptArrayBytes ? count : detail::largeSize(bytes) / sizeof(T));
 }

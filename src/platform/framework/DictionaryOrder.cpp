@@ -48,12 +48,14 @@ bool Dictionary::prepareStemMove(StemMove& move, size_t bytes) const {
   const size_t members = mMembers.size();
   if (move.mFresh.capacity() < size || move.mTo.capacity() < size ||
       move.mMembers.capacity() < members) {
+    // The entries and members in their new order become the dictionary's: with room to
+    // grow, as the arrays they replace had.
     move.mFresh = {};
-    move.mFresh.reserve(size);
+    move.mFresh.reserve(detail::withRoomToGrow(size, sizeof(Entry)));
     move.mTo = {};
     move.mTo.reserve(size);
     move.mMembers = {};
-    move.mMembers.reserve(members);
+    move.mMembers.reserve(detail::withRoomToGrow(members, sizeof(uint32_t)));
     move.mMapped = 0;
   }
   // The three arrays one after the other: the entries in their new order, each entry's
@@ -94,7 +96,7 @@ bool Dictionary::placeFoundStems(StemMove& move, size_t entries) const {
     compact();
     const size_t size = mEntries.size();
     fresh.clear();
-    fresh.reserve(size);
+    fresh.reserve(detail::withRoomToGrow(size, sizeof(Entry)));  // the dictionary's next
     // Each entry's new place is written as it goes: nothing to clear first.
     move.mTo.clear();
     move.mTo.resize(size);
@@ -214,6 +216,7 @@ bool Dictionary::placeFoundStems(StemMove& move, size_t entries) const {
   std::vector<uint32_t, detail::LargePageAllocator<uint32_t>>& members = move.mMembers;
   if (move.mPointed == 0) {
     members.clear();
+    members.reserve(detail::withRoomToGrow(mMembers.size(), sizeof(uint32_t)));
     members.resize(mMembers.size());
   }
   size_t pointed = 0;
@@ -415,7 +418,8 @@ void Dictionary::squeeze(bool all) {
   std::vector<uint32_t, detail::LargePageAllocator<uint32_t>> freshMembers;
   if (members) {
     memberStarts.resize(mGroups.size());
-    freshMembers.reserve(mMembers.size() - std::min(mDeadMembers, mMembers.size()));
+    freshMembers.reserve(detail::withRoomToGrow(
+        mMembers.size() - std::min(mDeadMembers, mMembers.size()), sizeof(uint32_t)));
   }
   if (blocks || members) {
     for (size_t i = 0; i < mGroups.size(); ++i) {

@@ -27,6 +27,15 @@ void freeLarge(void* p, size_t size);
 void prefault(const void* from, const void* to);
 // A block of at least `size` bytes for Dictionary::Blocks (freed as Blocks::clear frees it).
 char* newBlock(size_t size);
+// How many items of `itemBytes` to make room for when a large array (from 128 KiB on) is
+// made anew for `count`: a sixteenth more. Its size class alone leaves anything from none
+// to a whole 2 MiB page over, and a paste of a thousand tracks into 200,000 (just opened,
+// or just sorted) that found none copied each whole array to one twice its size on the
+// window's thread, every page of the copy faulted in there (well over 100 ms). The room
+// is only reserved; its first pages are faulted in ahead with the rest.
+inline size_t withRoomToGrow(size_t count, size_t itemBytes) {
+  return count * itemBytes >= (size_t{128} << 10) ? count + count / 16 : count;
+}
 }  // namespace detail
 
 namespace dictionary_parts {

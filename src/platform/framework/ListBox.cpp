@@ -1683,7 +1683,10 @@ void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
   // sort still counts as in flight.
   mSortJob = job;
   job->placing = true;
-  job->placed.reserve(mRows.size());
+  // With the room the rows had, and at least a sixteenth more: rows added after the sort
+  // (a paste of a thousand into 200,000) would otherwise move every row to storage twice
+  // the size, on the window's thread.
+  job->placed.reserve(std::max(mRows.capacity(), mRows.size() + mRows.size() / 16));
   placeSlice(job);
 }
 

@@ -358,6 +358,8 @@ class ListBox : public Control {
   // sorted rows are placed a slice at a time (20,000 unless set; a negative count sets that
   // back), with `placedAtATime` rows a slice when given.
   static void setSortAwayFromForTests(int rows, int placedAtATime = 0);
+  // For tests: how many rows the list's storage holds without growing.
+  size_t rowRoomForTests() const { return mRows.capacity(); }
 
   // Looks.
   QString TextFont() const { return mTextFont; }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(__has_feature)
@@ -55,6 +56,8 @@ namespace fw {
 namespace {
 
 std::atomic<int> gIdleReleases{0};
+// Whether an idle release is under way on its thread.
+std::atomic<bool> gReleasing{false};
 
 // Work under way that holds off the idle release (KeepMemoryWhileBusy), and whether a
 // release came due meanwhile. Main thread.
@@ -85,15 +88,30 @@ void armIdleRelease(QCoreApplication* app) {
     timer = new QTimer(app);
     timer->setSingleShot(true);
     timer->setInterval(kIdleReleaseMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [] {
+    QTimer* const wait = timer;
+    QObject::connect(timer, &QTimer::timeout, timer, [wait] {
       if (gBusy > 0) {
         // Work that gives the event loop turns is under way (a long playlist read): it is
         // not idle, and its memory stays until a second after it ends.
         gReleaseAfterBusy = true;
         return;
       }
-      ReleaseFreeMemory();
-      gIdleReleases.fetch_add(1);
+      if (gReleasing.exchange(true)) {
+        wait->start();  // the release before is still at it: once more a second later
+        return;
+      }
+      // On a thread of its own: at 200,000 tracks, unmapping the arrays kept for reuse and
+      // trimming the heaps held the window's thread 60-110 ms a second after a command.
+      const auto release = [] {
+        ReleaseFreeMemory();
+        gIdleReleases.fetch_add(1);
+        gReleasing.store(false);
+      };
+      try {
+        std::thread(release).detach();
+      } catch (...) {
+        release();  // no thread to be had: here, as it was
+      }
     });
   }
   timer->start();

@@ -126,7 +126,9 @@ class KeptUntilIdle final : public KeptMemory {
 // then saved, then opened again) keeps its pages until it is over instead of giving them
 // back and taking them again after each step. Each call starts the wait again. Any thread
 // (from another one the wait starts once the main thread's loop takes the request); with
-// no application object the pages are given back at once.
+// no application object the pages are given back at once. The release itself runs on a
+// thread of its own, so that the window goes on painting meanwhile (one a second after
+// another still under way waits a second more).
 void ReleaseFreeMemoryWhenIdle();
 inline constexpr int kIdleReleaseMs = 1000;
 

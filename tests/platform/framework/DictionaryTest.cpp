@@ -132,6 +132,42 @@ TEST(Dictionary, LargeArraysDroppedWhileTheyFillHoldTheirOwnKeys) {
   }
 }
 
+// A large playlist just opened (its room reserved for its tracks) or just sorted (its keys
+// moved into arrays made anew) takes a few percent more tracks without a larger copy of
+// its arrays: no large array is taken or given back meanwhile. The entries fill their size
+// class to within a few dozen, so that without room to grow the first tracks added copied
+// them all.
+TEST(Dictionary, ALargePlaylistOpenedOrSortedTakesMoreTracksInTheArraysItHas) {
+  constexpr int kTracks = 87350;            // two entries of 12 bytes each: just under 2 MiB
+  const QStringList suffixes = {"", ".b"};  // the stem itself is a key, as a track's is
+  const std::vector<QStringView> fields(suffixes.begin(), suffixes.end());
+  const QVariant value(7);
+  const std::vector<fw::Dictionary::Stored> values(2 * kTracks, {true, &value, {}});
+  const auto add = [&](fw::Dictionary& d, const QString& prefix, int count) {
+    QStringList stems;
+    for (int i = 0; i < count; ++i) stems << prefix + QString::number(i);
+    const std::vector<QStringView> views(stems.begin(), stems.end());
+    d.setStoredFields(views.data(), count, fields.data(), 2, values.data());
+    return stems;
+  };
+  for (const bool sorted : {false, true}) {
+    SCOPED_TRACE(sorted ? "sorted" : "opened");
+    fw::Dictionary d;
+    d.reserve(2 * kTracks, kTracks, size_t{8} << 20);
+    const QStringList stems = add(d, "t", kTracks);
+    if (sorted) {
+      const std::vector<QStringView> order(stems.crbegin(), stems.crend());
+      ASSERT_TRUE(d.moveStems(order.data(), kTracks));
+    }
+    const size_t kept = fw::detail::keptArrayBytes();
+    add(d, "p", 1000);
+    EXPECT_EQ(fw::detail::keptArrayBytes(), kept);
+    EXPECT_EQ(d.Count(), 2 * kTracks + 2000);
+    EXPECT_EQ(d.Value("p999.b").toInt(), 7);
+    EXPECT_EQ(d.Value(stems.back()).toInt(), 7);
+  }
+}
+
 namespace {
 
 // What a batch by stem does, done key by key: every key "stem + suffix" set from

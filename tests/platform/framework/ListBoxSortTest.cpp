@@ -44,6 +44,22 @@ struct ListBoxSort : ::testing::Test {
 
 }  // namespace
 
+// Rows sorted a slice at a time take the list's place with room to grow: the rows added
+// next (a paste) go in without moving the others to larger storage.
+TEST_F(ListBoxSort, RowsPlacedInSlicesLeaveRoomForMore) {
+  fw::ListBox::setSortAwayFromForTests(2, 16);
+  ListWindow window;
+  std::vector<fw::ListBox::Row> rows;
+  rows.reserve(320);
+  for (int i = 0; i < 320; ++i) rows.emplace_back().cells = QStringList{QString::number(i)};
+  window.list.AddRows(std::move(rows));
+  Q_EMIT view(window.list)->horizontalHeader()->sectionClicked(0);
+  ASSERT_TRUE(waitFor([&] { return !window.list.Sorting(); }));
+  EXPECT_EQ(window.list.Cell(0, 0), "0");
+  EXPECT_EQ(window.list.Cell(1, 0), "1");
+  EXPECT_GE(window.list.rowRoomForTests(), 340u);
+}
+
 // A sort away from the GUI thread leaves the rows as they were until it lands, in one
 // step, whatever reads them meanwhile; what happens to the list before it lands
 // supersedes it (a second click), drops it (the sorted column set to none, as a search or

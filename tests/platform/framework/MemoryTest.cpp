@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -53,6 +54,27 @@ TEST(Memory, GivesTheHeapBackOnceWhenIdleAfterTheLastRequest) {
   ASSERT_TRUE(waitFor([&] { return fw::IdleReleasesDone() > before; }, 20000));
   // The requests made in a row led to one release.
   EXPECT_EQ(fw::IdleReleasesDone(), before + 1);
+}
+
+// The idle release gives the kept memory back on a thread of its own, not the window's,
+// whose event loop goes on meanwhile.
+TEST(Memory, TheIdleReleaseRunsOffTheMainThread) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  static std::atomic<bool> droppedOnMain{false};
+  static std::atomic<int> dropped{0};
+  static auto& pool = fw::KeptUntilIdle<char*>::make(
+      [](char*& p) {
+        droppedOnMain.store(QThread::currentThread() == QCoreApplication::instance()->thread());
+        freeBuffer(p);
+        dropped.fetch_add(1);
+      },
+      1);
+  pool.keep(new char[64]);
+  const int before = fw::IdleReleasesDone();
+  fw::ReleaseFreeMemoryWhenIdle();
+  ASSERT_TRUE(waitFor([&] { return fw::IdleReleasesDone() > before; }, 20000));
+  EXPECT_EQ(dropped.load(), 1);
+  EXPECT_FALSE(droppedOnMain.load());
 }
 
 // A dictionary's large arrays outlive it for the next one of the same size (a cut's
