@@ -49,10 +49,13 @@ extern "C" {
 namespace platform {
 
 LazyLibrary& ffmpegLibraries() {
-  static LazyLibrary libraries{CANTAVO_SONAME(libavutil, LIBAVUTIL_VERSION_MAJOR),
-                               CANTAVO_SONAME(libswresample, LIBSWRESAMPLE_VERSION_MAJOR),
-                               CANTAVO_SONAME(libavcodec, LIBAVCODEC_VERSION_MAJOR),
-                               CANTAVO_SONAME(libavformat, LIBAVFORMAT_VERSION_MAJOR)};
+  // Never destroyed: the thread that opens the decoder ahead after start-up may still be
+  // opening them while a program quit at once runs its statics' destructors.
+  static LazyLibrary& libraries =
+      *new LazyLibrary{CANTAVO_SONAME(libavutil, LIBAVUTIL_VERSION_MAJOR),
+                       CANTAVO_SONAME(libswresample, LIBSWRESAMPLE_VERSION_MAJOR),
+                       CANTAVO_SONAME(libavcodec, LIBAVCODEC_VERSION_MAJOR),
+                       CANTAVO_SONAME(libavformat, LIBAVFORMAT_VERSION_MAJOR)};
   return libraries;
 }
 
