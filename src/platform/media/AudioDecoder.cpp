@@ -1377,7 +1377,8 @@ void openDecoderAhead() {
         platform::mediaClosedElsewhere();
       });
     }
-    // Detached: a program that ends meanwhile waits at most for the loader to finish.
+    // Detached: the libraries' loader is never destroyed, so a program that ends meanwhile
+    // leaves this thread to the process's end.
     std::thread([wakeFd] {
       // What every decode goes through first, each a call into the libraries (the first call
       // of each opens and binds them).
