@@ -20,6 +20,7 @@
 // that many times in the same process and the worst and each run are printed.
 #include "app/general.h"
 #include "benchPlaylist.h"
+#include "eventLoopBlocks.h"
 #include "library/playlistStorage.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/DialogGateway.h"
@@ -49,9 +50,7 @@ namespace {
   std::exit(1);
 }
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return bench::steadySeconds(); }
 
 frmNewMain& w() { return frmNewMain::instance(); }
 fw::ListBox& list() { return w().lstNewPlaylist; }
@@ -59,21 +58,7 @@ fw::ListBox& list() { return w().lstNewPlaylist; }
 // Runs the event loop until done() holds; the longest gap between two ticks of a 1 ms
 // timer meanwhile (seconds).
 double loopUntil(const std::function<bool()>& done, double seconds = 600) {
-  QTimer tick;
-  tick.setInterval(1);
-  double last = now();
-  double longest = 0;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const double t = now();
-    longest = std::max(longest, t - last);
-    last = t;
-  });
-  tick.start();
-  const double until = now() + seconds;
-  while (!done() && now() < until) {
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-  }
-  longest = std::max(longest, now() - last);
+  const double longest = bench::longestBlockUntil(done, seconds);
   if (!done()) fail("a command did not end");
   return longest;
 }

@@ -32,23 +32,6 @@ namespace {
 constexpr int kFiles = 1000;
 constexpr qsizetype kFileBytes = qsizetype(2) << 20;
 
-const QString kImportQuestion =
-    "Importing a new playlist will overwrite the contents of your current playlist.\n\nIf you "
-    "wish to keep any of the tracks you currently have in your playlist, please export the "
-    "playlist before importing a new one.\n\nAre you sure you want to import a new playlist?";
-
-// Where the import question shows its Yes button: the same box laid out in this process.
-QRect importYes() {
-  QMessageBox box;
-  box.setIcon(QMessageBox::Critical);
-  box.setText(kImportQuestion);
-  QPushButton* yes = box.addButton("Yes", QMessageBox::ActionRole);
-  box.addButton("No", QMessageBox::RejectRole)->setAutoDefault(false);
-  yes->setAutoDefault(false);
-  desktop::layOutOffScreen(&box);
-  return QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size());
-}
-
 class LongCommandStop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,7 +129,7 @@ class LongCommandStop : public ::testing::Test {
     if (question.isEmpty()) return false;
     const QMap<QString, int> q = desktop::windowGeometry(question);
     const QStringList before = program.windows();
-    desktop::click(QPoint(q["X"], q["Y"]) + importYes().center());
+    desktop::click(QPoint(q["X"], q["Y"]) + desktop::importQuestionYes().center());
     const QString dialog = program.waitForNewWindow(before);
     if (dialog.isEmpty() || !desktop::waitForFocus(dialog.toULongLong()) ||
         !desktop::waitForHandled(dialog.toULongLong())) {

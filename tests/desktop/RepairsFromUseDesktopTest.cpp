@@ -28,12 +28,6 @@
 
 namespace {
 
-// The confirmation both playlist imports ask first.
-const QString kImportQuestion =
-    "Importing a new playlist will overwrite the contents of your current playlist.\n\nIf you "
-    "wish to keep any of the tracks you currently have in your playlist, please export the "
-    "playlist before importing a new one.\n\nAre you sure you want to import a new playlist?";
-
 // Title and media file of each track of a saved document, in its order.
 QStringList savedTracks(const QByteArray& xml) {
   QStringList out;
@@ -55,18 +49,6 @@ QStringList savedTitles(const QByteArray& xml) {
 // The bar as the program builds it, laid out in this process at the window's width (the
 // program hides the Selection and Markers menus as it opens).
 QMenuBar* laidOutBar(int width) { return desktop::laidOutMenuBar(width).qtMenuBar(); }
-
-// Where the import question shows its Yes button: the same box laid out in this process.
-QRect importYes() {
-  QMessageBox box;
-  box.setIcon(QMessageBox::Critical);
-  box.setText(kImportQuestion);
-  QPushButton* yes = box.addButton("Yes", QMessageBox::ActionRole);
-  box.addButton("No", QMessageBox::RejectRole)->setAutoDefault(false);
-  yes->setAutoDefault(false);
-  desktop::layOutOffScreen(&box);
-  return QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size());
-}
 
 class RepairsFromUse : public ::testing::Test {
  protected:
@@ -157,7 +139,7 @@ class RepairsFromUse : public ::testing::Test {
       return leftOpen("use-import-no-question");
     const QMap<QString, int> g = desktop::windowGeometry(question);
     before = program.windows();
-    desktop::click(QPoint(g["X"], g["Y"]) + importYes().center());
+    desktop::click(QPoint(g["X"], g["Y"]) + desktop::importQuestionYes().center());
     const QString dialog = dialogAfter(before);
     if (dialog.isEmpty()) return leftOpen("use-import-no-dialog");
     desktop::FileNameField field(dialog.toULongLong());

@@ -20,8 +20,10 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
@@ -608,6 +610,21 @@ void layOutOffScreen(QWidget* w) {
   w->setAttribute(Qt::WA_DontShowOnScreen);
   w->show();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+QRect importQuestionYes() {
+  const QString question =
+      "Importing a new playlist will overwrite the contents of your current playlist.\n\nIf you "
+      "wish to keep any of the tracks you currently have in your playlist, please export the "
+      "playlist before importing a new one.\n\nAre you sure you want to import a new playlist?";
+  QMessageBox box;
+  box.setIcon(QMessageBox::Critical);
+  box.setText(question);
+  QPushButton* yes = box.addButton("Yes", QMessageBox::ActionRole);
+  box.addButton("No", QMessageBox::RejectRole)->setAutoDefault(false);
+  yes->setAutoDefault(false);
+  layOutOffScreen(&box);
+  return QRect(yes->mapTo(&box, QPoint(0, 0)), yes->size());
 }
 
 QRect screenRect(const QString& window) {

@@ -51,6 +51,10 @@ bool waitForPaint(QWidget* w, int timeoutMs = 60000);
 // window (the server may not have taken the copy away yet when the input comes).
 void layOutOffScreen(QWidget* w);
 
+// Where the Yes button of the question both playlist imports ask first shows: the same box
+// laid out in this process.
+QRect importQuestionYes();
+
 // Runs xdotool with `args` and waits for it; returns its exit code.
 int xdo(const QStringList& args);
 // The same, returning what xdotool printed (empty when it failed or hung).
