@@ -103,9 +103,11 @@ TEST(TrackListDesktop, DoubleClickPlaysAndEditsAndDragsAreSaved) {
        track("t1", "First") + track("t2", "second") + track("t3", "Third") + "</playlist>\n")));
   ASSERT_TRUE(fixtures::writeFile(library + "/index", "playlist.cvpp\n"));
   QDir().mkpath(library + "/playlist.cvpp/Media");
-  // One tone, copied: each run of the encoder costs much on a busy machine.
+  // One tone, copied: each run of the encoder costs much on a busy machine. It lasts
+  // longer than the test: a track that ends goes on to the next, whose load takes no input
+  // while it decodes, and the keys typed into the editor meanwhile would be refused.
   const QString media = library + "/playlist.cvpp/Media/";
-  ASSERT_EQ(fixtures::makeTone(media + "t1.wav", 1.0), "");
+  ASSERT_EQ(fixtures::makeTone(media + "t1.wav", 120.0), "");
   for (const char* id : {"t2", "t3"})
     ASSERT_TRUE(QFile::copy(media + "t1.wav", media + id + ".wav"));
   const fw::FolderItem prefs(data + "/Cantavo 2/prefs");
