@@ -345,9 +345,11 @@ void PendingBuild::grow(size_t rows) {
   // than the tracks: the playlist's own keys), for every row the walk may still give;
   // its pages are had from the system in one call for many rows rather than one fault
   // per page, as far ahead as the step needs (`rows`), a piece at a time for a build in
-  // slices.
+  // slices. The list keeps a sixteenth more room than the walk may give, so that the
+  // rows a paste or an import adds next are put after these rather than all of them
+  // moved to storage of their own.
   if (mOut.rows.size() == mOut.rows.capacity()) {
-    const size_t room = std::max(mMost, 2 * mOut.rows.size());
+    const size_t room = std::max(mMost + mMost / 16, 2 * mOut.rows.size());
     mOut.rows.reserve(room);
     mMapped = mOut.rows.size();
   }
