@@ -4,7 +4,8 @@
 # that run the player's real threads again under ThreadSanitizer (build-tsan),
 # then the test programs without a display in a Release build (clang) whose library
 # sources are compiled one by one (build-plain), then each fuzz target briefly
-# (build-fuzz, clang). The builds treat warnings as errors.
+# (build-fuzz, clang). The builds treat warnings as errors. The later passes are
+# built while the first pass's tests run.
 #
 # A pass that fails does not stop the others: every pass runs, and the run ends
 # with the list of what failed and the line "test.sh: N passed, N failed" (the
@@ -82,36 +83,14 @@ took() {
 check "layers (scripts/layers.sh)" ./scripts/layers.sh
 check "format (scripts/format.sh --check)" ./scripts/format.sh --check
 
-# Every test, under AddressSanitizer and UndefinedBehaviorSanitizer.
-started=$SECONDS
-build=build-asan
-# The benchmarks are built too (not run), so that they stay free of warnings.
-if cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
-  -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON -DCANTAVO_BENCH=ON "${unity[@]}" >/dev/null &&
-  cmake --build "$build" -j "$jobs"; then
-  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest_pass "$build" asan
-else
-  failures+=("asan: the build")
-fi
-took asan "$started"
-
-# The threaded tests (label "threads"), under ThreadSanitizer. Only those programs
-# are built here. tests/tsan.supp silences reports inside libraries that are not
-# instrumented (Qt, FFmpeg); a report in our own code fails the run.
-started=$SECONDS
+# The builds of the later passes. Each returns the build's status.
+# The threaded tests' programs only (label "threads"), under ThreadSanitizer.
 tsan=build-tsan
-if cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
-  -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON "${unity[@]}" >/dev/null &&
-  cmake --build "$tsan" --target thread_tests -j "$jobs"; then
-  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:halt_on_error=0" \
-    ctest_pass "$tsan" tsan -L threads
-else
-  failures+=("tsan: the build")
-fi
-took tsan "$started"
-
+build_tsan() {
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_TSAN=ON \
+    -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON "${unity[@]}" >/dev/null &&
+    cmake --build "$tsan" --target thread_tests -j "$jobs"
+}
 # The test programs without a display again, in a Release build as a developer or
 # a packager makes it: the system library static and its sources compiled one by one
 # (the tests' own sources stay batched: all of a program's own files are linked
@@ -120,28 +99,97 @@ took tsan "$started"
 # batches (and the shared library of the sanitizer builds) would hide it. This build
 # uses clang: it compiles the library's sources one by one in half the time GCC takes,
 # and its warnings (errors here, as GCC's in the other passes) are a second opinion.
-started=$SECONDS
 plain=build-plain
-# A folder made by another compiler is made afresh: CMake would drop every option
-# given with the change of compiler.
-if [ -f "$plain/CMakeCache.txt" ] &&
-  ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$plain/CMakeCache.txt"; then
-  rm -rf "$plain"
+build_plain() {
+  # A folder made by another compiler is made afresh: CMake would drop every option
+  # given with the change of compiler.
+  if [ -f "$plain/CMakeCache.txt" ] &&
+    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$plain/CMakeCache.txt"; then
+    rm -rf "$plain"
+  fi
+  cmake -S . -B "$plain" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
+    -DCANTAVO_TESTS=ON "${unity[@]}" -DCANTAVO_LIB_UNITY=OFF >/dev/null &&
+    cmake --build "$plain" --target unit_tests -j "$jobs"
+}
+# Every fuzz target, built with clang.
+build_fuzz() {
+  CANTAVO_JOBS="$jobs" ./scripts/fuzz.sh --build-only
+}
+
+# Every test, under AddressSanitizer and UndefinedBehaviorSanitizer.
+started=$SECONDS
+build=build-asan
+# The benchmarks are built too (not run), so that they stay free of warnings.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
+  -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON -DCANTAVO_BENCH=ON "${unity[@]}" >/dev/null &&
+  cmake --build "$build" -j "$jobs"
+asan_built=$?
+
+# The later passes' builds go on meanwhile, at the lowest priority: the tests mostly
+# wait (for the program's windows, its sound, its files), and these builds take the
+# processors the tests leave idle; a test's own work comes first. Each build's output
+# is kept and shown with its pass.
+later=$(mktemp -d)
+(
+  renice -n 19 -p "$BASHPID" >/dev/null
+  ionice -c 2 -n 7 -p "$BASHPID" 2>/dev/null
+  for pass in tsan plain fuzz; do
+    "build_$pass" >"$later/$pass.log" 2>&1
+    echo $? >"$later/$pass.status"
+  done
+) &
+later_pid=$!
+
+if [ "$asan_built" -eq 0 ]; then
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest_pass "$build" asan
+else
+  failures+=("asan: the build")
 fi
-if cmake -S . -B "$plain" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
-  -DCANTAVO_TESTS=ON "${unity[@]}" -DCANTAVO_LIB_UNITY=OFF >/dev/null &&
-  cmake --build "$plain" --target unit_tests -j "$jobs"; then
+took asan "$started"
+started=$SECONDS
+wait "$later_pid"
+took "later builds' remaining" "$started"
+
+# Shows a later pass's build output (whole when it failed, its last lines when it
+# built) and says whether it built.
+built() {
+  if [ "$(cat "$later/$1.status" 2>/dev/null)" = 0 ]; then
+    tail -n 3 "$later/$1.log"
+    return 0
+  fi
+  cat "$later/$1.log"
+  return 1
+}
+
+# The threaded tests, under ThreadSanitizer. tests/tsan.supp silences reports
+# inside libraries that are not instrumented (Qt, FFmpeg); a report in our own
+# code fails the run.
+started=$SECONDS
+if built tsan; then
+  TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:halt_on_error=0" \
+    ctest_pass "$tsan" tsan -L threads
+else
+  failures+=("tsan: the build")
+fi
+took tsan "$started"
+
+# The test programs without a display, in the Release build.
+started=$SECONDS
+if built plain; then
   ctest_pass "$plain" plain -LE desktop
 else
   failures+=("plain: the build")
 fi
 took plain "$started"
 
-# Every fuzz target, built with clang and run for a few seconds on its seeds,
-# so that none of them stops building or crashes unnoticed. The script runs
-# every target and names each that failed in a line "fuzz.sh: TARGET failed".
+# Every fuzz target, run for a few seconds on its seeds, so that none of them
+# stops building or crashes unnoticed. The script runs every target and names
+# each that failed in a line "fuzz.sh: TARGET failed".
 started=$SECONDS
+built fuzz || true
 fuzz_log=$(mktemp)
 FUZZ_SECONDS="${FUZZ_SECONDS:-5}" CANTAVO_JOBS="$jobs" ./scripts/fuzz.sh 2>&1 | tee "$fuzz_log"
 fuzz_status=${PIPESTATUS[0]}
@@ -153,6 +201,7 @@ if [ "$fuzz_status" -ne 0 ] && [ ${#fuzz_failed[@]} -eq 0 ]; then
   failures+=("fuzz: scripts/fuzz.sh (status $fuzz_status)")
 fi
 rm -f "$fuzz_log"
+rm -rf "$later"
 took fuzz "$started"
 
 echo

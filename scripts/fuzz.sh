@@ -6,7 +6,8 @@
 #   fuzz_settings  the older settings file's importer (settings.txt)
 #   fuzz_drops     the music application's drag data ("itun")
 #   fuzz_oldplaylist  the version-1 playlist conversion (records and the document)
-# Usage: fuzz.sh [target...] (default: all). FUZZ_SECONDS sets each target's
+# Usage: fuzz.sh [--build-only] [target...] (default: all); --build-only builds the
+# targets and runs none. FUZZ_SECONDS sets each target's
 # run time (default 60); CANTAVO_JOBS caps the parallel build jobs. A crash
 # leaves its input as build-fuzz/<target>-crash-* and makes this script fail,
 # after the other targets have run: each failed one is named in a line
@@ -18,6 +19,11 @@ cd "$(dirname "$0")/.."
 
 build=build-fuzz
 jobs="${CANTAVO_JOBS:-$(nproc)}"
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+  shift
+fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_tags fuzz_playlist fuzz_settings fuzz_drops fuzz_oldplaylist)
@@ -26,6 +32,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCANTAVO_FUZZ=ON -DCANTAVO_TESTS=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
+[ "$build_only" -eq 0 ] || exit 0
 
 # Seeds of the tag reader: small tagged files of each kind it reads.
 tag_seeds() {
