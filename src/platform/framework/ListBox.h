@@ -362,6 +362,9 @@ class ListBox : public Control {
   static void setSortAwayFromForTests(int rows, int placedAtATime = 0, int readAtATime = 0);
   // For tests: how many rows the list's storage holds without growing.
   size_t rowRoomForTests() const { return mRows.capacity(); }
+  // For tests: the sorts whose threads have not handed their job back yet (a dropped one's
+  // ends soon).
+  size_t sortThreadsForTests() const { return mSortThreads.size(); }
 
   // Looks.
   QString TextFont() const { return mTextFont; }

@@ -125,7 +125,8 @@ TEST_F(ListBoxSort, ASortInFlightLandsOnTheRowsAsTheyAreOrNotAtAll) {
       EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{2}));
       c.act(w.list);
       ASSERT_TRUE(waitFor([&] { return !w.list.Sorting(); }));
-      QCoreApplication::processEvents();  // a dropped sort's thread hands back its job
+      // A dropped sort's thread ends, and hands back its job, even when it waited for texts.
+      EXPECT_TRUE(waitFor([&] { return w.list.sortThreadsForTests() == 0; }));
       EXPECT_EQ(column(w.list), c.landed);
       EXPECT_EQ(sorted, c.sorted);
       const int fig = static_cast<int>(column(w.list).indexOf("fig"));
