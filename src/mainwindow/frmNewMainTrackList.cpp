@@ -324,11 +324,14 @@ bool frmNewMain::lstNewPlaylist_HeaderPressed(int) {
 
 // A long list's sort lands after the click (fw::ListBox::Sorting): the rows have their
 // new order only now. A save that wrote the former order meanwhile has cleared the
-// playlist's change, and one under way is made again.
+// playlist's change, and one under way is made again. The playing track's mark moves with
+// its row in the repaint that shows the new order, not once the timer has taken the order
+// (a long list's takes it a tenth of a second and more later).
 void frmNewMain::lstNewPlaylist_Sorted() {
   playlistStorage::rowsChanged();
   general::boolDirty = true;
   tmrReorder.setRunMode(fw::Timer::RunModes::Multiple);
+  updatePlaying();
 }
 
 bool frmNewMain::lstNewPlaylist_DragRow(fw::DragItem& drag, int) {

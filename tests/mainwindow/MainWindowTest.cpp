@@ -39,6 +39,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 namespace ssb = securityScopedBookmarks;
@@ -454,7 +456,17 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
     QStringList ids;  // by name: equal names keep their order
   } clicks[] = {{{"t1", "t3", "t2", "t0", "t4"}}, {{"t4", "t0", "t2", "t1", "t3"}}};
   // Sorted at once, then away from the GUI thread: the playlist takes the order once the
-  // sort has landed, not the rows' order before it.
+  // sort has landed, not the rows' order before it. The playing track's mark (t0's) moves
+  // with its row as the sorted rows show, before the playlist has taken their order.
+  playerModule::playerReady = true;
+  general::strCurrentPlaylistID = "t0";
+  general::intCurrentPlay = 0;
+  const std::function<void()> sorted = w.lstNewPlaylist.Sorted;
+  int64_t playingAtSorted = -1;
+  w.lstNewPlaylist.Sorted = [&] {
+    sorted();
+    playingAtSorted = general::intCurrentPlay;
+  };
   for (const int awayFrom : {-1, 2}) {
     fw::ListBox::setSortAwayFromForTests(awayFrom);
     for (const auto& c : clicks) {
@@ -465,8 +477,13 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
       EXPECT_EQ(tracksInPlaylist(), c.ids);
       EXPECT_EQ(general::currentPlaylistDic->Value(c.ids[0] + ".path").toString(),
                 c.ids[0] + ".mp3");
+      EXPECT_EQ(playingAtSorted, c.ids.indexOf("t0"));
     }
   }
+  w.lstNewPlaylist.Sorted = sorted;
+  playerModule::playerReady = false;
+  general::strCurrentPlaylistID.clear();
+  general::intCurrentPlay = -1;
   EXPECT_TRUE(general::boolDirty);
 
   // A Delete while a sort is in flight: it takes the track it was given, its save writes

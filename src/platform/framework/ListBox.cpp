@@ -53,15 +53,15 @@ constexpr size_t kManyRows = 2000;
 
 // A sort made away from the GUI thread: the texts it reads (QStrings, shared with the
 // rows and the dictionary, which only the GUI thread changes: a shared text is copied
-// before it is changed; its thread lets go of them once their keys are made), then its
-// thread's order.
+// before it is changed), fed to its thread a batch at a time as they are read (the thread
+// makes their keys meanwhile, and lets go of them once all are made), then its thread's
+// order. Dropping it cancels the feed, which ends its thread soon.
 struct ListBox::SortJob {
   int column = -1;
   bool ascending = true;
   uint64_t rowsVersion = 0;  // of the rows the texts were read from
-  std::vector<QString> texts;
+  std::unique_ptr<SortKeys::Feed> feed;
   std::optional<KeepMemoryWhileBusy> busy;
-  std::atomic<bool> cancelled{false};
   // Written by the thread, read once it has handed the job back.
   std::vector<uint32_t> order;
   std::exception_ptr error;
@@ -79,6 +79,7 @@ struct ListBox::SortJob {
   // copied again then; past a share of the rows, all are.
   bool placing = false;
   std::vector<Row> placed;
+  size_t placedRoom = 0;  // the room placed is given (by the thread, its pages mapped), or 0
   std::vector<uint32_t> touched;
   bool touchedAll = false;
   ~SortJob() {
@@ -723,8 +724,8 @@ ListBox::~ListBox() {
   // A sort's thread ends before the list goes (the event it hands back goes with the list).
   cancelSort();
   for (const std::shared_ptr<SortJob>& job : mSortThreads) {
-    job->cancelled.store(true, std::memory_order_relaxed);
-    job->thread.join();
+    job->feed->cancel();
+    if (job->thread.joinable()) job->thread.join();
   }
   // The view and its delegate call back into this object: they go first.
   delete widget();
@@ -1546,21 +1547,24 @@ constexpr int kSortAwayFrom = 20000;
 // A sorted order lands in slices on a list from this many rows on (or as a sort goes away
 // from the GUI thread, for tests).
 size_t gPlaceInSlicesFrom = 20000;
-// For tests: the rows a slice of the placing places at most (0: as many as its time allows).
+// For tests: the rows a slice of the placing places, and of the reading reads, at most (0: as
+// many as its time allows).
 size_t gPlaceRowsForTests = 0;
+int gReadRowsForTests = 0;
 // How long a slice of the reading of a sort's texts keeps the window's thread.
 constexpr double kSliceMicroseconds = 8000;
 }  // namespace
 
-void ListBox::setSortAwayFromForTests(int rows, int placedAtATime) {
+void ListBox::setSortAwayFromForTests(int rows, int placedAtATime, int readAtATime) {
   gSortAwayFrom = rows;
   gPlaceInSlicesFrom = rows >= 0 ? static_cast<size_t>(rows) : 20000;
   gPlaceRowsForTests = rows >= 0 && placedAtATime > 0 ? static_cast<size_t>(placedAtATime) : 0;
+  gReadRowsForTests = rows >= 0 && readAtATime > 0 ? readAtATime : 0;
 }
 
 void ListBox::cancelSort() {
   if (mSortJob) {
-    mSortJob->cancelled.store(true, std::memory_order_relaxed);
+    mSortJob->feed->cancel();
     mSortJob.reset();
   }
 }
@@ -1575,52 +1579,30 @@ void ListBox::startSort() {
     if (Sorted) fw::invoke([&] { Sorted(); });
     return;
   }
+  // The texts are read in slices between events (sortSlice) and fed to a thread that makes
+  // their keys meanwhile, and their order once all are read, with collators of its own (a
+  // collator is not shared between threads; it shares the work with threads of its own). It
+  // hands the job back to the event loop, where it lands (sortLanded).
   auto job = std::make_shared<SortJob>();
-  job->column = mSortedColumn;
-  job->ascending = mSortDirection == SortDirection::Ascending;
-  job->rowsVersion = mRowsVersion;
-  job->texts.reserve(static_cast<size_t>(n));
-  job->busy.emplace();
-  mSortJob = job;
-  sortSlice(job);
-}
-
-void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
-  if (job != mSortJob) return;  // superseded or dropped
-  if (LateWriters::held()) {
-    // A reader walks the rows (a save): the sort goes on once it has ended.
-    LateWriters::whenFree(mModel.get(), [this, job] { sortSlice(job); });
-    return;
-  }
-  if (job->rowsVersion != mRowsVersion) {
-    // The rows changed while their texts were read: read them again.
-    mSortJob.reset();
-    startSort();
-    return;
-  }
-  const double until = Microseconds() + kSliceMicroseconds;
-  constexpr int kRowsAtATime = 1024;
-  int r = static_cast<int>(job->texts.size());
-  while (r < RowCount()) {
-    const int to = std::min(RowCount(), r + kRowsAtATime);
-    readColumn(job->column, r, to, [&](const QString& text) { job->texts.push_back(text); });
-    r = to;
-    if (r < RowCount() && Microseconds() >= until) {
-      QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { sortSlice(job); }); });
-      return;
-    }
-  }
-  // Every text read: the keys and their order on a thread of its own, with a collator of
-  // its own (a collator is not shared between threads). The thread hands the job back to
-  // the event loop, where it lands (sortLanded).
   job->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (job->wakeFd < 0) {
     // No descriptor to be woken by: the keys and the order are made here.
-    mSortJob.reset();
     Sort();
     if (Sorted) fw::invoke([&] { Sorted(); });
     return;
   }
+  const int wakeFd = job->wakeFd;
+  job->column = mSortedColumn;
+  job->ascending = mSortDirection == SortDirection::Ascending;
+  job->rowsVersion = mRowsVersion;
+  job->feed = std::make_unique<SortKeys::Feed>(static_cast<size_t>(n));
+  // With the room the rows had, and at least a sixteenth more: rows added after the sort
+  // (a paste of a thousand into 200,000) would otherwise move every row to storage twice
+  // the size, on the window's thread.
+  if (mRows.size() >= gPlaceInSlicesFrom) {
+    job->placedRoom = std::max(mRows.capacity(), mRows.size() + mRows.size() / 16);
+  }
+  job->busy.emplace();
   job->wake = new QSocketNotifier(job->wakeFd, QSocketNotifier::Read);
   SortJob* const raw = job.get();
   QObject::connect(job->wake, &QSocketNotifier::activated, job->wake, [this, raw] {
@@ -1636,25 +1618,57 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
     }
   });
   mSortThreads.push_back(job);
-  const int wakeFd = job->wakeFd;
   job->thread = std::thread([job, wakeFd] {
     try {
-      SortKeys keys(sortCollator());
-      keys.reserve(job->texts.size());
-      size_t i = 0;
-      for (const QString& text : job->texts) {
-        if ((++i & 1023) == 0 && job->cancelled.load(std::memory_order_relaxed)) break;
-        keys.add(text);
+      // The storage the rows are placed in aside once the order has landed, its pages mapped
+      // here while the texts are read (tens of megabytes: page faults on the window's thread
+      // otherwise).
+      if (job->placedRoom > 0) {
+        job->placed.reserve(job->placedRoom);
+        MapPagesNow(job->placed.data(), job->placed.data() + job->placedRoom);
       }
-      // The texts go here too: a long list's are many small blocks to free.
-      std::vector<QString>().swap(job->texts);
-      if (!job->cancelled.load(std::memory_order_relaxed)) job->order = keys.order(job->ascending);
+      SortKeys::Feed& feed = *job->feed;
+      job->order = SortKeys::orderTexts(sortCollator(), feed, job->ascending,
+                                        SortKeys::threadsFor(feed.total()));
     } catch (...) {
       job->error = std::current_exception();
     }
     job->finished.store(true, std::memory_order_release);
     ::eventfd_write(wakeFd, 1);
   });
+  mSortJob = job;
+  sortSlice(job);
+}
+
+void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
+  if (job != mSortJob) return;  // superseded or dropped
+  if (LateWriters::held()) {
+    // A reader walks the rows (a save): the sort goes on once it has ended.
+    LateWriters::whenFree(mModel.get(), [this, job] { sortSlice(job); });
+    return;
+  }
+  if (job->rowsVersion != mRowsVersion) {
+    // The rows changed while their texts were read: read them again.
+    cancelSort();
+    startSort();
+    return;
+  }
+  const double until = Microseconds() + kSliceMicroseconds;
+  constexpr int kRowsAtATime = 1024;
+  const int atATime = gReadRowsForTests > 0 ? gReadRowsForTests : kRowsAtATime;
+  SortKeys::Feed& feed = *job->feed;
+  int r = static_cast<int>(feed.added());
+  while (r < RowCount()) {
+    const int to = std::min(RowCount(), r + atATime);
+    readColumn(job->column, r, to, [&](const QString& text) { feed.add(text); });
+    feed.publish();
+    r = to;
+    if (r < RowCount() && (Microseconds() >= until || gReadRowsForTests > 0)) {
+      QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { sortSlice(job); }); });
+      return;
+    }
+  }
+  // Every text read and fed: the order lands once the thread has made it.
 }
 
 void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
@@ -1683,9 +1697,8 @@ void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
   // sort still counts as in flight.
   mSortJob = job;
   job->placing = true;
-  // With the room the rows had, and at least a sixteenth more: rows added after the sort
-  // (a paste of a thousand into 200,000) would otherwise move every row to storage twice
-  // the size, on the window's thread.
+  // The room the thread gave it (as the rows stood when their texts were read, which they
+  // still are).
   job->placed.reserve(std::max(mRows.capacity(), mRows.size() + mRows.size() / 16));
   placeSlice(job);
 }

@@ -343,10 +343,11 @@ class ListBox : public Control {
   void Sort();
   static QCollator sortCollator();
   // A heading click on a long list sorts away from the GUI thread: the texts of the
-  // column are read in slices between events, their keys made and ordered on a thread
-  // of its own, and the order put in place in one step once it lands (then Sorted).
-  // Meanwhile the rows stay as they were, whole and in their former order, for anything
-  // that reads them. A sort in flight is superseded by another click and dropped when
+  // column are read in slices between events, their keys made meanwhile and then ordered on
+  // threads of their own (a long list's shared among several), and the order put in place
+  // in one step once it lands (then Sorted). Meanwhile the rows stay as they were, whole
+  // and in their former order, for anything that reads them. A sort in flight is
+  // superseded by another click and dropped when
   // the sorted column is set to another one or none (a search, a rebuild, a drag) or
   // Sort runs; when the rows change under it otherwise (a row removed, a cell edited) it
   // is made again from the rows as they are then, since the heading still shows it.
@@ -356,10 +357,14 @@ class ListBox : public Control {
   uint64_t RowsChangeCount() const { return mRowsVersion; }
   // For tests: lists of this many rows or more sort away from the GUI thread, and their
   // sorted rows are placed a slice at a time (20,000 unless set; a negative count sets that
-  // back), with `placedAtATime` rows a slice when given.
-  static void setSortAwayFromForTests(int rows, int placedAtATime = 0);
+  // back), with `placedAtATime` rows a slice when given; their texts are read
+  // `readAtATime` rows a slice when given.
+  static void setSortAwayFromForTests(int rows, int placedAtATime = 0, int readAtATime = 0);
   // For tests: how many rows the list's storage holds without growing.
   size_t rowRoomForTests() const { return mRows.capacity(); }
+  // For tests: the sorts whose threads have not handed their job back yet (a dropped one's
+  // ends soon).
+  size_t sortThreadsForTests() const { return mSortThreads.size(); }
 
   // Looks.
   QString TextFont() const { return mTextFont; }

@@ -106,37 +106,43 @@ TEST_F(ListBoxSort, ASortInFlightLandsOnTheRowsAsTheyAreOrNotAtAll) {
        {"Grape", "kiwi", "lime"},
        1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.meanwhile);
-    ListWindow w(2);
-    const QStringList second = {"5", "4", "3", "2", "1", "0"};  // column 1, reversed
-    for (int i = 0; i < texts.size(); ++i) w.list.AddRow(QStringList{texts[i], second[i]});
-    w.list.setSelected(2, true);  // fig
-    int sorted = 0;
-    w.list.Sorted = [&] { ++sorted; };
-    Q_EMIT view(w.list)->horizontalHeader()->sectionClicked(0);
-    ASSERT_TRUE(w.list.Sorting());
-    // Meanwhile the rows are whole and as they were.
-    EXPECT_EQ(column(w.list), texts);
-    EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{2}));
-    c.act(w.list);
-    ASSERT_TRUE(waitFor([&] { return !w.list.Sorting(); }));
-    QCoreApplication::processEvents();  // a dropped sort's thread hands back its job
-    EXPECT_EQ(column(w.list), c.landed);
-    EXPECT_EQ(sorted, c.sorted);
-    const int fig = static_cast<int>(column(w.list).indexOf("fig"));
-    if (fig >= 0) {
-      EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{fig}));
+  // With the texts read all at once, and a row at a time: the sort's thread then waits for
+  // the texts still to come when its sort is superseded, dropped or made again.
+  for (const int readAtATime : {0, 1}) {
+    fw::ListBox::setSortAwayFromForTests(2, 0, readAtATime);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.meanwhile << ", read at a time: " << readAtATime);
+      ListWindow w(2);
+      const QStringList second = {"5", "4", "3", "2", "1", "0"};  // column 1, reversed
+      for (int i = 0; i < texts.size(); ++i) w.list.AddRow(QStringList{texts[i], second[i]});
+      w.list.setSelected(2, true);  // fig
+      int sorted = 0;
+      w.list.Sorted = [&] { ++sorted; };
+      Q_EMIT view(w.list)->horizontalHeader()->sectionClicked(0);
+      ASSERT_TRUE(w.list.Sorting());
+      // Meanwhile the rows are whole and as they were.
+      EXPECT_EQ(column(w.list), texts);
+      EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{2}));
+      c.act(w.list);
+      ASSERT_TRUE(waitFor([&] { return !w.list.Sorting(); }));
+      // A dropped sort's thread ends, and hands back its job, even when it waited for texts.
+      EXPECT_TRUE(waitFor([&] { return w.list.sortThreadsForTests() == 0; }));
+      EXPECT_EQ(column(w.list), c.landed);
+      EXPECT_EQ(sorted, c.sorted);
+      const int fig = static_cast<int>(column(w.list).indexOf("fig"));
+      if (fig >= 0) {
+        EXPECT_EQ(w.list.SelectedRows(), (std::vector<int>{fig}));
+      }
     }
-  }
-  // A list that goes with a sort in flight takes its thread with it.
-  {
-    auto w = std::make_unique<ListWindow>();
-    for (const QString& t : texts) w->list.AddRow(t);
-    Q_EMIT view(w->list)->horizontalHeader()->sectionClicked(0);
-    ASSERT_TRUE(w->list.Sorting());
-    w.reset();
-    QCoreApplication::processEvents();
+    // A list that goes with a sort in flight takes its thread with it.
+    {
+      auto w = std::make_unique<ListWindow>();
+      for (const QString& t : texts) w->list.AddRow(t);
+      Q_EMIT view(w->list)->horizontalHeader()->sectionClicked(0);
+      ASSERT_TRUE(w->list.Sorting());
+      w.reset();
+      QCoreApplication::processEvents();
+    }
   }
 }
 
