@@ -6,6 +6,10 @@
 
 #include <QStringMatcher>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/modReusableMethods.h"
 #include "app/trackEntry.h"
 #include "library/playlistKeys.h"
@@ -100,8 +104,8 @@ class Needle {
   }
 
   // A stored value, read as it is kept: a text that was never made a value is
-  // looked in as its UTF-8 bytes when both are plain ASCII (where ignoring case is
-  // folding A-Z), else as its QString.
+  // looked in as its UTF-8 bytes when the needle is plain ASCII (where ignoring case is
+  // folding A-Z), and as its QString when that finds nothing in a text beyond ASCII.
   bool in(const trackStore::Stored& s) const {
     if (!s.found) {
       return false;
@@ -109,13 +113,99 @@ class Needle {
     if (s.value) {
       return in(s.value);
     }
-    if (!mAscii.isNull() && isAscii(s.text)) {
-      return asciiIn(s.text);
+    if (!mAscii.isNull()) {
+      // Bytes of UTF-8 below 0x80 are those characters and nothing else: the needle's
+      // letters found among them are found in the text. Where they are not, a text beyond
+      // ASCII is looked in as a QString (one of its letters may fold to an ASCII one).
+      if (asciiBytesIn(s.text)) {
+        return true;
+      }
+      if (isAscii(s.text)) {
+        return false;
+      }
     }
     return mMatcher.indexIn(s.toString()) >= 0;
   }
 
  private:
+  // Whether the bytes of text hold the needle's (A-Z folded), bytes from 0x80 on matching
+  // none of its letters. Sixteen places are tried at once for the needle's first and last
+  // letters (a title, an artist and an album are each a window or two), and only the
+  // places where both are found are compared letter by letter.
+  bool asciiBytesIn(QByteArrayView text) const {
+#if defined(__SSE2__)
+    const qsizetype m = mAscii.size();
+    if (m > kWindow) {
+      return asciiIn(text);
+    }
+    const qsizetype n = text.size();
+    if (m == 0) {
+      return true;
+    }
+    if (n < m) {
+      return false;
+    }
+    const char* p = text.data();
+    const qsizetype last = m - 1;
+    const qsizetype starts = n - last;  // the places the needle may start at
+    qsizetype i = 0;
+    // Windows read where they lie: all they read is inside the text.
+    for (; i + kWindow + last <= n; i += kWindow) {
+      if (found(p + i, candidates(p + i), last)) {
+        return true;
+      }
+    }
+    if (i < starts) {
+      // The last places (fewer than a window), their bytes copied into a window of zeros.
+      alignas(16) char window[2 * kWindow] = {};
+      std::memcpy(window, p + i, static_cast<size_t>(n - i));
+      const unsigned places = (1u << (starts - i)) - 1;
+      return found(window, candidates(window) & places, last);
+    }
+    return false;
+#else
+    return isAscii(text) && asciiIn(text);
+#endif
+  }
+
+#if defined(__SSE2__)
+  static constexpr qsizetype kWindow = 16;
+  // A-Z made a-z in 16 bytes (bytes from 0x80 on, negative, are no capitals).
+  static __m128i folded(__m128i bytes) {
+    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+    return _mm_or_si128(bytes, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+  }
+  // The places 0 … 15 from at where the needle's first letter is, and its last one where
+  // it would end (bit k for place k); reads kWindow + size - 1 bytes from at.
+  unsigned candidates(const char* at) const {
+    const qsizetype last = mAscii.size() - 1;
+    const __m128i first =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const void*>(at)));
+    const __m128i end =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const void*>(at + last)));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(folded(first), _mm_set1_epi8(mAscii[0])),
+                                       _mm_cmpeq_epi8(folded(end), _mm_set1_epi8(mAscii[last])));
+    return static_cast<unsigned>(_mm_movemask_epi8(both));
+  }
+  // Whether the needle lies at one of the places of at: the letters between its first and
+  // last compared.
+  bool found(const char* at, unsigned places, qsizetype last) const {
+    const char* needle = mAscii.constData();
+    for (; places != 0; places &= places - 1) {
+      const char* from = at + __builtin_ctz(places);
+      qsizetype k = 1;
+      while (k < last && lowerAscii(from[k]) == needle[k]) {
+        ++k;
+      }
+      if (k >= last) {
+        return true;
+      }
+    }
+    return false;
+  }
+#endif
+
   // Whether text (all ASCII, as the needle is) contains the needle, A-Z folded:
   // windows compared from their last character, moved on by mSkip (Horspool).
   template <class Text>
@@ -147,66 +237,47 @@ class Needle {
   std::array<qsizetype, 256> mSkip{};
 };
 
-// Appends the matching tracks among entries [from, to) of dic to out (and
-// their entry indexes to entries, when given). Only the tracks' own entries
-// are visited (their fields' keys are stepped over). A track's title is its
-// own entry's value, tested first; only a track whose title does not match has
-// its artist and album read, for up to kBatch tracks together, straight from
-// the track's entry. All are read as they are kept (no value is made of a
-// text).
-void scanRange(const fw::Dictionary& dic, int from, int to, const Needle& needle, QStringList& out,
-               std::vector<int>* entries = nullptr, TrackSearch::Misses* misses = nullptr) {
-  constexpr int kBatch = 64;
-  static const QStringView kFields[2] = {kArtist, kAlbum};
+// The fields a search looks in besides the title, as a walk reads them.
+const QStringView kWalkedFields[2] = {kArtist, kAlbum};
+// Tracks read together, between two looks at the clock (some 60 tracks of 33 keys).
+constexpr int kBatch = 64;
+
+// Appends the matching tracks among the next kBatch keys of a walk (made with
+// kWalkedFields) to out, and their entry indexes to entries when given; the number of keys
+// walked (0 at the end), and in *next the index after the last. Only the tracks' own
+// entries are visited (their fields' keys are stepped over); a track's title is its own
+// entry's value, tested first, then its artist and album, read straight from the track's
+// entry. All are read as they are kept (no value is made of a text).
+int scanBatch(trackStore::KeyWalk& walk, const Needle& needle, QStringList& out,
+              std::vector<int>* entries, TrackSearch::Misses* misses, int* next) {
   trackStore::KeyWithoutFullStop plain[kBatch];
-  int asked[kBatch];
   trackStore::Stored values[kBatch * 2];
-  int at = from;
-  while (at < to) {
-    const int found = trackStore::keysWithoutFullStop(dic, at, to, plain, kBatch);
-    if (found == 0) {
-      break;
+  const int found = walk.next(plain, kBatch, values, nullptr);
+  if (found == 0) {
+    return 0;
+  }
+  *next = plain[found - 1].index + 1;
+  for (int k = 0; k < found; ++k) {
+    const trackStore::KeyWithoutFullStop& track = plain[k];
+    if (!general::isTrackKeyWithoutFullStop(track.key)) {
+      continue;
     }
-    at = plain[found - 1].index + 1;
-    int n = 0;
-    int questions = 0;
-    int tracks[kBatch];
-    int of[kBatch];  // where each track's artist and album are in values, or -1
-    for (int k = 0; k < found; ++k) {
-      const int index = plain[k].index;
-      if (!general::isTrackKeyWithoutFullStop(plain[k].key)) {
-        continue;
+    if (needle.in(track.value) || needle.in(values[k * 2]) || needle.in(values[k * 2 + 1])) {
+      out << track.key.toString();
+      if (entries) {
+        entries->push_back(isEmpty(track.value) ? -1 : track.index);
       }
-      tracks[n] = k;
-      if (needle.in(plain[k].value)) {
-        of[n] = -1;
+    } else if (misses && misses->whole) {
+      // Kept while they are about as few as the matches: past that they go.
+      if (misses->entries.size() >= std::max<size_t>(4096, static_cast<size_t>(out.size()))) {
+        misses->whole = false;
+        std::vector<int>().swap(misses->entries);
       } else {
-        of[n] = questions;
-        asked[questions++] = index;
-      }
-      ++n;
-    }
-    if (questions > 0) {
-      trackStore::peekFieldsAt(dic, asked, questions, kFields, 2, values);
-    }
-    for (int t = 0; t < n; ++t) {
-      if (of[t] < 0 || needle.in(values[of[t] * 2]) || needle.in(values[of[t] * 2 + 1])) {
-        const trackStore::KeyWithoutFullStop& track = plain[tracks[t]];
-        out << track.key.toString();
-        if (entries) {
-          entries->push_back(isEmpty(track.value) ? -1 : track.index);
-        }
-      } else if (misses && misses->whole) {
-        // Kept while they are about as few as the matches: past that they go.
-        if (misses->entries.size() >= std::max<size_t>(4096, static_cast<size_t>(out.size()))) {
-          misses->whole = false;
-          std::vector<int>().swap(misses->entries);
-        } else {
-          misses->entries.push_back(plain[tracks[t]].index);
-        }
+        misses->entries.push_back(track.index);
       }
     }
   }
+  return found;
 }
 
 }  // namespace
@@ -221,7 +292,11 @@ bool matches(const fw::Dictionary& dic, const QString& id, const QString& text) 
 
 QStringList scan(const fw::Dictionary& dic, const QString& text) {
   QStringList out;
-  scanRange(dic, 0, dic.Count(), Needle(text), out);
+  const Needle needle(text);
+  trackStore::KeyWalk walk(dic, 0, kWalkedFields, 2);
+  int next = 0;
+  while (scanBatch(walk, needle, out, nullptr, nullptr, &next) > 0) {
+  }
   return out;
 }
 
@@ -236,9 +311,6 @@ class TrackSearch::Scan : public fw::Thread {
         mText(std::move(text)),
         mDic(std::move(dic)),
         mNeedle(mText) {}
-
-  // Entries read between two looks at the clock (some 60 tracks of 33 keys).
-  static constexpr int kStep = 2048;
 
   void Run() override {
     try {
@@ -261,21 +333,25 @@ class TrackSearch::Scan : public fw::Thread {
     Misses misses;
     const uint64_t stamp = dic.stamp();
     double sliceStart = fw::Microseconds();
-    // Entries are read in steps of kStep; the count is read again at every step,
-    // as tracks may come and go while the scan gives way. No entry is read
-    // across a yield.
-    for (int i = 0; i < dic.Count(); i += kStep) {
-      trackSearch::scanRange(dic, i, std::min(i + kStep, dic.Count()), mNeedle, ids, &entries,
-                             &misses);
-      if (fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
-        fw::Thread::YieldToNext();
-        if (mOwner.mGeneration != mGeneration) {
-          modReusableMethods::debug(
-              QStringLiteral("Exiting this search thread - another in progress"));
-          return;
-        }
-        sliceStart = fw::Microseconds();
+    // A walk for each turn: the tracks may come and go while the scan gives way. It goes
+    // on from the index after the last track read; no entry is read across a yield.
+    int next = 0;
+    for (;;) {
+      trackStore::KeyWalk walk(dic, next, trackSearch::kWalkedFields, 2);
+      bool more = true;
+      do {
+        more = trackSearch::scanBatch(walk, mNeedle, ids, &entries, &misses, &next) > 0;
+      } while (more && fw::Microseconds() - sliceStart < mOwner.mSliceMicroseconds);
+      if (!more) {
+        break;
       }
+      fw::Thread::YieldToNext();
+      if (mOwner.mGeneration != mGeneration) {
+        modReusableMethods::debug(
+            QStringLiteral("Exiting this search thread - another in progress"));
+        return;
+      }
+      sliceStart = fw::Microseconds();
     }
     if (mOwner.mGeneration == mGeneration) {
       mOwner.finished(mGeneration, std::move(ids), std::move(entries), std::move(misses),

@@ -77,7 +77,7 @@ class TrackSearch {
   std::function<void()> ResultsReady;
 
   // How long a scan runs before it gives way (it looks at the clock every 64
-  // entries); 4 ms unless set.
+  // tracks); 4 ms unless set.
   void setSliceMicroseconds(double us) { mSliceMicroseconds = us; }
 
  private:

@@ -79,7 +79,8 @@ inline int keysWithoutFullStop(const fw::Dictionary& dic, int from, int to, KeyW
 // A walk over the keys without a full stop for a scan that needs no index: it steps over
 // the entries of tracks removed since the dictionary last squeezed them out, rather than
 // squeeze them out first (a pass over every entry), and gives with each key the fields
-// asked for and whether it has every one of the required ones.
+// asked for and whether it has every one of the required ones. Made with an index, it
+// squeezes them out and gives the indexes, from that index on (the search's scan).
 using KeyWalk = fw::Dictionary::KeyWalk;
 inline void keysWithoutFullStopAt(const fw::Dictionary& dic, const int* indexes, int count,
                                   KeyWithoutFullStop* out) {

@@ -18,6 +18,7 @@
 #include "mainwindow/threadImport.h"
 #include "mainwindow/trackList.h"
 #include "platform/framework/FileType.h"
+#include "platform/framework/Memory.h"
 #include "platform/framework/SingleWindow.h"
 #include "platform/framework/Timer.h"
 #include "platform/framework/widgets/Label.h"
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace windowPalettes {
@@ -176,6 +178,11 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   TrackSearch trackSearch;
   // The rows of the search's results still to be added.
   SearchRowFeed searchRows;
+  // From a search's start until the whole list is made again (a cleared search's refill
+  // lands), the memory the whole list held stays the program's: no idle release gives it
+  // back, and the refill's rows are made in it rather than in pages faulted in afresh (at
+  // 200,000 tracks some 37 MB, about a third of the refill's time).
+  std::optional<fw::KeepMemoryWhileBusy> searchMemory;
   // What the total time of a search's rows, which come without their lengths, is
   // kept from: the playlist's whole length when the search began, the tracks the
   // search left out and, once known, the sum of the lengths of the rows shown

@@ -166,6 +166,9 @@ void frmNewMain::txtSearch_TextChange() {
     trackSearch.cancel();
     general::endSearch();
   } else {
+    if (!searchMemory) {
+      searchMemory.emplace();
+    }
     general::cancelRefill();
     lstNewPlaylist.setScrollPosition(0);
     lstNewPlaylist.DeleteAllRows();
@@ -192,6 +195,9 @@ std::vector<fw::ListBox::Row> frmNewMain::clearTracksForRefill(size_t rows) {
   trackSearch.cancel();
   searchRows.clear();
   searchLengths = {};
+  // The whole list is made again (the search's refill has landed): the memory a search
+  // kept for it goes back once the program is idle.
+  searchMemory.reset();
   playlistStorage::rowsChanged();
   lstNewPlaylist.setScrollPosition(0);
   std::vector<fw::ListBox::Row> storage = lstNewPlaylist.DeleteAllRowsForRefill(rows);

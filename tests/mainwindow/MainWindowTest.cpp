@@ -20,6 +20,7 @@
 #include "mainwindow/mainWindowLayout.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/Memory.h"
 #include "platform/system/SystemLog.h"
 #include "windows/frmLibUpdate.h"
 
@@ -29,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -427,6 +429,29 @@ TEST_F(MainWindow, ClosingSavesADirtyPlaylistWithEveryTrackAndEndsTheLibraryAcce
   // Closed, it is no longer installed: nothing shows in it any more.
   EXPECT_FALSE(playerView::installed());
   EXPECT_EQ(progressHost::current().sheetParent(), nullptr);
+}
+
+// While a search shows, the memory the whole list held is kept for its return: no idle
+// release gives it back meanwhile. Once the search is cleared, the release comes.
+TEST_F(MainWindow, ASearchKeepsTheListsMemoryUntilItIsCleared) {
+  makeLibrary(lib(), {{"A.cvpp", "Alpha"}}, "A.cvpp\n", {"t1", "t2", "t3"});
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  frmNewMain& w = frmNewMain::instance();
+  ASSERT_TRUE(waitFor([&] { return w.lstNewPlaylist.RowCount() == 3; }));
+  w.txtSearch.setText("Song t2");
+  ASSERT_TRUE(waitFor([&] { return w.lstNewPlaylist.RowCount() == 1; }));
+  const int before = fw::IdleReleasesDone();
+  fw::ReleaseFreeMemoryWhenIdle();
+  // Twice the idle wait, the search still shown.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 2 * fw::kIdleReleaseMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_EQ(fw::IdleReleasesDone(), before);
+  w.txtSearch.setText("");
+  ASSERT_TRUE(waitFor([&] { return w.lstNewPlaylist.RowCount() == 3; }));
+  EXPECT_TRUE(waitFor([&] { return fw::IdleReleasesDone() > before; }, 20000));
 }
 
 // A click on a heading sorts the list, and the new order becomes the playlist's: each track

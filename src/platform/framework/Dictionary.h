@@ -283,17 +283,24 @@ class Dictionary {
   // every one of the walk's `required` suffixes (none: true). A suffix is "" (the stem's own
   // key) or a full stop and a name without one; any other names no key of the stem's.
   // `values` may be null for a walk without fields, `complete` when it is not asked for.
+  // A walk made with an index `from` is for a scan that needs the indexes (a search): it
+  // squeezes out the entries of removed keys first, as keysWithoutFullStop does, starts at
+  // the first key without a full stop at index `from` or after, and gives each key its
+  // index (keysWithoutFullStop and peekFieldsAt in one, each suffix looked up once).
   class KeyWalk {
    public:
     KeyWalk(const Dictionary& dic, const QStringView* suffixes, int fields,
             const QStringView* required, int requiredCount);
+    KeyWalk(const Dictionary& dic, int from, const QStringView* suffixes, int fields);
     int next(KeyWithoutFullStop* out, int max, Stored* values, bool* complete);
     // How many keys without a full stop there are at most: keys removed since the entries
     // were last squeezed may still count (countWithoutFullStop is exact).
     int atMost() const { return mDic.countWithoutFullStopAtMost(); }
 
    private:
+    static uint32_t numberOf(const Dictionary& dic, QStringView suffix);
     const Dictionary& mDic;
+    bool mIndexed = false;                // the entries squeezed: a position is an index
     size_t mNext = 0;                     // in mPlainKeys
     std::vector<uint32_t> mFields;        // suffix numbers (kNone: no key has it)
     uint64_t mRequiredMask = 0;           // required suffixes below 64

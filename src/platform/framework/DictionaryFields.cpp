@@ -922,20 +922,11 @@ void Dictionary::peekFieldsAt(const int* indexes, int count, const QStringView* 
 Dictionary::KeyWalk::KeyWalk(const Dictionary& dic, const QStringView* suffixes, int fields,
                              const QStringView* required, int requiredCount)
     : mDic(dic) {
-  // A stem's own key, or a key of it split at its last full stop; any other suffix
-  // names no key of the stem's.
-  const auto numberOf = [&](QStringView sfx) {
-    if (sfx.isEmpty()) {
-      return kNoSuffix;
-    }
-    return sfx.front() == u'.' && !sfx.sliced(1).contains(u'.') ? dic.suffixOf(sfx.sliced(1))
-                                                                : kNone;
-  };
   for (int f = 0; f < fields; ++f) {
-    mFields.push_back(numberOf(suffixes[f]));
+    mFields.push_back(numberOf(dic, suffixes[f]));
   }
   for (int r = 0; r < requiredCount; ++r) {
-    const uint32_t n = numberOf(required[r]);
+    const uint32_t n = numberOf(dic, required[r]);
     if (n == kNone) {
       mNoneComplete = true;
     } else if (n < 64) {
@@ -945,6 +936,29 @@ Dictionary::KeyWalk::KeyWalk(const Dictionary& dic, const QStringView* suffixes,
     }
   }
   dic.markRemoved();
+}
+
+Dictionary::KeyWalk::KeyWalk(const Dictionary& dic, int from, const QStringView* suffixes,
+                             int fields)
+    : mDic(dic), mIndexed(true) {
+  for (int f = 0; f < fields; ++f) {
+    mFields.push_back(numberOf(dic, suffixes[f]));
+  }
+  dic.compact();
+  const std::vector<uint32_t>& plain = dic.mPlainKeys;
+  mNext = static_cast<size_t>(
+      std::lower_bound(plain.begin(), plain.end(), static_cast<uint32_t>(std::max(from, 0))) -
+      plain.begin());
+}
+
+uint32_t Dictionary::KeyWalk::numberOf(const Dictionary& dic, QStringView suffix) {
+  // A stem's own key, or a key of it split at its last full stop; any other suffix
+  // names no key of the stem's.
+  if (suffix.isEmpty()) {
+    return kNoSuffix;
+  }
+  return suffix.front() == u'.' && !suffix.sliced(1).contains(u'.') ? dic.suffixOf(suffix.sliced(1))
+                                                                    : kNone;
 }
 
 int Dictionary::KeyWalk::next(KeyWithoutFullStop* out, int max, Stored* values, bool* complete) {
@@ -976,7 +990,9 @@ int Dictionary::KeyWalk::next(KeyWithoutFullStop* out, int max, Stored* values, 
     d.plainKeysAt(entries, n, o);
     // As peekFieldsAt: the fields' entries and texts fetched for the whole chunk first.
     for (int k = 0; k < n; ++k) {
-      o[k].index = -1;
+      if (!mIndexed) {
+        o[k].index = -1;
+      }
       const Group& g = d.mGroups[d.mEntries[entries[k]].group];
       if (complete) {
         bool all = !mNoneComplete && (g.mask & mRequiredMask) == mRequiredMask;

@@ -300,3 +300,57 @@ TEST(TrackSearch, AsciiNeedlesOfRepeatedLettersMatchAsStringsDo) {
     }
   }
 }
+
+// Texts are looked through sixteen places at a time, the last places of a text in a window
+// of their own: needles shorter and longer than that, found at the start, across a window's
+// edge and at the end of texts up to sixty letters long, some beyond ASCII, find exactly
+// what QString::contains finds, in texts kept as read and in values made since.
+TEST(TrackSearch, NeedlesAnywhereInLongTextsMatchAsStringsDo) {
+  uint32_t x = 11;
+  auto next = [&] { return x = x * 1664525u + 1013904223u; };
+  const QString letters = QStringLiteral("abAB -\u00E9\u212A");  // é, the Kelvin sign
+  QStringList titles;
+  for (int i = 0; i < 300; ++i) {
+    QString t;
+    for (uint32_t n = (next() >> 8) % 61; n > 0; --n) {
+      const uint32_t pick = (next() >> 8) % 64;
+      t +=
+          letters[pick < 62 ? static_cast<qsizetype>(pick % 6) : static_cast<qsizetype>(pick - 56)];
+    }
+    titles << t;
+  }
+  QStringList needles = {"k", "K", "\u00C9", "ab-", "zz"};
+  for (const int length : {1, 2, 3, 5, 8, 15, 16, 17, 20, 31}) {
+    for (int k = 0; k < 6; ++k) {
+      const QString& from = titles[static_cast<qsizetype>((next() >> 8) % 300)];
+      if (from.size() < length) continue;
+      QString n =
+          from.mid(static_cast<qsizetype>((next() >> 8) % (from.size() - length + 1)), length);
+      for (QChar& c : n) {
+        if ((next() >> 9) % 2) c = c.toUpper();
+      }
+      needles << n;
+    }
+  }
+  fw::Dictionary dic = playlist({});
+  for (int i = 0; i < titles.size(); ++i) {
+    addTrack(dic, {QString::number(100 + i), titles[i], "Vox", "Lp"});
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {  // every title made a value
+      for (int i = 0; i < titles.size(); ++i)
+        ASSERT_EQ(dic.Value(QString::number(100 + i)), titles[i]);
+    }
+    for (const QString& needle : needles) {
+      QStringList expected;
+      for (int i = 0; i < titles.size(); ++i) {
+        if (titles[i].contains(needle, Qt::CaseInsensitive) ||
+            QStringLiteral("Vox").contains(needle, Qt::CaseInsensitive) ||
+            QStringLiteral("Lp").contains(needle, Qt::CaseInsensitive)) {
+          expected << QString::number(100 + i);
+        }
+      }
+      ASSERT_EQ(trackSearch::scan(dic, needle), expected) << qPrintable(needle) << " pass " << pass;
+    }
+  }
+}

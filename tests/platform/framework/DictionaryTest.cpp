@@ -1504,6 +1504,44 @@ TEST(Dictionary, AWalkStepsOverRemovedKeysAsAScanByIndexDoes) {
     EXPECT_FALSE(keys.contains("t151"));
     EXPECT_TRUE(keys.contains("t161"));
   }
+  // A walk from an index squeezes the removed keys out first and gives, from the first key
+  // without a full stop at that index on, what keysWithoutFullStop and peekFieldsAt give:
+  // each key's index, text, value and fields.
+  std::vector<fw::Dictionary::KeyWithoutFullStop> plain(
+      static_cast<size_t>(scanned.countWithoutFullStop()));
+  const int plainCount =
+      scanned.keysWithoutFullStop(0, scanned.Count(), plain.data(), static_cast<int>(plain.size()));
+  ASSERT_GT(plainCount, 10);
+  const int fromAt[] = {
+      0, 1, plain[5].index, plain[5].index + 1, plain[plainCount - 1].index, scanned.Count()};
+  for (const int from : fromAt) {
+    SCOPED_TRACE(from);
+    fw::Dictionary::KeyWalk walk(walked, from, fields.data(), 5);
+    std::vector<fw::Dictionary::KeyWithoutFullStop> got(80);
+    std::vector<fw::Dictionary::Stored> values(80 * 5);
+    int k = 0;
+    while (k < plainCount && plain[static_cast<size_t>(k)].index < from) ++k;
+    for (int piece = 1;; piece = piece * 7 % 79 + 1) {
+      const int n = walk.next(got.data(), piece, values.data(), nullptr);
+      if (n == 0) break;
+      for (int i = 0; i < n; ++i, ++k) {
+        ASSERT_LT(k, plainCount);
+        const fw::Dictionary::KeyWithoutFullStop& want = plain[static_cast<size_t>(k)];
+        const fw::Dictionary::KeyWithoutFullStop& have = got[static_cast<size_t>(i)];
+        ASSERT_EQ(have.index, want.index);
+        EXPECT_EQ(have.key, want.key);
+        EXPECT_EQ(have.value.toString(), want.value.toString());
+        fw::Dictionary::Stored expected[5];
+        scanned.peekFieldsAt(&want.index, 1, fields.data(), 5, expected);
+        for (int f = 0; f < 5; ++f) {
+          const fw::Dictionary::Stored& v = values[static_cast<size_t>(i * 5 + f)];
+          ASSERT_EQ(v.found, expected[f].found) << want.key.toString().toStdString() << f;
+          EXPECT_EQ(v.toString(), expected[f].toString());
+        }
+      }
+    }
+    EXPECT_EQ(k, plainCount);
+  }
   EXPECT_EQ(walked.Count(), scanned.Count());
   EXPECT_EQ(walked.Keys(), scanned.Keys());
   expectTrackReadsMatchKeys(walked);
