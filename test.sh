@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test: first all of them in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), then the programs
-# that run the player's real threads again under ThreadSanitizer (build-tsan),
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan, clang), then the programs
+# that run the player's real threads again under ThreadSanitizer (build-tsan, GCC),
 # then the test programs without a display in a Release build (clang) whose library
 # sources are compiled one by one (build-plain), then each fuzz target briefly
-# (build-fuzz, clang). The builds treat warnings as errors. The later passes are
-# built while the first pass's tests run.
+# (build-fuzz, clang). The builds treat warnings as errors: the library and the
+# threaded tests have both compilers' warnings. The later passes are built while the
+# first pass's tests run.
 #
 # A pass that fails does not stop the others: every pass runs, and the run ends
 # with the list of what failed and the line "test.sh: N passed, N failed" (the
@@ -83,6 +84,15 @@ took() {
 check "layers (scripts/layers.sh)" ./scripts/layers.sh
 check "format (scripts/format.sh --check)" ./scripts/format.sh --check
 
+# A build folder made by a compiler other than the one named (the end of its path) is
+# made afresh: CMake would drop every option given with the change of compiler.
+made_by() {
+  if [ -f "$1/CMakeCache.txt" ] &&
+    ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*$2\$" "$1/CMakeCache.txt"; then
+    rm -rf "$1"
+  fi
+}
+
 # The builds of the later passes. Each returns the build's status.
 # The threaded tests' programs only (label "threads"), under ThreadSanitizer.
 tsan=build-tsan
@@ -97,16 +107,10 @@ build_tsan() {
 # anyway). A program then links only the library's files it calls into, so a file
 # whose static initializer does work the program needs is missing here, where the
 # batches (and the shared library of the sanitizer builds) would hide it. This build
-# uses clang: it compiles the library's sources one by one in half the time GCC takes,
-# and its warnings (errors here, as GCC's in the other passes) are a second opinion.
+# uses clang: it compiles the library's sources one by one in half the time GCC takes.
 plain=build-plain
 build_plain() {
-  # A folder made by another compiler is made afresh: CMake would drop every option
-  # given with the change of compiler.
-  if [ -f "$plain/CMakeCache.txt" ] &&
-    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$plain/CMakeCache.txt"; then
-    rm -rf "$plain"
-  fi
+  made_by "$plain" 'clang++'
   cmake -S . -B "$plain" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Release -DCANTAVO_WERROR=ON \
     -DCANTAVO_TESTS=ON "${unity[@]}" -DCANTAVO_LIB_UNITY=OFF >/dev/null &&
@@ -116,12 +120,15 @@ build_plain() {
 build_fuzz() {
   CANTAVO_JOBS="$jobs" ./scripts/fuzz.sh --build-only
 }
-
-# Every test, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, under AddressSanitizer and UndefinedBehaviorSanitizer, built with clang: it
+# compiles these unoptimised sources in half the time GCC takes. GCC's warnings, a second
+# opinion, are had on the library and the threaded tests in the ThreadSanitizer pass.
 started=$SECONDS
 build=build-asan
+made_by "$build" 'clang++'
 # The benchmarks are built too (not run), so that they stay free of warnings.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCANTAVO_SANITIZE=ON \
   -DCANTAVO_WERROR=ON -DCANTAVO_TESTS=ON -DCANTAVO_BENCH=ON "${unity[@]}" >/dev/null &&
   cmake --build "$build" -j "$jobs"
 asan_built=$?

@@ -335,8 +335,9 @@ bool startOnTheServer(desktop::Program& program, desktop::ProgramWindow& w, int 
 
 // What every listening scenario is made of: the private server, its recording kept under
 // `name` however the scenario ends, the program on `data`'s library, its window, and what
-// the program logs and the server hears. A scenario names them as its own with
-// `auto& [server, keep, program, w, l] = scenario;`.
+// the program logs and the server hears. A scenario names them as its own, one reference
+// each (a structured binding could not be used in the lambdas that wait on them: clang 14
+// does not capture one).
 struct Scenario {
   struct Start {
     bool serverFirst = true;  // the server runs and records before the program starts
@@ -391,7 +392,11 @@ TEST(SoundOutputDesktop, WhatIsHeardAndTheServerGoingAwayAndComingBack) {
   ASSERT_FALSE(makeLibrary(data).isEmpty());
   Scenario scenario(data, "sound-heard");
   ASSERT_TRUE(scenario.start(3, {.twice = true}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
   const auto& design = mainWindowLayout::kDesign;
   const QRect playButton = w.inWindow(w.placed(design.butPlay.place));
   const QRect clock =
@@ -610,7 +615,11 @@ TEST(SoundOutputDesktop, AServerStartedAfterTheProgramIsUsedAtTheNextPlay) {
   ASSERT_FALSE(makeLibrary(data).isEmpty());
   Scenario scenario(data, "sound-server-started-late");
   ASSERT_TRUE(scenario.start(3, {.serverFirst = false}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   // No server: the first Play says so and plays on silently.
   desktop::key("space");
@@ -651,7 +660,11 @@ TEST(SoundOutputDesktop, AStoppedServerNeverHoldsTheWindowAndItsSoundComesWhenIt
   ASSERT_FALSE(makeLibrary(data).isEmpty());
   Scenario scenario(data, "sound-server-stopped");
   ASSERT_TRUE(scenario.start(3, {}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   server.signal(SIGSTOP);
   desktop::key("space");
@@ -703,7 +716,11 @@ TEST(SoundOutputDesktop, ALoopFromTheStartOfATrackAtFullLevelWrapsWithoutAStep) 
   ASSERT_TRUE(writeListeningPrefs(data));
   Scenario scenario(data, "sound-loop-from-start");
   ASSERT_TRUE(scenario.start(1, {}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   // Playing, then loop 1 on: it plays from 0 s, and four wraps are heard.
   desktop::doubleClick(w.trackRow(0));
@@ -788,7 +805,11 @@ TEST(SoundOutputDesktop, ATrackChangeWhilePlayingKeepsTheOutputAndLeavesNoSilenc
   ASSERT_FALSE(makeChangeLibrary(data).isEmpty());
   Scenario scenario(data, "sound-track-change");
   ASSERT_TRUE(scenario.start(3, {}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
@@ -836,7 +857,11 @@ TEST(SoundOutputDesktop, ASwitchToALongMp3IsHeardAndTheWindowAnswersWhileItDecod
   ASSERT_TRUE(writeListeningPrefs(data));
   Scenario scenario(data, "sound-long-mp3-switch");
   ASSERT_TRUE(scenario.start(2, {}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Track loaded successfully", 1)) << qPrintable(program.output());
@@ -883,7 +908,11 @@ TEST(SoundOutputDesktop, OnePlayAfterTheServerCameBackResumesWhereTheSoundStoppe
   Scenario scenario(data, "sound-resume-after-server");
   // A short latency: what was heard when the server went is in the recording to within it.
   ASSERT_TRUE(scenario.start(3, {.latencyMs = kResumeRecordLatencyMs}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   size_t mark = l.rec().size() / kFrame;
   desktop::doubleClick(w.trackRow(2));
@@ -981,7 +1010,11 @@ TEST(SoundOutputDesktop, ALoopAtTheTracksEndHoldsThroughAFastTempoSweep) {
   ASSERT_TRUE(writeListeningPrefs(data));
   Scenario scenario(data, "sound-loop-at-the-end");
   ASSERT_TRUE(scenario.start(2, {}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
@@ -1077,7 +1110,11 @@ TEST(SoundOutputDesktop, APlayAfterAPauseIsHeardAtOnceWhetherOrNotThePlayerReste
   ASSERT_FALSE(makeLibrary(data).isEmpty());
   Scenario scenario(data, "sound-paused-rests");
   ASSERT_TRUE(scenario.start(3, {.latencyMs = 0}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
@@ -1133,7 +1170,11 @@ void playThroughStalls(const char* audio) {
   Scenario scenario(data, audio ? QStringLiteral("sound-server-stalls-%1").arg(audio)
                                 : QStringLiteral("sound-server-stalls"));
   ASSERT_TRUE(scenario.start(3, {.audio = audio}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
@@ -1267,7 +1308,11 @@ TEST(SoundOutputDesktop, EqualiserChangesWhileATonePlaysAreHeardWithoutAStep) {
   ASSERT_FALSE(makeToneLibrary(data).isEmpty());
   Scenario scenario(data, "sound-equaliser-changes");
   ASSERT_TRUE(scenario.start(1, {}));
-  [[maybe_unused]] auto& [server, keep, program, w, l] = scenario;
+  [[maybe_unused]] auto& server = scenario.server;
+  [[maybe_unused]] auto& keep = scenario.keep;
+  [[maybe_unused]] auto& program = scenario.program;
+  [[maybe_unused]] auto& w = scenario.w;
+  [[maybe_unused]] auto& l = scenario.l;
 
   desktop::doubleClick(w.trackRow(0));
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
