@@ -261,6 +261,37 @@ TEST(TrackSearch, TextsKeptAsReadMatchAsStringsDo) {
   }
 }
 
+namespace {
+
+// Tracks titled `titles` (artist "Vox", album "Lp") searched for each of `needles`, first
+// with the titles kept as read and then made values: each search finds exactly the tracks
+// whose title, artist or album QString::contains finds it in.
+void scansMatchContains(const QStringList& titles, const QStringList& needles) {
+  fw::Dictionary dic = playlist({});
+  for (int i = 0; i < titles.size(); ++i) {
+    addTrack(dic, {QString::number(100 + i), titles[i], "Vox", "Lp"});
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {  // every title made a value
+      for (int i = 0; i < titles.size(); ++i)
+        ASSERT_EQ(dic.Value(QString::number(100 + i)), titles[i]);
+    }
+    for (const QString& needle : needles) {
+      QStringList expected;
+      for (int i = 0; i < titles.size(); ++i) {
+        if (titles[i].contains(needle, Qt::CaseInsensitive) ||
+            QStringLiteral("Vox").contains(needle, Qt::CaseInsensitive) ||
+            QStringLiteral("Lp").contains(needle, Qt::CaseInsensitive)) {
+          expected << QString::number(100 + i);
+        }
+      }
+      ASSERT_EQ(trackSearch::scan(dic, needle), expected) << qPrintable(needle) << " pass " << pass;
+    }
+  }
+}
+
+}  // namespace
+
 // Plain-ASCII texts are matched window by window, skipping ahead by the needle's
 // letters: needles of repeated and overlapping letters in either case find exactly
 // what QString::contains finds, in texts kept as read and in values made since.
@@ -282,23 +313,7 @@ TEST(TrackSearch, AsciiNeedlesOfRepeatedLettersMatchAsStringsDo) {
       needles << n;
     }
   }
-  fw::Dictionary dic = playlist({});
-  for (int i = 0; i < titles.size(); ++i) {
-    addTrack(dic, {QString::number(100 + i), titles[i], "Vox", "Lp"});
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {  // every title made a value
-      for (int i = 0; i < titles.size(); ++i)
-        ASSERT_EQ(dic.Value(QString::number(100 + i)), titles[i]);
-    }
-    for (const QString& needle : needles) {
-      QStringList expected;
-      for (int i = 0; i < titles.size(); ++i) {
-        if (titles[i].contains(needle, Qt::CaseInsensitive)) expected << QString::number(100 + i);
-      }
-      ASSERT_EQ(trackSearch::scan(dic, needle), expected) << qPrintable(needle) << " pass " << pass;
-    }
-  }
+  scansMatchContains(titles, needles);
 }
 
 // Texts are looked through sixteen places at a time, the last places of a text in a window
@@ -332,25 +347,5 @@ TEST(TrackSearch, NeedlesAnywhereInLongTextsMatchAsStringsDo) {
       needles << n;
     }
   }
-  fw::Dictionary dic = playlist({});
-  for (int i = 0; i < titles.size(); ++i) {
-    addTrack(dic, {QString::number(100 + i), titles[i], "Vox", "Lp"});
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {  // every title made a value
-      for (int i = 0; i < titles.size(); ++i)
-        ASSERT_EQ(dic.Value(QString::number(100 + i)), titles[i]);
-    }
-    for (const QString& needle : needles) {
-      QStringList expected;
-      for (int i = 0; i < titles.size(); ++i) {
-        if (titles[i].contains(needle, Qt::CaseInsensitive) ||
-            QStringLiteral("Vox").contains(needle, Qt::CaseInsensitive) ||
-            QStringLiteral("Lp").contains(needle, Qt::CaseInsensitive)) {
-          expected << QString::number(100 + i);
-        }
-      }
-      ASSERT_EQ(trackSearch::scan(dic, needle), expected) << qPrintable(needle) << " pass " << pass;
-    }
-  }
+  scansMatchContains(titles, needles);
 }
