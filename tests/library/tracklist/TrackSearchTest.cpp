@@ -212,6 +212,25 @@ TEST(SearchRowFeed, MakesTheRowsABatchAtATimeInOrder) {
   EXPECT_TRUE(feed.next(dic, 1e9, nullptr).empty());
 }
 
+namespace {
+
+// The ids (100 on, one a title) of the tracks titled `titles`, by artist "Vox" on album
+// "Lp", whose title, artist or album QString::contains finds `needle` in, letter case
+// ignored.
+QStringList tracksContaining(const QStringList& titles, const QString& needle) {
+  QStringList ids;
+  for (int i = 0; i < titles.size(); ++i) {
+    if (titles[i].contains(needle, Qt::CaseInsensitive) ||
+        QStringLiteral("Vox").contains(needle, Qt::CaseInsensitive) ||
+        QStringLiteral("Lp").contains(needle, Qt::CaseInsensitive)) {
+      ids << QString::number(100 + i);
+    }
+  }
+  return ids;
+}
+
+}  // namespace
+
 // A search reads titles, artists and albums as the playlist's reader keeps them (UTF-8
 // text never made into a value) or as values set since; either way a track matches
 // exactly where QString::contains, letter case ignored, finds the text: plain ASCII,
@@ -248,14 +267,7 @@ TEST(TrackSearch, TextsKeptAsReadMatchAsStringsDo) {
     asTexts.setTexts(kv.data(), tv.data(), static_cast<int>(kv.size()));
   }
   for (const QString& needle : needles) {
-    QStringList expected;
-    for (int i = 0; i < titles.size(); ++i) {
-      if (titles[i].contains(needle, Qt::CaseInsensitive) ||
-          QStringLiteral("Vox").contains(needle, Qt::CaseInsensitive) ||
-          QStringLiteral("Lp").contains(needle, Qt::CaseInsensitive)) {
-        expected << QString::number(100 + i);
-      }
-    }
+    const QStringList expected = tracksContaining(titles, needle);
     EXPECT_EQ(trackSearch::scan(asTexts, needle), expected) << qPrintable(needle);
     EXPECT_EQ(trackSearch::scan(asValues, needle), expected) << qPrintable(needle);
   }
@@ -277,15 +289,8 @@ void scansMatchContains(const QStringList& titles, const QStringList& needles) {
         ASSERT_EQ(dic.Value(QString::number(100 + i)), titles[i]);
     }
     for (const QString& needle : needles) {
-      QStringList expected;
-      for (int i = 0; i < titles.size(); ++i) {
-        if (titles[i].contains(needle, Qt::CaseInsensitive) ||
-            QStringLiteral("Vox").contains(needle, Qt::CaseInsensitive) ||
-            QStringLiteral("Lp").contains(needle, Qt::CaseInsensitive)) {
-          expected << QString::number(100 + i);
-        }
-      }
-      ASSERT_EQ(trackSearch::scan(dic, needle), expected) << qPrintable(needle) << " pass " << pass;
+      ASSERT_EQ(trackSearch::scan(dic, needle), tracksContaining(titles, needle))
+          << qPrintable(needle) << " pass " << pass;
     }
   }
 }
