@@ -1014,6 +1014,23 @@ TEST_F(TrackClipboard, AClearedSearchRefillsALongListInStepsAndWholeForACommandO
   EXPECT_EQ(QString::fromUtf8(readFile(pkg + "/index.xml")).count("<track "), 151);
 }
 
+namespace {
+
+// Five tracks, t0 … t4, named out of order: Echo, Bravo, Delta, Alpha, Charlie.
+struct UnsortedFive {
+  QStringList ids;
+  std::map<QString, std::map<QString, QString>> over;
+  UnsortedFive() {
+    const QStringList names = {"Echo", "Bravo", "Delta", "Alpha", "Charlie"};
+    for (int i = 0; i < names.size(); ++i) {
+      ids << QString("t%1").arg(i);
+      over[ids.last()] = {{"name", names[i]}};
+    }
+  }
+};
+
+}  // namespace
+
 // A heading click, then at once a paste: the pasted tracks go after the rows in the order
 // the click asked for, and the heading's mark goes, whether the list sorts at once (a
 // short list) or its sort lands later (a long list's, here forced for a short one); the
@@ -1022,17 +1039,11 @@ TEST_F(TrackClipboard, APasteGivenWhileTheRowsSortPastesAfterTheSortedRowsAtAnyL
   for (const bool away : {false, true}) {
     SCOPED_TRACE(away ? "sorted away from the window's thread" : "sorted at once");
     fw::ListBox::setSortAwayFromForTests(away ? 2 : -1);
-    const QStringList names = {"Echo", "Bravo", "Delta", "Alpha", "Charlie"};
-    std::map<QString, std::map<QString, QString>> over;
-    QStringList ids;
-    for (int i = 0; i < names.size(); ++i) {
-      ids << QString("t%1").arg(i);
-      over[ids.last()] = {{"name", names[i]}};
-    }
+    UnsortedFive five;
     // The copied track's file is outside the package (held by a bookmark): the paste copies
     // nothing, and so gives the window no turn of its own in which a sort could land.
-    over["t2"]["bookmark"] = "outside";
-    const QString pkg = open(away ? "away.cvpp" : "once.cvpp", ids, over);
+    five.over["t2"]["bookmark"] = "outside";
+    const QString pkg = open(away ? "away.cvpp" : "once.cvpp", five.ids, five.over);
     select({2});
     w().PlaylistCopy();  // Delta
     Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
@@ -1056,14 +1067,8 @@ TEST_F(TrackClipboard, APasteGivenWhileTheRowsSortPastesAfterTheSortedRowsAtAnyL
 // their rows stand by then, and no other.
 TEST_F(TrackClipboard, DeleteTakesTheTracksItAskedAboutWhenTheRowsSortWhileItAsks) {
   fw::ListBox::setSortAwayFromForTests(2);
-  const QStringList names = {"Echo", "Bravo", "Delta", "Alpha", "Charlie"};
-  std::map<QString, std::map<QString, QString>> over;
-  QStringList ids;
-  for (int i = 0; i < names.size(); ++i) {
-    ids << QString("t%1").arg(i);
-    over[ids.last()] = {{"name", names[i]}};
-  }
-  open("a.cvpp", ids, over);
+  const UnsortedFive five;
+  open("a.cvpp", five.ids, five.over);
   general::boolConfirmListDel = true;
   select({0, 2});  // Echo and Delta
   Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
