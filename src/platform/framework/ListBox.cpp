@@ -792,6 +792,7 @@ void ListBox::setRowAmount(int row, int64_t amount) {
 
 void ListBox::insertRow(int at, Row r) {
   if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
+  if (!r.maker) ++mMadeAtMost;
   r.selected = false;
   countAmount(r, 1);
   rowsChanging();
@@ -816,6 +817,7 @@ void ListBox::AddRows(std::vector<Row> rows) {
   rowsChanging();
   for (Row& r : rows) {
     if (!r.maker && r.cells.size() < mColumnCount) r.cells.resize(mColumnCount);
+    if (!r.maker) ++mMadeAtMost;
     r.selected = false;
     countAmount(r, 1);
   }
@@ -845,6 +847,7 @@ void ListBox::RemoveRow(int row) {
   const bool wasSelected = mRows[static_cast<size_t>(row)].selected;
   rowsChanging();
   countAmount(mRows[static_cast<size_t>(row)], -1);
+  if (!mRows[static_cast<size_t>(row)].maker && mMadeAtMost > 0) --mMadeAtMost;
   mModel->beginRemove(row);
   mRows.erase(mRows.begin() + row);
   mModel->endRemove();
@@ -878,6 +881,7 @@ void ListBox::RemoveRows(std::vector<int> rows) {
     for (; i < rows.size() && static_cast<size_t>(rows[i]) == from; ++i, ++from) {
       lostSelected += data[from].selected ? 1 : 0;
       countAmount(data[from], -1);
+      if (!data[from].maker && mMadeAtMost > 0) --mMadeAtMost;
       data[from].~Row();
     }
     const size_t keptUntil = i < rows.size() ? static_cast<size_t>(rows[i]) : count;
@@ -933,6 +937,7 @@ std::vector<ListBox::Row> ListBox::takeAllRows() {
   old.swap(mRows);
   mAmountTotal = 0;
   mRowsWithoutAmount = 0;
+  mMadeAtMost = 0;
   endUpdate();
   mLastIndex = -1;
   mSelCount = 0;
@@ -942,6 +947,71 @@ std::vector<ListBox::Row> ListBox::takeAllRows() {
 }
 
 void ListBox::DeleteAllRows() { freeInBatches(std::make_shared<std::vector<Row>>(takeAllRows())); }
+
+ListBox::TakenRows& ListBox::TakenRows::operator=(TakenRows&& other) noexcept {
+  if (this != &other) {
+    TakenRows dropped(std::move(*this));
+    mRows = std::move(other.mRows);
+    other.mRows = std::vector<Row>();
+    mAmountTotal = other.mAmountTotal;
+    mRowsWithoutAmount = other.mRowsWithoutAmount;
+    mMadeAtMost = other.mMadeAtMost;
+  }
+  return *this;
+}
+
+ListBox::TakenRows::~TakenRows() {
+  if (mRows.capacity() > 0) freeInBatches(std::make_shared<std::vector<Row>>(std::move(mRows)));
+}
+
+void ListBox::TakenRows::makePending(const RowMaker& maker) {
+  // A long list's rows are looked through only as far as the last one that may be made
+  // (most often those shown, near its top).
+  for (size_t i = 0; mMadeAtMost > 0 && i < mRows.size(); ++i) {
+    Row& r = mRows[i];
+    if (r.maker) continue;
+    --mMadeAtMost;
+    if (!r.cells.isEmpty()) r.cells = QStringList();
+    if (r.tags.size() > 1) r.tags.resize(1);
+    r.extras = RowExtras();
+    r.selectable = true;
+    r.maker = &maker;
+  }
+  mMadeAtMost = 0;
+}
+
+ListBox::TakenRows ListBox::TakeRowsOut() {
+  // No row before mSelFirst is selected: the selected ones are found from there.
+  int selected = mSelCount;
+  for (int r = mSelFirst; selected > 0 && r < RowCount(); ++r) {
+    if (this->row(r).selected) {
+      this->row(r).selected = false;
+      --selected;
+    }
+  }
+  TakenRows out;
+  out.mAmountTotal = mAmountTotal;
+  out.mRowsWithoutAmount = mRowsWithoutAmount;
+  out.mMadeAtMost = mMadeAtMost;
+  out.mRows = takeAllRows();
+  return out;
+}
+
+void ListBox::PutRowsBack(TakenRows rows) {
+  if (rows.mRows.empty()) return;
+  if (!mRows.empty()) {
+    AddRows(std::exchange(rows.mRows, {}));
+    return;
+  }
+  rowsChanging();
+  beginUpdate();
+  mRows = std::exchange(rows.mRows, {});
+  mAmountTotal = rows.mAmountTotal;
+  mRowsWithoutAmount = rows.mRowsWithoutAmount;
+  mMadeAtMost = rows.mMadeAtMost;
+  endUpdate();
+  mLastIndex = RowCount() - 1;
+}
 
 std::vector<ListBox::Row> ListBox::DeleteAllRowsForRefill(size_t rows) {
   // No more than twice the room the new rows need: a long list refilled with a few rows
@@ -1074,6 +1144,7 @@ ListBox::Row& ListBox::made(int r) const {
     const RowMaker* maker = x.maker;
     const int64_t amount = x.amount;  // counted as given
     x.maker = nullptr;
+    ++mMadeAtMost;
     try {
       maker->make(x);
     } catch (...) {

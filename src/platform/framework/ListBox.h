@@ -276,6 +276,38 @@ class ListBox : public Control {
   // as the list's own. The rows handed over are no longer the list's: none counts as
   // selected, and their amounts are out of the total.
   std::vector<Row> DeleteAllRowsForRefill(size_t rows);
+  // A list's rows taken out whole (TakeRowsOut), none of them selected, with the total of
+  // their amounts, for a list to take back as they are (PutRowsBack): neither way reads or
+  // writes a row, whatever their number. Rows dropped with it are freed a batch at a time on
+  // later turns of the event loop, as DeleteAllRows frees a list's.
+  class TakenRows {
+   public:
+    TakenRows() = default;
+    TakenRows(TakenRows&& other) noexcept = default;
+    TakenRows& operator=(TakenRows&& other) noexcept;
+    TakenRows(const TakenRows&) = delete;
+    TakenRows& operator=(const TakenRows&) = delete;
+    ~TakenRows();
+    int size() const { return static_cast<int>(mRows.size()); }
+    // Every made row becomes pending again, to be made by `maker` when the list needs it:
+    // its first tag and its amount stay, its cells, further tags and extras go, and it is
+    // selectable (as Row::reuseAsPending leaves a row). Pending rows stay as they are.
+    void makePending(const RowMaker& maker);
+
+   private:
+    friend class ListBox;
+    std::vector<Row> mRows;
+    int64_t mAmountTotal = 0;
+    int mRowsWithoutAmount = 0;
+    size_t mMadeAtMost = 0;  // of the rows, how many may be made (never fewer than are)
+  };
+  // Empties the list as DeleteAllRows does and hands over its rows as they are, in their
+  // storage, unselected.
+  TakenRows TakeRowsOut();
+  // Rows taken out of this list (or of one of as many columns) become its rows again as
+  // they were, in one step when the list is empty; else they are appended as AddRows
+  // appends rows. The last one becomes LastIndex; none is selected.
+  void PutRowsBack(TakenRows rows);
   // Brackets many row changes: the view catches up once at endUpdate.
   void beginUpdate();
   void endUpdate();
@@ -514,6 +546,9 @@ class ListBox : public Control {
   std::vector<Row> mRows;
   int64_t mAmountTotal = 0;
   int mRowsWithoutAmount = 0;
+  // How many rows may be made, never fewer than there are: counted as rows come made or are
+  // made and as made rows are removed, so that a look for the made ones stops there.
+  mutable size_t mMadeAtMost = 0;
   int mLastIndex = -1;
   int mSelCount = 0;
   // No row before this one is selected: the selection's reads and changes start there

@@ -206,6 +206,115 @@ TEST(ListBox, AListEmptiedForARefillHandsOverItsRowsToBeWrittenOver) {
   EXPECT_EQ(w.list.RowCount(), 0);
 }
 
+// Rows taken out of a list leave it empty and unselected, and come back as they were, in
+// their storage, with their amounts' total, none selected: into the empty list in one step,
+// after the rows of a list that has some. Made again pending, a made row keeps its first tag
+// and amount alone. Rows dropped are freed on later turns, not in the step that drops them.
+TEST(ListBox, RowsTakenOutComeBackAsTheyWereAndAreFreedOnLaterTurnsWhenDropped) {
+  RecordingApplication app;
+  ListWindow w(2);
+  const TagRowMaker maker;
+  std::vector<fw::ListBox::Row> rows;
+  for (int i = 0; i < 6; ++i) {
+    fw::ListBox::Row& r = rows.emplace_back();
+    r.tags = {QStringLiteral("id%1").arg(i), QStringLiteral("second")};
+    if (i % 2 == 0) {
+      r.maker = &maker;  // pending
+      r.tags.resize(1);
+    } else {
+      r.cells = QStringList{QStringLiteral("own %1").arg(i), "written"};
+    }
+    r.amount = i == 5 ? fw::ListBox::kNoAmount : 10 * i;
+  }
+  w.list.AddRows(std::move(rows));
+  w.list.setCellAlignmentOffset(1, 1, 5);
+  w.list.setSelectionType(fw::ListBox::SelectionType::Multiple);
+  w.list.setSelected(3, true);
+  w.list.setSelected(4, true);
+  int changes = 0;
+  w.list.Change = [&] { ++changes; };
+  const QChar* const firstText = w.list.CellTagTexts(0)[0].data();
+
+  fw::ListBox::TakenRows taken = w.list.TakeRowsOut();
+  EXPECT_EQ(w.list.RowCount(), 0);
+  EXPECT_EQ(w.list.SelCount(), 0);
+  EXPECT_EQ(w.list.AmountTotal(), 0);
+  EXPECT_EQ(w.list.RowsWithoutAmount(), 0);
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(taken.size(), 6);
+
+  w.list.PutRowsBack(std::move(taken));
+  EXPECT_EQ(w.list.RowCount(), 6);
+  EXPECT_EQ(w.list.AmountTotal(), 10 + 20 + 30 + 40);
+  EXPECT_EQ(w.list.RowsWithoutAmount(), 1);
+  EXPECT_EQ(w.list.SelCount(), 0);
+  EXPECT_EQ(w.list.ListIndex(), -1);
+  EXPECT_EQ(w.list.LastIndex(), 5);
+  EXPECT_FALSE(w.list.RowMade(0));
+  EXPECT_TRUE(w.list.RowMade(1));
+  EXPECT_EQ(w.list.Cell(1, 0), "own 1");
+  EXPECT_EQ(w.list.CellAlignmentOffset(1, 1), 5);
+  EXPECT_EQ(w.list.CellTagTexts(0)[0].data(), firstText);  // neither copied nor made anew
+
+  // Made pending again, then put back after the rows of a list that has some.
+  taken = w.list.TakeRowsOut();
+  taken.makePending(maker);
+  w.list.AddRow("first");
+  w.list.PutRowsBack(std::move(taken));
+  ASSERT_EQ(w.list.RowCount(), 7);
+  EXPECT_EQ(w.list.AmountTotal(), 10 + 20 + 30 + 40);
+  EXPECT_EQ(w.list.RowsWithoutAmount(), 2);  // the row added, and id5
+  EXPECT_EQ(w.list.LastIndex(), 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(w.list.RowMade(i + 1));
+    EXPECT_EQ(w.list.CellTag(i + 1, 0), QVariant(QStringLiteral("id%1").arg(i)));
+    EXPECT_FALSE(w.list.CellTag(i + 1, 1).isValid());
+    EXPECT_EQ(w.list.Cell(i + 1, 0), QStringLiteral("id%1 made").arg(i));
+    EXPECT_EQ(w.list.CellAlignmentOffset(i + 1, 1), 0);
+    EXPECT_EQ(w.list.RowAmount(i + 1), i == 5 ? fw::ListBox::kNoAmount : 10 * i);
+  }
+
+  // Rows made every way (added made, inserted, made to be read), wherever they stand and
+  // whatever was removed before them, are found and made pending again.
+  w.list.DeleteAllRows();
+  std::vector<fw::ListBox::Row> pending(3000);
+  for (size_t i = 0; i < pending.size(); ++i) {
+    pending[i].maker = &maker;
+    pending[i].tags = {QStringLiteral("p%1").arg(i)};
+  }
+  w.list.AddRows(std::move(pending));
+  w.list.Cell(2999, 0);
+  w.list.InsertRow(1500, "inserted");
+  w.list.Cell(1, 0);
+  w.list.RemoveRows({0, 1, 2});
+  w.list.Cell(3, 0);
+  w.list.RemoveRow(3);
+  std::vector<fw::ListBox::Row> last(1);
+  last[0].cells = QStringList{"added made"};
+  w.list.AddRows(std::move(last));
+  w.list.Cell(2000, 0);
+  taken = w.list.TakeRowsOut();
+  taken.makePending(maker);
+  w.list.PutRowsBack(std::move(taken));
+  ASSERT_EQ(w.list.RowCount(), 2998);
+  for (int r = 0; r < w.list.RowCount(); ++r) {
+    ASSERT_FALSE(w.list.RowMade(r)) << r;
+  }
+
+  // Dropped: a long list's rows are freed on the turns after the drop.
+  std::vector<fw::ListBox::Row> many(5000);
+  const QString shared = QString::number(1) + QStringLiteral(" held by the first row");
+  many[0].tags = {shared};
+  w.list.DeleteAllRows();
+  w.list.AddRows(std::move(many));
+  taken = w.list.TakeRowsOut();
+  EXPECT_FALSE(shared.isDetached());
+  taken = fw::ListBox::TakenRows();
+  EXPECT_FALSE(shared.isDetached()) << "freed in the step that dropped it";
+  EXPECT_TRUE(waitFor([&] { return shared.isDetached(); }));
+}
+
 TEST(ListBox, MouseSelectsWithCtrlAndShiftAndAPressOnASelectedRowKeepsTheSelectionForADrag) {
   RecordingApplication app;
   ListWindow w;
