@@ -98,6 +98,19 @@ void landRefill() {
   showContents(view, std::move(c));
 }
 
+// The rows the list showed when the search began still show the playlist as it is: they
+// take the list's place in one step, as the refill's would once made.
+bool landKeptRows(ListsView& view) {
+  if (!view.showKeptTracks(*general::currentPlaylistDic)) {
+    return false;
+  }
+  general::intCurrentPlay = -1;
+  calcTotalTime();
+  modReusableMethods::debug(QStringLiteral("Track list put back as the search found it"));
+  logFilled(view.trackCount());
+  return true;
+}
+
 // One slice of the refill; the walk starts over when the playlist changed since the last.
 void refillSlice(double microseconds) {
   if (!gRefill) {
@@ -151,6 +164,10 @@ void populateListFromDic() {
 }
 
 void refillInSlices() {
+  cancelRefill();
+  if (general::currentPlaylistDic && landKeptRows(listsView::current())) {
+    return;
+  }
   if (!general::currentPlaylistDic || !listsView::installed() ||
       general::currentPlaylistDic->countWithoutFullStopAtMost() < gRefillInSlicesFrom) {
     populateListFromDic();

@@ -7,6 +7,10 @@
 #include "library/listedTracks.h"
 #include "platform/framework/ListBox.h"
 
+namespace fw {
+class Dictionary;
+}
+
 // What the playlist storage, the library index and the transport need of the
 // main window's lists: the track list of the open playlist (its rows read
 // through ListedTracks, rows shown, the selection), the playlists list, the
@@ -30,6 +34,14 @@ class ListsView : public ListedTracks {
     static_cast<void>(rows);
     clearTracks();
     return {};
+  }
+  // The rows the list showed when a search began from the whole playlist, kept aside
+  // since: when they show `dic` as it is now (the same playlist, unchanged), they take the
+  // list's place in one step, emptied first as clearTracks empties it, and true (the list
+  // is then what a rebuild would make of it); else they are dropped, and false.
+  virtual bool showKeptTracks(const fw::Dictionary& dic) {
+    static_cast<void>(dic);
+    return false;
   }
   // Appends rows made by trackRows.h, or pending ones that
   // trackListContents makes when they are needed.

@@ -183,6 +183,18 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // back, and the refill's rows are made in it rather than in pages faulted in afresh (at
   // 200,000 tracks some 37 MB, about a third of the refill's time).
   std::optional<fw::KeepMemoryWhileBusy> searchMemory;
+  // The whole list's rows, taken out as a search began from it (every track shown, nothing
+  // pending), and the playlist they show: the dictionary and its stamp then. A cleared
+  // search puts them back while the playlist is still that, unchanged (showKeptTracks);
+  // anything else that empties the list drops them.
+  struct KeptRows {
+    fw::ListBox::TakenRows rows;
+    const fw::Dictionary* dic = nullptr;
+    uint64_t stamp = 0;
+    bool pending = false;  // made rows made pending again (makeKeptRowsPending)
+  };
+  std::optional<KeptRows> keptRows;
+  void makeKeptRowsPending();
   // What the total time of a search's rows, which come without their lengths, is
   // kept from: the playlist's whole length when the search began, the tracks the
   // search left out and, once known, the sum of the lengths of the rows shown
@@ -520,6 +532,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   }
   void clearTracks() override;
   std::vector<fw::ListBox::Row> clearTracksForRefill(size_t rows) override;
+  bool showKeptTracks(const fw::Dictionary& dic) override;
   void addTracks(std::vector<fw::ListBox::Row> rows) override;
   int selectedTrack() const override { return lstNewPlaylist.ListIndex(); }
   void selectTrack(int row) override { lstNewPlaylist.setListIndex(row); }

@@ -20,6 +20,7 @@
 #include "platform/framework/RuntimeException.h"
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -148,8 +149,10 @@ void frmNewMain::txtSearch_TextChange() {
   // While the list shows the whole playlist, its length is kept: a search's total
   // starts from it.
   int64_t whole = 0;
-  if (general::strSearchString.isEmpty() && !searchRows.pending() && !general::refillPending() &&
-      general::currentPlaylistDic && ListBoxTracks(lstNewPlaylist).keptLengthTotal(&whole)) {
+  const bool wholeShown = general::strSearchString.isEmpty() && !searchRows.pending() &&
+                          !general::refillPending() && general::currentPlaylistDic &&
+                          ListBoxTracks(lstNewPlaylist).keptLengthTotal(&whole);
+  if (wholeShown) {
     searchLengths.wholeDic = general::currentPlaylistDic.get();
     searchLengths.wholeStamp = general::currentPlaylistDic->stamp();
     searchLengths.whole = whole;
@@ -171,7 +174,15 @@ void frmNewMain::txtSearch_TextChange() {
     }
     general::cancelRefill();
     lstNewPlaylist.setScrollPosition(0);
-    lstNewPlaylist.DeleteAllRows();
+    // The whole list's rows are kept for the search's clearing, unless their order is yet
+    // to reach the playlist (a sort or a move): the playlist's order then differs. Rows
+    // kept as the search began stay kept while it is typed on.
+    if (wholeShown && !lstNewPlaylist.Sorting() && !tmrReorder.IsRunning()) {
+      keptRows.emplace(KeptRows{lstNewPlaylist.TakeRowsOut(), general::currentPlaylistDic.get(),
+                                general::currentPlaylistDic->stamp(), false});
+    } else {
+      lstNewPlaylist.DeleteAllRows();
+    }
     general::arraySearchResults.clear();
     playerModule::unloadTrack();
     trackSearch.start(general::strSearchString, general::currentPlaylistDic);
@@ -196,13 +207,27 @@ std::vector<fw::ListBox::Row> frmNewMain::clearTracksForRefill(size_t rows) {
   searchRows.clear();
   searchLengths = {};
   // The whole list is made again (the search's refill has landed): the memory a search
-  // kept for it goes back once the program is idle.
+  // kept for it goes back once the program is idle, and rows kept for it are dropped.
   searchMemory.reset();
+  keptRows.reset();
   playlistStorage::rowsChanged();
   lstNewPlaylist.setScrollPosition(0);
   std::vector<fw::ListBox::Row> storage = lstNewPlaylist.DeleteAllRowsForRefill(rows);
   lstNewPlaylist.setSortedColumn(-1);
   return storage;
+}
+
+bool frmNewMain::showKeptTracks(const fw::Dictionary& dic) {
+  // Every change of the playlist changes its stamp, and no other dictionary has had it.
+  if (!keptRows || keptRows->dic != &dic || keptRows->stamp != dic.stamp()) {
+    keptRows.reset();  // the kept rows, if any, are freed on later turns
+    return false;
+  }
+  makeKeptRowsPending();
+  fw::ListBox::TakenRows rows = std::move(keptRows->rows);
+  clearTracks();
+  lstNewPlaylist.PutRowsBack(std::move(rows));
+  return true;
 }
 
 void frmNewMain::addTracks(std::vector<fw::ListBox::Row> rows) {
@@ -256,6 +281,18 @@ void frmNewMain::tmrSearch_Action() {
   } else {
     modReusableMethods::debug(QStringLiteral("Search rows shown: ") +
                               QString::number(searchRows.made()));
+    makeKeptRowsPending();
+  }
+}
+
+void frmNewMain::makeKeptRowsPending() {
+  // A row made shows what its track held then, in the list's own words where a command
+  // wrote it: pending again, it is made from the playlist as a rebuild's would be. Done
+  // once the results are shown (a look through a long list's rows: not in the key's time),
+  // or at the clearing, whichever comes first.
+  if (keptRows && !keptRows->pending) {
+    keptRows->rows.makePending(trackListContents::playlistRowMaker());
+    keptRows->pending = true;
   }
 }
 

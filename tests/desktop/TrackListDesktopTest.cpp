@@ -332,6 +332,11 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksAnswersEachKeyInT
   ASSERT_NE(w.xid(), 0u) << qPrintable(program.output().right(3000));
   desktop::click(w.centreOf(mainWindowLayout::kDesign.txtSearch.place));
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));  // the field focused by the click
+  // The list's rows and the count and total time below them, before the search.
+  const QRect list = w.trackList();
+  const QRect rows =
+      w.inWindow(QRect(list.left(), list.top(), list.width(), list.height() + 21 * w.scale()));
+  const QImage before = desktop::grabOf(w.xid()).copy(rows).convertToFormat(QImage::Format_RGB32);
 
   // The second letter comes once the first search has handed its 50,000 matches
   // over, while their rows are being made: it is taken in turn and answered.
@@ -351,6 +356,17 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksAnswersEachKeyInT
   const QStringList results = program.output().split('\n').filter("Results: ");
   ASSERT_FALSE(results.isEmpty());
   EXPECT_TRUE(results.last().endsWith("Results: 24999")) << qPrintable(results.join('\n'));
+
+  // Erased, the search puts the whole list back in one step, as it showed before.
+  desktop::key("ctrl+a");
+  desktop::key("BackSpace");
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().contains("Track list put back as the search found it"); },
+      60000))
+      << qPrintable(program.output().right(3000));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  const QImage cleared = desktop::screenshotOf(w.xid(), "tracklist-search-cleared-50000");
+  EXPECT_TRUE(cleared.copy(rows).convertToFormat(QImage::Format_RGB32) == before);
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output().right(3000));

@@ -963,9 +963,12 @@ TEST_F(TrackClipboard, AClearedSearchRefillsALongListInStepsAndWholeForACommandO
   struct Restore {
     ~Restore() { general::setRefillInSlicesForTests(-1, 0); }
   } restore;
+  // Each search is followed by a change of the playlist (a title written again): the
+  // clearing rebuilds the list rather than put back the rows it had.
   const auto search = [&] {
     w().txtSearch.setText("Song t1");
     ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 62; }));
+    dic().setValue(QString("t150"), QString("Song t150"));
   };
   const auto listed = [&] {
     QStringList out;
@@ -1012,6 +1015,208 @@ TEST_F(TrackClipboard, AClearedSearchRefillsALongListInStepsAndWholeForACommandO
   ASSERT_TRUE(general::savePlaylist());
   EXPECT_FALSE(general::refillPending());
   EXPECT_EQ(QString::fromUtf8(readFile(pkg + "/index.xml")).count("<track "), 151);
+}
+
+namespace {
+
+// What the track list shows and holds, for comparing a list put back after a search with
+// the one a rebuild makes: each row's identifier, cells and length, and the list's
+// selection, scroll position, sorted column, last row, total and playing mark.
+QStringList shownList(frmNewMain& w) {
+  const fw::ListBox& l = w.lstNewPlaylist;
+  QStringList out;
+  for (int r = 0; r < l.RowCount(); ++r) {
+    QStringList row{l.CellTag(r, 0).toString(), QString::number(l.RowAmount(r)),
+                    l.Selected(r) ? "selected" : ""};
+    for (int c = 0; c < l.ColumnCount(); ++c) row << l.Cell(r, c);
+    out << row.join('|');
+  }
+  out << QStringLiteral("scroll %1, index %2, last %3, sorted %4, playing %5, %6")
+             .arg(l.ScrollPosition())
+             .arg(l.ListIndex())
+             .arg(l.LastIndex())
+             .arg(l.SortedColumn())
+             .arg(general::intCurrentPlay)
+             .arg(w.labTotalTime.Text());
+  return out;
+}
+
+}  // namespace
+
+// A search begun from the whole list keeps its rows aside: cleared with the playlist as it
+// was, it puts them back in one step, and the list is what the rebuild makes of the
+// playlist (rows, order, texts, lengths, total, no selection, no heading sorted, its top
+// shown), whatever the rows showed meanwhile in the list's own words, whichever were made,
+// selected, sorted or pasted.
+TEST_F(TrackClipboard, AClearedSearchPutsBackTheWholeListAsTheRebuildShowsIt) {
+  QStringList ids;
+  std::map<QString, std::map<QString, QString>> over;
+  for (int t = 0; t < 40; ++t) {
+    ids << QStringLiteral("t%1").arg(t);
+    over[ids.last()] = {
+        {"name", QStringLiteral("Song t%1 %2").arg(t).arg(QChar('a' + (t * 7) % 26))},
+        {"time", QStringLiteral("00:0%1:1%2.250").arg(t % 10).arg(t % 7)}};
+  }
+  over["t5"]["time"] = "no time";
+  open("a.cvpp", ids, over);
+  // A rebuild of any playlist would be made in steps: one that is not was put back.
+  general::setRefillInSlicesForTests(1, 0);
+  struct Restore {
+    ~Restore() { general::setRefillInSlicesForTests(-1, 0); }
+  } restore;
+  // The list as the user leaves it: a track pasted, sorted by its titles (the order taken
+  // by the playlist), rows made, a hidden cell in the list's own words, rows selected,
+  // scrolled down.
+  select({2});
+  w().PlaylistCopy();
+  select({6});
+  w().PlaylistPaste();
+  waitForTheSave();
+  Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
+  ASSERT_TRUE(waitFor([&] { return !list().Sorting() && !w().tmrReorder.IsRunning(); }));
+  ASSERT_EQ(list().SortedColumn(), 1);
+  for (int r = 0; r < 20; ++r) list().Cell(r, 1);
+  list().setCell(3, 6, list().Cell(3, 6) + " (shown)");
+  select({1, 4, 30});
+  list().setScrollPosition(25);
+
+  // Typed on: the search narrowed, then widened, each key's results shown.
+  for (const auto& [text, shown] : std::vector<std::pair<QString, int>>{
+           {"Song t", 41}, {"Song t1", 11}, {"Song t", 41}, {"Song t1", 11}}) {
+    w().txtSearch.setText(text);
+    ASSERT_TRUE(
+        waitFor([&, n = shown] { return !w().searchRows.pending() && list().RowCount() == n; }));
+  }
+  select({0});
+  w().txtSearch.setText(QString());
+  EXPECT_FALSE(general::refillPending()) << "not put back";
+  EXPECT_FALSE(w().keptRows);
+  const QStringList putBack = shownList(w());
+
+  // The same playlist searched and cleared, its kept rows dropped: the rebuild.
+  w().txtSearch.setText("Song t1");
+  ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 11; }));
+  ASSERT_TRUE(w().keptRows);
+  w().keptRows.reset();
+  w().txtSearch.setText(QString());
+  ASSERT_TRUE(general::refillPending());
+  ASSERT_TRUE(waitFor([] { return !general::refillPending(); }));
+  const QStringList rebuilt = shownList(w());
+  ASSERT_EQ(rebuilt.size(), 42);
+  EXPECT_EQ(putBack, rebuilt);
+
+  // Cleared before its results show, a search puts the rows back as well.
+  list().setCell(3, 6, list().Cell(3, 6) + " (shown)");
+  w().txtSearch.setText("Song t1");
+  ASSERT_TRUE(w().keptRows && !w().keptRows->pending);
+  w().txtSearch.setText(QString());
+  EXPECT_FALSE(general::refillPending());
+  EXPECT_EQ(shownList(w()), rebuilt);
+}
+
+// A change of the playlist while a search shows has its clearing rebuild the list, which
+// shows the change; so does a search begun while a heading's order is yet to reach the
+// playlist.
+TEST_F(TrackClipboard, AClearedSearchRebuildsTheListAfterAChangeAndShowsIt) {
+  QStringList ids;
+  for (int t = 0; t < 20; ++t) ids << QStringLiteral("t%1").arg(t);
+  general::setRefillInSlicesForTests(1, 0);
+  struct Restore {
+    ~Restore() { general::setRefillInSlicesForTests(-1, 0); }
+  } restore;
+  const auto listed = [&] {
+    QStringList out;
+    for (int r = 0; r < list().RowCount(); ++r) out << list().CellTag(r, 0).toString();
+    return out;
+  };
+  const auto headingClick = [&] {
+    Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // while the search shows t1, t10 … t19
+    std::function<void()> check;   // once it is cleared
+  };
+  const std::vector<Case> cases = {
+      {"a title edited in the results",
+       [&] {
+         list().setCell(1, 1, "Edited");
+         w().lstNewPlaylist_CellAction(1, 1);
+       },
+       [&] { EXPECT_EQ(list().Cell(10, 1), "Edited"); }},
+      {"a result deleted",
+       [&] {
+         select({0});
+         w().PlaylistClear();
+         waitForTheSave();
+       },
+       [&] {
+         EXPECT_EQ(list().RowCount(), 19);
+         EXPECT_FALSE(listed().contains("t1"));
+       }},
+      {"a track pasted among the results",
+       [&] {
+         select({0});
+         w().PlaylistCopy();
+         w().PlaylistPaste();
+         waitForTheSave();
+       },
+       [&] { EXPECT_EQ(list().RowCount(), 21); }},
+      {"the results sorted",
+       [&] {
+         headingClick();
+         headingClick();  // descending: t19 … t10, t1
+         ASSERT_TRUE(waitFor([&] { return !list().Sorting() && !w().tmrReorder.IsRunning(); }));
+       },
+       [&] { EXPECT_NE(listed(), ids); }},
+      {"a track's length corrected from its audio",
+       [&] { ASSERT_TRUE(general::correctTrackLength("t12", 61.5)); },
+       [&] { EXPECT_EQ(list().Cell(12, 2), "00:01:01.500"); }},
+      {"a sort whose order had not reached the playlist", [] {}, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(QStringLiteral("p%1.cvpp").arg(&c - cases.data()), ids);
+    const bool sortFirst = &c == &cases.back();
+    if (sortFirst) {
+      headingClick();
+      headingClick();  // descending, its order still to be taken
+      ASSERT_TRUE(w().tmrReorder.IsRunning());
+    }
+    w().txtSearch.setText("Song t1");
+    ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 11; }));
+    EXPECT_EQ(bool(w().keptRows), !sortFirst);
+    c.change();
+    w().txtSearch.setText(QString());
+    EXPECT_TRUE(general::refillPending());
+    ASSERT_TRUE(waitFor([] { return !general::refillPending(); }));
+    c.check();
+    // As a rebuild of the playlist as it is now shows it.
+    const QStringList shown = shownList(w());
+    general::populateListFromDic();
+    EXPECT_EQ(shown, shownList(w()));
+  }
+}
+
+// A playlist opened while a search shows, another or the same one read again, replaces the
+// rows kept for the search: its clearing lists the playlist open, never the old rows.
+TEST_F(TrackClipboard, APlaylistOpenedDuringASearchIsWhatItsClearingShows) {
+  open("a.cvpp", {"t1", "t2", "t3"});
+  w().txtSearch.setText("Song");
+  ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 3; }));
+  ASSERT_TRUE(w().keptRows);
+  open("b.cvpp", {"u1", "u2"});
+  EXPECT_FALSE(w().keptRows);
+  w().txtSearch.setText(QString());
+  EXPECT_EQ(titles(), QStringList({"Song u1", "Song u2"}));
+
+  // The same package read again, its titles changed on disk meanwhile.
+  open("a.cvpp", {"t1", "t2", "t3"});
+  w().txtSearch.setText("Song");
+  ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 3; }));
+  open("a.cvpp", {"t1", "t2"}, {{"t1", {{"name", "Song renamed"}}}});
+  w().txtSearch.setText(QString());
+  EXPECT_EQ(titles(), QStringList({"Song renamed", "Song t2"}));
 }
 
 namespace {
