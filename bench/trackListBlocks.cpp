@@ -6,6 +6,10 @@
 //   clear_all    clearing a search every track matches
 //   clear_some   clearing a search about 5 % of the tracks match, after a heading sort
 //                and a Delete
+//   clear_changed
+//                clearing a search every track matches after a title was written again:
+//                the rows kept for the search dropped, the list rebuilt (a second after the
+//                clear included, for the kept rows freed on later turns)
 //   sort         the first heading click after the open
 //   paste        a paste of 1,000 tracks (media files of 64 KiB)
 //   page         Shift+Page Down, ten times from the first row (the worst of them)
@@ -183,6 +187,17 @@ int main(int argc, char** argv) {
       deleteOne();
       search(QStringLiteral("number 19"));
       runs.push_back(command([] { w().txtSearch.setText(QString()); }, listSettled));
+    } else if (what == QLatin1String("clear_changed")) {
+      search(QStringLiteral("Song"));
+      const QString id = list().CellTag(0, 0).toString();
+      general::currentPlaylistDic->setValue(id, general::currentPlaylistDic->Value(id));
+      double until = 0;
+      runs.push_back(command(
+          [&] {
+            until = now() + 1;
+            w().txtSearch.setText(QString());
+          },
+          [&] { return listSettled() && now() > until; }));
     } else if (what == QLatin1String("sort")) {
       runs.push_back(command(sortOnce, listSettled));
     } else if (what == QLatin1String("paste")) {
