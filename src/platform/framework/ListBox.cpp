@@ -62,8 +62,13 @@ struct ListBox::SortJob {
   uint64_t rowsVersion = 0;  // of the rows the texts were read from
   std::unique_ptr<SortKeys::Feed> feed;
   std::optional<KeepMemoryWhileBusy> busy;
-  // Written by the thread, read once it has handed the job back.
+  // Set: the order is made from these ranks of the column's texts (the list's kept ones),
+  // no text read.
+  std::optional<std::vector<uint32_t>> keptRanks;
+  // Written by the thread, read once it has handed the job back: the order, and the ranks
+  // of the texts by place in it.
   std::vector<uint32_t> order;
+  std::vector<uint32_t> ranks;
   std::exception_ptr error;
   std::thread thread;
   // The thread's hand-back: it sets `finished` and writes to `wakeFd`, which `wake` reads on
@@ -1103,7 +1108,7 @@ QString ListBox::Cell(int row, int column) const {
 
 void ListBox::setCell(int row, int column, const QString& text) {
   checkCell(row, column);
-  rowsChanging();
+  rowsChanging(column);
   made(row).cells[column] = text;
   if (mUpdateDepth == 0) mModel->cellChanged(row, column);
 }
@@ -1501,19 +1506,25 @@ void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) 
     return;
   }
   // The rows move into their places in the list's own storage, a cycle of the
-  // permutation at a time: each row is moved once and no second list is written.
+  // permutation at a time: each row's bytes are moved once (see Row) and no second list is
+  // written. The row after next in the cycle is asked for ahead.
+  const auto move = [this](size_t to, const void* from) {
+    std::memcpy(static_cast<void*>(&mRows[to]), from, sizeof(Row));
+  };
+  alignas(Row) unsigned char held[sizeof(Row)];
   for (size_t start = 0; start < n; ++start) {
     if (order[start] == start) continue;
-    Row held = std::move(mRows[start]);
+    std::memcpy(held, static_cast<const void*>(&mRows[start]), sizeof(Row));
     size_t at = start;
     for (;;) {
       const size_t from = order[at];
       order[at] = static_cast<uint32_t>(at);  // placed
       if (from == start) {
-        mRows[at] = std::move(held);
+        move(at, held);
         break;
       }
-      mRows[at] = std::move(mRows[from]);
+      __builtin_prefetch(&mRows[order[from]]);
+      move(at, &mRows[from]);
       at = from;
     }
   }
@@ -1532,13 +1543,42 @@ void ListBox::Sort() {
   // sort the other way) finds those pages mapped; they go back once the program is idle.
   std::optional<KeepMemoryWhileBusy> busy;
   if (n >= kManyRows) busy.emplace();
-  // Each text's sort key once, then the rows in the order of their keys.
-  SortKeys keys(sortCollator());
-  keys.reserve(n);
-  readColumn(c, 0, RowCount(), [&](const QString& text) { keys.add(text); });
-  applyOrder(keys.order(ascending));
+  std::vector<uint32_t> order;
+  std::vector<uint32_t> ranks;
+  if (ranksKept(c)) {
+    // The texts ranked by the last sort of this column, which still stand.
+    order = SortKeys::orderByRanks(mRanks, ascending);
+    ranks = ranksInOrder(mRanks, order);
+  } else {
+    // Each text's sort key once, then the rows in the order of their keys.
+    SortKeys keys(sortCollator());
+    keys.reserve(n);
+    readColumn(c, 0, RowCount(), [&](const QString& text) { keys.add(text); });
+    order = keys.order(ascending, 1, &ranks);
+  }
+  applyOrder(std::move(order));
+  keepRanks(c, std::move(ranks));
   // The keys and the copies are freed: the end of `busy` has their pages go back once the
   // program is idle.
+}
+
+void ListBox::keepRanks(int column, std::vector<uint32_t> ranks) {
+  if (ranks.size() != mRows.size()) return;
+  mRanksColumn = column;
+  mRanks = std::move(ranks);
+}
+
+void ListBox::dropRanks() {
+  mRanksColumn = -1;
+  std::vector<uint32_t>().swap(mRanks);
+}
+
+std::vector<uint32_t> ListBox::ranksInOrder(const std::vector<uint32_t>& ranks,
+                                            const std::vector<uint32_t>& order) {
+  std::vector<uint32_t> placed;
+  placed.reserve(order.size());
+  for (const uint32_t r : order) placed.push_back(ranks[r]);
+  return placed;
 }
 
 namespace {
@@ -1574,7 +1614,10 @@ void ListBox::startSort() {
   const int n = RowCount();
   if (mSortedColumn < 0 || n < 2) return;
   const int from = gSortAwayFrom >= 0 ? gSortAwayFrom : kSortAwayFrom;
-  if (n < from) {
+  // The ranks the last sort of this column kept, while they stand, give the order at once,
+  // with no text read: the rows are put in it in one step, unless a reader holds late
+  // writers off (then it lands once it has ended, as a long list's sort does).
+  if (n < from || (ranksKept(mSortedColumn) && !LateWriters::held())) {
     Sort();
     if (Sorted) fw::invoke([&] { Sorted(); });
     return;
@@ -1595,7 +1638,10 @@ void ListBox::startSort() {
   job->column = mSortedColumn;
   job->ascending = mSortDirection == SortDirection::Ascending;
   job->rowsVersion = mRowsVersion;
-  job->feed = std::make_unique<SortKeys::Feed>(static_cast<size_t>(n));
+  // The ranks the last sort of this column kept, while they stand, give the order with no text
+  // read.
+  if (ranksKept(mSortedColumn)) job->keptRanks = mRanks;
+  job->feed = std::make_unique<SortKeys::Feed>(job->keptRanks ? 0 : static_cast<size_t>(n));
   // With the room the rows had, and at least a sixteenth more: rows added after the sort
   // (a paste of a thousand into 200,000) would otherwise move every row to storage twice
   // the size, on the window's thread.
@@ -1627,9 +1673,16 @@ void ListBox::startSort() {
         job->placed.reserve(job->placedRoom);
         MapPagesNow(job->placed.data(), job->placed.data() + job->placedRoom);
       }
-      SortKeys::Feed& feed = *job->feed;
-      job->order = SortKeys::orderTexts(sortCollator(), feed, job->ascending,
-                                        SortKeys::threadsFor(feed.total()));
+      if (job->keptRanks) {
+        job->order = SortKeys::orderByRanks(*job->keptRanks, job->ascending);
+        job->ranks = ranksInOrder(*job->keptRanks, job->order);
+        job->keptRanks.reset();
+      } else {
+        SortKeys::Feed& feed = *job->feed;
+        job->order =
+            SortKeys::orderTexts(sortCollator(), feed, job->ascending,
+                                 SortKeys::threadsFor(feed.total()), SortKeys::kChunk, &job->ranks);
+      }
     } catch (...) {
       job->error = std::current_exception();
     }
@@ -1637,7 +1690,7 @@ void ListBox::startSort() {
     ::eventfd_write(wakeFd, 1);
   });
   mSortJob = job;
-  sortSlice(job);
+  if (job->feed->total() > 0) sortSlice(job);
 }
 
 void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
@@ -1689,6 +1742,7 @@ void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
   }
   if (mRows.size() < gPlaceInSlicesFrom) {
     applyOrder(std::move(job->order));
+    keepRanks(job->column, std::move(job->ranks));
     if (Sorted) fw::invoke([&] { Sorted(); });
     return;
   }
@@ -1762,6 +1816,7 @@ void ListBox::placeSlice(const std::shared_ptr<SortJob>& job) {
   job->placing = false;
   auto old = std::make_shared<std::vector<Row>>(std::move(placed));
   applyOrder(std::move(job->order), old.get());
+  keepRanks(job->column, std::move(job->ranks));
   freeInBatches(std::move(old));
   if (Sorted) fw::invoke([&] { Sorted(); });
 }
