@@ -34,9 +34,12 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace fw {
@@ -1474,6 +1477,102 @@ void ListBox::readColumn(int c, int from, int to,
   }
 }
 
+namespace {
+// A sort's texts are read on threads of this many rows each at the most (for tests, of the
+// count set when it is not 0), at least two such runs at a time, and on at most this many
+// threads: a slice of reading keeps the window's thread some 20 ms at the most.
+constexpr size_t kReadThreadRows = 4096;
+size_t gReadThreadRowsForTests = 0;
+constexpr size_t kMostReadThreads = 8;
+size_t readThreadsAtMost() {
+  return std::min<size_t>(kMostReadThreads, std::max(1U, std::thread::hardware_concurrency()));
+}
+size_t rowsPerReadThread() {
+  return gReadThreadRowsForTests > 0 ? gReadThreadRowsForTests : kReadThreadRows;
+}
+}  // namespace
+
+int ListBox::readThreadRows() {
+  return static_cast<int>(readThreadsAtMost() * rowsPerReadThread());
+}
+
+bool ListBox::readColumnOnThreads(int c, int from, int to,
+                                  const std::function<void(QString)>& take) const {
+  const size_t base = static_cast<size_t>(from);
+  const size_t n = static_cast<size_t>(to - from);
+  const size_t threads =
+      std::min((n + rowsPerReadThread() - 1) / rowsPerReadThread(), readThreadsAtMost());
+  if (threads < 2) return false;
+  // Each thread reads a run of the rows into its places: a made row's cell, a pending row's
+  // text as its maker answers it, a batch at a time; the rows it leaves are read here after.
+  // This thread takes a run too, and waits for the others: no event runs meanwhile, so
+  // nothing changes the rows or what their makers read.
+  std::vector<QString> texts(n);
+  const std::unique_ptr<bool[]> given(new bool[n]());
+  // Places count from `from`.
+  const auto read = [&](size_t at, size_t end) {
+    constexpr int kBatch = 64;
+    const Row* batch[kBatch];
+    for (size_t i = at; i < end;) {
+      const Row& first = mRows[base + i];
+      if (!first.maker) {
+        texts[i] = first.cells.at(c);
+        given[i] = true;
+        ++i;
+        continue;
+      }
+      if (!first.maker->cellTextsOnThreads()) {
+        ++i;
+        continue;
+      }
+      int count = 0;
+      while (count < kBatch && i + static_cast<size_t>(count) < end &&
+             mRows[base + i + static_cast<size_t>(count)].maker == first.maker) {
+        batch[count] = &mRows[base + i + static_cast<size_t>(count)];
+        ++count;
+      }
+      first.maker->cellTexts(batch, count, c, texts.data() + i, given.get() + i);
+      i += static_cast<size_t>(count);
+    }
+  };
+  std::vector<std::exception_ptr> errors(threads);
+  const auto run = [&](size_t t) {
+    try {
+      read(n * t / threads, n * (t + 1) / threads);
+    } catch (...) {
+      errors[t] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> started;
+  std::vector<size_t> here;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      started.emplace_back(run, t);
+    } catch (const std::system_error&) {
+      here.push_back(t);  // no thread: its run is read here
+    }
+  }
+  run(0);
+  for (const size_t t : here) run(t);
+  for (std::thread& t : started) t.join();
+  for (const std::exception_ptr& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+  // In the rows' order; the rows left unanswered read as readColumn reads them.
+  for (size_t i = 0; i < n;) {
+    if (given[i]) {
+      take(std::move(texts[i]));
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < n && !given[end]) ++end;
+    readColumn(c, static_cast<int>(base + i), static_cast<int>(base + end), take);
+    i = end;
+  }
+  return true;
+}
+
 void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) {
   const size_t n = mRows.size();
   // Where each row held by place goes (order names the row each place takes), found
@@ -1595,8 +1694,11 @@ int gReadRowsForTests = 0;
 constexpr double kSliceMicroseconds = 8000;
 }  // namespace
 
-void ListBox::setSortAwayFromForTests(int rows, int placedAtATime, int readAtATime) {
+void ListBox::setSortAwayFromForTests(int rows, int placedAtATime, int readAtATime,
+                                      int readThreadRows) {
   gSortAwayFrom = rows;
+  gReadThreadRowsForTests =
+      rows >= 0 && readThreadRows > 0 ? static_cast<size_t>(readThreadRows) : 0;
   gPlaceInSlicesFrom = rows >= 0 ? static_cast<size_t>(rows) : 20000;
   gPlaceRowsForTests = rows >= 0 && placedAtATime > 0 ? static_cast<size_t>(placedAtATime) : 0;
   gReadRowsForTests = rows >= 0 && readAtATime > 0 ? readAtATime : 0;
@@ -1711,6 +1813,21 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
   const int atATime = gReadRowsForTests > 0 ? gReadRowsForTests : kRowsAtATime;
   SortKeys::Feed& feed = *job->feed;
   int r = static_cast<int>(feed.added());
+  // A long list's texts are read on several threads at once, a slice of rows at a time,
+  // where its rows are made or pending with a maker that allows it (the slice's first tells:
+  // RowMaker::cellTextsOnThreads); the rest as below.
+  if (gReadRowsForTests == 0 && r < RowCount() &&
+      (!mRows[static_cast<size_t>(r)].maker ||
+       mRows[static_cast<size_t>(r)].maker->cellTextsOnThreads())) {
+    const int to = std::min(RowCount(), r + readThreadRows());
+    if (readColumnOnThreads(job->column, r, to, [&](QString text) { feed.add(std::move(text)); })) {
+      feed.publish();
+      if (to < RowCount()) {
+        QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { sortSlice(job); }); });
+      }
+      return;
+    }
+  }
   while (r < RowCount()) {
     const int to = std::min(RowCount(), r + atATime);
     readColumn(job->column, r, to, [&](const QString& text) { feed.add(text); });

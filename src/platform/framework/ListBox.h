@@ -102,6 +102,10 @@ class ListBox : public Control {
     // unanswered is read from a copy made of it. By default no row is answered.
     virtual void cellTexts(const Row* const* rows, int count, int column, QString* texts,
                            bool* given) const;
+    // Whether cellTexts may run on several threads at once, each for rows of its own, while
+    // the list's thread waits for them all (nothing else runs meanwhile): it then only reads
+    // the rows and what their texts come from. A long list's sort then reads its texts so.
+    virtual bool cellTextsOnThreads() const { return false; }
   };
   // A row's tags, by column, as a vector holds them: the first is kept in the row
   // itself, so that a row with one tag (a pending row's identifier) needs no memory
@@ -362,7 +366,10 @@ class ListBox : public Control {
   // sorted rows are placed a slice at a time (20,000 unless set; a negative count sets that
   // back), with `placedAtATime` rows a slice when given; their texts are read
   // `readAtATime` rows a slice when given.
-  static void setSortAwayFromForTests(int rows, int placedAtATime = 0, int readAtATime = 0);
+  // With `readThreadRows`, the texts are read on threads of `readThreadRows` rows each
+  // (RowMaker::cellTextsOnThreads; unless read at a time).
+  static void setSortAwayFromForTests(int rows, int placedAtATime = 0, int readAtATime = 0,
+                                      int readThreadRows = 0);
   // For tests: how many rows the list's storage holds without growing.
   size_t rowRoomForTests() const { return mRows.capacity(); }
   // For tests: the sorts whose threads have not handed their job back yet (a dropped one's
@@ -511,6 +518,12 @@ class ListBox : public Control {
   // The texts of column c of rows [from, to), each handed to `take` in turn; pending rows
   // stay pending.
   void readColumn(int c, int from, int to, const std::function<void(const QString&)>& take) const;
+  // The texts of column c of rows [from, to), each handed to `take` in turn, read on
+  // several threads at once while this one waits (made rows, and pending rows whose maker
+  // allows it; the others here after them); false, nothing read, for too few rows to share
+  // among threads. readThreadRows: the rows it reads at once at the most.
+  bool readColumnOnThreads(int c, int from, int to, const std::function<void(QString)>& take) const;
+  static int readThreadRows();
   // Puts the rows in `order` (the row at each place is the one order names); with `placed`,
   // rows already placed in that order aside (placeSlice) take their place, and `placed` is
   // left holding emptied rows.

@@ -330,6 +330,11 @@ void SortKeys::Feed::add(const QString& text) {
   mTexts.push_back(text);
 }
 
+void SortKeys::Feed::add(QString&& text) {
+  if (mTexts.size() >= mTotal) throw std::length_error("more texts than the sort was made for");
+  mTexts.push_back(std::move(text));
+}
+
 void SortKeys::Feed::publish() {
   {
     const std::lock_guard lock(mMutex);

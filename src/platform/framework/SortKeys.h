@@ -68,6 +68,7 @@ class SortKeys {
     // The reading thread: the next text (at most `total`; never moved once added), the
     // number added, and hands over every text added so far.
     void add(const QString& text);
+    void add(QString&& text);
     size_t added() const { return mTexts.size(); }
     void publish();
     // Any thread: no more texts come; orderTexts stops early and gives an empty order.

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -233,7 +234,8 @@ TEST_F(ListBoxSort, ALaterSortOfTheSameColumnReusesItsRanksAndGivesTheSameOrder)
   static const QStringList kWords = {"apple",  "Take 10", "Banana", "APPLE", "étude",  "",
                                      "Take 9", "banana",  "Étude",  "Apple", "take 10"};
   struct Maker : fw::ListBox::RowMaker {
-    mutable int read = 0;  // rows whose texts a sort asked for
+    mutable std::atomic<int> read{0};  // rows whose texts a sort asked for
+    bool cellTextsOnThreads() const override { return true; }
     static QStringList cells(const fw::ListBox::Row& row) {
       const int i = row.tags[0].toInt();
       return {kWords[(i * 7) % kWords.size()],
@@ -321,15 +323,20 @@ TEST_F(ListBoxSort, ALaterSortOfTheSameColumnReusesItsRanksAndGivesTheSameOrder)
     for (const auto& r : rows) names << r.second;
     return names;
   };
-  // A list sorted at once, one sorted away from the GUI thread, and the same with each click
-  // given while a reader holds late writers off (the order lands once it has let go).
+  // A list sorted at once, one sorted away from the GUI thread (its texts read a few rows at
+  // a time, or on threads of four rows each), and the same with each click given while a
+  // reader holds late writers off (the order lands once it has let go).
   const struct {
     const char* name;
     int awayFrom;
+    int readAtATime;
     bool held;
-  } modes[] = {{"at once", 1000000, false}, {"away", 2, false}, {"away, held", 2, true}};
+  } modes[] = {{"at once", 1000000, 0, false},
+               {"away", 2, 7, false},
+               {"away, read on threads", 2, 0, false},
+               {"away, held", 2, 0, true}};
   for (const auto& mode : modes) {
-    fw::ListBox::setSortAwayFromForTests(mode.awayFrom, 8);
+    fw::ListBox::setSortAwayFromForTests(mode.awayFrom, 8, mode.readAtATime, 4);
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.meanwhile << ", " << mode.name);
       ListWindow w(2);
