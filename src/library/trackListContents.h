@@ -45,6 +45,9 @@ class TrackRowMaker : public fw::ListBox::RowMaker {
   // lacks it is left to make, which repairs it.
   void cellTexts(const fw::ListBox::Row* const* rows, int count, int column, QString* texts,
                  bool* given) const override;
+  // cellTexts reads the rows' identifiers and the dictionary (Dictionary::peekFields without
+  // places) and changes nothing.
+  bool cellTextsOnThreads() const override { return true; }
 
  private:
   std::function<fw::Dictionary*()> mDic;

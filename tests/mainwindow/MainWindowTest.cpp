@@ -482,7 +482,10 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
   } clicks[] = {{{"t1", "t3", "t2", "t0", "t4"}}, {{"t4", "t0", "t2", "t1", "t3"}}};
   // Sorted at once, then away from the GUI thread: the playlist takes the order once the
   // sort has landed, not the rows' order before it. The playing track's mark (t0's) moves
-  // with its row as the sorted rows show, before the playlist has taken their order.
+  // with its row as the sorted rows show, before the playlist has taken their order. A
+  // later click orders the rows at once by what the sort before it kept of the titles,
+  // until a title is set again (as an edit in place sets it): the next click reads them.
+  const auto titleSetAgain = [&] { w.lstNewPlaylist.setCell(0, 1, w.lstNewPlaylist.Cell(0, 1)); };
   playerModule::playerReady = true;
   general::strCurrentPlaylistID = "t0";
   general::intCurrentPlay = 0;
@@ -494,9 +497,10 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
   };
   for (const int awayFrom : {-1, 2}) {
     fw::ListBox::setSortAwayFromForTests(awayFrom);
+    titleSetAgain();
     for (const auto& c : clicks) {
       Q_EMIT header->sectionClicked(1);
-      EXPECT_EQ(w.lstNewPlaylist.Sorting(), awayFrom > 0);
+      EXPECT_EQ(w.lstNewPlaylist.Sorting(), awayFrom > 0 && &c == &clicks[0]);
       ASSERT_TRUE(
           waitFor([&] { return !w.lstNewPlaylist.Sorting() && !w.tmrReorder.IsRunning(); }));
       EXPECT_EQ(tracksInPlaylist(), c.ids);
@@ -515,6 +519,7 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
   // the rows as they were, and the sort lands on the rows left, which the playlist takes
   // and marks as changed again.
   general::boolConfirmListDel = false;
+  titleSetAgain();
   Q_EMIT header->sectionClicked(1);  // ascending again
   ASSERT_TRUE(w.lstNewPlaylist.Sorting());
   w.lstNewPlaylist.setListIndex(1);  // t0, "Take 10"

@@ -97,7 +97,9 @@ struct LargePageAllocator {
 //     every key of a large dictionary stays linear. removeFields does not even
 //     mark them: it takes them from their groups and notes them, and that pass
 //     marks them first (their entries are not read while many are removed).
-// Not thread-safe: one thread at a time (GUI; or one that fills it, then hands it over).
+// Not thread-safe: one thread at a time (GUI; or one that fills it, then hands it over),
+// but for peekFields without places, which several threads may run at once while the
+// owning thread waits for them.
 class Dictionary {
  public:
   Dictionary();
@@ -172,6 +174,9 @@ class Dictionary {
   // same order) finds none again, provided no stem has come or gone in between (else it
   // finds them as usual). peekFields given a `stride` puts a stem's items that far apart
   // (item s * stride + f), leaving room between stems for items of the caller's own.
+  // peekFields without `places` only reads (no cache of lookups is kept): it may run on
+  // several threads at once, provided nothing else reads or changes the dictionary
+  // meanwhile (the thread that owns it waits for them).
   struct StemPlaces {
     std::vector<uint32_t> groups;
     uint64_t stamp = 0;
@@ -389,6 +394,10 @@ class Dictionary {
   // Finds key's stem and suffix; with `make`, makes what is missing of them.
   Place locate(QStringView key, bool make);
   Place locate(QStringView key) const;
+  // locate without the caches of lookups (mLastGroup, mLastSuffix): only reads.
+  Place placeOf(QStringView key) const;
+  // The number of a suffix, kNone when there is none; only reads.
+  uint32_t findSuffix(QStringView suffix) const;
   uint32_t groupOf(QStringView stem, uint32_t hash) const;
   // The groups of stems[0 … n), n at most kStemBatch, found together: the memory reads of
   // one stem overlap those of the others, and with `ahead`, what is read of each group next

@@ -253,7 +253,7 @@ bool Dictionary::suffixesOf(const QStringView* suffixes, int fields, uint32_t* n
     if (sfx.front() != u'.' || sfx.sliced(1).contains(u'.')) {
       return false;
     }
-    numbers[f] = suffixOf(sfx.sliced(1));
+    numbers[f] = findSuffix(sfx.sliced(1));
   }
   return true;
 }
@@ -307,7 +307,7 @@ void Dictionary::peekFields(const QStringView* stems, int count, const QStringVi
       for (int f = 0; f < fields; ++f) {
         key.truncate(0);
         key.append(stem).append(suffixes[f]);
-        const Place p = locate(key);
+        const Place p = placeOf(key);
         o[f] = p.entry == kNone ? Stored{} : storedOf(mEntries[p.entry]);
       }
       continue;

@@ -218,6 +218,17 @@ uint32_t Dictionary::suffixOf(QStringView suffix) const {
       return guess;
     }
   }
+  const uint32_t at = findSuffix(suffix);
+  if (at != kNone) {
+    followSuffix(at);
+  }
+  return at;
+}
+
+uint32_t Dictionary::findSuffix(QStringView suffix) const {
+  if (mSuffixSlots.empty()) {
+    return kNone;
+  }
   const uint32_t hash = hashOf(suffix);
   const size_t mask = mSuffixSlots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -228,7 +239,6 @@ uint32_t Dictionary::suffixOf(QStringView suffix) const {
     if (static_cast<uint32_t>(s >> 32) == hash) {
       const uint32_t at = static_cast<uint32_t>(s) - 1;
       if (mSuffixes[at] == suffix) {
-        followSuffix(at);
         return at;
       }
     }
@@ -364,6 +374,20 @@ Dictionary::Place Dictionary::locate(QStringView key) const {
     mLastGroup = p.group;
   }
   if (p.suffix != kNone) {
+    p.entry = memberOf(mGroups[p.group], p.suffix);
+  }
+  return p;
+}
+
+Dictionary::Place Dictionary::placeOf(QStringView key) const {
+  Place p;
+  const qsizetype dot = key.lastIndexOf(u'.');
+  const QStringView stem = dot >= 0 ? key.first(dot) : key;
+  p.suffix = dot >= 0 ? findSuffix(key.sliced(dot + 1)) : kNoSuffix;
+  p.hash = hashOf(stem);
+  p.hashed = true;
+  p.group = groupOf(stem, p.hash);
+  if (p.group != kNone && p.suffix != kNone) {
     p.entry = memberOf(mGroups[p.group], p.suffix);
   }
   return p;

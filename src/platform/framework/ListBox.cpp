@@ -34,9 +34,12 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace fw {
@@ -62,8 +65,13 @@ struct ListBox::SortJob {
   uint64_t rowsVersion = 0;  // of the rows the texts were read from
   std::unique_ptr<SortKeys::Feed> feed;
   std::optional<KeepMemoryWhileBusy> busy;
-  // Written by the thread, read once it has handed the job back.
+  // Set: the order is made from these ranks of the column's texts (the list's kept ones),
+  // no text read.
+  std::optional<std::vector<uint32_t>> keptRanks;
+  // Written by the thread, read once it has handed the job back: the order, and the ranks
+  // of the texts by place in it.
   std::vector<uint32_t> order;
+  std::vector<uint32_t> ranks;
   std::exception_ptr error;
   std::thread thread;
   // The thread's hand-back: it sets `finished` and writes to `wakeFd`, which `wake` reads on
@@ -1174,7 +1182,7 @@ QString ListBox::Cell(int row, int column) const {
 
 void ListBox::setCell(int row, int column, const QString& text) {
   checkCell(row, column);
-  rowsChanging();
+  rowsChanging(column);
   made(row).cells[column] = text;
   if (mUpdateDepth == 0) mModel->cellChanged(row, column);
 }
@@ -1540,6 +1548,102 @@ void ListBox::readColumn(int c, int from, int to,
   }
 }
 
+namespace {
+// A sort's texts are read on threads of this many rows each at the most (for tests, of the
+// count set when it is not 0), at least two such runs at a time, and on at most this many
+// threads: a slice of reading keeps the window's thread some 20 ms at the most.
+constexpr size_t kReadThreadRows = 4096;
+size_t gReadThreadRowsForTests = 0;
+constexpr size_t kMostReadThreads = 8;
+size_t readThreadsAtMost() {
+  return std::min<size_t>(kMostReadThreads, std::max(1U, std::thread::hardware_concurrency()));
+}
+size_t rowsPerReadThread() {
+  return gReadThreadRowsForTests > 0 ? gReadThreadRowsForTests : kReadThreadRows;
+}
+}  // namespace
+
+int ListBox::readThreadRows() {
+  return static_cast<int>(readThreadsAtMost() * rowsPerReadThread());
+}
+
+bool ListBox::readColumnOnThreads(int c, int from, int to,
+                                  const std::function<void(QString)>& take) const {
+  const size_t base = static_cast<size_t>(from);
+  const size_t n = static_cast<size_t>(to - from);
+  const size_t threads =
+      std::min((n + rowsPerReadThread() - 1) / rowsPerReadThread(), readThreadsAtMost());
+  if (threads < 2) return false;
+  // Each thread reads a run of the rows into its places: a made row's cell, a pending row's
+  // text as its maker answers it, a batch at a time; the rows it leaves are read here after.
+  // This thread takes a run too, and waits for the others: no event runs meanwhile, so
+  // nothing changes the rows or what their makers read.
+  std::vector<QString> texts(n);
+  const std::unique_ptr<bool[]> given(new bool[n]());
+  // Places count from `from`.
+  const auto read = [&](size_t at, size_t end) {
+    constexpr int kBatch = 64;
+    const Row* batch[kBatch];
+    for (size_t i = at; i < end;) {
+      const Row& first = mRows[base + i];
+      if (!first.maker) {
+        texts[i] = first.cells.at(c);
+        given[i] = true;
+        ++i;
+        continue;
+      }
+      if (!first.maker->cellTextsOnThreads()) {
+        ++i;
+        continue;
+      }
+      int count = 0;
+      while (count < kBatch && i + static_cast<size_t>(count) < end &&
+             mRows[base + i + static_cast<size_t>(count)].maker == first.maker) {
+        batch[count] = &mRows[base + i + static_cast<size_t>(count)];
+        ++count;
+      }
+      first.maker->cellTexts(batch, count, c, texts.data() + i, given.get() + i);
+      i += static_cast<size_t>(count);
+    }
+  };
+  std::vector<std::exception_ptr> errors(threads);
+  const auto run = [&](size_t t) {
+    try {
+      read(n * t / threads, n * (t + 1) / threads);
+    } catch (...) {
+      errors[t] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> started;
+  std::vector<size_t> here;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      started.emplace_back(run, t);
+    } catch (const std::system_error&) {
+      here.push_back(t);  // no thread: its run is read here
+    }
+  }
+  run(0);
+  for (const size_t t : here) run(t);
+  for (std::thread& t : started) t.join();
+  for (const std::exception_ptr& e : errors) {
+    if (e) std::rethrow_exception(e);
+  }
+  // In the rows' order; the rows left unanswered read as readColumn reads them.
+  for (size_t i = 0; i < n;) {
+    if (given[i]) {
+      take(std::move(texts[i]));
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < n && !given[end]) ++end;
+    readColumn(c, static_cast<int>(base + i), static_cast<int>(base + end), take);
+    i = end;
+  }
+  return true;
+}
+
 void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) {
   const size_t n = mRows.size();
   // Where each row held by place goes (order names the row each place takes), found
@@ -1572,19 +1676,25 @@ void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) 
     return;
   }
   // The rows move into their places in the list's own storage, a cycle of the
-  // permutation at a time: each row is moved once and no second list is written.
+  // permutation at a time: each row's bytes are moved once (see Row) and no second list is
+  // written. The row after next in the cycle is asked for ahead.
+  const auto move = [this](size_t to, const void* from) {
+    std::memcpy(static_cast<void*>(&mRows[to]), from, sizeof(Row));
+  };
+  alignas(Row) unsigned char held[sizeof(Row)];
   for (size_t start = 0; start < n; ++start) {
     if (order[start] == start) continue;
-    Row held = std::move(mRows[start]);
+    std::memcpy(held, static_cast<const void*>(&mRows[start]), sizeof(Row));
     size_t at = start;
     for (;;) {
       const size_t from = order[at];
       order[at] = static_cast<uint32_t>(at);  // placed
       if (from == start) {
-        mRows[at] = std::move(held);
+        move(at, held);
         break;
       }
-      mRows[at] = std::move(mRows[from]);
+      __builtin_prefetch(&mRows[order[from]]);
+      move(at, &mRows[from]);
       at = from;
     }
   }
@@ -1603,13 +1713,42 @@ void ListBox::Sort() {
   // sort the other way) finds those pages mapped; they go back once the program is idle.
   std::optional<KeepMemoryWhileBusy> busy;
   if (n >= kManyRows) busy.emplace();
-  // Each text's sort key once, then the rows in the order of their keys.
-  SortKeys keys(sortCollator());
-  keys.reserve(n);
-  readColumn(c, 0, RowCount(), [&](const QString& text) { keys.add(text); });
-  applyOrder(keys.order(ascending));
+  std::vector<uint32_t> order;
+  std::vector<uint32_t> ranks;
+  if (ranksKept(c)) {
+    // The texts ranked by the last sort of this column, which still stand.
+    order = SortKeys::orderByRanks(mRanks, ascending);
+    ranks = ranksInOrder(mRanks, order);
+  } else {
+    // Each text's sort key once, then the rows in the order of their keys.
+    SortKeys keys(sortCollator());
+    keys.reserve(n);
+    readColumn(c, 0, RowCount(), [&](const QString& text) { keys.add(text); });
+    order = keys.order(ascending, 1, &ranks);
+  }
+  applyOrder(std::move(order));
+  keepRanks(c, std::move(ranks));
   // The keys and the copies are freed: the end of `busy` has their pages go back once the
   // program is idle.
+}
+
+void ListBox::keepRanks(int column, std::vector<uint32_t> ranks) {
+  if (ranks.size() != mRows.size()) return;
+  mRanksColumn = column;
+  mRanks = std::move(ranks);
+}
+
+void ListBox::dropRanks() {
+  mRanksColumn = -1;
+  std::vector<uint32_t>().swap(mRanks);
+}
+
+std::vector<uint32_t> ListBox::ranksInOrder(const std::vector<uint32_t>& ranks,
+                                            const std::vector<uint32_t>& order) {
+  std::vector<uint32_t> placed;
+  placed.reserve(order.size());
+  for (const uint32_t r : order) placed.push_back(ranks[r]);
+  return placed;
 }
 
 namespace {
@@ -1626,8 +1765,11 @@ int gReadRowsForTests = 0;
 constexpr double kSliceMicroseconds = 8000;
 }  // namespace
 
-void ListBox::setSortAwayFromForTests(int rows, int placedAtATime, int readAtATime) {
+void ListBox::setSortAwayFromForTests(int rows, int placedAtATime, int readAtATime,
+                                      int readThreadRows) {
   gSortAwayFrom = rows;
+  gReadThreadRowsForTests =
+      rows >= 0 && readThreadRows > 0 ? static_cast<size_t>(readThreadRows) : 0;
   gPlaceInSlicesFrom = rows >= 0 ? static_cast<size_t>(rows) : 20000;
   gPlaceRowsForTests = rows >= 0 && placedAtATime > 0 ? static_cast<size_t>(placedAtATime) : 0;
   gReadRowsForTests = rows >= 0 && readAtATime > 0 ? readAtATime : 0;
@@ -1645,7 +1787,10 @@ void ListBox::startSort() {
   const int n = RowCount();
   if (mSortedColumn < 0 || n < 2) return;
   const int from = gSortAwayFrom >= 0 ? gSortAwayFrom : kSortAwayFrom;
-  if (n < from) {
+  // The ranks the last sort of this column kept, while they stand, give the order at once,
+  // with no text read: the rows are put in it in one step, unless a reader holds late
+  // writers off (then it lands once it has ended, as a long list's sort does).
+  if (n < from || (ranksKept(mSortedColumn) && !LateWriters::held())) {
     Sort();
     if (Sorted) fw::invoke([&] { Sorted(); });
     return;
@@ -1666,7 +1811,10 @@ void ListBox::startSort() {
   job->column = mSortedColumn;
   job->ascending = mSortDirection == SortDirection::Ascending;
   job->rowsVersion = mRowsVersion;
-  job->feed = std::make_unique<SortKeys::Feed>(static_cast<size_t>(n));
+  // The ranks the last sort of this column kept, while they stand, give the order with no text
+  // read.
+  if (ranksKept(mSortedColumn)) job->keptRanks = mRanks;
+  job->feed = std::make_unique<SortKeys::Feed>(job->keptRanks ? 0 : static_cast<size_t>(n));
   // With the room the rows had, and at least a sixteenth more: rows added after the sort
   // (a paste of a thousand into 200,000) would otherwise move every row to storage twice
   // the size, on the window's thread.
@@ -1698,9 +1846,16 @@ void ListBox::startSort() {
         job->placed.reserve(job->placedRoom);
         MapPagesNow(job->placed.data(), job->placed.data() + job->placedRoom);
       }
-      SortKeys::Feed& feed = *job->feed;
-      job->order = SortKeys::orderTexts(sortCollator(), feed, job->ascending,
-                                        SortKeys::threadsFor(feed.total()));
+      if (job->keptRanks) {
+        job->order = SortKeys::orderByRanks(*job->keptRanks, job->ascending);
+        job->ranks = ranksInOrder(*job->keptRanks, job->order);
+        job->keptRanks.reset();
+      } else {
+        SortKeys::Feed& feed = *job->feed;
+        job->order =
+            SortKeys::orderTexts(sortCollator(), feed, job->ascending,
+                                 SortKeys::threadsFor(feed.total()), SortKeys::kChunk, &job->ranks);
+      }
     } catch (...) {
       job->error = std::current_exception();
     }
@@ -1708,7 +1863,7 @@ void ListBox::startSort() {
     ::eventfd_write(wakeFd, 1);
   });
   mSortJob = job;
-  sortSlice(job);
+  if (job->feed->total() > 0) sortSlice(job);
 }
 
 void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
@@ -1729,6 +1884,21 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
   const int atATime = gReadRowsForTests > 0 ? gReadRowsForTests : kRowsAtATime;
   SortKeys::Feed& feed = *job->feed;
   int r = static_cast<int>(feed.added());
+  // A long list's texts are read on several threads at once, a slice of rows at a time,
+  // where its rows are made or pending with a maker that allows it (the slice's first tells:
+  // RowMaker::cellTextsOnThreads); the rest as below.
+  if (gReadRowsForTests == 0 && r < RowCount() &&
+      (!mRows[static_cast<size_t>(r)].maker ||
+       mRows[static_cast<size_t>(r)].maker->cellTextsOnThreads())) {
+    const int to = std::min(RowCount(), r + readThreadRows());
+    if (readColumnOnThreads(job->column, r, to, [&](QString text) { feed.add(std::move(text)); })) {
+      feed.publish();
+      if (to < RowCount()) {
+        QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { sortSlice(job); }); });
+      }
+      return;
+    }
+  }
   while (r < RowCount()) {
     const int to = std::min(RowCount(), r + atATime);
     readColumn(job->column, r, to, [&](const QString& text) { feed.add(text); });
@@ -1760,6 +1930,7 @@ void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
   }
   if (mRows.size() < gPlaceInSlicesFrom) {
     applyOrder(std::move(job->order));
+    keepRanks(job->column, std::move(job->ranks));
     if (Sorted) fw::invoke([&] { Sorted(); });
     return;
   }
@@ -1833,6 +2004,7 @@ void ListBox::placeSlice(const std::shared_ptr<SortJob>& job) {
   job->placing = false;
   auto old = std::make_shared<std::vector<Row>>(std::move(placed));
   applyOrder(std::move(job->order), old.get());
+  keepRanks(job->column, std::move(job->ranks));
   freeInBatches(std::move(old));
   if (Sorted) fw::invoke([&] { Sorted(); });
 }

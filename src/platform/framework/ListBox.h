@@ -102,6 +102,10 @@ class ListBox : public Control {
     // unanswered is read from a copy made of it. By default no row is answered.
     virtual void cellTexts(const Row* const* rows, int count, int column, QString* texts,
                            bool* given) const;
+    // Whether cellTexts may run on several threads at once, each for rows of its own, while
+    // the list's thread waits for them all (nothing else runs meanwhile): it then only reads
+    // the rows and what their texts come from. A long list's sort then reads its texts so.
+    virtual bool cellTextsOnThreads() const { return false; }
   };
   // A row's tags, by column, as a vector holds them: the first is kept in the row
   // itself, so that a row with one tag (a pending row's identifier) needs no memory
@@ -382,7 +386,10 @@ class ListBox : public Control {
   // superseded by another click and dropped when
   // the sorted column is set to another one or none (a search, a rebuild, a drag) or
   // Sort runs; when the rows change under it otherwise (a row removed, a cell edited) it
-  // is made again from the rows as they are then, since the heading still shows it.
+  // is made again from the rows as they are then, since the heading still shows it. A sort
+  // keeps the rank of each row's text in its column: while the rows and that column's texts
+  // stay as it left them, a later click on that column orders the rows by those ranks, at
+  // once, whatever the list's length (no text read: the same order, ties the same).
   bool Sorting() const { return mSortJob != nullptr; }
   // A count that changes whenever the rows' number, order or cells change: what was read
   // of the rows stands while it is the same.
@@ -391,7 +398,10 @@ class ListBox : public Control {
   // sorted rows are placed a slice at a time (20,000 unless set; a negative count sets that
   // back), with `placedAtATime` rows a slice when given; their texts are read
   // `readAtATime` rows a slice when given.
-  static void setSortAwayFromForTests(int rows, int placedAtATime = 0, int readAtATime = 0);
+  // With `readThreadRows`, the texts are read on threads of `readThreadRows` rows each
+  // (RowMaker::cellTextsOnThreads; unless read at a time).
+  static void setSortAwayFromForTests(int rows, int placedAtATime = 0, int readAtATime = 0,
+                                      int readThreadRows = 0);
   // For tests: how many rows the list's storage holds without growing.
   size_t rowRoomForTests() const { return mRows.capacity(); }
   // For tests: the sorts whose threads have not handed their job back yet (a dropped one's
@@ -522,11 +532,30 @@ class ListBox : public Control {
   // row, is scrolled into sight.
   void rowsRearranged();
   // Every change of the rows' number, order or cells counts here: a sort in flight whose
-  // texts were read before the count changed is made again.
-  void rowsChanging() { ++mRowsVersion; }
+  // texts were read before the count changed is made again. The ranks kept of a column
+  // (mRanks) go unless only a cell of another column changes.
+  void rowsChanging(int column = -1) {
+    ++mRowsVersion;
+    if (mRanksColumn >= 0 && (column < 0 || column == mRanksColumn)) dropRanks();
+  }
+  // The ranks of column c's texts kept from the last sort, when they still stand.
+  bool ranksKept(int c) const {
+    return c >= 0 && c == mRanksColumn && mRanks.size() == mRows.size();
+  }
+  void keepRanks(int column, std::vector<uint32_t> ranks);
+  void dropRanks();
+  // Ranks by place as they stand once the rows are put in `order`.
+  static std::vector<uint32_t> ranksInOrder(const std::vector<uint32_t>& ranks,
+                                            const std::vector<uint32_t>& order);
   // The texts of column c of rows [from, to), each handed to `take` in turn; pending rows
   // stay pending.
   void readColumn(int c, int from, int to, const std::function<void(const QString&)>& take) const;
+  // The texts of column c of rows [from, to), each handed to `take` in turn, read on
+  // several threads at once while this one waits (made rows, and pending rows whose maker
+  // allows it; the others here after them); false, nothing read, for too few rows to share
+  // among threads. readThreadRows: the rows it reads at once at the most.
+  bool readColumnOnThreads(int c, int from, int to, const std::function<void(QString)>& take) const;
+  static int readThreadRows();
   // Puts the rows in `order` (the row at each place is the one order names); with `placed`,
   // rows already placed in that order aside (placeSlice) take their place, and `placed` is
   // left holding emptied rows.
@@ -580,6 +609,13 @@ class ListBox : public Control {
   Qt::KeyboardModifiers mModifiers;
   int mUpdateDepth = 0;
   uint64_t mRowsVersion = 0;
+  // What the last sort learnt of its column's texts: the rank of each row's text among them
+  // (SortKeys::order), by place, kept as long as the rows and that column's texts stay as
+  // they were (every change of them drops it), and moved with the rows when a later sort
+  // of the same column orders them by these ranks rather than by their texts (none read,
+  // no key made: the same order, ties in the same order, either way). -1: none kept.
+  int mRanksColumn = -1;
+  std::vector<uint32_t> mRanks;
   // The sort in flight (null: none), and every sort whose thread has not been joined yet.
   std::shared_ptr<SortJob> mSortJob;
   std::vector<std::shared_ptr<SortJob>> mSortThreads;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace fw {
 
@@ -243,10 +244,12 @@ void SortKeys::releaseBytes() {
   std::vector<uint32_t>().swap(mEnds);
 }
 
-std::vector<uint32_t> SortKeys::order(bool ascending, size_t threads) {
+std::vector<uint32_t> SortKeys::order(bool ascending, size_t threads,
+                                      std::vector<uint32_t>* ranks) {
   const size_t n = mEnds.size();
   if (n < 2) {
     releaseBytes();
+    if (ranks != nullptr) ranks->assign(n, 0);
     return std::vector<uint32_t>(n, 0);
   }
   const uint8_t* const bytes = mBytes.get();
@@ -286,6 +289,28 @@ std::vector<uint32_t> SortKeys::order(bool ascending, size_t threads) {
   } else {
     sortInRuns(records.get(), n, threads, RecordOrder<false>{chars, common + 8}, fill);
   }
+  if (ranks != nullptr) {
+    // Neighbours in the order whose keys are equal share a rank: their heads are equal and
+    // either both keys ended within them or the rest of the keys is equal too.
+    ranks->clear();
+    ranks->reserve(n);
+    mapForWriting(ranks->data(), n * sizeof(uint32_t));
+    uint32_t group = 0;
+    ranks->push_back(0);
+    for (size_t i = 1; i < n; ++i) {
+      const Record& a = records[i - 1];
+      const Record& b = records[i];
+      const bool equal = a.head == b.head &&
+                         ((a.head & 0xff) == 0 || std::strcmp(chars + a.start + common + 8,
+                                                              chars + b.start + common + 8) == 0);
+      if (!equal) ++group;
+      ranks->push_back(group);
+    }
+    // Descending, the first place holds the highest key.
+    if (!ascending) {
+      for (uint32_t& r : *ranks) r = group - r;
+    }
+  }
   releaseBytes();
   std::vector<uint32_t> order;
   order.reserve(n);
@@ -303,6 +328,11 @@ void SortKeys::Feed::add(const QString& text) {
   // Past the room reserved, the texts would move under the threads that read them.
   if (mTexts.size() >= mTotal) throw std::length_error("more texts than the sort was made for");
   mTexts.push_back(text);
+}
+
+void SortKeys::Feed::add(QString&& text) {
+  if (mTexts.size() >= mTotal) throw std::length_error("more texts than the sort was made for");
+  mTexts.push_back(std::move(text));
 }
 
 void SortKeys::Feed::publish() {
@@ -336,8 +366,26 @@ bool SortKeys::Feed::waitFor(size_t end) {
 
 void SortKeys::Feed::releaseTexts() { std::vector<QString>().swap(mTexts); }
 
+std::vector<uint32_t> SortKeys::orderByRanks(const std::vector<uint32_t>& ranks, bool ascending) {
+  // A counting sort: stable, so equal ranks keep their texts' order whichever way.
+  const size_t n = ranks.size();
+  uint32_t highest = 0;
+  for (const uint32_t r : ranks) highest = std::max(highest, r);
+  std::vector<uint32_t> next(static_cast<size_t>(highest) + 1, 0);
+  for (const uint32_t r : ranks) ++next[ascending ? r : highest - r];
+  uint32_t at = 0;
+  for (uint32_t& count : next) at += std::exchange(count, at);
+  std::vector<uint32_t> order(n);
+  mapForWriting(order.data(), n * sizeof(uint32_t));
+  for (size_t i = 0; i < n; ++i) {
+    order[next[ascending ? ranks[i] : highest - ranks[i]]++] = static_cast<uint32_t>(i);
+  }
+  return order;
+}
+
 std::vector<uint32_t> SortKeys::orderTexts(const QCollator& collator, Feed& feed, bool ascending,
-                                           size_t threads, size_t chunk) {
+                                           size_t threads, size_t chunk,
+                                           std::vector<uint32_t>* ranks) {
   const size_t n = feed.total();
   chunk = std::max<size_t>(chunk, 1);
   const size_t chunks = (n + chunk - 1) / chunk;
@@ -401,7 +449,7 @@ std::vector<uint32_t> SortKeys::orderTexts(const QCollator& collator, Feed& feed
   parts.clear();
   // The texts are freed on a thread of their own while the keys are ordered: a long list's
   // are many small blocks to free.
-  runAll({[&] { order = all.order(ascending, workers); }, [&] { feed.releaseTexts(); }});
+  runAll({[&] { order = all.order(ascending, workers, ranks); }, [&] { feed.releaseTexts(); }});
   return order;
 }
 

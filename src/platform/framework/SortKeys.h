@@ -47,8 +47,16 @@ class SortKeys {
 
   // The texts' numbers in the order of their keys (from the highest when descending);
   // equal keys in the order their texts were added. The keys are freed. With `threads`
-  // above 1, the records are sorted in that many runs at once and merged.
-  std::vector<uint32_t> order(bool ascending, size_t threads = 1);
+  // above 1, the records are sorted in that many runs at once and merged. With `ranks`, it
+  // is set to the rank of each place's key among the keys (0 for the lowest; equal keys,
+  // equal ranks; one more for each higher key), in either direction: what a later sort of
+  // the same texts needs to order them again without their keys (orderByRanks).
+  std::vector<uint32_t> order(bool ascending, size_t threads = 1,
+                              std::vector<uint32_t>* ranks = nullptr);
+  // The order that order(ascending) gives texts whose keys rank as `ranks` says (the rank
+  // of text i's key at i, as order gives them), without their keys: equal ranks in the
+  // order of their texts, in either direction.
+  static std::vector<uint32_t> orderByRanks(const std::vector<uint32_t>& ranks, bool ascending);
 
   // Texts read for a sort a batch at a time on one thread, handed to the threads that make
   // their keys meanwhile (orderTexts) as each batch is published.
@@ -60,6 +68,7 @@ class SortKeys {
     // The reading thread: the next text (at most `total`; never moved once added), the
     // number added, and hands over every text added so far.
     void add(const QString& text);
+    void add(QString&& text);
     size_t added() const { return mTexts.size(); }
     void publish();
     // Any thread: no more texts come; orderTexts stops early and gives an empty order.
@@ -85,8 +94,10 @@ class SortKeys {
   // its own; once all are made they are joined in the texts' order and ordered. The texts
   // are freed. Cancelled (before or meanwhile): the work stops early and the order is empty.
   static constexpr size_t kChunk = 4096;
+  // With `ranks`, the ranks of the keys by place, as order gives them.
   static std::vector<uint32_t> orderTexts(const QCollator& collator, Feed& feed, bool ascending,
-                                          size_t threads, size_t chunk = kChunk);
+                                          size_t threads, size_t chunk = kChunk,
+                                          std::vector<uint32_t>* ranks = nullptr);
   // The threads a sort of this many texts is shared among: one for every 16,384 texts, no
   // more than the processors the program may run on, and at most 8.
   static size_t threadsFor(size_t texts);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <list>
+#include <thread>
 #include <vector>
 
 TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
@@ -1627,4 +1628,44 @@ TEST(Dictionary, SqueezingOutRemovedKeysAfterAReorderKeepsEveryOtherKeyAtItsValu
       }
     }
   }
+}
+
+// peekFields without places only reads: several threads peeking at once (tracks' fields as
+// texts, values and empty texts, keys that split elsewhere, stems and suffixes missing)
+// read what one thread reads. Runs under ThreadSanitizer too.
+TEST(Dictionary, PeekingFromSeveralThreadsAtOnceReadsWhatOneThreadReads) {
+  fw::Dictionary d;
+  QStringList stems;
+  for (int t = 0; t < 2000; ++t) {
+    stems << QStringLiteral("t%1").arg(t);
+    d.setValue(stems.back(), QStringLiteral("Title %1").arg(t % 97));
+    d.setValue(stems.back() + ".tempo", t);  // a number stays a number
+    if (t % 5 == 0) d.setValue(stems.back() + ".path", QString(""));
+  }
+  d.setValue("a.b", "split");
+  d.setValue("a.b.tempo", "split tempo");
+  stems << "absent"
+        << "a.b";
+  const QStringList fieldNames = {"", ".tempo", ".path", ".missing", ".x.y"};
+  const std::vector<QStringView> sv(stems.begin(), stems.end());
+  const std::vector<QStringView> fv(fieldNames.begin(), fieldNames.end());
+  const int count = static_cast<int>(sv.size());
+  const int fields = static_cast<int>(fv.size());
+  const auto peek = [&] {
+    std::vector<fw::Dictionary::Stored> out(static_cast<size_t>(count * fields));
+    d.peekFields(sv.data(), count, fv.data(), fields, out.data());
+    QStringList texts;
+    for (const fw::Dictionary::Stored& s : out) {
+      texts << (s.found ? QStringLiteral("+") + s.toString() : QStringLiteral("-"));
+    }
+    return texts;
+  };
+  const QStringList once = peek();
+  EXPECT_EQ(once[static_cast<qsizetype>(fields) * 3 + 1], "+3");
+  EXPECT_EQ(once[static_cast<qsizetype>(fields) * (count - 1) + 1], "+split tempo");
+  std::vector<QStringList> got(4);
+  std::vector<std::thread> threads;
+  for (QStringList& g : got) threads.emplace_back([&] { g = peek(); });
+  for (std::thread& t : threads) t.join();
+  for (const QStringList& g : got) EXPECT_EQ(g, once);
 }

@@ -3,6 +3,7 @@
 // ThreadSanitizer too.
 #include "WaitFor.h"
 
+#include "platform/framework/LateWriters.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/Picture.h"
 #include "platform/framework/Window.h"
@@ -13,8 +14,11 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -217,4 +221,159 @@ TEST_F(ListBoxSort, RowsPlacedInSlicesCarryWhatWasDoneToThemMeanwhile) {
   }
   EXPECT_EQ(sliced.list.SelectedRows(), atOnce.list.SelectedRows());
   EXPECT_EQ(sliced.list.SelCount(), atOnce.list.SelCount());
+}
+
+// A later click on the column a sort ordered orders the rows by the ranks that sort kept of
+// its texts, none read again, and gives the order a full sort gives: equal texts (letter
+// case aside) in the order they stood, whichever way. Any change of the rows or of that
+// column's texts drops the ranks, and the texts are read again. Checked against a stable
+// sort of the texts as they stood by the collator itself, at once and away from the GUI
+// thread.
+TEST_F(ListBoxSort, ALaterSortOfTheSameColumnReusesItsRanksAndGivesTheSameOrder) {
+  // Column 0 a text of few values, ties among them; column 1 the row's own name.
+  static const QStringList kWords = {"apple",  "Take 10", "Banana", "APPLE", "étude",  "",
+                                     "Take 9", "banana",  "Étude",  "Apple", "take 10"};
+  struct Maker : fw::ListBox::RowMaker {
+    mutable std::atomic<int> read{0};  // rows whose texts a sort asked for
+    bool cellTextsOnThreads() const override { return true; }
+    static QStringList cells(const fw::ListBox::Row& row) {
+      const int i = row.tags[0].toInt();
+      return {kWords[(i * 7) % kWords.size()],
+              QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0'))};
+    }
+    void make(fw::ListBox::Row& row) const override { row.cells = cells(row); }
+    void cellTexts(const fw::ListBox::Row* const* rows, int count, int column, QString* texts,
+                   bool* given) const override {
+      read += count;
+      for (int k = 0; k < count; ++k) {
+        texts[k] = cells(*rows[k]).value(column);
+        given[k] = true;
+      }
+    }
+  };
+  const auto click = [](fw::ListBox& l, int c) {
+    Q_EMIT view(l)->horizontalHeader()->sectionClicked(c);
+  };
+  Maker maker;
+  // Pending rows, their texts read through the maker.
+  const auto fill = [&](fw::ListBox& l, int count) {
+    l.DeleteAllRows();
+    std::vector<fw::ListBox::Row> rows;
+    for (int i = 0; i < count; ++i) {
+      fw::ListBox::Row& r = rows.emplace_back();
+      r.maker = &maker;
+      r.tags.emplace_back(i);
+    }
+    l.AddRows(std::move(rows));
+  };
+  const struct {
+    const char* meanwhile;
+    std::function<void(fw::ListBox&)> act;
+    bool ranksStand;
+  } cases[] = {
+      {"nothing", [](fw::ListBox&) {}, true},
+      {"a cell of another column set", [](fw::ListBox& l) { l.setCell(3, 1, "renamed"); }, true},
+      {"the sorted column set to none", [](fw::ListBox& l) { l.setSortedColumn(-1); }, true},
+      {"a text of the column edited", [](fw::ListBox& l) { l.setCell(2, 0, "zzz"); }, false},
+      {"a row inserted",
+       [](fw::ListBox& l) {
+         l.InsertRow(5, QStringList{"apple", "new"});
+       },
+       false},
+      {"a row removed", [](fw::ListBox& l) { l.RemoveRow(0); }, false},
+      {"a row dragged", [](fw::ListBox& l) { l.MoveRow(0, 20); }, false},
+      {"rows removed",
+       [](fw::ListBox& l) {
+         l.RemoveRows({1, 4, 9});
+       },
+       false},
+      {"the other column sorted",
+       [&](fw::ListBox& l) {
+         click(l, 1);
+         ASSERT_TRUE(waitFor([&] { return !l.Sorting(); }));
+       },
+       false},
+      {"the rows refilled", [&](fw::ListBox& l) { fill(l, 30); }, false},
+  };
+  // The rows' cells, pending rows' read from the maker as the list would (and left pending).
+  const auto cells = [](const fw::ListBox& l) {
+    std::vector<std::pair<QString, QString>> rows;
+    for (int r = 0; r < l.RowCount(); ++r) {
+      if (l.RowMade(r)) {
+        rows.emplace_back(l.Cell(r, 0), l.Cell(r, 1));
+      } else {
+        fw::ListBox::Row row;
+        row.tags.emplace_back(l.CellTag(r, 0));
+        const QStringList made = Maker::cells(row);
+        rows.emplace_back(made[0], made[1]);
+      }
+    }
+    return rows;
+  };
+  // The order a full sort gives the rows as they stand: names (column 1) in a stable sort
+  // of column 0 by the collator.
+  const auto sortedNames = [&](const fw::ListBox& l, bool ascending) {
+    std::vector<std::pair<QString, QString>> rows = cells(l);
+    const QCollator collator = fw::ListBox::sortCollator();
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+      const int c = collator.compare(a.first, b.first);
+      return ascending ? c < 0 : c > 0;
+    });
+    QStringList names;
+    for (const auto& r : rows) names << r.second;
+    return names;
+  };
+  // A list sorted at once, one sorted away from the GUI thread (its texts read a few rows at
+  // a time, or on threads of four rows each), and the same with each click given while a
+  // reader holds late writers off (the order lands once it has let go).
+  const struct {
+    const char* name;
+    int awayFrom;
+    int readAtATime;
+    bool held;
+  } modes[] = {{"at once", 1000000, 0, false},
+               {"away", 2, 7, false},
+               {"away, read on threads", 2, 0, false},
+               {"away, held", 2, 0, true}};
+  for (const auto& mode : modes) {
+    fw::ListBox::setSortAwayFromForTests(mode.awayFrom, 8, mode.readAtATime, 4);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.meanwhile << ", " << mode.name);
+      ListWindow w(2);
+      fill(w.list, 40);
+      bool ascending = true;
+      const auto names = [&] {
+        QStringList out;
+        for (const auto& row : cells(w.list)) out << row.second;
+        return out;
+      };
+      // Each click then checked against the full sort of the rows as they stood.
+      const auto clickAndCheck = [&](bool readsTexts) {
+        const QStringList expected = sortedNames(w.list, ascending);
+        maker.read = 0;
+        if (mode.held) {
+          const QStringList before = names();
+          fw::LateWriters::Hold hold;
+          click(w.list, 0);
+          QCoreApplication::processEvents();
+          EXPECT_TRUE(w.list.Sorting());
+          EXPECT_EQ(names(), before);
+        } else {
+          click(w.list, 0);
+        }
+        ASSERT_TRUE(waitFor([&] { return !w.list.Sorting(); }));
+        EXPECT_EQ(names(), expected);
+        EXPECT_EQ(maker.read > 0, readsTexts);
+        ascending = !ascending;
+      };
+      clickAndCheck(true);
+      // Descending, then ascending again, from the ranks alone.
+      clickAndCheck(false);
+      clickAndCheck(false);
+      c.act(w.list);
+      if (w.list.SortedColumn() != 0) ascending = true;  // a click on it starts ascending
+      clickAndCheck(!c.ranksStand);
+      clickAndCheck(false);
+    }
+  }
 }

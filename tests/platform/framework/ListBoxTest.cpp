@@ -1118,6 +1118,8 @@ struct SortAwayFrom {
 // directions, equal texts keep their order, every row keeps its tags and selection, and
 // only the rows left unanswered are made, each once and on a copy; alike whether the click
 // sorts at once or away from the GUI thread (the second click then supersedes the first).
+// A second click on a list sorted at once orders it by the ranks the first kept: no row is
+// read or made.
 TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom) {
   struct Maker : fw::ListBox::RowMaker {
     static QString text(int n) { return QStringLiteral("Take %1").arg(n % 7 * 5 % 11); }
@@ -1187,7 +1189,8 @@ TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom
     for (int n = 0; n < kRows; ++n) {
       if (!madeBefore.count(n) && (!c.answers || n % 3 == 0)) unanswered.push_back(n);
     }
-    EXPECT_EQ(made, unanswered);
+    const bool read = c.clicks == 1 || c.away;
+    EXPECT_EQ(made, read ? unanswered : std::vector<int>{});
     for (int r = 0; r < kRows; ++r) {
       const int n = expected[r];
       ASSERT_EQ(w.list.CellTag(r, 0).toInt(), n) << r;
