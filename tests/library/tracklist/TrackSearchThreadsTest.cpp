@@ -51,8 +51,9 @@ void removeTrack(fw::Dictionary& dic, const QString& id) {
 // gives way after every part or reads everything in one turn: needles that fold beyond
 // ASCII (the Kelvin sign, ß), that match few tracks and most, and none.
 TEST(TrackSearch, ScansSharedWithHelperThreadsHandOverWhatOneThreadDoes) {
-  const QStringList titles = {"Blue Moon", "moonlight", "CAF\u00C9 del Mar", "\u212Aelvin",
-                              "",          "Stra\u00DFe", "rain",       "kiss"};
+  const QStringList titles = {"Blue Moon",   "moonlight", "CAF\u00C9 del Mar",
+                              "\u212Aelvin", "",          "Stra\u00DFe",
+                              "rain",        "kiss"};
   auto dic = std::make_shared<fw::Dictionary>(playlist({}));
   constexpr int kTracks = 5000;
   for (int i = 0; i < kTracks; ++i) {
