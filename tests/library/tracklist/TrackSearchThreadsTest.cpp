@@ -128,3 +128,30 @@ TEST(TrackSearch, ScansSharedWithHelperThreadsHandOverWhatOneThreadDoes) {
     }
   }
 }
+
+// The tracks a scan misses are kept while they are no more than its matches so far (at least
+// 4,096): in a long playlist that most tracks match, a scan shared with helper threads keeps
+// exactly the misses one thread keeps, each part's counted against the matches before it.
+TEST(TrackSearch, ScansSharedWithHelperThreadsKeepTheMissesOneThreadKeeps) {
+  auto dic = std::make_shared<fw::Dictionary>(playlist({}));
+  for (int i = 0; i < 14000; ++i) {
+    const QString id = trackId(i);
+    dic->setValue(id, i % 10 < 7 ? QStringLiteral("Blue Moon") : QStringLiteral("Rain"));
+    dic->setValue(id + ".artist", QStringLiteral("Vox"));
+    dic->setValue(id + ".album", QStringLiteral("Lp"));
+  }
+  TrackSearch alone;
+  alone.setHelpers(0, 0, 1);
+  const HandOver want = searched(alone, QStringLiteral("moon"), dic);
+  ASSERT_TRUE(want.misses.whole);  // 4,200 misses, never more than the matches before them
+  ASSERT_EQ(want.misses.entries.size(), 4200u);
+  TrackSearch shared;
+  for (const double slice : {0.0, 1e9}) {
+    shared.setHelpers(3, 0, 97);
+    shared.setSliceMicroseconds(slice);
+    const HandOver got = searched(shared, QStringLiteral("moon"), dic);
+    EXPECT_EQ(got.ids, want.ids);
+    EXPECT_EQ(got.misses.whole, want.misses.whole);
+    EXPECT_EQ(got.misses.entries, want.misses.entries);
+  }
+}
