@@ -413,12 +413,12 @@ class TrackSearch::Scan : public fw::Thread {
   }
 
   // One turn of the scan shared with helper threads: the tracks from index *next on, in
-  // parts of some mPartTracks tracks, each walked whole by one thread; this thread takes
-  // parts too until its turn is up, then waits for the parts the helpers are in (nothing
-  // changes the dictionary meanwhile: no other work runs on this thread, and the walks,
-  // made here, read and change nothing of it). The parts taken are a run from the first:
-  // their results join the scan's in playlist order, and *next is where the first part
-  // not taken begins. False once every track has been read.
+  // parts of some mPartTracks tracks, each walked whole by one thread; this thread and the
+  // helpers take parts until the turn is up, then this one waits for the parts the helpers
+  // are in (nothing changes the dictionary meanwhile: no other work runs on this thread,
+  // and the walks, made here, read and change nothing of it). The parts taken are a run
+  // from the first: their results join the scan's in playlist order, and *next is where
+  // the first part not taken begins. False once every track has been read.
   bool parallelTurn(const fw::Dictionary& dic, double sliceStart, QStringList& ids,
                     std::vector<int>& entries, Misses& misses, int* next) {
     // The first walk squeezes out removed entries: the indexes are then 0 … Count()-1,
@@ -450,17 +450,19 @@ class TrackSearch::Scan : public fw::Thread {
     std::atomic<bool> over{false};
     std::vector<std::exception_ptr> errors;
     std::mutex errorsLock;
-    const auto work = [&](bool timed) {
+    // Each thread takes parts until the turn is up; this one takes a first part whatever
+    // the clock says, so that every turn moves on.
+    const auto work = [&](bool first) {
       try {
-        while (!over.load(std::memory_order_relaxed)) {
+        for (; !over.load(std::memory_order_relaxed); first = false) {
+          if (!first && fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
+            return;
+          }
           const size_t p = taken.fetch_add(1);
           if (p >= parts) {
             return;
           }
           trackSearch::scanPart(*walks[p], mNeedle, keepMisses, found[p]);
-          if (timed && fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
-            over.store(true);
-          }
         }
       } catch (...) {
         over.store(true);
