@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include <QStringMatcher>
 
@@ -17,6 +23,7 @@
 #include "library/trackStore.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/ProcessorsIdle.h"
 #include "platform/framework/RuntimeException.h"
 #include "platform/framework/Thread.h"
 
@@ -247,9 +254,11 @@ constexpr int kBatch = 64;
 // walked (0 at the end), and in *next the index after the last. Only the tracks' own
 // entries are visited (their fields' keys are stepped over); a track's title is its own
 // entry's value, tested first, then its artist and album, read straight from the track's
-// entry. All are read as they are kept (no value is made of a text).
+// entry. All are read as they are kept (no value is made of a text). A track that does not
+// match is given to missed (its entry index).
+template <class Missed>
 int scanBatch(trackStore::KeyWalk& walk, const Needle& needle, QStringList& out,
-              std::vector<int>* entries, TrackSearch::Misses* misses, int* next) {
+              std::vector<int>* entries, const Missed& missed, int* next) {
   trackStore::KeyWithoutFullStop plain[kBatch];
   trackStore::Stored values[kBatch * 2];
   const int found = walk.next(plain, kBatch, values, nullptr);
@@ -267,17 +276,45 @@ int scanBatch(trackStore::KeyWalk& walk, const Needle& needle, QStringList& out,
       if (entries) {
         entries->push_back(isEmpty(track.value) ? -1 : track.index);
       }
-    } else if (misses && misses->whole) {
-      // Kept while they are about as few as the matches: past that they go.
-      if (misses->entries.size() >= std::max<size_t>(4096, static_cast<size_t>(out.size()))) {
-        misses->whole = false;
-        std::vector<int>().swap(misses->entries);
-      } else {
-        misses->entries.push_back(track.index);
-      }
+    } else {
+      missed(track.index);
     }
   }
   return found;
+}
+
+// A miss of a scan whose matches so far are `matches`, kept in misses while they are about
+// as few as the matches: past that they go.
+void keepMiss(TrackSearch::Misses& misses, int index, qsizetype matches) {
+  if (!misses.whole) {
+    return;
+  }
+  if (misses.entries.size() >= std::max<size_t>(4096, static_cast<size_t>(matches))) {
+    misses.whole = false;
+    std::vector<int>().swap(misses.entries);
+  } else {
+    misses.entries.push_back(index);
+  }
+}
+
+// What a helper thread found in one part of the playlist: its matches as scanBatch gives
+// them, and (while the scan keeps its misses) each miss with the part's matches before it,
+// so that keepMiss sees them in playlist order.
+struct Part {
+  QStringList ids;
+  std::vector<int> entries;
+  std::vector<std::pair<int, int>> misses;
+};
+
+void scanPart(trackStore::KeyWalk& walk, const Needle& needle, bool keepMisses, Part& part) {
+  int next = 0;
+  const auto missed = [&](int index) {
+    if (keepMisses) {
+      part.misses.emplace_back(index, static_cast<int>(part.ids.size()));
+    }
+  };
+  while (scanBatch(walk, needle, part.ids, &part.entries, missed, &next) > 0) {
+  }
 }
 
 }  // namespace
@@ -295,7 +332,8 @@ QStringList scan(const fw::Dictionary& dic, const QString& text) {
   const Needle needle(text);
   trackStore::KeyWalk walk(dic, 0, kWalkedFields, 2);
   int next = 0;
-  while (scanBatch(walk, needle, out, nullptr, nullptr, &next) > 0) {
+  while (scanBatch(
+             walk, needle, out, nullptr, [](int) {}, &next) > 0) {
   }
   return out;
 }
@@ -337,11 +375,16 @@ class TrackSearch::Scan : public fw::Thread {
     // on from the index after the last track read; no entry is read across a yield.
     int next = 0;
     for (;;) {
-      trackStore::KeyWalk walk(dic, next, trackSearch::kWalkedFields, 2);
       bool more = true;
-      do {
-        more = trackSearch::scanBatch(walk, mNeedle, ids, &entries, &misses, &next) > 0;
-      } while (more && fw::Microseconds() - sliceStart < mOwner.mSliceMicroseconds);
+      if (helpers(dic) > 0) {
+        more = parallelTurn(dic, sliceStart, ids, entries, misses, &next);
+      } else {
+        trackStore::KeyWalk walk(dic, next, trackSearch::kWalkedFields, 2);
+        const auto missed = [&](int index) { trackSearch::keepMiss(misses, index, ids.size()); };
+        do {
+          more = trackSearch::scanBatch(walk, mNeedle, ids, &entries, missed, &next) > 0;
+        } while (more && fw::Microseconds() - sliceStart < mOwner.mSliceMicroseconds);
+      }
       if (!more) {
         break;
       }
@@ -358,6 +401,106 @@ class TrackSearch::Scan : public fw::Thread {
                       dic.stamp() == stamp ? stamp : 0);
     }
   }
+
+  // The helper threads a turn of the scan has: none for a short playlist, else as many
+  // processors as are idle, at most the owner's limit.
+  int helpers(const fw::Dictionary& dic) const {
+    if (mOwner.mHelpers == 0 || trackStore::countWithoutFullStop(dic) < mOwner.mParallelFrom) {
+      return 0;
+    }
+    return mOwner.mHelpers > 0 ? mOwner.mHelpers
+                               : std::min(kMostHelpers, std::max(0, fw::ProcessorsIdle()));
+  }
+
+  // One turn of the scan shared with helper threads: the tracks from index *next on, in
+  // parts of some mPartTracks tracks, each walked whole by one thread; this thread and the
+  // helpers take parts until the turn is up, then this one waits for the parts the helpers
+  // are in (nothing changes the dictionary meanwhile: no other work runs on this thread,
+  // and the walks, made here, read and change nothing of it). The parts taken are a run
+  // from the first: their results join the scan's in playlist order, and *next is where
+  // the first part not taken begins. False once every track has been read.
+  bool parallelTurn(const fw::Dictionary& dic, double sliceStart, QStringList& ids,
+                    std::vector<int>& entries, Misses& misses, int* next) {
+    // The first walk squeezes out removed entries: the indexes are then 0 … Count()-1,
+    // the tracks spread over them about evenly (each with its fields).
+    std::vector<std::unique_ptr<trackStore::KeyWalk>> walks;
+    walks.push_back(
+        std::make_unique<trackStore::KeyWalk>(dic, *next, trackSearch::kWalkedFields, 2));
+    const int count = dic.Count();
+    const int tracks = std::max(1, trackStore::countWithoutFullStop(dic));
+    const int step = static_cast<int>(
+        std::max<int64_t>(1, static_cast<int64_t>(count) * mOwner.mPartTracks / tracks));
+    std::vector<int> bounds{*next};
+    while (bounds.back() < count) {
+      bounds.push_back(static_cast<int>(std::min<int64_t>(count, int64_t{bounds.back()} + step)));
+    }
+    if (bounds.size() < 2) {
+      return false;
+    }
+    const size_t parts = bounds.size() - 1;
+    walks.front() = std::make_unique<trackStore::KeyWalk>(dic, bounds[0],
+                                                          trackSearch::kWalkedFields, 2, bounds[1]);
+    for (size_t p = 1; p < parts; ++p) {
+      walks.push_back(std::make_unique<trackStore::KeyWalk>(
+          dic, bounds[p], trackSearch::kWalkedFields, 2, bounds[p + 1]));
+    }
+    std::vector<trackSearch::Part> found(parts);
+    const bool keepMisses = misses.whole;
+    std::atomic<size_t> taken{0};
+    std::atomic<bool> over{false};
+    std::vector<std::exception_ptr> errors;
+    std::mutex errorsLock;
+    // Each thread takes parts until the turn is up; this one takes a first part whatever
+    // the clock says, so that every turn moves on.
+    const auto work = [&](bool first) {
+      try {
+        for (; !over.load(std::memory_order_relaxed); first = false) {
+          if (!first && fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
+            return;
+          }
+          const size_t p = taken.fetch_add(1);
+          if (p >= parts) {
+            return;
+          }
+          trackSearch::scanPart(*walks[p], mNeedle, keepMisses, found[p]);
+        }
+      } catch (...) {
+        over.store(true);
+        const std::lock_guard<std::mutex> lock(errorsLock);
+        errors.push_back(std::current_exception());
+      }
+    };
+    std::vector<std::thread> threads;
+    const int wanted = helpers(dic);
+    for (int h = 0; h < wanted && static_cast<size_t>(h + 1) < parts; ++h) {
+      try {
+        threads.emplace_back(work, false);
+      } catch (const std::system_error&) {
+        break;  // this thread does the parts alone
+      }
+    }
+    work(true);
+    for (std::thread& t : threads) {
+      t.join();
+    }
+    if (!errors.empty()) {
+      std::rethrow_exception(errors.front());
+    }
+    const size_t done = std::min(taken.load(), parts);
+    for (size_t p = 0; p < done; ++p) {
+      trackSearch::Part& part = found[p];
+      const qsizetype before = ids.size();
+      for (const auto& [index, matches] : part.misses) {
+        trackSearch::keepMiss(misses, index, before + matches);
+      }
+      ids.append(std::move(part.ids));
+      entries.insert(entries.end(), part.entries.begin(), part.entries.end());
+    }
+    *next = bounds[done];
+    return done < parts;
+  }
+
+  static constexpr int kMostHelpers = 3;
 
   TrackSearch& mOwner;
   const uint64_t mGeneration;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +32,9 @@ QStringList scan(const fw::Dictionary& dic, const QString& text);
 // One search at a time over the playlist dictionary, scanned by a cooperative
 // framework thread on the GUI thread: it reads the live dictionary and gives
 // way every few milliseconds, so typing stays responsive on large playlists,
-// and between two of its turns nothing it reads can change.
+// and between two of its turns nothing it reads can change. On a long playlist
+// each turn is shared with helper threads (setHelpers), which read parts of it
+// while this thread waits for them at the turn's end: nothing changes it then.
 //
 // Each start or cancel begins a new generation. A scan of an older generation
 // is stopped and its results never reach takeResults, so a cleared or
@@ -79,6 +82,15 @@ class TrackSearch {
   // How long a scan runs before it gives way (it looks at the clock every 64
   // tracks); 4 ms unless set.
   void setSliceMicroseconds(double us) { mSliceMicroseconds = us; }
+  // A playlist of `fromTracks` tracks or more is scanned by this thread and helper
+  // threads at once, in parts of about `partTracks` tracks: `helpers` of them, or with -1
+  // as many as processors are idle (up to three); 0 has this thread scan alone. The
+  // results are the same either way. -1, 20,000 and 1,024 unless set.
+  void setHelpers(int helpers, int fromTracks, int partTracks) {
+    mHelpers = helpers;
+    mParallelFrom = fromTracks;
+    mPartTracks = std::max(1, partTracks);
+  }
 
  private:
   class Scan;
@@ -88,6 +100,9 @@ class TrackSearch {
   std::unique_ptr<Scan> mScan;
   uint64_t mGeneration = 0;
   double mSliceMicroseconds = 4000;
+  int mHelpers = -1;
+  int mParallelFrom = 20000;
+  int mPartTracks = 1024;
   bool mHaveResults = false;
   QStringList mResults;
   std::vector<int> mResultEntries;

@@ -176,6 +176,10 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // The pending in-place edit of the track list, and its search.
   PendingEdit trackEdit{tmrEditLine};
   TrackSearch trackSearch;
+  // When the running search began (fw::Microseconds), and tmrSearch's own period: its
+  // results are taken that period after the key, or at once when the scan took longer.
+  double searchStarted = 0;
+  int searchPeriod = 0;
   // The rows of the search's results still to be added.
   SearchRowFeed searchRows;
   // From a search's start until the whole list is made again (a cleared search's refill

@@ -3,6 +3,8 @@
 // search field.
 #include "mainwindow/frmNewMain.h"
 
+#include <algorithm>
+
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/trackFields.h"
@@ -36,7 +38,15 @@ void frmNewMain::bindTrackList() {
   tmrSearch.Action = [this] { tmrSearch_Action(); };
   tmrEditLine.Action = [this] { tmrEditLine_Action(); };
   tmrReorder.Action = [this] { tmrReorder_Action(); };
-  trackSearch.ResultsReady = [this] { tmrSearch.setRunMode(fw::Timer::RunModes::Single); };
+  // A scan's results are taken the timer's period after the key that started it, or at
+  // once when the scan took longer: the scan and the timer's wait run side by side.
+  searchPeriod = tmrSearch.Period();
+  trackSearch.ResultsReady = [this] {
+    const double waited = (fw::Microseconds() - searchStarted) / 1000.0;
+    tmrSearch.setPeriod(
+        static_cast<int>(std::clamp(searchPeriod - waited, 0.0, 1.0 * searchPeriod)));
+    tmrSearch.setRunMode(fw::Timer::RunModes::Single);
+  };
   lstNewPlaylist.DoubleClick = [this] { lstNewPlaylist_DoubleClick(); };
   lstNewPlaylist.CellClick = [this](int r, int c, int x, int y) {
     return lstNewPlaylist_CellClick(r, c, x, y);
@@ -185,6 +195,7 @@ void frmNewMain::txtSearch_TextChange() {
     }
     general::arraySearchResults.clear();
     playerModule::unloadTrack();
+    searchStarted = fw::Microseconds();
     trackSearch.start(general::strSearchString, general::currentPlaylistDic);
   }
   // How the field's change was answered: the key's time stamp (the window
@@ -235,6 +246,7 @@ void frmNewMain::addTracks(std::vector<fw::ListBox::Row> rows) {
 }
 
 void frmNewMain::tmrSearch_Action() {
+  tmrSearch.setPeriod(searchPeriod);  // the batches of rows come at the timer's own pace
   if (fw::LateWriters::held()) {
     // A reader walks the playlist (a save): the rows come once it has ended.
     tmrSearch.setRunMode(fw::Timer::RunModes::Single);

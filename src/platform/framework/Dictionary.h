@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -291,12 +292,16 @@ class Dictionary {
   // A walk made with an index `from` is for a scan that needs the indexes (a search): it
   // squeezes out the entries of removed keys first, as keysWithoutFullStop does, starts at
   // the first key without a full stop at index `from` or after, and gives each key its
-  // index (keysWithoutFullStop and peekFieldsAt in one, each suffix looked up once).
+  // index (keysWithoutFullStop and peekFieldsAt in one, each suffix looked up once), and
+  // ends before index `to`. Walks of one unchanging dictionary over parts of it may run
+  // on other threads at once, each part's on one thread, once made (on the dictionary's
+  // own thread, which waits for them meanwhile): their next reads and changes nothing of it.
   class KeyWalk {
    public:
     KeyWalk(const Dictionary& dic, const QStringView* suffixes, int fields,
             const QStringView* required, int requiredCount);
-    KeyWalk(const Dictionary& dic, int from, const QStringView* suffixes, int fields);
+    KeyWalk(const Dictionary& dic, int from, const QStringView* suffixes, int fields,
+            int to = INT_MAX);
     int next(KeyWithoutFullStop* out, int max, Stored* values, bool* complete);
     // How many keys without a full stop there are at most: keys removed since the entries
     // were last squeezed may still count (countWithoutFullStop is exact).
@@ -307,6 +312,7 @@ class Dictionary {
     const Dictionary& mDic;
     bool mIndexed = false;                // the entries squeezed: a position is an index
     size_t mNext = 0;                     // in mPlainKeys
+    size_t mEnd = SIZE_MAX;               // in mPlainKeys: where the walk ends
     std::vector<uint32_t> mFields;        // suffix numbers (kNone: no key has it)
     uint64_t mRequiredMask = 0;           // required suffixes below 64
     std::vector<uint32_t> mRequiredMore;  // from 64 on

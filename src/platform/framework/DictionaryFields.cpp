@@ -939,7 +939,7 @@ Dictionary::KeyWalk::KeyWalk(const Dictionary& dic, const QStringView* suffixes,
 }
 
 Dictionary::KeyWalk::KeyWalk(const Dictionary& dic, int from, const QStringView* suffixes,
-                             int fields)
+                             int fields, int to)
     : mDic(dic), mIndexed(true) {
   for (int f = 0; f < fields; ++f) {
     mFields.push_back(numberOf(dic, suffixes[f]));
@@ -949,6 +949,9 @@ Dictionary::KeyWalk::KeyWalk(const Dictionary& dic, int from, const QStringView*
   mNext = static_cast<size_t>(
       std::lower_bound(plain.begin(), plain.end(), static_cast<uint32_t>(std::max(from, 0))) -
       plain.begin());
+  mEnd = static_cast<size_t>(std::lower_bound(plain.begin() + static_cast<ptrdiff_t>(mNext),
+                                              plain.end(), static_cast<uint32_t>(std::max(to, 0))) -
+                             plain.begin());
 }
 
 uint32_t Dictionary::KeyWalk::numberOf(const Dictionary& dic, QStringView suffix) {
@@ -968,7 +971,8 @@ int Dictionary::KeyWalk::next(KeyWithoutFullStop* out, int max, Stored* values, 
   mFound.resize(kChunk * fields);
   uint32_t* const found = mFound.data();
   int written = 0;
-  while (written < max && mNext < d.mPlainKeys.size()) {
+  const size_t end = std::min(mEnd, d.mPlainKeys.size());
+  while (written < max && mNext < end) {
     // The next live entries (one removed is marked: it has no group).
     uint32_t entries[kChunk];
     int n = 0;
@@ -976,11 +980,10 @@ int Dictionary::KeyWalk::next(KeyWithoutFullStop* out, int max, Stored* values, 
     // The stems' entries lie hundreds of bytes apart, across the whole dictionary: those of
     // the chunk after this one are fetched now, so that it finds them there (and a long
     // playlist, whose entries are nowhere in the caches, is walked as fast as a short one).
-    for (size_t i = mNext + kChunk, end = std::min(d.mPlainKeys.size(), mNext + 2 * kChunk);
-         i < end; ++i) {
+    for (size_t i = mNext + kChunk, ahead = std::min(end, mNext + 2 * kChunk); i < ahead; ++i) {
       __builtin_prefetch(&d.mEntries[d.mPlainKeys[i]]);
     }
-    while (n < want && mNext < d.mPlainKeys.size()) {
+    while (n < want && mNext < end) {
       const uint32_t at = d.mPlainKeys[mNext++];
       if (d.mEntries[at].group != kNone) {
         entries[n++] = at;

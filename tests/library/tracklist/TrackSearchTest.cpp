@@ -8,6 +8,7 @@
 #include "platform/system/SystemLog.h"
 
 #include <memory>
+#include <vector>
 
 TEST(TrackSearch, TextsGiveTheMatchingTracksInPlaylistOrder) {
   const fw::Dictionary dic = playlist({{"1", "Blue Moon", "ELLA", "Songbook"},
@@ -31,9 +32,12 @@ TEST(TrackSearch, TextsGiveTheMatchingTracksInPlaylistOrder) {
   }
 }
 
-class TrackSearchThread : public ::testing::Test {
+// Each with the scan alone on the GUI thread, and shared with two helper threads in parts
+// of 64 tracks.
+class TrackSearchThread : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
+    search.setHelpers(GetParam(), 0, 64);
     dic = std::make_shared<fw::Dictionary>(playlist({}));
     for (int i = 0; i < 2000; ++i) {
       addTrack(*dic, {QString::number(1000 + i), i % 2 ? "odd" : "even"});
@@ -53,7 +57,7 @@ class TrackSearchThread : public ::testing::Test {
   int ready = 0;
 };
 
-TEST_F(TrackSearchThread, ScanRunsOnTheGuiThreadAndGivesWay) {
+TEST_P(TrackSearchThread, ScanRunsOnTheGuiThreadAndGivesWay) {
   search.start("odd", dic);
   fw::Thread::YieldToNext();  // one turn: the scan has begun and given way
   EXPECT_TRUE(search.running());
@@ -67,7 +71,7 @@ TEST_F(TrackSearchThread, ScanRunsOnTheGuiThreadAndGivesWay) {
   EXPECT_FALSE(search.takeResults(&ids));  // taken once
 }
 
-TEST_F(TrackSearchThread, TypingWhileAScanRunsShowsOnlyTheNewestText) {
+TEST_P(TrackSearchThread, TypingWhileAScanRunsShowsOnlyTheNewestText) {
   search.start("odd", dic);
   fw::Thread::YieldToNext();
   search.start("even", dic);  // the older scan is dropped mid-way
@@ -83,7 +87,7 @@ namespace {
 QStringList gLog;
 }
 
-TEST_F(TrackSearchThread, ScansWriteTheirDebugLines) {
+TEST_P(TrackSearchThread, ScansWriteTheirDebugLines) {
   gLog.clear();
   sys::SystemLog::setSink([](const QString& line) { gLog << line; });
   modReusableMethods::doDebug = 1;
@@ -101,7 +105,7 @@ TEST_F(TrackSearchThread, ScansWriteTheirDebugLines) {
       << qPrintable(gLog.join(" / "));
 }
 
-TEST_F(TrackSearchThread, AClearedOrStaleSearchAddsNothing) {
+TEST_P(TrackSearchThread, AClearedOrStaleSearchAddsNothing) {
   // Cleared while it runs.
   search.start("odd", dic);
   fw::Thread::YieldToNext();
@@ -117,7 +121,7 @@ TEST_F(TrackSearchThread, AClearedOrStaleSearchAddsNothing) {
   EXPECT_FALSE(search.takeResults(&ids));
 }
 
-TEST_F(TrackSearchThread, TracksRemovedWhileTheScanGivesWayAreNotReported) {
+TEST_P(TrackSearchThread, TracksRemovedWhileTheScanGivesWayAreNotReported) {
   search.start("odd", dic);
   fw::Thread::YieldToNext();
   for (int i = 1000; i < 2000; ++i) {
@@ -136,7 +140,7 @@ TEST_F(TrackSearchThread, TracksRemovedWhileTheScanGivesWayAreNotReported) {
 // Rows are made from a scan's hand-over without reading the dictionary only while it
 // is as the scan left it; once it changed (a track removed, a title emptied, another
 // dictionary in its place) every row is read again and the rows are what it holds then.
-TEST_F(TrackSearchThread, RowsOfAHandOverFollowTheDictionaryAsItIsWhenMade) {
+TEST_P(TrackSearchThread, RowsOfAHandOverFollowTheDictionaryAsItIsWhenMade) {
   addTrack(*dic, {"3000", "", "odd one"});  // matched by its artist, without a title
   const auto handOver = [&](QStringList* ids, std::vector<int>* entries, uint64_t* stamp) {
     search.start("odd", dic);
@@ -177,6 +181,8 @@ TEST_F(TrackSearchThread, RowsOfAHandOverFollowTheDictionaryAsItIsWhenMade) {
   copy.setValue(QStringLiteral("1009"), QStringLiteral("odd again"));  // now last
   EXPECT_EQ(rowsOf(copy, ids, entries, stamp), odd);
 }
+
+INSTANTIATE_TEST_SUITE_P(AloneAndShared, TrackSearchThread, ::testing::Values(0, 2));
 
 TEST(SearchRowFeed, MakesTheRowsABatchAtATimeInOrder) {
   fw::Dictionary dic = playlist({});

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "TrackDictionary.h"
+#include "WaitFor.h"
+#include "library/trackSearch.h"
+#include "platform/framework/Thread.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a search hands over.
+struct HandOver {
+  QStringList ids;
+  std::vector<int> entries;
+  uint64_t stamp = 0;
+  TrackSearch::Misses misses;
+};
+
+HandOver searched(TrackSearch& search, const QString& text,
+                  const std::shared_ptr<fw::Dictionary>& dic) {
+  HandOver h;
+  search.start(text, dic);
+  EXPECT_TRUE(waitFor([&] {
+    fw::Thread::YieldToNext();
+    return !search.running();
+  }));
+  EXPECT_TRUE(search.takeResults(&h.ids, &h.entries, &h.stamp, &h.misses));
+  return h;
+}
+
+QString trackId(int i) { return QString::number(100000 + i); }
+
+void removeTrack(fw::Dictionary& dic, const QString& id) {
+  dic.Remove(id);
+  for (const trackFields::FieldSpec& f : trackFields::kFields) {
+    const QString key = id + "." + QLatin1String(f.attribute);
+    if (dic.HasKey(key)) dic.Remove(key);
+  }
+}
+
+}  // namespace
+
+// A long playlist's scan shared with helper threads, each reading parts of it, hands over
+// exactly what the GUI thread alone does (the same tracks in the same order, where they
+// stand, the stamp, the tracks missed and whether that is all of them), as the playlist is
+// edited, has tracks deleted and pasted in its middle and is reordered, whether the scan
+// gives way after every part or reads everything in one turn: needles that fold beyond
+// ASCII (the Kelvin sign, ß), that match few tracks and most, and none.
+TEST(TrackSearch, ScansSharedWithHelperThreadsHandOverWhatOneThreadDoes) {
+  const QStringList titles = {"Blue Moon",   "moonlight", "CAF\u00C9 del Mar",
+                              "\u212Aelvin", "",          "Stra\u00DFe",
+                              "rain",        "kiss"};
+  auto dic = std::make_shared<fw::Dictionary>(playlist({}));
+  constexpr int kTracks = 5000;
+  for (int i = 0; i < kTracks; ++i) {
+    addTrack(*dic, {trackId(i), titles[(i * 7 + i / 100) % titles.size()],
+                    i % 97 == 0 ? "Moon Band" : "Vox", i % 13 == 0 ? "Sun" : "Lp"});
+  }
+  int pasted = 0;
+  const struct Change {
+    const char* what;
+    std::function<void(fw::Dictionary&)> apply;
+  } changes[] = {
+      {"as read", [](fw::Dictionary&) {}},
+      {"edited",
+       [](fw::Dictionary& d) {
+         d.setValue(trackId(10), QStringLiteral("MOON"));
+         d.setValue(trackId(11) + ".artist", QStringLiteral("k"));
+         d.setValue(trackId(12) + ".album", QString());
+       }},
+      {"deleted",
+       [](fw::Dictionary& d) {
+         for (int i = 0; i < kTracks; i += 7) removeTrack(d, trackId(i));
+       }},
+      {"pasted",
+       [&](fw::Dictionary& d) {
+         std::vector<QString> order;
+         for (int k = 0; k < 300; ++k, ++pasted) {
+           const QString id = trackId(kTracks + pasted);
+           addTrack(d, {id, titles[k % titles.size()], "Pasted", "Lp"});
+           order.push_back(id);
+         }
+         // In the middle: the pasted tracks take the places from track 2001 on.
+         for (int i = 2001; i < kTracks; ++i) {
+           if (d.HasKey(trackId(i))) order.push_back(trackId(i));
+         }
+         const std::vector<QStringView> stems(order.begin(), order.end());
+         d.moveStems(stems.data(), static_cast<int>(stems.size()));
+       }},
+      {"reordered",
+       [&](fw::Dictionary& d) {
+         std::vector<QString> ids;
+         for (int i = kTracks + pasted - 1; i >= 0; --i) {
+           if (d.HasKey(trackId(i))) ids.push_back(trackId(i));
+         }
+         const std::vector<QStringView> stems(ids.begin(), ids.end());
+         ASSERT_TRUE(d.moveStems(stems.data(), static_cast<int>(stems.size())));
+       }},
+  };
+  const QStringList needles = {"MOON", "k", "\u212A", "ss", "zzz", "caf\u00E9"};
+  TrackSearch alone;
+  alone.setHelpers(0, 0, 1);
+  TrackSearch shared;
+  for (const Change& change : changes) {
+    change.apply(*dic);
+    for (qsizetype n = 0; n < needles.size(); ++n) {
+      const QString& needle = needles[n];
+      {
+        const double slice = n % 2 ? 0.0 : 1e9;
+        shared.setHelpers(3, 0, 97);
+        shared.setSliceMicroseconds(slice);
+        const HandOver want = searched(alone, needle, dic);
+        const HandOver got = searched(shared, needle, dic);
+        const std::string where = std::string(change.what) + " / " + needle.toStdString() +
+                                  " / slice " + std::to_string(slice);
+        ASSERT_EQ(got.ids, want.ids) << where;
+        EXPECT_EQ(got.ids, trackSearch::scan(*dic, needle)) << where;
+        EXPECT_EQ(got.entries, want.entries) << where;
+        EXPECT_EQ(got.stamp, want.stamp) << where;
+        EXPECT_NE(got.stamp, 0u) << where;
+        EXPECT_EQ(got.misses.entries, want.misses.entries) << where;
+        EXPECT_EQ(got.misses.whole, want.misses.whole) << where;
+      }
+    }
+  }
+}
+
+// The tracks a scan misses are kept while they are no more than its matches so far (at least
+// 4,096): in a long playlist that most tracks match, a scan shared with helper threads keeps
+// exactly the misses one thread keeps, each part's counted against the matches before it.
+TEST(TrackSearch, ScansSharedWithHelperThreadsKeepTheMissesOneThreadKeeps) {
+  auto dic = std::make_shared<fw::Dictionary>(playlist({}));
+  for (int i = 0; i < 14000; ++i) {
+    const QString id = trackId(i);
+    dic->setValue(id, i % 10 < 7 ? QStringLiteral("Blue Moon") : QStringLiteral("Rain"));
+    dic->setValue(id + ".artist", QStringLiteral("Vox"));
+    dic->setValue(id + ".album", QStringLiteral("Lp"));
+  }
+  TrackSearch alone;
+  alone.setHelpers(0, 0, 1);
+  const HandOver want = searched(alone, QStringLiteral("moon"), dic);
+  ASSERT_TRUE(want.misses.whole);  // 4,200 misses, never more than the matches before them
+  ASSERT_EQ(want.misses.entries.size(), 4200u);
+  TrackSearch shared;
+  for (const double slice : {0.0, 1e9}) {
+    shared.setHelpers(3, 0, 97);
+    shared.setSliceMicroseconds(slice);
+    const HandOver got = searched(shared, QStringLiteral("moon"), dic);
+    EXPECT_EQ(got.ids, want.ids);
+    EXPECT_EQ(got.misses.whole, want.misses.whole);
+    EXPECT_EQ(got.misses.entries, want.misses.entries);
+  }
+}
