@@ -180,6 +180,11 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // results are taken that period after the key, or at once when the scan took longer.
   double searchStarted = 0;
   int searchPeriod = 0;
+  // The search field changed while the rows' order (a sort, a move) was yet to reach the
+  // playlist: the change is answered once it has (tmrSearch looks), so that the rows it
+  // replaces give the playlist their order first.
+  bool searchWaitsForOrder = false;
+  bool orderPending() const;
   // The rows of the search's results still to be added.
   SearchRowFeed searchRows;
   // From a search's start until the whole list is made again (a cleared search's refill

@@ -153,8 +153,26 @@ bool frmNewMain::keptLengthTotal(int64_t* micros) const {
   return true;
 }
 
+bool frmNewMain::orderPending() const { return lstNewPlaylist.Sorting() || tmrReorder.IsRunning(); }
+
 void frmNewMain::txtSearch_TextChange() {
   const double began = fw::Microseconds() / 1000.0;
+  if (orderPending()) {
+    // The rows about to be replaced hold an order the playlist has yet to take: the
+    // search (or its clearing) waits until it has (on a long list a tenth of a second and
+    // more after a sort lands).
+    if (!searchWaitsForOrder) {
+      modReusableMethods::debug(QStringLiteral("Search waits for the rows' order"));
+    }
+    searchWaitsForOrder = true;
+    tmrSearch.setPeriod(searchPeriod);
+    tmrSearch.setRunMode(fw::Timer::RunModes::Single);
+    return;
+  }
+  const bool waited = std::exchange(searchWaitsForOrder, false);
+  if (waited && txtSearch.Text() == general::strSearchString) {
+    return;  // typed and erased back while it waited: nothing changed
+  }
   tmrSearch.setRunMode(fw::Timer::RunModes::Off);
   // While the list shows the whole playlist, its length is kept: a search's total
   // starts from it.
@@ -184,10 +202,10 @@ void frmNewMain::txtSearch_TextChange() {
     }
     general::cancelRefill();
     lstNewPlaylist.setScrollPosition(0);
-    // The whole list's rows are kept for the search's clearing, unless their order is yet
-    // to reach the playlist (a sort or a move): the playlist's order then differs. Rows
-    // kept as the search began stay kept while it is typed on.
-    if (wholeShown && !lstNewPlaylist.Sorting() && !tmrReorder.IsRunning()) {
+    // The whole list's rows are kept for the search's clearing (their order is the
+    // playlist's: a search waits for it). Rows kept as the search began stay kept while it
+    // is typed on.
+    if (wholeShown) {
       keptRows.emplace(KeptRows{lstNewPlaylist.TakeRowsOut(), general::currentPlaylistDic.get(),
                                 general::currentPlaylistDic->stamp(), false});
     } else {
@@ -247,6 +265,14 @@ void frmNewMain::addTracks(std::vector<fw::ListBox::Row> rows) {
 
 void frmNewMain::tmrSearch_Action() {
   tmrSearch.setPeriod(searchPeriod);  // the batches of rows come at the timer's own pace
+  if (searchWaitsForOrder) {
+    if (orderPending()) {
+      tmrSearch.setRunMode(fw::Timer::RunModes::Single);
+    } else {
+      txtSearch_TextChange();
+    }
+    return;
+  }
   if (fw::LateWriters::held()) {
     // A reader walks the playlist (a save): the rows come once it has ended.
     tmrSearch.setRunMode(fw::Timer::RunModes::Single);

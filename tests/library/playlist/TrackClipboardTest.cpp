@@ -1115,8 +1115,7 @@ TEST_F(TrackClipboard, AClearedSearchPutsBackTheWholeListAsTheRebuildShowsIt) {
 }
 
 // A change of the playlist while a search shows has its clearing rebuild the list, which
-// shows the change; so does a search begun while a heading's order is yet to reach the
-// playlist.
+// shows the change.
 TEST_F(TrackClipboard, AClearedSearchRebuildsTheListAfterAChangeAndShowsIt) {
   QStringList ids;
   for (int t = 0; t < 20; ++t) ids << QStringLiteral("t%1").arg(t);
@@ -1172,20 +1171,13 @@ TEST_F(TrackClipboard, AClearedSearchRebuildsTheListAfterAChangeAndShowsIt) {
       {"a track's length corrected from its audio",
        [&] { ASSERT_TRUE(general::correctTrackLength("t12", 61.5)); },
        [&] { EXPECT_EQ(list().Cell(12, 2), "00:01:01.500"); }},
-      {"a sort whose order had not reached the playlist", [] {}, [] {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     open(QStringLiteral("p%1.cvpp").arg(&c - cases.data()), ids);
-    const bool sortFirst = &c == &cases.back();
-    if (sortFirst) {
-      headingClick();
-      headingClick();  // descending, its order still to be taken
-      ASSERT_TRUE(w().tmrReorder.IsRunning());
-    }
     w().txtSearch.setText("Song t1");
     ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 11; }));
-    EXPECT_EQ(bool(w().keptRows), !sortFirst);
+    EXPECT_TRUE(w().keptRows);
     c.change();
     w().txtSearch.setText(QString());
     EXPECT_TRUE(general::refillPending());
@@ -1235,6 +1227,38 @@ struct UnsortedFive {
 };
 
 }  // namespace
+
+// A search typed right after a heading click, while the rows' order is yet to reach the
+// playlist (the sort at once or landing later), waits for it: its results come in that
+// order, and the whole list cleared of it keeps the order. Typed and erased meanwhile, it
+// leaves the sorted list as it stands.
+TEST_F(TrackClipboard, ASearchTypedWhileTheRowsOrderIsPendingWaitsForIt) {
+  const QStringList sorted = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+  for (const bool away : {false, true}) {
+    SCOPED_TRACE(away ? "sorted away from the window's thread" : "sorted at once");
+    fw::ListBox::setSortAwayFromForTests(away ? 2 : -1);
+    for (const bool erased : {false, true}) {
+      SCOPED_TRACE(erased ? "erased while it waits" : "searched");
+      UnsortedFive five;
+      open(QStringLiteral("order-%1-%2.cvpp").arg(away).arg(erased), five.ids, five.over);
+      Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
+      ASSERT_TRUE(w().orderPending());
+      w().txtSearch.setText("e");  // Echo, Delta and Charlie, found in the playlist's order
+      if (erased) w().txtSearch.setText(QString());
+      ASSERT_TRUE(waitFor([&] { return !w().orderPending() && !w().searchWaitsForOrder; }));
+      if (!erased) {
+        ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 3; }));
+        EXPECT_EQ(titles(), QStringList({"Charlie", "Delta", "Echo"}));
+        w().txtSearch.setText(QString());
+        ASSERT_TRUE(waitFor([] { return !general::refillPending(); }));
+      }
+      EXPECT_EQ(titles(), sorted);
+      general::populateListFromDic();  // the playlist's own order
+      EXPECT_EQ(titles(), sorted);
+    }
+  }
+  fw::ListBox::setSortAwayFromForTests(-1);
+}
 
 // A heading click, then at once a paste: the pasted tracks go after the rows in the order
 // the click asked for, and the heading's mark goes, whether the list sorts at once (a
