@@ -500,7 +500,7 @@ class TrackSearch::Scan : public fw::Thread {
     return done < parts;
   }
 
-  static constexpr int kMostHelpers = 3;
+  static constexpr int kMostHelpers = 7;
 
   TrackSearch& mOwner;
   const uint64_t mGeneration;

@@ -84,7 +84,7 @@ class TrackSearch {
   void setSliceMicroseconds(double us) { mSliceMicroseconds = us; }
   // A playlist of `fromTracks` tracks or more is scanned by this thread and helper
   // threads at once, in parts of about `partTracks` tracks: `helpers` of them, or with -1
-  // as many as processors are idle (up to three); 0 has this thread scan alone. The
+  // as many as processors are idle (up to seven); 0 has this thread scan alone. The
   // results are the same either way. -1, 20,000 and 1,024 unless set.
   void setHelpers(int helpers, int fromTracks, int partTracks) {
     mHelpers = helpers;
