@@ -180,11 +180,12 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // results are taken that period after the key, or at once when the scan took longer.
   double searchStarted = 0;
   int searchPeriod = 0;
-  // The search field changed while the rows' order (a sort, a move) was yet to reach the
-  // playlist: the change is answered once it has (tmrSearch looks), so that the rows it
-  // replaces give the playlist their order first.
-  bool searchWaitsForOrder = false;
+  // The rows' order (a sort, a move) is yet to reach the playlist: a typed search waits for
+  // it (letOrderSettle), so that the rows it replaces give the playlist their order first;
+  // setSearchText's change (searchAnswersAtOnce) does not.
   bool orderPending() const;
+  void letOrderSettle();
+  bool searchAnswersAtOnce = false;
   // The rows of the search's results still to be added.
   SearchRowFeed searchRows;
   // From a search's start until the whole list is made again (a cleared search's refill
@@ -553,7 +554,13 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void addPlaylistHeading(const QString& caption) override;
   void selectPlaylist(int row) override { lstLibrary.setListIndex(row); }
   QString searchText() const override { return txtSearch.Text(); }
-  void setSearchText(const QString& text) override { txtSearch.setText(text); }
+  // Set by a command that needs the list as the text says at once (a save writes the
+  // rows): the change is answered without waiting for the rows' order.
+  void setSearchText(const QString& text) override {
+    searchAnswersAtOnce = true;
+    txtSearch.setText(text);
+    searchAnswersAtOnce = false;
+  }
   void showTotalTime(const QString& text) override;
 
   // The control registered under `name` (every control but the timers and the

@@ -15,11 +15,13 @@
 #include "library/trackPlay.h"
 #include "library/trackRowPaint.h"
 #include "mainwindow/paneLayout.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/Clock.h"
 #include "platform/framework/Dictionary.h"
 #include "platform/framework/DragItem.h"
 #include "platform/framework/LateWriters.h"
 #include "platform/framework/RuntimeException.h"
+#include "platform/framework/WaitUntil.h"
 
 #include <limits>
 #include <utility>
@@ -155,23 +157,22 @@ bool frmNewMain::keptLengthTotal(int64_t* micros) const {
 
 bool frmNewMain::orderPending() const { return lstNewPlaylist.Sorting() || tmrReorder.IsRunning(); }
 
+// The rows a typed search replaces hold an order the playlist has yet to take (a long
+// list's sort still in flight, or its order, or a move's, not yet taken): the search waits
+// until it has (on a long list a tenth of a second and more after a sort lands), the window
+// painting and taking no input meanwhile. A quit ends the wait.
+void frmNewMain::letOrderSettle() {
+  bool stop = false;
+  fw::BusyCommand command;
+  command.setStop([&stop] { stop = true; });
+  modReusableMethods::debug(QStringLiteral("Search waits for the rows' order"));
+  fw::waitUntil([&] { return stop || !orderPending(); }, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
 void frmNewMain::txtSearch_TextChange() {
   const double began = fw::Microseconds() / 1000.0;
-  if (orderPending()) {
-    // The rows about to be replaced hold an order the playlist has yet to take: the
-    // search (or its clearing) waits until it has (on a long list a tenth of a second and
-    // more after a sort lands).
-    if (!searchWaitsForOrder) {
-      modReusableMethods::debug(QStringLiteral("Search waits for the rows' order"));
-    }
-    searchWaitsForOrder = true;
-    tmrSearch.setPeriod(searchPeriod);
-    tmrSearch.setRunMode(fw::Timer::RunModes::Single);
-    return;
-  }
-  const bool waited = std::exchange(searchWaitsForOrder, false);
-  if (waited && txtSearch.Text() == general::strSearchString) {
-    return;  // typed and erased back while it waited: nothing changed
+  if (orderPending() && !searchAnswersAtOnce) {
+    letOrderSettle();
   }
   tmrSearch.setRunMode(fw::Timer::RunModes::Off);
   // While the list shows the whole playlist, its length is kept: a search's total
@@ -265,14 +266,6 @@ void frmNewMain::addTracks(std::vector<fw::ListBox::Row> rows) {
 
 void frmNewMain::tmrSearch_Action() {
   tmrSearch.setPeriod(searchPeriod);  // the batches of rows come at the timer's own pace
-  if (searchWaitsForOrder) {
-    if (orderPending()) {
-      tmrSearch.setRunMode(fw::Timer::RunModes::Single);
-    } else {
-      txtSearch_TextChange();
-    }
-    return;
-  }
   if (fw::LateWriters::held()) {
     // A reader walks the playlist (a save): the rows come once it has ended.
     tmrSearch.setRunMode(fw::Timer::RunModes::Single);

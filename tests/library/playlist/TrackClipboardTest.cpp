@@ -1230,32 +1230,39 @@ struct UnsortedFive {
 
 // A search typed right after a heading click, while the rows' order is yet to reach the
 // playlist (the sort at once or landing later), waits for it: its results come in that
-// order, and the whole list cleared of it keeps the order. Typed and erased meanwhile, it
-// leaves the sorted list as it stands.
+// order, and the whole list cleared of it keeps the order. A command that needs every track
+// listed at once (a save writes the rows) clears a search whose results' order is pending
+// at once.
 TEST_F(TrackClipboard, ASearchTypedWhileTheRowsOrderIsPendingWaitsForIt) {
   const QStringList sorted = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+  const auto headingClick = [&] {
+    Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
+  };
   for (const bool away : {false, true}) {
     SCOPED_TRACE(away ? "sorted away from the window's thread" : "sorted at once");
     fw::ListBox::setSortAwayFromForTests(away ? 2 : -1);
-    for (const bool erased : {false, true}) {
-      SCOPED_TRACE(erased ? "erased while it waits" : "searched");
-      UnsortedFive five;
-      open(QStringLiteral("order-%1-%2.cvpp").arg(away).arg(erased), five.ids, five.over);
-      Q_EMIT static_cast<QTableView*>(list().widget())->horizontalHeader()->sectionClicked(1);
-      ASSERT_TRUE(w().orderPending());
-      w().txtSearch.setText("e");  // Echo, Delta and Charlie, found in the playlist's order
-      if (erased) w().txtSearch.setText(QString());
-      ASSERT_TRUE(waitFor([&] { return !w().orderPending() && !w().searchWaitsForOrder; }));
-      if (!erased) {
-        ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 3; }));
-        EXPECT_EQ(titles(), QStringList({"Charlie", "Delta", "Echo"}));
-        w().txtSearch.setText(QString());
-        ASSERT_TRUE(waitFor([] { return !general::refillPending(); }));
-      }
-      EXPECT_EQ(titles(), sorted);
-      general::populateListFromDic();  // the playlist's own order
-      EXPECT_EQ(titles(), sorted);
-    }
+    UnsortedFive five;
+    open(QStringLiteral("order-%1.cvpp").arg(away), five.ids, five.over);
+    headingClick();
+    ASSERT_TRUE(w().orderPending());
+    w().txtSearch.setText("e");  // Echo, Delta and Charlie, found in the playlist's order
+    EXPECT_FALSE(w().orderPending());
+    ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 3; }));
+    EXPECT_EQ(titles(), QStringList({"Charlie", "Delta", "Echo"}));
+    w().txtSearch.setText(QString());
+    ASSERT_TRUE(waitFor([] { return !general::refillPending(); }));
+    EXPECT_EQ(titles(), sorted);
+    general::populateListFromDic();  // the playlist's own order
+    EXPECT_EQ(titles(), sorted);
+
+    w().txtSearch.setText("e");
+    ASSERT_TRUE(waitFor([&] { return !w().searchRows.pending() && list().RowCount() == 3; }));
+    headingClick();
+    ASSERT_TRUE(w().orderPending());
+    general::clearSearch();
+    EXPECT_TRUE(general::strSearchString.isEmpty());
+    EXPECT_FALSE(general::refillPending());
+    EXPECT_EQ(list().RowCount(), 5);
   }
   fw::ListBox::setSortAwayFromForTests(-1);
 }
