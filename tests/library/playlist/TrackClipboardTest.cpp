@@ -15,7 +15,9 @@
 #include "library/trackClipboard.h"
 #include "library/trackListContents.h"
 #include "library/trackPlay.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/KeyNotFoundException.h"
+#include "platform/framework/LateWriters.h"
 #include "transfer/audioImport.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -1264,6 +1267,21 @@ TEST_F(TrackClipboard, ASearchTypedWhileTheRowsOrderIsPendingWaitsForIt) {
     EXPECT_FALSE(general::refillPending());
     EXPECT_EQ(list().RowCount(), 5);
   }
+
+  // A quit ends the wait, here for a sort that a save under way holds off (a reader holds
+  // the late writers off): the closing's clearing then lists every track.
+  UnsortedFive five;
+  open("order-quit.cvpp", five.ids, five.over);
+  std::optional<fw::LateWriters::Hold> save(std::in_place);
+  headingClick();
+  ASSERT_TRUE(list().Sorting());
+  QTimer::singleShot(0, [] { fw::BusyCommand::stopAll(); });
+  w().txtSearch.setText("e");
+  EXPECT_TRUE(list().Sorting());  // the wait ended, not the sort
+  save.reset();
+  general::clearSearch();
+  EXPECT_EQ(list().RowCount(), 5);
+  ASSERT_TRUE(waitFor([&] { return !w().orderPending(); }));
   fw::ListBox::setSortAwayFromForTests(-1);
 }
 
