@@ -6,6 +6,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -317,6 +320,152 @@ void scanPart(trackStore::KeyWalk& walk, const Needle& needle, bool keepMisses, 
   }
 }
 
+// Appends a character folded as a search compares letters (QString::contains with
+// Qt::CaseInsensitive folds each as QChar::toCaseFolded does), in UTF-8. A surrogate, which
+// no needle read in the texts holds (textNeedle), matches nothing: it is kept as a NUL.
+void appendFolded(std::vector<char>& out, char16_t c) {
+  if (c < 0x80) {
+    out.push_back(lowerAscii(static_cast<char>(c)));
+    return;
+  }
+  if (QChar::isSurrogate(c)) {
+    out.push_back('\0');
+    return;
+  }
+  const auto f = static_cast<char32_t>(QChar::toCaseFolded(static_cast<char32_t>(c)));
+  if (f < 0x80) {
+    out.push_back(static_cast<char>(f));
+  } else if (f < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (f >> 6)));
+    out.push_back(static_cast<char>(0x80 | (f & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (f >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((f >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (f & 0x3F)));
+  }
+}
+
+// Appends a field's value folded (nothing for a missing one), then a NUL that ends it.
+void appendField(std::vector<char>& out, const trackStore::Stored& s) {
+  if (s.found) {
+    if (!s.value && isAscii(s.text)) {
+      for (const char c : s.text) {
+        out.push_back(lowerAscii(c));
+      }
+    } else {
+      const QString text = s.toString();
+      for (const QChar c : text) {
+        appendFolded(out, c.unicode());
+      }
+    }
+  }
+  out.push_back('\0');
+}
+
+// The needle as the texts hold it (folded, in UTF-8), or nullopt for one they cannot
+// answer: one that holds a surrogate (folded with its neighbour, or alone) or a NUL (the
+// texts' end of a field).
+std::optional<std::string> textNeedle(const QString& text) {
+  std::vector<char> folded;
+  for (const QChar c : text) {
+    if (c.unicode() == 0 || c.isSurrogate()) {
+      return std::nullopt;
+    }
+    appendFolded(folded, c.unicode());
+  }
+  return std::string(folded.begin(), folded.end());
+}
+
+}  // namespace
+
+// Each track's title, artist and album, folded as a search compares them, one after
+// another, each ended by a NUL; the tracks in playlist order, one after another. Since a
+// needle holds no NUL, it is found in the texts exactly where it is found in one field of
+// one track.
+struct Texts {
+  uint64_t stamp = 0;  // the dictionary's, when they were made
+  // Each track's entry index (KeyWithoutFullStop::index), complemented (~index) for a
+  // track whose title is empty.
+  std::vector<int> entries;
+  std::vector<uint32_t> starts;  // where each track's texts begin; one more for the end
+  std::vector<char> bytes;
+};
+
+namespace {
+
+// Appends the tracks among the next kBatch keys of a walk (made with kWalkedFields) to
+// texts; the number of keys walked (0 at the end), and in *next the index after the last.
+int textsBatch(trackStore::KeyWalk& walk, Texts& texts, int* next) {
+  trackStore::KeyWithoutFullStop plain[kBatch];
+  trackStore::Stored values[kBatch * 2];
+  const int found = walk.next(plain, kBatch, values, nullptr);
+  if (found == 0) {
+    return 0;
+  }
+  *next = plain[found - 1].index + 1;
+  for (int k = 0; k < found; ++k) {
+    const trackStore::KeyWithoutFullStop& track = plain[k];
+    if (!general::isTrackKeyWithoutFullStop(track.key)) {
+      continue;
+    }
+    texts.entries.push_back(isEmpty(track.value) ? ~track.index : track.index);
+    texts.starts.push_back(static_cast<uint32_t>(texts.bytes.size()));
+    appendField(texts.bytes, track.value);
+    appendField(texts.bytes, values[k * 2]);
+    appendField(texts.bytes, values[k * 2 + 1]);
+  }
+  return found;
+}
+
+// Tracks looked through in the texts between two looks at the clock.
+constexpr int kTextTracks = 1024;
+
+// Appends the matches among tracks [from, to) of texts, as scanBatch would append them
+// (their identifiers read from dic, for which the texts hold), and gives the others to
+// missed.
+template <class Missed>
+void scanTexts(const fw::Dictionary& dic, const Texts& texts, const std::string& needle, int from,
+               int to, QStringList& out, std::vector<int>& entries, const Missed& missed) {
+  const std::string_view bytes(texts.bytes.data(), texts.starts[static_cast<size_t>(to)]);
+  const auto entryAt = [&](int t) {
+    const int e = texts.entries[static_cast<size_t>(t)];
+    return e < 0 ? ~e : e;
+  };
+  std::vector<int> found;
+  for (int t = from; t < to;) {
+    const size_t at = bytes.find(needle, texts.starts[static_cast<size_t>(t)]);
+    // The track the needle was found in (`to` when it was not).
+    int hit = to;
+    if (at != std::string_view::npos) {
+      const auto first = texts.starts.begin() + t + 1;
+      hit = static_cast<int>(std::upper_bound(first, texts.starts.begin() + to + 1, at) -
+                             texts.starts.begin()) -
+            1;
+    }
+    for (; t < hit; ++t) {
+      missed(entryAt(t), found.size());
+    }
+    if (hit < to) {
+      found.push_back(hit);
+      ++t;
+    }
+  }
+  // The identifiers, read together.
+  std::vector<int> indexes;
+  indexes.reserve(found.size());
+  for (const int t : found) {
+    indexes.push_back(entryAt(t));
+  }
+  std::vector<trackStore::KeyWithoutFullStop> keys(found.size());
+  trackStore::keysWithoutFullStopAt(dic, indexes.data(), static_cast<int>(indexes.size()),
+                                    keys.data());
+  for (size_t k = 0; k < found.size(); ++k) {
+    out << keys[k].key.toString();
+    const int e = texts.entries[static_cast<size_t>(found[k])];
+    entries.push_back(e < 0 ? -1 : e);
+  }
+}
+
 }  // namespace
 
 bool matches(const fw::Dictionary& dic, const QString& id, const QString& text) {
@@ -348,7 +497,8 @@ class TrackSearch::Scan : public fw::Thread {
         mGeneration(generation),
         mText(std::move(text)),
         mDic(std::move(dic)),
-        mNeedle(mText) {}
+        mNeedle(mText),
+        mTextNeedle(trackSearch::textNeedle(mText)) {}
 
   void Run() override {
     try {
@@ -366,6 +516,9 @@ class TrackSearch::Scan : public fw::Thread {
     modReusableMethods::debug(QStringLiteral("Searching for: ") + mText);
     modReusableMethods::debug(QStringLiteral("Searching ") + QString::number(dic.Count() - 1) +
                               QStringLiteral(" tracks"));
+    if (textScan(dic)) {
+      return;
+    }
     QStringList ids;
     std::vector<int> entries;
     Misses misses;
@@ -400,6 +553,47 @@ class TrackSearch::Scan : public fw::Thread {
       mOwner.finished(mGeneration, std::move(ids), std::move(entries), std::move(misses),
                       dic.stamp() == stamp ? stamp : 0);
     }
+  }
+
+  // The scan over the texts made ahead (prepare), while they hold for the dictionary as it
+  // stands: they are read in sequence, a part of some kTextTracks tracks at a time, in turns
+  // as the dictionary's scan, and each match's identifier from the dictionary. False when
+  // they do not hold (or cannot answer for the needle, or stop holding while the scan gives
+  // way): the dictionary is scanned then, from its start.
+  bool textScan(const fw::Dictionary& dic) {
+    const std::shared_ptr<const trackSearch::Texts> texts = mOwner.mTexts;
+    if (!texts || !mTextNeedle || texts->stamp != dic.stamp()) {
+      return false;
+    }
+    modReusableMethods::debug(QStringLiteral("Search reads the texts made ahead"));
+    QStringList ids;
+    std::vector<int> entries;
+    Misses misses;
+    const auto missed = [&](int index, size_t matches) {
+      trackSearch::keepMiss(misses, index, ids.size() + static_cast<qsizetype>(matches));
+    };
+    const int tracks = static_cast<int>(texts->entries.size());
+    double sliceStart = fw::Microseconds();
+    for (int t = 0; t < tracks;) {
+      const int to = std::min(tracks, t + trackSearch::kTextTracks);
+      trackSearch::scanTexts(dic, *texts, *mTextNeedle, t, to, ids, entries, missed);
+      t = to;
+      if (t < tracks && fw::Microseconds() - sliceStart >= mOwner.mSliceMicroseconds) {
+        fw::Thread::YieldToNext();
+        if (mOwner.mGeneration != mGeneration) {
+          modReusableMethods::debug(
+              QStringLiteral("Exiting this search thread - another in progress"));
+          return true;
+        }
+        if (dic.stamp() != texts->stamp) {
+          return false;
+        }
+        sliceStart = fw::Microseconds();
+      }
+    }
+    mOwner.finished(mGeneration, std::move(ids), std::move(entries), std::move(misses),
+                    texts->stamp);
+    return true;
   }
 
   // The helper threads a turn of the scan has: none for a short playlist, else as many
@@ -507,14 +701,85 @@ class TrackSearch::Scan : public fw::Thread {
   const QString mText;
   const std::shared_ptr<const fw::Dictionary> mDic;
   const trackSearch::Needle mNeedle;
+  const std::optional<std::string> mTextNeedle;
+};
+
+// The making of a playlist's search texts (TrackSearch::prepare): in turns as a scan's,
+// each reading on from the index after the last track read. A change of the dictionary
+// while it gives way ends it, nothing handed over.
+class TrackSearch::Build : public fw::Thread {
+ public:
+  Build(TrackSearch& owner, std::shared_ptr<const fw::Dictionary> dic)
+      : mOwner(owner), mDic(std::move(dic)) {}
+
+  void Run() override {
+    try {
+      build();
+    } catch (const fw::RuntimeException&) {
+      modReusableMethods::debug(QStringLiteral("Error in search thread"));
+    }
+  }
+
+  const fw::Dictionary* dictionary() const { return mDic.get(); }
+  uint64_t stamp() const { return mStamp; }
+
+ private:
+  void build() {
+    const fw::Dictionary& dic = *mDic;
+    auto texts = std::make_shared<trackSearch::Texts>();
+    texts->stamp = mStamp;
+    const int tracks = dic.countWithoutFullStopAtMost();
+    texts->entries.reserve(static_cast<size_t>(tracks));
+    texts->starts.reserve(static_cast<size_t>(tracks) + 1);
+    int next = 0;
+    double sliceStart = fw::Microseconds();
+    for (;;) {
+      trackStore::KeyWalk walk(dic, next, trackSearch::kWalkedFields, 2);
+      bool more = true;
+      do {
+        more = trackSearch::textsBatch(walk, *texts, &next) > 0;
+        if (texts->entries.size() == 1024) {
+          // Room for all, from the first tracks' lengths (and a little more).
+          texts->bytes.reserve(texts->bytes.size() / 1024 * static_cast<size_t>(tracks) * 9 / 8);
+        }
+      } while (more && fw::Microseconds() - sliceStart < mOwner.mSliceMicroseconds);
+      if (texts->bytes.size() > UINT32_MAX / 2) {
+        return;  // beyond what the texts' places count (some 40 million tracks)
+      }
+      if (!more) {
+        break;
+      }
+      fw::Thread::YieldToNext();
+      if (dic.stamp() != mStamp) {
+        return;
+      }
+      sliceStart = fw::Microseconds();
+    }
+    texts->starts.push_back(static_cast<uint32_t>(texts->bytes.size()));
+    modReusableMethods::debug(QStringLiteral("Search texts made: %1 tracks, %2 bytes")
+                                  .arg(texts->entries.size())
+                                  .arg(texts->bytes.size()));
+    mOwner.mTexts = std::move(texts);
+  }
+
+  TrackSearch& mOwner;
+  const std::shared_ptr<const fw::Dictionary> mDic;
+  const uint64_t mStamp = mDic->stamp();
 };
 
 TrackSearch::TrackSearch() = default;
 
-TrackSearch::~TrackSearch() { cancel(); }
+TrackSearch::~TrackSearch() {
+  cancel();
+  mBuild.reset();
+}
 
 void TrackSearch::start(const QString& text, std::shared_ptr<const fw::Dictionary> dic) {
   cancel();
+  // Texts still being made are not for this scan: its turns go to the scan alone.
+  if (mBuild && fw::Thread::Current() != mBuild.get()) {
+    mBuild.reset();
+  }
   if (!dic) {
     return;
   }
@@ -537,6 +802,24 @@ void TrackSearch::cancel() {
     mScan.reset();  // stops it: its stack unwinds now
   }
 }
+
+void TrackSearch::prepare(std::shared_ptr<const fw::Dictionary> dic) {
+  if (!dic || running() || textsReady(*dic) || dic->countWithoutFullStopAtMost() < mTextsFrom) {
+    return;
+  }
+  if (preparing() && mBuild->dictionary() == dic.get() && mBuild->stamp() == dic->stamp()) {
+    return;
+  }
+  mTexts.reset();  // they hold no more: their memory goes before the new ones are made
+  mBuild = std::make_unique<Build>(*this, std::move(dic));
+  mBuild->Start();
+}
+
+bool TrackSearch::textsReady(const fw::Dictionary& dic) const {
+  return mTexts && mTexts->stamp == dic.stamp();
+}
+
+bool TrackSearch::preparing() const { return mBuild && mBuild->State() != fw::Thread::NotRunning; }
 
 bool TrackSearch::running() const {
   return mScan && mScan->generation() == mGeneration && mScan->State() != fw::Thread::NotRunning;

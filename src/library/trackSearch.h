@@ -27,6 +27,12 @@ bool matches(const fw::Dictionary& dic, const QString& id, const QString& text);
 // Every matching track of dic, in playlist order (the whole scan at once).
 QStringList scan(const fw::Dictionary& dic, const QString& text);
 
+// The search texts of a playlist's tracks, made ahead of a search (TrackSearch::prepare)
+// so that a long playlist's scan reads them in sequence rather than each track's values
+// where they lie in memory (scattered once the playlist has been sorted). They hold for
+// the dictionary's stamp they were made at, and are never read for another.
+struct Texts;
+
 }  // namespace trackSearch
 
 // One search at a time over the playlist dictionary, scanned by a cooperative
@@ -35,6 +41,9 @@ QStringList scan(const fw::Dictionary& dic, const QString& text);
 // and between two of its turns nothing it reads can change. On a long playlist
 // each turn is shared with helper threads (setHelpers), which read parts of it
 // while this thread waits for them at the turn's end: nothing changes it then.
+//
+// A long playlist's texts can be made ahead (prepare): a scan that finds them holding for
+// the dictionary as it stands reads them instead of the dictionary, with the same results.
 //
 // Each start or cancel begins a new generation. A scan of an older generation
 // is stopped and its results never reach takeResults, so a cleared or
@@ -76,6 +85,19 @@ class TrackSearch {
                    Misses* misses = nullptr);
   uint64_t generation() const { return mGeneration; }
 
+  // Has the search texts of dic's tracks made ahead of a search, in turns on a cooperative
+  // thread like a scan's, when the playlist is long (setTextsFrom) and the texts made last
+  // do not hold for it as it stands: for a moment when a search is about to be typed (the
+  // field takes the focus) or typed on. Nothing is made while a scan runs; a scan started
+  // meanwhile stops the making, and a change of the playlist while it gives way drops
+  // what was made. The scans' results are the same with the texts or without.
+  void prepare(std::shared_ptr<const fw::Dictionary> dic);
+  // Whether the texts made hold for dic as it stands; while they are being made.
+  bool textsReady(const fw::Dictionary& dic) const;
+  bool preparing() const;
+  // The playlists whose texts prepare makes: `tracks` tracks or more (20,000 unless set).
+  void setTextsFrom(int tracks) { mTextsFrom = tracks; }
+
   // Raised (from the scan, on the GUI thread) when results are handed over.
   std::function<void()> ResultsReady;
 
@@ -94,6 +116,7 @@ class TrackSearch {
 
  private:
   class Scan;
+  class Build;
   void finished(uint64_t generation, QStringList ids, std::vector<int> entries, Misses misses,
                 uint64_t stamp);
 
@@ -108,6 +131,9 @@ class TrackSearch {
   std::vector<int> mResultEntries;
   Misses mResultMisses;
   uint64_t mResultStamp = 0;
+  std::unique_ptr<Build> mBuild;
+  std::shared_ptr<const trackSearch::Texts> mTexts;
+  int mTextsFrom = 20000;
 };
 
 // The rows of a search's results, made a batch at a time: a search that most

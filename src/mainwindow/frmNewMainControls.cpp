@@ -3,6 +3,8 @@
 // only then its handlers, so that what the setters raise during creation reaches no
 // handler.
 #include "mainwindow/frmNewMain.h"
+
+#include "app/general.h"
 #include "mainwindow/mainWindowLayout.h"
 #include "mainwindow/paneLayout.h"
 #include "platform/framework/DesktopHabits.h"
@@ -130,6 +132,8 @@ void frmNewMain::bindHandlers() {
   canToolbarHolder.onMouseDrag = CanvasBar.onMouseDrag;
   canToolbarHolder.onMouseUp = CanvasBar.onMouseUp;
   txtSearch.TextChange = [this] { txtSearch_TextChange(); };
+  // A search is about to be typed: a long playlist's search texts are made meanwhile.
+  txtSearch.GotFocus = [this] { trackSearch.prepare(general::currentPlaylistDic); };
   bindTrackList();
   bindClipboard();
   txtBar.MouseDown = [this](int x, int y) { return txtBar_MouseDown(x, y); };

@@ -313,6 +313,8 @@ void frmNewMain::tmrSearch_Action() {
     modReusableMethods::debug(QStringLiteral("Search rows shown: ") +
                               QString::number(searchRows.made()));
     makeKeptRowsPending();
+    // The search may be typed on: the next key's scan reads the texts, once made.
+    trackSearch.prepare(general::currentPlaylistDic);
   }
 }
 

@@ -348,7 +348,7 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksAnswersEachKeyInT
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().contains("Search rows shown: 25000"); }, 120000))
       << qPrintable(program.output().right(3000));
-  desktop::screenshotOf(w.xid(), "tracklist-search-50000");
+  const QImage searched = desktop::screenshotOf(w.xid(), "tracklist-search-50000");
 
   EXPECT_EQ(fieldChanges(program.output()), (QStringList{"s", "so"}))
       << qPrintable(program.output().right(3000));
@@ -367,6 +367,21 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksAnswersEachKeyInT
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   const QImage cleared = desktop::screenshotOf(w.xid(), "tracklist-search-cleared-50000");
   EXPECT_TRUE(cleared.copy(rows).convertToFormat(QImage::Format_RGB32) == before);
+
+  // Made once the rows were shown, the search texts answer the same search typed again:
+  // the same rows.
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().contains("Search texts made: 50000 tracks"); }, 60000))
+      << qPrintable(program.output().right(3000));
+  desktop::key("s");
+  desktop::key("o");
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().count("Search rows shown: 25000") == 2; }, 120000))
+      << qPrintable(program.output().right(3000));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  const QImage again = desktop::screenshotOf(w.xid(), "tracklist-search-texts-50000");
+  EXPECT_TRUE(program.output().contains("Search reads the texts made ahead"));
+  EXPECT_TRUE(again.copy(rows) == searched.copy(rows));
 
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   EXPECT_EQ(program.waitForExit(), 0) << qPrintable(program.output().right(3000));
