@@ -562,7 +562,11 @@ class TrackSearch::Scan : public fw::Thread {
   // way): the dictionary is scanned then, from its start.
   bool textScan(const fw::Dictionary& dic) {
     const std::shared_ptr<const trackSearch::Texts> texts = mOwner.mTexts;
-    if (!texts || !mTextNeedle || texts->stamp != dic.stamp()) {
+    if (texts && texts->stamp != dic.stamp()) {
+      mOwner.mTexts.reset();  // a stamp never comes back: they will not hold again
+      return false;
+    }
+    if (!texts || !mTextNeedle) {
       return false;
     }
     modReusableMethods::debug(QStringLiteral("Search reads the texts made ahead"));
@@ -732,15 +736,20 @@ class TrackSearch::Build : public fw::Thread {
     texts->entries.reserve(static_cast<size_t>(tracks));
     texts->starts.reserve(static_cast<size_t>(tracks) + 1);
     int next = 0;
+    bool reserved = false;
+    int turns = 1;
     double sliceStart = fw::Microseconds();
+    const double began = sliceStart;
     for (;;) {
       trackStore::KeyWalk walk(dic, next, trackSearch::kWalkedFields, 2);
       bool more = true;
       do {
         more = trackSearch::textsBatch(walk, *texts, &next) > 0;
-        if (texts->entries.size() == 1024) {
+        if (!reserved && texts->entries.size() >= 1024) {
           // Room for all, from the first tracks' lengths (and a little more).
-          texts->bytes.reserve(texts->bytes.size() / 1024 * static_cast<size_t>(tracks) * 9 / 8);
+          texts->bytes.reserve(texts->bytes.size() / texts->entries.size() *
+                               static_cast<size_t>(tracks) * 9 / 8);
+          reserved = true;
         }
       } while (more && fw::Microseconds() - sliceStart < mOwner.mSliceMicroseconds);
       if (texts->bytes.size() > UINT32_MAX / 2) {
@@ -753,12 +762,16 @@ class TrackSearch::Build : public fw::Thread {
       if (dic.stamp() != mStamp) {
         return;
       }
+      ++turns;
       sliceStart = fw::Microseconds();
     }
     texts->starts.push_back(static_cast<uint32_t>(texts->bytes.size()));
-    modReusableMethods::debug(QStringLiteral("Search texts made: %1 tracks, %2 bytes")
-                                  .arg(texts->entries.size())
-                                  .arg(texts->bytes.size()));
+    modReusableMethods::debug(
+        QStringLiteral("Search texts made: %1 tracks, %2 bytes, in %3 turns over %4 ms")
+            .arg(texts->entries.size())
+            .arg(texts->bytes.size())
+            .arg(turns)
+            .arg((fw::Microseconds() - began) / 1000.0, 0, 'f', 1));
     mOwner.mTexts = std::move(texts);
   }
 
