@@ -234,8 +234,9 @@ TEST(TrackSearch, TextsChangedUnderfootAreNeverRead) {
 }
 
 // The tracks a scan misses are kept while they are no more than its matches so far (at least
-// 4,096): in a long playlist that most tracks match, a scan shared with helper threads keeps
-// exactly the misses one thread keeps, each part's counted against the matches before it.
+// 4,096): in a long playlist that most tracks match, a scan shared with helper threads, and
+// one of the texts made ahead, keep exactly the misses one thread keeps, each part's counted
+// against the matches before it.
 TEST(TrackSearch, ScansSharedWithHelperThreadsKeepTheMissesOneThreadKeeps) {
   auto dic = std::make_shared<fw::Dictionary>(playlist({}));
   for (int i = 0; i < 14000; ++i) {
@@ -255,6 +256,19 @@ TEST(TrackSearch, ScansSharedWithHelperThreadsKeepTheMissesOneThreadKeeps) {
     shared.setSliceMicroseconds(slice);
     const HandOver got = searched(shared, QStringLiteral("moon"), dic);
     EXPECT_EQ(got.ids, want.ids);
+    EXPECT_EQ(got.misses.whole, want.misses.whole);
+    EXPECT_EQ(got.misses.entries, want.misses.entries);
+  }
+  TrackSearch texts;
+  texts.setTextsFrom(0);
+  texts.prepare(dic);
+  settle(texts);
+  ASSERT_TRUE(texts.textsReady(*dic));
+  for (const double slice : {0.0, 1e9}) {
+    texts.setSliceMicroseconds(slice);
+    const HandOver got = searched(texts, QStringLiteral("moon"), dic);
+    EXPECT_EQ(got.ids, want.ids);
+    EXPECT_EQ(got.entries, want.entries);
     EXPECT_EQ(got.misses.whole, want.misses.whole);
     EXPECT_EQ(got.misses.entries, want.misses.entries);
   }
