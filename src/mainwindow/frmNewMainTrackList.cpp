@@ -101,6 +101,9 @@ void frmNewMain::setupTrackListColumns() {
   }
   lstNewPlaylist.SetFocus();
   lstNewPlaylist.setSortedColumn(-1);
+  // A long playlist's titles, then its artists and albums where their columns are shown, are
+  // ranked while the program is idle: a first click on one of those headings sorts at once.
+  lstNewPlaylist.setColumnsRankedAhead({1, 3, 4});
 }
 
 void frmNewMain::setTrackLength(int row, const QString& time, int64_t micros) {
