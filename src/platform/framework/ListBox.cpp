@@ -1877,7 +1877,7 @@ void ListBox::numberRows() {
 
 void ListBox::keepRanks(int column, const std::vector<uint32_t>& ids,
                         const std::vector<uint32_t>& order, const std::vector<uint32_t>& ranks) {
-  if (column < 0 || column >= mColumnCount || ids.size() != order.size() ||
+  if (column < 0 || column >= mColumnCount || order.empty() || ids.size() != order.size() ||
       ranks.size() != order.size() || mRowIds.empty()) {
     return;
   }
