@@ -2120,8 +2120,9 @@ std::shared_ptr<ListBox::SortJob> ListBox::startRanking(int c, bool wanted) {
   job->ids = mRowIds;
   job->feed = std::make_unique<SortKeys::Feed>(mRows.size());
   job->busy.emplace();
-  // The storage the rows will be ordered in is made ready meanwhile.
-  if (mRows.size() >= static_cast<size_t>(placeAsideFrom())) spareLater({});
+  // The storage a click's rows will be ordered in is made ready meanwhile (not for ranking
+  // ahead: a list never sorted keeps no second storage).
+  if (wanted && mRows.size() >= static_cast<size_t>(placeAsideFrom())) spareLater({});
   job->wake = new QSocketNotifier(job->wakeFd, QSocketNotifier::Read);
   SortJob* const raw = job.get();
   QObject::connect(job->wake, &QSocketNotifier::activated, job->wake, [this, raw] {
