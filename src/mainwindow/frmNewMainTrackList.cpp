@@ -101,6 +101,13 @@ void frmNewMain::setupTrackListColumns() {
   }
   lstNewPlaylist.SetFocus();
   lstNewPlaylist.setSortedColumn(-1);
+  // A long playlist's titles, then its artists and albums where their columns are shown, are
+  // ranked while the program is idle: a first click on one of those headings sorts at once.
+  // (CANTAVO_RANK_AHEAD=off leaves them unranked until a click: for tests of a long list's
+  // sort in flight.)
+  if (qEnvironmentVariable("CANTAVO_RANK_AHEAD") != QLatin1String("off")) {
+    lstNewPlaylist.setColumnsRankedAhead({1, 3, 4});
+  }
 }
 
 void frmNewMain::setTrackLength(int row, const QString& time, int64_t micros) {

@@ -35,6 +35,8 @@ class MovingRows : public ::testing::Test {
     if (!desktop::available()) GTEST_SKIP() << "needs an X display";
     qputenv("CANTAVO_LOG", "stderr");
     qputenv("CANTAVO_AUDIO", "null");
+    // The titles left unranked until the click: its sort is in flight as the edit begins.
+    qputenv("CANTAVO_RANK_AHEAD", "off");
     ASSERT_TRUE(home.isValid());
   }
 

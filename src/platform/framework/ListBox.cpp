@@ -32,12 +32,14 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <iterator>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -61,13 +63,18 @@ constexpr size_t kManyRows = 2000;
 // order. Dropping it cancels the feed, which ends its thread soon.
 struct ListBox::SortJob {
   int column = -1;
-  bool ascending = true;
-  uint64_t rowsVersion = 0;  // of the rows the texts were read from
+  // A click's: the rows are ordered by the ranks once they land (in the direction asked for
+  // then). Otherwise ranking ahead, nothing ordered.
+  bool wanted = false;
+  // As the reading began: the texts read stand while the rows keep their places and the
+  // column its texts; the ranks, while no row is added and the column keeps its texts.
+  uint64_t placesVersion = 0;
+  uint64_t generation = 0;
+  uint64_t columnEdits = 0;
+  // The rows' numbers by place as their texts were read.
+  std::vector<uint32_t> ids;
   std::unique_ptr<SortKeys::Feed> feed;
   std::optional<KeepMemoryWhileBusy> busy;
-  // Set: the order is made from these ranks of the column's texts (the list's kept ones),
-  // no text read.
-  std::optional<std::vector<uint32_t>> keptRanks;
   // Written by the thread, read once it has handed the job back: the order, and the ranks
   // of the texts by place in it.
   std::vector<uint32_t> order;
@@ -80,19 +87,9 @@ struct ListBox::SortJob {
   std::atomic<bool> finished{false};
   int wakeFd = -1;
   QSocketNotifier* wake = nullptr;
-  // Once the order has landed, the rows placed aside in it a slice at a time, as copies of
-  // the list's rows' bytes (see Row), the list's rows staying as they are meanwhile: their
-  // parts are the list's rows' until the placed rows take the list's place. The rows
-  // changed in the meantime (made, selected, given a picture; by the list's index) are
-  // copied again then; past a share of the rows, all are.
-  bool placing = false;
-  std::vector<Row> placed;
-  size_t placedRoom = 0;  // the room placed is given (by the thread, its pages mapped), or 0
-  std::vector<uint32_t> touched;
-  bool touchedAll = false;
+  // Counts the slices of reading asked for: only the last one asked for runs.
+  uint64_t slices = 0;
   ~SortJob() {
-    // Copies whose parts are still the list's rows': emptied in place, nothing of theirs freed.
-    for (Row& r : placed) new (static_cast<void*>(&r)) Row();
     if (wake) {
       // It may be the one whose signal runs now: it goes once that has returned.
       wake->setEnabled(false);
@@ -680,6 +677,7 @@ void ListBox::setUp() {
   mHeadings.resize(mColumnCount);
   mMinWidths.assign(static_cast<size_t>(mColumnCount), 0);
   mMaxWidths.assign(static_cast<size_t>(mColumnCount), INT_MAX);
+  mColumnEdits.assign(static_cast<size_t>(mColumnCount), 0);
   mView->setModel(mModel.get());
   mView->setItemDelegate(new Delegate(*this, mView));
   mView->setSelectionMode(QAbstractItemView::NoSelection);
@@ -730,7 +728,9 @@ void ListBox::setUp() {
 
 ListBox::~ListBox() {
   // A sort's thread ends before the list goes (the event it hands back goes with the list).
+  mRankedAhead.clear();
   cancelSort();
+  cancelRankingAhead();
   for (const std::shared_ptr<SortJob>& job : mSortThreads) {
     job->feed->cancel();
     if (job->thread.joinable()) job->thread.join();
@@ -853,7 +853,7 @@ void ListBox::endUpdate() {
 void ListBox::RemoveRow(int row) {
   checkRow(row);
   const bool wasSelected = mRows[static_cast<size_t>(row)].selected;
-  rowsChanging();
+  rowsRemoving({row});
   countAmount(mRows[static_cast<size_t>(row)], -1);
   if (!mRows[static_cast<size_t>(row)].maker && mMadeAtMost > 0) --mMadeAtMost;
   mModel->beginRemove(row);
@@ -873,7 +873,7 @@ void ListBox::RemoveRows(std::vector<int> rows) {
   rows.erase(rows.begin(), std::lower_bound(rows.begin(), rows.end(), 0));
   rows.erase(std::lower_bound(rows.begin(), rows.end(), RowCount()), rows.end());
   if (rows.empty()) return;
-  rowsChanging();
+  rowsRemoving(rows);
   const int scroll = ScrollPosition();
   int lostSelected = 0;
   beginUpdate();
@@ -1065,7 +1065,17 @@ void ListBox::MoveRow(int from, int to) {
   checkRow(from);
   checkRow(to);
   if (from == to) return;
-  rowsChanging();
+  {
+    std::vector<uint32_t> order(mRows.size());
+    std::iota(order.begin(), order.end(), 0U);
+    const auto at = order.begin();
+    if (from < to) {
+      std::rotate(at + from, at + from + 1, at + to + 1);
+    } else {
+      std::rotate(at + to, at + from, at + from + 1);
+    }
+    rowsPermuting(order);
+  }
   mModel->beginLayout();
   Row r = std::move(mRows[static_cast<size_t>(from)]);
   mRows.erase(mRows.begin() + from);
@@ -1091,16 +1101,21 @@ void ListBox::MoveSelectedRows(int position) {
   // Where each row held by place goes: its part, and its place within it.
   const std::vector<int> held = heldRows();
   std::vector<std::pair<std::vector<Row>*, size_t>> placed(held.size());
+  // The rows' places in the new order, part by part.
+  std::vector<uint32_t> order[3];
   for (int r = 0; r < RowCount(); ++r) {
     Row& x = row(r);
     std::vector<Row>& part = x.selected ? moved : (r < position ? before : after);
+    order[&part == &before ? 0 : &part == &moved ? 1 : 2].push_back(static_cast<uint32_t>(r));
     if (const auto it = std::lower_bound(held.begin(), held.end(), r);
         it != held.end() && *it == r) {
       placed[static_cast<size_t>(it - held.begin())] = {&part, part.size()};
     }
     part.push_back(std::move(x));
   }
-  rowsChanging();
+  order[0].insert(order[0].end(), order[1].begin(), order[1].end());
+  order[0].insert(order[0].end(), order[2].begin(), order[2].end());
+  rowsPermuting(order[0]);
   mModel->beginLayout();
   mRows.clear();
   for (std::vector<Row>* part : {&before, &moved, &after}) {
@@ -1182,7 +1197,7 @@ QString ListBox::Cell(int row, int column) const {
 
 void ListBox::setCell(int row, int column, const QString& text) {
   checkCell(row, column);
-  rowsChanging(column);
+  cellsChanging(column);
   made(row).cells[column] = text;
   if (mUpdateDepth == 0) mModel->cellChanged(row, column);
 }
@@ -1558,6 +1573,11 @@ constexpr size_t kMostReadThreads = 8;
 size_t readThreadsAtMost() {
   return std::min<size_t>(kMostReadThreads, std::max(1U, std::thread::hardware_concurrency()));
 }
+int gSortAwayFrom = -1;
+constexpr int kSortAwayFrom = 20000;
+// Lists from this many rows on sort away from the GUI thread, and their rows are put in
+// order in spare storage.
+int placeAsideFrom() { return gSortAwayFrom >= 0 ? gSortAwayFrom : kSortAwayFrom; }
 size_t rowsPerReadThread() {
   return gReadThreadRowsForTests > 0 ? gReadThreadRowsForTests : kReadThreadRows;
 }
@@ -1644,18 +1664,34 @@ bool ListBox::readColumnOnThreads(int c, int from, int to,
   return true;
 }
 
-void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) {
+void ListBox::applyOrder(std::vector<uint32_t> order) {
   const size_t n = mRows.size();
-  // Where each row held by place goes (order names the row each place takes), found
-  // before the moves use order up.
-  const std::vector<int> byPlace = heldRows();
-  std::vector<int> heldAt(byPlace.size(), -1);
-  for (size_t at = 0; at < n && !byPlace.empty(); ++at) {
-    const auto it = std::lower_bound(byPlace.begin(), byPlace.end(), static_cast<int>(order[at]));
-    if (it != byPlace.end() && *it == static_cast<int>(order[at])) {
-      heldAt[static_cast<size_t>(it - byPlace.begin())] = static_cast<int>(at);
+  // A long list's rows are placed in the spare storage, a run of places per thread, and it
+  // becomes the list's; what held them holds copies of the same bytes, whose parts are the
+  // placed rows' now: emptied in place on a thread, nothing of theirs freed (spareLater).
+  std::vector<Row> spare;
+  // (Made ready long since, as the ranks were made or the last sort ended.)
+  if (n >= static_cast<size_t>(placeAsideFrom()) && mSpare.valid()) {
+    try {
+      spare = mSpare.get();
+    } catch (const std::exception&) {
+      spare.clear();  // not made (no memory): the rows are ordered in place
     }
   }
+  const bool placing = n >= static_cast<size_t>(placeAsideFrom()) && spare.size() == n;
+  // Where each row held by place goes (order names the row each place takes), found
+  // before the moves use order up (as the rows are placed, when they are).
+  const std::vector<int> byPlace = heldRows();
+  std::vector<int> heldAt(byPlace.size(), -1);
+  const auto noteHeld = [&](size_t at) {
+    const int r = static_cast<int>(order[at]);
+    if (r < byPlace.front() || r > byPlace.back()) return;
+    const auto it = std::lower_bound(byPlace.begin(), byPlace.end(), r);
+    if (it != byPlace.end() && *it == r) {
+      heldAt[static_cast<size_t>(it - byPlace.begin())] = static_cast<int>(at);
+    }
+  };
+  for (size_t at = 0; at < n && !byPlace.empty() && !placing; ++at) noteHeld(at);
   const auto followHeld = [&] {
     followRows([&](int r) {
       const auto it = std::lower_bound(byPlace.begin(), byPlace.end(), r);
@@ -1663,18 +1699,42 @@ void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) 
                                              : r;
     });
   };
-  rowsChanging();
-  mModel->beginLayout();
-  if (placed != nullptr) {
-    // The rows placed aside in this order take the list's place in one step; what held them
-    // before holds copies of the same bytes, whose parts are the placed rows' now: emptied
-    // in place, nothing of theirs freed.
-    mRows.swap(*placed);
-    for (Row& r : *placed) new (static_cast<void*>(&r)) Row();
+  rowsPermuting(order);
+  if (placing) {
+    Row* const to = spare.data();
+    const Row* const from = mRows.data();
+    // Each held row is met by one thread, which notes its place alone.
+    const auto place = [&](size_t begin, size_t end) {
+      constexpr size_t kAhead = 16;
+      for (size_t i = begin; i < end; ++i) {
+        if (i + kAhead < end) __builtin_prefetch(from + order[i + kAhead]);
+        std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(from + order[i]),
+                    sizeof(Row));
+        if (!byPlace.empty()) noteHeld(i);
+      }
+    };
+    const size_t threads = std::clamp<size_t>(n / 16384, 1, readThreadsAtMost());
+    std::vector<std::thread> started;
+    size_t runs = threads;  // the runs threads were started for (the first is this one's)
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        started.emplace_back(place, n * t / threads, n * (t + 1) / threads);
+      } catch (const std::system_error&) {
+        runs = t;
+        break;
+      }
+    }
+    place(0, n / threads);
+    if (runs < threads) place(n * runs / threads, n);  // those no thread took
+    for (std::thread& t : started) t.join();
+    mModel->beginLayout();
+    mRows.swap(spare);
     followHeld();
     rowsRearranged();
+    spareLater(std::move(spare));
     return;
   }
+  mModel->beginLayout();
   // The rows move into their places in the list's own storage, a cycle of the
   // permutation at a time: each row's bytes are moved once (see Row) and no second list is
   // written. The row after next in the cycle is asked for ahead.
@@ -1700,6 +1760,30 @@ void ListBox::applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed) 
   }
   followHeld();
   rowsRearranged();
+  // Spare storage of another size (rows came or went since) is made the list's size.
+  if (n >= static_cast<size_t>(placeAsideFrom()) && !mSpare.valid()) spareLater(std::move(spare));
+}
+
+void ListBox::spareLater(std::vector<Row> old) {
+  if (mSpare.valid()) return;  // under way
+  const size_t n = mRows.size();
+  const size_t room = std::max(mRows.capacity(), n + n / 16);
+  try {
+    mSpare = std::async(std::launch::async, [old = std::move(old), n, room]() mutable {
+      // Copies of the list's rows' bytes: their parts are the list's.
+      for (Row& r : old) new (static_cast<void*>(&r)) Row();
+      if (old.capacity() < room) {
+        std::vector<Row>().swap(old);
+        old.reserve(room);
+        MapPagesNow(old.data(), old.data() + room);
+      }
+      old.resize(n);
+      return std::move(old);
+    });
+  } catch (const std::system_error&) {
+    // No thread: no spare, the rows are sorted in place.
+    for (Row& r : old) new (static_cast<void*>(&r)) Row();
+  }
 }
 
 void ListBox::Sort() {
@@ -1707,121 +1791,338 @@ void ListBox::Sort() {
   if (mSortedColumn < 0 || mRows.size() < 2) return;
   const int c = mSortedColumn;
   const bool ascending = mSortDirection == SortDirection::Ascending;
+  if (ranksKept(c)) {
+    // The texts ranked by an earlier sort of this column, which still stand.
+    sortByRanks(c, ascending);
+    return;
+  }
   const size_t n = mRows.size();
   // A long list's keys take megabytes at the top of the heap: kept there, not given back
   // as they are freed, so that what runs right after (the program taking the new order, a
   // sort the other way) finds those pages mapped; they go back once the program is idle.
   std::optional<KeepMemoryWhileBusy> busy;
   if (n >= kManyRows) busy.emplace();
-  std::vector<uint32_t> order;
+  // Each text's sort key once, then the rows in the order of their keys.
+  SortKeys keys(sortCollator());
+  keys.reserve(n);
+  readColumn(c, 0, RowCount(), [&](const QString& text) { keys.add(text); });
   std::vector<uint32_t> ranks;
-  if (ranksKept(c)) {
-    // The texts ranked by the last sort of this column, which still stand.
-    order = SortKeys::orderByRanks(mRanks, ascending);
-    ranks = ranksInOrder(mRanks, order);
-  } else {
-    // Each text's sort key once, then the rows in the order of their keys.
-    SortKeys keys(sortCollator());
-    keys.reserve(n);
-    readColumn(c, 0, RowCount(), [&](const QString& text) { keys.add(text); });
-    order = keys.order(ascending, 1, &ranks);
-  }
+  std::vector<uint32_t> order = keys.order(ascending, 1, &ranks);
+  numberRows();
+  keepRanks(c, mRowIds, order, ranks);
   applyOrder(std::move(order));
-  keepRanks(c, std::move(ranks));
   // The keys and the copies are freed: the end of `busy` has their pages go back once the
   // program is idle.
 }
 
-void ListBox::keepRanks(int column, std::vector<uint32_t> ranks) {
-  if (ranks.size() != mRows.size()) return;
-  mRanksColumn = column;
-  mRanks = std::move(ranks);
+// ---- ranks ----
+
+void ListBox::rowsChanging() {
+  ++mRowsVersion;
+  ++mPlacesVersion;
+  dropRanks();
+  cancelRankingAhead();
+  rankAheadLater();
+}
+
+void ListBox::cellsChanging(int column) {
+  ++mRowsVersion;
+  const auto c = static_cast<size_t>(column);
+  if (c < mColumnEdits.size()) ++mColumnEdits[c];
+  if (c < mColumnRanks.size()) {
+    std::vector<uint32_t>().swap(mColumnRanks[c]);
+    std::vector<uint32_t>().swap(mColumnByRank[c]);
+  }
+  if (mRankingAhead && mRankingAhead->column == column) cancelRankingAhead();
+  // Ranked again when it is ranked ahead.
+  if (std::find(mRankedAhead.begin(), mRankedAhead.end(), column) != mRankedAhead.end()) {
+    rankAheadLater();
+  }
+}
+
+void ListBox::rowsRemoving(const std::vector<int>& places) {
+  ++mRowsVersion;
+  ++mPlacesVersion;
+  if (mRowIds.size() != mRows.size()) return;
+  // The kept numbers close up as the rows will; the ranks by number stay as they are.
+  size_t to = 0;
+  size_t next = 0;
+  for (size_t at = 0; at < mRowIds.size(); ++at) {
+    if (next < places.size() && static_cast<size_t>(places[next]) == at) {
+      ++next;
+      continue;
+    }
+    mRowIds[to++] = mRowIds[at];
+  }
+  mRowIds.resize(to);
+}
+
+void ListBox::rowsPermuting(const std::vector<uint32_t>& order) {
+  ++mRowsVersion;
+  ++mPlacesVersion;
+  if (mRowIds.empty() || mRowIds.size() != order.size()) return;
+  mIdsScratch.resize(order.size());
+  for (size_t at = 0; at < order.size(); ++at) mIdsScratch[at] = mRowIds[order[at]];
+  mRowIds.swap(mIdsScratch);
+}
+
+void ListBox::numberRows() {
+  if (!mRowIds.empty() && mRowIds.size() == mRows.size()) return;
+  // Numbers given anew: ranks kept by former ones (none should be) and work under way by
+  // them no longer stand.
+  dropRanks();
+  mRowIds.resize(mRows.size());
+  std::iota(mRowIds.begin(), mRowIds.end(), 0U);
+}
+
+void ListBox::keepRanks(int column, const std::vector<uint32_t>& ids,
+                        const std::vector<uint32_t>& order, const std::vector<uint32_t>& ranks) {
+  if (column < 0 || column >= mColumnCount || order.empty() || ids.size() != order.size() ||
+      ranks.size() != order.size() || mRowIds.empty()) {
+    return;
+  }
+  if (mColumnRanks.size() < static_cast<size_t>(mColumnCount)) {
+    mColumnRanks.resize(static_cast<size_t>(mColumnCount));
+    mColumnByRank.resize(static_cast<size_t>(mColumnCount));
+  }
+  // Numbers run up to the count of rows numbered, which rows removed since leave as it was.
+  uint32_t numbers = 0;
+  for (const uint32_t id : ids) numbers = std::max(numbers, id + 1);
+  for (const uint32_t id : mRowIds) numbers = std::max(numbers, id + 1);
+  std::vector<uint32_t>& kept = mColumnRanks[static_cast<size_t>(column)];
+  kept.assign(numbers, 0);
+  for (size_t i = 0; i < order.size(); ++i) kept[ids[order[i]]] = ranks[i];
+  // The order gives the ranks from the lowest or from the highest.
+  std::vector<uint32_t>& byRank = mColumnByRank[static_cast<size_t>(column)];
+  byRank.resize(order.size());
+  const bool rising = ranks.front() <= ranks.back();
+  for (size_t i = 0; i < order.size(); ++i) {
+    byRank[rising ? i : order.size() - 1 - i] = ids[order[i]];
+  }
 }
 
 void ListBox::dropRanks() {
-  mRanksColumn = -1;
-  std::vector<uint32_t>().swap(mRanks);
+  ++mRanksGeneration;
+  std::vector<uint32_t>().swap(mRowIds);
+  mColumnRanks.clear();
+  mColumnByRank.clear();
+  std::vector<uint32_t>().swap(mIdsScratch);
+  std::vector<uint32_t>().swap(mPlaceOf);
 }
 
-std::vector<uint32_t> ListBox::ranksInOrder(const std::vector<uint32_t>& ranks,
-                                            const std::vector<uint32_t>& order) {
-  std::vector<uint32_t> placed;
-  placed.reserve(order.size());
-  for (const uint32_t r : order) placed.push_back(ranks[r]);
-  return placed;
+void ListBox::sortByRanks(int c, bool ascending) {
+  const std::vector<uint32_t>& kept = mColumnRanks[static_cast<size_t>(c)];
+  const std::vector<uint32_t>& byRank = mColumnByRank[static_cast<size_t>(c)];
+  const size_t n = mRows.size();
+  // The numbers walked in the order of their ranks (from the highest when descending), each
+  // giving the place of its row, where it still has one; the places of equal ranks in
+  // their order. Each row's number comes once: any other count is a fault, and the rows
+  // are then ordered by counting their ranks.
+  mPlaceOf.assign(kept.size(), UINT32_MAX);
+  for (size_t at = 0; at < n; ++at) mPlaceOf[mRowIds[at]] = static_cast<uint32_t>(at);
+  std::vector<uint32_t> order;
+  order.reserve(n);
+  const size_t total = byRank.size();
+  for (size_t g = 0; g < total && order.size() <= n;) {
+    // The group of equal ranks from the g-th number walked.
+    const auto walked = [&](size_t i) { return byRank[ascending ? i : total - 1 - i]; };
+    const uint32_t rank = kept[walked(g)];
+    const size_t first = order.size();
+    size_t end = g;
+    for (; end < total && kept[walked(end)] == rank; ++end) {
+      const uint32_t place = mPlaceOf[walked(end)];
+      if (place != UINT32_MAX) order.push_back(place);
+    }
+    if (order.size() - first > 1)
+      std::sort(order.begin() + static_cast<ptrdiff_t>(first), order.end());
+    g = end;
+  }
+  if (order.size() != n) {
+    std::vector<uint32_t> ranks(n);
+    for (size_t at = 0; at < n; ++at) ranks[at] = kept[mRowIds[at]];
+    order = SortKeys::orderByRanks(ranks, ascending);
+  }
+  applyOrder(std::move(order));
 }
 
 namespace {
-int gSortAwayFrom = -1;
-constexpr int kSortAwayFrom = 20000;
-// A sorted order lands in slices on a list from this many rows on (or as a sort goes away
-// from the GUI thread, for tests).
-size_t gPlaceInSlicesFrom = 20000;
-// For tests: the rows a slice of the placing places, and of the reading reads, at most (0: as
-// many as its time allows).
-size_t gPlaceRowsForTests = 0;
+int gRankAheadFrom = -1;
+// For tests: the rows a slice of the reading reads at most (0: as many as its time allows).
 int gReadRowsForTests = 0;
 // How long a slice of the reading of a sort's texts keeps the window's thread.
 constexpr double kSliceMicroseconds = 8000;
+// Ranking ahead waits this long after the rows changed, and reads nothing until input has
+// been quiet this long.
+constexpr int kRankAheadAfterMs = 200;
+constexpr double kQuietMicroseconds = 100000;
+
+// When input (a key, a button, the wheel) last came to the application.
+double gLastInput = 0;
+class InputWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+        gLastInput = Microseconds();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+void watchInput() {
+  static QPointer<InputWatch> watch;
+  if (!watch && qApp) {
+    watch = new InputWatch(qApp);
+    qApp->installEventFilter(watch);
+  }
+}
+// Microseconds until input has been quiet long enough for work that waits for it (0: now).
+double untilQuiet() {
+  if (gRankAheadFrom >= 0) return 0;
+  return std::max(0.0, gLastInput + kQuietMicroseconds - Microseconds());
+}
 }  // namespace
 
-void ListBox::setSortAwayFromForTests(int rows, int placedAtATime, int readAtATime,
-                                      int readThreadRows) {
+void ListBox::setSortAwayFromForTests(int rows, int readAtATime, int readThreadRows) {
   gSortAwayFrom = rows;
   gReadThreadRowsForTests =
       rows >= 0 && readThreadRows > 0 ? static_cast<size_t>(readThreadRows) : 0;
-  gPlaceInSlicesFrom = rows >= 0 ? static_cast<size_t>(rows) : 20000;
-  gPlaceRowsForTests = rows >= 0 && placedAtATime > 0 ? static_cast<size_t>(placedAtATime) : 0;
   gReadRowsForTests = rows >= 0 && readAtATime > 0 ? readAtATime : 0;
+}
+
+void ListBox::setRankAheadFromForTests(int rows) { gRankAheadFrom = rows; }
+
+void ListBox::setColumnsRankedAhead(std::vector<int> columns) {
+  mRankedAhead = std::move(columns);
+  watchInput();
+  rankAheadLater();
 }
 
 void ListBox::cancelSort() {
   if (mSortJob) {
-    mSortJob->feed->cancel();
+    if (mSortJob->feed) mSortJob->feed->cancel();
     mSortJob.reset();
+    rankAheadLater();
+  }
+}
+
+void ListBox::cancelRankingAhead() {
+  if (mRankingAhead) {
+    mRankingAhead->feed->cancel();
+    mRankingAhead.reset();
+  }
+}
+
+void ListBox::rankAheadLater() {
+  // Called as the rows begin to change: their count is looked at once the time has come.
+  if (mRankedAhead.empty()) return;
+  if (!mRankAheadTimer) {
+    mRankAheadTimer = new QTimer(mModel.get());
+    mRankAheadTimer->setSingleShot(true);
+    QObject::connect(mRankAheadTimer, &QTimer::timeout, mModel.get(),
+                     [this] { fw::invoke([&] { rankAhead(); }); });
+  }
+  mRankAheadTimer->start(gRankAheadFrom >= 0 ? 0 : kRankAheadAfterMs);
+}
+
+void ListBox::rankAhead() {
+  // A sort in flight or a ranking under way calls for the next one as it ends.
+  if (mRankingAhead || mSortJob) return;
+  const int from = gRankAheadFrom >= 0 ? gRankAheadFrom : kSortAwayFrom;
+  if (RowCount() < std::max(from, 2) || mRankAheadFailed == mRanksGeneration) return;
+  if (LateWriters::held()) {
+    LateWriters::whenFree(mModel.get(), [this] { rankAheadLater(); });
+    return;
+  }
+  if (const double wait = untilQuiet(); wait > 0) {
+    mRankAheadTimer->start(static_cast<int>(wait / 1000) + 1);
+    return;
+  }
+  for (const int c : mRankedAhead) {
+    if (c < 0 || c >= mColumnCount || ranksKept(c)) continue;
+    if (gRankAheadFrom < 0 && ColumnWidth(c) <= 0) continue;  // not shown
+    startRanking(c, false);
+    return;
   }
 }
 
 void ListBox::startSort() {
+  const int c = mSortedColumn;
+  // The ranking of this column a click asked for goes on; it orders the rows the way asked
+  // for when it lands.
+  if (mSortJob && c >= 0 && mSortJob->column == c && mSortJob->feed) return;
   cancelSort();
   const int n = RowCount();
-  if (mSortedColumn < 0 || n < 2) return;
-  const int from = gSortAwayFrom >= 0 ? gSortAwayFrom : kSortAwayFrom;
-  // The ranks the last sort of this column kept, while they stand, give the order at once,
-  // with no text read: the rows are put in it in one step, unless a reader holds late
-  // writers off (then it lands once it has ended, as a long list's sort does).
-  if (n < from || (ranksKept(mSortedColumn) && !LateWriters::held())) {
+  if (c < 0 || n < 2) return;
+  const int from = placeAsideFrom();
+  // The ranks an earlier sort or the ranking ahead kept of this column, while they stand,
+  // give the order at once, with no text read: the rows are put in it in one step, unless a
+  // reader holds late writers off (then once it has ended).
+  if (ranksKept(c)) {
+    if (!LateWriters::held()) {
+      sortByRanks(c, mSortDirection == SortDirection::Ascending);
+      if (Sorted) fw::invoke([&] { Sorted(); });
+      return;
+    }
+    auto job = std::make_shared<SortJob>();
+    job->column = c;
+    job->wanted = true;
+    mSortJob = job;
+    LateWriters::whenFree(mModel.get(), [this, job] { sortLanded(job); });
+    return;
+  }
+  if (n < from) {
     Sort();
     if (Sorted) fw::invoke([&] { Sorted(); });
     return;
   }
+  // A ranking ahead of this column is taken over: it goes on where it is.
+  if (mRankingAhead && mRankingAhead->column == c) {
+    std::shared_ptr<SortJob> job = std::exchange(mRankingAhead, nullptr);
+    job->wanted = true;
+    mSortJob = job;
+    ++job->slices;  // one waiting for quiet is not waited for
+    if (job->feed->added() < job->feed->total()) sortSlice(job);
+    return;
+  }
+  cancelRankingAhead();  // the window's turns go to the sort asked for
+  if (!startRanking(c, true)) {
+    // No descriptor to be woken by: the keys and the order are made here.
+    Sort();
+    if (Sorted) fw::invoke([&] { Sorted(); });
+  }
+}
+
+std::shared_ptr<ListBox::SortJob> ListBox::startRanking(int c, bool wanted) {
   // The texts are read in slices between events (sortSlice) and fed to a thread that makes
-  // their keys meanwhile, and their order once all are read, with collators of its own (a
+  // their keys meanwhile, and their ranks once all are read, with collators of its own (a
   // collator is not shared between threads; it shares the work with threads of its own). It
   // hands the job back to the event loop, where it lands (sortLanded).
   auto job = std::make_shared<SortJob>();
   job->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (job->wakeFd < 0) {
-    // No descriptor to be woken by: the keys and the order are made here.
-    Sort();
-    if (Sorted) fw::invoke([&] { Sorted(); });
-    return;
-  }
+  if (job->wakeFd < 0) return nullptr;
+  numberRows();
   const int wakeFd = job->wakeFd;
-  job->column = mSortedColumn;
-  job->ascending = mSortDirection == SortDirection::Ascending;
-  job->rowsVersion = mRowsVersion;
-  // The ranks the last sort of this column kept, while they stand, give the order with no text
-  // read.
-  if (ranksKept(mSortedColumn)) job->keptRanks = mRanks;
-  job->feed = std::make_unique<SortKeys::Feed>(job->keptRanks ? 0 : static_cast<size_t>(n));
-  // With the room the rows had, and at least a sixteenth more: rows added after the sort
-  // (a paste of a thousand into 200,000) would otherwise move every row to storage twice
-  // the size, on the window's thread.
-  if (mRows.size() >= gPlaceInSlicesFrom) {
-    job->placedRoom = std::max(mRows.capacity(), mRows.size() + mRows.size() / 16);
-  }
+  job->column = c;
+  job->wanted = wanted;
+  job->placesVersion = mPlacesVersion;
+  job->generation = mRanksGeneration;
+  job->columnEdits = mColumnEdits[static_cast<size_t>(c)];
+  job->ids = mRowIds;
+  job->feed = std::make_unique<SortKeys::Feed>(mRows.size());
   job->busy.emplace();
+  // The storage a click's rows will be ordered in is made ready meanwhile (not for ranking
+  // ahead: a list never sorted keeps no second storage).
+  if (wanted && mRows.size() >= static_cast<size_t>(placeAsideFrom())) spareLater({});
   job->wake = new QSocketNotifier(job->wakeFd, QSocketNotifier::Read);
   SortJob* const raw = job.get();
   QObject::connect(job->wake, &QSocketNotifier::activated, job->wake, [this, raw] {
@@ -1839,51 +2140,74 @@ void ListBox::startSort() {
   mSortThreads.push_back(job);
   job->thread = std::thread([job, wakeFd] {
     try {
-      // The storage the rows are placed in aside once the order has landed, its pages mapped
-      // here while the texts are read (tens of megabytes: page faults on the window's thread
-      // otherwise).
-      if (job->placedRoom > 0) {
-        job->placed.reserve(job->placedRoom);
-        MapPagesNow(job->placed.data(), job->placed.data() + job->placedRoom);
-      }
-      if (job->keptRanks) {
-        job->order = SortKeys::orderByRanks(*job->keptRanks, job->ascending);
-        job->ranks = ranksInOrder(*job->keptRanks, job->order);
-        job->keptRanks.reset();
-      } else {
-        SortKeys::Feed& feed = *job->feed;
-        job->order =
-            SortKeys::orderTexts(sortCollator(), feed, job->ascending,
-                                 SortKeys::threadsFor(feed.total()), SortKeys::kChunk, &job->ranks);
-      }
+      SortKeys::Feed& feed = *job->feed;
+      job->order =
+          SortKeys::orderTexts(sortCollator(), feed, true, SortKeys::threadsFor(feed.total()),
+                               SortKeys::kChunk, &job->ranks);
     } catch (...) {
       job->error = std::current_exception();
     }
     job->finished.store(true, std::memory_order_release);
     ::eventfd_write(wakeFd, 1);
   });
-  mSortJob = job;
-  if (job->feed->total() > 0) sortSlice(job);
+  if (wanted) {
+    mSortJob = job;
+    sortSlice(job);
+  } else {
+    mRankingAhead = job;
+    sliceLater(job, 0);
+  }
+  return job;
+}
+
+void ListBox::sliceLater(const std::shared_ptr<SortJob>& job, int ms) {
+  const uint64_t slice = ++job->slices;
+  QTimer::singleShot(ms, mModel.get(), [this, job, slice] {
+    if (job->slices == slice) fw::invoke([&] { sortSlice(job); });
+  });
+}
+
+bool ListBox::readingStands(const SortJob& job) const {
+  return job.placesVersion == mPlacesVersion && job.generation == mRanksGeneration &&
+         job.columnEdits == mColumnEdits[static_cast<size_t>(job.column)];
 }
 
 void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
-  if (job != mSortJob) return;  // superseded or dropped
+  if (job != mSortJob && job != mRankingAhead) return;  // superseded or dropped
   if (LateWriters::held()) {
-    // A reader walks the rows (a save): the sort goes on once it has ended.
-    LateWriters::whenFree(mModel.get(), [this, job] { sortSlice(job); });
+    // A reader walks the rows (a save): the reading goes on once it has ended.
+    const uint64_t slice = ++job->slices;
+    LateWriters::whenFree(mModel.get(), [this, job, slice] {
+      if (job->slices == slice) sortSlice(job);
+    });
     return;
   }
-  if (job->rowsVersion != mRowsVersion) {
+  SortKeys::Feed& feed = *job->feed;
+  if (feed.added() >= feed.total()) return;  // every text read
+  if (!readingStands(*job)) {
     // The rows changed while their texts were read: read them again.
-    cancelSort();
-    startSort();
+    if (job->wanted) {
+      cancelSort();
+      startSort();
+    } else {
+      cancelRankingAhead();
+      rankAheadLater();
+    }
     return;
+  }
+  if (!job->wanted) {
+    // Ranking ahead gives way to input, and to a sort in flight.
+    const double wait = untilQuiet();
+    if (wait > 0 || mSortJob) {
+      sliceLater(job, mSortJob ? kRankAheadAfterMs : static_cast<int>(wait / 1000) + 1);
+      return;
+    }
   }
   const double until = Microseconds() + kSliceMicroseconds;
   constexpr int kRowsAtATime = 1024;
   const int atATime = gReadRowsForTests > 0 ? gReadRowsForTests : kRowsAtATime;
-  SortKeys::Feed& feed = *job->feed;
   int r = static_cast<int>(feed.added());
+  const auto next = [&] { sliceLater(job, 0); };
   // A long list's texts are read on several threads at once, a slice of rows at a time,
   // where its rows are made or pending with a maker that allows it (the slice's first tells:
   // RowMaker::cellTextsOnThreads); the rest as below.
@@ -1893,9 +2217,7 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
     const int to = std::min(RowCount(), r + readThreadRows());
     if (readColumnOnThreads(job->column, r, to, [&](QString text) { feed.add(std::move(text)); })) {
       feed.publish();
-      if (to < RowCount()) {
-        QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { sortSlice(job); }); });
-      }
+      if (to < RowCount()) next();
       return;
     }
   }
@@ -1905,11 +2227,11 @@ void ListBox::sortSlice(const std::shared_ptr<SortJob>& job) {
     feed.publish();
     r = to;
     if (r < RowCount() && (Microseconds() >= until || gReadRowsForTests > 0)) {
-      QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { sortSlice(job); }); });
+      next();
       return;
     }
   }
-  // Every text read and fed: the order lands once the thread has made it.
+  // Every text read and fed: the ranks land once the thread has made them.
 }
 
 void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
@@ -1918,95 +2240,35 @@ void ListBox::sortLanded(const std::shared_ptr<SortJob>& job) {
     LateWriters::whenFree(mModel.get(), [this, job] { sortLanded(job); });
     return;
   }
-  job->thread.join();
-  std::erase(mSortThreads, job);
-  if (job != mSortJob) return;  // superseded or dropped
-  mSortJob.reset();
-  if (job->error) std::rethrow_exception(job->error);
-  if (job->rowsVersion != mRowsVersion || job->order.size() != mRows.size()) {
-    // The rows changed after their texts were read: the sort asked for is made again.
-    startSort();
+  if (job->thread.joinable()) {
+    job->thread.join();
+    std::erase(mSortThreads, job);
+  }
+  if (job != mSortJob && job != mRankingAhead) return;  // superseded or dropped
+  const bool wanted = job == mSortJob;
+  (wanted ? mSortJob : mRankingAhead).reset();
+  if (job->error) {
+    if (wanted) std::rethrow_exception(job->error);
+    mRankAheadFailed = mRanksGeneration;  // no more ranking ahead until the rows change
     return;
   }
-  if (mRows.size() < gPlaceInSlicesFrom) {
-    applyOrder(std::move(job->order));
-    keepRanks(job->column, std::move(job->ranks));
-    if (Sorted) fw::invoke([&] { Sorted(); });
-    return;
+  // The ranks stand while no row was added and the column's texts are as they were read:
+  // rows removed or moved since keep theirs by number.
+  if (job->feed && job->generation == mRanksGeneration &&
+      job->columnEdits == mColumnEdits[static_cast<size_t>(job->column)]) {
+    keepRanks(job->column, job->ids, job->order, job->ranks);
   }
-  // A long list's rows are placed in their new order aside, a slice at a time, and take the
-  // list's place in one step: the list stays whole in its former order meanwhile, and the
-  // sort still counts as in flight.
-  mSortJob = job;
-  job->placing = true;
-  // The room the thread gave it (as the rows stood when their texts were read, which they
-  // still are).
-  job->placed.reserve(std::max(mRows.capacity(), mRows.size() + mRows.size() / 16));
-  placeSlice(job);
-}
-
-void ListBox::noteTouched(int row) {
-  SortJob& job = *mSortJob;
-  if (!job.placing || job.touchedAll) return;
-  if (job.touched.size() >= mRows.size() / 8) {
-    job.touchedAll = true;  // copied again whole: as dear as noting each
-    std::vector<uint32_t>().swap(job.touched);
-    return;
-  }
-  job.touched.push_back(static_cast<uint32_t>(row));
-}
-
-void ListBox::placeSlice(const std::shared_ptr<SortJob>& job) {
-  if (job != mSortJob) return;  // superseded or dropped
-  if (LateWriters::held()) {
-    // A reader walks the rows (a save): the placing goes on, and lands, once it has ended.
-    LateWriters::whenFree(mModel.get(), [this, job] { placeSlice(job); });
-    return;
-  }
-  const std::vector<uint32_t>& order = job->order;
-  const size_t n = order.size();
-  if (job->rowsVersion != mRowsVersion || n != mRows.size()) {
-    // The rows changed while they were placed: the sort asked for is made again.
-    mSortJob.reset();
-    startSort();
-    return;
-  }
-  const double until = Microseconds() + kSliceMicroseconds;
-  constexpr size_t kRowsAtATime = 1024;
-  constexpr size_t kAhead = 16;
-  std::vector<Row>& placed = job->placed;
-  const auto copyRow = [this](Row& to, uint32_t from) {
-    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&mRows[from]), sizeof(Row));
-  };
-  const size_t atATime = gPlaceRowsForTests > 0 ? gPlaceRowsForTests : kRowsAtATime;
-  for (size_t i = placed.size(); i < n;) {
-    // The rows lie in the list's order, read in the new one: each is asked for some rows
-    // ahead, so that it has come by the time it is copied.
-    for (const size_t to = std::min(n, i + atATime); i < to; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&mRows[order[i + kAhead]]);
-      copyRow(placed.emplace_back(), order[i]);
-    }
-    if (i < n && (Microseconds() >= until || gPlaceRowsForTests > 0)) {
-      QTimer::singleShot(0, mModel.get(), [this, job] { fw::invoke([&] { placeSlice(job); }); });
+  if (wanted) {
+    if (job->column != mSortedColumn) return;
+    if (!ranksKept(job->column)) {
+      // The column's texts changed after they were read: the sort asked for is made again.
+      startSort();
       return;
     }
+    sortByRanks(job->column, mSortDirection == SortDirection::Ascending);
+    if (Sorted) fw::invoke([&] { Sorted(); });
   }
-  // Every row placed: those changed meanwhile are copied again, then the placed rows take the
-  // list's place.
-  if (job->touchedAll) {
-    for (size_t i = 0; i < n; ++i) copyRow(placed[i], order[i]);
-  } else if (!job->touched.empty()) {
-    std::vector<uint32_t> at(n);
-    for (size_t i = 0; i < n; ++i) at[order[i]] = static_cast<uint32_t>(i);
-    for (const uint32_t r : job->touched) copyRow(placed[at[r]], r);
-  }
-  mSortJob.reset();
-  job->placing = false;
-  auto old = std::make_shared<std::vector<Row>>(std::move(placed));
-  applyOrder(std::move(job->order), old.get());
-  keepRanks(job->column, std::move(job->ranks));
-  freeInBatches(std::move(old));
-  if (Sorted) fw::invoke([&] { Sorted(); });
+  rankAheadLater();
 }
 
 // ---- looks ----

@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <QVariant>
 
+class QTimer;
+
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -387,21 +390,33 @@ class ListBox : public Control {
   // the sorted column is set to another one or none (a search, a rebuild, a drag) or
   // Sort runs; when the rows change under it otherwise (a row removed, a cell edited) it
   // is made again from the rows as they are then, since the heading still shows it. A sort
-  // keeps the rank of each row's text in its column: while the rows and that column's texts
-  // stay as it left them, a later click on that column orders the rows by those ranks, at
-  // once, whatever the list's length (no text read: the same order, ties the same).
+  // keeps the rank of each row's text in its column, for every column sorted: while that
+  // column's texts stay as they are and no row is added, a later click on it orders the rows
+  // by those ranks, at once, whatever the list's length (no text read: the same order, ties
+  // the same). Rows removed take their ranks with them, rows moved (a sort, a drag) move
+  // theirs; a row added drops them all, a cell edited its column's.
   bool Sorting() const { return mSortJob != nullptr; }
+  // The columns whose texts a long list ranks ahead, first to last, while the program is idle
+  // (after the list is filled, and again after a change dropped their ranks): their texts
+  // read in slices between events, as a click's sort reads them, and ranked on threads,
+  // nothing reordered, so that a first click on one of them orders the rows at once. Only
+  // columns shown (wider than 0) are ranked; the work waits while input comes, while a
+  // reader holds late writers off or a sort is in flight, and starts again when the rows
+  // change under its reading. A click on the column being ranked takes the work over.
+  void setColumnsRankedAhead(std::vector<int> columns);
+  // For tests: lists of this many rows or more rank ahead at once when idle (the time the
+  // program waits for quiet and the widths aside); a negative count sets that back.
+  static void setRankAheadFromForTests(int rows);
+  // For tests: whether the ranks of column c are kept.
+  bool ranksKeptForTests(int column) const { return ranksKept(column); }
   // A count that changes whenever the rows' number, order or cells change: what was read
   // of the rows stands while it is the same.
   uint64_t RowsChangeCount() const { return mRowsVersion; }
-  // For tests: lists of this many rows or more sort away from the GUI thread, and their
-  // sorted rows are placed a slice at a time (20,000 unless set; a negative count sets that
-  // back), with `placedAtATime` rows a slice when given; their texts are read
-  // `readAtATime` rows a slice when given.
-  // With `readThreadRows`, the texts are read on threads of `readThreadRows` rows each
-  // (RowMaker::cellTextsOnThreads; unless read at a time).
-  static void setSortAwayFromForTests(int rows, int placedAtATime = 0, int readAtATime = 0,
-                                      int readThreadRows = 0);
+  // For tests: lists of this many rows or more sort away from the GUI thread (20,000 unless
+  // set; a negative count sets that back); their texts are read `readAtATime` rows a slice
+  // when given. With `readThreadRows`, the texts are read on threads of `readThreadRows`
+  // rows each (RowMaker::cellTextsOnThreads; unless read at a time).
+  static void setSortAwayFromForTests(int rows, int readAtATime = 0, int readThreadRows = 0);
   // For tests: how many rows the list's storage holds without growing.
   size_t rowRoomForTests() const { return mRows.capacity(); }
   // For tests: the sorts whose threads have not handed their job back yet (a dropped one's
@@ -496,12 +511,7 @@ class ListBox : public Control {
   void checkRow(int row) const;
   void checkColumn(int column) const;
   void checkCell(int row, int column) const;
-  // A row that may change: noted while a sort's rows are placed aside (placeSlice).
-  Row& row(int r) {
-    if (mSortJob) noteTouched(r);
-    return mRows[static_cast<size_t>(r)];
-  }
-  void noteTouched(int row);
+  Row& row(int r) { return mRows[static_cast<size_t>(r)]; }
   const Row& row(int r) const { return mRows[static_cast<size_t>(r)]; }
   // The row made (its maker run on it first when it is pending).
   Row& made(int r) const;
@@ -531,22 +541,34 @@ class ListBox : public Control {
   // The rows changed places: the view catches up, and an open editor, which followed its
   // row, is scrolled into sight.
   void rowsRearranged();
-  // Every change of the rows' number, order or cells counts here: a sort in flight whose
-  // texts were read before the count changed is made again. The ranks kept of a column
-  // (mRanks) go unless only a cell of another column changes.
-  void rowsChanging(int column = -1) {
-    ++mRowsVersion;
-    if (mRanksColumn >= 0 && (column < 0 || column == mRanksColumn)) dropRanks();
-  }
-  // The ranks of column c's texts kept from the last sort, when they still stand.
+  // Every change of the rows' number, order or cells counts here (mRowsVersion), each kind
+  // by its own call: a sort in flight whose texts were being read when the count changed
+  // reads them again, and the ranks kept (mRowIds, mColumnRanks) follow the rows. Rows
+  // added, or made anew: every rank goes.
+  void rowsChanging();
+  // A cell of `column` changes: that column's ranks go.
+  void cellsChanging(int column);
+  // The rows at `places` (ascending, each once) go: their numbers with them.
+  void rowsRemoving(const std::vector<int>& places);
+  // The rows are put in `order` (the row at each place is the one order names).
+  void rowsPermuting(const std::vector<uint32_t>& order);
+  // The ranks of column c's texts, when kept.
   bool ranksKept(int c) const {
-    return c >= 0 && c == mRanksColumn && mRanks.size() == mRows.size();
+    return c >= 0 && static_cast<size_t>(c) < mColumnRanks.size() &&
+           !mColumnRanks[static_cast<size_t>(c)].empty() && mRowIds.size() == mRows.size();
   }
-  void keepRanks(int column, std::vector<uint32_t> ranks);
+  // Numbers the rows (mRowIds) when they are not numbered yet.
+  void numberRows();
+  // Keeps ranks of column c's texts: `ranks` by place in `order`, the texts numbered by
+  // place as `ids` named them when they were read.
+  void keepRanks(int column, const std::vector<uint32_t>& ids, const std::vector<uint32_t>& order,
+                 const std::vector<uint32_t>& ranks);
   void dropRanks();
-  // Ranks by place as they stand once the rows are put in `order`.
-  static std::vector<uint32_t> ranksInOrder(const std::vector<uint32_t>& ranks,
-                                            const std::vector<uint32_t>& order);
+  // Orders the rows by the kept ranks of column c.
+  void sortByRanks(int c, bool ascending);
+  // Has storage for a long list's rows made ready on a thread (mSpare), from `old`: rows
+  // that are byte copies of the list's (see applyOrder) or empty ones.
+  void spareLater(std::vector<Row> old);
   // The texts of column c of rows [from, to), each handed to `take` in turn; pending rows
   // stay pending.
   void readColumn(int c, int from, int to, const std::function<void(const QString&)>& take) const;
@@ -556,16 +578,27 @@ class ListBox : public Control {
   // among threads. readThreadRows: the rows it reads at once at the most.
   bool readColumnOnThreads(int c, int from, int to, const std::function<void(QString)>& take) const;
   static int readThreadRows();
-  // Puts the rows in `order` (the row at each place is the one order names); with `placed`,
-  // rows already placed in that order aside (placeSlice) take their place, and `placed` is
-  // left holding emptied rows.
-  void applyOrder(std::vector<uint32_t> order, std::vector<Row>* placed = nullptr);
+  // Puts the rows in `order` (the row at each place is the one order names): a long list's
+  // in the spare storage when it is ready and of the list's size, else in place.
+  void applyOrder(std::vector<uint32_t> order);
   struct SortJob;
   void startSort();
+  // Starts a job ranking column c's texts (mSortJob when wanted, a click's: the rows ordered
+  // by the ranks once they land; else mRankingAhead): read in slices, ranked on threads.
+  // Null when none could be started.
+  std::shared_ptr<SortJob> startRanking(int c, bool wanted);
   void sortSlice(const std::shared_ptr<SortJob>& job);
+  // The next slice of the job's reading, `ms` milliseconds from now (superseding any asked
+  // for before).
+  void sliceLater(const std::shared_ptr<SortJob>& job, int ms);
   void sortLanded(const std::shared_ptr<SortJob>& job);
-  void placeSlice(const std::shared_ptr<SortJob>& job);
+  // Whether the job's texts, as read so far, are still those of the rows' places.
+  bool readingStands(const SortJob& job) const;
   void cancelSort();
+  void cancelRankingAhead();
+  // Ranking ahead: waits for quiet, then ranks the next column that wants it.
+  void rankAheadLater();
+  void rankAhead();
   QFont listFont() const;
   DropAcceptance& dropAcceptance();
 
@@ -609,16 +642,40 @@ class ListBox : public Control {
   Qt::KeyboardModifiers mModifiers;
   int mUpdateDepth = 0;
   uint64_t mRowsVersion = 0;
-  // What the last sort learnt of its column's texts: the rank of each row's text among them
-  // (SortKeys::order), by place, kept as long as the rows and that column's texts stay as
-  // they were (every change of them drops it), and moved with the rows when a later sort
-  // of the same column orders them by these ranks rather than by their texts (none read,
-  // no key made: the same order, ties in the same order, either way). -1: none kept.
-  int mRanksColumn = -1;
-  std::vector<uint32_t> mRanks;
-  // The sort in flight (null: none), and every sort whose thread has not been joined yet.
+  // Counts changes of the rows' places (added, removed, moved) only.
+  uint64_t mPlacesVersion = 0;
+  // What sorts learnt of their columns' texts: the rank of each row's text among them
+  // (SortKeys::order; 0 the lowest, equal texts equal ranks), by the row's number (mRowIds,
+  // by place; empty: the rows are not numbered), kept while that column's texts stay as they
+  // are and no row is added; removed rows leave gaps among the ranks, which order alike. A
+  // later sort of a column orders the rows by its ranks rather than by their texts (none
+  // read, no key made: the same order, ties in the same order, either way).
+  std::vector<uint32_t> mRowIds;
+  std::vector<std::vector<uint32_t>> mColumnRanks;  // by column; empty: none kept
+  // By column, with its ranks: the numbers in the order of their ranks (equal ranks in any
+  // order), for a sort that walks them rather than count them.
+  std::vector<std::vector<uint32_t>> mColumnByRank;
+  // Kept for the next sort, so that a long list's sort writes no memory it has not had.
+  std::vector<uint32_t> mIdsScratch;
+  std::vector<uint32_t> mPlaceOf;
+  // Counts the times every rank went (rows added), and the edits of each column.
+  uint64_t mRanksGeneration = 0;
+  std::vector<uint64_t> mColumnEdits;
+  // The sort in flight (null: none), the ranking ahead under way (null: none), and every
+  // job whose thread has not been joined yet.
   std::shared_ptr<SortJob> mSortJob;
+  std::shared_ptr<SortJob> mRankingAhead;
   std::vector<std::shared_ptr<SortJob>> mSortThreads;
+  std::vector<int> mRankedAhead;  // the columns to rank ahead, first to last
+  // A long list's spare storage, made ready on a thread: as many empty rows as the list had
+  // then, room for a sixteenth more, its pages mapped. Its rows are put in their new order
+  // there, on several threads, and it becomes the list's storage, the list's becoming the
+  // next spare: a sort by ranks then neither moves a row twice nor takes a page fault, and
+  // rows added after it (a paste) find room.
+  std::future<std::vector<Row>> mSpare;
+  QTimer* mRankAheadTimer = nullptr;
+  // The generation whose ranking ahead failed (a maker threw): none more until it changes.
+  uint64_t mRankAheadFailed = UINT64_MAX;
 };
 
 }  // namespace fw

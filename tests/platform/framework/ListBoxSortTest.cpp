@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -48,10 +49,10 @@ struct ListBoxSort : ::testing::Test {
 
 }  // namespace
 
-// Rows sorted a slice at a time take the list's place with room to grow: the rows added
-// next (a paste) go in without moving the others to larger storage.
-TEST_F(ListBoxSort, RowsPlacedInSlicesLeaveRoomForMore) {
-  fw::ListBox::setSortAwayFromForTests(2, 16);
+// A long list's rows sorted take the list's place with room to grow, sort after sort: the
+// rows added next (a paste) go in without moving the others to larger storage.
+TEST_F(ListBoxSort, RowsSortedLeaveRoomForMore) {
+  fw::ListBox::setSortAwayFromForTests(2);
   ListWindow window;
   std::vector<fw::ListBox::Row> rows;
   rows.reserve(320);
@@ -62,6 +63,14 @@ TEST_F(ListBoxSort, RowsPlacedInSlicesLeaveRoomForMore) {
   EXPECT_EQ(window.list.Cell(0, 0), "0");
   EXPECT_EQ(window.list.Cell(1, 0), "1");
   EXPECT_GE(window.list.rowRoomForTests(), 340u);
+  // Sorted by its ranks, the other way, then again after a row went.
+  for (const char* last : {"0", "319"}) {
+    Q_EMIT view(window.list)->horizontalHeader()->sectionClicked(0);
+    ASSERT_FALSE(window.list.Sorting());
+    EXPECT_EQ(window.list.Cell(window.list.RowCount() - 1, 0), last);
+    EXPECT_GE(window.list.rowRoomForTests(), 340u);
+    window.list.RemoveRow(window.list.RowCount() - 1);
+  }
 }
 
 // A sort away from the GUI thread leaves the rows as they were until it lands, in one
@@ -113,7 +122,7 @@ TEST_F(ListBoxSort, ASortInFlightLandsOnTheRowsAsTheyAreOrNotAtAll) {
   // With the texts read all at once, and a row at a time: the sort's thread then waits for
   // the texts still to come when its sort is superseded, dropped or made again.
   for (const int readAtATime : {0, 1}) {
-    fw::ListBox::setSortAwayFromForTests(2, 0, readAtATime);
+    fw::ListBox::setSortAwayFromForTests(2, readAtATime);
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.meanwhile << ", read at a time: " << readAtATime);
       ListWindow w(2);
@@ -150,11 +159,11 @@ TEST_F(ListBoxSort, ASortInFlightLandsOnTheRowsAsTheyAreOrNotAtAll) {
   }
 }
 
-// A long list's sorted rows are placed aside a slice at a time and take the list's place in
-// one step: what is done to the rows meanwhile, at any moment of the sort (rows made as they
+// A long list's texts are read a slice at a time and its rows take their new places in one
+// step: what is done to the rows meanwhile, at any moment of the sort (rows made as they
 // are shown, selected, given a picture), goes with them, as it does with a sort made at
 // once; until then the rows stand in their former order.
-TEST_F(ListBoxSort, RowsPlacedInSlicesCarryWhatWasDoneToThemMeanwhile) {
+TEST_F(ListBoxSort, RowsSortedAwayCarryWhatWasDoneToThemMeanwhile) {
   struct Maker : fw::ListBox::RowMaker {
     void make(fw::ListBox::Row& row) const override {
       row.cells = QStringList{row.tags[0].toString(), QStringLiteral("made")};
@@ -178,7 +187,7 @@ TEST_F(ListBoxSort, RowsPlacedInSlicesCarryWhatWasDoneToThemMeanwhile) {
     list.setSelected((r + 7) % 300, true);
     list.setRowPicture((r + 11) % 300, picture);
   };
-  fw::ListBox::setSortAwayFromForTests(2, 16);
+  fw::ListBox::setSortAwayFromForTests(2, 16);  // read 16 rows a slice
   ListWindow sliced(2);
   fill(sliced.list);
   const QStringList before = [&] {
@@ -280,19 +289,40 @@ TEST_F(ListBoxSort, ALaterSortOfTheSameColumnReusesItsRanksAndGivesTheSameOrder)
          l.InsertRow(5, QStringList{"apple", "new"});
        },
        false},
-      {"a row removed", [](fw::ListBox& l) { l.RemoveRow(0); }, false},
-      {"a row dragged", [](fw::ListBox& l) { l.MoveRow(0, 20); }, false},
+      {"a row removed", [](fw::ListBox& l) { l.RemoveRow(0); }, true},
+      {"a row dragged", [](fw::ListBox& l) { l.MoveRow(0, 20); }, true},
+      {"a row dragged up", [](fw::ListBox& l) { l.MoveRow(30, 2); }, true},
+      {"selected rows dragged",
+       [](fw::ListBox& l) {
+         l.setSelectionType(fw::ListBox::SelectionType::Multiple);
+         for (const int r : {3, 17, 18, 33}) l.setSelected(r, true);
+         l.MoveSelectedRows(9);
+       },
+       true},
       {"rows removed",
        [](fw::ListBox& l) {
-         l.RemoveRows({1, 4, 9});
+         l.RemoveRows({1, 4, 9, 39});
        },
-       false},
+       true},
+      {"rows removed, then one dragged",
+       [](fw::ListBox& l) {
+         l.RemoveRows({0, 2, 5});
+         l.MoveRow(1, 30);
+       },
+       true},
       {"the other column sorted",
        [&](fw::ListBox& l) {
          click(l, 1);
          ASSERT_TRUE(waitFor([&] { return !l.Sorting(); }));
        },
-       false},
+       true},
+      {"the other column sorted, then a text of it edited",
+       [&](fw::ListBox& l) {
+         click(l, 1);
+         ASSERT_TRUE(waitFor([&] { return !l.Sorting(); }));
+         l.setCell(4, 1, "edited");
+       },
+       true},
       {"the rows refilled", [&](fw::ListBox& l) { fill(l, 30); }, false},
   };
   // The rows' cells, pending rows' read from the maker as the list would (and left pending).
@@ -326,20 +356,27 @@ TEST_F(ListBoxSort, ALaterSortOfTheSameColumnReusesItsRanksAndGivesTheSameOrder)
   // A list sorted at once, one sorted away from the GUI thread (its texts read a few rows at
   // a time, or on threads of four rows each), and the same with each click given while a
   // reader holds late writers off (the order lands once it has let go).
+  // And a list that ranks both columns ahead while idle: each click then finds the ranks
+  // made, a list's new rows or a column's edited texts ranked again.
   const struct {
     const char* name;
     int awayFrom;
     int readAtATime;
     bool held;
-  } modes[] = {{"at once", 1000000, 0, false},
-               {"away", 2, 7, false},
-               {"away, read on threads", 2, 0, false},
-               {"away, held", 2, 0, true}};
+    bool ahead;
+  } modes[] = {{"at once", 1000000, 0, false, false},
+               {"away", 2, 7, false, false},
+               {"away, read on threads", 2, 0, false, false},
+               {"away, held", 2, 0, true, false},
+               {"ranked ahead", 2, 7, false, true},
+               {"ranked ahead, read on threads", 2, 0, false, true}};
   for (const auto& mode : modes) {
-    fw::ListBox::setSortAwayFromForTests(mode.awayFrom, 8, mode.readAtATime, 4);
+    fw::ListBox::setSortAwayFromForTests(mode.awayFrom, mode.readAtATime, 4);
+    fw::ListBox::setRankAheadFromForTests(mode.ahead ? 2 : -1);
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.meanwhile << ", " << mode.name);
       ListWindow w(2);
+      if (mode.ahead) w.list.setColumnsRankedAhead({0, 1});
       fill(w.list, 40);
       bool ascending = true;
       const auto names = [&] {
@@ -350,6 +387,11 @@ TEST_F(ListBoxSort, ALaterSortOfTheSameColumnReusesItsRanksAndGivesTheSameOrder)
       // Each click then checked against the full sort of the rows as they stood.
       const auto clickAndCheck = [&](bool readsTexts) {
         const QStringList expected = sortedNames(w.list, ascending);
+        if (mode.ahead) {
+          ASSERT_TRUE(
+              waitFor([&] { return w.list.ranksKeptForTests(0) && w.list.ranksKeptForTests(1); }));
+          readsTexts = false;
+        }
         maker.read = 0;
         if (mode.held) {
           const QStringList before = names();
@@ -376,4 +418,178 @@ TEST_F(ListBoxSort, ALaterSortOfTheSameColumnReusesItsRanksAndGivesTheSameOrder)
       clickAndCheck(false);
     }
   }
+  fw::ListBox::setRankAheadFromForTests(-1);
+}
+
+// A list ranks its columns ahead while idle, one at a time, reading its texts in slices as a
+// click's sort does, nothing reordered; only long lists, only once no reader holds late
+// writers off. A change of the rows under the reading has it read them again; a click on
+// the column being ranked takes the work over (no text read twice) and lands as the full
+// sort would.
+TEST_F(ListBoxSort, RankingAheadWaitsItsTurnStartsAgainOnChangesAndIsTakenOverByAClick) {
+  struct Maker : fw::ListBox::RowMaker {
+    mutable std::atomic<int> read{0};
+    static QString text(int i) { return QStringLiteral("Take %1").arg((i * 37) % 23); }
+    void make(fw::ListBox::Row& row) const override {
+      row.cells = QStringList{text(row.tags[0].toInt()), row.tags[0].toString()};
+    }
+    void cellTexts(const fw::ListBox::Row* const* rows, int count, int column, QString* texts,
+                   bool* given) const override {
+      read += count;
+      for (int k = 0; k < count; ++k) {
+        const int i = rows[k]->tags[0].toInt();
+        texts[k] = column == 0 ? text(i) : QString::number(i);
+        given[k] = true;
+      }
+    }
+  } maker;
+  const auto fill = [&](fw::ListBox& l, int count) {
+    std::vector<fw::ListBox::Row> rows;
+    for (int i = 0; i < count; ++i) {
+      fw::ListBox::Row& r = rows.emplace_back();
+      r.maker = &maker;
+      r.tags.emplace_back(i);
+    }
+    l.AddRows(std::move(rows));
+  };
+  // The rows' numbers (column 1) in a stable sort of column 0 by the collator.
+  const auto expected = [](const fw::ListBox& l, bool ascending) {
+    std::vector<int> numbers;
+    for (int r = 0; r < l.RowCount(); ++r) numbers.push_back(l.CellTag(r, 0).toInt());
+    const QCollator collator = fw::ListBox::sortCollator();
+    std::stable_sort(numbers.begin(), numbers.end(), [&](int a, int b) {
+      const int c = collator.compare(Maker::text(a), Maker::text(b));
+      return ascending ? c < 0 : c > 0;
+    });
+    return numbers;
+  };
+  const auto numbers = [](const fw::ListBox& l) {
+    std::vector<int> out;
+    for (int r = 0; r < l.RowCount(); ++r) out.push_back(l.CellTag(r, 0).toInt());
+    return out;
+  };
+  const auto click = [](fw::ListBox& l) { Q_EMIT view(l)->horizontalHeader()->sectionClicked(0); };
+  // Read 5 rows a slice: the ranking takes many turns of the event loop.
+  fw::ListBox::setSortAwayFromForTests(2, 5);
+  fw::ListBox::setRankAheadFromForTests(50);
+  const auto turns = [](int count) {
+    for (int i = 0; i < count; ++i) QCoreApplication::processEvents();
+  };
+  // Runs `act` on the turn of the event loop when at least `rows` rows' texts have been read
+  // (each turn reads five more): while the reading is under way.
+  const auto whenRead = [&](int rows, const std::function<void()>& act) {
+    bool done = false;
+    QTimer acting;
+    acting.setInterval(0);
+    QObject::connect(&acting, &QTimer::timeout, [&] {
+      if (!done && maker.read >= rows) {
+        done = true;
+        act();
+      }
+    });
+    acting.start();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+  };
+
+  // A short list is never ranked ahead; a long one is, its shown column only.
+  {
+    ListWindow w(2);
+    w.list.setColumnsRankedAhead({0});
+    fill(w.list, 49);
+    turns(40);
+    EXPECT_EQ(maker.read, 0);
+    fill(w.list, 11);
+    ASSERT_TRUE(waitFor([&] { return w.list.ranksKeptForTests(0); }));
+    EXPECT_EQ(maker.read, 60);
+    EXPECT_FALSE(w.list.ranksKeptForTests(1));
+    for (int r = 0; r < 60; ++r) {
+      ASSERT_EQ(w.list.CellTag(r, 0).toInt(), r < 49 ? r : r - 49);  // nothing reordered
+    }
+  }
+  // While a reader holds late writers off, nothing is read; then the ranking goes on.
+  {
+    ListWindow w(2);
+    maker.read = 0;
+    {
+      fw::LateWriters::Hold hold;
+      w.list.setColumnsRankedAhead({0});
+      fill(w.list, 60);
+      turns(40);
+      EXPECT_EQ(maker.read, 0);
+    }
+    ASSERT_TRUE(waitFor([&] { return w.list.ranksKeptForTests(0); }));
+    EXPECT_EQ(maker.read, 60);
+  }
+  // Rows removed, moved or added under the reading have it read them again; a cell of the
+  // column edited too. The ranks made then order the rows as the full sort does.
+  const struct {
+    const char* meanwhile;
+    std::function<void(fw::ListBox&)> act;
+  } changes[] = {
+      {"rows removed",
+       [](fw::ListBox& l) {
+         l.RemoveRows({0, 7, 30});
+       }},
+      {"a row dragged", [](fw::ListBox& l) { l.MoveRow(3, 40); }},
+      {"a row added",
+       [](fw::ListBox& l) {
+         l.InsertRow(10, QStringList{"Take 3", "new"});
+       }},
+      {"a text of the column edited", [](fw::ListBox& l) { l.setCell(12, 0, "Take 99"); }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.meanwhile);
+    ListWindow w(2);
+    w.list.setColumnsRankedAhead({0});
+    maker.read = 0;
+    fill(w.list, 80);
+    whenRead(20, [&] {
+      EXPECT_LT(maker.read, 80);
+      change.act(w.list);
+    });
+    ASSERT_TRUE(waitFor([&] { return w.list.ranksKeptForTests(0); }));
+    EXPECT_GT(maker.read, 80);
+    // The row added or edited was made: its text is the cell's.
+    std::vector<QString> texts;
+    for (int r = 0; r < w.list.RowCount(); ++r) texts.push_back(w.list.Cell(r, 0));
+    std::vector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    const QCollator collator = fw::ListBox::sortCollator();
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return collator.compare(texts[a], texts[b]) < 0; });
+    std::vector<QString> sorted;
+    for (const int i : order) sorted.push_back(texts[static_cast<size_t>(i)]);
+    maker.read = 0;
+    click(w.list);
+    EXPECT_FALSE(w.list.Sorting());  // at once
+    EXPECT_EQ(maker.read, 0);
+    std::vector<QString> landed;
+    for (int r = 0; r < w.list.RowCount(); ++r) landed.push_back(w.list.Cell(r, 0));
+    EXPECT_EQ(landed, sorted);
+  }
+  // A click while the column is being ranked takes the ranking over: each text is read
+  // once, the rows stand as they were until it lands, then in the full sort's order; a
+  // second click meanwhile turns the direction.
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "clicked twice" : "clicked once");
+    ListWindow w(2);
+    w.list.setColumnsRankedAhead({0});
+    maker.read = 0;
+    fill(w.list, 80);
+    const std::vector<int> before = numbers(w.list);
+    int sorted = 0;
+    w.list.Sorted = [&] { ++sorted; };
+    whenRead(20, [&] {
+      EXPECT_LT(maker.read, 80);
+      click(w.list);
+      EXPECT_TRUE(w.list.Sorting());
+      EXPECT_EQ(numbers(w.list), before);
+      if (twice) click(w.list);
+    });
+    ASSERT_TRUE(waitFor([&] { return !w.list.Sorting(); }));
+    EXPECT_EQ(maker.read, 80);
+    EXPECT_EQ(sorted, 1);
+    EXPECT_EQ(numbers(w.list), expected(w.list, !twice));
+  }
+  fw::ListBox::setRankAheadFromForTests(-1);
 }

@@ -1117,7 +1117,8 @@ struct SortAwayFrom {
 // of many equal texts (across batches, made rows among pending ones, two makers), in both
 // directions, equal texts keep their order, every row keeps its tags and selection, and
 // only the rows left unanswered are made, each once and on a copy; alike whether the click
-// sorts at once or away from the GUI thread (the second click then supersedes the first).
+// sorts at once or away from the GUI thread (the second click then turns the direction of
+// the sort in flight, each row read once).
 // A second click on a list sorted at once orders it by the ranks the first kept: no row is
 // read or made.
 TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom) {
@@ -1168,8 +1169,11 @@ TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom
     }
     for (int n = 5; n < kRows; n += 50) w.list.setSelected(n, true);
     for (int k = 0; k < c.clicks; ++k) {
-      first.made.clear();
-      second.made.clear();
+      // A sort in flight goes on after a second click: what it made counts.
+      if (k == 0 || !c.away) {
+        first.made.clear();
+        second.made.clear();
+      }
       Q_EMIT view(w.list)->horizontalHeader()->sectionClicked(1);
     }
     EXPECT_EQ(w.list.Sorting(), c.away);
@@ -1182,7 +1186,7 @@ TEST(ListBox, SortingPendingRowsKeepsTheOrderOfEqualTextsWhereverTheTextCameFrom
       const int x = a % 7 * 5 % 11, y = b % 7 * 5 % 11;
       return c.clicks == 1 ? x < y : x > y;
     });
-    std::vector<int> made = first.made;  // by the last sort
+    std::vector<int> made = first.made;  // by the last sort (or the one in flight)
     made.insert(made.end(), second.made.begin(), second.made.end());
     std::sort(made.begin(), made.end());
     std::vector<int> unanswered;
