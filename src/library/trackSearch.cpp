@@ -252,6 +252,26 @@ const QStringView kWalkedFields[2] = {kArtist, kAlbum};
 // Tracks read together, between two looks at the clock (some 60 tracks of 33 keys).
 constexpr int kBatch = 64;
 
+// Gives each track among the next kBatch keys of a walk (made with kWalkedFields) to
+// `each` with its artist and album as stored; the number of keys walked (0 at the end), and
+// in *next the index after the last.
+template <class Each>
+int forEachTrack(trackStore::KeyWalk& walk, int* next, const Each& each) {
+  trackStore::KeyWithoutFullStop plain[kBatch];
+  trackStore::Stored values[kBatch * 2];
+  const int found = walk.next(plain, kBatch, values, nullptr);
+  if (found == 0) {
+    return 0;
+  }
+  *next = plain[found - 1].index + 1;
+  for (int k = 0; k < found; ++k) {
+    if (general::isTrackKeyWithoutFullStop(plain[k].key)) {
+      each(plain[k], values[k * 2], values[k * 2 + 1]);
+    }
+  }
+  return found;
+}
+
 // Appends the matching tracks among the next kBatch keys of a walk (made with
 // kWalkedFields) to out, and their entry indexes to entries when given; the number of keys
 // walked (0 at the end), and in *next the index after the last. Only the tracks' own
@@ -262,28 +282,18 @@ constexpr int kBatch = 64;
 template <class Missed>
 int scanBatch(trackStore::KeyWalk& walk, const Needle& needle, QStringList& out,
               std::vector<int>* entries, const Missed& missed, int* next) {
-  trackStore::KeyWithoutFullStop plain[kBatch];
-  trackStore::Stored values[kBatch * 2];
-  const int found = walk.next(plain, kBatch, values, nullptr);
-  if (found == 0) {
-    return 0;
-  }
-  *next = plain[found - 1].index + 1;
-  for (int k = 0; k < found; ++k) {
-    const trackStore::KeyWithoutFullStop& track = plain[k];
-    if (!general::isTrackKeyWithoutFullStop(track.key)) {
-      continue;
-    }
-    if (needle.in(track.value) || needle.in(values[k * 2]) || needle.in(values[k * 2 + 1])) {
-      out << track.key.toString();
-      if (entries) {
-        entries->push_back(isEmpty(track.value) ? -1 : track.index);
-      }
-    } else {
-      missed(track.index);
-    }
-  }
-  return found;
+  return forEachTrack(walk, next,
+                      [&](const trackStore::KeyWithoutFullStop& track,
+                          const trackStore::Stored& artist, const trackStore::Stored& album) {
+                        if (needle.in(track.value) || needle.in(artist) || needle.in(album)) {
+                          out << track.key.toString();
+                          if (entries) {
+                            entries->push_back(isEmpty(track.value) ? -1 : track.index);
+                          }
+                        } else {
+                          missed(track.index);
+                        }
+                      });
 }
 
 // A miss of a scan whose matches so far are `matches`, kept in misses while they are about
@@ -396,25 +406,15 @@ namespace {
 // Appends the tracks among the next kBatch keys of a walk (made with kWalkedFields) to
 // texts; the number of keys walked (0 at the end), and in *next the index after the last.
 int textsBatch(trackStore::KeyWalk& walk, Texts& texts, int* next) {
-  trackStore::KeyWithoutFullStop plain[kBatch];
-  trackStore::Stored values[kBatch * 2];
-  const int found = walk.next(plain, kBatch, values, nullptr);
-  if (found == 0) {
-    return 0;
-  }
-  *next = plain[found - 1].index + 1;
-  for (int k = 0; k < found; ++k) {
-    const trackStore::KeyWithoutFullStop& track = plain[k];
-    if (!general::isTrackKeyWithoutFullStop(track.key)) {
-      continue;
-    }
-    texts.entries.push_back(isEmpty(track.value) ? ~track.index : track.index);
-    texts.starts.push_back(static_cast<uint32_t>(texts.bytes.size()));
-    appendField(texts.bytes, track.value);
-    appendField(texts.bytes, values[k * 2]);
-    appendField(texts.bytes, values[k * 2 + 1]);
-  }
-  return found;
+  return forEachTrack(walk, next,
+                      [&](const trackStore::KeyWithoutFullStop& track,
+                          const trackStore::Stored& artist, const trackStore::Stored& album) {
+                        texts.entries.push_back(isEmpty(track.value) ? ~track.index : track.index);
+                        texts.starts.push_back(static_cast<uint32_t>(texts.bytes.size()));
+                        appendField(texts.bytes, track.value);
+                        appendField(texts.bytes, artist);
+                        appendField(texts.bytes, album);
+                      });
 }
 
 // Tracks looked through in the texts between two looks at the clock.

@@ -32,6 +32,17 @@ QStringList column(const fw::ListBox& list, int c = 0) {
   return out;
 }
 
+// Adds `count` pending rows made by `maker`, each tagged with its number.
+void addPendingRows(fw::ListBox& list, fw::ListBox::RowMaker& maker, int count) {
+  std::vector<fw::ListBox::Row> rows;
+  for (int i = 0; i < count; ++i) {
+    fw::ListBox::Row& r = rows.emplace_back();
+    r.maker = &maker;
+    r.tags.emplace_back(i);
+  }
+  list.AddRows(std::move(rows));
+}
+
 struct ListWindow : fw::Window {
   explicit ListWindow(int columns = 1) : list(*this, columns) {
     setBounds(0, 0, 300, 300);
@@ -267,13 +278,7 @@ TEST_F(ListBoxSort, ALaterSortOfTheSameColumnReusesItsRanksAndGivesTheSameOrder)
   // Pending rows, their texts read through the maker.
   const auto fill = [&](fw::ListBox& l, int count) {
     l.DeleteAllRows();
-    std::vector<fw::ListBox::Row> rows;
-    for (int i = 0; i < count; ++i) {
-      fw::ListBox::Row& r = rows.emplace_back();
-      r.maker = &maker;
-      r.tags.emplace_back(i);
-    }
-    l.AddRows(std::move(rows));
+    addPendingRows(l, maker, count);
   };
   const struct {
     const char* meanwhile;
@@ -443,15 +448,7 @@ TEST_F(ListBoxSort, RankingAheadWaitsItsTurnStartsAgainOnChangesAndIsTakenOverBy
       }
     }
   } maker;
-  const auto fill = [&](fw::ListBox& l, int count) {
-    std::vector<fw::ListBox::Row> rows;
-    for (int i = 0; i < count; ++i) {
-      fw::ListBox::Row& r = rows.emplace_back();
-      r.maker = &maker;
-      r.tags.emplace_back(i);
-    }
-    l.AddRows(std::move(rows));
-  };
+  const auto fill = [&](fw::ListBox& l, int count) { addPendingRows(l, maker, count); };
   // The rows' numbers (column 1) in a stable sort of column 0 by the collator.
   const auto expected = [](const fw::ListBox& l, bool ascending) {
     std::vector<int> numbers;
