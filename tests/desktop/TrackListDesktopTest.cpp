@@ -348,6 +348,7 @@ TEST(TrackListDesktop, TypingIntoASearchOverFiftyThousandTracksAnswersEachKeyInT
   ASSERT_TRUE(desktop::waitUntil(
       [&] { return program.output().contains("Search rows shown: 25000"); }, 120000))
       << qPrintable(program.output().right(3000));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));  // painted, its scroll bar too
   const QImage searched = desktop::screenshotOf(w.xid(), "tracklist-search-50000");
 
   EXPECT_EQ(fieldChanges(program.output()), (QStringList{"s", "so"}))
