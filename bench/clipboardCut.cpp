@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       clip = trackClipboard::cut(ours.list, rows, dic, QStringLiteral("/tmp/bench.cvpp"));
       general::calcTotalTime();
       playingRow = playing >= 0 ? trackClipboard::rowAfterRemoval(playing, rows)
-                                : trackListContents::rowOfID(view, playingID);
+                                : view.rowOfTrack(playingID);
       ours.list.widget()->repaint();
     });
     faults.push_back(static_cast<double>(minorFaults() - before));

@@ -20,6 +20,13 @@ class ListedTracks {
   virtual QString trackTag(int row, int column) const = 0;
   // The track identifier of row `row`.
   QString trackID(int row) const { return trackTag(row, 0); }
+  // The row of the track `id` (the first row whose identifier it is), -1 for none.
+  virtual int rowOfTrack(const QString& id) const {
+    for (int r = 0; r < trackCount(); ++r) {
+      if (trackID(r) == id) return r;
+    }
+    return -1;
+  }
   // False while row `row` is a pending list row (fw::ListBox::Row) whose cells
   // are not made yet: reading one makes it.
   virtual bool trackMade(int) const { return true; }
@@ -39,6 +46,7 @@ class ListBoxTracks : public ListedTracks {
     return mList.CellTag(row, column).toString();
   }
   bool trackMade(int row) const override { return mList.RowMade(row); }
+  int rowOfTrack(const QString& id) const override { return mList.RowWithTag(0, id); }
   bool keptLengthTotal(int64_t* micros) const override {
     if (mList.RowsWithoutAmount() > 0) return false;
     *micros = mList.AmountTotal();

@@ -690,13 +690,4 @@ double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic) {
   return static_cast<double>(total) / 1e6;
 }
 
-int rowOfID(const ListedTracks& list, const QString& id) {
-  for (int r = 0; r < list.trackCount(); ++r) {
-    if (list.trackID(r) == id) {
-      return r;
-    }
-  }
-  return -1;
-}
-
 }  // namespace trackListContents

@@ -159,7 +159,4 @@ double totalSecondsOf(const ListedTracks& list, QStringList* problems = nullptr)
 // counts 0), so that no row is made for it.
 double totalSecondsOf(const ListedTracks& list, const fw::Dictionary& dic);
 
-// The first row whose column-0 tag is id, or -1.
-int rowOfID(const ListedTracks& list, const QString& id);
-
 }  // namespace trackListContents

@@ -535,6 +535,7 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   fw::Window* sheetParent() override { return this; }
   int trackCount() const override { return lstNewPlaylist.RowCount(); }
   bool trackMade(int row) const override { return lstNewPlaylist.RowMade(row); }
+  int rowOfTrack(const QString& id) const override { return lstNewPlaylist.RowWithTag(0, id); }
   bool keptLengthTotal(int64_t* micros) const override;
   QString trackCell(int row, int column) const override { return lstNewPlaylist.Cell(row, column); }
   QString trackTag(int row, int column) const override {

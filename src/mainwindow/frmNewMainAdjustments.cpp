@@ -60,12 +60,7 @@ void frmNewMain::bindAdjustments() {
   pane.markOutPlusClicked = [this](int i) { nudgeLoopEdge(i, true, +1); };
 }
 
-int64_t frmNewMain::getRowFromID(const QString& id) const {
-  for (int row = 0; row < lstNewPlaylist.RowCount(); ++row) {
-    if (lstNewPlaylist.CellTag(row, 0).toString() == id) return row;
-  }
-  return -1;
-}
+int64_t frmNewMain::getRowFromID(const QString& id) const { return rowOfTrack(id); }
 
 // ---- write-back -------------------------------------------------------------------
 

@@ -354,7 +354,7 @@ void frmNewMain::followPlayingTrack(int playingBefore, const std::vector<int>& r
   } else if (playingBefore >= 0) {
     general::intCurrentPlay = trackClipboard::rowAfterRemoval(playingBefore, removed);
   } else {
-    general::intCurrentPlay = trackListContents::rowOfID(*this, general::strCurrentPlayID);
+    general::intCurrentPlay = rowOfTrack(general::strCurrentPlayID);
   }
   lstNewPlaylist.InvalidateCell(-1, -1);
 }

@@ -140,7 +140,7 @@ void frmNewMain::blankCurrentPlayIcon() {
   if (general::strCurrentPlayID.isEmpty()) {
     return;
   }
-  const int row = trackListContents::rowOfID(*this, general::strCurrentPlayID);
+  const int row = rowOfTrack(general::strCurrentPlayID);
   if (row >= 0) {
     lstNewPlaylist.setRowPicture(row, nullptr);
   }
@@ -470,9 +470,7 @@ void frmNewMain::tmrReorder_Action() {
 
 void frmNewMain::updatePlaying() {
   // With nothing loaded no row is marked, whatever track was loaded last.
-  const int row = playerModule::playerReady
-                      ? trackListContents::rowOfID(*this, general::strCurrentPlaylistID)
-                      : -1;
+  const int row = playerModule::playerReady ? rowOfTrack(general::strCurrentPlaylistID) : -1;
   if (row >= 0) {
     general::intCurrentPlay = row;
     lstNewPlaylist.InvalidateCell(row, 0);

@@ -25,13 +25,7 @@ class WindowLoops : public LoopView {
     w.SettingsSidebar.setOutLabel(index, text);
   }
   void paintLoops() override { w.paintLoops(); }
-  // The first row whose column-0 tag is the identifier.
-  int64_t getRowFromID(const QString& id) override {
-    for (int row = 0; row < w.lstNewPlaylist.RowCount(); ++row) {
-      if (w.lstNewPlaylist.CellTag(row, 0).toString() == id) return row;
-    }
-    return -1;
-  }
+  int64_t getRowFromID(const QString& id) override { return w.getRowFromID(id); }
 
  private:
   frmNewMain& w;

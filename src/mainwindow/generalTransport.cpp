@@ -159,7 +159,7 @@ trackNavigation::ListState listState(const ListsView& list) {
   trackNavigation::ListState s;
   s.rows = list.trackCount();
   s.hasCurrentId = !strCurrentPlayID.isEmpty();
-  s.currentRow = s.hasCurrentId ? trackListContents::rowOfID(list, strCurrentPlayID) : -1;
+  s.currentRow = s.hasCurrentId ? list.rowOfTrack(strCurrentPlayID) : -1;
   s.selectedRow = list.selectedTrack();
   s.shuffle = boolRandom;
   s.repeat = intRepeat;

@@ -876,6 +876,13 @@ void ListBox::RemoveRows(std::vector<int> rows) {
   rowsRemoving(rows);
   const int scroll = ScrollPosition();
   int lostSelected = 0;
+  // The row found by its tag stays followed where it stays.
+  int found = mFoundByTag.isValid() ? mFoundByTag.row() : -1;
+  if (found >= 0) {
+    const auto above = std::lower_bound(rows.begin(), rows.end(), found);
+    found = above != rows.end() && *above == found ? -1
+                                                   : found - static_cast<int>(above - rows.begin());
+  }
   beginUpdate();
   // The rows go, and every kept row after the first of them moves up once, to its final
   // place: relocated as bytes (see Row), a stretch of kept rows at a time. Moved one by
@@ -905,6 +912,7 @@ void ListBox::RemoveRows(std::vector<int> rows) {
   mRows.resize(to);
   mSelFirst = std::min(mSelFirst, rows.front());
   endUpdate();
+  if (found >= 0) mFoundByTag = QPersistentModelIndex(mModel->index(found, 0));
   if (rows.size() >= kManyRows) ReleaseFreeMemoryWhenIdle();
   setScrollPosition(std::min(scroll, RowCount()));
   if (mLastIndex >= RowCount()) mLastIndex = RowCount() - 1;
@@ -1217,6 +1225,21 @@ QStringView ListBox::tagText(int r, size_t c) const {
   return tag && tag->typeId() == QMetaType::QString
              ? QStringView(*static_cast<const QString*>(tag->constData()))
              : QStringView();
+}
+
+int ListBox::RowWithTag(int column, QStringView text) const {
+  checkColumn(column);
+  const auto c = static_cast<size_t>(column);
+  const int last = mFoundByTag.isValid() ? mFoundByTag.row() : -1;
+  if (last >= 0 && last < RowCount() && tagText(last, c) == text) return last;
+  for (int r = 0; r < RowCount(); ++r) {
+    if (tagText(r, c) == text) {
+      mFoundByTag = QPersistentModelIndex(mModel->index(r, 0));
+      return r;
+    }
+  }
+  mFoundByTag = QPersistentModelIndex();
+  return -1;
 }
 
 std::vector<QStringView> ListBox::CellTagTexts(const std::vector<int>& rows, int column) const {

@@ -3,6 +3,7 @@
 #include "platform/framework/Control.h"
 
 #include <QCollator>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -331,6 +332,12 @@ class ListBox : public Control {
   // The same for every row, top to bottom.
   std::vector<QStringView> CellTagTexts(int column) const;
   void setCellTag(int row, int column, const QVariant& tag);
+  // The row whose tag of column `column` is the text `text`, -1 for none; of several, the
+  // one found last while it keeps that tag, else the first. The row found is remembered,
+  // and followed as rows move, come and go: the next search looks there first, so that a
+  // row sought again and again (the playing track's, after every sort) is found at once in
+  // a long list.
+  int RowWithTag(int column, QStringView text) const;
   void setRowSelectable(int row, bool selectable);
   // Pixels the cell's text stands right of where the list would put it
   // (negative: left); 0 at first.
@@ -604,6 +611,8 @@ class ListBox : public Control {
 
   View* mView = nullptr;
   std::unique_ptr<Model> mModel;
+  // The row RowWithTag found last (gone with the model's indexes before the model).
+  mutable QPersistentModelIndex mFoundByTag;
   int mColumnCount;
   std::vector<Row> mRows;
   int64_t mAmountTotal = 0;

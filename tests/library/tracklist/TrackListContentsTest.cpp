@@ -92,12 +92,12 @@ TEST(TrackListContents, ListTotalsAndLookups) {
   list.AddRows(std::move(rows));
   const ListBoxTracks tracks(list);
   EXPECT_DOUBLE_EQ(tlc::totalSecondsOf(tracks), 5.2 + 2.6);
-  EXPECT_EQ(tlc::rowOfID(tracks, "1"), 0);
-  EXPECT_EQ(tlc::rowOfID(tracks, "2"), 1);
-  EXPECT_EQ(tlc::rowOfID(tracks, "9"), -1);
+  EXPECT_EQ(tracks.rowOfTrack("1"), 0);
+  EXPECT_EQ(tracks.rowOfTrack("2"), 1);
+  EXPECT_EQ(tracks.rowOfTrack("9"), -1);
   EXPECT_EQ(list.CellTagTexts(0), std::vector<QStringView>({u"1", u"2", u"1"}));
   list.DeleteAllRows();
-  EXPECT_EQ(tlc::rowOfID(tracks, "1"), -1);
+  EXPECT_EQ(tracks.rowOfTrack("1"), -1);
 }
 
 TEST(TrackListContents, LengthsReadExactlyAsTheTimecodeReaderReadsThem) {

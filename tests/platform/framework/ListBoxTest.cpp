@@ -816,6 +816,75 @@ TEST(ListBox, TheSelectedRowsAndTheFirstOneStayRightAsRowsComeGoAndChangePlaces)
   }
 }
 
+TEST(ListBox, ARowFoundByItsTagIsFollowedAsRowsComeGoAndChangePlaces) {
+  // Two rows share the tag "x": the one found is given again, wherever it went, while it
+  // keeps the tag; the first one only once the found one has lost it.
+  ListWindow w;
+  w.fill({"k", "j", "i", "h", "g", "f", "e", "d", "c", "b", "a"});
+  for (int r = 0; r < w.list.RowCount(); ++r) w.list.setCellTag(r, 0, w.list.Cell(r, 0));
+  w.list.setCellTag(7, 0, QStringLiteral("x"));  // "d"
+  w.list.setCellTag(8, 0, QStringLiteral("x"));  // "c"
+  const auto rowOf = [&](const char* text) {
+    return static_cast<int>(column(w.list).indexOf(QString::fromLatin1(text)));
+  };
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    const char16_t* sought;
+    const char* found;  // the text of the row given, nullptr for none
+  } steps[] = {
+      {"found first", [] {}, u"x", "d"},
+      {"sorted: the other comes first",
+       [&] {
+         w.list.setSortedColumn(0);
+         w.list.Sort();
+       },
+       u"x", "d"},
+      {"a row above removed", [&] { w.list.RemoveRows({rowOf("a")}); }, u"x", "d"},
+      {"a row above removed alone", [&] { w.list.RemoveRow(rowOf("b")); }, u"x", "d"},
+      {"a row inserted at the top", [&] { w.list.InsertRow(0, QStringLiteral("z")); }, u"x", "d"},
+      {"moved to the top", [&] { w.list.MoveRow(rowOf("d"), 0); }, u"x", "d"},
+      {"moved with the selection to the end",
+       [&] {
+         w.list.setListIndex(rowOf("d"));
+         w.list.MoveSelectedRows(w.list.RowCount());
+       },
+       u"x", "d"},
+      {"rows below removed",
+       [&] {
+         w.list.RemoveRows({rowOf("f"), rowOf("g")});
+       },
+       u"x", "d"},
+      {"its tag changed", [&] { w.list.setCellTag(rowOf("d"), 0, QStringLiteral("y")); }, u"x",
+       "c"},
+      {"the other sought", [] {}, u"y", "d"},
+      {"removed with others",
+       [&] {
+         w.list.RemoveRows({rowOf("e"), rowOf("d")});
+       },
+       u"y", nullptr},
+      {"a tag no row has", [] {}, u"q", nullptr},
+      {"emptied and filled",
+       [&] {
+         w.list.DeleteAllRows();
+         w.fill({"x", "x"});
+         w.list.setCellTag(1, 0, QStringLiteral("x"));
+       },
+       u"x", "x"},
+  };
+  for (const auto& s : steps) {
+    s.run();
+    const int r = w.list.RowWithTag(0, QStringView(s.sought));
+    if (s.found) {
+      ASSERT_GE(r, 0) << s.step;
+      EXPECT_EQ(w.list.Cell(r, 0), QString::fromLatin1(s.found)) << s.step;
+      EXPECT_EQ(w.list.CellTag(r, 0).toString(), QString::fromUtf16(s.sought)) << s.step;
+    } else {
+      EXPECT_EQ(r, -1) << s.step;
+    }
+  }
+}
+
 TEST(ListBox, TheRowsAmountsAddUpAsRowsComeGoAndMoveAndRowsWithoutOneAreCounted) {
   ListWindow w(2);
   struct Maker : fw::ListBox::RowMaker {
