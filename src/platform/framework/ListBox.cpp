@@ -9,6 +9,7 @@
 #include "platform/framework/Memory.h"
 #include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
+#include "platform/framework/ProcessorsIdle.h"
 #include "platform/framework/SortKeys.h"
 
 #include <QAbstractTableModel>
@@ -1693,8 +1694,10 @@ void ListBox::applyOrder(std::vector<uint32_t> order) {
   // becomes the list's; what held them holds copies of the same bytes, whose parts are the
   // placed rows' now: emptied in place on a thread, nothing of theirs freed (spareLater).
   std::vector<Row> spare;
-  // (Made ready long since, as the ranks were made or the last sort ended.)
-  if (n >= static_cast<size_t>(placeAsideFrom()) && mSpare.valid()) {
+  // (Made ready long since, as the ranks were made or the last sort ended; not waited for
+  // when it is not ready yet: the rows are then ordered in place.)
+  if (n >= static_cast<size_t>(placeAsideFrom()) && mSpare.valid() &&
+      mSpare.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     try {
       spare = mSpare.get();
     } catch (const std::exception&) {
@@ -1793,6 +1796,11 @@ void ListBox::spareLater(std::vector<Row> old) {
   const size_t room = std::max(mRows.capacity(), n + n / 16);
   try {
     mSpare = std::async(std::launch::async, [old = std::move(old), n, room]() mutable {
+      // The storage is usually the right size: then emptying it is the whole work, and it
+      // takes place only on processors nothing else wants. Taking the processor the
+      // window's thread shares with it, it held the painting of the sorted rows up 3-4 ms.
+      // (New storage is taken at the usual priority: its pages are mapped under a lock.)
+      if (old.capacity() >= room) RunOnlyOnIdleProcessors();
       // Copies of the list's rows' bytes: their parts are the list's.
       for (Row& r : old) new (static_cast<void*>(&r)) Row();
       if (old.capacity() < room) {
