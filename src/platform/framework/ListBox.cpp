@@ -35,10 +35,12 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -142,11 +144,15 @@ class ListBox::Model : public QAbstractTableModel {
   void endRemove() { endRemoveRows(); }
   void beginReset() { beginResetModel(); }
   void endReset() { endResetModel(); }
+  // Rows change places. Said with the hint for columns that did: the rows are all of one
+  // height, so the view's row heading (hidden) has nothing of theirs to keep, and it then
+  // skips a walk over every row (0.8 ms at 200,000 rows, before the rows could be shown).
+  // The column heading keeps its sections through it as it would, by persistent indexes.
   void beginLayout() {
     mOwner.mSelFirst = 0;  // the rows are about to change places
-    Q_EMIT layoutAboutToBeChanged();
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::HorizontalSortHint);
   }
-  void endLayout() { Q_EMIT layoutChanged(); }
+  void endLayout() { Q_EMIT layoutChanged({}, QAbstractItemModel::HorizontalSortHint); }
   void cellChanged(int row, int column) {
     const QModelIndex i = index(row, column);
     Q_EMIT dataChanged(i, i);
@@ -1605,6 +1611,93 @@ int placeAsideFrom() { return gSortAwayFrom >= 0 ? gSortAwayFrom : kSortAwayFrom
 size_t rowsPerReadThread() {
   return gReadThreadRowsForTests > 0 ? gReadThreadRowsForTests : kReadThreadRows;
 }
+// Threads kept for the life of the process that take the parts of a long list's work (a
+// sort's reading, walking and placing), so that no piece of work starts threads of its own:
+// some 30 µs each, one after another, and their stacks' first pages faulted in.
+class Crew {
+ public:
+  static Crew& get() {
+    static Crew* const crew = new Crew();  // never destroyed: its threads outlive statics
+    return *crew;
+  }
+  // Runs part(0) … part(parts - 1): the first here, the others on the crew's threads (here
+  // too when no thread is to be had, or none is free first); returns once all have run. A
+  // part must not throw. One piece of work at a time: a second caller waits its turn.
+  void run(size_t parts, const std::function<void(size_t)>& part) {
+    const std::lock_guard turn(mTurn);
+    std::unique_lock lock(mMutex);
+    while (mThreads + 1 < parts) {
+      try {
+        std::thread([this] { work(); }).detach();
+        ++mThreads;
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    const uint64_t job = ++mJob;
+    mPart = &part;
+    mParts = parts;
+    mNext = 1;
+    mLeft = parts - 1;
+    lock.unlock();
+    mWake.notify_all();
+    part(0);
+    for (size_t t = 0; take(job, &t);) runPart(t);
+    lock.lock();
+    mDone.wait(lock, [&] { return mLeft == 0; });
+    mPart = nullptr;
+  }
+
+ private:
+  bool take(uint64_t job, size_t* t) {
+    const std::lock_guard lock(mMutex);
+    if (mJob != job || mNext >= mParts) return false;
+    *t = mNext++;
+    return true;
+  }
+  void runPart(size_t t) {
+    const std::function<void(size_t)>* part;
+    {
+      const std::lock_guard lock(mMutex);
+      part = mPart;
+    }
+    (*part)(t);
+    const std::lock_guard lock(mMutex);
+    if (--mLeft == 0) mDone.notify_all();
+  }
+  void work() {
+    uint64_t seen = 0;
+    for (;;) {
+      uint64_t job;
+      {
+        std::unique_lock lock(mMutex);
+        mWake.wait(lock, [&] { return mJob != seen; });
+        job = seen = mJob;
+      }
+      for (size_t t = 0; take(job, &t);) runPart(t);
+    }
+  }
+  std::mutex mTurn;
+  std::mutex mMutex;
+  std::condition_variable mWake, mDone;
+  size_t mThreads = 0;
+  uint64_t mJob = 0;
+  const std::function<void(size_t)>* mPart = nullptr;
+  size_t mParts = 0, mNext = 0, mLeft = 0;
+};
+void runInParts(size_t parts, const std::function<void(size_t)>& part) {
+  if (parts <= 1) {
+    if (parts == 1) part(0);
+    return;
+  }
+  Crew::get().run(parts, part);
+}
+// A long list's work over all its rows is shared among threads, a run of this many rows
+// at least each.
+constexpr size_t kRowsPerPart = 16384;
+size_t partsFor(size_t rows) {
+  return std::clamp<size_t>(rows / kRowsPerPart, 1, readThreadsAtMost());
+}
 }  // namespace
 
 int ListBox::readThreadRows() {
@@ -1658,18 +1751,7 @@ bool ListBox::readColumnOnThreads(int c, int from, int to,
       errors[t] = std::current_exception();
     }
   };
-  std::vector<std::thread> started;
-  std::vector<size_t> here;
-  for (size_t t = 1; t < threads; ++t) {
-    try {
-      started.emplace_back(run, t);
-    } catch (const std::system_error&) {
-      here.push_back(t);  // no thread: its run is read here
-    }
-  }
-  run(0);
-  for (const size_t t : here) run(t);
-  for (std::thread& t : started) t.join();
+  runInParts(threads, run);
   for (const std::exception_ptr& e : errors) {
     if (e) std::rethrow_exception(e);
   }
@@ -1725,39 +1807,34 @@ void ListBox::applyOrder(std::vector<uint32_t> order) {
                                              : r;
     });
   };
-  rowsPermuting(order);
+  // The rows' numbers are placed with the rows, by the same threads, when they are placed.
+  const bool numbersAlong = placing && !mRowIds.empty() && mRowIds.size() == n;
+  rowsPermuting(order, !numbersAlong);
   if (placing) {
     Row* const to = spare.data();
     const Row* const from = mRows.data();
+    if (numbersAlong) mIdsScratch.resize(n);
     // Each held row is met by one thread, which notes its place alone.
-    const auto place = [&](size_t begin, size_t end) {
+    const size_t parts = partsFor(n);
+    runInParts(parts, [&](size_t part) {
       constexpr size_t kAhead = 16;
+      const size_t begin = n * part / parts;
+      const size_t end = n * (part + 1) / parts;
       for (size_t i = begin; i < end; ++i) {
         if (i + kAhead < end) __builtin_prefetch(from + order[i + kAhead]);
         std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(from + order[i]),
                     sizeof(Row));
+        if (numbersAlong) mIdsScratch[i] = mRowIds[order[i]];
         if (!byPlace.empty()) noteHeld(i);
       }
-    };
-    const size_t threads = std::clamp<size_t>(n / 16384, 1, readThreadsAtMost());
-    std::vector<std::thread> started;
-    size_t runs = threads;  // the runs threads were started for (the first is this one's)
-    for (size_t t = 1; t < threads; ++t) {
-      try {
-        started.emplace_back(place, n * t / threads, n * (t + 1) / threads);
-      } catch (const std::system_error&) {
-        runs = t;
-        break;
-      }
-    }
-    place(0, n / threads);
-    if (runs < threads) place(n * runs / threads, n);  // those no thread took
-    for (std::thread& t : started) t.join();
+    });
+    if (numbersAlong) mRowIds.swap(mIdsScratch);
     mModel->beginLayout();
     mRows.swap(spare);
     followHeld();
     rowsRearranged();
     spareLater(std::move(spare));
+    mOrderSpare = std::move(order);
     return;
   }
   mModel->beginLayout();
@@ -1796,19 +1873,33 @@ void ListBox::spareLater(std::vector<Row> old) {
   const size_t room = std::max(mRows.capacity(), n + n / 16);
   try {
     mSpare = std::async(std::launch::async, [old = std::move(old), n, room]() mutable {
-      // The storage is usually the right size: then emptying it is the whole work, and it
-      // takes place only on processors nothing else wants. Taking the processor the
-      // window's thread shares with it, it held the painting of the sorted rows up 3-4 ms.
-      // (New storage is taken at the usual priority: its pages are mapped under a lock.)
-      if (old.capacity() >= room) RunOnlyOnIdleProcessors();
+      // Housekeeping nobody waits on, which gives its processor up between steps of some
+      // 200 KB: the system may wake the window's thread on this one, and let it wait up to
+      // a clock tick (4 ms) before it preempts this thread, holding the painting of the
+      // sorted rows up. The storage is usually the right size: then emptying it is the
+      // whole work, and it takes place only on processors nothing else wants. (New storage
+      // is taken at the usual priority: its pages are mapped under a lock others wait for.)
+      constexpr size_t kStep = 2048;
+      const bool fits = old.capacity() >= room;
+      if (fits) RunOnlyOnIdleProcessors();
       // Copies of the list's rows' bytes: their parts are the list's.
-      for (Row& r : old) new (static_cast<void*>(&r)) Row();
-      if (old.capacity() < room) {
+      for (size_t i = 0; i < old.size(); ++i) {
+        new (static_cast<void*>(&old[i])) Row();
+        if (i % kStep == kStep - 1) std::this_thread::yield();
+      }
+      if (!fits) {
         std::vector<Row>().swap(old);
         old.reserve(room);
-        MapPagesNow(old.data(), old.data() + room);
+        for (size_t at = 0; at < room; at += kStep) {
+          MapPagesNow(old.data() + at, old.data() + std::min(room, at + kStep));
+          std::this_thread::yield();
+        }
       }
-      old.resize(n);
+      if (old.size() > n) old.resize(n);
+      while (old.size() < n) {
+        old.resize(std::min(n, old.size() + kStep));
+        std::this_thread::yield();
+      }
       return std::move(old);
     });
   } catch (const std::system_error&) {
@@ -1888,10 +1979,10 @@ void ListBox::rowsRemoving(const std::vector<int>& places) {
   mRowIds.resize(to);
 }
 
-void ListBox::rowsPermuting(const std::vector<uint32_t>& order) {
+void ListBox::rowsPermuting(const std::vector<uint32_t>& order, bool numbers) {
   ++mRowsVersion;
   ++mPlacesVersion;
-  if (mRowIds.empty() || mRowIds.size() != order.size()) return;
+  if (!numbers || mRowIds.empty() || mRowIds.size() != order.size()) return;
   mIdsScratch.resize(order.size());
   for (size_t at = 0; at < order.size(); ++at) mIdsScratch[at] = mRowIds[order[at]];
   mRowIds.swap(mIdsScratch);
@@ -1939,6 +2030,7 @@ void ListBox::dropRanks() {
   mColumnByRank.clear();
   std::vector<uint32_t>().swap(mIdsScratch);
   std::vector<uint32_t>().swap(mPlaceOf);
+  std::vector<uint32_t>().swap(mOrderSpare);
 }
 
 void ListBox::sortByRanks(int c, bool ascending) {
@@ -1951,23 +2043,47 @@ void ListBox::sortByRanks(int c, bool ascending) {
   // are then ordered by counting their ranks.
   mPlaceOf.assign(kept.size(), UINT32_MAX);
   for (size_t at = 0; at < n; ++at) mPlaceOf[mRowIds[at]] = static_cast<uint32_t>(at);
-  std::vector<uint32_t> order;
-  order.reserve(n);
   const size_t total = byRank.size();
-  for (size_t g = 0; g < total && order.size() <= n;) {
-    // The group of equal ranks from the g-th number walked.
-    const auto walked = [&](size_t i) { return byRank[ascending ? i : total - 1 - i]; };
-    const uint32_t rank = kept[walked(g)];
-    const size_t first = order.size();
-    size_t end = g;
-    for (; end < total && kept[walked(end)] == rank; ++end) {
-      const uint32_t place = mPlaceOf[walked(end)];
-      if (place != UINT32_MAX) order.push_back(place);
-    }
-    if (order.size() - first > 1)
-      std::sort(order.begin() + static_cast<ptrdiff_t>(first), order.end());
-    g = end;
+  const auto walked = [&](size_t i) { return byRank[ascending ? i : total - 1 - i]; };
+  // A long list's numbers are walked in runs on threads, each run from the start of a group.
+  const size_t parts = partsFor(total);
+  std::vector<size_t> bounds(parts + 1, total);
+  bounds[0] = 0;
+  for (size_t t = 1; t < parts; ++t) {
+    size_t b = std::max(bounds[t - 1], total * t / parts);
+    while (b > 0 && b < total && kept[walked(b)] == kept[walked(b - 1)]) ++b;
+    bounds[t] = b;
   }
+  // Each run's places go where its numbers start (the storage of the last order: its
+  // pages are in hand), then the runs close up over the numbers of rows removed since.
+  std::vector<uint32_t> order = std::move(mOrderSpare);
+  order.resize(total);
+  std::vector<size_t> placed(parts);
+  runInParts(parts, [&](size_t t) {
+    uint32_t* const out = order.data() + bounds[t];
+    size_t count = 0;
+    for (size_t g = bounds[t]; g < bounds[t + 1];) {
+      // The group of equal ranks from the g-th number walked.
+      const uint32_t rank = kept[walked(g)];
+      const size_t first = count;
+      size_t end = g;
+      for (; end < bounds[t + 1] && kept[walked(end)] == rank; ++end) {
+        const uint32_t place = mPlaceOf[walked(end)];
+        if (place != UINT32_MAX) out[count++] = place;
+      }
+      if (count - first > 1) std::sort(out + first, out + count);
+      g = end;
+    }
+    placed[t] = count;
+  });
+  size_t count = placed[0];
+  for (size_t t = 1; t < parts; ++t) {
+    if (count != bounds[t]) {
+      std::memmove(order.data() + count, order.data() + bounds[t], placed[t] * sizeof(uint32_t));
+    }
+    count += placed[t];
+  }
+  order.resize(count);
   if (order.size() != n) {
     std::vector<uint32_t> ranks(n);
     for (size_t at = 0; at < n; ++at) ranks[at] = kept[mRowIds[at]];

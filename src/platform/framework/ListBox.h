@@ -557,8 +557,9 @@ class ListBox : public Control {
   void cellsChanging(int column);
   // The rows at `places` (ascending, each once) go: their numbers with them.
   void rowsRemoving(const std::vector<int>& places);
-  // The rows are put in `order` (the row at each place is the one order names).
-  void rowsPermuting(const std::vector<uint32_t>& order);
+  // The rows are put in `order` (the row at each place is the one order names); with
+  // `numbers` false, their numbers are put in it by the caller.
+  void rowsPermuting(const std::vector<uint32_t>& order, bool numbers = true);
   // The ranks of column c's texts, when kept.
   bool ranksKept(int c) const {
     return c >= 0 && static_cast<size_t>(c) < mColumnRanks.size() &&
@@ -667,6 +668,7 @@ class ListBox : public Control {
   // Kept for the next sort, so that a long list's sort writes no memory it has not had.
   std::vector<uint32_t> mIdsScratch;
   std::vector<uint32_t> mPlaceOf;
+  std::vector<uint32_t> mOrderSpare;  // a long list's last order's storage
   // Counts the times every rank went (rows added), and the edits of each column.
   uint64_t mRanksGeneration = 0;
   std::vector<uint64_t> mColumnEdits;
