@@ -9,7 +9,7 @@
 //    its input until it has settled: its result shown, any save it started ended, the
 //    window answering again.
 //  - a picture probe reads the pixels of the part of the window that shows the result
-//    (the track list's rows, or the playing track's title) every 10 ms; the time until the
+//    (the track list's rows, or the playing track's title) every 2 ms; the time until the
 //    result shows is from the input until that part last changed before it settled.
 // Each process opens its playlist of 5,000 or 200,000 tracks (written anew for it, each
 // track's values its own; 1,000 more tracks to copy and paste, whose media files of
@@ -308,7 +308,7 @@ class PingProbe {
   std::thread mThread;
 };
 
-// Reads a region of the window every 10 ms from a connection of its own; keeps the time
+// Reads a region of the window every 2 ms from a connection of its own; keeps the time
 // of each change of what it shows.
 class PictureProbe {
  public:
@@ -352,9 +352,16 @@ class PictureProbe {
                                   static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
         const double t = nowMs();
         if (image != nullptr) {
+          // A word at a time: the picture is read every 2 ms.
           const size_t bytes = static_cast<size_t>(image->bytes_per_line) * image->height;
           uint64_t h = 1469598103934665603ull;
-          for (size_t i = 0; i < bytes; ++i) {
+          size_t i = 0;
+          for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, image->data + i, sizeof word);
+            h = (h ^ word) * 1099511628211ull;
+          }
+          for (; i < bytes; ++i) {
             h = (h ^ static_cast<unsigned char>(image->data[i])) * 1099511628211ull;
           }
           std::lock_guard lock(mMutex);
@@ -368,7 +375,7 @@ class PictureProbe {
           XDestroyImage(image);
         }
       }
-      sleepMs(10);
+      sleepMs(2);
     }
     XCloseDisplay(d);
   }
