@@ -1693,10 +1693,11 @@ void runInParts(size_t parts, const std::function<void(size_t)>& part) {
   Crew::get().run(parts, part);
 }
 // A long list's work over all its rows is shared among threads, a run of this many rows
-// at least each.
+// at least each (in tests, as many as a reading thread's).
 constexpr size_t kRowsPerPart = 16384;
 size_t partsFor(size_t rows) {
-  return std::clamp<size_t>(rows / kRowsPerPart, 1, readThreadsAtMost());
+  const size_t each = gReadThreadRowsForTests > 0 ? gReadThreadRowsForTests : kRowsPerPart;
+  return std::clamp<size_t>(rows / each, 1, readThreadsAtMost());
 }
 }  // namespace
 

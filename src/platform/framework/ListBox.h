@@ -422,7 +422,9 @@ class ListBox : public Control {
   // For tests: lists of this many rows or more sort away from the GUI thread (20,000 unless
   // set; a negative count sets that back); their texts are read `readAtATime` rows a slice
   // when given. With `readThreadRows`, the texts are read on threads of `readThreadRows`
-  // rows each (RowMaker::cellTextsOnThreads; unless read at a time).
+  // rows each (RowMaker::cellTextsOnThreads; unless read at a time), and the sort's walk
+  // through kept ranks and the placing of the rows are shared among threads in runs of as
+  // many rows.
   static void setSortAwayFromForTests(int rows, int readAtATime = 0, int readThreadRows = 0);
   // For tests: how many rows the list's storage holds without growing.
   size_t rowRoomForTests() const { return mRows.capacity(); }
