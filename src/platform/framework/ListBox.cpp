@@ -9,7 +9,6 @@
 #include "platform/framework/Memory.h"
 #include "platform/framework/OutOfBoundsException.h"
 #include "platform/framework/Picture.h"
-#include "platform/framework/ProcessorsIdle.h"
 #include "platform/framework/SortKeys.h"
 
 #include <QAbstractTableModel>
@@ -1875,20 +1874,17 @@ void ListBox::spareLater(std::vector<Row> old) {
   try {
     mSpare = std::async(std::launch::async, [old = std::move(old), n, room]() mutable {
       // Housekeeping nobody waits on, which gives its processor up between steps of some
-      // 200 KB: the system may wake the window's thread on this one, and let it wait up to
-      // a clock tick (4 ms) before it preempts this thread, holding the painting of the
-      // sorted rows up. The storage is usually the right size: then emptying it is the
-      // whole work, and it takes place only on processors nothing else wants. (New storage
-      // is taken at the usual priority: its pages are mapped under a lock others wait for.)
+      // 200 KB: the system may wake the window's thread on this one (it did, right after a
+      // sort, as the window's thread waited for the X server), and let it wait up to a
+      // clock tick (4 ms) before it preempts this thread, holding the painting of the
+      // sorted rows up.
       constexpr size_t kStep = 2048;
-      const bool fits = old.capacity() >= room;
-      if (fits) RunOnlyOnIdleProcessors();
       // Copies of the list's rows' bytes: their parts are the list's.
       for (size_t i = 0; i < old.size(); ++i) {
         new (static_cast<void*>(&old[i])) Row();
         if (i % kStep == kStep - 1) std::this_thread::yield();
       }
-      if (!fits) {
+      if (old.capacity() < room) {
         std::vector<Row>().swap(old);
         old.reserve(room);
         for (size_t at = 0; at < room; at += kStep) {

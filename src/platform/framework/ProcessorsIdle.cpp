@@ -12,11 +12,6 @@
 
 namespace fw {
 
-bool RunOnlyOnIdleProcessors() {
-  sched_param none{};
-  return ::sched_setscheduler(0, SCHED_IDLE, &none) == 0;
-}
-
 namespace {
 
 std::atomic<int> gForced{-1};

@@ -13,15 +13,6 @@ namespace fw {
 // used, as before the question was asked). Any thread.
 int ProcessorsIdle();
 
-// Has the calling thread run only on processors no other work wants (the system's idle
-// class): housekeeping that nobody waits on (memory made ready for a later command) then
-// gives way at once to the window's thread when it wakes on the processor they share,
-// where it would otherwise wait until the housekeeping's turn ends (3-4 ms). Such a thread
-// may get no time at all on a busy machine: it must hold nothing another thread waits for,
-// and its result must be taken only once it is there. For the rest of the thread's life.
-// False where the system refuses.
-bool RunOnlyOnIdleProcessors();
-
 // For tests: ProcessorsIdle answers `count` from now on; a negative count has it read the
 // system again.
 void SetProcessorsIdleForTests(int count);

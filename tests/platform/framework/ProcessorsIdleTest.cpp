@@ -1,9 +1,6 @@
 #include "platform/framework/ProcessorsIdle.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-
-#include <thread>
 
 namespace {
 
@@ -25,16 +22,6 @@ TEST(ProcessorsIdle, ReadsTheRunnableTasksOfTheSystemsLoadLine) {
   for (const Case& c : cases) {
     EXPECT_EQ(fw::detail::processorsIdleFrom(c.text, c.processors), c.idle) << c.text;
   }
-}
-
-TEST(ProcessorsIdle, AThreadSetToRunOnIdleProcessorsAloneIsInTheSystemsIdleClass) {
-  int policy = -1;
-  std::thread([&] {
-    EXPECT_TRUE(fw::RunOnlyOnIdleProcessors());
-    policy = ::sched_getscheduler(0);
-  }).join();
-  EXPECT_EQ(policy, SCHED_IDLE);
-  EXPECT_NE(::sched_getscheduler(0), SCHED_IDLE);  // the thread that asked alone
 }
 
 TEST(ProcessorsIdle, AnswersWhatATestSetsAndThenTheSystemAgain) {
