@@ -20,7 +20,8 @@ class ListedTracks {
   virtual QString trackTag(int row, int column) const = 0;
   // The track identifier of row `row`.
   QString trackID(int row) const { return trackTag(row, 0); }
-  // The row of the track `id` (the first row whose identifier it is), -1 for none.
+  // The row of the track `id`, -1 for none. An identifier stands on one row; were it on
+  // several, this gives one of them (the first, unless the list remembers another).
   virtual int rowOfTrack(const QString& id) const {
     for (int r = 0; r < trackCount(); ++r) {
       if (trackID(r) == id) return r;
