@@ -1776,10 +1776,8 @@ void ListBox::applyOrder(std::vector<uint32_t> order) {
   // becomes the list's; what held them holds copies of the same bytes, whose parts are the
   // placed rows' now: emptied in place on a thread, nothing of theirs freed (spareLater).
   std::vector<Row> spare;
-  // (Made ready long since, as the ranks were made or the last sort ended; not waited for
-  // when it is not ready yet: the rows are then ordered in place.)
-  if (n >= static_cast<size_t>(placeAsideFrom()) && mSpare.valid() &&
-      mSpare.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+  // (Made ready long since, as the ranks were made or the last sort ended.)
+  if (n >= static_cast<size_t>(placeAsideFrom()) && mSpare.valid()) {
     try {
       spare = mSpare.get();
     } catch (const std::exception&) {
