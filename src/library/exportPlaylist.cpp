@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <optional>
+
 #include <vector>
 
 #include "app/dataFolders.h"
@@ -86,6 +88,9 @@ bool isReplaceablePackage(const fw::FolderItem& target) {
     if (e.fileName() == QLatin1String("index.xml")) {
       continue;  // read above: a regular file
     }
+    if (e.fileName() == workingFolders::kMarkName && packageCopy::isRegularFile(e.filePath())) {
+      continue;  // a working folder's mark a kill left in it
+    }
     if (e.fileName() != QLatin1String("Media") || e.isSymLink() || !e.isDir()) {
       return false;
     }
@@ -120,6 +125,9 @@ bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
   if (target.Exists() || QFileInfo(target.NativePath()).isSymLink()) {
     old = besideTarget(target, QStringLiteral("old"));
   }
+  // The package replaced is in the record, marked, before it is moved aside.
+  std::optional<workingFolders::Aside> aside;
+  if (old.IsValid()) aside.emplace(target, old);
   const packageCopy::Placed placed = packageCopy::placeFolder(
       staging.NativePath(), target.NativePath(), old.IsValid() ? old.NativePath() : QString());
   if (placed == packageCopy::Placed::asideFailed || placed == packageCopy::Placed::notPlaced) {
@@ -129,10 +137,12 @@ bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
     return true;
   }
   if (placed == packageCopy::Placed::placedUnflushed) {
+    // Kept on purpose: forgotten by the record, never removed.
+    aside->keep();
     modReusableMethods::debug(QStringLiteral("The exported package's name could not be flushed; "
                                              "the replaced one is kept as ") +
                               old.NativePath());
-  } else if (!workingFolders::removeReplaced(old)) {
+  } else if (!aside->remove()) {
     modReusableMethods::debug(QStringLiteral("Could not remove the replaced package ") +
                               old.NativePath());
   }
@@ -286,7 +296,7 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + indexXml.URLPath());
   if (!failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) &&
       swapIn(pkg, target)) {
-    staging.placed();
+    staging.placed(target);
     if (!report.isEmpty()) {
       if (general::boolLibUpdate) {
         general::strUpdateErrors += report + nl;

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <optional>
+
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
@@ -88,6 +90,9 @@ Replaced replaceWorking(const fw::FolderItem& incoming) {
   if (QFileInfo(working.NativePath()).isSymLink() || (working.Exists() && working.IsFolder())) {
     old = siblingFolder(QStringLiteral("old"));
   }
+  // The package replaced is in the record, marked, before it is moved aside.
+  std::optional<workingFolders::Aside> aside;
+  if (old.IsValid()) aside.emplace(working, old);
   switch (packageCopy::placeFolder(incoming.NativePath(), working.NativePath(),
                                    old.IsValid() ? old.NativePath() : QString())) {
     case packageCopy::Placed::asideFailed:
@@ -98,6 +103,8 @@ Replaced replaceWorking(const fw::FolderItem& incoming) {
       return Replaced::newNotMoved;
     case packageCopy::Placed::placedUnflushed:
       if (old.IsValid()) {
+        // Kept on purpose: forgotten by the record, never removed.
+        aside->keep();
         modReusableMethods::debug(
             QStringLiteral("The playlist package's name could not be flushed; the replaced one "
                            "is kept as ") +
@@ -107,7 +114,7 @@ Replaced replaceWorking(const fw::FolderItem& incoming) {
     case packageCopy::Placed::done:
       break;
   }
-  if (old.IsValid() && !workingFolders::removeReplaced(old)) {
+  if (old.IsValid() && !aside->remove()) {
     modReusableMethods::debug(QStringLiteral("Could not remove the replaced playlist package"));
   }
   return Replaced::done;
@@ -195,7 +202,7 @@ void importPackage(const fw::FolderItem& chosen) {
 
   switch (replaceWorking(incoming)) {
     case Replaced::done:
-      copy.placed();
+      copy.placed(general::fileLibrary.Child(kWorking));
       break;
     case Replaced::oldNotRemoved:
       fw::MessageBox(QStringLiteral("Error removing existing playlist file."));

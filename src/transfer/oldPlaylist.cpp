@@ -404,7 +404,7 @@ Result convert(const fw::FolderItem& file, const Progress& progress) {
   }
   switch (playlistPackages::replaceWorking(aside)) {
     case playlistPackages::Replaced::done:
-      building.placed();
+      building.placed(general::fileLibrary.Child(playlistStorage::kWorkingPackage));
       break;
     case playlistPackages::Replaced::oldNotRemoved:
       return refusedWith(QStringLiteral("Error removing existing playlist file."));

@@ -6,18 +6,58 @@
 #include "RecordedDisk.h"
 
 #include "app/dataFolders.h"
+#include "app/fileOps.h"
 #include "library/packageCopy.h"
 #include "library/playlistPackages.h"
 #include "library/workingFolders.h"
 #include "platform/framework/BusyCommand.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
 QStringList entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                 QDir::NoDotAndDotDot);
+}
+
+// Runs `work` in a child process that is then killed: it ends without a word, none of
+// its clean-ups run. False when the child did not get that far.
+bool killedAfter(const std::function<void()>& work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(60);  // a child that hangs fails the test, never holds it up
+    work();
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The kill at a rename: the child ends right after the rename to a name ending in
+// gKillAt has been made.
+const char* gKillAt = "";
+int renameThenKill(const char* from, const char* to) {
+  const int result = ::rename(from, to);
+  const size_t n = std::strlen(to);
+  const size_t m = std::strlen(gKillAt);
+  if (result == 0 && n >= m && std::strcmp(to + n - m, gKillAt) == 0) ::_exit(0);
+  return result;
+}
+
+// The folders and files below `folder`, relative, links as links.
+QStringList tree(const QString& folder) {
+  QStringList all;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) all << it.next().mid(folder.size() + 1);
+  all.sort();
+  return all;
 }
 
 }  // namespace
@@ -112,10 +152,12 @@ TEST_F(WorkingFolders, TheRecordIsOnTheDiskBeforeTheFolderAndAPlacedFolderStays)
     EXPECT_GT(folderFlushed, fileFlushed);
     EXPECT_TRUE(readFile(workingFolders::recordPath()).contains("Out.cvpp-export-1-0"));
     ASSERT_TRUE(folder.make());
+    EXPECT_TRUE(QFileInfo(staging + "/" + workingFolders::kMarkName).isFile());
     ASSERT_TRUE(QDir().rename(staging, root() + "/Out.cvpp"));
-    folder.placed();
+    folder.placed(fw::FolderItem(root() + "/Out.cvpp"));
   }
   EXPECT_TRUE(QFileInfo(root() + "/Out.cvpp").isDir());
+  EXPECT_EQ(entries(root() + "/Out.cvpp"), QStringList{}) << "its mark gone with its place";
   EXPECT_EQ(workingFolders::removeLeftOver(), 0);
   EXPECT_TRUE(QFileInfo(root() + "/Out.cvpp").isDir());
 }
@@ -169,6 +211,193 @@ TEST_F(WorkingFolders, AQuitStopsExportAndImportAfterTheFileInHandAndRemovesThei
       if (displayGone) {
         EXPECT_EQ(leftAtStop.filter(".cvpp-"), QStringList{});
       }
+    }
+  }
+}
+
+// A record damaged, restored from elsewhere or written by another tool names folders the
+// program never made, or that it cannot prove its own. Each case in a fresh data home
+// with a library: every folder the record names, the library and the rest of the home
+// are as they were after a start. A working folder a kill left, named as made, goes.
+TEST_F(WorkingFolders, AStartRemovesOnlyAWorkingFolderItProvesItMadeWhateverTheRecordSays) {
+  const QByteArray home0 = qgetenv("HOME");
+  const QByteArray data0 = qgetenv("XDG_DATA_HOME");
+  const fw::FolderItem library0 = general::fileLibrary;
+  // The record as a kill leaves it, naming `path`: made there, or taken as made.
+  const auto noted = [](const QString& path, bool make) {
+    return killedAfter([&] {
+      workingFolders::WorkingFolder folder{fw::FolderItem(path)};
+      bool ok = true;
+      if (!make) {
+        folder.made();
+      } else {
+        ok = folder.make() && fixtures::writeFile(path + "/Media/1.mp3", "copy");
+      }
+      ::_exit(ok ? 0 : 1);  // killed: the holder never goes
+    });
+  };
+  const auto recordLines = [] { return readFile(workingFolders::recordPath()).split('\n'); };
+  struct Case {
+    const char* what;
+    std::function<void(const QString& home, const QString& data)> write;
+  };
+  const std::vector<Case> cases = {
+      {"the data folder",
+       [&](const QString&, const QString& data) { ASSERT_TRUE(noted(data, false)); }},
+      {"the home folder",
+       [&](const QString& home, const QString&) { ASSERT_TRUE(noted(home, false)); }},
+      {"a user's folder",
+       [&](const QString& home, const QString&) {
+         for (const char* f : {"a.txt", "b.txt", "c.txt"})
+           writeFile(home + "/myfiles/" + f, "mine");
+         ASSERT_TRUE(noted(home + "/myfiles", false));
+       }},
+      {"a folder behind a link in a parent",
+       [&](const QString& home, const QString&) {
+         writeFile(home + "/real/.Out.cvpp-export-1-0/Media/keep.mp3", "mine");
+         ASSERT_TRUE(QFile::link(home + "/real", home + "/viaLink"));
+         ASSERT_TRUE(noted(home + "/viaLink/.Out.cvpp-export-1-0", false));
+       }},
+      {"a folder made again at a recorded path",
+       [&](const QString& home, const QString&) {
+         const QString again = home + "/.Out.cvpp-export-2-0";
+         ASSERT_TRUE(noted(again, true));
+         ASSERT_TRUE(QDir(again).removeRecursively());
+         writeFile(again + "/Media/mine.mp3", "mine");
+       }},
+      {"a line cut short",
+       [&](const QString& home, const QString&) {
+         ASSERT_TRUE(noted(home + "/.Out.cvpp-export-3-0", true));
+         QByteArray text = readFile(workingFolders::recordPath());
+         ASSERT_TRUE(text.endsWith('\n'));
+         text.chop(1);  // the identity line's end
+         writeFile(workingFolders::recordPath(), text);
+       }},
+      {"an identity missing",
+       [&](const QString& home, const QString&) {
+         ASSERT_TRUE(noted(home + "/.Out.cvpp-export-4-0", true));
+         writeFile(workingFolders::recordPath(), recordLines().first() + '\n');
+       }},
+      {"a record from before the marks",
+       [&](const QString& home, const QString&) {
+         const QString path = home + "/.Out.cvpp-export-5-0";
+         ASSERT_TRUE(noted(path, true));
+         const QList<QByteArray> lines = recordLines();
+         writeFile(workingFolders::recordPath(),
+                   lines[0].left(lines[0].lastIndexOf(' ')) + '\n' + lines[1] + '\n');
+       }},
+      {"a folder above a library",
+       [&](const QString& home, const QString&) {
+         const QString above = home + "/.Music-export-1-0";
+         writeFile(above + "/Library/Mine.cvpp/index.xml", "<playlist/>");
+         ASSERT_TRUE(noted(above, false));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString home = root() + "/" + QString(c.what).replace(' ', '_');
+    const QString data = home + "/.local/share/Cantavo 2";
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+    ASSERT_EQ(general::appDataFolder().NativePath(), data);
+    const QString library = data + "/Library";
+    writeFile(library + "/playlist.cvpp/index.xml", playlistXml("Mine", {track("1")}).toUtf8());
+    writeFile(library + "/playlist.cvpp/Media/1.mp3", "audio");
+    general::fileLibrary = fw::FolderItem(library);
+    c.write(home, data);
+    ASSERT_TRUE(QFileInfo::exists(workingFolders::recordPath()));
+    QStringList before = tree(home);
+    before.removeAll(".local/share/Cantavo 2/.working-folders");
+    EXPECT_EQ(workingFolders::removeLeftOver(), 0);
+    EXPECT_EQ(tree(home), before);
+    EXPECT_EQ(readFile(library + "/playlist.cvpp/Media/1.mp3"), "audio");
+    EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
+    // A working folder a kill left behind, noted as made, goes at the next start.
+    const QString left = home + "/.Out.cvpp-export-9-0";
+    ASSERT_TRUE(noted(left, true));
+    EXPECT_EQ(workingFolders::removeLeftOver(), 1);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(tree(home), before);
+    EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
+  }
+  qputenv("HOME", home0);
+  qputenv("XDG_DATA_HOME", data0);
+  general::fileLibrary = library0;
+}
+
+// A folder whose making failed (someone else's folder stood at its path) is forgotten,
+// never removed.
+TEST_F(WorkingFolders, AFolderWhoseMakingFailedIsForgottenNotRemoved) {
+  const QString path = root() + "/.Out.cvpp-export-1-0";
+  writeFile(path + "/theirs.txt", "theirs");
+  {
+    workingFolders::WorkingFolder folder{fw::FolderItem(path)};
+    EXPECT_FALSE(folder.make());
+    folder.remove();
+  }
+  EXPECT_EQ(readFile(path + "/theirs.txt"), "theirs");
+  EXPECT_EQ(entries(path), QStringList{"theirs.txt"});
+}
+
+// Export over a package and Import Playlist move the package they replace aside. The
+// program killed right after that move, or right after the new package took its place:
+// the record names all it left, and the next start puts the old package back where its
+// place stayed empty, or removes it once the new one is there, and removes the rest.
+TEST_F(WorkingFolders, AKillAroundTheMoveAsideLeavesNothingTheNextStartDoesNotSettle) {
+  enum class Command { Export, Import };
+  for (const Command command : {Command::Export, Command::Import}) {
+    for (const bool placed : {false, true}) {
+      SCOPED_TRACE(QString("%1, killed after %2")
+                       .arg(command == Command::Export ? "export" : "import")
+                       .arg(placed ? "the new package took its place" : "the move aside")
+                       .toStdString());
+      openWorking(3);
+      const QString source = root() + "/Shared.cvpp";
+      QDir(source).removeRecursively();
+      writeFile(source + "/index.xml", playlistXml("Shared", {track("7")}).toUtf8());
+      writeFile(source + "/Media/7.mp3", "seven");
+      const QString target =
+          command == Command::Export ? root() + "/Out.cvpp" : libPath() + "/playlist.cvpp";
+      if (command == Command::Export) {
+        QDir(target).removeRecursively();
+        writeFile(target + "/index.xml", playlistXml("Old", {track("9")}).toUtf8());
+        writeFile(target + "/Media/9.mp3", "nine");
+      }
+      const QStringList before = tree(target);
+      const QByteArray end = QFile::encodeName("/" + QFileInfo(target).fileName());
+      gKillAt = placed ? end.constData() : "-0";
+      ASSERT_TRUE(killedAfter([&] {
+        fileOps::Calls calls = fileOps::systemCalls();
+        calls.rename = renameThenKill;
+        fileOps::setCallsForTest(calls);
+        if (command == Command::Export) {
+          general::exportCurrentPlaylist(fw::FolderItem(target));
+        } else {
+          playlistPackages::importPackage(fw::FolderItem(source));
+        }
+        ::_exit(3);  // never killed
+      }));
+      const QString parent = QFileInfo(target).path();
+      const QString prefix = "." + QFileInfo(target).fileName() + "-";
+      ASSERT_EQ(entries(parent)
+                    .filter(QRegularExpression("^" + QRegularExpression::escape(prefix + "old-")))
+                    .size(),
+                1)
+          << entries(parent).join(" ").toStdString();
+      EXPECT_EQ(workingFolders::removeLeftOver(), 1);
+      EXPECT_EQ(
+          entries(parent).filter(QRegularExpression("^" + QRegularExpression::escape(prefix))),
+          QStringList{});
+      if (placed) {
+        EXPECT_NE(tree(target), before);
+        EXPECT_TRUE(QFileInfo::exists(target + "/Media/" +
+                                      (command == Command::Export ? "1.mp3" : "7.mp3")));
+      } else {
+        EXPECT_EQ(tree(target), before) << "the old package back whole, its mark gone";
+      }
+      EXPECT_FALSE(tree(target).contains(workingFolders::kMarkName));
+      EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
+      QDir(target).removeRecursively();
     }
   }
 }
