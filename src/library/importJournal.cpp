@@ -1,6 +1,7 @@
 #include "library/importJournal.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include <fcntl.h>
@@ -186,7 +187,8 @@ void flushJournal(const fw::FolderItem& package) {
 
 int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep,
            const std::function<bool()>& between,
-           const std::function<bool(const std::function<void()>&)>& away) {
+           const std::function<bool(const std::function<void()>&)>& away,
+           const std::function<QSet<QString>(const QSet<QString>& trackIds)>& written) {
   const QString path = journalPath(package);
   QByteArray text;
   if (!readJournal(path, &text)) {
@@ -217,6 +219,16 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
     asBytes = asBytes && !name.contains(QChar::ReplacementCharacter);
   }
   QSet<QString> listed;
+  // With `written`, the tracks that name a journal's name, by name: sorted into those the
+  // document lists and not once dic is read.
+  QHash<QString, QStringList> namedBy;
+  const auto found = [&](const QString& name, QStringView trackId) {
+    if (!written) {
+      listed.insert(name);
+    } else {
+      namedBy[name] << trackId.toString();
+    }
+  };
   static const QString kPath = trackFields::keySuffix(trackFields::Field::path);
   const QStringView pathField[1] = {kPath};
   trackStore::KeyWalk walk(dic, pathField, 1, nullptr, 0);
@@ -224,12 +236,15 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
   constexpr int kBetween = 128;  // tracks, some 3,700 entries
   trackStore::KeyWithoutFullStop keys[kBatch];
   trackStore::Stored files[kBatch];
-  for (int walked = 0; listed.size() < named.size();) {
+  // Every name found (with `written`, a name that tracks with and without a row name may
+  // stay journaled: the next save settles it).
+  const auto open = [&] { return (written ? namedBy.size() : listed.size()) < named.size(); };
+  for (int walked = 0; open();) {
     if (between && walked > 0 && !between()) {
       return 0;
     }
     int n = 0;
-    for (int more = kBetween; more > 0 && listed.size() < named.size(); more -= n) {
+    for (int more = kBetween; more > 0 && open(); more -= n) {
       n = walk.next(keys, std::min(kBatch, more), files, nullptr);
       if (n == 0) {
         break;
@@ -244,16 +259,31 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
         if (asBytes && file.value == nullptr) {
           const QByteArray bytes = QByteArray::fromRawData(file.text.data(), file.text.size());
           if (namedBytes.contains(bytes)) {
-            listed.insert(QString::fromUtf8(file.text));
+            found(QString::fromUtf8(file.text), keys[k].key);
           }
           continue;
         }
         const QString name = file.toString();
-        if (named.contains(name)) listed.insert(name);
+        if (named.contains(name)) found(name, keys[k].key);
       }
     }
     if (n == 0) {
       break;
+    }
+  }
+  // Names only tracks the document does not list name (added while it was written): still
+  // to be saved, they stay in the journal and in Media.
+  QSet<QString> unwritten;
+  if (written) {
+    QSet<QString> ids;
+    for (auto it = namedBy.cbegin(); it != namedBy.cend(); ++it) {
+      for (const QString& id : it.value()) ids.insert(id);
+    }
+    const QSet<QString> listedIds = written(ids);
+    for (auto it = namedBy.cbegin(); it != namedBy.cend(); ++it) {
+      bool any = false;
+      for (const QString& id : it.value()) any = any || listedIds.contains(id);
+      (any ? listed : unwritten).insert(it.key());
     }
   }
   // Files are looked for in the package's own Media folder only: a Media that
@@ -298,7 +328,7 @@ int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<
   for (const QString& name : names) {
     if (listed.contains(name) || seen.contains(name)) continue;
     seen.insert(name);
-    if (keep.contains(name)) {
+    if (keep.contains(name) || unwritten.contains(name)) {
       kept << name;
       continue;
     }

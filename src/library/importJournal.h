@@ -90,9 +90,14 @@ void flushJournal(const fw::FolderItem& package);
 // as they are, for the next settle. `away`, when given, runs each wait for the disk (the
 // folders' flushes) so that the window goes on meanwhile, and returns false when dic may
 // have changed meanwhile: after the package's flush, that too leaves everything as it is.
+// `written`, when given, gives those of the track identifiers it is handed that the
+// document lists (it is written from rows, which lag behind dic while an import adds
+// tracks): a name only tracks it does not list name is kept in the journal and in
+// Media, for the save that lists it.
 int settle(const fw::FolderItem& package, const fw::Dictionary& dic, const QSet<QString>& keep,
            const std::function<bool()>& between = {},
-           const std::function<bool(const std::function<void()>&)>& away = {});
+           const std::function<bool(const std::function<void()>&)>& away = {},
+           const std::function<QSet<QString>(const QSet<QString>& trackIds)>& written = {});
 
 // settle when the package is opened: nothing is kept.
 int recover(const fw::FolderItem& package, const fw::Dictionary& dic);

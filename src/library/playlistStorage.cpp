@@ -384,17 +384,33 @@ ListedDocument readListed(const QString& path, bool whole) {
 
 void keepParsed(ListedDocument listed) { gParsed = std::move(listed); }
 
+namespace {
+
+// Those of `ids` the track list has a row of.
+QSet<QString> rowsOf(const QSet<QString>& ids) {
+  QSet<QString> found;
+  if (ids.isEmpty() || !listsView::installed()) return found;
+  const ListsView& list = listsView::current();
+  for (int r = 0; r < list.trackCount() && found.size() < ids.size(); ++r) {
+    const QString id = list.trackID(r);
+    if (ids.contains(id)) found.insert(id);
+  }
+  return found;
+}
+
+}  // namespace
+
 void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between,
-                   const std::function<bool(const std::function<void()>&)>& away) {
+                   const std::function<bool(const std::function<void()>&)>& away, bool fromRows) {
   if (!general::currentPlaylistDic || !general::currentPlaylistFile.IsValid()) {
     return;
   }
   const fw::FolderItem package = general::currentPlaylistFile.Parent();
-  importJournal::settle(package, *general::currentPlaylistDic,
-                        keepClipboardMedia
-                            ? trackClipboard::mediaTakenFrom(QDir::cleanPath(package.NativePath()))
-                            : QSet<QString>(),
-                        between, away);
+  importJournal::settle(
+      package, *general::currentPlaylistDic,
+      keepClipboardMedia ? trackClipboard::mediaTakenFrom(QDir::cleanPath(package.NativePath()))
+                         : QSet<QString>(),
+      between, away, fromRows ? rowsOf : std::function<QSet<QString>(const QSet<QString>&)>());
 }
 
 bool openDocument(const fw::FolderItem& f) {
@@ -516,7 +532,7 @@ bool writeDocument(const fw::FolderItem& target, fw::XmlDocument& doc, ProgressS
   // The files the saved document no longer lists go now (the clipboard's kept).
   if (written && general::currentPlaylistFile.IsValid() &&
       target.NativePath() == general::currentPlaylistFile.NativePath()) {
-    settleJournal(true, settleBetween, flush);
+    settleJournal(true, settleBetween, flush, true);
   }
   return written;
 }

@@ -83,9 +83,12 @@ void rowsChanged();
 // open playlist, which must be what its document holds on disk (just opened
 // or saved): the files it no longer lists go, except, with
 // `keepClipboardMedia`, those the track clipboard still takes from it. `between` and
-// `away`: as importJournal::settle's.
+// `away`: as importJournal::settle's. With `fromRows`, the document was written from the
+// track list's rows: a file only tracks without a row name (an import's, not listed
+// yet) stays journaled.
 void settleJournal(bool keepClipboardMedia, const std::function<bool()>& between = {},
-                   const std::function<bool(const std::function<void()>&)>& away = {});
+                   const std::function<bool(const std::function<void()>&)>& away = {},
+                   bool fromRows = false);
 
 // While one lives, openDocument logs its failures without showing them: the
 // caller tells the user itself. GUI thread only.

@@ -746,6 +746,38 @@ TEST_F(TrackClipboard, AKillAtAnyStepLeavesTheOldTracksWithTheirFilesOrTheNewOne
   EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
+// A Delete's save in turns goes on through a drop's import, and starts over after each
+// track the import adds: such a save writes the rows, which get the import's tracks only
+// at its end, while the dictionary already lists their copies. Its settling keeps those
+// copies journaled, so that the program killed before the import's own save leaves no
+// copy that is neither listed nor journaled: the next start finds Media holding exactly
+// what the playlist lists.
+TEST_F(TrackClipboard, AKillDuringAnImportBesideASaveInTurnsLeavesNoCopyUnlistedAndUnjournaled) {
+  const QString pkg = open("a.cvpp", {"t1", "t2", "t3"});
+  const QString tone = root() + "/tone.wav";
+  ASSERT_EQ(fixtures::makeTone(tone, 0.5), "");
+  // The import's copy as it makes one: noted, written, entered in the dictionary.
+  importJournal::Journal journal{fw::FolderItem(pkg)};
+  const audioImport::Outcome added =
+      audioImport::importFile(fw::FolderItem(tone), dic(), fw::FolderItem(pkg + "/Media"), {},
+                              [&journal](const QString& name) { journal.note(name); });
+  ASSERT_EQ(added.kind, audioImport::Outcome::Added);
+  const QString copy = added.id + ".wav";
+  ASSERT_TRUE(mediaOf(pkg).contains(copy));
+  // The Delete's save, as it starts over after the import's change, to its end.
+  select({0});
+  w().PlaylistClear();
+  waitForTheSave();
+  EXPECT_FALSE(savedPaths(pkg).contains(copy));
+  EXPECT_TRUE(readFile(pkg + "/" + importJournal::kFileName).contains(copy.toUtf8()))
+      << "a copy the saved document does not list stays journaled";
+  // Killed here, before the import's own save: the next start.
+  list().DeleteAllRows();
+  ASSERT_TRUE(general::loadPlaylist("a.cvpp"));
+  EXPECT_EQ(sorted(mediaOf(pkg)), sorted(savedPaths(pkg)));
+  EXPECT_EQ(savedPaths(pkg), QStringList({"t2.mp3", "t3.mp3"}));
+}
+
 // A settle that gives up while it reads the playlist (the playlist changed during one
 // of the window's turns) leaves the journal and every file it names for the next one;
 // one that goes on removes what no track lists, as without turns.
