@@ -15,6 +15,7 @@
 #include "platform/framework/FileType.h"
 #include "transfer/frmImportOld.h"
 #include "windows/frmAbout.h"
+#include "windows/frmImporterDetails.h"
 #include "windows/frmIntro.h"
 #include "windows/frmUpdate.h"
 #include "windows/makersWebServer.h"
@@ -84,6 +85,12 @@ bool frmNewMain::_fileImportPlaylist_Action() {
 }
 
 bool frmNewMain::_FileImportOldCantavoPlaylist_Action() {
+  // The store edition imports no version-1 playlist: its notice says why and where to
+  // find the importer, and the command ends once it has closed.
+  if (general::boolAppStore) {
+    frmImporterDetails::instance().ShowModal();
+    return true;
+  }
   const fw::BusyCommand command;
   if (!confirmPlaylistImport()) {
     return true;

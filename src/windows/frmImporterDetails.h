@@ -6,8 +6,9 @@
 
 // The store edition's notice in place of importing a version-1 playlist: the
 // explanation, the importer page's address as a link (the notice stays open)
-// and OK. Only the import command opens it, and only while
-// general::boolAppStore is set, which this program never does. It centres
+// and OK. Only the old-playlist import command opens it (modally, in place of
+// the import), and only while general::boolAppStore is set, which this program
+// never does. It centres
 // itself on the main window and leaves the main window's palette alone.
 // GUI thread only.
 class frmImporterDetails : public fw::SingleWindow<frmImporterDetails> {

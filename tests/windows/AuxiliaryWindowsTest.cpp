@@ -193,6 +193,54 @@ TEST(StoreEditionNotice, NeverShownByThisProgramButComplete) {
   testDialogs::installDefaultOpener();
 }
 
+// In the store edition the old-playlist import command shows the notice in place of the
+// import: modal, centred on the main window; once OK has closed it the command ends, with
+// no question asked, no file chosen and nothing imported. Otherwise it never shows.
+TEST(StoreEditionNotice, TheImportOldCommandShowsItModallyInTheStoreEditionAndEnds) {
+  frmNewMain& main = frmNewMain::instance();
+  main.setBounds(100, 50, 1000, 700);
+  std::vector<fw::DialogRequest> asked;
+  fw::DialogGateway::setResponder([&asked](const fw::DialogRequest& r) {
+    asked.push_back(r);
+    return fw::DialogAnswer{};  // cancelled
+  });
+  for (const bool store : {true, false}) {
+    SCOPED_TRACE(store ? "store edition" : "this edition");
+    general::boolAppStore = store;
+    asked.clear();
+    bool shown = false;
+    bool modal = false;
+    QPoint at;
+    // Called by a modal show alone.
+    fw::Window::setModalResponder([&](fw::Window& window) {
+      auto* w = dynamic_cast<frmImporterDetails*>(&window);
+      if (w == nullptr) return;
+      modal = true;
+      shown = w->Visible();
+      at = QPoint(w->Left(), w->Top());
+      w->BevelButton1.Push();
+    });
+    EXPECT_TRUE(main._FileImportOldCantavoPlaylist_Action());
+    fw::Window::setModalResponder({});
+    EXPECT_EQ(shown, store);
+    if (store) {
+      EXPECT_TRUE(modal);
+      EXPECT_EQ(at, QPoint(static_cast<int>(main.Left() + main.Width() / 2.0 - 396 / 2.0),
+                           static_cast<int>(main.Top() + main.Height() / 2.0 - 244 / 2.0)));
+      EXPECT_TRUE(asked.empty()) << "no question, no file dialog";
+    } else {
+      EXPECT_FALSE(asked.empty()) << "the import goes on to its confirmation";
+    }
+    EXPECT_EQ(frmImporterDetails::existing(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  general::boolAppStore = false;
+  fw::DialogGateway::setResponder(nullptr);
+  main.tmrInit.setRunMode(fw::Timer::RunModes::Off);
+  main.Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(WelcomeWindow, OnRequestItStaysStoresItsBoxAtOnceAndEveryCloseShowsTheMainWindow) {
   const auto stored = [] {
     return modPrefs::prefsRead("intro", general::prefsFile(), "missing", QString());
