@@ -11,11 +11,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -143,12 +147,116 @@ class GatewayBox : public QMessageBox {
   QAbstractButton* mSafe = nullptr;
 };
 
+// The screen's room for a box over `parent` (the primary screen's without one).
+QRect roomFor(const QWidget* parent) {
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+// Whether `text` in a message box would stand taller than half the screen: a box as
+// tall as a long list has its buttons below the screen, and one past the window
+// system's largest is never painted.
+bool tooTall(const QString& text, const QFont& font, const QRect& room) {
+  const QFontMetrics metrics(font);
+  const int width = std::max(200, std::min(480, room.width() / 2));
+  const int limit = room.height() / 2;
+  int height = 0;
+  for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    const int advance = metrics.horizontalAdvance(line.toString());
+    height += metrics.lineSpacing() * std::max(1, (advance + width - 1) / width);
+    if (height > limit) return true;
+  }
+  return false;
+}
+
+// A message too long for a box of its own height: its text scrolls in a view that fits
+// the screen, the buttons below it always in reach. Answers as GatewayBox does: the
+// button clicked, Escape and the close box the safe one, or none.
+class ScrollingMessage : public QDialog {
+ public:
+  ScrollingMessage(QWidget* parent, const DialogRequest& request, const QStringList& buttons,
+                   const QRect& room)
+      : QDialog(parent) {
+    setWindowTitle(request.title);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QPlainTextEdit(this);
+    text->setObjectName(QStringLiteral("messageText"));
+    text->setReadOnly(true);
+    text->setPlainText(request.text);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(text, 1);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    const bool hasDefault = request.defaultButton >= 0 && request.defaultButton < buttons.size();
+    for (const QString& caption : buttons) {
+      auto* button = new QPushButton(caption, this);
+      button->setAutoDefault(false);
+      const int index = static_cast<int>(mButtons.size());
+      connect(button, &QPushButton::clicked, this, [this, index] {
+        mChosen = index;
+        accept();
+      });
+      row->addWidget(button);
+      mButtons << button;
+    }
+    layout->addLayout(row);
+    if (hasDefault) {
+      mButtons.at(request.defaultButton)->setDefault(true);
+      mButtons.at(request.defaultButton)->setFocus();
+    }
+    if (request.cancelButton >= 0 && request.cancelButton < mButtons.size()) {
+      mSafe = request.cancelButton;
+    } else if (mButtons.size() == 1) {
+      mSafe = 0;  // a notice: Escape acknowledges it
+    }
+    resize(std::min(560, room.width() * 9 / 10), room.height() * 2 / 3);
+  }
+  int chosen() const { return mChosen; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Cancel)) {
+      answerSafely();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (mChosen < 0 && mSafe >= 0) mChosen = mSafe;
+    QDialog::closeEvent(event);
+  }
+
+ private:
+  void answerSafely() {
+    mChosen = mSafe;
+    if (mSafe >= 0) {
+      accept();
+    } else {
+      reject();
+    }
+  }
+  QList<QPushButton*> mButtons;
+  int mChosen = -1;
+  int mSafe = -1;
+};
+
 DialogAnswer showReal(const DialogRequest& request) {
   const OpenDialog open;
   DialogAnswer answer;
   switch (request.kind) {
     case DialogRequest::Kind::Message: {
-      GatewayBox box(defaultParent(request.parent));
+      QWidget* parent = defaultParent(request.parent);
+      const QRect room = roomFor(parent);
+      if (tooTall(request.text, QApplication::font("QMessageBox"), room)) {
+        const QStringList buttons =
+            request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+        ScrollingMessage box(parent, request, buttons, room);
+        if (request.parent != nullptr) box.setWindowModality(Qt::WindowModal);
+        box.exec();
+        answer.button = box.chosen();
+        break;
+      }
+      GatewayBox box(parent);
       if (request.parent != nullptr) box.setWindowModality(Qt::WindowModal);
       box.setWindowTitle(request.title);
       box.setText(request.text);

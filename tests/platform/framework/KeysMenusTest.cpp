@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 
@@ -561,4 +564,51 @@ TEST(BusyCommand, AStopReachesEachOpenCommandOnceAndItsWaitFollows) {
   fw::BusyCommand::stopAllAndWait();
   EXPECT_EQ(calls, (QStringList{"stop outer", "stop inner", "wait outer"}));
   EXPECT_TRUE(fw::BusyCommand::active());
+}
+
+// A message as long as a list (a report of 40 or 5,000 missing files) fits the screen:
+// its text scrolls, whole, and its button lies on the screen and answers a click, or
+// Escape. A short one stays a plain box.
+TEST(MessageBoxes, ALongMessageFitsTheScreenWithItsTextScrollingAndItsButtonInReach) {
+  fw::DialogGateway::setResponder(nullptr);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const int lines : {3, 40, 5000}) {
+    for (const bool byEscape : {false, true}) {
+      SCOPED_TRACE(std::to_string(lines) + (byEscape ? " lines, Escape" : " lines, a click"));
+      QStringList report;
+      for (int i = 0; i < lines; ++i) {
+        report << "Could not find source file" << QString("/music/missing %1.mp3").arg(i);
+      }
+      fw::DialogRequest request;
+      request.text = report.join('\n');
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) return;
+        seen = true;
+        auto* text = box->findChild<QPlainTextEdit*>();
+        EXPECT_EQ(text != nullptr, lines > 3);
+        if (text != nullptr) EXPECT_EQ(text->toPlainText(), request.text);
+        EXPECT_TRUE(screen.contains(box->frameGeometry())) << box->height();
+        QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        EXPECT_EQ(buttons.size(), 1);
+        QPushButton* ok = buttons.value(0);
+        if (ok == nullptr) {
+          fw::DialogGateway::dismissOpenDialogs();
+          return;
+        }
+        EXPECT_EQ(ok->text(), "OK");
+        EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+        if (byEscape) {
+          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+          QCoreApplication::sendEvent(box, &escape);
+        } else {
+          ok->click();
+        }
+        if (box->isVisible()) fw::DialogGateway::dismissOpenDialogs();
+      });
+      EXPECT_EQ(fw::DialogGateway::ask(request).button, 0);
+      EXPECT_TRUE(seen);
+    }
+  }
 }
