@@ -19,12 +19,17 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -44,6 +49,22 @@ QStringList savedTitles(const QByteArray& xml) {
   QStringList titles;
   for (const QString& t : savedTracks(xml)) titles << t.section('@', 0, 0);
   return titles;
+}
+
+// Where the OK button of a long message's box of `size` lies in it: its text scrolling
+// above the button, as the program builds it, laid out here off the screen.
+QRect longMessageOK(const QSize& size) {
+  QDialog box;
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(new QPlainTextEdit(&box), 1);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  auto* ok = new QPushButton("OK", &box);
+  row->addWidget(ok);
+  layout->addLayout(row);
+  box.resize(size);
+  desktop::layOutOffScreen(&box);
+  return QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size());
 }
 
 // The bar as the program builds it, laid out in this process at the window's width (the
@@ -566,4 +587,60 @@ TEST_F(RepairsFromUse, TheClockShowsTheLoadedTracksTimeAndZeroWithoutOne) {
   EXPECT_TRUE(desktop::waitUntil([&] { return shown() == zero; }))
       << "the clock keeps the unloaded track's time";
   ASSERT_TRUE(closeProgram()) << qPrintable(program.output());
+}
+
+// File > Export Playlist of a playlist whose files are gone (40 of them, then 5,000): the
+// report of the missing files fits the screen, its text whole and scrolling, and its OK
+// button lies on the screen and answers a click.
+TEST_F(RepairsFromUse, ExportsReportOfMissingFilesFitsTheScreenAndItsButtonAnswersAClick) {
+  const QString out = home.path() + "/out";
+  ASSERT_TRUE(QDir().mkpath(out));
+  program.setWorkingFolder(out);
+  for (const int missing : {40, 5000}) {
+    SCOPED_TRACE(std::to_string(missing) + " files missing");
+    QStringList tracks;
+    for (int i = 0; i < missing; ++i) {
+      tracks << fixtures::trackXml(QString("m%1").arg(i), QString("Gone %1").arg(i),
+                                   "00:00:06.000");
+    }
+    ASSERT_FALSE(fixtures::writeOnePlaylistLibrary(data(), "Gone", tracks).isEmpty());
+    ASSERT_TRUE(start(missing)) << qPrintable(program.output());
+    const QString name = QString("Missing%1").arg(missing);
+    const QString dialog = fileCommandDialog("FileExportPlaylist");
+    ASSERT_FALSE(dialog.isEmpty()) << qPrintable(program.output());
+    desktop::key("BackSpace");
+    ASSERT_TRUE(desktop::waitForHandled(dialog.toULongLong()));
+    desktop::FileNameField field(dialog.toULongLong());
+    ASSERT_TRUE(field.type(name)) << leftOpen("use-export-missing-not-named");
+    const QStringList shown = program.windows();
+    const qsizetype from = mark();
+    ASSERT_TRUE(returnIn(dialog)) << leftOpen("use-export-missing-list-open");
+    // The export's sheet may come first: the report is the tall window that follows the
+    // package's save.
+    ASSERT_TRUE(logged(from, "Saving to playlist file:", 120000)) << qPrintable(logSince(from));
+    QString report;
+    ASSERT_TRUE(desktop::waitUntil(
+        [&] {
+          for (const QString& window : program.windows()) {
+            if (!shown.contains(window) && desktop::screenRect(window).height() > 200)
+              report = window;
+          }
+          return !report.isEmpty();
+        },
+        30000))
+        << leftOpen("use-export-missing-no-report");
+    ASSERT_TRUE(desktop::waitForFocus(report.toULongLong()));
+    ASSERT_TRUE(desktop::waitForHandled(report.toULongLong()));
+    const QString screenName = QString("use-export-missing-%1").arg(missing);
+    desktop::screenshotOf(report.toULongLong(), screenName);
+    const QRect box = desktop::screenRect(report);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(screen.contains(box)) << box.y() << "+" << box.height();
+    const QRect ok = longMessageOK(box.size()).translated(box.topLeft());
+    ASSERT_TRUE(screen.contains(ok.center())) << ok.y();
+    desktop::click(ok.center());
+    EXPECT_TRUE(onlyTheMainWindow()) << leftOpen(screenName + "-not-answered");
+    ASSERT_TRUE(closeProgram()) << qPrintable(program.output());
+    EXPECT_TRUE(QFileInfo(out + "/" + name + ".cvpp/index.xml").isFile());
+  }
 }
