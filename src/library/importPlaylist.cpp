@@ -171,14 +171,9 @@ void importPackage(const fw::FolderItem& chosen) {
   bool stopped = false;
   fw::BusyCommand command;
   command.setStop([&stopped] { stopped = true; }, [&copy] { copy.remove(); });
-  bool identified = false;
   QElapsedTimer sinceTurn;
   sinceTurn.start();
   const auto going = [&] {
-    if (!identified) {
-      copy.made();  // asked first once the copy's folder is made
-      identified = true;
-    }
     if (sinceTurn.elapsed() >= kTurnEveryMs) {
       progressHost::yieldOnce();
       sinceTurn.restart();
@@ -186,8 +181,10 @@ void importPackage(const fw::FolderItem& chosen) {
     return !stopped;
   };
   QStringList skipped;
-  const int copied =
-      packageCopy::copyFolder(chosen.NativePath(), incoming.NativePath(), &skipped, going);
+  // Made, marked and identified in the record before anything is copied into it.
+  const int copied = copy.make() ? packageCopy::copyFolderInto(
+                                       chosen.NativePath(), incoming.NativePath(), &skipped, going)
+                                 : 1;
   if (stopped) {
     copy.remove();
     modReusableMethods::debug(QStringLiteral("Playlist import stopped; its copy removed"));

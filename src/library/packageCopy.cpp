@@ -146,7 +146,7 @@ int copyFile(const QString& source, const QString& destination, int* writeError)
 namespace {
 
 int copyFolderAt(const QString& source, const QString& destination, const QString& relative,
-                 QStringList* skipped, const std::function<bool()>& going) {
+                 QStringList* skipped, const std::function<bool()>& going, bool made = false) {
   const QFileInfo si(source);
   if (si.isSymLink()) {
     return 105;
@@ -155,7 +155,7 @@ int copyFolderAt(const QString& source, const QString& destination, const QStrin
     return 101;
   }
   errno = 0;
-  if (!QDir().mkdir(destination)) {
+  if (!made && !QDir().mkdir(destination)) {
     if (QFileInfo::exists(destination)) {
       return 1;
     }
@@ -198,6 +198,11 @@ int copyFolderAt(const QString& source, const QString& destination, const QStrin
 int copyFolder(const QString& source, const QString& destination, QStringList* skipped,
                const std::function<bool()>& going) {
   return copyFolderAt(source, destination, QString(), skipped, going);
+}
+
+int copyFolderInto(const QString& source, const QString& destination, QStringList* skipped,
+                   const std::function<bool()>& going) {
+  return copyFolderAt(source, destination, QString(), skipped, going, true);
 }
 
 namespace {

@@ -21,6 +21,10 @@ inline constexpr int kStopped = -1;
 int copyFolder(const QString& source, const QString& destination, QStringList* skipped = nullptr,
                const std::function<bool()>& going = {});
 
+// The same into destination, a folder the caller has just made.
+int copyFolderInto(const QString& source, const QString& destination,
+                   QStringList* skipped = nullptr, const std::function<bool()>& going = {});
+
 // Copies one regular file onto destination (replacing it, never writing through
 // a link there); the same codes, and no partial copy stays after a failure.
 // A source that is a symbolic link or no regular file is refused (105).
