@@ -401,3 +401,53 @@ TEST_F(WorkingFolders, AKillAroundTheMoveAsideLeavesNothingTheNextStartDoesNotSe
     }
   }
 }
+
+namespace {
+
+// The first fsync after the rename into `gPlacedAt` fails: the new package's name is not
+// on the disk.
+const char* gPlacedAt = "";
+bool gPlaced = false;
+int renameNoting(const char* from, const char* to) {
+  const int result = ::rename(from, to);
+  if (result == 0 && std::strcmp(to, gPlacedAt) == 0) gPlaced = true;
+  return result;
+}
+int fsyncFailingOnce(int fd) {
+  if (gPlaced) {
+    gPlaced = false;
+    errno = EIO;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
+}  // namespace
+
+// The exported package in place, its name not flushed: the package it replaced is kept on
+// purpose, unmarked and forgotten by the record, and the next start leaves it.
+TEST_F(WorkingFolders, APackageKeptBecauseTheNewNameWasNotFlushedIsNeverRemoved) {
+  openWorking(2);
+  const QString target = root() + "/Out.cvpp";
+  writeFile(target + "/index.xml", playlistXml("Old", {track("9")}).toUtf8());
+  writeFile(target + "/Media/9.mp3", "nine");
+  const QStringList before = tree(target);
+  const QByteArray placedAt = QFile::encodeName(target);
+  gPlacedAt = placedAt.constData();
+  fileOps::Calls calls = fileOps::systemCalls();
+  calls.rename = renameNoting;
+  calls.fsync = fsyncFailingOnce;
+  const fileOps::Calls was = fileOps::setCallsForTest(calls);
+  general::exportCurrentPlaylist(fw::FolderItem(target));
+  fileOps::setCallsForTest(was);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  const QStringList kept = entries(root()).filter(QRegularExpression("^\\.Out\\.cvpp-old-"));
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(tree(root() + "/" + kept[0]), before) << "whole, without a mark";
+  EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
+  EXPECT_EQ(workingFolders::removeLeftOver(), 0);
+  EXPECT_EQ(tree(root() + "/" + kept[0]), before);
+  EXPECT_TRUE(QFileInfo::exists(target + "/Media/1.mp3"));
+  QDir(root() + "/" + kept[0]).removeRecursively();
+  QDir(target).removeRecursively();
+}
