@@ -61,19 +61,18 @@ TEST_F(HeldInput, KeysDuringALongLoadStopItOrWaitForIt) {
   const QString data = home.path() + "/data";
   // The second track is a long recording (20 minutes of 32-bit float samples, 420 MB):
   // its load takes a while; the others load at once.
-  const QString package = fixtures::writeOnePlaylistLibrary(
-      data, "Rehearsal",
-      {fixtures::trackXml("t1", "One", "00:00:30.000"),
-       fixtures::trackXml("t2", "Long", "00:20:00.000"),
-       fixtures::trackXml("t3", "Three", "00:00:30.000"),
-       fixtures::trackXml("t4", "Four", "00:00:30.000"),
-       fixtures::trackXml("t5", "Five", "00:00:30.000")});
+  const QString package =
+      fixtures::writeOnePlaylistLibrary(data, "Rehearsal",
+                                        {fixtures::trackXml("t1", "One", "00:00:30.000"),
+                                         fixtures::trackXml("t2", "Long", "00:20:00.000"),
+                                         fixtures::trackXml("t3", "Three", "00:00:30.000"),
+                                         fixtures::trackXml("t4", "Four", "00:00:30.000"),
+                                         fixtures::trackXml("t5", "Five", "00:00:30.000")});
   ASSERT_FALSE(package.isEmpty());
   for (const char* id : {"t1", "t3", "t4", "t5"}) {
     ASSERT_EQ(fixtures::makeTone(package + "/Media/" + id + ".wav", 30, 330), "");
   }
-  ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 1200, 220, 2, {"-c:a", "pcm_f32le"}),
-            "");
+  ASSERT_EQ(fixtures::makeTone(package + "/Media/t2.wav", 1200, 220, 2, {"-c:a", "pcm_f32le"}), "");
   debugLog(data);
   if (HasFatalFailure()) return;
 
@@ -91,8 +90,7 @@ TEST_F(HeldInput, KeysDuringALongLoadStopItOrWaitForIt) {
 
   // The first track plays.
   desktop::doubleClick(w.trackRow(0));
-  ASSERT_TRUE(desktop::waitUntil([&] { return lastLoaded(log(), "t1.wav"); }))
-      << qPrintable(log());
+  ASSERT_TRUE(desktop::waitUntil([&] { return lastLoaded(log(), "t1.wav"); })) << qPrintable(log());
   ASSERT_TRUE(desktop::waitUntil([&] { return region(title) != noTrack; }));
   desktop::waitPastDoubleClickInterval();
 
@@ -115,8 +113,7 @@ TEST_F(HeldInput, KeysDuringALongLoadStopItOrWaitForIt) {
   ASSERT_TRUE(desktop::waitUntil([&] { return loads(log()).size() == 3; })) << qPrintable(log());
   desktop::key("Right");
   desktop::key("Right");
-  ASSERT_TRUE(desktop::waitUntil([&] { return lastLoaded(log(), "t4.wav"); }))
-      << qPrintable(log());
+  ASSERT_TRUE(desktop::waitUntil([&] { return lastLoaded(log(), "t4.wav"); })) << qPrintable(log());
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   desktop::screenshotOf(w.xid(), "held-input-right-right");
   EXPECT_GE(count("Track load stopped by key 29"), 1);
@@ -134,7 +131,8 @@ TEST_F(HeldInput, KeysDuringALongLoadStopItOrWaitForIt) {
   ASSERT_TRUE(desktop::waitUntil([&] { return log().indexOf("Shortcut key: 61", from) > 0; }))
       << qPrintable(log());
   EXPECT_TRUE(lastLoaded(log(), "t2.wav")) << qPrintable(log().mid(from));
-  EXPECT_GT(log().indexOf("Shortcut key: 61", from), log().indexOf("Track loaded successfully", from))
+  EXPECT_GT(log().indexOf("Shortcut key: 61", from),
+            log().indexOf("Track loaded successfully", from))
       << "the key ran before the track had loaded";
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   desktop::screenshotOf(w.xid(), "held-input-semitone-after-load");
@@ -158,8 +156,7 @@ TEST_F(HeldInput, KeysTypedWhileASearchWaitsForASortAreKept) {
   for (int i = 0; i < kTracks; ++i) {
     const qint64 number = qint64(i) * 7919 % kTracks;
     tracks << fixtures::trackXml(QString("t%1").arg(i),
-                                 QString("Song %1").arg(number, 6, 10, QChar('0')),
-                                 "00:03:00.000");
+                                 QString("Song %1").arg(number, 6, 10, QChar('0')), "00:03:00.000");
   }
   ASSERT_FALSE(fixtures::writeOnePlaylistLibrary(data, "Rehearsal", tracks).isEmpty());
   debugLog(data);
@@ -170,7 +167,8 @@ TEST_F(HeldInput, KeysTypedWhileASearchWaitsForASortAreKept) {
   ASSERT_TRUE(program.start() && w.waitForReady(program, kTracks, 900000))
       << qPrintable(program.output().right(4000));
   const QRect first = w.trackRowRect(0);
-  const QPoint heading = w.at((first.left() + 18 + first.right() - 16) / 2, w.trackList().top() + 6);
+  const QPoint heading =
+      w.at((first.left() + 18 + first.right() - 16) / 2, w.trackList().top() + 6);
 
   desktop::click(heading);
   desktop::click(w.centreOf(mainWindowLayout::kDesign.txtSearch.place));
