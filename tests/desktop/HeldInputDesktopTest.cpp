@@ -136,6 +136,32 @@ TEST_F(HeldInput, KeysDuringALongLoadStopItOrWaitForIt) {
       << "the key ran before the track had loaded";
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   desktop::screenshotOf(w.xid(), "held-input-semitone-after-load");
+  desktop::waitPastDoubleClickInterval();
+
+  // A double-click on another track during the long one's load: that one plays.
+  desktop::doubleClick(w.trackRow(0));
+  ASSERT_TRUE(desktop::waitUntil([&] { return lastLoaded(log(), "t1.wav"); })) << qPrintable(log());
+  desktop::waitPastDoubleClickInterval();
+  desktop::doubleClick(w.trackRow(1));
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(log()).last() == "t2.wav"; }))
+      << qPrintable(log());
+  desktop::doubleClick(w.trackRow(4));
+  ASSERT_TRUE(desktop::waitUntil([&] { return lastLoaded(log(), "t5.wav"); })) << qPrintable(log());
+  EXPECT_TRUE(log().contains("Track load stopped by a double-click on row 4")) << qPrintable(log());
+  desktop::waitPastDoubleClickInterval();
+
+  // The Play button during the long one's load: the load stops, and the sound.
+  desktop::doubleClick(w.trackRow(1));
+  ASSERT_TRUE(desktop::waitUntil([&] { return loads(log()).last() == "t2.wav"; }))
+      << qPrintable(log());
+  desktop::moveTo(w.centreOf(design.butPlay.place) + QPoint(4, 0));
+  desktop::click(w.centreOf(design.butPlay.place));
+  ASSERT_TRUE(desktop::waitUntil([&] { return count("Track load stopped by a transport button"); }))
+      << qPrintable(log());
+  ASSERT_TRUE(desktop::waitUntil([&] { return region(title) == noTrack; }));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "held-input-play-button-stopped-load");
+  EXPECT_FALSE(lastLoaded(log(), "t2.wav"));
   EXPECT_FALSE(log().contains("Refused while a command works")) << qPrintable(log());
 
   desktop::key("ctrl+q");

@@ -328,6 +328,18 @@ bool describeHeld(QWidget* top, QEvent* event, BusyCommand::HeldInput* input) {
 // Input given to a held window's window-system window while input is held: kept for
 // later (true), unless the program's watch finds it makes the wait pointless.
 bool holdForLater(QWindow* window, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      break;
+    default:
+      return false;  // painting, exposure, and all that is no input
+  }
   if (event == gReplayed || !holdsInput()) return false;
   QWidget* top = heldWidgetOf(window);
   if (top == nullptr) return false;
