@@ -17,6 +17,7 @@
 #include "mainwindow/paneSlide.h"
 #include "mainwindow/threadImport.h"
 #include "mainwindow/trackList.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/FileType.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/SingleWindow.h"
@@ -530,6 +531,9 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // Runs the shortcut command of a table row (shortcuts::Command as its number) on the
   // loop `loop` for the digit keys.
   void runShortcut(int command, int loop);
+  // What becomes of a key or click given while the program waits (fw::BusyCommand's held
+  // input): kept for after the wait, unless it makes a track's load pointless.
+  fw::BusyCommand::Held heldDuringWait(const fw::BusyCommand::HeldInput& input);
 
   // ---- ProgressHost, ListsView ----
   fw::Window* sheetParent() override { return this; }

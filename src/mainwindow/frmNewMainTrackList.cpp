@@ -167,10 +167,10 @@ bool frmNewMain::orderPending() const { return lstNewPlaylist.Sorting() || tmrRe
 // The rows a typed search replaces hold an order the playlist has yet to take (a long
 // list's sort still in flight, or its order, or a move's, not yet taken): the search waits
 // until it has (on a long list a tenth of a second and more after a sort lands), the window
-// painting and taking no input meanwhile. A quit ends the wait.
+// painting meanwhile and holding the keys typed for after the wait. A quit ends the wait.
 void frmNewMain::letOrderSettle() {
   bool stop = false;
-  fw::BusyCommand command;
+  fw::BusyCommand command(fw::BusyCommand::Input::Held);
   command.setStop([&stop] { stop = true; });
   modReusableMethods::debug(QStringLiteral("Search waits for the rows' order"));
   fw::waitUntil([&] { return stop || !orderPending(); }, QDeadlineTimer(QDeadlineTimer::Forever));

@@ -158,8 +158,11 @@ void loadRow(PlayerView& view, const ListsView& list, int row, bool play) {
 trackNavigation::ListState listState(const ListsView& list) {
   trackNavigation::ListState s;
   s.rows = list.trackCount();
-  s.hasCurrentId = !strCurrentPlayID.isEmpty();
-  s.currentRow = s.hasCurrentId ? list.rowOfTrack(strCurrentPlayID) : -1;
+  // A track whose load was given up (Next pressed during it) is where the steps go on from.
+  const QString current =
+      !strCurrentPlayID.isEmpty() ? strCurrentPlayID : playerModule::givenWayTrack();
+  s.hasCurrentId = !current.isEmpty();
+  s.currentRow = s.hasCurrentId ? list.rowOfTrack(current) : -1;
   s.selectedRow = list.selectedTrack();
   s.shuffle = boolRandom;
   s.repeat = intRepeat;

@@ -87,9 +87,11 @@ void fail(const QString& message) {
 }
 
 bool gLoading = false;
+// The track whose load was stopped, until the next load begins.
+QString gGivenWay;
 
 // The player's LoadFile, with the window painting while the file decodes on other threads:
-// the command waits as any that runs the event loop does (no input taken, the menus off),
+// the command waits as a short wait does (input held for after it, the menus off),
 // the playback clock holds its ticks (the track before sounds on, its playheads still), and
 // a quit gives the decode up.
 bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& path,
@@ -102,7 +104,7 @@ bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& path,
   const fw::KeepMemoryWhileBusy busy;
   std::atomic<bool> stop{false};
   std::function<bool()> threadsDone;
-  fw::BusyCommand command;
+  fw::BusyCommand command(fw::BusyCommand::Input::Held);
   command.setStop([&stop] { stop.store(true, std::memory_order_release); },
                   [&threadsDone] {
                     while (threadsDone && !threadsDone()) {
@@ -123,11 +125,14 @@ bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& path,
 
 bool loadInProgress() { return gLoading; }
 
+QString givenWayTrack() { return gGivenWay; }
+
 bool loadTrack(const QString& id) {
   PlayerView& window = playerView::current();
   if (!general::currentPlaylistDic)
     throw fw::NilObjectException(QStringLiteral("No playlist is open"));
   const TrackEntry track(*general::currentPlaylistDic, id);
+  gGivenWay.clear();
 
   playerReady = false;
   general::arrayMarkerLabels.clear();
@@ -206,8 +211,9 @@ bool loadTrack(const QString& id) {
     const bool stopped = next->Stopped();
     next.reset();
     if (stopped) {
-      // The program is ending: nothing to tell.
+      // The program is ending, or the user's command gave the load up: nothing to tell.
       unloadTrack();
+      gGivenWay = id;
       return false;
     }
     fail(QStringLiteral("Cantavo is unable to play the file \"") + file.NativePath() +

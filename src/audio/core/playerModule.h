@@ -55,12 +55,16 @@ extern bool boolUseNewRender;
 // main window, the waveform pictures and the sidebar into line with it.
 // False (after unloading and one message box) when the file cannot be found,
 // opened or played. While the file decodes (on other threads) the event loop runs: the
-// window paints and takes no input (fw::BusyCommand), the playback clock holds its ticks,
-// and a quit gives the load up (False after unloading, no message). The rest, the
-// pictures made among it, runs without the event loop.
+// window paints and holds its input for after the load (fw::BusyCommand::Input::Held),
+// the playback clock holds its ticks, and a quit, or a command of the user's that makes
+// the load pointless, gives the load up (False after unloading, no message). The rest,
+// the pictures made among it, runs without the event loop.
 bool loadTrack(const QString& id);
 // True while loadTrack waits for its file to decode.
 bool loadInProgress();
+// The track whose load was given up, until the next load begins (else empty): the track
+// Next and Previous step on from, as if it had loaded.
+QString givenWayTrack();
 // True when id names the loaded track: a player is ready for it. Identifiers
 // compare without regard to letter case.
 bool isLoaded(const QString& id);

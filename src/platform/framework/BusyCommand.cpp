@@ -1,6 +1,8 @@
 #include "platform/framework/BusyCommand.h"
 
+#include "platform/framework/Control.h"
 #include "platform/framework/Invoke.h"
+#include "platform/framework/Keys.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/MenuItem.h"
 #include "platform/framework/Window.h"
@@ -14,7 +16,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,6 +37,7 @@ struct BusyCommand::Hooks {
   std::function<void()> stop;
   std::function<void()> wait;
   bool stopAsked = false;
+  Input input = Input::Refused;
 };
 
 namespace {
@@ -55,6 +61,49 @@ bool gWaitCutShort = false;
 QString gQuitItem;
 std::function<void()> gQuit;
 std::function<void(const QString&)> gRefusedLog;
+std::function<BusyCommand::Held(const BusyCommand::HeldInput&)> gHeldWatch;
+
+// Input a wait held, in the order it came, for the window it was given to.
+struct HeldEvent {
+  QPointer<QWindow> window;
+  std::unique_ptr<QEvent> event;
+};
+std::deque<HeldEvent>& heldInput() {
+  static std::deque<HeldEvent> held;
+  return held;
+}
+// The held event being given now (it passes the gate), and whether they are being given.
+const QEvent* gReplayed = nullptr;
+bool gReplaying = false;
+bool gGateOn = false;
+
+// Whether input given now to the held windows is held: while the open commands all hold
+// input, and after them while held input is still to be given.
+bool holdsInput() {
+  const auto& open = openCommands();
+  if (open.empty()) return !heldInput().empty();
+  return std::none_of(open.begin(), open.end(), [](const auto& hooks) {
+    return hooks->input == BusyCommand::Input::Refused;
+  });
+}
+
+// The held window whose window-system window is `window`, or nullptr.
+QWidget* heldWidgetOf(const QWindow* window) {
+  for (const QPointer<QWidget>& w : heldWindows()) {
+    if (w && w->windowHandle() == window) return w;
+  }
+  return nullptr;
+}
+
+// Asks the open waits that hold input to stop (each stop hook once).
+void stopHoldingWaits() {
+  const auto open = openCommands();  // a stop may end its command
+  for (const auto& hooks : open) {
+    if (hooks->input != BusyCommand::Input::Held) continue;
+    hooks->stopAsked = true;
+    if (hooks->stop) std::exchange(hooks->stop, {})();
+  }
+}
 
 bool held(const QWidget* top) {
   const auto& windows = heldWindows();
@@ -234,9 +283,87 @@ class QuitWatch : public QAbstractNativeEventFilter {
   xcb_atom_t mDeleteWindow = XCB_ATOM_NONE;
 };
 
+// What the program is told of an input event a wait holds; false for an event not held.
+bool describeHeld(QWidget* top, QEvent* event, BusyCommand::HeldInput* input) {
+  using Kind = BusyCommand::HeldInput::Kind;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (isQuitKey(key)) return false;  // the quit is never held
+      input->kind = Kind::KeyPress;
+      input->key = keyText(key);
+      return true;
+    }
+    case QEvent::KeyRelease:
+      input->kind = Kind::KeyRelease;
+      return true;
+    case QEvent::MouseButtonPress:
+      input->kind = Kind::MousePress;
+      break;
+    case QEvent::MouseButtonRelease:
+      input->kind = Kind::MouseRelease;
+      break;
+    case QEvent::MouseButtonDblClick:
+      input->kind = Kind::DoubleClick;
+      break;
+    case QEvent::MouseMove:
+      if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) return false;
+      input->kind = Kind::Drag;
+      break;
+    case QEvent::Wheel:
+      input->kind = Kind::Wheel;
+      break;
+    default:
+      return false;
+  }
+  const QPoint at = static_cast<QSinglePointEvent*>(event)->position().toPoint();
+  QWidget* under = top->childAt(at);
+  input->control = Control::fromWidget(under != nullptr ? under : top);
+  if (input->control != nullptr && input->control->widget() != nullptr) {
+    input->at = input->control->widget()->mapFrom(top, at);
+  }
+  return true;
+}
+
+// Input given to a held window's window-system window while input is held: kept for
+// later (true), unless the program's watch finds it makes the wait pointless.
+bool holdForLater(QWindow* window, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      break;
+    default:
+      return false;  // painting, exposure, and all that is no input
+  }
+  if (event == gReplayed || !holdsInput()) return false;
+  QWidget* top = heldWidgetOf(window);
+  if (top == nullptr) return false;
+  BusyCommand::HeldInput input;
+  if (!describeHeld(top, event, &input)) return false;
+  event->accept();
+  BusyCommand::Held answer = BusyCommand::Held::Keep;
+  if (gHeldWatch && !openCommands().empty()) {
+    const auto watch = gHeldWatch;
+    invoke([&] { answer = watch(input); });
+  }
+  if (answer != BusyCommand::Held::StopInstead) {
+    heldInput().push_back(HeldEvent{window, std::unique_ptr<QEvent>(event->clone())});
+  }
+  if (answer != BusyCommand::Held::Keep) stopHoldingWaits();
+  return true;
+}
+
 class InputGate : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched->isWindowType()) return holdForLater(static_cast<QWindow*>(watched), event);
+    // Given held input, and input after it, passes once no command is open.
+    if (openCommands().empty()) return false;
     const QEvent::Type type = event->type();
     const bool pressedMove =
         type == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
@@ -311,18 +438,52 @@ InputGate& gate() {
   return *filter;
 }
 
+void setGate(bool on) {
+  if (on == gGateOn || qApp == nullptr) return;
+  gGateOn = on;
+  // Installed last, the gate sees each event before the program's other filters.
+  if (on) {
+    qApp->installEventFilter(&gate());
+  } else {
+    qApp->removeEventFilter(&gate());
+  }
+}
+
+// Gives the held input to its windows, in order, until none is left or a command opens
+// (one that a given event began: what is still held waits for its end). The gate comes
+// off once nothing is held and no command is open.
+void giveHeldInput() {
+  if (gReplaying) return;  // the events' own turn, further up the stack, goes on
+  gReplaying = true;
+  auto& held = heldInput();
+  while (!held.empty() && openCommands().empty()) {
+    HeldEvent next = std::move(held.front());
+    held.pop_front();
+    if (!next.window) continue;
+    gReplayed = next.event.get();
+    QCoreApplication::sendEvent(next.window, next.event.get());
+    gReplayed = nullptr;
+  }
+  gReplaying = false;
+  if (held.empty() && openCommands().empty()) {
+    setGate(false);
+    heldWindows().clear();
+  }
+}
+
 }  // namespace
 
-BusyCommand::BusyCommand() : mHooks(std::make_shared<Hooks>()) {
+BusyCommand::BusyCommand(Input input) : mHooks(std::make_shared<Hooks>()) {
+  mHooks->input = input;
   auto& open = openCommands();
   if (open.empty()) {
+    // The windows that held input is still to reach stay held.
     auto& windows = heldWindows();
-    windows.clear();
+    if (heldInput().empty()) windows.clear();
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible()) windows.emplace_back(w);
+      if (w->isVisible() && !held(w)) windows.emplace_back(w);
     }
-    // Installed last, the gate sees each event before the program's other filters.
-    if (qApp != nullptr) qApp->installEventFilter(&gate());
+    setGate(true);
     if (QuitWatch* watch = QuitWatch::forX()) qApp->installNativeEventFilter(watch);
     MenuBar::setCommandsHeld(true);
   }
@@ -333,10 +494,15 @@ BusyCommand::~BusyCommand() {
   auto& open = openCommands();
   open.erase(std::remove(open.begin(), open.end(), mHooks), open.end());
   if (open.empty()) {
-    if (qApp != nullptr) qApp->removeEventFilter(&gate());
     if (QuitWatch* watch = QuitWatch::forX()) qApp->removeNativeEventFilter(watch);
-    heldWindows().clear();
     MenuBar::setCommandsHeld(false);
+    if (heldInput().empty()) {
+      setGate(false);
+      heldWindows().clear();
+    } else if (qApp != nullptr) {
+      // After the call that waited has returned, as its caller's next events would come.
+      QTimer::singleShot(0, qApp, [] { giveHeldInput(); });
+    }
   }
 }
 
@@ -400,5 +566,11 @@ void BusyCommand::setQuit(Window* window, const QString& quitItem, std::function
 void BusyCommand::setRefusedLog(std::function<void(const QString&)> log) {
   gRefusedLog = std::move(log);
 }
+
+void BusyCommand::setHeldInputWatch(std::function<Held(const HeldInput&)> watch) {
+  gHeldWatch = std::move(watch);
+}
+
+int BusyCommand::heldInputCount() { return static_cast<int>(heldInput().size()); }
 
 }  // namespace fw

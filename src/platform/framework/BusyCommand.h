@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -7,6 +8,7 @@
 
 namespace fw {
 
+class Control;
 class Window;
 
 // A command that works with the event loop running inside it (copies on a thread
@@ -25,11 +27,19 @@ class Window;
 //   close box) is not refused: the quit handler runs (from the event loop, after the
 //   refused event), and it decides when to end: typically it asks the commands to stop
 //   (stopAll) and ends the program once none is open (active()).
+// A short wait for work the program started (a track's decode, a sort's landing) opens one
+// that holds input instead (Input::Held): the keys, mouse presses, releases, double clicks,
+// drags and wheel turns given to those windows meanwhile are kept in order and given to
+// them once no command is open, from the event loop, as if the program had been busy with
+// one long call; input given while held input is still to come is held behind it. Drops,
+// touches and close boxes are refused as above; while a command that refuses input is
+// open too, input is refused. The quit key and close box call the quit as above.
 // Commands nest; GUI thread only. A scope may be held by an object that lives over
 // several turns of the event loop.
 class BusyCommand {
  public:
-  BusyCommand();
+  enum class Input { Refused, Held };
+  explicit BusyCommand(Input input = Input::Refused);
   ~BusyCommand();
   BusyCommand(const BusyCommand&) = delete;
   BusyCommand& operator=(const BusyCommand&) = delete;
@@ -62,6 +72,24 @@ class BusyCommand {
   // Told of each refused key press, mouse press, drop and close (what it was, as
   // "key Delete", "mouse press", "drop", "close"), for the program's log; empty: none.
   static void setRefusedLog(std::function<void(const QString&)> log);
+
+  // An input event a wait holds, as it arrives, for the program to judge.
+  struct HeldInput {
+    enum class Kind { KeyPress, KeyRelease, MousePress, MouseRelease, DoubleClick, Drag, Wheel };
+    Kind kind = Kind::KeyPress;
+    QString key;                 // a key press: the key as Window::Event_KeyDown gets it
+    Control* control = nullptr;  // mouse: the control under the pointer (nullptr: none)
+    QPoint at;                   // mouse: the point in that control's own coordinates
+  };
+  enum class Held {
+    Keep,         // held, given after the wait
+    StopAndKeep,  // the waits that hold input are asked to stop; the event is given after
+    StopInstead,  // the waits are asked to stop, and that was all the event asked: dropped
+  };
+  // Judges each input event as a wait holds it; empty: every event is kept.
+  static void setHeldInputWatch(std::function<Held(const HeldInput&)> watch);
+  // How many input events are held, to be given once no command is open.
+  static int heldInputCount();
 
   // What setStop gave (the registry of open commands holds them).
   struct Hooks;

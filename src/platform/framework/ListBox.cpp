@@ -1314,6 +1314,11 @@ void ListBox::setSelectionType(SelectionType type) {
   if (type == SelectionType::Single && mSelCount > 1 && selectOnly(ListIndex())) raiseChange();
 }
 
+int ListBox::RowAt(int x, int y) const {
+  const QPoint p = mView->viewport()->mapFrom(mView, QPoint(x, y));
+  return p.y() < 0 ? -1 : mView->rowAt(p.y());
+}
+
 int ListBox::ListIndex() const {
   if (mSelCount == 0) return -1;
   for (int r = mSelFirst; r < RowCount(); ++r) {

@@ -352,6 +352,9 @@ class ListBox : public Control {
   // (-1 unselects all); selecting an unselectable row selects none.
   int ListIndex() const;
   void setListIndex(int row);
+  // The row at a point of the list (its own coordinates); -1 on the heading or below the
+  // last row.
+  int RowAt(int x, int y) const;
   bool Selected(int row) const;
   // The selected rows, top to bottom.
   std::vector<int> SelectedRows() const;

@@ -926,8 +926,9 @@ TEST_F(PlayerModuleTest, WaveformWithoutHashOrPlayer) {
 }
 
 // A load runs the event loop while its file decodes: the window is painted meanwhile, but
-// the load shows nothing of the new track until it is decoded, the window takes no input,
-// and the clock holds its ticks, so the track before sounds on until the new one takes over.
+// the load shows nothing of the new track until it is decoded, the window holds its input
+// for after the load, and the clock holds its ticks, so the track before sounds on until
+// the new one takes over.
 TEST_F(PlayerModuleTest, WhileATrackDecodesTheWindowRunsAndTheTrackBeforeSoundsOn) {
   addTrack("a", "a.wav", 1.0);
   addTrack("b", "b.wav", 60.0);
@@ -994,4 +995,17 @@ TEST_F(PlayerModuleTest, AQuitWhileATrackDecodesEndsTheLoadWithoutAMessage) {
     EXPECT_EQ(view.labTrack.Text(), "No track");
     EXPECT_FALSE(general::boolPlaying);
   }
+}
+
+// A load stopped midway (by a key that makes it pointless) leaves its track as the one Next
+// and Previous step on from, until the next load begins.
+TEST_F(PlayerModuleTest, ALoadGivenUpLeavesItsTrackToStepOnFrom) {
+  addTrack("a", "a.wav", 1.0);
+  addTrack("b", "b.wav", 60.0);
+  QTimer::singleShot(0, [] { fw::BusyCommand::stopAll(); });
+  EXPECT_FALSE(playerModule::loadTrack("b"));
+  EXPECT_EQ(playerModule::givenWayTrack(), "b");
+  EXPECT_TRUE(general::strCurrentPlayID.isEmpty());
+  ASSERT_TRUE(playerModule::loadTrack("a"));
+  EXPECT_EQ(playerModule::givenWayTrack(), "");
 }

@@ -4,6 +4,7 @@
 #include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Keys.h"
+#include "platform/framework/ListBox.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/widgets/TextField.h"
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -611,4 +613,161 @@ TEST(MessageBoxes, ALongMessageFitsTheScreenWithItsTextScrollingAndItsButtonInRe
       EXPECT_TRUE(seen);
     }
   }
+}
+
+namespace {
+
+// A window that tells what reaches it: keys its handlers get, presses and releases on its
+// background; a list beside.
+class InputWindow : public fw::Window {
+ public:
+  InputWindow() : list(*this) {
+    setBounds(0, 0, 300, 200);
+    list.setBounds(150, 0, 150, 200);
+    list.setDefaultRowHeight(20);
+    for (const QString& t : {"r0", "r1", "r2"}) list.AddRow(t);
+  }
+  bool Event_KeyDown(const QString& key) override {
+    trace << "key " + key;
+    if (onKey) onKey(key);
+    return true;
+  }
+  bool Event_MouseDown(int x, int y) override {
+    trace << QString("down %1,%2").arg(x).arg(y);
+    return true;
+  }
+  void Event_MouseUp(int, int) override { trace << "up"; }
+  QWindow* handle() const { return widget()->windowHandle(); }
+  // As the window system gives them: to the window's own window.
+  void key(Qt::Key key, const QString& text) const {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(handle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(handle(), &release);
+  }
+  void mouse(QEvent::Type type, QPoint at) const {
+    QMouseEvent event(type, at, widget()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle(), &event);
+  }
+  QStringList trace;
+  std::function<void(const QString&)> onKey;
+  fw::ListBox list;
+};
+
+struct HeldSeen {
+  fw::BusyCommand::HeldInput::Kind kind;
+  QString key;
+  const fw::Control* control;
+  int row;
+  bool operator==(const HeldSeen&) const = default;
+};
+
+}  // namespace
+
+// A short wait holds the keys and clicks given to the windows on the screen and gives
+// them once it has ended, in their order, from the event loop (after the call that waited
+// has returned), with what was given before they all arrived behind them; the watch sees
+// each as it comes, with the control and point a click is on, and can stop the wait for
+// one (kept, or dropped as done).
+TEST(BusyCommand, AShortWaitHoldsInputAndGivesItInOrderOnceItEnds) {
+  InputWindow w;
+  w.Open();
+  w.Show();
+  ASSERT_NE(w.handle(), nullptr);
+  using Held = fw::BusyCommand::Held;
+  using Kind = fw::BusyCommand::HeldInput::Kind;
+  std::vector<HeldSeen> seen;
+  fw::BusyCommand::setHeldInputWatch([&](const fw::BusyCommand::HeldInput& input) {
+    const auto* list = dynamic_cast<const fw::ListBox*>(input.control);
+    seen.push_back({input.kind, input.key, input.control,
+                    list != nullptr ? list->RowAt(input.at.x(), input.at.y()) : -2});
+    if (input.key == "s") return Held::StopInstead;
+    if (input.key == "n") return Held::StopAndKeep;
+    return Held::Keep;
+  });
+  w.list.DoubleClick = [&] { w.trace << QString("double %1").arg(w.list.ListIndex()); };
+  int stops = 0;
+  {
+    fw::BusyCommand wait(fw::BusyCommand::Input::Held);
+    wait.setStop([&] { ++stops; });
+    w.key(Qt::Key_A, "a");
+    w.mouse(QEvent::MouseButtonPress, {20, 30});
+    w.mouse(QEvent::MouseButtonRelease, {20, 30});
+    // A double click on the list's second row, as the window system gives it.
+    for (const QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+          QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+      w.mouse(type, {160, 25});
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.trace.isEmpty());
+    EXPECT_EQ(stops, 0);
+    w.key(Qt::Key_S, "s");  // stops the wait, and that is all it asks
+    EXPECT_EQ(stops, 1);
+    w.key(Qt::Key_N, "n");  // stops it (once is all) and is kept
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(fw::BusyCommand::heldInputCount(), 12);
+  }
+  EXPECT_TRUE(w.trace.isEmpty()) << "given before the call that waited returned";
+  w.key(Qt::Key_B, "b");  // after the wait, before what it held was given
+  EXPECT_TRUE(w.trace.isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.trace, (QStringList{"key a", "down 20,30", "up", "double 1", "key n", "key b"}));
+  EXPECT_EQ(fw::BusyCommand::heldInputCount(), 0);
+  ASSERT_EQ(seen.size(), 13u);
+  EXPECT_EQ(seen[0], (HeldSeen{Kind::KeyPress, "a", nullptr, -2}));
+  EXPECT_EQ(seen[1].kind, Kind::KeyRelease);
+  EXPECT_EQ(seen[2].kind, Kind::MousePress);
+  EXPECT_EQ(seen[7], (HeldSeen{Kind::DoubleClick, "", &w.list, 1}));
+  // Nothing is held once nothing is waited for.
+  w.key(Qt::Key_C, "c");
+  EXPECT_EQ(w.trace.last(), "key c");
+  EXPECT_EQ(seen.size(), 13u);
+  fw::BusyCommand::setHeldInputWatch({});
+}
+
+// A held key whose command waits in its turn holds what follows it until that wait has
+// ended, also what is given meanwhile; a command that refuses input refuses it, held
+// waits inside it or not, and what was held before stays held until it ends.
+TEST(BusyCommand, HeldInputWaitsForAWaitItBeganAndARefusingCommandRefuses) {
+  InputWindow w;
+  w.Open();
+  w.Show();
+  QStringList refused;
+  fw::BusyCommand::setRefusedLog([&](const QString& what) { refused << what; });
+  w.onKey = [&](const QString& key) {
+    if (key != "w") return;
+    const fw::BusyCommand wait(fw::BusyCommand::Input::Held);
+    w.key(Qt::Key_X, "x");  // given during the second wait
+    QCoreApplication::processEvents();
+    w.trace << "w ends";
+  };
+  {
+    const fw::BusyCommand wait(fw::BusyCommand::Input::Held);
+    w.key(Qt::Key_W, "w");
+    w.key(Qt::Key_B, "b");
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.trace, (QStringList{"key w", "w ends", "key b", "key x"}));
+
+  w.trace.clear();
+  {
+    const fw::BusyCommand wait(fw::BusyCommand::Input::Held);
+    w.key(Qt::Key_A, "a");
+    const fw::BusyCommand paste;
+    {
+      const fw::BusyCommand inner(fw::BusyCommand::Input::Held);
+      w.key(Qt::Key_B, "b");
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, "c");
+      QApplication::sendEvent(w.widget(), &press);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.trace.isEmpty());
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.trace, (QStringList{"key a"}));
+  EXPECT_EQ(refused, (QStringList{"key B", "key C"}));
+  fw::BusyCommand::setRefusedLog({});
 }
