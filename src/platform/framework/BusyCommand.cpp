@@ -132,7 +132,8 @@ void quitByKey(const QString& chord) {
 // asks) takes its keys, so the quit key pressed there reaches no shortcut. On X the
 // gate also reads the event stream while a command works: the quit key pressed in
 // any window of the program, and the quit window's close box, are taken there and
-// call the quit, whichever window has the focus.
+// call the quit, whichever window has the focus. Once a command has been open it goes on
+// reading it for the quit key sent to a window that has gone meanwhile.
 class QuitWatch : public QAbstractNativeEventFilter {
  public:
   // The watch for this program's X connection; nullptr off X.
@@ -175,6 +176,11 @@ class QuitWatch : public QAbstractNativeEventFilter {
   static bool ours(xcb_window_t window) {
     return window != XCB_NONE && QWidget::find(static_cast<WId>(window)) != nullptr;
   }
+  // One of the program's windows, on the screen.
+  static bool shown(xcb_window_t window) {
+    const QWidget* widget = window != XCB_NONE ? QWidget::find(static_cast<WId>(window)) : nullptr;
+    return widget != nullptr && widget->window()->isVisible();
+  }
 
   // Qt's key for the key's plain symbol on the first of the keyboard's layouts that gives
   // it a Latin one (the letters and digits that shortcuts name, as Qt matches shortcuts
@@ -200,7 +206,16 @@ class QuitWatch : public QAbstractNativeEventFilter {
 
   bool keyPress(const xcb_key_press_event_t& key) {
     constexpr uint16_t kCommandModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-    if ((key.state & kCommandModifiers) == 0 || !ours(key.event)) return false;
+    if ((key.state & kCommandModifiers) == 0) return false;
+    if (BusyCommand::active()) {
+      if (!ours(key.event)) return false;
+    } else if (shown(key.event)) {
+      return false;  // no command: the window's own shortcut
+    }
+    // With no command open, a key read only after the window it was pressed in has gone (a
+    // command's sheet, or a question, closed before the program read its keys again: the
+    // last moments of an export, a Delete after its question): the quit key is the
+    // program's all the same, never the gone window's, which would drop it.
     Qt::KeyboardModifiers modifiers;
     if (key.state & XCB_MOD_MASK_SHIFT) modifiers |= Qt::ShiftModifier;
     if (key.state & XCB_MOD_MASK_CONTROL) modifiers |= Qt::ControlModifier;
@@ -208,12 +223,16 @@ class QuitWatch : public QAbstractNativeEventFilter {
     if (key.state & XCB_MOD_MASK_4) modifiers |= Qt::MetaModifier;
     const int qtKey = keyOf(key.detail);
     if (qtKey == 0 || !isQuitChord(qtKey, modifiers, key.detail)) return false;
+    if (!BusyCommand::active()) {
+      invoke([] { quitLater(); });
+      return true;
+    }
     invoke([&] { quitByKey(QKeySequence(QKeyCombination(modifiers, Qt::Key(qtKey))).toString()); });
     return true;
   }
 
   bool clientMessage(const xcb_client_message_event_t& message) {
-    if (message.type != mProtocols || message.format != 32 ||
+    if (!BusyCommand::active() || message.type != mProtocols || message.format != 32 ||
         message.data.data32[0] != mDeleteWindow || !gQuitWindow) {
       return false;
     }
@@ -306,6 +325,17 @@ class InputGate : public QObject {
   }
 };
 
+// The watch stays from the first command, or the quit's setting, on: a quit key pressed
+// during a command, or in a question, and read after it has ended is still the program's
+// quit (QuitWatch::keyPress).
+void watchForQuit() {
+  static bool watching = false;
+  if (QuitWatch* watch = QuitWatch::forX(); watch != nullptr && !watching) {
+    qApp->installNativeEventFilter(watch);
+    watching = true;
+  }
+}
+
 InputGate& gate() {
   static InputGate* filter = new InputGate();  // lives as long as the program
   return *filter;
@@ -323,7 +353,7 @@ BusyCommand::BusyCommand() : mHooks(std::make_shared<Hooks>()) {
     }
     // Installed last, the gate sees each event before the program's other filters.
     if (qApp != nullptr) qApp->installEventFilter(&gate());
-    if (QuitWatch* watch = QuitWatch::forX()) qApp->installNativeEventFilter(watch);
+    watchForQuit();
     MenuBar::setCommandsHeld(true);
   }
   open.push_back(mHooks);
@@ -334,7 +364,6 @@ BusyCommand::~BusyCommand() {
   open.erase(std::remove(open.begin(), open.end(), mHooks), open.end());
   if (open.empty()) {
     if (qApp != nullptr) qApp->removeEventFilter(&gate());
-    if (QuitWatch* watch = QuitWatch::forX()) qApp->removeNativeEventFilter(watch);
     heldWindows().clear();
     MenuBar::setCommandsHeld(false);
   }
@@ -395,6 +424,7 @@ void BusyCommand::setQuit(Window* window, const QString& quitItem, std::function
   gQuitWindow = window;
   gQuitItem = quitItem;
   gQuit = window != nullptr ? std::move(quit) : std::function<void()>();
+  if (window != nullptr) watchForQuit();
 }
 
 void BusyCommand::setRefusedLog(std::function<void(const QString&)> log) {

@@ -24,7 +24,10 @@ class Window;
 // - a quit the user asks for (the quit window's quit command by its shortcut, or its
 //   close box) is not refused: the quit handler runs (from the event loop, after the
 //   refused event), and it decides when to end: typically it asks the commands to stop
-//   (stopAll) and ends the program once none is open (active()).
+//   (stopAll) and ends the program once none is open (active()). A quit key pressed while a
+//   command works and read only after it has ended (the event loop did not run in its last
+//   moments) calls it too, when the window it was pressed in has gone meanwhile (the
+//   command's sheet, a question it asked): Qt would give it to that window and lose it.
 // Commands nest; GUI thread only. A scope may be held by an object that lives over
 // several turns of the event loop.
 class BusyCommand {
