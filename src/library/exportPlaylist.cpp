@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <functional>
 #include <vector>
 
 #include "app/dataFolders.h"
@@ -115,13 +116,16 @@ fw::FolderItem besideTarget(const fw::FolderItem& target, const QString& purpose
 
 // Puts the complete package built at staging in place of target, replacing
 // an existing package there only now. False when nothing changed.
-bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
+// `going` as placeFolder takes it: the flush of a large package gives way to a quit.
+bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target,
+            const std::function<bool()>& going) {
   fw::FolderItem old;
   if (target.Exists() || QFileInfo(target.NativePath()).isSymLink()) {
     old = besideTarget(target, QStringLiteral("old"));
   }
-  const packageCopy::Placed placed = packageCopy::placeFolder(
-      staging.NativePath(), target.NativePath(), old.IsValid() ? old.NativePath() : QString());
+  const packageCopy::Placed placed =
+      packageCopy::placeFolder(staging.NativePath(), target.NativePath(),
+                               old.IsValid() ? old.NativePath() : QString(), going);
   if (placed == packageCopy::Placed::asideFailed || placed == packageCopy::Placed::notPlaced) {
     return false;
   }
@@ -276,16 +280,31 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     }
   }
 
-  if (stopped) {
+  const auto stop = [&] {
     staging.remove();
     sheet.close();
     modReusableMethods::debug(QStringLiteral("Export stopped; its package removed"));
+  };
+  if (stopped) {
+    stop();
     return;
   }
   const fw::FolderItem indexXml = pkg.Child(QStringLiteral("index.xml"));
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + indexXml.URLPath());
-  if (!failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) &&
-      swapIn(pkg, target)) {
+  // The copies are put on the disk before the package takes its name: for a large export
+  // some seconds, during which the window has its turns and a quit stops the export.
+  const int tracks = list.trackCount();
+  const auto going = [&] {
+    sheet.step(tracks);
+    return !stopped;
+  };
+  const bool placed = !failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) &&
+                      swapIn(pkg, target, going);
+  if (stopped && !placed) {
+    stop();
+    return;
+  }
+  if (placed) {
     staging.placed();
     if (!report.isEmpty()) {
       if (general::boolLibUpdate) {

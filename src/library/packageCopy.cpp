@@ -206,7 +206,7 @@ namespace {
 // each folder, the deepest first, `folder` itself last (their names). Nothing else on the
 // file system is waited for. No link is followed, and nothing but files and folders is
 // opened. 0, or the errno of the first failure.
-int flushTree(const QString& folder) {
+int flushTree(const QString& folder, const std::function<bool()>& going) {
   std::vector<QString> folders{folder};
   QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
@@ -220,6 +220,7 @@ int flushTree(const QString& folder) {
       continue;
     }
     if (!S_ISREG(info.st_mode)) continue;
+    if (going && !going()) return ECANCELED;
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) return errno;
     if (const int err = fileOps::syncFile(file.get()); err != 0) return err;
@@ -234,10 +235,11 @@ int flushTree(const QString& folder) {
 
 }  // namespace
 
-Placed placeFolder(const QString& incoming, const QString& target, const QString& aside) {
+Placed placeFolder(const QString& incoming, const QString& target, const QString& aside,
+                   const std::function<bool()>& going) {
   // What was written into incoming, file by file and folder by folder: a write of the
   // copies that failed on its way to the disk fails the placing too.
-  if (flushTree(incoming) != 0) {
+  if (flushTree(incoming, going) != 0) {
     return Placed::notPlaced;
   }
   const fileOps::Calls& os = fileOps::calls();

@@ -41,8 +41,11 @@ int copyFile(const QString& source, const QString& destination, int* writeError 
 //   asideFailed: what stands at target could not be moved; nothing changed.
 //   notPlaced: incoming could not be flushed or moved; what stood at target is
 //     back there. incoming stays in both failures (the caller removes it).
+// `going`, when given, is asked between two files flushed (it may let the event loop
+// run): false gives the placing up, as notPlaced, nothing renamed.
 enum class Placed { done, placedUnflushed, asideFailed, notPlaced };
-Placed placeFolder(const QString& incoming, const QString& target, const QString& aside);
+Placed placeFolder(const QString& incoming, const QString& target, const QString& aside,
+                   const std::function<bool()>& going = {});
 
 // True when path is a regular file itself (not a link to one).
 bool isRegularFile(const QString& path);
