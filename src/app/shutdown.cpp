@@ -47,6 +47,7 @@ void endWithCommandsOpen() {
     if (mainWindowView::installed()) {
       gWaitingForCommands.invalidate();
       gClosing = false;
+      gShutdownRequested = false;
       return;
     }
   }
@@ -103,10 +104,13 @@ void shutDown(int attempt) {
     }
     if (mainWindowView::installed()) {
       mainWindowView::current().closeWindow();  // saves and quits
+      // The window kept (its playlist not saved): the program goes on, and a later quit
+      // starts afresh.
+      if (mainWindowView::installed()) gShutdownRequested = false;
     } else if (fw::Application* application = fw::Application::registered()) {
       application->Quit();
     }
-    gClosing = false;  // the window kept (its playlist not saved): a later quit starts afresh
+    gClosing = false;
   });
 }
 

@@ -176,11 +176,6 @@ class QuitWatch : public QAbstractNativeEventFilter {
   static bool ours(xcb_window_t window) {
     return window != XCB_NONE && QWidget::find(static_cast<WId>(window)) != nullptr;
   }
-  // One of the program's windows, on the screen.
-  static bool shown(xcb_window_t window) {
-    const QWidget* widget = window != XCB_NONE ? QWidget::find(static_cast<WId>(window)) : nullptr;
-    return widget != nullptr && widget->window()->isVisible();
-  }
 
   // Qt's key for the key's plain symbol on the first of the keyboard's layouts that gives
   // it a Latin one (the letters and digits that shortcuts name, as Qt matches shortcuts
@@ -207,15 +202,12 @@ class QuitWatch : public QAbstractNativeEventFilter {
   bool keyPress(const xcb_key_press_event_t& key) {
     constexpr uint16_t kCommandModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     if ((key.state & kCommandModifiers) == 0) return false;
-    if (BusyCommand::active()) {
-      if (!ours(key.event)) return false;
-    } else if (shown(key.event)) {
-      return false;  // no command: the window's own shortcut
-    }
-    // With no command open, a key read only after the window it was pressed in has gone (a
-    // command's sheet, or a question, closed before the program read its keys again: the
-    // last moments of an export, a Delete after its question): the quit key is the
-    // program's all the same, never the gone window's, which would drop it.
+    if (BusyCommand::active() && !ours(key.event)) return false;
+    // With no command open the quit key is the program's too, in whatever window: one read
+    // only after the window it was pressed in has gone (a command's sheet, or a question,
+    // closed before the program read its keys again: the last moments of an export, a
+    // Delete after its question) would be lost with that window, and one pressed in a
+    // window that a question blocks would be dropped by Qt.
     Qt::KeyboardModifiers modifiers;
     if (key.state & XCB_MOD_MASK_SHIFT) modifiers |= Qt::ShiftModifier;
     if (key.state & XCB_MOD_MASK_CONTROL) modifiers |= Qt::ControlModifier;
@@ -232,7 +224,7 @@ class QuitWatch : public QAbstractNativeEventFilter {
   }
 
   bool clientMessage(const xcb_client_message_event_t& message) {
-    if (!BusyCommand::active() || message.type != mProtocols || message.format != 32 ||
+    if (message.type != mProtocols || message.format != 32 ||
         message.data.data32[0] != mDeleteWindow || !gQuitWindow) {
       return false;
     }
@@ -240,6 +232,15 @@ class QuitWatch : public QAbstractNativeEventFilter {
     if (quitWindow == nullptr ||
         message.window != static_cast<xcb_window_t>(quitWindow->internalWinId())) {
       return false;
+    }
+    if (!BusyCommand::active()) {
+      // No command: the window's own close, unless a modal window (a question, a dialog)
+      // blocks it, which has Qt drop its close box. The quit then dismisses that window
+      // as its Cancel would, and closes.
+      const QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal->window() == quitWindow) return false;
+      invoke([] { quitLater(); });
+      return true;
     }
     invoke([] {
       logRefused(QStringLiteral("close"));

@@ -24,10 +24,11 @@ class Window;
 // - a quit the user asks for (the quit window's quit command by its shortcut, or its
 //   close box) is not refused: the quit handler runs (from the event loop, after the
 //   refused event), and it decides when to end: typically it asks the commands to stop
-//   (stopAll) and ends the program once none is open (active()). A quit key pressed while a
-//   command works and read only after it has ended (the event loop did not run in its last
-//   moments) calls it too, when the window it was pressed in has gone meanwhile (the
-//   command's sheet, a question it asked): Qt would give it to that window and lose it.
+//   (stopAll) and ends the program once none is open (active()). From the quit's setting on,
+//   the quit key calls it also while no command works, in whatever window it is pressed
+//   (one read after its window has gone, a command's sheet or a question closed before the
+//   event loop ran again, or pressed in a window a question blocks, would be lost), and so
+//   does the quit window's close box while a modal window blocks it (Qt drops it).
 // Commands nest; GUI thread only. A scope may be held by an object that lives over
 // several turns of the event loop.
 class BusyCommand {
