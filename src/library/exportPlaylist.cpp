@@ -261,9 +261,17 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     if (good) {
       modReusableMethods::debug(QStringLiteral("Copying audio file to new playlist: ") + pathValue);
       // Two rows naming one Media file share one copy.
-      const int code = copiedNames.contains(destName)
-                           ? 0
-                           : packageCopy::copyFile(source.NativePath(), dest.NativePath());
+      // A large file gives the window its turns as it is copied: a quit stops it.
+      const int code =
+          copiedNames.contains(destName)
+              ? 0
+              : packageCopy::copyFile(source.NativePath(), dest.NativePath(), nullptr, [&] {
+                  sheet.step(i + 1);
+                  return !stopped;
+                });
+      if (code == packageCopy::kStopped) {
+        break;
+      }
       copied = code == 0;
       if (copied) {
         copiedNames.insert(destName);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -64,13 +65,26 @@ class Descriptor {
   int mFd;
 };
 
-// Copies every byte of in to out: in the kernel where it can, else through a buffer.
-bool copyBytes(int in, int out, off_t size) {
+// Copies every byte of in to out: in the kernel where it can, else through a buffer. Between
+// pieces of kPiece bytes `going` (when given) is asked; false ends the copy (*stopped set).
+constexpr off_t kPiece = off_t{8} << 20;
+bool copyBytes(int in, int out, off_t size, const std::function<bool()>& going, bool* stopped) {
   off_t left = size;
+  off_t sinceAsked = 0;
+  const auto goOn = [&](off_t copied) {
+    sinceAsked += copied;
+    if (!going || sinceAsked < kPiece) return true;
+    sinceAsked = 0;
+    if (going()) return true;
+    *stopped = true;
+    return false;
+  };
   while (left > 0) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+    const size_t piece = static_cast<size_t>(going ? std::min(left, kPiece) : left);
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
     if (n > 0) {
       left -= n;
+      if (left > 0 && !goOn(n)) return false;
       continue;
     }
     if (n == 0) return true;  // the file became shorter meanwhile
@@ -91,12 +105,14 @@ bool copyBytes(int in, int out, off_t size) {
       errno = err;  // the caller's cause
       return false;
     }
+    if (!goOn(n)) return false;
   }
 }
 
 }  // namespace
 
-int copyFile(const QString& source, const QString& destination, int* writeError) {
+int copyFile(const QString& source, const QString& destination, int* writeError,
+             const std::function<bool()>& going) {
   if (writeError) *writeError = 0;
   if (copyObserver()) {
     copyObserver()(source);
@@ -135,7 +151,12 @@ int copyFile(const QString& source, const QString& destination, int* writeError)
   if (out.get() < 0) {
     return writeFailure();
   }
-  if (!copyBytes(in.get(), out.get(), info.st_size) || !out.close()) {
+  bool stopped = false;
+  if (!copyBytes(in.get(), out.get(), info.st_size, going, &stopped) || !out.close()) {
+    if (stopped) {
+      ::unlink(to.constData());
+      return kStopped;
+    }
     const int code = writeFailure();
     ::unlink(to.constData());  // no partial copy stays
     return code;

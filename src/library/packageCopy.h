@@ -25,8 +25,11 @@ int copyFolder(const QString& source, const QString& destination, QStringList* s
 // a link there); the same codes, and no partial copy stays after a failure.
 // A source that is a symbolic link or no regular file is refused (105).
 // writeError (may be null) gets the system's error number of a failed
-// creation or write of the copy (ENOSPC for a full disk), else 0.
-int copyFile(const QString& source, const QString& destination, int* writeError = nullptr);
+// creation or write of the copy (ENOSPC for a full disk), else 0. `going`, when given, is
+// asked between pieces of a few megabytes (it may let the event loop run): once it answers
+// false the copy goes and the result is kStopped.
+int copyFile(const QString& source, const QString& destination, int* writeError = nullptr,
+             const std::function<bool()>& going = {});
 
 // Puts the complete folder `incoming` in the place of `target` (both in one
 // folder). What stands at target (a link as a link) is renamed to `aside` first
