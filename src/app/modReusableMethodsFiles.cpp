@@ -417,7 +417,7 @@ bool cleanTemp() {
   return !failed;
 }
 
-QString getMD5FileHash(const fw::FolderItem& file) {
+QString getMD5FileHash(const fw::FolderItem& file, const std::atomic<bool>* stop) {
   if (!file.IsValid() || !file.Exists() || file.IsFolder()) {
     return {};
   }
@@ -431,6 +431,9 @@ QString getMD5FileHash(const fw::FolderItem& file) {
   constexpr qint64 kPiece = 64 * 1024;
   const std::unique_ptr<char[]> piece(new char[kPiece]);
   for (;;) {
+    if (stop != nullptr && stop->load(std::memory_order_acquire)) {
+      return {};
+    }
     const qint64 got = f.read(piece.get(), kPiece);
     if (got < 0 || f.error() != QFileDevice::NoError) {
       throw fw::IOException(f.errorString(), fw::FolderItem::AccessDenied);

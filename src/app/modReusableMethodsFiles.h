@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -75,8 +76,9 @@ bool cleanTemp();
 
 // The MD5 of the file's bytes in the text form of ConvertToHex; the empty
 // text for a Nil item, a missing path or a folder. Read errors raise
-// fw::IOException.
-QString getMD5FileHash(const fw::FolderItem& file);
+// fw::IOException. `stop`, when set and once true (from any thread), ends the reading
+// between two pieces: the empty text.
+QString getMD5FileHash(const fw::FolderItem& file, const std::atomic<bool>* stop = nullptr);
 
 // The value line after the line "[key]" (case-insensitive) of the older
 // settings file; the default when there is none or it is empty.

@@ -21,6 +21,9 @@
 namespace {
 
 bool gShutdownRequested = false;
+// A close is under way (shutDown's turns, the main window's close and its save): a quit
+// asked meanwhile is the same quit.
+bool gClosing = false;
 // How long a close waits for the commands under way to stop once asked; then it goes
 // ahead without them.
 int gCommandWaitMs = kCommandWaitMs;
@@ -43,10 +46,13 @@ void endWithCommandsOpen() {
     // and a later quit waits for the command afresh.
     if (mainWindowView::installed()) {
       gWaitingForCommands.invalidate();
+      gClosing = false;
+      gShutdownRequested = false;
       return;
     }
   }
   if (gEndWithCommandsOpen) {
+    gClosing = false;
     gEndWithCommandsOpen();
     return;
   }
@@ -98,9 +104,13 @@ void shutDown(int attempt) {
     }
     if (mainWindowView::installed()) {
       mainWindowView::current().closeWindow();  // saves and quits
+      // The window kept (its playlist not saved): the program goes on, and a later quit
+      // starts afresh.
+      if (mainWindowView::installed()) gShutdownRequested = false;
     } else if (fw::Application* application = fw::Application::registered()) {
       application->Quit();
     }
+    gClosing = false;
   });
 }
 
@@ -108,6 +118,10 @@ void shutDown(int attempt) {
 
 void requestShutdown() {
   gShutdownRequested = true;
+  if (gClosing) {
+    return;  // the close under way is this quit's
+  }
+  gClosing = true;
   shutDown(0);
 }
 
@@ -117,6 +131,7 @@ void setEndWithCommandsOpenForTests(int waitMs, std::function<void()> end) {
   gCommandWaitMs = waitMs;
   gEndWithCommandsOpen = std::move(end);
   gWaitingForCommands.invalidate();
+  gClosing = false;
 }
 
 void shutDownNow() {

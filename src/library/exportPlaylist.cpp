@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <functional>
 #include <optional>
-
 #include <vector>
 
 #include "app/dataFolders.h"
@@ -120,7 +120,9 @@ fw::FolderItem besideTarget(const fw::FolderItem& target, const QString& purpose
 
 // Puts the complete package built at staging in place of target, replacing
 // an existing package there only now. False when nothing changed.
-bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
+// `going` as placeFolder takes it: the flush of a large package gives way to a quit.
+bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target,
+            const std::function<bool()>& going) {
   fw::FolderItem old;
   if (target.Exists() || QFileInfo(target.NativePath()).isSymLink()) {
     old = besideTarget(target, QStringLiteral("old"));
@@ -128,8 +130,9 @@ bool swapIn(const fw::FolderItem& staging, const fw::FolderItem& target) {
   // The package replaced is in the record, marked, before it is moved aside.
   std::optional<workingFolders::Aside> aside;
   if (old.IsValid()) aside.emplace(target, old);
-  const packageCopy::Placed placed = packageCopy::placeFolder(
-      staging.NativePath(), target.NativePath(), old.IsValid() ? old.NativePath() : QString());
+  const packageCopy::Placed placed =
+      packageCopy::placeFolder(staging.NativePath(), target.NativePath(),
+                               old.IsValid() ? old.NativePath() : QString(), going);
   if (placed == packageCopy::Placed::asideFailed || placed == packageCopy::Placed::notPlaced) {
     return false;
   }
@@ -267,9 +270,17 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     if (good) {
       modReusableMethods::debug(QStringLiteral("Copying audio file to new playlist: ") + pathValue);
       // Two rows naming one Media file share one copy.
-      const int code = copiedNames.contains(destName)
-                           ? 0
-                           : packageCopy::copyFile(source.NativePath(), dest.NativePath());
+      // A large file gives the window its turns as it is copied: a quit stops it.
+      const int code =
+          copiedNames.contains(destName)
+              ? 0
+              : packageCopy::copyFile(source.NativePath(), dest.NativePath(), nullptr, [&] {
+                  sheet.step(i + 1);
+                  return !stopped;
+                });
+      if (code == packageCopy::kStopped) {
+        break;
+      }
       copied = code == 0;
       if (copied) {
         copiedNames.insert(destName);
@@ -286,16 +297,31 @@ void exportCurrentPlaylist(const fw::FolderItem& target) {
     }
   }
 
-  if (stopped) {
+  const auto stop = [&] {
     staging.remove();
     sheet.close();
     modReusableMethods::debug(QStringLiteral("Export stopped; its package removed"));
+  };
+  if (stopped) {
+    stop();
     return;
   }
   const fw::FolderItem indexXml = pkg.Child(QStringLiteral("index.xml"));
   modReusableMethods::debug(QStringLiteral("Saving to playlist file: ") + indexXml.URLPath());
-  if (!failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) &&
-      swapIn(pkg, target)) {
+  // The copies are put on the disk before the package takes its name: for a large export
+  // some seconds, during which the window has its turns and a quit stops the export.
+  const int tracks = list.trackCount();
+  const auto going = [&] {
+    sheet.step(tracks);
+    return !stopped;
+  };
+  const bool placed = !failed && modReusableMethods::stringToFile(indexXml, doc->ToString()) &&
+                      swapIn(pkg, target, going);
+  if (stopped && !placed) {
+    stop();
+    return;
+  }
+  if (placed) {
     staging.placed(target);
     if (!report.isEmpty()) {
       if (general::boolLibUpdate) {

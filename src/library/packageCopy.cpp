@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -64,13 +65,26 @@ class Descriptor {
   int mFd;
 };
 
-// Copies every byte of in to out: in the kernel where it can, else through a buffer.
-bool copyBytes(int in, int out, off_t size) {
+// Copies every byte of in to out: in the kernel where it can, else through a buffer. Between
+// pieces of kPiece bytes `going` (when given) is asked; false ends the copy (*stopped set).
+constexpr off_t kPiece = off_t{8} << 20;
+bool copyBytes(int in, int out, off_t size, const std::function<bool()>& going, bool* stopped) {
   off_t left = size;
+  off_t sinceAsked = 0;
+  const auto goOn = [&](off_t copied) {
+    sinceAsked += copied;
+    if (!going || sinceAsked < kPiece) return true;
+    sinceAsked = 0;
+    if (going()) return true;
+    *stopped = true;
+    return false;
+  };
   while (left > 0) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+    const size_t piece = static_cast<size_t>(going ? std::min(left, kPiece) : left);
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
     if (n > 0) {
       left -= n;
+      if (left > 0 && !goOn(n)) return false;
       continue;
     }
     if (n == 0) return true;  // the file became shorter meanwhile
@@ -91,12 +105,14 @@ bool copyBytes(int in, int out, off_t size) {
       errno = err;  // the caller's cause
       return false;
     }
+    if (!goOn(n)) return false;
   }
 }
 
 }  // namespace
 
-int copyFile(const QString& source, const QString& destination, int* writeError) {
+int copyFile(const QString& source, const QString& destination, int* writeError,
+             const std::function<bool()>& going) {
   if (writeError) *writeError = 0;
   if (copyObserver()) {
     copyObserver()(source);
@@ -135,7 +151,12 @@ int copyFile(const QString& source, const QString& destination, int* writeError)
   if (out.get() < 0) {
     return writeFailure();
   }
-  if (!copyBytes(in.get(), out.get(), info.st_size) || !out.close()) {
+  bool stopped = false;
+  if (!copyBytes(in.get(), out.get(), info.st_size, going, &stopped) || !out.close()) {
+    if (stopped) {
+      ::unlink(to.constData());
+      return kStopped;
+    }
     const int code = writeFailure();
     ::unlink(to.constData());  // no partial copy stays
     return code;
@@ -211,7 +232,7 @@ namespace {
 // each folder, the deepest first, `folder` itself last (their names). Nothing else on the
 // file system is waited for. No link is followed, and nothing but files and folders is
 // opened. 0, or the errno of the first failure.
-int flushTree(const QString& folder) {
+int flushTree(const QString& folder, const std::function<bool()>& going) {
   std::vector<QString> folders{folder};
   QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
@@ -225,6 +246,7 @@ int flushTree(const QString& folder) {
       continue;
     }
     if (!S_ISREG(info.st_mode)) continue;
+    if (going && !going()) return ECANCELED;
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) return errno;
     if (const int err = fileOps::syncFile(file.get()); err != 0) return err;
@@ -239,10 +261,11 @@ int flushTree(const QString& folder) {
 
 }  // namespace
 
-Placed placeFolder(const QString& incoming, const QString& target, const QString& aside) {
+Placed placeFolder(const QString& incoming, const QString& target, const QString& aside,
+                   const std::function<bool()>& going) {
   // What was written into incoming, file by file and folder by folder: a write of the
   // copies that failed on its way to the disk fails the placing too.
-  if (flushTree(incoming) != 0) {
+  if (flushTree(incoming, going) != 0) {
     return Placed::notPlaced;
   }
   const fileOps::Calls& os = fileOps::calls();

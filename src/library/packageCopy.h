@@ -29,8 +29,11 @@ int copyFolderInto(const QString& source, const QString& destination,
 // a link there); the same codes, and no partial copy stays after a failure.
 // A source that is a symbolic link or no regular file is refused (105).
 // writeError (may be null) gets the system's error number of a failed
-// creation or write of the copy (ENOSPC for a full disk), else 0.
-int copyFile(const QString& source, const QString& destination, int* writeError = nullptr);
+// creation or write of the copy (ENOSPC for a full disk), else 0. `going`, when given, is
+// asked between pieces of a few megabytes (it may let the event loop run): once it answers
+// false the copy goes and the result is kStopped.
+int copyFile(const QString& source, const QString& destination, int* writeError = nullptr,
+             const std::function<bool()>& going = {});
 
 // Puts the complete folder `incoming` in the place of `target` (both in one
 // folder). What stands at target (a link as a link) is renamed to `aside` first
@@ -45,8 +48,11 @@ int copyFile(const QString& source, const QString& destination, int* writeError 
 //   asideFailed: what stands at target could not be moved; nothing changed.
 //   notPlaced: incoming could not be flushed or moved; what stood at target is
 //     back there. incoming stays in both failures (the caller removes it).
+// `going`, when given, is asked between two files flushed (it may let the event loop
+// run): false gives the placing up, as notPlaced, nothing renamed.
 enum class Placed { done, placedUnflushed, asideFailed, notPlaced };
-Placed placeFolder(const QString& incoming, const QString& target, const QString& aside);
+Placed placeFolder(const QString& incoming, const QString& target, const QString& aside,
+                   const std::function<bool()>& going = {});
 
 // True when path is a regular file itself (not a link to one).
 bool isRegularFile(const QString& path);

@@ -24,8 +24,11 @@ bool Resequence::step(fw::Dictionary& dic, const fw::ListBox& list, double micro
   if (fw::LateWriters::held()) {
     return false;  // a reader walks the playlist (a save): the next step after it goes on
   }
+  // What was looked up stands for the dictionary as it was: once it has changed, the
+  // look-ups start over, whether they found tracks or not (a placing on another stamp
+  // would refuse for ever).
   if (!mBegun || mDic != &dic || mRows != list.RowsChangeCount() ||
-      (mMove.found() > 0 && mMove.stamp() != dic.stamp())) {
+      (mAt > 0 && mMove.stamp() != dic.stamp())) {
     reset();
     mBegun = true;
     mDic = &dic;
@@ -49,6 +52,10 @@ bool Resequence::step(fw::Dictionary& dic, const fw::ListBox& list, double micro
     if (fw::Microseconds() >= until) {
       return false;
     }
+  }
+  if (mMove.found() == 0) {
+    reset();
+    return true;  // no row is a track of the dictionary: its order stands as it is
   }
   // The memory the entries move into, mapped a few megabytes at a time.
   constexpr size_t kBytes = size_t{8} << 20;

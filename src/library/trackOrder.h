@@ -30,8 +30,9 @@ bool resequence(fw::Dictionary& dic, std::vector<QStringView> rowIds);
 // given, and the last step, once every row has been looked up, the memory the move
 // writes is mapped and the entries and the keys' places are written in their new order
 // aside, moves them. A change of the rows or of the dictionary between two steps has the
-// next step start over. A late writer (fw::LateWriters): while a reader holds it off, a
-// step does nothing and the order is not taken.
+// next step start over; rows that hold no track of the dictionary (none at all, a search
+// that found nothing yet) end at once, the order as it was. A late writer (fw::LateWriters): while
+// a reader holds it off, a step does nothing and the order is not taken.
 class Resequence {
  public:
   // True when the order has been taken (the last step), false when steps remain.

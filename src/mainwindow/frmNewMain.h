@@ -186,6 +186,10 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // setSearchText's change (searchAnswersAtOnce) does not.
   bool orderPending() const;
   void letOrderSettle();
+  // The wait's bound, and what ends a wait that reached it: the sort in flight dropped, the
+  // order pending taken at once.
+  static constexpr int kOrderSettleMs = 4000;
+  void giveUpOrder();
   bool searchAnswersAtOnce = false;
   // The rows of the search's results still to be added.
   SearchRowFeed searchRows;

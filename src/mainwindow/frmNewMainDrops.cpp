@@ -97,6 +97,17 @@ void frmNewMain::importFileArray() {
   if (general::arrayImport.empty() || frmImport::existing() != nullptr) {
     return;
   }
+  // The import rebuilds the rows from the playlist: an order the rows hold (a long list's
+  // sort still landing, or its order not yet taken) reaches the playlist first, as before a
+  // search. A quit meanwhile ends it before anything is imported.
+  if (orderPending()) {
+    modReusableMethods::debug(QStringLiteral("Import waits for the rows' order"));
+    letOrderSettle();
+    if (shutdownRequested()) {
+      general::arrayImport.clear();
+      return;
+    }
+  }
   // The tracks join the whole list: a search showing some of it ends first,
   // so that the field and the rows agree.
   general::clearSearch();

@@ -167,13 +167,39 @@ bool frmNewMain::orderPending() const { return lstNewPlaylist.Sorting() || tmrRe
 // The rows a typed search replaces hold an order the playlist has yet to take (a long
 // list's sort still in flight, or its order, or a move's, not yet taken): the search waits
 // until it has (on a long list a tenth of a second and more after a sort lands), the window
-// painting meanwhile and holding the keys typed for after the wait. A quit ends the wait.
+// painting meanwhile and holding the keys typed for after the wait. A quit ends the wait,
+// and so does its bound: an order not settled by then is given up (giveUpOrder).
 void frmNewMain::letOrderSettle() {
   bool stop = false;
   fw::BusyCommand command(fw::BusyCommand::Input::Held);
   command.setStop([&stop] { stop = true; });
   modReusableMethods::debug(QStringLiteral("Search waits for the rows' order"));
-  fw::waitUntil([&] { return stop || !orderPending(); }, QDeadlineTimer(QDeadlineTimer::Forever));
+  if (!fw::waitUntil([&] { return stop || !orderPending(); }, QDeadlineTimer(kOrderSettleMs)) &&
+      !stop) {
+    giveUpOrder();
+  }
+}
+
+void frmNewMain::giveUpOrder() {
+  modReusableMethods::debug(
+      QStringLiteral("The rows' order did not settle within %1 ms: it is given up")
+          .arg(kOrderSettleMs));
+  // A sort still in flight is dropped with its mark, the rows staying in their order; an
+  // order the timer is taking is taken now, whole, or, while a reader holds the playlist,
+  // left to the timer.
+  if (lstNewPlaylist.Sorting()) {
+    lstNewPlaylist.setSortedColumn(-1);
+  }
+  if (!tmrReorder.IsRunning() || lstNewPlaylist.Sorting() || !general::currentPlaylistDic) {
+    return;
+  }
+  if (reorder.step(*general::currentPlaylistDic, lstNewPlaylist,
+                   std::numeric_limits<double>::infinity())) {
+    modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
+    tmrReorder.setRunMode(fw::Timer::RunModes::Off);
+    reorder.reset();
+    updatePlaying();
+  }
 }
 
 void frmNewMain::txtSearch_TextChange() {

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -128,6 +130,41 @@ TEST(Shutdown, AfterTheDisplayIsLostACommandThatEndsIsWaitedFor) {
   const LostDisplay d = displayLostWhileACommandWorks(50);
   EXPECT_EQ(d.closes, 1);
   EXPECT_FALSE(d.endedWithCommandOpen);
+}
+
+// Quits asked again while the close is under way (its save lets the event loop run, as the
+// save's sheet does): they are the same quit, and the close never runs inside itself. A
+// close whose window stays (its playlist not saved) leaves the next quit to start afresh.
+class KeptWindow : public ClosingWindow {
+ public:
+  void closeWindow() override {
+    ++closes;
+    ++inside;
+    deepest = std::max(deepest, inside);
+    requestShutdown();
+    requestShutdown();
+    QElapsedTimer turns;  // the save's turns, the loop run from inside it
+    turns.start();
+    while (turns.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    --inside;
+    if (loop) loop->quit();  // the window stays
+  }
+  int inside = 0;
+  int deepest = 0;
+};
+
+TEST(Shutdown, AQuitDuringTheClosesSaveIsTheSameQuit) {
+  KeptWindow window;
+  QEventLoop loop;
+  window.loop = &loop;
+  for (int quit = 1; quit <= 2; ++quit) {
+    QTimer::singleShot(0, [] { requestShutdown(); });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // only a hang ends here
+    loop.exec();
+    EXPECT_EQ(window.closes, quit);
+    EXPECT_EQ(window.deepest, 1);
+    EXPECT_FALSE(shutdownRequested()) << "the program goes on with its window";
+  }
 }
 
 }  // namespace

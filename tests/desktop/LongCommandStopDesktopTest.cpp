@@ -19,11 +19,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -51,23 +54,29 @@ class LongCommandStop : public ::testing::Test {
     program.setWorkingFolder(shared());
   }
 
-  // A package of kFiles tracks at `folder`, each with its media file (one file linked under
+  // A package of `files` tracks at `folder`, each with its media file (one file linked under
   // every name), its document of the same form as the library's own.
-  void writeBigPackage(const QString& folder) {
+  void writeBigPackage(const QString& folder, int files = kFiles, qsizetype bytes = kFileBytes) {
     ASSERT_TRUE(QDir().mkpath(folder + "/Media"));
     QStringList tracks;
-    for (int i = 1; i <= kFiles; ++i) {
+    for (int i = 1; i <= files; ++i) {
       tracks << fixtures::trackXml(QString("b%1").arg(i), QString("Big %1").arg(i), "00:03:00.000");
     }
     const QString first = folder + "/Media/b1.wav";
-    ASSERT_TRUE(fixtures::writeFile(first, QByteArray("RIFF") + QByteArray(kFileBytes, 'x')));
-    for (int i = 2; i <= kFiles; ++i) {
+    ASSERT_TRUE(fixtures::writeFile(first, QByteArray("RIFF") + QByteArray(bytes, 'x')));
+    for (int i = 2; i <= files; ++i) {
       const QByteArray name = QFile::encodeName(folder + QString("/Media/b%1.wav").arg(i));
       ASSERT_EQ(::link(QFile::encodeName(first).constData(), name.constData()), 0);
     }
+    writeDocument(folder, tracks);
+  }
+  // The package's document listing `tracks`, as the library's own is written.
+  void writeDocument(const QString& folder, const QStringList& tracks) {
     QByteArray document = fixtures::readFile(mPackage + "/index.xml");
     const qsizetype at = document.indexOf("<track ");
     ASSERT_GT(at, 0);
+    const qsizetype end = document.indexOf("</playlist>");
+    ASSERT_GT(end, at);
     document = document.left(at) + tracks.join('\n').toUtf8() + "\n</playlist>\n";
     ASSERT_TRUE(fixtures::writeFile(folder + "/index.xml", document));
   }
@@ -252,5 +261,117 @@ TEST_F(LongCommandStop, AQuitDuringExportPlaylistEndsTheProgramAndLeavesNoWorkin
     EXPECT_EQ(exportFolders(), QStringList{});
     EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
     EXPECT_FALSE(QFileInfo::exists(data() + "/Cantavo 2/.working-folders"));
+  }
+}
+
+namespace {
+
+// The track ids of a saved document, in its order.
+QStringList savedIds(const QByteArray& xml) {
+  QStringList ids;
+  static const QRegularExpression re("<track id=\"([^\"]+)\"");
+  for (auto it = re.globalMatch(QString::fromUtf8(xml)); it.hasNext();)
+    ids << it.next().captured(1);
+  return ids;
+}
+
+}  // namespace
+
+// A quit at the moments where one was lost or waited: as an export copies its last file
+// (the event loop not run again before the export ends, the key pressed in its sheet), while
+// a long track loads (its file hashed beside the decode), and at once after a Delete
+// answered on a long list whose sort has just been asked for (the key pressed in the
+// question). By Ctrl+Q, the close box and SIGTERM: the program ends, the playlist saved,
+// no working folder left, no command left behind.
+TEST_F(LongCommandStop, AQuitAtTheEndOfACommandIsHonoured) {
+  constexpr int kExported = 60;
+  constexpr int kRows = 30000;  // a long list: its sort lands later
+  enum class Moment { LastCopy, TrackLoad, AfterDelete };
+  const auto name = [](Moment m) {
+    return m == Moment::LastCopy    ? "last-copy"
+           : m == Moment::TrackLoad ? "track-load"
+                                    : "after-delete";
+  };
+  const QString song = shared() + "/Long.wav";  // half an hour: some 300 MB
+  ASSERT_EQ(fixtures::makeTone(song, 1800), "");
+  for (const Moment moment : {Moment::LastCopy, Moment::TrackLoad, Moment::AfterDelete}) {
+    for (const Way way : {Way::CtrlQ, Way::CloseBox, Way::Term}) {
+      SCOPED_TRACE(
+          QString("%1, way %2").arg(name(moment)).arg(static_cast<int>(way)).toStdString());
+      int tracks = 1;
+      QDir(mPackage + "/Media").removeRecursively();
+      if (moment == Moment::LastCopy) {
+        writeBigPackage(mPackage, kExported, qsizetype(8) << 20);
+        tracks = kExported;
+      } else if (moment == Moment::TrackLoad) {
+        ASSERT_TRUE(QDir().mkpath(mPackage + "/Media"));
+        ASSERT_EQ(::link(QFile::encodeName(song).constData(),
+                         QFile::encodeName(mPackage + "/Media/t1.wav").constData()),
+                  0);
+        writeDocument(mPackage, {fixtures::trackXml("t1", "Long", "00:30:00.000")});
+      } else {
+        QStringList rows;
+        for (int i = 0; i < kRows; ++i) {
+          rows << fixtures::trackXml(QString("r%1").arg(i),
+                                     QString("Song %1").arg(qint64(i) * 7919 % kRows),
+                                     "00:03:00.000");
+        }
+        writeDocument(mPackage, rows);
+        tracks = kRows;
+      }
+      mBefore = fixtures::readFile(mPackage + "/index.xml");
+      ASSERT_TRUE(start(tracks)) << qPrintable(program.output().right(4000));
+      const qsizetype from = program.output().size();
+      const auto logSince = [&] { return program.output().mid(from); };
+      QString shot = QString("quit-%1-%2").arg(name(moment)).arg(static_cast<int>(way));
+      if (moment == Moment::LastCopy) {
+        ASSERT_TRUE(beginExport()) << qPrintable(program.output().right(4000));
+        ASSERT_TRUE(desktop::waitUntil(
+            [&] { return logSince().count("Copying audio file to new playlist") == kExported; },
+            120000))
+            << qPrintable(logSince().right(4000));
+      } else if (moment == Moment::TrackLoad) {
+        desktop::doubleClick(w.trackRow(0));
+        ASSERT_TRUE(
+            desktop::waitUntil([&] { return logSince().contains("Loading track: "); }, 60000))
+            << qPrintable(logSince().right(4000));
+      } else {
+        desktop::click(w.trackRow(0));
+        const QRect first = w.trackRowRect(0);
+        desktop::click(w.at((first.left() + 18 + first.right() - 16) / 2, w.trackList().top() + 6));
+        const QStringList before = program.windows();
+        desktop::key("Delete");
+        const QString question = program.waitForNewWindow(before);
+        ASSERT_FALSE(question.isEmpty()) << qPrintable(logSince().right(4000));
+        ASSERT_TRUE(desktop::waitForFocus(question.toULongLong()));
+        ASSERT_TRUE(desktop::waitForHandled(question.toULongLong()));
+        desktop::screenshotOf(question.toULongLong(), shot);
+        desktop::key("Return");
+      }
+      if (moment != Moment::AfterDelete) desktop::screenshotOf(w.xid(), shot);
+      quit(way);
+      const QString out = logSince();
+      EXPECT_FALSE(out.contains("did not stop within")) << qPrintable(out.right(4000));
+      EXPECT_FALSE(QFileInfo::exists(data() + "/Cantavo 2/.working-folders"));
+      if (moment == Moment::LastCopy) {
+        // Stopped, or whole in its place: nothing half-made beside it.
+        const QStringList left = exportFolders();
+        EXPECT_TRUE(left.isEmpty() || left == QStringList{"Out.cvpp"})
+            << qPrintable(left.join(' '));
+        EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
+        QDir(shared() + "/Out.cvpp").removeRecursively();
+      } else if (moment == Moment::TrackLoad) {
+        EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
+      } else {
+        // The track deleted, every other saved once. The keys and the close box come after
+        // the Return; a signal may overtake it, the question then dismissed as its No.
+        const bool deleted = out.contains("Deleted 1 track(s)");
+        EXPECT_TRUE(deleted || way == Way::Term) << qPrintable(out.right(8000));
+        const QStringList saved = savedIds(fixtures::readFile(mPackage + "/index.xml"));
+        const QSet<QString> distinct(saved.begin(), saved.end());
+        EXPECT_EQ(saved.size(), kRows - (deleted ? 1 : 0)) << qPrintable(out.right(6000));
+        EXPECT_EQ(distinct.size(), saved.size());
+      }
+    }
   }
 }

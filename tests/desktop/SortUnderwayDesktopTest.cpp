@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "mainwindow/mainWindowLayout.h"
+
 #include <csignal>
 
 namespace {
@@ -58,6 +60,9 @@ class SortUnderway : public ::testing::Test {
       tracks << fixtures::trackXml(
           QString("t%1").arg(i), QString("Song %1").arg(title, 6, 10, QChar('0')), "00:03:00.000");
     }
+    makeHome(home, tracks);
+  }
+  static void makeHome(Home& home, const QStringList& tracks) {
     home.package = fixtures::writeOnePlaylistLibrary(home.data(), "Rehearsal", tracks);
     ASSERT_FALSE(home.package.isEmpty());
     const fw::FolderItem prefs(home.data() + "/Cantavo 2/prefs");
@@ -110,4 +115,79 @@ TEST_F(SortUnderway, AQuitWhileTheSortOfALongListIsUnderWaySavesEveryTrackOnce) 
     EXPECT_TRUE(distinct == QSet<QString>(before.begin(), before.end()))
         << "not the tracks the playlist held";
   }
+}
+
+// A search's rows sorted before they are shown, the search typed on and then cleared: a
+// playlist of 5,000 tracks titled "<word> <word> <n>", 30 of them "Real 01 tone mp3",
+// "Real 02 chord flac" and so on. The title heading clicked, "Real tone" typed, the heading
+// clicked again, BackSpace, then Ctrl+A BackSpace: the whole list shows again, its order
+// taken, and the window goes on answering keys.
+TEST_F(SortUnderway, ASearchsRowsSortedAndTheSearchClearedShowTheWholeListAgain) {
+  constexpr int kList = 5000;
+  const QStringList words = {"Blue", "River", "Stone", "Waltz", "Amber", "Night", "Cedar", "Lake"};
+  QStringList tracks;
+  for (int i = 0; i < kList; ++i) {
+    const QString title =
+        i % 166 == 7 && i / 166 < 30
+            ? QString("Real %1 %2")
+                  .arg(i / 166 + 1, 2, 10, QChar('0'))
+                  .arg(i / 166 % 2 ? "chord flac" : "tone mp3")
+            : QString("%1 %2 %3")
+                  .arg(words[(i * 7) % words.size()], words[(i * 3 + 1) % words.size()])
+                  .arg(i);
+    tracks << fixtures::trackXml(QString("t%1").arg(i), title, "00:03:00.000");
+  }
+  Home home;
+  makeHome(home, tracks);
+  if (HasFatalFailure()) return;
+  desktop::Program program(home.data());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(program.start() && w.waitForReady(program, kList, 300000))
+      << qPrintable(program.output().right(4000));
+  const auto logSince = [&](qsizetype from) { return program.output().mid(from); };
+  const auto logged = [&](qsizetype from, const QString& line) {
+    return desktop::waitUntil([&] { return logSince(from).contains(line); }, 60000);
+  };
+  const QRect first = w.trackRowRect(0);
+  const QPoint heading =
+      w.at((first.left() + 18 + first.right() - 16) / 2, w.trackList().top() + 6);
+  const QPoint field = w.centreOf(mainWindowLayout::kDesign.txtSearch.place);
+
+  qsizetype from = program.output().size();
+  desktop::click(heading);
+  ASSERT_TRUE(logged(from, "Playlist order taken from the track list"))
+      << qPrintable(logSince(from));
+  desktop::click(field);
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));  // the field focused by the click
+  from = program.output().size();
+  desktop::type("Real tone");
+  // The heading clicked again at once, over the search's rows (none: the words are apart).
+  desktop::click(heading);
+  desktop::click(field);
+  desktop::key("BackSpace");
+  ASSERT_TRUE(logged(from, "Search field \"Real ton\"")) << qPrintable(logSince(from));
+  from = program.output().size();
+  ASSERT_TRUE(logged(from, "Results: -1")) << qPrintable(logSince(from));  // none
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "sort-search-typed-on");
+
+  from = program.output().size();
+  desktop::key("ctrl+a");
+  desktop::key("BackSpace");
+  ASSERT_TRUE(logged(from, "Search field \"\"")) << qPrintable(logSince(from));
+  ASSERT_TRUE(logged(from, QString("Track list filled with %1 tracks").arg(kList)))
+      << qPrintable(logSince(from));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "sort-search-cleared");
+  // The window answers: a key typed now is taken, and the order settled.
+  from = program.output().size();
+  desktop::type("S");
+  EXPECT_TRUE(logged(from, "Search field \"S\"")) << qPrintable(logSince(from));
+  EXPECT_FALSE(program.output().contains("did not settle"))
+      << qPrintable(program.output().right(4000));
+
+  desktop::key("ctrl+q");
+  ASSERT_EQ(program.waitForExit(120000), 0) << qPrintable(program.output().right(4000));
+  const QStringList saved = savedIds(fixtures::readFile(home.document()));
+  EXPECT_EQ(saved.size(), kList);
 }

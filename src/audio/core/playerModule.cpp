@@ -19,9 +19,7 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace playerModule {
 
@@ -93,23 +91,22 @@ QString gGivenWay;
 // The player's LoadFile, with the window painting while the file decodes on other threads:
 // the command waits as a short wait does (input held for after it, the menus off),
 // the playback clock holds its ticks (the track before sounds on, its playheads still), and
-// a quit gives the decode up.
+// a quit gives the decode, and the work beside it (which looks at `stop` too), up. Where no
+// event loop runs again (the display gone) the quit waits for the decode's threads as long
+// as it waits for any command (fw::BusyCommand::waitFor), no longer.
 bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& path,
-                             const std::function<void()>& alongside) {
+                             const std::function<void()>& alongside, std::atomic<bool>& stop) {
   struct Loading {
     Loading() { gLoading = true; }
     ~Loading() { gLoading = false; }
   } loading;
   // The program is not idle meanwhile: the heap keeps its pages till after.
   const fw::KeepMemoryWhileBusy busy;
-  std::atomic<bool> stop{false};
   std::function<bool()> threadsDone;
   fw::BusyCommand command(fw::BusyCommand::Input::Held);
   command.setStop([&stop] { stop.store(true, std::memory_order_release); },
                   [&threadsDone] {
-                    while (threadsDone && !threadsDone()) {
-                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
+                    if (threadsDone) fw::BusyCommand::waitFor(threadsDone);
                   });
   media::LoadWaiting waiting;
   waiting.stop = &stop;
@@ -200,14 +197,15 @@ bool loadTrack(const QString& id) {
   const fw::FolderItem hashed = file;
   QString hash;
   bool haveHash = false;
-  const auto hashFile = [&hashed, &hash, &haveHash] {
+  std::atomic<bool> stop{false};  // the load given up: the hash too
+  const auto hashFile = [&hashed, &hash, &haveHash, &stop] {
     try {
-      hash = modReusableMethods::getMD5FileHash(hashed);
-      haveHash = true;
+      hash = modReusableMethods::getMD5FileHash(hashed, &stop);
+      haveHash = !hash.isEmpty();
     } catch (...) {
     }
   };
-  if (!decodeWhileWindowPaints(*next, file.NativePath(), hashFile)) {
+  if (!decodeWhileWindowPaints(*next, file.NativePath(), hashFile, stop)) {
     const bool stopped = next->Stopped();
     next.reset();
     if (stopped) {

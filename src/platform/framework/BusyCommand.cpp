@@ -181,7 +181,8 @@ void quitByKey(const QString& chord) {
 // asks) takes its keys, so the quit key pressed there reaches no shortcut. On X the
 // gate also reads the event stream while a command works: the quit key pressed in
 // any window of the program, and the quit window's close box, are taken there and
-// call the quit, whichever window has the focus.
+// call the quit, whichever window has the focus. Once a command has been open it goes on
+// reading it for the quit key sent to a window that has gone meanwhile.
 class QuitWatch : public QAbstractNativeEventFilter {
  public:
   // The watch for this program's X connection; nullptr off X.
@@ -249,7 +250,13 @@ class QuitWatch : public QAbstractNativeEventFilter {
 
   bool keyPress(const xcb_key_press_event_t& key) {
     constexpr uint16_t kCommandModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-    if ((key.state & kCommandModifiers) == 0 || !ours(key.event)) return false;
+    if ((key.state & kCommandModifiers) == 0) return false;
+    if (BusyCommand::active() && !ours(key.event)) return false;
+    // With no command open the quit key is the program's too, in whatever window: one read
+    // only after the window it was pressed in has gone (a command's sheet, or a question,
+    // closed before the program read its keys again: the last moments of an export, a
+    // Delete after its question) would be lost with that window, and one pressed in a
+    // window that a question blocks would be dropped by Qt.
     Qt::KeyboardModifiers modifiers;
     if (key.state & XCB_MOD_MASK_SHIFT) modifiers |= Qt::ShiftModifier;
     if (key.state & XCB_MOD_MASK_CONTROL) modifiers |= Qt::ControlModifier;
@@ -257,6 +264,10 @@ class QuitWatch : public QAbstractNativeEventFilter {
     if (key.state & XCB_MOD_MASK_4) modifiers |= Qt::MetaModifier;
     const int qtKey = keyOf(key.detail);
     if (qtKey == 0 || !isQuitChord(qtKey, modifiers, key.detail)) return false;
+    if (!BusyCommand::active()) {
+      invoke([] { quitLater(); });
+      return true;
+    }
     invoke([&] { quitByKey(QKeySequence(QKeyCombination(modifiers, Qt::Key(qtKey))).toString()); });
     return true;
   }
@@ -270,6 +281,15 @@ class QuitWatch : public QAbstractNativeEventFilter {
     if (quitWindow == nullptr ||
         message.window != static_cast<xcb_window_t>(quitWindow->internalWinId())) {
       return false;
+    }
+    if (!BusyCommand::active()) {
+      // No command: the window's own close, unless a modal window (a question, a dialog)
+      // blocks it, which has Qt drop its close box. The quit then dismisses that window
+      // as its Cancel would, and closes.
+      const QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal->window() == quitWindow) return false;
+      invoke([] { quitLater(); });
+      return true;
     }
     invoke([] {
       logRefused(QStringLiteral("close"));
@@ -433,6 +453,17 @@ class InputGate : public QObject {
   }
 };
 
+// The watch stays from the first command, or the quit's setting, on: a quit key pressed
+// during a command, or in a question, and read after it has ended is still the program's
+// quit (QuitWatch::keyPress).
+void watchForQuit() {
+  static bool watching = false;
+  if (QuitWatch* watch = QuitWatch::forX(); watch != nullptr && !watching) {
+    qApp->installNativeEventFilter(watch);
+    watching = true;
+  }
+}
+
 InputGate& gate() {
   static InputGate* filter = new InputGate();  // lives as long as the program
   return *filter;
@@ -484,7 +515,7 @@ BusyCommand::BusyCommand(Input input) : mHooks(std::make_shared<Hooks>()) {
       if (w->isVisible() && !held(w)) windows.emplace_back(w);
     }
     setGate(true);
-    if (QuitWatch* watch = QuitWatch::forX()) qApp->installNativeEventFilter(watch);
+    watchForQuit();
     MenuBar::setCommandsHeld(true);
   }
   open.push_back(mHooks);
@@ -494,7 +525,6 @@ BusyCommand::~BusyCommand() {
   auto& open = openCommands();
   open.erase(std::remove(open.begin(), open.end(), mHooks), open.end());
   if (open.empty()) {
-    if (QuitWatch* watch = QuitWatch::forX()) qApp->removeNativeEventFilter(watch);
     MenuBar::setCommandsHeld(false);
     if (heldInput().empty()) {
       setGate(false);
@@ -561,6 +591,7 @@ void BusyCommand::setQuit(Window* window, const QString& quitItem, std::function
   gQuitWindow = window;
   gQuitItem = quitItem;
   gQuit = window != nullptr ? std::move(quit) : std::function<void()>();
+  if (window != nullptr) watchForQuit();
 }
 
 void BusyCommand::setRefusedLog(std::function<void(const QString&)> log) {

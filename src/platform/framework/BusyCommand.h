@@ -26,7 +26,11 @@ class Window;
 // - a quit the user asks for (the quit window's quit command by its shortcut, or its
 //   close box) is not refused: the quit handler runs (from the event loop, after the
 //   refused event), and it decides when to end: typically it asks the commands to stop
-//   (stopAll) and ends the program once none is open (active()).
+//   (stopAll) and ends the program once none is open (active()). From the quit's setting on,
+//   the quit key calls it also while no command works, in whatever window it is pressed
+//   (one read after its window has gone, a command's sheet or a question closed before the
+//   event loop ran again, or pressed in a window a question blocks, would be lost), and so
+//   does the quit window's close box while a modal window blocks it (Qt drops it).
 // A short wait for work the program started (a track's decode, a sort's landing) opens one
 // that holds input instead (Input::Held): the keys, mouse presses, releases, double clicks,
 // drags and wheel turns given to those windows meanwhile are kept in order and given to

@@ -437,11 +437,14 @@ void Window::Hide() {
 }
 
 void Window::Close() {
-  if (mClosed) {
+  // Once the event loop is gone the close in hand never resumes: this one does its work.
+  if (mClosed || (mClosing && !eventLoopGone())) {
     return;
   }
   bool cancel = false;
+  mClosing = true;
   fw::invoke([&] { cancel = Event_CancelClose(); });
+  mClosing = false;
   if (cancel) {
     return;
   }

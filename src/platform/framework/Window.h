@@ -66,6 +66,9 @@ class Window : public QObject {
   void Open();
   void Show();
   void Hide();
+  // A Close asked for while Event_CancelClose runs (a second quit during the close's save)
+  // does nothing, the close in hand decides; once the event loop is gone (which the close in
+  // hand never comes back from) it closes.
   void Close();
   bool IsClosed() const { return mClosed; }
   bool Visible() const;
@@ -241,6 +244,7 @@ class Window : public QObject {
   bool mResizeable = true;
   bool mOpened = false;
   bool mClosed = false;
+  bool mClosing = false;  // Event_CancelClose runs
   DropAcceptance& dropAcceptance();
   DropTarget* mDropTarget = nullptr;
   bool mDeleteAfterModal = false;

@@ -1353,7 +1353,11 @@ bool decodeAudioFile(const QString& path, DecodedAudio& out, QString& error, int
                      const std::function<void()>& alongside, const std::atomic<bool>* stop) {
   Alongside beside(alongside);
   const bool decoded = decodeWholeFile(path, out, error, threads, beside, Stop{stop});
-  beside.run();  // when the decode ended before it was taken
+  // When the decode ended before it was taken; not once it was stopped (a quit, a new
+  // track): the work would only hold the caller up.
+  if (!Stop{stop}.asked()) {
+    beside.run();
+  }
   // The demuxer, the decoders and the packets are gone, but many of their pages stay with
   // the process, scattered through the heap, until trimmed once the program is idle.
   releaseMemoryWhenIdle();

@@ -37,7 +37,8 @@ struct DecodedAudio {
 // (damage), are decoded in order.
 // `alongside`, when set, is run once before the call returns, on one of those threads
 // while the decode goes on (on this one, after it, with one thread): work of the caller's
-// that would otherwise wait for the decode. It must not throw.
+// that would otherwise wait for the decode; once `stop` holds it is not begun (it should
+// look at `stop` itself if it takes long). It must not throw.
 // `stop`, when set and once true (from any thread), gives the decode up soon after: the
 // packets in hand are decoded, no more are read, and the result is false ("The decode was
 // stopped."), `out` empty.

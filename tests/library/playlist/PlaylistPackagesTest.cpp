@@ -306,6 +306,31 @@ TEST_F(PlaylistPackages, AFailedFlushOrRenameKeepsTheEarlierPackageWhereItWas) {
   }
 }
 
+// A copy or a placing asked to stop on its way (an export meeting a quit): the copy of a
+// large file goes, and the placing renames nothing, whatever stood at the target kept.
+TEST_F(PlaylistPackages, ACopyOrAPlacingAskedToStopLeavesNothingHalfDone) {
+  const QString big = root() + "/big.wav";
+  writeFile(big, QByteArray(20 << 20, 'x'));
+  int asked = 0;
+  EXPECT_EQ(packageCopy::copyFile(big, root() + "/copy.wav", nullptr, [&] { return ++asked < 2; }),
+            packageCopy::kStopped);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(QFileInfo::exists(root() + "/copy.wav"));
+  EXPECT_EQ(packageCopy::copyFile(big, root() + "/copy.wav", nullptr, [] { return true; }), 0);
+  EXPECT_EQ(QFileInfo(root() + "/copy.wav").size(), 20 << 20);
+
+  QDir().mkpath(root() + "/In/Media");
+  QDir().mkpath(root() + "/Target");
+  writeFile(root() + "/In/Media/a.wav", "a");
+  writeFile(root() + "/Target/index.xml", "old");
+  EXPECT_EQ(packageCopy::placeFolder(root() + "/In", root() + "/Target", root() + "/Aside",
+                                     [] { return false; }),
+            packageCopy::Placed::notPlaced);
+  EXPECT_EQ(readFile(root() + "/Target/index.xml"), "old");
+  EXPECT_TRUE(QFileInfo::exists(root() + "/In/Media/a.wav"));
+  EXPECT_FALSE(QFileInfo::exists(root() + "/Aside"));
+}
+
 TEST_F(PlaylistPackages, ImportReplacesTheWorkingPackageAndClearsItsBookmarks) {
   openWorking();
   dic().setValue("1", "Edited");

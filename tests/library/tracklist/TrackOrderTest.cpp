@@ -94,3 +94,32 @@ TEST(TrackOrder, TheRowsOrderTakenInStepsIsThatOfTheRowsAtTheEnd) {
     EXPECT_EQ(dic.Count(), once.Count());
   }
 }
+
+// Rows that give the dictionary no track to move (none at all, or none of its ids), the
+// dictionary written between the first steps (once its rows have all been looked up too):
+// the order ends within a few steps, as it was.
+TEST(TrackOrder, AnOrderThatFindsNoTrackEndsAlsoWhenTheDictionaryChanges) {
+  constexpr int kRows = 2100;  // more rows than a step looks up
+  const fw::Dictionary tracks = playlist({{"1", "One"}, {"2", "Two"}});
+  for (const int rows : {0, kRows}) {
+    SCOPED_TRACE(rows);
+    fw::Window host;
+    fw::ListBox list(host, 2);
+    std::vector<fw::ListBox::Row> added;
+    for (int i = 0; i < rows; ++i) {
+      added.emplace_back().tags.emplace_back(QString("x%1").arg(i));  // no track of it
+    }
+    list.AddRows(std::move(added));
+    fw::Dictionary dic = tracks;
+    trackOrder::Resequence steps;
+    int taken = 0;
+    bool ended = false;
+    while (!ended && taken < 100) {
+      ended = steps.step(dic, list, 0);
+      ++taken;
+      if (taken <= 3) dic.setValue(QString("1"), QString("One %1").arg(taken));  // meanwhile
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(trackIds(dic), QStringList({"1", "2"}));
+  }
+}
