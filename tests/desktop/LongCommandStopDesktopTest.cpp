@@ -150,7 +150,14 @@ class LongCommandStop : public ::testing::Test {
     }
     desktop::screenshotOf(dialog.toULongLong(), "long-import-chosen");
     if (!program.returnInFileDialog(dialog, w.id())) return false;
-    return desktop::waitUntil([&] { return !workingFolders().isEmpty(); }, 60000);
+    // Under way once its folder is made and the record names it as made (its identity
+    // written): a kill before that leaves a folder the next start cannot prove its own.
+    return desktop::waitUntil(
+        [&] {
+          return !workingFolders().isEmpty() &&
+                 fixtures::readFile(data() + "/Cantavo 2/.working-folders").contains("\n= ");
+        },
+        60000);
   }
 
   // The ways a command under way meets the end of the program.
@@ -231,7 +238,8 @@ TEST_F(LongCommandStop, AKillDuringImportPlaylistLeavesAFolderTheNextStartRemove
   desktop::Program again(data());
   again.setWorkingFolder(shared());
   ASSERT_TRUE(again.start() && w.waitForReady(again, 1)) << qPrintable(again.output());
-  EXPECT_EQ(workingFolders(), QStringList{".playlist.cvpp-import-1-0"});
+  EXPECT_EQ(workingFolders(), QStringList{".playlist.cvpp-import-1-0"})
+      << qPrintable(again.output());
   ASSERT_TRUE(desktop::requestClose(w.xid()));
   ASSERT_EQ(again.waitForExit(), 0) << qPrintable(again.output());
   EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);

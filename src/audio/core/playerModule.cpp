@@ -210,8 +210,10 @@ bool loadTrack(const QString& id) {
     next.reset();
     if (stopped) {
       // The program is ending, or the user's command gave the load up: nothing to tell.
-      unloadTrack();
+      // Noted before the unload, which clears the current track's identifier (`id` may be
+      // that very string).
       gGivenWay = id;
+      unloadTrack();
       return false;
     }
     fail(QStringLiteral("Cantavo is unable to play the file \"") + file.NativePath() +

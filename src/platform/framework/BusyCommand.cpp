@@ -5,6 +5,7 @@
 #include "platform/framework/Keys.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/MenuItem.h"
+#include "platform/framework/WaitUntil.h"
 #include "platform/framework/Window.h"
 
 #include <QtGui/qguiapplication_platform.h>
@@ -75,6 +76,9 @@ std::deque<HeldEvent>& heldInput() {
 // The held event being given now (it passes the gate), and whether they are being given.
 const QEvent* gReplayed = nullptr;
 bool gReplaying = false;
+// The depth of waits (fw::waitDepth) the first of the open commands began at: held input
+// is given at that depth, never inside a wait further in.
+int gHeldAtDepth = 0;
 bool gGateOn = false;
 
 // Whether input given now to the held windows is held: while the open commands all hold
@@ -485,6 +489,12 @@ void setGate(bool on) {
 // off once nothing is held and no command is open.
 void giveHeldInput() {
   if (gReplaying) return;  // the events' own turn, further up the stack, goes on
+  if (waitDepth() > gHeldAtDepth) {
+    // A wait the caller of the one that held them runs on its way out (an unload's): the
+    // input comes once it has returned, as its caller's next events would.
+    QTimer::singleShot(1, qApp, [] { giveHeldInput(); });
+    return;
+  }
   gReplaying = true;
   auto& held = heldInput();
   while (!held.empty() && openCommands().empty()) {
@@ -514,6 +524,7 @@ BusyCommand::BusyCommand(Input input) : mHooks(std::make_shared<Hooks>()) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->isVisible() && !held(w)) windows.emplace_back(w);
     }
+    gHeldAtDepth = waitDepth();
     setGate(true);
     watchForQuit();
     MenuBar::setCommandsHeld(true);

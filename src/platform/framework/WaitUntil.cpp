@@ -17,7 +17,10 @@ namespace {
 constexpr int kThreadPollMs = 5;
 // How often the GUI stack looks again once the event loop is gone.
 constexpr auto kNoLoopPoll = std::chrono::milliseconds(2);
+int gDepth = 0;
 }  // namespace
+
+int waitDepth() { return gDepth; }
 
 bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline,
                QEventLoop::ProcessEventsFlags flags) {
@@ -39,6 +42,10 @@ bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline,
   }
   // A timer at the deadline wakes the loop below when nothing else arrives.
   // Timers may fire a little early, so it is armed again for what is left.
+  struct Depth {
+    Depth() { ++gDepth; }
+    ~Depth() { --gDepth; }
+  } depth;
   QTimer wake;
   wake.setSingleShot(true);
   wake.setTimerType(Qt::PreciseTimer);

@@ -21,4 +21,8 @@ namespace fw {
 bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline,
                QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
+// How many waitUntil calls run the event loop on the GUI stack now, one inside another:
+// 0 in the application's own loop.
+int waitDepth();
+
 }  // namespace fw

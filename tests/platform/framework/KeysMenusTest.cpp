@@ -6,6 +6,7 @@
 #include "platform/framework/Keys.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/MenuBar.h"
+#include "platform/framework/WaitUntil.h"
 #include "platform/framework/Window.h"
 #include "platform/framework/widgets/TextField.h"
 
@@ -770,4 +771,25 @@ TEST(BusyCommand, HeldInputWaitsForAWaitItBeganAndARefusingCommandRefuses) {
   EXPECT_EQ(w.trace, (QStringList{"key a"}));
   EXPECT_EQ(refused, (QStringList{"key B", "key C"}));
   fw::BusyCommand::setRefusedLog({});
+
+  // The call that waited waits again on its way out, the loop running (an unload after a
+  // load given up): what was held comes once it has returned, not inside that wait.
+  w.trace.clear();
+  const auto waitedAndUnloaded = [&] {
+    {
+      const fw::BusyCommand wait(fw::BusyCommand::Input::Held);
+      w.key(Qt::Key_D, "d");
+    }
+    bool timedOut = false;
+    QTimer::singleShot(20, [&] { timedOut = true; });
+    fw::waitUntil([&] { return timedOut; }, QDeadlineTimer(5000));
+    w.trace << "returned";
+  };
+  waitedAndUnloaded();
+  // From the application's own loop (a wait here would hold it off in its turn).
+  const QDeadlineTimer deadline(5000);
+  while (w.trace.size() < 2 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  EXPECT_EQ(w.trace, (QStringList{"returned", "key d"}));
 }
