@@ -15,7 +15,10 @@
 // server together ÷ the wall time, each beside; target 0.02), then paused, its share over
 // 20 s from a second after the pause (paused_cpu_pulse, target 0.002), with the callbacks
 // the device's stream made meanwhile (its stream rests 3 s into a pause: no callback after
-// that).
+// that), the sound server's time counted too. Then mpv, when installed, through the same
+// server: the server's time while mpv plays the same file at normal tempo against its time
+// while ours played (server_cpu_playing_vs_mpv, target 1.5), and mpv's and the server's
+// while mpv is paused against ours and the server's (paused_cpu_pulse_vs_mpv, target 1.5).
 // For context only, when the mpv program is installed: its share of a core over 30 s of
 // playing the same track at tempo 0.75 (scaletempo2) on its null output, a second in as
 // ours, with no window, no pitch change or equaliser (context_playback_cpu_mpv).
@@ -43,14 +46,18 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -110,6 +117,88 @@ void runEventLoop(int milliseconds) {
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// Sends mpv a command (a line of its JSON protocol) through its IPC socket at `path`.
+bool mpvCommand(const QString& path, const QByteArray& command) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+  const QByteArray line = command + '\n';
+  const bool sent =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::write(fd, line.constData(), static_cast<size_t>(line.size())) == line.size();
+  ::close(fd);
+  return sent;
+}
+
+// mpv playing the same file through the same sound server, at normal tempo, then paused by
+// its own command: the server's processor time while it plays against the server's while
+// ours played (server_cpu_playing_vs_mpv), and mpv's and the server's while it is paused
+// against ours and the server's (paused_cpu_pulse_vs_mpv), each over as long as ours, from
+// a second in.
+void compareWithMpv(const bench::PulseServer& server, const QByteArray& file, double oursPlaying,
+                    double oursServerCpu, double oursPlayingWall, double oursPaused,
+                    double oursProgramCpu, double oursPausedServerCpu, double oursPausedWall) {
+  const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+  if (mpv.isEmpty() || oursPlaying < 0 || oursPaused < 0) {
+    const char* why = mpv.isEmpty() ? "mpv is not installed" : "ours was not measured";
+    std::printf("server_cpu_playing_vs_mpv skipped (%s)\npaused_cpu_pulse_vs_mpv skipped (%s)\n",
+                why, why);
+    std::fflush(stdout);
+    return;
+  }
+  QTemporaryDir dir;
+  const QString socket = dir.path() + "/mpv.socket";
+  QProcess process;
+  process.setProcessEnvironment(server.processEnvironment());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.start(mpv, {"--no-config", "--really-quiet", "--no-video", "--ao=pulse",
+                      "--input-ipc-server=" + socket, QString::fromLocal8Bit(file)});
+  bool ran = process.waitForStarted(30000);
+  runEventLoop(1000);
+  QElapsedTimer wall;
+  const double serverStart = processCpu(server.pid());
+  wall.start();
+  runEventLoop(kPlaySeconds * 1000);
+  const double serverCpu = processCpu(server.pid()) - serverStart;
+  const double playingWall = wall.nsecsElapsed() / 1e9;
+  ran = ran && process.state() == QProcess::Running;
+  ran = ran && mpvCommand(socket, R"({"command": ["set_property", "pause", true]})");
+  runEventLoop(1000);
+  const double pausedMpvStart = processCpu(process.processId());
+  const double pausedServerStart = processCpu(server.pid());
+  wall.restart();
+  runEventLoop(kPausedSeconds * 1000);
+  const double pausedMpv = processCpu(process.processId()) - pausedMpvStart;
+  const double pausedServer = processCpu(server.pid()) - pausedServerStart;
+  const double pausedWall = wall.nsecsElapsed() / 1e9;
+  ran = ran && process.state() == QProcess::Running && pausedMpvStart >= 0;
+  process.kill();
+  process.waitForFinished(10000);
+  if (!ran) {
+    std::printf("server_cpu_playing_vs_mpv failed\npaused_cpu_pulse_vs_mpv failed\n");
+    std::fflush(stdout);
+    return;
+  }
+  const double mpvPlaying = serverCpu / playingWall;
+  const double mpvPaused = (pausedMpv + pausedServer) / pausedWall;
+  std::printf(
+      "server_cpu_playing_vs_mpv ratio=%.3f sound_server_cpu_s=%.3f wall_s=%.3f "
+      "mpv_sound_server_cpu_s=%.3f mpv_wall_s=%.3f (ours with every adjustment on, mpv at "
+      "normal tempo: the server is sent the same stream either way) target=1.5\n",
+      oursPlaying / std::max(mpvPlaying, 1e-9), oursServerCpu, oursPlayingWall, serverCpu,
+      playingWall);
+  std::printf(
+      "paused_cpu_pulse_vs_mpv ratio=%.3f program_cpu_s=%.3f sound_server_cpu_s=%.3f "
+      "wall_s=%.3f mpv_cpu_s=%.3f mpv_sound_server_cpu_s=%.3f mpv_wall_s=%.3f target=1.5\n",
+      oursPaused / std::max(mpvPaused, 1e-9), oursProgramCpu, oursPausedServerCpu, oursPausedWall,
+      pausedMpv, pausedServer, pausedWall);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -193,6 +282,9 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   playerModule::unloadTrack();
 
+  // Ours through the sound server, for the comparison with mpv through it.
+  double playingServerShare = -1, playingServerCpu = 0, playingWall = 0;
+  double pausedShare = -1, pausedProgramCpu = 0, pausedServerCpu = 0, pausedPulseWall = 0;
   if (bench::PulseServer::available()) {
     pulse = std::make_unique<bench::PulseServer>();
     if (!pulse->start()) fail("the sound server does not answer");
@@ -213,6 +305,9 @@ int main(int argc, char** argv) {
       const double serverCpu = processCpu(pulse->pid()) - serverStart;
       const double xPulseCpu = processCpu(xServer) - xPulseStart;
       const double pulseElapsed = wall.nsecsElapsed() / 1e9;
+      playingServerShare = serverCpu / pulseElapsed;
+      playingServerCpu = serverCpu;
+      playingWall = pulseElapsed;
       if (!general::boolPlaying) fail("playback on the sound server stopped");
       std::printf(
           "playback_cpu_pulse ratio=%.4f program_cpu_s=%.3f sound_server_cpu_s=%.3f "
@@ -227,9 +322,11 @@ int main(int argc, char** argv) {
     const uint64_t callbacksBefore = playerModule::player->OutputTimingNow().callbacks;
     const std::map<QString, double> threadsBefore = threadTimes();
     const double pulseStart = bench::cpuSeconds();
+    const double pausedServerStart = processCpu(pulse->pid());
     wall.restart();
     runEventLoop(kPausedSeconds * 1000);
     const double pulseCpu = bench::cpuSeconds() - pulseStart;
+    pausedServerCpu = processCpu(pulse->pid()) - pausedServerStart;
     // Where it went: the threads that took a millisecond or more.
     QStringList costs;
     for (const auto& [thread, ms] : threadTimes()) {
@@ -239,14 +336,20 @@ int main(int argc, char** argv) {
     }
     const double pulseWall = wall.nsecsElapsed() / 1e9;
     const uint64_t callbacks = playerModule::player->OutputTimingNow().callbacks - callbacksBefore;
+    pausedShare = (pulseCpu + pausedServerCpu) / pulseWall;
+    pausedProgramCpu = pulseCpu;
+    pausedPulseWall = pulseWall;
     std::printf(
-        "paused_cpu_pulse ratio=%.5f cpu_s=%.3f wall_s=%.3f callbacks_while_paused=%llu "
-        "output=\"%s\" target=0.002 threads=%s\n",
-        pulseCpu / pulseWall, pulseCpu, pulseWall, static_cast<unsigned long long>(callbacks),
+        "paused_cpu_pulse ratio=%.5f program_cpu_s=%.3f sound_server_cpu_s=%.3f wall_s=%.3f "
+        "callbacks_while_paused=%llu output=\"%s\" target=0.002 threads=%s\n",
+        pausedShare, pulseCpu, pausedServerCpu, pulseWall,
+        static_cast<unsigned long long>(callbacks),
         qPrintable(playerModule::player->OutputDescription()), qPrintable(costs.join(',')));
     std::fflush(stdout);
     playerModule::unloadTrack();
     qputenv("CANTAVO_AUDIO", "null");
+    compareWithMpv(*pulse, scratch.mp3, playingServerShare, playingServerCpu, playingWall,
+                   pausedShare, pausedProgramCpu, pausedServerCpu, pausedPulseWall);
   } else {
     std::printf("paused_cpu_pulse skipped (pulseaudio, parec or pactl is not installed)\n");
   }

@@ -20,7 +20,9 @@
 // those processors wakes every millisecond: when it woke late by as much as the threads
 // waited, the processors themselves were away (a virtual machine's host ran something
 // else), and the machine starved both sides. Needs root (it starts the server and switches user);
-// otherwise skipped.
+// otherwise skipped. Then, when mpv is installed, the player as root and mpv side by side
+// through the same server under the same load, each to a null sink of its own, both recorded:
+// "playback_dropouts_pulse gaps=N mpv_gaps=M" (the target: N no more than M).
 // Inputs from scripts/bench.sh: CANTAVO_BENCH_MP3 (a 5-minute MP3).
 //
 // `bench_playbackDropouts --play FILE SECONDS` is the player side, run by the above.
@@ -511,6 +513,86 @@ bool run(const QString& program, const QStringList& args) {
   return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// The program (as root) and mpv side by side through the same server under the same load,
+// each to a sink of its own, both recorded: the program at 70 % and +2 semitones, mpv at 70 %
+// (its own time-stretch, no pitch shift), stress-ng running twice as many CPU workers as
+// there are cores, on every one of them. Its gaps against mpv's (playback_dropouts_pulse).
+void mpvBeside(bench::PulseServer& server, const QProcessEnvironment& sound, const QString& d,
+               const QString& track, int cores, const QString& cpus) {
+  const QString mpv = QStandardPaths::findExecutable("mpv");
+  if (mpv.isEmpty()) {
+    std::printf("playback_dropouts_pulse skipped (mpv is not installed)\n");
+    std::fflush(stdout);
+    return;
+  }
+  QProcessEnvironment env = sound;
+  const QString home = d + "/beside";
+  QDir().mkpath(home + "/config");
+  QDir().mkpath(home + "/data");
+  QDir().mkpath(home + "/runtime");
+  env.insert("HOME", home);
+  env.insert("XDG_CONFIG_HOME", home + "/config");
+  env.insert("XDG_DATA_HOME", home + "/data");
+  env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+  const QString oursFile = d + "/dropouts-pulse.raw", mpvFile = d + "/dropouts-mpv.raw";
+  const bool recording = server.record(oursFile);
+  std::unique_ptr<QProcess> mpvRecorder = server.recordSink("beside", mpvFile);
+  QProcess stress;
+  stress.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  stress.setProcessChannelMode(QProcess::MergedChannels);
+  stress.setStandardOutputFile(QProcess::nullDevice());
+  stress.start("stress-ng", {"--cpu", QString::number(2 * cores), "--taskset", cpus, "--timeout",
+                             QString::number(kPlaySeconds + 30)});
+  if (!recording || !mpvRecorder || !stress.waitForStarted(30000))
+    fail("parec or stress-ng does not start");
+  QThread::sleep(3);  // the load builds up
+
+  QProcess player, reference;
+  for (QProcess* p : {&player, &reference}) {
+    p->setProcessEnvironment(env);
+    p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  }
+  reference.setProcessChannelMode(QProcess::MergedChannels);
+  reference.setStandardOutputFile(QProcess::nullDevice());
+  player.start(QCoreApplication::applicationFilePath(),
+               {"--play", track, QString::number(kPlaySeconds)});
+  reference.start(mpv, {"--no-config", "--really-quiet", "--no-video", "--ao=pulse",
+                        "--audio-device=pulse/beside", "--speed=0.7",
+                        QStringLiteral("--end=%1").arg(0.7 * (kPlaySeconds + 1)), track});
+  if (!player.waitForStarted(30000) || !reference.waitForStarted(30000))
+    fail("the player or mpv does not start");
+  QElapsedTimer wall;
+  wall.start();
+  while (!player.waitForFinished(200)) {
+    if (wall.elapsed() > (kPlaySeconds + 60) * 1000) fail("the player does not end");
+  }
+  reference.waitForFinished(30000);
+  reference.kill();
+  reference.waitForFinished(10000);
+  const QString load = loadAverage();
+  stress.kill();
+  stress.waitForFinished(10000);
+  server.stopRecording();
+  mpvRecorder->kill();
+  mpvRecorder->waitForFinished(10000);
+  const QString said = QString::fromUtf8(player.readAllStandardOutput());
+  if (player.exitCode() != 0 || !said.contains("playing"))
+    fail("the player beside mpv: " + said + QString::fromUtf8(player.readAllStandardError()));
+  QFile oursRecorded(oursFile), mpvRecorded(mpvFile);
+  if (!oursRecorded.open(QIODevice::ReadOnly) || !mpvRecorded.open(QIODevice::ReadOnly))
+    fail("no recording");
+  const Gaps ours = gapsIn(oursRecorded.readAll()), theirs = gapsIn(mpvRecorded.readAll());
+  std::printf(
+      "playback_dropouts_pulse gaps=%d mpv_gaps=%d longest_ms=%.1f mpv_longest_ms=%.1f "
+      "heard_s=%.1f mpv_heard_s=%.1f stress_cpu_workers=%d load_average=%s %s target=mpv_gaps\n",
+      ours.count, theirs.count, ours.longest * 1000.0, theirs.longest * 1000.0, ours.heard,
+      theirs.heard, 2 * cores, qPrintable(load),
+      qPrintable(said.section("callbacks ", 1).section('\n', 0, 0).prepend("callbacks ")));
+  std::fflush(stdout);
+  if (ours.heard < kPlaySeconds - 5 || theirs.heard < kPlaySeconds - 5)
+    fail(QStringLiteral("only %1 s and %2 s heard").arg(ours.heard).arg(theirs.heard));
+}
+
 // RealtimeKit as a desktop has it, for the run as a user with RealtimeKit: the system bus,
 // polkit (which RealtimeKit asks whether the caller may have real-time scheduling) and
 // rtkit-daemon, each started here only when it does not answer on the bus, and stopped
@@ -680,7 +762,7 @@ int main(int argc, char** argv) {
   if (!QFile::copy(mp3, track) || !run("chmod", {"755", d}) || !run("chmod", {"644", track}))
     fail("cannot copy the track");
   // The server, as root and a per-user server, reachable by the user's player too.
-  bench::PulseServer server(kRate);
+  bench::PulseServer server(kRate, true);
   if (!server.start()) fail("the sound server does not answer");
   if (!server.openToAllUsers()) fail("cannot open the sound server to the user");
   QProcessEnvironment sound = server.processEnvironment();
@@ -822,6 +904,7 @@ int main(int argc, char** argv) {
     total += g.count;
   }
   gCleanUp = nullptr;
+  mpvBeside(server, sound, d, track, cores, cpus);
   server.stop(SIGKILL);
   // Gaps, not a ratio to a reference: no player in the same run stands for "no gaps"
   // better than the count itself, and the target is none.

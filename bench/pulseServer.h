@@ -36,16 +36,23 @@ class PulseServer {
   // The sink's rate unless told otherwise: the recording's too.
   static constexpr int kRate = 48000;
 
-  explicit PulseServer(int rate = kRate) : mrate(rate) {
+  // `secondSink`: a second null sink beside the default one, named "beside", for another
+  // player to play to while the program plays to the first (its monitor: recordSink).
+  explicit PulseServer(int rate = kRate, bool secondSink = false) : mrate(rate) {
     const QString d = mdir.path();
     write(d + "/server.pa",
           QStringLiteral("load-module module-null-sink sink_name=bench rate=%1 channels=2 "
                          "format=float32le\n"
+                         "%3"
                          "set-default-sink bench\n"
                          "load-module module-native-protocol-unix socket=%2/native "
                          "auth-anonymous=1\n")
               .arg(mrate)
-              .arg(d));
+              .arg(d)
+              .arg(secondSink ? QStringLiteral("load-module module-null-sink sink_name=beside "
+                                               "rate=%1 channels=2 format=float32le\n")
+                                    .arg(mrate)
+                              : QString()));
     write(d + "/client.conf",
           QStringLiteral("autospawn = no\ndefault-server = unix:%1/native\n").arg(d));
     write(d + "/asound.conf", QStringLiteral("</usr/share/alsa/alsa.conf>\n"
@@ -156,6 +163,19 @@ class PulseServer {
                                QStringLiteral("--rate=%1").arg(mrate), "--channels=2", "--raw",
                                "--latency-msec=20"});
     return mrecorder->waitForStarted(30000);
+  }
+  // A recorder of `sink`'s monitor into `file`, started (as record does), for the caller to
+  // end.
+  std::unique_ptr<QProcess> recordSink(const QString& sink, const QString& file) const {
+    auto recorder = std::make_unique<QProcess>();
+    recorder->setProcessEnvironment(processEnvironment());
+    recorder->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    recorder->setStandardOutputFile(file);
+    recorder->start("parec", {"--device=" + sink + ".monitor", "--format=float32le",
+                              QStringLiteral("--rate=%1").arg(mrate), "--channels=2", "--raw",
+                              "--latency-msec=20"});
+    if (!recorder->waitForStarted(30000)) return nullptr;
+    return recorder;
   }
   // Ends the recording.
   void stopRecording() {

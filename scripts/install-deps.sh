@@ -35,7 +35,7 @@ for option in "$@"; do
   case "$option" in
     --fuzz) packages+=(clang libclang-rt-14-dev lld) ;;
     --format) packages+=(clang-format) ;;
-    --bench) packages+=(stress-ng rtkit polkitd libxtst6) ;;
+    --bench) packages+=(stress-ng rtkit polkitd libxtst6 mpv) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

@@ -1063,6 +1063,18 @@ QStringList sinkInputs() {
   return inputs;
 }
 
+// The latency the server runs its sink at ("configured N usec" of pactl's list), in
+// microseconds; -1 when pactl does not say.
+long configuredSinkLatencyUs() {
+  QProcess pactl;
+  pactl.start("pactl", {"list", "sinks"});
+  if (!pactl.waitForFinished(60000) || pactl.exitCode() != 0) return -1;
+  const QRegularExpressionMatch match =
+      QRegularExpression("configured (\\d+) usec")
+          .match(QString::fromUtf8(pactl.readAllStandardOutput()));
+  return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
 // The last silence in the recording after `from` that sound has followed for `after`
 // seconds: from the last loud frame before it to the first after it. A silence lasts 10 ms
 // or more: the sines crossing zero together, also while they fade, make shorter ones. None
@@ -1120,6 +1132,9 @@ TEST(SoundOutputDesktop, APlayAfterAPauseIsHeardAtOnceWhetherOrNotThePlayerReste
   ASSERT_TRUE(l.logged("Sound output: ", 1)) << qPrintable(program.output());
   ASSERT_TRUE(l.heard(0, 1.0)) << qPrintable(program.output());
   ASSERT_EQ(sinkInputs().size(), 1);
+  // The stream asks for the latency it means, and the sink runs at it, not at its minimum
+  // (half a millisecond, the server then waking 2,000 times a second, paused or not).
+  EXPECT_GE(figure("sink_configured_latency_us", configuredSinkLatencyUs()), 10000);
 
   for (const double pause : {0.5, 3.0, 10.0}) {
     SCOPED_TRACE(pause);

@@ -19,6 +19,51 @@
 
 namespace media {
 
+// SoundTouch's time-stretch lays segments of the input end to end, each found within a seek
+// window and joined to the last by a crossfade. Where it runs faster than the input (its own
+// tempo, the player's tempo over the pitch's ratio, above 1) the input between two segments
+// is skipped: with the library's own lengths for that tempo (some 50-75 ms segments, 15-20 ms
+// seek windows) a click track's 40-ms clicks at 130 % and -3 semitones lost their attack in
+// one beat of five, down to a tenth of their level. There the segments are short, 12 ms found
+// within 12 ms (a seek window shorter than a low tone's period put 110 Hz off by 4 %), which
+// keeps every such click at half its level or more up to 150 % and -12 semitones
+// (PlayerEngineTest's click retention; the README's table). Below that tempo segments overlap
+// and nothing is skipped: the library's lengths stay. Short segments cost the stretch three
+// to four times its processor time, and let long low chords flutter a little (their level by
+// some 6 %). The crossfade is 6 ms at every tempo: a segment is at least two of them, and a
+// longer crossfade, set on the render thread, would be allocated there.
+class Stretch final : public soundtouch::SoundTouch {
+ public:
+  static constexpr int kOverlapMs = 6;
+  // The player's tempo, and its pitch (semitones): SoundTouch's own setters, then the segments
+  // fitted to the tempo they make. Re-tuning the tempo alone allocates nothing.
+  void tune(double timeRate) {
+    setTempo(timeRate);
+    fit();
+  }
+  void tune(double timeRate, double semitones) {
+    setTempo(timeRate);
+    setPitchSemiTones(semitones);
+    fit();
+  }
+
+ private:
+  static constexpr double kShortFrom = 1.01;  // the stretch's tempo, the pitch counted
+  static constexpr int kShortSequenceMs = 12;
+  static constexpr int kShortSeekMs = 12;
+  void fit() {
+    // `tempo` is the time-stretch stage's own.
+    const bool shortSegments = tempo >= kShortFrom;
+    if (shortSegments == mshort) {
+      return;
+    }
+    mshort = shortSegments;
+    setSetting(SETTING_SEQUENCE_MS, shortSegments ? kShortSequenceMs : 0);
+    setSetting(SETTING_SEEKWINDOW_MS, shortSegments ? kShortSeekMs : 0);
+  }
+  bool mshort = false;
+};
+
 static_assert(std::is_same_v<soundtouch::SAMPLETYPE, float>,
               "the engine hands SoundTouch 32-bit float samples");
 
@@ -68,7 +113,7 @@ class StretcherPool {
     static StretcherPool* pool = new StretcherPool;
     return *pool;
   }
-  std::unique_ptr<soundtouch::SoundTouch> take(const Key& key) {
+  std::unique_ptr<Stretch> take(const Key& key) {
     std::lock_guard lock(mmutex);
     if (!(key == mkey) || mspare.empty()) {
       return nullptr;
@@ -88,12 +133,11 @@ class StretcherPool {
   }
   // Keeps `stretcher`, back at unison and normal tempo (its buffers keep their size), when
   // it is for the engine made last; one for other rates goes.
-  void give(const Key& key, std::unique_ptr<soundtouch::SoundTouch> stretcher) {
+  void give(const Key& key, std::unique_ptr<Stretch> stretcher) {
     if (!stretcher) {
       return;
     }
-    stretcher->setTempo(1.0);
-    stretcher->setPitchSemiTones(0.0);
+    stretcher->tune(1.0, 0.0);
     stretcher->clear();
     std::lock_guard lock(mmutex);
     if (key == mkey && mspare.size() < kKept) {
@@ -122,7 +166,7 @@ class StretcherPool {
  private:
   std::mutex mmutex;
   Key mkey;
-  std::vector<std::unique_ptr<soundtouch::SoundTouch>> mspare;
+  std::vector<std::unique_ptr<Stretch>> mspare;
 };
 
 // The key of an engine made with these arguments, as its constructor makes it.
@@ -236,21 +280,11 @@ size_t PlayerEngine::spareStretchersKept() { return StretcherPool::instance().si
 // pass on (the time-stretch stage works in whole windows, so one feed can release several
 // at once), whatever the slices.
 PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRate, int maxSlice) {
-  auto stretcher = std::make_unique<soundtouch::SoundTouch>();
+  auto stretcher = std::make_unique<Stretch>();
   stretcher->setSampleRate(static_cast<unsigned>(sampleRate));
   stretcher->setChannels(2);
-  // The time-stretch stage lays segments of the input end to end, each found within a seek
-  // window and joined to the last by a crossfade. Its own tempo-dependent segment and seek
-  // lengths (from 90 and 20 ms at half tempo and below to 40 and 15 ms at double tempo and
-  // above), 8-ms crossfades and the full seek sound best on tones, chords and noise. They cost a
-  // click track something no other lengths avoid without making a tone rough: above normal
-  // tempo the input between two segments is skipped (at double tempo 24 ms of every 64), so a
-  // short click there is lost and one in a crossfade comes out quieter; below it the segments
-  // overlap, so a click can be heard twice. Shorter segments keep more clicks only by making
-  // tones and chords rough, and make the seek run more often.
-  stretcher->setSetting(SETTING_SEQUENCE_MS, 0);
-  stretcher->setSetting(SETTING_SEEKWINDOW_MS, 0);
-  stretcher->setSetting(SETTING_OVERLAP_MS, 8);
+  // The segment lengths follow the time-stretch's tempo (Stretch::fit); the crossfade stays.
+  stretcher->setSetting(SETTING_OVERLAP_MS, Stretch::kOverlapMs);
   stretcher->setSetting(SETTING_USE_QUICKSEEK, 0);
   stretcher->setSetting(SETTING_USE_AA_FILTER, 1);
   // Resampling to the output rate; it stays through every later re-tuning.
@@ -277,8 +311,7 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRa
     }
     stretcher->clear();
   }
-  stretcher->setTempo(1.0);
-  stretcher->setPitchSemiTones(0.0);
+  stretcher->tune(1.0, 0.0);
   stretcher->clear();
   // Its buffers grew step by step, and the pages of the smaller ones left behind stay with
   // the process: its callers have them trimmed once the program is idle, once a batch.
@@ -327,9 +360,8 @@ void PlayerEngine::setPitchCents(double cents) {
   if (!slot) {
     slot = spareStretcher();
   }
-  soundtouch::SoundTouch& spare = *slot;
-  spare.setTempo(mparams.timeRate);
-  spare.setPitchSemiTones(mpitchCents / 100.0);
+  Stretch& spare = *slot;
+  spare.tune(mparams.timeRate, mpitchCents / 100.0);
   spare.clear();
   mstretchers.publish();
 }
@@ -402,7 +434,7 @@ void PlayerEngine::render(float* out, int frames) {
 void PlayerEngine::applyParams(const Params& p) {
   if (p.timeRate != mtimeRate) {
     mtimeRate = p.timeRate;
-    mstretcher->setTempo(mtimeRate);
+    mstretcher->tune(mtimeRate);
   }
   // Balance: the far side is turned down, the near side stays at full level.
   const double gain = p.inputGain * p.outputGain;
@@ -438,7 +470,7 @@ void PlayerEngine::takeStretcher(int64_t heard) {
   mstretchers.update();
   mstretcher = mstretchers.read().get();
   // Only the time-stretch stage hears of a tempo change: nothing is allocated.
-  mstretcher->setTempo(mtimeRate);
+  mstretcher->tune(mtimeRate);
   mstretcher->clear();
   if (!mended) {
     mreader.seek(heard);

@@ -15,6 +15,9 @@ class SoundTouch;
 
 namespace media {
 
+// SoundTouch with its segment lengths fitted to the time-stretch's own tempo (PlayerEngine.cpp).
+class Stretch;
+
 // The player's render engine: reads the decoded file (wrapping loops where it reads),
 // stretches and shifts it with SoundTouch, then applies the equaliser, the gains and the
 // balance.
@@ -106,7 +109,7 @@ class PlayerEngine {
   void render(float* out, int frames);
 
  private:
-  using Stretcher = std::unique_ptr<soundtouch::SoundTouch>;
+  using Stretcher = std::unique_ptr<Stretch>;
 
   struct Params {
     double timeRate = 1.0;
@@ -154,7 +157,7 @@ class PlayerEngine {
   std::atomic<uint64_t> mrestarts{0};   // restartAt calls
 
   // Render side.
-  soundtouch::SoundTouch* mstretcher = nullptr;  // the stretcher slot render holds
+  Stretch* mstretcher = nullptr;  // the stretcher slot render holds
   LoopReader mreader;
   Equaliser mequaliser;
   LoopPoints mloop;

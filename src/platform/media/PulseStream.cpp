@@ -13,6 +13,9 @@ namespace media {
 
 namespace {
 constexpr size_t kPulseFrameBytes = 2 * sizeof(float);
+// From a frame rendered to its being heard: what a pause, a tempo or an equaliser change
+// takes to be heard (a Play after a rest comes sooner: what was queued is dropped).
+constexpr double kLatencySeconds = 0.15;
 }  // namespace
 
 PulseStream::PulseStream() = default;
@@ -77,17 +80,25 @@ bool PulseStream::open(int rate, int slice, Client& client) {
   pa_stream_set_state_callback(mstream, &PulseStream::streamChanged, this);
   pa_stream_set_write_callback(mstream, &PulseStream::writable, this);
   pa_stream_set_underflow_callback(mstream, &PulseStream::underflowed, this);
-  // Two slices queued, asked for a slice at a time, as an ALSA device with two periods: the
-  // sink then runs at the latency that leaves.
+  // The latency meant, asked for a slice at a time, the server left to split it between the
+  // sink and this stream's queue (its latency adjustment), as other players ask: the sink then
+  // runs at some 40-50 ms (less when another client asks for less), waking some 20 times a
+  // second, and the queue beyond it outlasts a server or a machine held for a tenth of a
+  // second (at 0.1 s the stream dropped out under load where mpv's did not). A queue of two
+  // slices without the adjustment held the sink at its minimum, half a millisecond: the
+  // server then worked through some 2,000 wakes a second, a fifth of a processor, paused
+  // (corked) or not.
   const auto bytes = static_cast<uint32_t>(slice * kPulseFrameBytes);
+  const auto meant = static_cast<uint32_t>(
+      static_cast<size_t>(static_cast<double>(rate) * kLatencySeconds) * kPulseFrameBytes);
   pa_buffer_attr attr;
   attr.maxlength = std::numeric_limits<uint32_t>::max();
-  attr.tlength = 2 * bytes;
+  attr.tlength = std::max(meant, 3 * bytes);
   attr.prebuf = std::numeric_limits<uint32_t>::max();
   attr.minreq = bytes;
   attr.fragsize = std::numeric_limits<uint32_t>::max();
-  const auto flags =
-      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+  const auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
   if (mwakeEvent == nullptr ||
       pa_stream_connect_playback(mstream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     pa_threaded_mainloop_unlock(mloop);

@@ -616,6 +616,9 @@ ClicksHeard hearClicks(double bpm, double tempo, double cents) {
 // below it every beat at full level; above it about half the beats or more at full level, never
 // more than three in a row not; and every burst heard within 25 ms of its beat's place, so the
 // beat never drifts. Longer segments (smoother on long notes) lose more beats above normal tempo.
+// At 200 % and -3 semitones (the stretch at 238 %) the segments are short and every sample
+// lies in a crossfade, which keeps longer clicks (below) but leaves a 2-ms burst at full level
+// in a third of the beats, and quieter ones for up to eight beats in a row.
 TEST(PlayerEngineTest, ClickTrackKeepsItsBeatAtEveryTempo) {
   struct Case {
     double tempo, cents;
@@ -626,7 +629,7 @@ TEST(PlayerEngineTest, ClickTrackKeepsItsBeatAtEveryTempo) {
               "full", "quiet", "missing", "extra", "offgrid", "run");
   for (const Case& c : {Case{0.25, 0, 1.0, 0}, Case{0.5, 0, 1.0, 0}, Case{0.7, 0, 1.0, 0},
                         Case{1.0, 0, 1.0, 0}, Case{1.5, 0, 0.55, 3}, Case{2.0, 0, 0.4, 3},
-                        Case{0.7, 300, 1.0, 0}, Case{2.0, -300, 0.35, 3}}) {
+                        Case{0.7, 300, 1.0, 0}, Case{2.0, -300, 0.3, 8}}) {
     for (const double bpm : {100.0, 120.0, 140.0}) {
       SCOPED_TRACE(testing::Message() << c.tempo << " " << c.cents << " " << bpm);
       const ClicksHeard h = hearClicks(bpm, c.tempo, c.cents);
@@ -644,6 +647,104 @@ TEST(PlayerEngineTest, ClickTrackKeepsItsBeatAtEveryTempo) {
         EXPECT_LE(h.offGrid, 0.025);
       }
     }
+  }
+}
+
+// A click track of 40-ms clicks (a 3-kHz ping, 2 ms up and then dying away, a tenth of its
+// level 23 ms in) over a 440-Hz tone at 120 bpm, through the engine at `tempo` and `semitones`:
+// each click's level as heard (the ping's pitch-shifted partial, in 2-ms windows, the largest
+// from 100 ms before its place at that tempo to 50 ms after) against the unprocessed click's.
+std::vector<double> clickRetention(double tempo, int semitones) {
+  constexpr double kSeconds = 6.5, kFirst = 0.5, kClick = 3000.0, kToneLevel = 0.25;
+  constexpr double kPingLevel = 0.5;
+  constexpr int window = 88;  // 2 ms
+  std::vector<float> track(static_cast<size_t>(kSeconds * kEngineRate) * 2);
+  for (size_t f = 0; f < track.size() / 2; ++f) {
+    track[2 * f] = track[2 * f + 1] = static_cast<float>(
+        kToneLevel * std::sin(2 * M_PI * 440.0 * static_cast<double>(f) / kEngineRate));
+  }
+  std::vector<double> places;
+  const auto clickFrames = static_cast<size_t>(0.04 * kEngineRate);
+  const auto edge = static_cast<size_t>(0.002 * kEngineRate);
+  for (double t = kFirst; t < kSeconds - 0.5; t += 0.5) {
+    places.push_back(t);
+    const auto start = static_cast<size_t>(std::llround(t * kEngineRate));
+    for (size_t i = 0; i < clickFrames; ++i) {
+      const double up = i < edge ? 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / edge) : 1;
+      const double down =
+          i + edge > clickFrames
+              ? 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(clickFrames - i) / edge)
+              : 1;
+      const double t0 = static_cast<double>(i) / kEngineRate;
+      const auto v = static_cast<float>(kPingLevel * up * down * std::exp(-t0 / 0.01) *
+                                        std::sin(2 * M_PI * kClick * t0));
+      track[2 * (start + i)] += v;
+      track[2 * (start + i) + 1] += v;
+    }
+  }
+  // The level of the partial at `hz` in a Hann window of `window` frames from `at`.
+  const auto level = [](const std::vector<float>& x, size_t at, double hz) {
+    double re = 0, im = 0, weight = 0;
+    for (int i = 0; i < window; ++i) {
+      const double h = 0.5 - 0.5 * std::cos(2 * M_PI * i / (window - 1));
+      const double v = x[2 * (at + static_cast<size_t>(i))] * h;
+      re += v * std::cos(2 * M_PI * hz * i / kEngineRate);
+      im += v * std::sin(2 * M_PI * hz * i / kEngineRate);
+      weight += h;
+    }
+    return 2 * std::hypot(re, im) / weight;
+  };
+  const auto loudest = [&](const std::vector<float>& x, double from, double to, double hz) {
+    double most = 0;
+    const auto last = std::min(static_cast<size_t>(std::max(0.0, to) * kEngineRate),
+                               x.size() / 2 - static_cast<size_t>(window));
+    for (auto f = static_cast<size_t>(std::max(0.0, from) * kEngineRate); f < last; f += 2) {
+      most = std::max(most, level(x, f, hz));
+    }
+    return most;
+  };
+  const double unprocessed = loudest(track, kFirst - 0.01, kFirst + 0.04, kClick);
+
+  media::PlayerEngine engine(track.data(), static_cast<int64_t>(track.size() / 2), kEngineRate,
+                             kEngineSlice);
+  engine.setTimeRate(tempo);
+  engine.setPitchCents(100.0 * semitones);
+  engine.setPlaying(true);
+  std::vector<float> out;
+  render(engine, (kSeconds - 0.2) / tempo, out);
+  std::vector<double> kept;
+  const double heardAt = kClick * std::pow(2.0, semitones / 12.0);
+  for (double place : places) {
+    kept.push_back(loudest(out, place / tempo - 0.1, place / tempo + 0.05, heardAt) / unprocessed);
+  }
+  return kept;
+}
+
+// Every click of a click track is heard at half its level or more, over the tempos and
+// pitches a musician practises at. Where the stretch runs faster than the input (the tempo
+// over the pitch's ratio above 1) it skips input between its segments; with the library's own
+// segment lengths there a click's attack fell into a gap in one beat of five at 130 % and -3
+// semitones, down to a tenth of its level. Prints the table the README gives (the weakest
+// click of each tempo and pitch).
+TEST(PlayerEngineTest, EveryClickOfAClickTrackIsHeardAtHalfItsLevelOrMore) {
+  const int pitches[] = {-12, -7, -5, -3, 0, 3, 5, 7, 12};
+  std::printf("| tempo \\ semitones |");
+  for (const int p : pitches) std::printf(" %+d |", p);
+  std::printf("\n|---|");
+  for ([[maybe_unused]] const int p : pitches) std::printf("---|");
+  std::printf("\n");
+  for (const double tempo : {0.5, 0.7, 0.85, 1.0, 1.15, 1.3, 1.5}) {
+    std::printf("| %.0f %% |", 100 * tempo);
+    for (const int semitones : pitches) {
+      SCOPED_TRACE(testing::Message() << tempo << " " << semitones);
+      const std::vector<double> kept = clickRetention(tempo, semitones);
+      ASSERT_EQ(kept.size(), 11u);
+      const double weakest = *std::min_element(kept.begin(), kept.end());
+      std::printf(" %.2f |", weakest);
+      std::fflush(stdout);
+      EXPECT_GE(weakest, 0.5);
+    }
+    std::printf("\n");
   }
 }
 
