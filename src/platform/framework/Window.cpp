@@ -438,14 +438,23 @@ void Window::Hide() {
 
 void Window::Close() {
   // Once the event loop is gone the close in hand never resumes: this one does its work.
-  if (mClosed || (mClosing && !eventLoopGone())) {
+  if (mClosed) {
+    return;
+  }
+  if (mClosing && !eventLoopGone()) {
+    // Asked again while Event_CancelClose runs (by its own code, or by a second close or
+    // quit from a question it asks): never a close inside the close. Once the handler has
+    // returned, a close it cancelled is asked again, the handler run afresh.
+    mCloseAgain = true;
     return;
   }
   bool cancel = false;
   mClosing = true;
+  mCloseAgain = false;
   fw::invoke([&] { cancel = Event_CancelClose(); });
   mClosing = false;
   if (cancel) {
+    if (std::exchange(mCloseAgain, false)) Close();
     return;
   }
   mClosed = true;

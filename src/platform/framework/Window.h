@@ -244,7 +244,8 @@ class Window : public QObject {
   bool mResizeable = true;
   bool mOpened = false;
   bool mClosed = false;
-  bool mClosing = false;  // Event_CancelClose runs
+  bool mClosing = false;     // Event_CancelClose runs
+  bool mCloseAgain = false;  // a close asked meanwhile
   DropAcceptance& dropAcceptance();
   DropTarget* mDropTarget = nullptr;
   bool mDeleteAfterModal = false;
