@@ -513,6 +513,16 @@ bool run(const QString& program, const QStringList& args) {
   return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Starts stress-ng on `cpus` with twice as many CPU workers as `cores`, for the length of a
+// play and some; it ends with the benchmark.
+void startStress(QProcess& stress, int cores, const QString& cpus) {
+  stress.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  stress.setProcessChannelMode(QProcess::MergedChannels);
+  stress.setStandardOutputFile(QProcess::nullDevice());
+  stress.start("stress-ng", {"--cpu", QString::number(2 * cores), "--taskset", cpus, "--timeout",
+                             QString::number(kPlaySeconds + 30)});
+}
+
 // The program (as root) and mpv side by side through the same server under the same load,
 // each to a sink of its own, both recorded: the program at 70 % and +2 semitones, mpv at 70 %
 // (its own time-stretch, no pitch shift), stress-ng running twice as many CPU workers as
@@ -538,11 +548,7 @@ void mpvBeside(bench::PulseServer& server, const QProcessEnvironment& sound, con
   const bool recording = server.record(oursFile);
   std::unique_ptr<QProcess> mpvRecorder = server.recordSink("beside", mpvFile);
   QProcess stress;
-  stress.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-  stress.setProcessChannelMode(QProcess::MergedChannels);
-  stress.setStandardOutputFile(QProcess::nullDevice());
-  stress.start("stress-ng", {"--cpu", QString::number(2 * cores), "--taskset", cpus, "--timeout",
-                             QString::number(kPlaySeconds + 30)});
+  startStress(stress, cores, cpus);
   if (!recording || !mpvRecorder || !stress.waitForStarted(30000))
     fail("parec or stress-ng does not start");
   QThread::sleep(3);  // the load builds up
@@ -807,11 +813,7 @@ int main(int argc, char** argv) {
     const QString recordingFile = QStringLiteral("%1/dropouts-%2.raw").arg(d, who);
     const bool recording = server.record(recordingFile);
     QProcess stress;
-    stress.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    stress.setProcessChannelMode(QProcess::MergedChannels);
-    stress.setStandardOutputFile(QProcess::nullDevice());
-    stress.start("stress-ng", {"--cpu", QString::number(2 * cores), "--taskset", cpus, "--timeout",
-                               QString::number(kPlaySeconds + 30)});
+    startStress(stress, cores, cpus);
     if (!recording || !stress.waitForStarted(30000)) fail("parec or stress-ng does not start");
     QThread::sleep(3);  // the load builds up
 

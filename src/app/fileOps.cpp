@@ -62,4 +62,14 @@ QString folderOf(const QString& path) {
   return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+Descriptor::~Descriptor() {
+  if (mFd >= 0) ::close(mFd);
+}
+
+bool Descriptor::close() {
+  const int fd = mFd;
+  mFd = -1;
+  return ::close(fd) == 0;
+}
+
 }  // namespace fileOps

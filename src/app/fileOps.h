@@ -42,4 +42,19 @@ int syncFolder(int folderFd);
 // The folder part of a file's path ("." for a bare name).
 QString folderOf(const QString& path);
 
+// An open descriptor, closed when it goes (-1 holds none).
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : mFd(fd) {}
+  ~Descriptor();
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return mFd; }
+  // Closes now; false when the close reports a failed write.
+  bool close();
+
+ private:
+  int mFd;
+};
+
 }  // namespace fileOps

@@ -45,25 +45,7 @@ int failure() {
   return code >= 101 && code <= 105 ? code : 1;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : mFd(fd) {}
-  ~Descriptor() {
-    if (mFd >= 0) ::close(mFd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return mFd; }
-  // Closes now; false when the close reports a failed write.
-  bool close() {
-    const int fd = mFd;
-    mFd = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int mFd;
-};
+using fileOps::Descriptor;
 
 // Copies every byte of in to out: in the kernel where it can, else through a buffer. Between
 // pieces of kPiece bytes `going` (when given) is asked; false ends the copy (*stopped set).

@@ -58,19 +58,7 @@ QByteArray identityOf(const QByteArray& path) {
          QByteArray::number(static_cast<qulonglong>(info.st_ino));
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : mFd(fd) {}
-  ~Descriptor() {
-    if (mFd >= 0) ::close(mFd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return mFd; }
-
- private:
-  int mFd;
-};
+using fileOps::Descriptor;
 
 // The folder at path itself, opened (no link followed); -1 when it is none.
 int openFolder(const QByteArray& path) {
