@@ -166,8 +166,9 @@ TEST_F(SortUnderway, ASearchsRowsSortedAndTheSearchClearedShowTheWholeListAgain)
   desktop::click(field);
   desktop::key("BackSpace");
   ASSERT_TRUE(logged(from, "Search field \"Real ton\"")) << qPrintable(logSince(from));
-  from = program.output().size();
-  ASSERT_TRUE(logged(from, "Results: -1")) << qPrintable(logSince(from));  // none
+  // Its results (none), which may be logged at once after it.
+  from = program.output().indexOf("Search field \"Real ton\"", from);
+  ASSERT_TRUE(logged(from, "Results: -1")) << qPrintable(logSince(from));
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
   desktop::screenshotOf(w.xid(), "sort-search-typed-on");
 

@@ -19,6 +19,10 @@ done
 [ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$tmp/display")"
 export QT_QPA_PLATFORM=xcb
+# Without a session bus named, libdbus would start one through X (it forks a helper from
+# its own thread, which under AddressSanitizer can hang in the child): name one that is
+# not there. A test that wants a bus starts its own and names it.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$tmp/no-session-bus}"
 # libxkbcommon-x11 hands strndup buffers that are not NUL-terminated, which
 # strndup allows; ASan's strict string checks would report that as a read past them.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
