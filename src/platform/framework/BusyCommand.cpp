@@ -492,7 +492,7 @@ void giveHeldInput() {
   if (waitDepth() > gHeldAtDepth) {
     // A wait the caller of the one that held them runs on its way out (an unload's): the
     // input comes once it has returned, as its caller's next events would.
-    QTimer::singleShot(1, qApp, [] { giveHeldInput(); });
+    QTimer::singleShot(10, qApp, [] { giveHeldInput(); });
     return;
   }
   gReplaying = true;
@@ -524,7 +524,8 @@ BusyCommand::BusyCommand(Input input) : mHooks(std::make_shared<Hooks>()) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->isVisible() && !held(w)) windows.emplace_back(w);
     }
-    gHeldAtDepth = waitDepth();
+    // A new run of held input is given at the depth its first wait began at.
+    if (heldInput().empty()) gHeldAtDepth = waitDepth();
     setGate(true);
     watchForQuit();
     MenuBar::setCommandsHeld(true);
