@@ -172,6 +172,9 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   bool lstNewPlaylist_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y);
   void tmrEditLine_Action();
   void tmrReorder_Action();
+  // Takes the rows' order into the playlist within `microseconds` of work, then stops the
+  // timer; false while steps remain.
+  bool stepOrder(double microseconds);
   void finishSearchRows();
   void updatePlaying();
   // The pending in-place edit of the track list, and its search.
@@ -185,7 +188,8 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // it (letOrderSettle), so that the rows it replaces give the playlist their order first;
   // setSearchText's change (searchAnswersAtOnce) does not.
   bool orderPending() const;
-  void letOrderSettle();
+  // `waiting` names what waits, for the log ("Search", "Import").
+  void letOrderSettle(const QString& waiting);
   // The wait's bound, and what ends a wait that reached it: the sort in flight dropped, the
   // order pending taken at once.
   static constexpr int kOrderSettleMs = 4000;

@@ -101,8 +101,7 @@ void frmNewMain::importFileArray() {
   // sort still landing, or its order not yet taken) reaches the playlist first, as before a
   // search. A quit meanwhile ends it before anything is imported.
   if (orderPending()) {
-    modReusableMethods::debug(QStringLiteral("Import waits for the rows' order"));
-    letOrderSettle();
+    letOrderSettle(QStringLiteral("Import"));
     if (shutdownRequested()) {
       general::arrayImport.clear();
       return;

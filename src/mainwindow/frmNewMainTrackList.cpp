@@ -169,11 +169,11 @@ bool frmNewMain::orderPending() const { return lstNewPlaylist.Sorting() || tmrRe
 // until it has (on a long list a tenth of a second and more after a sort lands), the window
 // painting meanwhile and holding the keys typed for after the wait. A quit ends the wait,
 // and so does its bound: an order not settled by then is given up (giveUpOrder).
-void frmNewMain::letOrderSettle() {
+void frmNewMain::letOrderSettle(const QString& waiting) {
   bool stop = false;
   fw::BusyCommand command(fw::BusyCommand::Input::Held);
   command.setStop([&stop] { stop = true; });
-  modReusableMethods::debug(QStringLiteral("Search waits for the rows' order"));
+  modReusableMethods::debug(waiting + QStringLiteral(" waits for the rows' order"));
   if (!fw::waitUntil([&] { return stop || !orderPending(); }, QDeadlineTimer(kOrderSettleMs)) &&
       !stop) {
     giveUpOrder();
@@ -190,22 +190,15 @@ void frmNewMain::giveUpOrder() {
   if (lstNewPlaylist.Sorting()) {
     lstNewPlaylist.setSortedColumn(-1);
   }
-  if (!tmrReorder.IsRunning() || lstNewPlaylist.Sorting() || !general::currentPlaylistDic) {
-    return;
-  }
-  if (reorder.step(*general::currentPlaylistDic, lstNewPlaylist,
-                   std::numeric_limits<double>::infinity())) {
-    modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
-    tmrReorder.setRunMode(fw::Timer::RunModes::Off);
-    reorder.reset();
-    updatePlaying();
+  if (tmrReorder.IsRunning() && !lstNewPlaylist.Sorting()) {
+    stepOrder(std::numeric_limits<double>::infinity());
   }
 }
 
 void frmNewMain::txtSearch_TextChange() {
   const double began = fw::Microseconds() / 1000.0;
   if (orderPending() && !searchAnswersAtOnce) {
-    letOrderSettle();
+    letOrderSettle(QStringLiteral("Search"));
   }
   tmrSearch.setRunMode(fw::Timer::RunModes::Off);
   // While the list shows the whole playlist, its length is kept: a search's total
@@ -482,16 +475,21 @@ void frmNewMain::tmrReorder_Action() {
   // import, clearing the search) keeps it and the next save writes it. A long
   // list's takes several of the timer's runs, each a few milliseconds long: the timer
   // runs on until the order has been taken.
+  constexpr double kStepMicroseconds = 8000;
+  stepOrder(kStepMicroseconds);
+}
+
+bool frmNewMain::stepOrder(double microseconds) {
   if (general::currentPlaylistDic) {
-    constexpr double kStepMicroseconds = 8000;
-    if (!reorder.step(*general::currentPlaylistDic, lstNewPlaylist, kStepMicroseconds)) {
-      return;
+    if (!reorder.step(*general::currentPlaylistDic, lstNewPlaylist, microseconds)) {
+      return false;
     }
     modReusableMethods::debug(QStringLiteral("Playlist order taken from the track list"));
   }
   tmrReorder.setRunMode(fw::Timer::RunModes::Off);
   reorder.reset();
   updatePlaying();
+  return true;
 }
 
 void frmNewMain::updatePlaying() {
