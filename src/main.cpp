@@ -3,6 +3,7 @@
 #include "app/pictures.h"
 #include "app/runningCopy.h"
 #include "app/shutdown.h"
+#include "library/playlistDocument.h"
 #include "library/workingFolders.h"
 #include "mainwindow/frmNewMain.h"
 #include "platform/framework/Invoke.h"
@@ -37,6 +38,8 @@ namespace {
 int gSignalFds[2] = {-1, -1};
 
 void onSignal(int) {
+  // The start's reading of the playlists, which no event loop runs beside, ends now.
+  playlistDocument::stopReads();
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(gSignalFds[0], &byte, 1);
 }

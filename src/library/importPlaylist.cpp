@@ -12,6 +12,7 @@
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
 #include "library/packageCopy.h"
+#include "library/playlistDocument.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "library/progressHost.h"
@@ -151,6 +152,12 @@ void importPackage(const fw::FolderItem& chosen) {
   // the library) would delete or swallow what it copies.
   if (chosen.IsSameOrInside(working) || general::fileLibrary.IsSameOrInside(chosen)) {
     fw::MessageBox(QStringLiteral("This playlist is already in your library."));
+    return;
+  }
+  // A document no playlist reaches is refused before anything is copied or saved.
+  if (QFileInfo(chosen.Child(QStringLiteral("index.xml")).NativePath()).size() >
+      static_cast<qint64>(playlistDocument::kMostDocumentBytes)) {
+    fw::MessageBox(QStringLiteral("There was an error importing the playlist."));
     return;
   }
   if (general::boolDirty) {

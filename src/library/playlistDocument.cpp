@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -1015,13 +1016,34 @@ std::unique_ptr<fw::Dictionary> readStreamed(DocumentReader& reader, std::except
 }
 }  // namespace
 
+namespace {
+// Set by stopReads (a signal handler's store: lock-free, async-signal-safe).
+std::atomic<bool> gStopReads{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+// How many StopReadsOnQuit live (the start's, on the GUI thread, and the read ahead's).
+std::atomic<int> gStoppable{0};
+}  // namespace
+
+void stopReads(bool stop) { gStopReads.store(stop, std::memory_order_relaxed); }
+
+bool readsStopped() { return gStopReads.load(std::memory_order_relaxed); }
+
+StopReadsOnQuit::StopReadsOnQuit() { gStoppable.fetch_add(1); }
+
+StopReadsOnQuit::~StopReadsOnQuit() { gStoppable.fetch_sub(1); }
+
+fw::XmlBounds readBounds() {
+  return {kMostDocumentBytes, kMostTagBytes, gStoppable.load() > 0 ? &gStopReads : nullptr};
+}
+
 std::unique_ptr<fw::Dictionary> readFile(fw::XmlDocument& doc, const QString& path,
                                          ProgressSheetGuard* progress, const TrackSink& onTrack,
                                          std::exception_ptr* trackFault,
                                          RecordFields recordFields) {
   DocumentReader reader(path, progress, onTrack, recordFields);
+  const fw::XmlBounds bounds = readBounds();
   return readStreamed(reader, trackFault,
-                      [&](fw::XmlReader::Handler& h) { doc.LoadFile(path, h); });
+                      [&](fw::XmlReader::Handler& h) { doc.LoadFile(path, h, bounds); });
 }
 
 std::unique_ptr<fw::Dictionary> readText(fw::XmlDocument& doc, const QByteArray& utf8,

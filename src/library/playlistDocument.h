@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 
 #include "app/trackFields.h"
+#include "platform/framework/XmlReader.h"
 
 namespace fw {
 class Dictionary;
@@ -65,6 +67,34 @@ std::unique_ptr<fw::Dictionary> readFile(fw::XmlDocument& doc, const QString& pa
                                          const TrackSink& onTrack = {},
                                          std::exception_ptr* trackFault = nullptr,
                                          RecordFields recordFields = kAllFields);
+// What every read of a playlist document from its file keeps to (readFile, and the
+// reads of a document's root element alone). A playlist of 200,000 tracks, each with
+// every attribute set (titles, loops, markers, adjustments: the benchmarks' playlist),
+// is a document of 140 MB, some 700 bytes a track. A document from 512 MiB on (more
+// than 700,000 such tracks, over three and a half times the largest playlist the
+// benchmarks open) or holding a tag from 4 MiB on (some 6,000 times such a track's)
+// is no playlist the program writes: it is refused at once, or after a read of at most
+// 4 MiB of the tag, in that much memory, as a damaged document is. A read begun while a
+// StopReadsOnQuit lives ends once stopReads() has been called (fw::XmlReader::Stopped).
+inline constexpr size_t kMostDocumentBytes = size_t{512} << 20;
+inline constexpr size_t kMostTagBytes = size_t{4} << 20;
+fw::XmlBounds readBounds();
+
+// A quit asked while the start reads its playlists (SIGTERM, SIGINT, SIGHUP) ends that
+// reading, which no event loop runs beside: stopReads() (from a signal handler too:
+// it only sets a flag) ends every read begun while a StopReadsOnQuit lived before its
+// next window, and such reads begun later at once. Nothing is then read, kept aside or
+// made; readsStopped() says so. stopReads(false) takes the stop back (tests).
+void stopReads(bool stop = true);
+bool readsStopped();
+class StopReadsOnQuit {
+ public:
+  StopReadsOnQuit();
+  ~StopReadsOnQuit();
+  StopReadsOnQuit(const StopReadsOnQuit&) = delete;
+  StopReadsOnQuit& operator=(const StopReadsOnQuit&) = delete;
+};
+
 // The same from the document's text.
 std::unique_ptr<fw::Dictionary> readText(fw::XmlDocument& doc, const QByteArray& utf8,
                                          const QString& absolutePath, ProgressSheetGuard* progress,

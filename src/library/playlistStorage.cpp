@@ -344,7 +344,7 @@ ListedDocument readNow(const QString& path, bool whole) {
     struct RootOnly : fw::XmlReader::Handler {
       void startElement(const fw::XmlReader::Element&) override {}
     } rootOnly;
-    listed.doc->LoadFile(path, rootOnly);
+    listed.doc->LoadFile(path, rootOnly, playlistDocument::readBounds());
   }
   return listed;
 }
@@ -361,6 +361,8 @@ void readAhead(const QString& path) {
   Ahead* const into = ahead.get();
   try {
     into->thread = std::thread([into] {
+      // Read at start: a quit meanwhile ends it.
+      const playlistDocument::StopReadsOnQuit stoppable;
       try {
         into->listed = readNow(into->path, true);
       } catch (...) {
@@ -471,6 +473,10 @@ bool openDocument(const fw::FolderItem& f) {
     modReusableMethods::debug(QStringLiteral("Error loading playlist: ") + e.Message());
     general::currentPlaylist.reset();
     tell(kLoadError);
+    return false;
+  } catch (const fw::XmlReader::Stopped&) {
+    // A quit during the start's read: the document is not at fault, and nothing changed.
+    modReusableMethods::debug(QStringLiteral("Playlist not opened: the program is quitting"));
     return false;
   }
   return true;

@@ -14,6 +14,7 @@
 #include "audio/core/frmPlayer.h"
 #include "audio/core/playerModule.h"
 #include "library/listsView.h"
+#include "library/playlistDocument.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "library/playlistsListModel.h"
@@ -22,6 +23,7 @@
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/RuntimeException.h"
+#include "platform/framework/XmlReader.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "windows/frmLibUpdate.h"
 #include "windows/frmUpdateComplete.h"
@@ -220,7 +222,16 @@ void frmNewMain::addPlaylist(const QString& title, const QString& folder) {
 void frmNewMain::populatePlaylist() {
   modReusableMethods::debug(QStringLiteral("Populating existing playlists"));
   general::checkCreateFolders();  // sets and makes the default library when none is set
-  trackList::populatePlaylistNew();
+  // A quit asked while the playlists are read (no event loop runs beside the reading)
+  // ends the reading: nothing is opened, kept aside or made, and the quit goes ahead
+  // once the event loop runs.
+  const playlistDocument::StopReadsOnQuit stoppable;
+  try {
+    trackList::populatePlaylistNew();
+  } catch (const fw::XmlReader::Stopped&) {
+    modReusableMethods::debug(QStringLiteral("Playlists not read: the program is quitting"));
+    return;
+  }
   playlistStorage::dropReadAhead();  // when the listing did not take it
   if (!libraryReadable()) {
     return;  // the reader has logged it; nothing to open, nothing to create
@@ -245,7 +256,7 @@ void frmNewMain::populatePlaylist() {
       if (isWorking) quiet.emplace();
       lstLibrary.setListIndex(row);  // its selection handler opens it
     }
-    if (mListedOpened) {
+    if (mListedOpened || playlistDocument::readsStopped()) {
       return;
     }
     if (isWorking) {
@@ -254,6 +265,9 @@ void frmNewMain::populatePlaylist() {
       lstLibrary.RemoveRow(row--);
       keepWorkingAside(title);
     }
+  }
+  if (playlistDocument::readsStopped()) {
+    return;
   }
   createDefaultPlaylist();
 }

@@ -12,9 +12,11 @@
 #include "audio/core/playerModule.h"
 #include "controls/drawingKit.h"
 #include "library/playlist/PlaylistFixture.h"
+#include "library/playlistDocument.h"
 #include "library/playlistKeys.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
+#include "library/playlistsListModel.h"
 #include "library/progressHost.h"
 #include "mainwindow/frmNewMain.h"
 #include "mainwindow/mainWindowLayout.h"
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTableView>
@@ -359,6 +362,113 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
     after.sort();
     EXPECT_EQ(QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot), after);
   }
+}
+
+// The peak resident memory of the process since the last reset, in KiB (reset: the peak is
+// what is resident now).
+qint64 peakKiB(bool reset) {
+  if (reset) {
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  }
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& l : status.readAll().split('\n')) {
+    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  return -1;
+}
+
+// A working package whose document is far larger than any playlist (a gigabyte), or holds
+// a tag that never ends, or ends early in a long run of zero bytes (as a disk can leave a
+// file), is told at once and in bounded memory: kept aside with its files, a new playlist
+// open, the start's memory as over a small package. The large files are holes, written in
+// no time.
+TEST_F(MainWindow, AHugeOrHostileWorkingDocumentIsToldAtOnceInBoundedMemory) {
+  const QByteArray open = "<playlist name=\"Mine\" id=\"p\"><track id=\"t1\" name=\"";
+  const struct {
+    const char* what;
+    QByteArray text;
+    qint64 size;  // with a hole to it
+  } cases[] = {
+      {"a document over the bound", open + "x\"/></playlist>",
+       static_cast<qint64>(playlistDocument::kMostDocumentBytes) + 1},
+      {"a tag longer than the bound",
+       open + QByteArray(static_cast<qsizetype>(playlistDocument::kMostTagBytes), 'v') +
+           "\"/></playlist>",
+       -1},
+      {"an attribute ended by a run of zero bytes", open, qint64{400} << 20},
+  };
+  // The start over a small package, for the memory a start takes.
+  makeLibrary(lib(), {{"playlist.cvpp", "Small"}}, "playlist.cvpp\n");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  qint64 before = peakKiB(true);
+  frmNewMain::instance();
+  const qint64 small = peakKiB(false) - before;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    closeWindow();
+    shown.clear();
+    general::currentPlaylistDic.reset();
+    general::currentPlaylistItem.clear();
+    const QString library = lib() + "/" + QString(c.what).replace(' ', '_');
+    QDir().mkpath(library + "/playlist.cvpp/Media");
+    fixtures::writeFile(library + "/playlist.cvpp/Media/take.mp3", "audio");
+    fixtures::writeFile(library + "/playlist.cvpp/index.xml", c.text);
+    if (c.size >= 0) ASSERT_TRUE(QFile::resize(library + "/playlist.cvpp/index.xml", c.size));
+    fixtures::writeFile(library + "/index", "playlist.cvpp\n");
+    general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(library));
+    before = peakKiB(true);
+    frmNewMain::instance();
+    const qint64 grew = peakKiB(false) - before;
+
+    ASSERT_FALSE(texts().isEmpty());
+    EXPECT_EQ(texts()[0],
+              "The playlist in \u201Cplaylist.cvpp\u201D could not be read. Its files "
+              "were kept in \u201C" +
+                  library + "/playlist.cvpp.damaged\u201D.");
+    EXPECT_EQ(fixtures::readFile(library + "/playlist.cvpp.damaged/Media/take.mp3"), "audio");
+    EXPECT_EQ(QFileInfo(library + "/playlist.cvpp.damaged/index.xml").size(),
+              c.size >= 0 ? c.size : c.text.size());
+    ASSERT_TRUE(general::currentPlaylistDic);
+    EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "My Playlist");
+    EXPECT_LT(grew, small + (32 << 10)) << "a start over a small package took " << small << " KiB";
+  }
+}
+
+// A quit asked while the start reads its playlists (the signal handler's stop) ends the
+// reading: the document is not taken for damaged, nothing is kept aside, made or opened,
+// and the window closes as for any quit, the package as it was.
+TEST_F(MainWindow, AQuitDuringTheStartsReadingOpensNothingAndKeepsThePackageAsItWas) {
+  makeLibrary(lib(), {{"playlist.cvpp", "Mine"}, {"B.cvpp", "Beta"}}, "playlist.cvpp\nB.cvpp\n");
+  const QByteArray document = fixtures::readFile(lib() + "/playlist.cvpp/index.xml");
+  general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead too" : "read by the window");
+    closeWindow();
+    shown.clear();
+    general::currentPlaylistDic.reset();
+    general::currentPlaylistItem.clear();
+    playlistDocument::stopReads();
+    if (ahead) playlistsListModel::readFirstAhead(fw::FolderItem(lib()));
+    frmNewMain& w = frmNewMain::instance();
+    playlistDocument::stopReads(false);
+    EXPECT_EQ(general::currentPlaylistDic, nullptr);
+    EXPECT_EQ(general::currentPlaylistItem, "");
+    EXPECT_FALSE(texts().join("\n").contains("could not be read"))
+        << texts().join("\n").toStdString();
+    EXPECT_EQ(QDir(lib()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"B.cvpp", "playlist.cvpp"}));
+    w.Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmNewMain::existing(), nullptr);
+    EXPECT_EQ(fixtures::readFile(lib() + "/playlist.cvpp/index.xml"), document);
+    EXPECT_EQ(fixtures::readFile(lib() + "/index"), "playlist.cvpp\nB.cvpp\n");
+  }
+  // Without the stop the same start opens the working playlist.
+  frmNewMain::instance();
+  ASSERT_TRUE(general::currentPlaylistDic);
+  EXPECT_EQ(general::currentPlaylistDic->Value("name").toString(), "Mine");
 }
 
 TEST_F(MainWindow, TheDeferredStepOpensTheUpgradeWizardOnlyForTheOlderLibrary) {

@@ -421,7 +421,8 @@ void XmlDocument::LoadFile(const QString& path) {
   settle(stamp);
 }
 
-void XmlDocument::LoadFile(const QString& path, XmlReader::Handler& handler) {
+void XmlDocument::LoadFile(const QString& path, XmlReader::Handler& handler,
+                           const XmlReader::Bounds& bounds) {
   mStamp = FileStamp();
   FileStamp stamp;
   if (!stampOf(path, &stamp)) {
@@ -437,7 +438,8 @@ void XmlDocument::LoadFile(const QString& path, XmlReader::Handler& handler) {
     throw XmlException(QStringLiteral("%1: %2").arg(path, f.errorString()));
   }
   stream(handler, [&](XmlReader::Handler& h) {
-    XmlReader::ReadFile(f.handle(), static_cast<size_t>(stamp.size), path, h);
+    XmlReader::ReadFile(f.handle(), static_cast<size_t>(stamp.size), path, h, XmlReader::kWindow,
+                        bounds);
   });
   settle(stamp);
 }

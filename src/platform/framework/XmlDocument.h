@@ -90,8 +90,9 @@ class XmlDocument {
   // handler as it is read (XmlReader), and the document then holds what KeepRootOnly
   // leaves (IsLoadedFromUnchanged answers as after LoadFile). Raises as LoadFile and
   // LoadXml do; when the text reads but the handler raised, its exception (the
-  // document is then empty).
-  void LoadFile(const QString& path, XmlReader::Handler& handler);
+  // document is then empty). A file is read within `bounds` (XmlReader::ReadFile).
+  void LoadFile(const QString& path, XmlReader::Handler& handler,
+                const XmlReader::Bounds& bounds = {});
   void LoadXml(const QByteArray& utf8, XmlReader::Handler& handler);
 
   // Whether the content was read by LoadFile from the file now at path, and

@@ -1,5 +1,6 @@
 #include "platform/framework/XmlReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +27,10 @@
 // no piece of text is ever taken as read that touched it. The piece of text being read
 // then (`mToken`) is read again, whole, at the start of the next window, from the file:
 // reading decodes in place. A piece as long as the window makes the window larger, up
-// to the rest of the file, so that each piece is read over a text where it stands
-// complete, which gives what reading the whole text does.
+// to the rest of the file or the bounds' piece, so that each piece is read over a text
+// where it stands complete, which gives what reading the whole text does. A zero byte
+// inside a window ends the text there for every scan, as in the whole text, whose last
+// byte (`mLast`) is then read on its own.
 
 namespace fw {
 
@@ -782,16 +785,37 @@ void XmlReader::Read(char* text, size_t size, const QString& origin, Handler& ha
 }
 
 void XmlReader::ReadFile(int fd, size_t size, const QString& origin, Handler& handler,
-                         size_t window) {
+                         size_t window, const Bounds& bounds) {
+  const auto larger = [&] {
+    return XmlException(
+        QStringLiteral("%1: the file is larger than %2 bytes").arg(origin).arg(bounds.document));
+  };
+  const auto stopped = [&] {
+    if (bounds.stop && bounds.stop->load(std::memory_order_relaxed)) {
+      throw Stopped();
+    }
+  };
+  if (size > bounds.document) {
+    throw larger();
+  }
+  stopped();
   handler.begin(size);
   Parser p(handler);
   std::vector<char> buffer;
   size_t base = 0;  // the offset in the file of buffer[0]
   size_t room = std::max<size_t>(window, 2);
   for (;;) {
-    buffer.resize(room);
+    if (buffer.size() != room) {
+      // What the buffer holds is read again from the file: dropped before the larger
+      // buffer is had, never copied into it.
+      std::vector<char>().swap(buffer);
+      buffer.resize(room);
+    }
     char* const text = buffer.data();
     const size_t n = readAt(fd, text, room, base, origin);
+    if (base + n > bounds.document) {
+      throw larger();  // it grew while it was read
+    }
     if (n < room) {
       // The rest of the file: read as the whole text is.
       if (base + n == 0) {
@@ -808,11 +832,21 @@ void XmlReader::ReadFile(int fd, size_t size, const QString& origin, Handler& ha
       return;
     }
     // The window ends one byte early, so that the file's last byte is only ever read in
-    // the last window. A zero byte in it ends the text, as the last window's does: the
-    // rest of the file is then read whole.
+    // the last window. A zero byte in it ends the text, as in the whole text: this
+    // window is the last one read, beside the file's last byte, which the whole text
+    // holds a zero byte in place of.
     if (std::memchr(text, 0, n - 1)) {
-      room *= 2;
-      continue;
+      struct stat info = {};
+      char last = 0;
+      if (::fstat(fd, &info) != 0 || info.st_size <= 0 ||
+          readAt(fd, &last, 1, static_cast<size_t>(info.st_size) - 1, origin) != 1) {
+        throw XmlException(QStringLiteral("%1: the file changed while it was read").arg(origin));
+      }
+      text[n - 1] = 0;
+      p.window(text, base, last);
+      p.document(afterMark(text, base));
+      finish(p, static_cast<size_t>(info.st_size), last, origin, handler);
+      return;
     }
     text[n - 1] = 0;
     p.window(text, base, 0);
@@ -820,9 +854,17 @@ void XmlReader::ReadFile(int fd, size_t size, const QString& origin, Handler& ha
     char* const at = p.resume();
     p.moving();
     if (at == text) {
-      room *= 2;  // a piece longer than the window
+      // A piece longer than the window.
+      if (room >= bounds.piece) {
+        throw XmlException(QStringLiteral("%1: a piece of markup longer than %2 bytes at offset %3")
+                               .arg(origin)
+                               .arg(bounds.piece)
+                               .arg(base));
+      }
+      room = std::min(room * 2, std::max(bounds.piece, window));
     }
     base += static_cast<size_t>(at - text);
+    stopped();
   }
 }
 

@@ -3,13 +3,28 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 
 namespace fw {
 
+// The limits of a read of a file (XmlReader::ReadFile). A file larger than `document` bytes is
+// refused before any of it is read, and a piece of markup (a tag with its attributes, a comment, a
+// run of text) that does not fit in `piece` bytes once it is met: a damaged or hostile file is then
+// refused at once or after a read of at most that much, in that much memory, with XmlException
+// ("origin: reason"). `stop`, when given: once it is set (by any thread, or a signal handler) the
+// read ends before its next window, raising XmlReader::Stopped.
+struct XmlBounds {
+  size_t document = SIZE_MAX;
+  size_t piece = SIZE_MAX;
+  const std::atomic<bool>* stop = nullptr;
+};
+
 // Reads an XML 1.0 document in UTF-8 in one pass without building a tree: each
 // element's start tag (its depth, name and attributes) goes to a handler as it is
-// read. It accepts and refuses exactly the texts XmlDocument does, with the same
+// read. Within its bounds it accepts and refuses exactly the texts XmlDocument does, with the same
 // error, and gives the same names and values: the five predefined entities and
 // character references are replaced in attribute values (any other entity stays as
 // written), tab, line feed and carriage return in a value read as spaces (a
@@ -59,15 +74,23 @@ class XmlReader {
   // raised again otherwise. The handler is given nothing after the root element.
   static void Read(char* text, size_t size, const QString& origin, Handler& handler);
 
+  using Bounds = XmlBounds;
+  // A read ended by its stop: no fault of the text, which was not read to its end.
+  struct Stopped : std::exception {
+    const char* what() const noexcept override { return "the read was stopped"; }
+  };
+
   // The same over the file open at fd (its whole contents, size bytes as far as it
   // was told), read a window of about `window` bytes at a time into one buffer that is
   // used again for the next, so that a large document never lies in memory whole; a
-  // tag or other piece that does not fit makes the buffer larger. What the handler is
-  // given then stays valid until its moving() (or the end of the read). Offsets are in
-  // the file; a read that fails raises XmlException ("origin: reason").
+  // tag or other piece that does not fit makes the buffer larger, up to the bounds'
+  // piece. A zero byte ends the text there, as it does the whole text's: nothing after
+  // it is read but the file's last byte. What the handler is given then stays valid
+  // until its moving() (or the end of the read). Offsets are in the file; a read that
+  // fails raises XmlException ("origin: reason").
   static constexpr size_t kWindow = size_t{256} << 10;
   static void ReadFile(int fd, size_t size, const QString& origin, Handler& handler,
-                       size_t window = kWindow);
+                       size_t window = kWindow, const Bounds& bounds = {});
 
   // values[i] = the value of the first attribute named names[i], or a null view, for
   // i in 0 … count-1. Fastest when the names come in the attributes' order.

@@ -6,6 +6,7 @@
 #include "app/fileOps.h"
 #include "app/securityScopedBookmarks.h"
 #include "library/packageCopy.h"
+#include "library/playlistDocument.h"
 #include "library/playlistPackages.h"
 #include "library/playlistStorage.h"
 #include "platform/framework/XmlDocument.h"
@@ -400,15 +401,21 @@ TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesN
     const char* name;
     QByteArray xml;
     QString message;
+    qint64 size = -1;  // the document made this long by a hole (zero bytes) after it
   };
   const QString failed = "There was an error importing the playlist.";
   QString missingTime = track("7", {}, {"time"});
+  const QByteArray open = "<playlist name=\"Big\" id=\"b\"><track id=\"7\" name=\"";
   const std::vector<Case> cases = {
       {"empty", "", failed},
       {"truncated", playlistXml("Cut", {track("7")}).toUtf8().left(120), failed},
       {"not XML", "ID3\x03\x00 an audio file, not a playlist", failed},
       {"no name or id", "<playlist><track/></playlist>", failed},
       {"missing attribute", playlistXml("Missing", {missingTime}).toUtf8(), failed},
+      // Larger than any playlist: refused before it is copied.
+      {"a gigabyte", open + "x\"/></playlist>", failed, qint64{1} << 30},
+      {"an attribute that never closes",
+       open + QByteArray(static_cast<qsizetype>(playlistDocument::kMostTagBytes), 'v'), failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,6 +423,7 @@ TEST_F(PlaylistPackages, ImportOfADamagedPackageOrAFolderThatIsNoPackageChangesN
     const QString src = root() + "/In " + c.name + ".cvpp";
     QDir().mkpath(src + "/Media");
     writeFile(src + "/index.xml", c.xml);
+    if (c.size >= 0) ASSERT_TRUE(QFile::resize(src + "/index.xml", c.size));
     writeFile(src + "/Media/7.mp3", "seven");
     playlistPackages::importPackage(fw::FolderItem(src));
     EXPECT_EQ(messages, QStringList{c.message});

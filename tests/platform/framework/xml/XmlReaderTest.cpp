@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -298,4 +299,136 @@ TEST(XmlReader, ALoadThroughAHandlerKeepsTheRootAndItsFile) {
   EXPECT_THROW(damaged.LoadFile(path, h), XmlException);
   EXPECT_TRUE(damaged.DocumentElement().isNull());
   EXPECT_THROW(damaged.LoadFile(dir.path(), h), XmlException);  // a folder
+}
+
+namespace {
+
+// The process's peak resident memory since the last reset, in KiB (a reset first: the
+// peak is then what is resident now).
+qint64 peakKiB(bool reset) {
+  if (reset) {
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  }
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& l : status.readAll().split('\n')) {
+    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  return -1;
+}
+
+// What reading the file at path within bounds gives: the elements' names, or the error
+// (or "stopped"); *grewKiB: how much the peak resident memory rose meanwhile.
+QStringList readWithin(const QString& path, const fw::XmlBounds& bounds, qint64* grewKiB,
+                       size_t window = XmlReader::kWindow) {
+  struct Names : XmlReader::Handler {
+    void begin(size_t) override { begun = true; }
+    void startElement(const XmlReader::Element& e) override { names << QString::fromUtf8(e.name); }
+    QStringList names;
+    bool begun = false;
+  } h;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {"not opened"};
+  const qint64 before = peakKiB(true);
+  QStringList out;
+  try {
+    XmlReader::ReadFile(f.handle(), static_cast<size_t>(f.size()), "XML text", h, window, bounds);
+    out = h.names;
+  } catch (const XmlException& e) {
+    out = QStringList{"error: " + e.Message()} + h.names;
+  } catch (const XmlReader::Stopped&) {
+    out = QStringList{"stopped"} + h.names;
+  }
+  if (!h.begun) out << "not begun";
+  if (grewKiB) *grewKiB = peakKiB(false) - before;
+  return out;
+}
+
+}  // namespace
+
+// Within its bounds a file is refused at once when it is larger than the bounds allow,
+// and once a piece of markup does not fit in the bound given to a piece; pieces that fit
+// read as without bounds, however long the file. The memory a damaged file costs stays
+// within the bound, however large the file: a piece that never ends, or text that ends
+// early with a zero byte (the rest of the file is not read). A stop ends the read before
+// its next window.
+TEST(XmlReader, AFileReadWithinBoundsIsRefusedAtOnceAndInBoundedMemory) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/index.xml";
+  const auto write = [&](const QByteArray& text, qint64 size = -1) {
+    fixtures::writeFile(path, text);
+    if (size >= 0) ASSERT_TRUE(QFile::resize(path, size));  // the rest a hole, zero bytes
+  };
+  const QByteArray longValue = "<r a=\"" + QByteArray(300, 'v') + "\"/>";
+  QByteArray manyPieces = "<r>";
+  for (int i = 0; i < 50; ++i) manyPieces += "<s a=\"x\"/>";
+  manyPieces += "</r>";
+  const QStringList fifty = QStringList{"r"} + QStringList(50, "s");
+  const struct {
+    const char* what;
+    QByteArray text;
+    fw::XmlBounds bounds;
+    QStringList read;
+  } cases[] = {
+      {"a file within the document bound", longValue, {310, 512, nullptr}, {"r"}},
+      {"a file over the document bound",
+       longValue,
+       {308, 512, nullptr},
+       {"error: XML text: the file is larger than 308 bytes", "not begun"}},
+      {"a piece over the piece bound",
+       longValue,
+       {SIZE_MAX, 64, nullptr},
+       {"error: XML text: a piece of markup longer than 64 bytes at offset 0"}},
+      {"pieces within the piece bound, more than it in all",
+       manyPieces,
+       {SIZE_MAX, 32, nullptr},
+       fifty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.text);
+    EXPECT_EQ(readWithin(path, c.bounds, nullptr, 16), c.read);
+  }
+
+  // An attribute that never ends, 48 MiB long: refused once 1 MiB of it is read.
+  QByteArray open = "<playlist name=\"x\"><track id=\"1\" name=\"";
+  write(open + QByteArray(48 << 20, 'v'));
+  qint64 grew = 0;
+  EXPECT_EQ(readWithin(path, {SIZE_MAX, size_t{1} << 20, nullptr}, &grew),
+            (QStringList{"error: XML text: a piece of markup longer than 1048576 bytes at offset "
+                         "19",
+                         "playlist"}));
+  EXPECT_LT(grew, 16 << 10);
+  // A gigabyte of zero bytes after the document (a hole): read as ended at the first.
+  write("<r><s/></r>", qint64{1} << 30);
+  EXPECT_EQ(readWithin(path, {}, &grew), (QStringList{"r", "s"}));
+  EXPECT_LT(grew, 16 << 10);
+  write(open, qint64{1} << 30);
+  const QStringList cut = readWithin(path, {}, &grew);
+  ASSERT_EQ(cut.size(), 2);
+  EXPECT_EQ(cut[0], "error: XML text: Error parsing element attribute at offset 39");
+  EXPECT_LT(grew, 16 << 10);
+
+  // A stop: set before the read, nothing is given; set meanwhile, the read ends there.
+  std::atomic<bool> stop{true};
+  write(manyPieces);
+  EXPECT_EQ(readWithin(path, {SIZE_MAX, SIZE_MAX, &stop}, nullptr, 16),
+            (QStringList{"stopped", "not begun"}));
+  stop = false;
+  EXPECT_EQ(readWithin(path, {SIZE_MAX, SIZE_MAX, &stop}, nullptr, 16), fifty);
+  struct StopOnThird : XmlReader::Handler {
+    void startElement(const XmlReader::Element&) override {
+      if (++count == 3) stop->store(true);
+    }
+    std::atomic<bool>* stop = nullptr;
+    int count = 0;
+  } h;
+  h.stop = &stop;
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_THROW(XmlReader::ReadFile(f.handle(), static_cast<size_t>(f.size()), "XML text", h, 16,
+                                   {SIZE_MAX, SIZE_MAX, &stop}),
+               XmlReader::Stopped);
+  EXPECT_LT(h.count, 10);
 }
