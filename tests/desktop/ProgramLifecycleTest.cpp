@@ -1,9 +1,9 @@
 // The built program's life cycle as a user meets it, on a real X server:
 // the start-up opening the library's first playlist with its tracks listed,
 // closing the main window through the window system, a shutdown signal while
-// a message box waits for an answer, a library whose package cannot be
-// read at start-up, and the door through which a later start reaches the
-// running copy.
+// a message box waits for an answer or while the start reads a large playlist,
+// a library whose package cannot be read at start-up, and the door through which
+// a later start reaches the running copy.
 #include "Desktop.h"
 #include "ProgramWindow.h"
 #include "SoundServer.h"
@@ -634,6 +634,32 @@ TEST(ProgramLifecycle, AFifoAsAPackageDocumentDoesNotHoldUpTheStart) {
   ASSERT_NE(answerStartUpBoxes(program).xid(), 0u) << qPrintable(program.output());
   EXPECT_TRUE(program.output().contains("Opening playlist: playlist.cvpp"));
   EXPECT_EQ(program.signalAndWait(SIGTERM), 0) << qPrintable(program.output());
+}
+
+// A shutdown signal while the start reads a large working playlist (no event loop runs
+// beside that reading) ends the reading before its next window: the program ends within
+// two seconds of the signal, with nothing opened, kept aside or written, its package as
+// it was.
+TEST(ProgramLifecycle, ASigtermWhileTheStartReadsALargePlaylistEndsItPromptly) {
+  if (!desktop::available()) GTEST_SKIP() << "needs an X display";
+  DataHome home;
+  home.writePrefs(false);
+  writePackage(home, "playlist.cvpp", 200000);
+  ASSERT_TRUE(fixtures::writeFile(home.library() + "/index", "playlist.cvpp\n"));
+  const QByteArray before = fixtures::readFile(home.working());
+  desktop::Program program(home.data());
+  ASSERT_TRUE(start(program));
+  // The listing's read of the working package has begun (the read ahead before it).
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return program.output().contains("Check for playlist index:"); }, 60000))
+      << qPrintable(program.output());
+  EXPECT_EQ(program.signalAndWait(SIGTERM, 2000), 0) << qPrintable(program.output());
+  const QString out = program.output();
+  EXPECT_TRUE(out.contains("Playlists not read: the program is quitting")) << qPrintable(out);
+  EXPECT_FALSE(out.contains("Opening playlist:")) << qPrintable(out);
+  EXPECT_EQ(QDir(home.library()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{"playlist.cvpp"});
+  EXPECT_TRUE(fixtures::readFile(home.working()) == before);
 }
 
 TEST(ProgramLifecycle, ALibraryFolderThatCannotBeUsedIsReportedOnceAndTheDefaultLibraryOpens) {
