@@ -84,10 +84,10 @@ class XmlReader {
   // was told), read a window of about `window` bytes at a time into one buffer that is
   // used again for the next, so that a large document never lies in memory whole; a
   // tag or other piece that does not fit makes the buffer larger, up to the bounds'
-  // piece. A zero byte ends the text there, as it does the whole text's: nothing after
-  // it is read but the file's last byte. What the handler is given then stays valid
-  // until its moving() (or the end of the read). Offsets are in the file; a read that
-  // fails raises XmlException ("origin: reason").
+  // piece. A zero byte ends the text there, as it does the whole text's: of the file
+  // beyond the window it stands in only the last byte is read. What the handler is
+  // given then stays valid until its moving() (or the end of the read). Offsets are in
+  // the file; a read that fails raises XmlException ("origin: reason").
   static constexpr size_t kWindow = size_t{256} << 10;
   static void ReadFile(int fd, size_t size, const QString& origin, Handler& handler,
                        size_t window = kWindow, const Bounds& bounds = {});
