@@ -301,7 +301,12 @@ bool holdsPackage(int folder, const std::atomic<bool>* stop) {
     return false;
   }
   std::vector<QByteArray> folders;
+  size_t read = 0;
   while (const dirent* entry = ::readdir(dir)) {
+    if (++read % 1024 == 0 && stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      ::closedir(dir);
+      return true;
+    }
     const QByteArray name(entry->d_name);
     if (name == "." || name == "..") continue;
     if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) folders.push_back(name);

@@ -55,8 +55,10 @@ bool isDotOrDotDot(const char* n) {
 
 // The entries of the folder open as `folder`, by kind: what is a folder (a link never
 // counts as one) and everything else, each sorted by name. The listing reads a
-// descriptor of its own, opened from `folder` itself, never by a path.
-bool listByKind(int folder, std::vector<std::string>& files, std::vector<std::string>& folders) {
+// descriptor of its own, opened from `folder` itself, never by a path. A stop asked
+// meanwhile ends it (false): a folder of 200,000 entries takes a while.
+bool listByKind(int folder, std::vector<std::string>& files, std::vector<std::string>& folders,
+                const RemovalOptions& o) {
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* dir = ::fdopendir(fd);
@@ -64,7 +66,12 @@ bool listByKind(int folder, std::vector<std::string>& files, std::vector<std::st
     ::close(fd);
     return false;
   }
+  size_t read = 0;
   while (const dirent* entry = ::readdir(dir)) {
+    if (++read % 1024 == 0 && stopped(o)) {
+      ::closedir(dir);
+      return false;
+    }
     const char* n = entry->d_name;
     if (isDotOrDotDot(n)) continue;
     bool isFolder = entry->d_type == DT_DIR;
@@ -136,7 +143,7 @@ int contentsOf(int folder, dev_t device, const RemovalOptions& o, const char* la
   std::vector<std::string> folders;
   step("list");
   if (stopped(o)) return kRemovalStopped;
-  if (!listByKind(folder, files, folders)) return codeOf(errno);
+  if (!listByKind(folder, files, folders, o)) return stopped(o) ? kRemovalStopped : codeOf(errno);
   int recorded = 0;
   // Keeps the first failure; true when the walk ends at it.
   const auto endsAt = [&](int code) {
