@@ -184,8 +184,10 @@ int openAlongRealPath(const QByteArray& path) {
     errno = EINVAL;
     return -1;
   }
+  // Each level is opened for its path only (O_PATH): search permission is all a folder
+  // above needs to give, as for any path walk, and the *at calls take such descriptors.
   step("open /");
-  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   for (const QByteArray& part : path.split('/')) {
     if (fd < 0) return -1;
     if (part.isEmpty() || part == ".") continue;
@@ -195,7 +197,7 @@ int openAlongRealPath(const QByteArray& path) {
       return -1;
     }
     step("open level");
-    const int next = openChildFolder(fd, part.constData());
+    const int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int error = errno;
     ::close(fd);
     errno = error;

@@ -49,8 +49,9 @@ struct RemovalOptions {
 
 // Opens the folder at the absolute `path` from "/" one name at a time, each level from
 // its parent's descriptor with O_NOFOLLOW | O_DIRECTORY: for a real path, recorded when
-// the program made what lies at it. -1 (errno set; ELOOP or ENOTDIR for a link or no
-// folder at some level) when it cannot.
+// the program made what lies at it. The descriptor is for its path (O_PATH): for the *at
+// calls, not for reading. -1 (errno set; ELOOP or ENOTDIR for a link or no folder at
+// some level) when it cannot.
 int openAlongRealPath(const QByteArray& path);
 
 // Opens the folder `name` of the folder open as `parent`, not following a link: its
