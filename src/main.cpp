@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
         if (const pictures::PicturePtr icon = pictures::icon_128x128x2()) {
           QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon->image())));
         }
+        // The working folders a killed run left go on a thread of their own: a large one
+        // takes seconds, and the program takes input and a quit meanwhile.
+        workingFolders::startRemovingLeftOver();
       },
       &qapp);
   // The welcome window closes before the main window exists; the main
@@ -143,13 +146,17 @@ int main(int argc, char** argv) {
     return *status;
   }
   // The working folders a command of the last run made and could not remove (it was
-  // killed) go now, before any command can make one.
-  workingFolders::removeLeftOver();
+  // killed) are taken from the record now, before any command can make one; they go
+  // once the main window shows.
+  workingFolders::takeLeftOver();
   platform::reportShownWindow([](const QWindow* window) {
     const frmNewMain* main = frmNewMain::existing();
     return main && window == main->widget()->windowHandle();
   });
 
   std::unique_ptr<App> application = startProgram();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // A removal still under way stops after the item in hand; the rest goes at a later start.
+  workingFolders::stopRemovingLeftOver();
+  return status;
 }

@@ -19,12 +19,13 @@ fw::FolderItem defaultLibraryFolder();
 void checkCreateFolders();
 
 // Deletes the folder with everything in it: each level's files first, then its
-// subfolders, then the folder. 0 on success, else the file error code of the
-// first failed delete (with continueOnError, every other item still goes).
-// Links are deleted as files, and a folder that is itself a link is removed as
-// a link; what a link points to is never touched. Gives way
-// to the cooperative threads after each item, so a large package does not
-// hold them up.
+// subfolders, then the folder. 0 on success (nothing there included), else the file
+// error code of the first failed delete (with continueOnError, every other item still
+// goes). The folder it lies in is opened by its path; below that, everything goes by
+// descriptor (fw::removeEntry): links are deleted as files, a folder that is itself a
+// link is removed as a link, what a link points to is never touched, and the walk
+// never leaves the folder's device. Gives way to the cooperative threads after every
+// few dozen items, so a large package does not hold them up.
 int DeleteEntireFolder(const fw::FolderItem& folder, bool continueOnError);
 
 // Hooks with no work to do.

@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -23,6 +22,7 @@
 #include "app/fileOps.h"
 #include "app/modReusableMethods.h"
 #include "platform/framework/FileReplaceException.h"
+#include "platform/framework/FolderRemoval.h"
 #include "platform/framework/IOException.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/Random.h"
@@ -366,21 +366,11 @@ fw::FolderItem getUniqueFile(const fw::FolderItem& folder, const QString& extens
 }
 
 bool removeTree(const fw::FolderItem& item, int* errorCode) {
-  if (!item.IsValid()) {
-    return true;
+  const int code = general::DeleteEntireFolder(item, false);
+  if (code != 0 && errorCode != nullptr) {
+    *errorCode = code;
   }
-  // std::filesystem::remove_all removes a link itself, never what it names,
-  // and descends only into real folders.
-  std::error_code error;
-  std::filesystem::remove_all(
-      std::filesystem::path(QFile::encodeName(item.NativePath()).toStdString()), error);
-  if (!error) {
-    return true;
-  }
-  if (errorCode != nullptr) {
-    *errorCode = fw::FolderItem::CodeOfErrno(error.value());
-  }
-  return false;
+  return code == 0;
 }
 
 bool cleanTemp() {
@@ -398,15 +388,27 @@ bool cleanTemp() {
   if (!temp.Exists()) {
     temp.CreateAsFolder();
   }
+  // Temp is opened once from the data folder, no link followed, and emptied through
+  // that descriptor: a link swapped in for it meanwhile leads nowhere.
+  const fileOps::Descriptor dataFd(
+      ::open(QFile::encodeName(data.NativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const fileOps::Descriptor tempFd(dataFd.get() < 0 ? -1
+                                                    : fw::openChildFolder(dataFd.get(), "Temp"));
+  if (tempFd.get() < 0) {
+    debug(QStringLiteral("Couldn't clean all temp files, I'll try again on next launch"));
+    return false;
+  }
   bool failed = false;
   const QStringList names =
       QDir(temp.NativePath())
           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  fw::RemovalOptions options;
+  options.unlinkat = fileOps::calls().unlinkat;
   for (const QString& name : names) {
-    const fw::FolderItem item(temp.NativePath() + QLatin1Char('/') + name);
-    int code = 0;
-    if (!removeTree(item, &code)) {
-      debug(QStringLiteral("Error deleting temp file: ") + item.NativePath());
+    const int code = fw::removeEntry(tempFd.get(), QFile::encodeName(name).constData(), options);
+    if (code != 0) {
+      debug(QStringLiteral("Error deleting temp file: ") + temp.NativePath() + QLatin1Char('/') +
+            name);
       debug(QStringLiteral("Error: ") + QString::number(code));
       failed = true;
     }

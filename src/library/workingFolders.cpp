@@ -8,12 +8,20 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +30,9 @@
 #include "app/general.h"
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
+#include "platform/framework/FolderRemoval.h"
+#include "platform/framework/Thread.h"
+#include "platform/framework/Timer.h"
 
 namespace workingFolders {
 
@@ -42,6 +53,41 @@ void log(const QString& what, const QByteArray& path) {
 QByteArray native(const fw::FolderItem& folder) { return QFile::encodeName(folder.NativePath()); }
 
 QByteArray encoded(const QByteArray& path) { return path.toPercentEncoding("/"); }
+
+// The real path of a folder about to be made at `folder`: its parent's real path (the
+// links above it resolved, once, now) and its own name. The path as given when the
+// parent cannot be resolved.
+QByteArray realPathOf(const fw::FolderItem& folder) {
+  const QByteArray given = QFile::encodeName(QDir::cleanPath(folder.NativePath()));
+  const qsizetype slash = given.lastIndexOf('/');
+  if (slash <= 0) return given;
+  char resolved[PATH_MAX];
+  if (::realpath(given.left(slash).constData(), resolved) == nullptr) return given;
+  QByteArray real(resolved);
+  if (!real.endsWith('/')) real += '/';
+  return real + given.mid(slash + 1);
+}
+
+fw::FolderIdentity parsedIdentity(const QByteArray& identity) {
+  const QList<QByteArray> parts = identity.split(':');
+  if (parts.size() != 2) return {};
+  bool deviceOk = false;
+  bool inodeOk = false;
+  const fw::FolderIdentity parsed{static_cast<dev_t>(parts[0].toULongLong(&deviceOk)),
+                                  static_cast<ino_t>(parts[1].toULongLong(&inodeOk))};
+  return deviceOk && inodeOk ? parsed : fw::FolderIdentity{};
+}
+
+// Gives the cooperative threads a turn every few dozen items of a removal on the GUI thread.
+fw::RemovalOptions guiThreadRemoval() {
+  fw::RemovalOptions options;
+  options.continueOnError = true;
+  options.unlinkat = fileOps::calls().unlinkat;
+  options.afterItem = [items = size_t{0}]() mutable {
+    if (++items % 64 == 0) fw::Thread::YieldToNext();
+  };
+  return options;
+}
 
 QByteArray newToken() {
   quint32 words[4];
@@ -200,40 +246,31 @@ void dropRecordWhenDone() {
   ::unlink(QFile::encodeName(recordPath()).constData());
 }
 
-// Removes the folder at path when it is still a folder of identity `identity`. True
-// when nothing of it is left that the record must keep naming.
-bool removeIfSame(const QByteArray& path, const QByteArray& identity) {
-  const QByteArray now = identityOf(path);
-  if (now.isEmpty() || now != identity) {
+// Removes the folder at the real path `path` when it is still the folder of identity
+// `identity` (holding the mark with `token`, when one is given), opened and removed by
+// descriptor. True when nothing of it is left that the record must keep naming.
+bool removeIfSame(const QByteArray& path, const QByteArray& identity, const QByteArray& token) {
+  fw::ProvedFolder folder(
+      fw::MarkedFolder{path, parsedIdentity(identity), QFile::encodeName(kMarkName), token});
+  if (!folder.proved()) {
     return true;  // gone, a link, or another folder: not ours to remove
   }
-  return general::DeleteEntireFolder(fw::FolderItem(QFile::decodeName(path)), true) == 0;
+  return folder.remove(guiThreadRemoval()) == 0;
 }
 
 // The names the program gives its working folders: "." + the name of the package
 // built, replaced or copied + "-" + what for + "-" + milliseconds + "-" + a number.
 struct Named {
-  QString base;
-  QString purpose;
+  QByteArray base;
+  QByteArray purpose;
 };
-std::optional<Named> workingName(const QString& name) {
-  static const QRegularExpression pattern(
+std::optional<Named> workingName(const QByteArray& name) {
+  // Compiled where it is used: the removal of leftovers runs on a thread of its own.
+  const QRegularExpression pattern(
       QStringLiteral("^\\.(.+)-(export|old|import|convert)-[0-9]{1,20}-[0-9]{1,9}$"));
-  const QRegularExpressionMatch m = pattern.match(name);
+  const QRegularExpressionMatch m = pattern.match(QFile::decodeName(name));
   if (!m.hasMatch()) return std::nullopt;
-  return Named{m.captured(1), m.captured(2)};
-}
-
-// Whether no link stands at any level of path, each level a folder.
-bool noLinkOnTheWay(const QByteArray& path) {
-  QByteArray upTo;
-  for (const QByteArray& part : path.split('/')) {
-    if (part.isEmpty()) continue;
-    upTo += '/' + part;
-    struct stat info {};
-    if (::lstat(upTo.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  }
-  return true;
+  return Named{QFile::encodeName(m.captured(1)), m.captured(2).toLatin1()};
 }
 
 // The folders that no record can have removed, nor any folder holding them.
@@ -253,47 +290,219 @@ QStringList keptFolders() {
   return kept;
 }
 
-// Whether `folder` holds a playlist package below it (a library, or a folder above one):
-// the program builds none inside a working folder.
-bool holdsPackage(const QString& folder) {
-  QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    if (it.fileName().endsWith(QLatin1String(".cvpp"), Qt::CaseInsensitive) &&
-        QFileInfo::exists(it.filePath() + QStringLiteral("/index.xml")))
+// Whether the folder open as `folder` holds a playlist package below it (a library, or a
+// folder above one): the program builds none inside a working folder. Walked by
+// descriptor, no link followed; a walk stopped says yes.
+bool holdsPackage(int folder, const std::atomic<bool>* stop) {
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (dir == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return false;
+  }
+  std::vector<QByteArray> folders;
+  size_t read = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (++read % 1024 == 0 && stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      ::closedir(dir);
       return true;
+    }
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) folders.push_back(name);
+  }
+  ::closedir(dir);
+  for (const QByteArray& name : folders) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return true;
+    const fileOps::Descriptor sub(fw::openChildFolder(folder, name.constData()));
+    if (sub.get() < 0) continue;
+    struct stat info {};
+    if (name.toLower().endsWith(".cvpp") &&
+        ::fstatat(sub.get(), "index.xml", &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      return true;
+    }
+    if (holdsPackage(sub.get(), stop)) return true;
   }
   return false;
 }
 
-// Why the folder the record names as `e` is not removed at the start; empty when it is
-// proved the working folder the program made.
-QString refusal(const Entry& e, const QStringList& kept) {
+// What became of one folder the record names, at the start.
+struct Settled {
+  enum class Kind {
+    Removing,   // proved, its removal begins (reported before the rest)
+    Removed,    // gone, all of it
+    PutBack,    // a package moved aside, put back in its place
+    LeftAlone,  // not proved the program's: left as it is, forgotten
+    NotThere,   // nothing at its path: forgotten
+    Failed,     // proved, not all of it removed: named for the next start
+    Stopped,    // proved, its removal stopped by the program's end: named for a later start
+  };
+  Kind kind = Kind::NotThere;
+  QByteArray path;
+  QString why;       // LeftAlone: why
+  QByteArray place;  // PutBack: where
+};
+
+// Settles the folder the record names as `e`: removes it when it is proved a working
+// folder the program made as noted (see the header), puts back a package moved aside
+// whose place stayed empty, and leaves anything else. Any thread: it touches nothing of
+// the program's state; `report` takes each outcome (Removing first, for a removal).
+void settle(const Entry& e, const QStringList& kept, const std::atomic<bool>* stop,
+            const std::function<void(Settled)>& report) {
+  const auto leftAlone = [&](const char* why) {
+    report(Settled{Settled::Kind::LeftAlone, e.path, QString::fromLatin1(why), {}});
+  };
+  const qsizetype slash = e.path.lastIndexOf('/');
+  const QByteArray parent = e.path.left(std::max<qsizetype>(slash, 1));
+  const std::optional<Named> named = workingName(e.path.mid(slash + 1));
+  const QByteArray markName = QFile::encodeName(kMarkName);
+  fw::ProvedFolder folder(fw::MarkedFolder{e.path, parsedIdentity(e.identity), markName, e.token});
+  if (folder.outcome() == fw::ProvedFolder::Outcome::Gone) {
+    // Put in place under its package's name, the kill came before its mark went.
+    if (named && named->purpose != "old" && !e.token.isEmpty()) {
+      const QByteArray place = parent + (parent.endsWith('/') ? "" : "/") + named->base;
+      fw::ProvedFolder placed(
+          fw::MarkedFolder{place, parsedIdentity(e.identity), markName, e.token});
+      if (placed.proved()) placed.dropMark(e.token);
+    }
+    report(Settled{Settled::Kind::NotThere, e.path, {}, {}});
+    return;
+  }
   const QString path = QFile::decodeName(e.path);
-  if (e.token.isEmpty()) return QStringLiteral("named without a token (an older record)");
-  if (e.identity.isEmpty()) return QStringLiteral("never recorded as made");
-  if (QDir::cleanPath(path) != path) return QStringLiteral("no plain path");
-  if (!workingName(QFileInfo(path).fileName())) return QStringLiteral("no working folder's name");
+  if (e.token.isEmpty()) return leftAlone("named without a token (an older record)");
+  if (e.identity.isEmpty()) return leftAlone("never recorded as made");
+  if (QDir::cleanPath(path) != path) return leftAlone("no plain path");
+  if (!named) return leftAlone("no working folder's name");
   for (const QString& k : kept) {
     if (k == path || k.startsWith(path + QLatin1Char('/')))
-      return QStringLiteral("the data folder, the home folder, a library or above one");
+      return leftAlone("the data folder, the home folder, a library or above one");
   }
-  if (!noLinkOnTheWay(e.path)) return QStringLiteral("a link or no folder on its path");
-  if (identityOf(e.path) != e.identity) return QStringLiteral("another folder than the one made");
-  if (!holdsMark(e.path, e.token)) return QStringLiteral("without the mark it was made with");
-  if (holdsPackage(path)) return QStringLiteral("holds a playlist package");
-  return {};
+  switch (folder.outcome()) {
+    case fw::ProvedFolder::Outcome::LinkOnPath:
+      return leftAlone("a link or no folder on its path");
+    case fw::ProvedFolder::Outcome::NotTheFolder:
+      return leftAlone("another folder than the one made");
+    case fw::ProvedFolder::Outcome::NoMark:
+      return leftAlone("without the mark it was made with");
+    default:
+      break;
+  }
+  if (holdsPackage(folder.folder(), stop)) {
+    if (stop != nullptr && stop->load()) {
+      report(Settled{Settled::Kind::Stopped, e.path, {}, {}});
+      return;
+    }
+    return leftAlone("holds a playlist package");
+  }
+  if (named->purpose == "old") {
+    // Moved aside, and its replacement never took its place: it goes back.
+    if (folder.renameInPlace(named->base)) {
+      folder.dropMark(e.token);
+      report(Settled{Settled::Kind::PutBack,
+                     e.path,
+                     {},
+                     parent + (parent.endsWith('/') ? "" : "/") + named->base});
+      return;
+    }
+    if (errno != EEXIST) {
+      report(Settled{Settled::Kind::Failed, e.path, {}, {}});
+      return;
+    }
+  }
+  report(Settled{Settled::Kind::Removing, e.path, {}, {}});
+  fw::RemovalOptions options;
+  options.continueOnError = true;
+  options.stop = stop;
+  const int code = folder.remove(options);
+  report(Settled{code == 0                     ? Settled::Kind::Removed
+                 : code == fw::kRemovalStopped ? Settled::Kind::Stopped
+                                               : Settled::Kind::Failed,
+                 e.path,
+                 {},
+                 {}});
+}
+
+// The folders of runs before that the record still names, read and the record compacted
+// to them before this run makes any; settled later.
+std::vector<Entry> gTaken;
+
+// Applies an outcome on the GUI thread: logged, and the record told. True for a folder
+// removed.
+bool apply(const Settled& s) {
+  switch (s.kind) {
+    case Settled::Kind::Removing:
+      log(QStringLiteral("Removing a working folder left behind: "), s.path);
+      return false;
+    case Settled::Kind::Removed:
+      log(QStringLiteral("Removed a working folder left behind: "), s.path);
+      noteForgotten(s.path);
+      return true;
+    case Settled::Kind::PutBack:
+      log(QStringLiteral("Put back a package left moved aside: "), s.place);
+      noteForgotten(s.path);
+      return false;
+    case Settled::Kind::LeftAlone:
+      log(QStringLiteral("Left alone a folder the working folder record names (") + s.why +
+              QStringLiteral("): "),
+          s.path);
+      noteForgotten(s.path);
+      return false;
+    case Settled::Kind::NotThere:
+      noteForgotten(s.path);
+      return false;
+    case Settled::Kind::Failed:
+      // What could not be removed is tried again at the next start.
+      log(QStringLiteral("Working folder left behind not removed whole, for the next start: "),
+          s.path);
+      return false;
+    case Settled::Kind::Stopped:
+      log(QStringLiteral("Removal of a working folder left behind stopped, for a later start: "),
+          s.path);
+      return false;
+  }
+  return false;
+}
+
+// The removal of the leftovers on a thread of its own; its outcomes wait here for the
+// GUI thread, which looks for them on a timer.
+struct Removal {
+  std::vector<Entry> entries;
+  QStringList kept;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finished{false};
+  std::mutex lock;
+  std::vector<Settled> outcomes;  // under lock
+  std::thread thread;
+  fw::Timer poll;
+};
+std::unique_ptr<Removal> gRemoval;
+
+// Applies what the thread has reported so far; once it has ended, ends the removal.
+void drainRemoval() {
+  if (!gRemoval) return;
+  const bool finished = gRemoval->finished.load();
+  std::vector<Settled> outcomes;
+  {
+    const std::lock_guard<std::mutex> guard(gRemoval->lock);
+    outcomes.swap(gRemoval->outcomes);
+  }
+  for (const Settled& s : outcomes) apply(s);
+  if (!finished) return;
+  if (gRemoval->thread.joinable()) gRemoval->thread.join();
+  gRemoval->poll.setRunMode(fw::Timer::RunModes::Off);
+  gRemoval.reset();
+  dropRecordWhenDone();
 }
 
 }  // namespace
 
 QString recordPath() { return general::appDataFolder().Child(kFileName).NativePath(); }
 
-WorkingFolder::WorkingFolder(const fw::FolderItem& folder) : mFolder(folder), mToken(newToken()) {
+WorkingFolder::WorkingFolder(const fw::FolderItem& folder)
+    : mFolder(folder), mReal(realPathOf(folder)), mToken(newToken()) {
   // Noted, and on the disk, before anything is made: a record that cannot be written is
   // logged, and the work goes on without it.
-  noteOpened(native(mFolder), mToken);
+  noteOpened(mReal, mToken);
   mOpen = true;
   ++gOpen;
 }
@@ -302,20 +511,27 @@ WorkingFolder::~WorkingFolder() { remove(); }
 
 bool WorkingFolder::make() {
   // Made here, or not at all: a folder someone else made at this path is not taken.
-  if (::mkdir(native(mFolder).constData(), 0777) != 0) return false;
+  if (::mkdir(mReal.constData(), 0777) != 0) return false;
   made();
   return true;
 }
 
 void WorkingFolder::made() {
-  const QByteArray path = native(mFolder);
-  mIdentity = identityOf(path);
+  mIdentity = identityOf(mReal);
+  // The folder at the path the caller uses is the one at the real path recorded (no link
+  // swapped in above it since the path was resolved), or it is none of ours.
+  struct stat given {};
+  if (::stat(native(mFolder).constData(), &given) != 0 ||
+      parsedIdentity(mIdentity) != fw::FolderIdentity{given.st_dev, given.st_ino}) {
+    mIdentity.clear();
+  }
   if (!mOpen || mIdentity.isEmpty()) return;
   // The mark first: a folder whose identity is on record always holds it.
-  if (writeMark(path, mToken)) {
-    noteIdentity(path, mIdentity);
+  if (writeMark(mReal, mToken)) {
+    mMarked = true;
+    noteIdentity(mReal, mIdentity);
   } else {
-    log(QStringLiteral("Working folder not marked: "), path);
+    log(QStringLiteral("Working folder not marked: "), mReal);
   }
 }
 
@@ -323,12 +539,11 @@ void WorkingFolder::remove() {
   if (!mOpen) return;
   mOpen = false;
   --gOpen;
-  const QByteArray path = native(mFolder);
   // Never made here: what stands at the path is not ours.
-  if (mIdentity.isEmpty() || removeIfSame(path, mIdentity)) {
-    noteForgotten(path);
+  if (mIdentity.isEmpty() || removeIfSame(mReal, mIdentity, mMarked ? mToken : QByteArray())) {
+    noteForgotten(mReal);
   } else {
-    log(QStringLiteral("Working folder not removed whole: "), path);
+    log(QStringLiteral("Working folder not removed whole: "), mReal);
   }
   dropRecordWhenDone();
 }
@@ -337,23 +552,23 @@ void WorkingFolder::placed(const fw::FolderItem& at) {
   if (!mOpen) return;
   mOpen = false;
   --gOpen;
-  noteForgotten(native(mFolder));
+  noteForgotten(mReal);
   dropMark(native(at), mToken);
   dropRecordWhenDone();
 }
 
 Aside::Aside(const fw::FolderItem& current, const fw::FolderItem& aside)
-    : mCurrent(current), mAside(aside) {
+    : mCurrent(current), mAside(aside), mReal(realPathOf(aside)) {
   const QByteArray path = native(mCurrent);
   const QByteArray identity = identityOf(path);
   if (identity.isEmpty()) return;  // a link (or nothing): goes as it is
   mIdentity = identity;
   mToken = newToken();
-  noteOpened(native(mAside), mToken);
+  noteOpened(mReal, mToken);
   mOpen = true;
   ++gOpen;
   if (writeMark(path, mToken)) {
-    noteIdentity(native(mAside), mIdentity);
+    noteIdentity(mReal, mIdentity);
   } else {
     log(QStringLiteral("Package to be moved aside not marked: "), path);
   }
@@ -362,93 +577,107 @@ Aside::Aside(const fw::FolderItem& current, const fw::FolderItem& aside)
 Aside::~Aside() { keep(); }
 
 bool Aside::remove() {
-  const QByteArray path = native(mAside);
   if (!mOpen) {
     // No folder itself (a link goes as a link): nothing that takes long to remove.
     return general::DeleteEntireFolder(mAside, true) == 0;
   }
   mOpen = false;
   --gOpen;
-  const bool gone = removeIfSame(path, mIdentity);
+  const bool gone = removeIfSame(mReal, mIdentity, QByteArray());
   if (gone) {
-    noteForgotten(path);
+    noteForgotten(mReal);
   } else {
-    log(QStringLiteral("Working folder not removed whole: "), path);
+    log(QStringLiteral("Working folder not removed whole: "), mReal);
   }
   dropRecordWhenDone();
   struct stat info {};
-  return ::lstat(path.constData(), &info) != 0;
+  return ::lstat(mReal.constData(), &info) != 0;
 }
 
 void Aside::keep() {
   if (!mOpen) return;
   mOpen = false;
   --gOpen;
-  noteForgotten(native(mAside));
+  noteForgotten(mReal);
   for (const fw::FolderItem& at : {mCurrent, mAside}) {
     if (identityOf(native(at)) == mIdentity) dropMark(native(at), mToken);
   }
   dropRecordWhenDone();
 }
 
-int removeLeftOver() {
+void takeLeftOver() {
+  gTaken.clear();
   const std::vector<Entry> entries = readRecord();
-  if (entries.empty()) {
-    ::unlink(QFile::encodeName(recordPath()).constData());
-    return 0;
-  }
-  const QStringList kept = keptFolders();
-  int removed = 0;
-  QByteArray left;
+  QByteArray compact;
   for (const Entry& e : entries) {
     if (!e.open) continue;
-    struct stat info {};
-    if (::lstat(e.path.constData(), &info) != 0) {
-      // Nothing there: put in place under its package's name, the kill came before its
-      // mark went.
-      const QFileInfo was(QFile::decodeName(e.path));
-      const std::optional<Named> named = workingName(was.fileName());
-      if (named && named->purpose != QLatin1String("old") && !e.identity.isEmpty()) {
-        const QByteArray place = QFile::encodeName(was.path() + QLatin1Char('/') + named->base);
-        if (identityOf(place) == e.identity) dropMark(place, e.token);
-      }
-      continue;
-    }
-    const QString why = refusal(e, kept);
-    if (!why.isEmpty()) {
-      log(QStringLiteral("Left alone a folder the working folder record names (") + why +
-              QStringLiteral("): "),
-          e.path);
-      continue;
-    }
-    const QString path = QFile::decodeName(e.path);
-    const QFileInfo where(path);
-    const std::optional<Named> named = workingName(where.fileName());
-    if (named->purpose == QLatin1String("old")) {
-      // Moved aside, and its replacement never took its place: it goes back.
-      const QByteArray place = QFile::encodeName(where.path() + QLatin1Char('/') + named->base);
-      if (::lstat(place.constData(), &info) != 0 && errno == ENOENT) {
-        if (::rename(e.path.constData(), place.constData()) == 0) {
-          dropMark(place, e.token);
-          log(QStringLiteral("Put back a package left moved aside: "), place);
-        }
-        continue;
-      }
-    }
-    if (general::DeleteEntireFolder(fw::FolderItem(path), true) != 0) {
-      // What could not be removed is tried again at the next start.
-      left += "+ " + encoded(e.path) + ' ' + e.token + '\n';
-      left += "= " + encoded(e.path) + ' ' + e.identity + '\n';
-      continue;
-    }
-    ++removed;
-    log(QStringLiteral("Removed a working folder left behind: "), e.path);
+    gTaken.push_back(e);
+    compact += "+ " + encoded(e.path) + (e.token.isEmpty() ? "" : " " + e.token) + '\n';
+    if (!e.identity.isEmpty()) compact += "= " + encoded(e.path) + ' ' + e.identity + '\n';
   }
-  if (left.isEmpty()) {
+  if (gTaken.empty()) {
     ::unlink(QFile::encodeName(recordPath()).constData());
-  } else {
-    modReusableMethods::bytesToFile(fw::FolderItem(recordPath()), left);
+  } else if (compact.size() < QFileInfo(recordPath()).size()) {
+    // Only the folders still named: what each start settles does not pile up.
+    modReusableMethods::bytesToFile(fw::FolderItem(recordPath()), compact);
   }
+}
+
+void startRemovingLeftOver() {
+  if (gTaken.empty() || gRemoval) return;
+  auto removal = std::make_unique<Removal>();
+  removal->entries = std::move(gTaken);
+  gTaken.clear();
+  removal->kept = keptFolders();
+  Removal* r = removal.get();
+  try {
+    r->thread = std::thread([r] {
+      const auto report = [r](Settled s) {
+        const std::lock_guard<std::mutex> guard(r->lock);
+        r->outcomes.push_back(std::move(s));
+      };
+      for (const Entry& e : r->entries) {
+        if (r->stop.load()) {
+          report(Settled{Settled::Kind::Stopped, e.path, {}, {}});
+          continue;
+        }
+        settle(e, r->kept, &r->stop, report);
+      }
+      r->finished.store(true);
+    });
+  } catch (const std::system_error&) {
+    modReusableMethods::debug(QStringLiteral("Working folders left behind kept for a later start"));
+    return;
+  }
+  r->poll.Action = [] { drainRemoval(); };
+  r->poll.setPeriod(50);
+  r->poll.setRunMode(fw::Timer::RunModes::Multiple);
+  gRemoval = std::move(removal);
+}
+
+bool removingLeftOver() { return gRemoval != nullptr; }
+
+void stopRemovingLeftOver() {
+  if (!gRemoval) return;
+  gRemoval->stop.store(true);
+  if (gRemoval->thread.joinable()) gRemoval->thread.join();
+  gRemoval->finished.store(true);
+  drainRemoval();
+}
+
+int removeLeftOver() {
+  stopRemovingLeftOver();
+  takeLeftOver();
+  const std::vector<Entry> entries = std::move(gTaken);
+  gTaken.clear();
+  const QStringList kept = keptFolders();
+  int removed = 0;
+  for (const Entry& e : entries) {
+    settle(e, kept, nullptr, [&removed](const Settled& s) {
+      if (apply(s)) ++removed;
+    });
+  }
+  dropRecordWhenDone();
   return removed;
 }
 

@@ -8,12 +8,14 @@
 #include "ProgramWindow.h"
 
 #include "app/modPrefs.h"
+#include "library/workingFolders.h"
 #include "mainwindow/menuBarDesign.h"
 #include "platform/framework/FolderItem.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +25,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -238,6 +242,10 @@ TEST_F(LongCommandStop, AKillDuringImportPlaylistLeavesAFolderTheNextStartRemove
   desktop::Program again(data());
   again.setWorkingFolder(shared());
   ASSERT_TRUE(again.start() && w.waitForReady(again, 1)) << qPrintable(again.output());
+  // Removed once the window shows, on a thread of its own.
+  EXPECT_TRUE(desktop::waitUntil(
+      [&] { return again.output().contains("Removed a working folder left behind: "); }, 60000))
+      << qPrintable(again.output());
   EXPECT_EQ(workingFolders(), QStringList{".playlist.cvpp-import-1-0"})
       << qPrintable(again.output());
   ASSERT_TRUE(desktop::requestClose(w.xid()));
@@ -382,4 +390,79 @@ TEST_F(LongCommandStop, AQuitAtTheEndOfACommandIsHonoured) {
       }
     }
   }
+}
+
+namespace {
+
+// A working folder as a killed export leaves it beside its target (made, marked and named
+// as made in the record of the data folder at `data`), holding `files` files; one there
+// already is filled up again. False when it could not be made.
+bool leaveLargeLeftover(const QString& data, const QString& folder, int files) {
+  if (!QFileInfo::exists(folder)) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+      workingFolders::WorkingFolder made{fw::FolderItem(folder)};
+      ::_exit(made.make() && QDir().mkpath(folder + "/Media") ? 0 : 1);  // killed: it stays
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  }
+  const int media =
+      ::open(QFile::encodeName(folder + "/Media").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (media < 0) return false;
+  bool ok = true;
+  for (int i = 0; ok && i < files; ++i) {
+    const int fd = ::openat(media, QByteArray::number(i).append(".mp3").constData(),
+                            O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ok = fd >= 0 && ::close(fd) == 0;
+  }
+  ::close(media);
+  return ok;
+}
+
+}  // namespace
+
+// The first start after a kill that left a working folder of 200,000 files: the window
+// shows and the folder is removed on a thread meanwhile. SIGTERM, Ctrl+Q and the close box
+// while it is under way each end the program within 2 s; what was not removed yet stays
+// named in the record, and a later start, let run, removes it all and nothing else.
+TEST_F(LongCommandStop, AQuitAtTheFirstStartAfterAKillWithALargeLeftoverEndsTheProgramAtOnce) {
+  constexpr int kLeftFiles = 200000;
+  const QString left = shared() + "/.Out.cvpp-export-1-0";
+  const QString record = data() + "/Cantavo 2/.working-folders";
+  const QStringList shared0 = QDir(shared()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  for (const Way way : {Way::Term, Way::CtrlQ, Way::CloseBox}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    ASSERT_TRUE(leaveLargeLeftover(data(), left, kLeftFiles));
+    ASSERT_TRUE(fixtures::readFile(record).contains("\n= "));
+    ASSERT_TRUE(start()) << qPrintable(program.output());
+    ASSERT_TRUE(desktop::waitUntil(
+        [&] { return program.output().contains("Removing a working folder left behind: "); },
+        60000))
+        << qPrintable(program.output().right(4000));
+    ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+    desktop::screenshotOf(w.xid(), "start-removing-leftover");
+    QElapsedTimer quitting;
+    quitting.start();
+    quit(way);
+    EXPECT_LT(quitting.elapsed(), 2000) << qPrintable(program.output().right(4000));
+    if (program.output().contains("stopped, for a later start")) {
+      EXPECT_TRUE(QFileInfo(left + "/" + workingFolders::kMarkName).isFile());
+      EXPECT_TRUE(fixtures::readFile(record).contains(QFile::encodeName(left)));
+    }
+  }
+  desktop::Program again(data());
+  again.setWorkingFolder(shared());
+  ASSERT_TRUE(again.start() && w.waitForReady(again, 1)) << qPrintable(again.output());
+  EXPECT_TRUE(desktop::waitUntil(
+      [&] { return again.output().contains("Removed a working folder left behind: "); }, 600000))
+      << qPrintable(again.output().right(4000));
+  ASSERT_TRUE(desktop::requestClose(w.xid()));
+  ASSERT_EQ(again.waitForExit(), 0) << qPrintable(again.output().right(4000));
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_FALSE(QFileInfo::exists(record));
+  EXPECT_EQ(QDir(shared()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), shared0);
+  EXPECT_EQ(fixtures::readFile(mPackage + "/index.xml"), mBefore);
 }

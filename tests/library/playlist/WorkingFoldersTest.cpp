@@ -11,6 +11,7 @@
 #include "library/playlistPackages.h"
 #include "library/workingFolders.h"
 #include "platform/framework/BusyCommand.h"
+#include "platform/framework/FolderRemoval.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -256,7 +257,11 @@ TEST_F(WorkingFolders, AStartRemovesOnlyAWorkingFolderItProvesItMadeWhateverTheR
        [&](const QString& home, const QString&) {
          writeFile(home + "/real/.Out.cvpp-export-1-0/Media/keep.mp3", "mine");
          ASSERT_TRUE(QFile::link(home + "/real", home + "/viaLink"));
-         ASSERT_TRUE(noted(home + "/viaLink/.Out.cvpp-export-1-0", false));
+         // The program notes real paths: a record naming one through a link was written
+         // by something else.
+         ASSERT_TRUE(noted(home + "/real/.Out.cvpp-export-1-0", false));
+         writeFile(workingFolders::recordPath(),
+                   readFile(workingFolders::recordPath()).replace("/real/", "/viaLink/"));
        }},
       {"a folder made again at a recorded path",
        [&](const QString& home, const QString&) {
@@ -450,4 +455,145 @@ TEST_F(WorkingFolders, APackageKeptBecauseTheNewNameWasNotFlushedIsNeverRemoved)
   EXPECT_TRUE(QFileInfo::exists(target + "/Media/1.mp3"));
   QDir(root() + "/" + kept[0]).removeRecursively();
   QDir(target).removeRecursively();
+}
+
+namespace {
+
+// The home (and the data folder in it) reached through a link to `real`, as after a home
+// moved to another disk; back as they were when it goes.
+class HomeThroughLink {
+ public:
+  HomeThroughLink(const QString& link, const QString& real)
+      : mHome(qgetenv("HOME")), mData(qgetenv("XDG_DATA_HOME")), mLibrary(general::fileLibrary) {
+    QDir().mkpath(real + "/.local/share");
+    mOk = QFile::link(real, link);
+    qputenv("HOME", QFile::encodeName(link));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(link + "/.local/share"));
+  }
+  ~HomeThroughLink() {
+    qputenv("HOME", mHome);
+    qputenv("XDG_DATA_HOME", mData);
+    general::fileLibrary = mLibrary;
+  }
+  bool ok() const { return mOk; }
+
+ private:
+  QByteArray mHome;
+  QByteArray mData;
+  fw::FolderItem mLibrary;
+  bool mOk = false;
+};
+
+}  // namespace
+
+// Export Playlist into a folder of a home reached through a link, and Import Playlist into
+// a library there, each killed mid-copy: the next start removes both working folders (the
+// export's beside its target, the import's copy in the library), and leaves a folder of
+// the user's beside them, of the same look, as it was.
+TEST_F(WorkingFolders, LeftoversInAHomeReachedThroughALinkAreRemovedAtTheNextStart) {
+  openWorking(3);
+  const QString source = root() + "/Shared.cvpp";
+  writeFile(source + "/index.xml", playlistXml("Shared", {track("7"), track("8")}).toUtf8());
+  writeFile(source + "/Media/7.mp3", "seven");
+  writeFile(source + "/Media/8.mp3", "eight");
+  // The home is a link to this test's folder: its library is the one open, reached
+  // through the link.
+  const QString home = root() + "/home";
+  const HomeThroughLink link(home, root());
+  ASSERT_TRUE(link.ok());
+  const QString music = home + "/Music";
+  QDir().mkpath(music);
+  general::fileLibrary = fw::FolderItem(home + "/Library");
+  const QString mine = music + "/.Out.cvpp-export-1-0";
+  writeFile(mine + "/Media/keep.mp3", "mine");
+  writeFile(music + "/Mine/a.txt", "mine");
+  for (const bool exporting : {true, false}) {
+    ASSERT_TRUE(killedAfter([&] {
+      int copies = 0;
+      packageCopy::setCopyObserverForTest([&copies](const QString&) {
+        if (++copies == 2) ::_exit(0);
+      });
+      if (exporting) {
+        general::exportCurrentPlaylist(fw::FolderItem(music + "/Out.cvpp"));
+      } else {
+        playlistPackages::importPackage(fw::FolderItem(source));
+      }
+      ::_exit(3);  // never killed
+    }));
+  }
+  const QStringList exportLeft =
+      entries(music).filter(QRegularExpression("^\\.Out\\.cvpp-export-[0-9]{4,}"));
+  const QStringList importLeft =
+      entries(home + "/Library").filter(QRegularExpression("^\\.playlist\\.cvpp-import-"));
+  ASSERT_EQ(exportLeft.size(), 1) << entries(music).join(" ").toStdString();
+  ASSERT_EQ(importLeft.size(), 1) << entries(home + "/Library").join(" ").toStdString();
+  EXPECT_TRUE(
+      readFile(workingFolders::recordPath()).contains(QFile::encodeName(root() + "/Music/")))
+      << "the real path is recorded";
+  EXPECT_FALSE(readFile(workingFolders::recordPath()).contains("/home/"));
+  const QStringList mineBefore = tree(music + "/Mine") + tree(mine);
+
+  EXPECT_EQ(workingFolders::removeLeftOver(), 2);
+  EXPECT_FALSE(QFileInfo::exists(music + "/" + exportLeft[0]));
+  EXPECT_FALSE(QFileInfo::exists(home + "/Library/" + importLeft[0]));
+  EXPECT_EQ(tree(music + "/Mine") + tree(mine), mineBefore);
+  EXPECT_EQ(readFile(mine + "/Media/keep.mp3"), "mine");
+  EXPECT_EQ(entries(home + "/Library"), QStringList{"playlist.cvpp"});
+  EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
+}
+
+// A leftover exactly as a killed export leaves it, and beside its parent a folder of the
+// user's holding a folder of the leftover's name. Between two steps of the start's
+// removal (each level opened, the identity and the mark checked, each entry listed and
+// removed), another process swaps the leftover's parent for a link to the user's folder:
+// at each step in turn, and at every step back and forth. The user's folder is never
+// touched; the leftover is removed, or left whole where the link stood before it was
+// reached.
+TEST_F(WorkingFolders, AParentSwappedForALinkDuringTheRemovalNeverLeadsItToTheUsersFolder) {
+  const QString parent = root() + "/Exports";
+  const QString moved = root() + "/Exports.real";
+  const QString user = root() + "/Mine";
+  const QString name = ".Out.cvpp-export-1-0";
+  for (int i = 0; i < 50; ++i) writeFile(user + "/" + name + QString("/Media/%1.mp3").arg(i), "m");
+  writeFile(user + "/" + name + "/" + workingFolders::kMarkName, "theirs\n");
+  writeFile(user + "/notes.txt", "mine");
+  const QStringList userBefore = tree(user);
+  const auto swapped = [&] { return QFileInfo(parent).isSymLink(); };
+  const auto swap = [&] {
+    if (swapped()) {
+      QFile::remove(parent);
+      QDir().rename(moved, parent);
+    } else {
+      QDir().rename(parent, moved);
+      QFile::link(user, parent);
+    }
+  };
+  // -1: back and forth at every step; else at that step only.
+  for (int at = -1;; ++at) {
+    SCOPED_TRACE(at);
+    QDir().mkpath(parent);
+    ASSERT_TRUE(killedAfter([&] {
+      workingFolders::WorkingFolder folder{fw::FolderItem(parent + "/" + name)};
+      const bool ok = folder.make() &&
+                      fixtures::writeFile(parent + "/" + name + "/index.xml", "x") &&
+                      fixtures::writeFile(parent + "/" + name + "/Media/1.mp3", "copy") &&
+                      fixtures::writeFile(parent + "/" + name + "/Media/2.mp3", "copy");
+      ::_exit(ok ? 0 : 1);
+    }));
+    int steps = 0;
+    fw::setRemovalStepHookForTest([&](const char*) {
+      if (at < 0 || steps == at) swap();
+      ++steps;
+    });
+    workingFolders::removeLeftOver();
+    fw::setRemovalStepHookForTest({});
+    if (swapped()) swap();
+    EXPECT_EQ(tree(user).join(' ').toStdString(), userBefore.join(' ').toStdString());
+    EXPECT_EQ(readFile(user + "/notes.txt"), "mine");
+    const QStringList left = tree(parent + "/" + name);
+    EXPECT_TRUE(left.isEmpty() || left.contains("Media/2.mp3")) << left.join(" ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
+    QDir(parent).removeRecursively();
+    if (at >= steps) break;  // every step has had its swap
+  }
 }
