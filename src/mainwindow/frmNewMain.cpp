@@ -115,6 +115,7 @@ void frmNewMain::Event_Open() {
   fw::BusyCommand::setRefusedLog([](const QString& what) {
     modReusableMethods::debug(QStringLiteral("Refused while a command works: ") + what);
   });
+  fw::BusyCommand::setHeldLog([](const QString& what) { modReusableMethods::debug(what); });
   fw::BusyCommand::setHeldInputWatch(
       [this](const fw::BusyCommand::HeldInput& input) { return heldDuringWait(input); });
   openLibraryFolder();
@@ -373,6 +374,7 @@ void frmNewMain::Event_Close() {
       fw::BusyCommand::setQuit(nullptr, QString(), {});
       fw::BusyCommand::setRefusedLog({});
       fw::BusyCommand::setHeldInputWatch({});
+      fw::BusyCommand::setHeldLog({});
       playerView::uninstall(window);
       progressHost::uninstall(window);
       listsView::uninstall(window);
