@@ -286,6 +286,11 @@ class ListBox::Delegate : public QStyledItemDelegate {
 class ListBox::View : public QTableView {
  public:
   explicit View(ListBox* owner) : mOwner(owner) {}
+  // The rows laid out and the scroll bars' ranges set now, not on a later turn of the loop.
+  void layOutNow() {
+    executeDelayedItemsLayout();
+    updateGeometries();
+  }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -1365,6 +1370,7 @@ bool ListBox::WhereNow(const Pointed& pointed, QPoint* at) {
     case Pointed::Kind::Row: {
       const int r = RowWithTag(0, pointed.row);
       if (r < 0) return false;
+      mView->layOutNow();
       const QWidget* viewport = mView->viewport();
       const int top = mView->rowViewportPosition(r);
       if (top < 0 || top + mView->rowHeight(r) > viewport->height()) {
