@@ -231,9 +231,7 @@ TEST_F(SortUnderway, InputGivenWhileASearchWaitsActsOnWhatItPointedAtOrNotAtAll)
       [&] { return log().indexOf("Search field \"Song 01234\" after key", from) > 0; }, 900000))
       << qPrintable(log().mid(from).right(4000));
   ASSERT_TRUE(desktop::waitUntil(
-      [&] {
-        return log().mid(from).contains(QRegularExpression("Search rows shown: 10\\b"));
-      },
+      [&] { return log().mid(from).contains(QRegularExpression("Search rows shown: 10\\b")); },
       900000))
       << qPrintable(log().mid(from).right(4000));
   ASSERT_TRUE(desktop::waitForHandled(w.xid()));
@@ -247,8 +245,9 @@ TEST_F(SortUnderway, InputGivenWhileASearchWaitsActsOnWhatItPointedAtOrNotAtAll)
                       "dropped)"),
             2)
       << qPrintable(out.right(4000));
-  EXPECT_TRUE(out.contains("Held input dropped: key Return (the click that gave it its control "
-                           "was dropped)"))
+  EXPECT_TRUE(
+      out.contains("Held input dropped: key Return (the click that gave it its control "
+                   "was dropped)"))
       << qPrintable(out.right(4000));
   EXPECT_FALSE(out.contains("Shortcut key: 13")) << qPrintable(out.right(4000));
   EXPECT_FALSE(out.contains("Refused while a command works")) << qPrintable(out.right(4000));
@@ -276,8 +275,9 @@ TEST_F(SortUnderway, InputGivenWhileASearchWaitsActsOnWhatItPointedAtOrNotAtAll)
   EXPECT_TRUE(out.contains("Search waits for the rows' order")) << qPrintable(out.right(4000));
   // Dropped as the quit is asked, or as it comes after it (the quit key is read from the
   // window system's stream ahead of the events before it).
-  EXPECT_TRUE(out.contains(QRegularExpression("Held input dropped(, \\d+ events: |: key Ctrl\\+X \\()"
-                                              "the quit was asked")))
+  EXPECT_TRUE(
+      out.contains(QRegularExpression("Held input dropped(, \\d+ events: |: key Ctrl\\+X \\()"
+                                      "the quit was asked")))
       << qPrintable(out.right(4000));
   EXPECT_FALSE(out.contains("Cut 1 track")) << qPrintable(out.right(4000));
   const QStringList saved = savedIds(fixtures::readFile(home.document()));

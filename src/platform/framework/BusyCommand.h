@@ -31,11 +31,11 @@ class Window;
 //   (one read after its window has gone, a command's sheet or a question closed before the
 //   event loop ran again, or pressed in a window a question blocks, would be lost), and so
 //   does the quit window's close box while a modal window blocks it (Qt drops it).
-// A short wait for work the program started (a sort's landing) opens one that holds input
-// instead (Input::Held): the keys, mouse presses, releases, double clicks, drags and wheel
-// turns given to those windows meanwhile are kept in order and given to them once no command
-// is open, from the event loop; input given while held input is still to come is held behind
-// it. Each acts on what the user pointed at when giving it:
+// A short wait for work the program started (a sort's landing, a track's decode) opens one
+// that holds input instead (Input::Held): the keys, mouse presses, releases, double clicks,
+// drags and wheel turns given to those windows meanwhile are kept in order and given to them
+// once no command is open, from the event loop; input given while held input is still to come
+// is held behind it. Each acts on what the user pointed at when giving it:
 // - a click (and the release, drag or double click of it, a wheel turn) is named as it is
 //   given: the control under the pointer, and in a ListBox the row by its identity or the
 //   column's heading (ListBox::PointedAt). It is given to that same thing where it is then

@@ -857,7 +857,7 @@ class PointingWindow : public fw::Window {
   }
   void type(const QString& text) const {
     for (const QChar c : text) {
-      const auto key = c == QChar(127) ? Qt::Key_Delete
+      const auto key = c == QChar(127)  ? Qt::Key_Delete
                        : c == QChar(13) ? Qt::Key_Return
                                         : Qt::Key(c.toUpper().unicode());
       for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -897,22 +897,29 @@ TEST(BusyCommand, HeldInputActsOnWhatItPointedAtWhenGiven) {
     QString state;
   };
   const std::vector<Case> cases = {
-      {"two rows clicked and deleted in turn", {},
+      {"two rows clicked and deleted in turn",
+       {},
        [&](PointingWindow& w) {
          w.click(w.rowAt("c"));
          w.type(del);
          w.click(w.rowAt("d"));
          w.type(del);
        },
-       {}, {"removed c", "removed d"}, "selected none, field \"\", other \"\""},
-      {"a row clicked after a heading's sort", {},
+       {},
+       {"removed c", "removed d"},
+       "selected none, field \"\", other \"\""},
+      {"a row clicked after a heading's sort",
+       {},
        [&](PointingWindow& w) {
          w.click(w.heading());
          w.click(w.rowAt("g"));
          w.type(del);
        },
-       {}, {"removed g"}, "selected none, field \"\", other \"\""},
-      {"a row that moved out of sight is scrolled to", {},
+       {},
+       {"removed g"},
+       "selected none, field \"\", other \"\""},
+      {"a row that moved out of sight is scrolled to",
+       {},
        [&](PointingWindow& w) {
          w.click(w.rowAt("h"));
          w.type(del);
@@ -920,14 +927,16 @@ TEST(BusyCommand, HeldInputActsOnWhatItPointedAtWhenGiven) {
        [](PointingWindow& w) {
          for (int i = 0; i < 40; ++i) w.list.InsertRow(0, QString("new %1").arg(i));
        },
-       {"removed h"}, "selected none, field \"\", other \"\""},
+       {"removed h"},
+       "selected none, field \"\", other \"\""},
       {"a row gone: its click and the keys it focused are dropped",
        [](PointingWindow& w) { w.list.setListIndex(w.list.RowWithTag(0, u"a")); },
        [&](PointingWindow& w) {
          w.click(w.rowAt("c"));
          w.type(del);
        },
-       [](PointingWindow& w) { w.list.RemoveRow(w.list.RowWithTag(0, u"c")); }, {},
+       [](PointingWindow& w) { w.list.RemoveRow(w.list.RowWithTag(0, u"c")); },
+       {},
        "selected a, field \"\", other \"\""},
       {"a field clicked takes the keys after it",
        [](PointingWindow& w) { w.other.SetFocus(); },
@@ -935,12 +944,14 @@ TEST(BusyCommand, HeldInputActsOnWhatItPointedAtWhenGiven) {
          w.click(w.centreOf(w.field));
          w.type("ab");
        },
-       [](PointingWindow& w) { w.other.SetFocus(); }, {},
+       [](PointingWindow& w) { w.other.SetFocus(); },
+       {},
        "selected none, field \"ab\", other \"\""},
       {"keys go to the focus they were given to",
        [](PointingWindow& w) { w.field.SetFocus(); },
        [&](PointingWindow& w) { w.type("xy"); },
-       [](PointingWindow& w) { w.other.SetFocus(); }, {},
+       [](PointingWindow& w) { w.other.SetFocus(); },
+       {},
        "selected none, field \"xy\", other \"\""},
       {"a control hidden: its click and keys are dropped, the field's stay",
        [](PointingWindow& w) { w.field.SetFocus(); },
@@ -951,15 +962,20 @@ TEST(BusyCommand, HeldInputActsOnWhatItPointedAtWhenGiven) {
          w.click(w.centreOf(w.field));
          w.type("g");
        },
-       [](PointingWindow& w) { w.other.setVisible(false); }, {},
+       [](PointingWindow& w) { w.other.setVisible(false); },
+       {},
        "selected none, field \"fg\", other \"\""},
-      {"a question takes only what comes after it shows", {},
+      {"a question takes only what comes after it shows",
+       {},
        [&](PointingWindow& w) {
          w.click(w.rowAt("b"));
          w.type("q" + ret + del);
        },
-       {}, {"asked"}, "selected b, field \"\", other \"\""},
-      {"a quit drops what is held and what comes after it", {},
+       {},
+       {"asked"},
+       "selected b, field \"\", other \"\""},
+      {"a quit drops what is held and what comes after it",
+       {},
        [&](PointingWindow& w) {
          w.click(w.rowAt("b"));
          w.type(del);
@@ -967,7 +983,9 @@ TEST(BusyCommand, HeldInputActsOnWhatItPointedAtWhenGiven) {
          w.click(w.rowAt("e"));
          w.type(del);
        },
-       {}, {}, "selected none, field \"\", other \"\""},
+       {},
+       {},
+       "selected none, field \"\", other \"\""},
   };
   int questions = 0;
   fw::DialogGateway::setResponder([&](const fw::DialogRequest&) {
