@@ -330,6 +330,9 @@ bool frmNewMain::openListedPlaylist(int row) {
 // window open (the playlist still dirty, nothing released) and quitting
 // without saving.
 bool frmNewMain::Event_CancelClose() {
+  // The window closes as the program quits (Quit, the close box): keys and clicks a wait
+  // still holds are not carried out during the close.
+  fw::BusyCommand::quitAsked();
   // With the document on disk as the playlist stands, the files that only the
   // clipboard still took (cut tracks') go with it.
   if (!general::boolDirty) {
