@@ -423,8 +423,8 @@ class ListBox : public Control {
   // theirs; a row added drops them all, a cell edited its column's.
   bool Sorting() const { return mSortJob != nullptr; }
   // The sort in flight carried out now, on this thread, as Sort orders the rows (a long
-  // list's texts read and ordered here: at 200,000 rows about a second), then Sorted; for a
-  // wait for it that has reached its bound. False, the sort left in flight, while a reader
+  // list's texts read and ordered here, on this thread alone), then Sorted; for a wait for
+  // it that has reached its bound. False, the sort left in flight, while a reader
   // holds late writers off (fw::LateWriters: it lands once that reader has ended).
   bool FinishSort();
   // The columns whose texts a long list ranks ahead, first to last, while the program is idle
