@@ -118,6 +118,9 @@ void shutDown(int attempt) {
 
 void requestShutdown() {
   gShutdownRequested = true;
+  // Keys and clicks a short wait holds and has not given yet are not carried out during the
+  // quit.
+  fw::BusyCommand::quitAsked();
   if (gClosing) {
     return;  // the close under way is this quit's
   }
@@ -136,6 +139,7 @@ void setEndWithCommandsOpenForTests(int waitMs, std::function<void()> end) {
 
 void shutDownNow() {
   gShutdownRequested = true;
+  fw::BusyCommand::quitAsked();
   // No event loop runs again: a command under way is stopped, and its threads waited
   // for, before the close saves; as long as a quit waits for them, no longer. A command
   // not ended by then is left: the close saves the playlist as it stands (the command

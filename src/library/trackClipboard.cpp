@@ -450,9 +450,9 @@ bool pasteFiles(std::vector<PastedFile>& files, const fw::FolderItem& package) {
 // then go after the rows in the order asked for, whatever the list's length, and the
 // heading's mark goes as the first row is appended. The window takes no command meanwhile;
 // a quit ends the wait, and the sort is then dropped with the mark, the rows kept in
-// their order. So does a sort that has not landed within kSortLandMs: the paste goes on,
-// and its rows go after the rows in their former order. False when a quit ended it.
-bool letSortLand(const fw::ListBox& list) {
+// their order. A sort that has not landed within kSortLandMs is carried out then, at once
+// (fw::ListBox::FinishSort), and the paste goes on after it. False when a quit ended it.
+bool letSortLand(fw::ListBox& list) {
   if (!list.Sorting()) {
     return true;
   }
@@ -461,10 +461,11 @@ bool letSortLand(const fw::ListBox& list) {
   fw::BusyCommand command;
   command.setStop([&stop] { stop = true; });
   modReusableMethods::debug(QStringLiteral("Paste waits for the sort of the rows to land"));
-  if (!fw::waitUntil([&] { return stop || !list.Sorting(); }, QDeadlineTimer(kSortLandMs))) {
+  if (!fw::waitUntil([&] { return stop || !list.Sorting(); }, QDeadlineTimer(kSortLandMs)) &&
+      !stop) {
     modReusableMethods::debug(
-        QStringLiteral("The sort did not land within %1 ms: the paste goes on without it")
-            .arg(kSortLandMs));
+        QStringLiteral("The sort did not land within %1 ms: it is made now").arg(kSortLandMs));
+    list.FinishSort();
   }
   return !stop;
 }

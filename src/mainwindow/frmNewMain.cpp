@@ -117,6 +117,7 @@ void frmNewMain::Event_Open() {
   fw::BusyCommand::setRefusedLog([](const QString& what) {
     modReusableMethods::debug(QStringLiteral("Refused while a command works: ") + what);
   });
+  fw::BusyCommand::setHeldLog([](const QString& what) { modReusableMethods::debug(what); });
   fw::BusyCommand::setHeldInputWatch(
       [this](const fw::BusyCommand::HeldInput& input) { return heldDuringWait(input); });
   openLibraryFolder();
@@ -343,6 +344,9 @@ bool frmNewMain::openListedPlaylist(int row) {
 // window open (the playlist still dirty, nothing released) and quitting
 // without saving.
 bool frmNewMain::Event_CancelClose() {
+  // The window closes as the program quits (Quit, the close box): keys and clicks a wait
+  // still holds are not carried out during the close.
+  fw::BusyCommand::quitAsked();
   // With the document on disk as the playlist stands, the files that only the
   // clipboard still took (cut tracks') go with it.
   if (!general::boolDirty) {
@@ -387,6 +391,7 @@ void frmNewMain::Event_Close() {
       fw::BusyCommand::setQuit(nullptr, QString(), {});
       fw::BusyCommand::setRefusedLog({});
       fw::BusyCommand::setHeldInputWatch({});
+      fw::BusyCommand::setHeldLog({});
       playerView::uninstall(window);
       progressHost::uninstall(window);
       listsView::uninstall(window);

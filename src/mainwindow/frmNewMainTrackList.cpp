@@ -182,13 +182,14 @@ void frmNewMain::letOrderSettle(const QString& waiting) {
 
 void frmNewMain::giveUpOrder() {
   modReusableMethods::debug(
-      QStringLiteral("The rows' order did not settle within %1 ms: it is given up")
+      QStringLiteral("The rows' order did not settle within %1 ms: it is taken now")
           .arg(kOrderSettleMs));
-  // A sort still in flight is dropped with its mark, the rows staying in their order; an
-  // order the timer is taking is taken now, whole, or, while a reader holds the playlist,
-  // left to the timer.
-  if (lstNewPlaylist.Sorting()) {
-    lstNewPlaylist.setSortedColumn(-1);
+  // The sort the user asked for is carried out now, on this thread (its Sorted runs the
+  // timer), and the order the timer is taking is taken now, whole. While a reader holds the
+  // playlist (a save in turns, which refuses the keys that start a search, so hardly ever)
+  // both stay to land once it has ended, the heading's mark with them.
+  if (lstNewPlaylist.Sorting() && !lstNewPlaylist.FinishSort()) {
+    modReusableMethods::debug(QStringLiteral("The sort waits for a reader of the playlist"));
   }
   if (tmrReorder.IsRunning() && !lstNewPlaylist.Sorting()) {
     stepOrder(std::numeric_limits<double>::infinity());

@@ -1,14 +1,17 @@
 // The framework under real X input: modal windows and sheets, menu shortcuts,
 // contextual menus, anchors, Tab order, tooltips, and the custom buttons'
 // press, release-outside and Space; a sheet hidden and shown again takes the
-// keyboard; a message box over a window that takes every key is answered.
+// keyboard; a message box over a window that takes every key is answered; input held
+// by a short wait acts on what it pointed at.
 #include "Desktop.h"
 #include "testDialogs.h"
 
 #include "controls/flatButtonText.h"
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/Canvas.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Graphics.h"
+#include "platform/framework/ListBox.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/Thread.h"
 #include "platform/framework/Timer.h"
@@ -18,6 +21,8 @@
 #include "platform/framework/widgets/TextField.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -472,3 +477,119 @@ TEST_F(RealModal, AMessageBoxOverAWindowTakingAllKeysIsAnsweredFromTheKeyboard) 
 }
 
 }  // namespace
+
+namespace {
+
+// A list of eight tracks, "Track A" … "Track H" tagged "a" … "h": Delete asks whether to
+// remove the selected one and removes it on Yes; Return on the list is traced.
+class TrackWindow : public fw::Window {
+ public:
+  TrackWindow() : list(*this) {
+    setTitle(QStringLiteral("Tracks"));
+    setBounds(80, 80, 260, 260);
+    list.setBounds(0, 0, 260, 260);
+    list.setHasHeading(true);
+    list.setHeading(0, QStringLiteral("Title"));
+    list.setDefaultRowHeight(24);
+    fill("abcdefgh");
+    list.KeyDown = [this](const QString& key) {
+      if (key == QString(QChar(13))) {
+        trace << QStringLiteral("return on the list");
+        return true;
+      }
+      if (key != QString(QChar(127)) || list.ListIndex() < 0) return false;
+      const int r = list.ListIndex();
+      fw::DialogRequest request;
+      request.text = QStringLiteral("Remove %1?").arg(list.Cell(r, 0));
+      request.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+      request.defaultButton = 0;
+      request.cancelButton = 1;
+      if (fw::DialogGateway::ask(request).button == 0) {
+        trace << QStringLiteral("removed ") + list.CellTag(r, 0).toString();
+        list.RemoveRow(r);
+      }
+      return true;
+    };
+  }
+  void fill(const QString& tags) {
+    list.DeleteAllRows();
+    for (const QChar t : tags) {
+      list.AddRow(QStringLiteral("Track ") + t.toUpper());
+      list.setCellTag(list.LastIndex(), 0, QString(t));
+    }
+  }
+  QPoint rowOnScreen(const QString& tag) const {
+    const auto* view = static_cast<const QAbstractItemView*>(list.widget());
+    const QRect cell = view->visualRect(view->model()->index(list.RowWithTag(0, tag), 0));
+    return view->viewport()->mapToGlobal(cell.center());
+  }
+  QStringList tags() const {
+    QStringList out;
+    for (int r = 0; r < list.RowCount(); ++r) out << list.CellTag(r, 0).toString();
+    return out;
+  }
+  QStringList trace;
+  fw::ListBox list;
+};
+
+}  // namespace
+
+// During a short wait (a search's wait for a sort to land, which then refills the rows):
+// a row clicked, Delete, another row clicked, Delete, Return. Once the wait has ended the
+// rows stand in another order: the first click selects the row it pointed at, wherever it
+// is now, and its Delete asks about that row; the question takes only what is given after
+// it shows, so the rest (the second click, its Delete, the Return) is dropped, and answered
+// Yes it removes that row alone. Nothing acts on the list behind it.
+TEST_F(RealModal, HeldClicksActOnTheRowsPointedAtAndAQuestionTakesOnlyLaterInput) {
+  fw::DialogGateway::setResponder(nullptr);
+  TrackWindow w;
+  w.Open();
+  ASSERT_TRUE(desktop::showActive(w.widget()));
+  QString asked;
+  bool heldAtQuestion = true;
+  bool answered = false;
+  {
+    fw::BusyCommand wait(fw::BusyCommand::Input::Held);
+    desktop::click(w.rowOnScreen("c"));
+    desktop::key("Delete");
+    desktop::click(w.rowOnScreen("f"));
+    desktop::key("Delete");
+    desktop::key("Return");
+    // Each press with its release.
+    ASSERT_TRUE(desktop::waitUntil([] { return fw::BusyCommand::heldInputCount() == 10; }))
+        << fw::BusyCommand::heldInputCount();
+    EXPECT_TRUE(w.trace.isEmpty());
+    EXPECT_EQ(w.list.ListIndex(), -1);
+    w.fill("hgfedcba");  // the wait's own work
+    desktop::screenshot(w.widget(), QStringLiteral("held-input-framework-refilled"));
+    // Once the held Delete's question shows: what was held is gone, and the box is answered
+    // Yes with the pointer.
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible() || !box->isActiveWindow()) return;
+      poll->deleteLater();
+      asked = box->text();
+      heldAtQuestion = fw::BusyCommand::heldInputCount() != 0;
+      desktop::waitForExposed(box);
+      desktop::screenshot(box, QStringLiteral("held-input-framework-question"));
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == QStringLiteral("Yes")) desktop::click(desktop::centreOf(b));
+      }
+      answered = desktop::waitUntil([box] { return !box->isVisible(); }, 30000);
+      if (!answered) fw::DialogGateway::dismissOpenDialogs();
+    });
+    poll->start(50);
+  }
+  ASSERT_TRUE(desktop::waitUntil([&] { return answered || !w.trace.isEmpty(); }));
+  QCoreApplication::processEvents();
+  testDialogs::installDefaultResponder();
+  EXPECT_EQ(asked, QStringLiteral("Remove Track C?"));
+  EXPECT_FALSE(heldAtQuestion);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(w.trace, QStringList{QStringLiteral("removed c")});
+  EXPECT_EQ(w.tags(), (QStringList{"h", "g", "f", "e", "d", "b", "a"}));
+  EXPECT_EQ(fw::BusyCommand::heldInputCount(), 0);
+  desktop::screenshot(w.widget(), QStringLiteral("held-input-framework-removed"));
+  w.Close();
+}

@@ -1,7 +1,7 @@
 // A quit while a long list's sort is under way (its keys made on a thread, its order
 // landing later): Ctrl+Q or SIGTERM shortly after a click on the title heading of
 // 200,000 tracks whose titles are out of order. The close's save writes one consistent
-// playlist, every track exactly once.
+// playlist, every track exactly once. Input given while a search waits for such a sort.
 #include "Desktop.h"
 #include "Fixtures.h"
 #include "ProgramWindow.h"
@@ -10,6 +10,7 @@
 #include "platform/framework/FolderItem.h"
 
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -191,4 +192,95 @@ TEST_F(SortUnderway, ASearchsRowsSortedAndTheSearchClearedShowTheWholeListAgain)
   ASSERT_EQ(program.waitForExit(120000), 0) << qPrintable(program.output().right(4000));
   const QStringList saved = savedIds(fixtures::readFile(home.document()));
   EXPECT_EQ(saved.size(), kList);
+}
+
+// Given while a search waits for the sort of 200,000 tracks to land: a row clicked, Delete,
+// another row clicked, Delete, Return, then the field clicked and the rest of the search
+// typed. The search's results replace the rows the clicks pointed at: those clicks and the
+// keys they gave to the list are dropped, so no track is removed, no question asks about one
+// and Return plays nothing; the text typed after the field's click reaches the field whole.
+// Then, during another such wait, a row clicked and Ctrl+X, then Ctrl+Q: the quit drops them,
+// and the playlist is saved whole.
+TEST_F(SortUnderway, InputGivenWhileASearchWaitsActsOnWhatItPointedAtOrNotAtAll) {
+  qputenv("CANTAVO_RANK_AHEAD", "off");
+  Home home;
+  makeHome(home);
+  if (HasFatalFailure()) return;
+  desktop::Program program(home.data());
+  desktop::ProgramWindow w;
+  ASSERT_TRUE(program.start() && w.waitForReady(program, kTracks, 900000))
+      << qPrintable(program.output().right(4000));
+  const auto log = [&] { return program.output(); };
+  const QRect first = w.trackRowRect(0);
+  const QPoint heading =
+      w.at((first.left() + 18 + first.right() - 16) / 2, w.trackList().top() + 6);
+  const QPoint field = w.centreOf(mainWindowLayout::kDesign.txtSearch.place);
+
+  qsizetype from = log().size();
+  desktop::click(heading);
+  desktop::click(field);
+  desktop::type("S");
+  desktop::click(w.trackRow(1));
+  desktop::key("Delete");
+  desktop::click(w.trackRow(3));
+  desktop::key("Delete");
+  desktop::key("Return");
+  desktop::click(field);
+  desktop::type("ong 01234");
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return log().indexOf("Search field \"Song 01234\" after key", from) > 0; }, 900000))
+      << qPrintable(log().mid(from).right(4000));
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] { return log().mid(from).contains(QRegularExpression("Search rows shown: 10\\b")); },
+      900000))
+      << qPrintable(log().mid(from).right(4000));
+  ASSERT_TRUE(desktop::waitForHandled(w.xid()));
+  desktop::screenshotOf(w.xid(), "sort-search-wait-input");
+  QString out = log().mid(from);
+  ASSERT_TRUE(out.contains("Search waits for the rows' order"))
+      << "the first key came after the sort had landed: nothing was held";
+  EXPECT_EQ(out.count("Held input dropped: mouse press (what it pointed at is gone)"), 2)
+      << qPrintable(out.right(4000));
+  EXPECT_EQ(out.count("Held input dropped: key Del (the click that gave it its control was "
+                      "dropped)"),
+            2)
+      << qPrintable(out.right(4000));
+  EXPECT_TRUE(
+      out.contains("Held input dropped: key Return (the click that gave it its control "
+                   "was dropped)"))
+      << qPrintable(out.right(4000));
+  EXPECT_FALSE(out.contains("Shortcut key: 13")) << qPrintable(out.right(4000));
+  EXPECT_FALSE(out.contains("Refused while a command works")) << qPrintable(out.right(4000));
+
+  // The search cleared, the heading clicked the other way while the list is whole again and
+  // a search typed: during its wait, a row clicked and Ctrl+X, then the quit.
+  from = log().size();
+  desktop::key("ctrl+a");
+  desktop::key("BackSpace");
+  ASSERT_TRUE(desktop::waitUntil(
+      [&] {
+        return log().mid(from).contains(QString("Track list filled with %1 tracks").arg(kTracks));
+      },
+      900000))
+      << qPrintable(log().mid(from).right(4000));
+  from = log().size();
+  desktop::click(heading);
+  desktop::click(field);
+  desktop::type("S");
+  desktop::click(w.trackRow(2));
+  desktop::key("ctrl+x");
+  desktop::key("ctrl+q");
+  ASSERT_EQ(program.waitForExit(900000), 0) << qPrintable(log().right(4000));
+  out = log().mid(from);
+  EXPECT_TRUE(out.contains("Search waits for the rows' order")) << qPrintable(out.right(4000));
+  // Dropped as the quit is asked, or as it comes after it (the quit key is read from the
+  // window system's stream ahead of the events before it).
+  EXPECT_TRUE(
+      out.contains(QRegularExpression("Held input dropped(, \\d+ events: |: key Ctrl\\+X \\()"
+                                      "the quit was asked")))
+      << qPrintable(out.right(4000));
+  EXPECT_FALSE(out.contains("Cut 1 track")) << qPrintable(out.right(4000));
+  const QStringList saved = savedIds(fixtures::readFile(home.document()));
+  EXPECT_EQ(saved.size(), kTracks);
+  EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), kTracks);
 }

@@ -655,6 +655,19 @@ TEST_F(MainWindow, AHeadingClickGivesThePlaylistTheOrderOfTheSortedRows) {
   }
   const QStringList before = {"t4", "t2", "t1", "t3"};
   EXPECT_EQ(saved, general::boolDirty ? before : rows);
+
+  // A sort still in flight when a search's wait for it reaches its bound is made then, at
+  // once, and the playlist takes its order; the heading keeps its mark.
+  fw::ListBox::setSortAwayFromForTests(2, 1);  // a row read a slice
+  titleSetAgain();
+  Q_EMIT header->sectionClicked(1);  // descending
+  ASSERT_TRUE(w.lstNewPlaylist.Sorting());
+  w.giveUpOrder();
+  fw::ListBox::setSortAwayFromForTests(-1);
+  EXPECT_FALSE(w.lstNewPlaylist.Sorting());
+  EXPECT_FALSE(w.tmrReorder.IsRunning());
+  EXPECT_EQ(w.lstNewPlaylist.SortedColumn(), 1);
+  EXPECT_EQ(tracksInPlaylist(), (QStringList{"t4", "t2", "t1", "t3"}));
 }
 
 TEST_F(MainWindow, ClosingACleanPlaylistWritesNothing) {

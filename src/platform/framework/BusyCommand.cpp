@@ -3,6 +3,7 @@
 #include "platform/framework/Control.h"
 #include "platform/framework/Invoke.h"
 #include "platform/framework/Keys.h"
+#include "platform/framework/ListBox.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/MenuItem.h"
 #include "platform/framework/WaitUntil.h"
@@ -64,10 +65,23 @@ std::function<void()> gQuit;
 std::function<void(const QString&)> gRefusedLog;
 std::function<BusyCommand::Held(const BusyCommand::HeldInput&)> gHeldWatch;
 
-// Input a wait held, in the order it came, for the window it was given to.
+// Input a wait held, in the order it came, for the window it was given to, with what it
+// pointed at as it was given.
 struct HeldEvent {
   QPointer<QWindow> window;
   std::unique_ptr<QEvent> event;
+  // Mouse: the widget under the pointer (the window's own where none), the point in it, and
+  // in a list what the point named there.
+  QPointer<QWidget> under;
+  QPoint inUnder;
+  bool inList = false;
+  ListBox::Pointed pointed;
+  // A press: set once it has been dropped. A key: the press that gave the focus it goes to
+  // (nullptr: none).
+  std::shared_ptr<bool> clickDropped;
+  // A key: the widget it goes to; null with `focusKnown` false: the focus as it stands.
+  QPointer<QWidget> focus;
+  bool focusKnown = false;
 };
 std::deque<HeldEvent>& heldInput() {
   static std::deque<HeldEvent> held;
@@ -80,6 +94,23 @@ bool gReplaying = false;
 // is given at that depth, never inside a wait further in.
 int gHeldAtDepth = 0;
 bool gGateOn = false;
+std::function<void(const QString&)> gHeldLog;
+// A quit was asked while commands are open: input given to the held windows until they
+// have all ended is dropped.
+bool gQuitAsked = false;
+
+// Where the keys held so far go, as the held clicks moved the focus: as it stands as each
+// key is given (no click held since the held input began, or since a key that may move the
+// focus), to a widget a held click focused, or not known (after a key that may move it).
+enum class HeldFocus { AsGiven, Clicked, Unknown };
+HeldFocus gHeldFocus = HeldFocus::AsGiven;
+QPointer<QWidget> gClickedFocus;
+std::shared_ptr<bool> gClickedBy;
+
+// While held input is given: a press or double click was dropped, and so are the moves and
+// the release of that click; and where the last press given went, for its release.
+bool gDroppingClick = false;
+QPoint gLastPressAt;
 
 // Whether input given now to the held windows is held: while the open commands all hold
 // input, and after them while held input is still to be given.
@@ -148,10 +179,50 @@ void logRefused(const QString& what) {
   }
 }
 
+void logHeld(const QString& what) {
+  if (gHeldLog) {
+    const auto log = gHeldLog;
+    invoke([&] { log(what); });
+  }
+}
+
+// What a held event is, for the log.
+QString heldName(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      return (event->type() == QEvent::KeyPress ? QStringLiteral("key ")
+                                                : QStringLiteral("key release ")) +
+             QKeySequence(key->keyCombination()).toString();
+    }
+    case QEvent::MouseButtonPress:
+      return QStringLiteral("mouse press");
+    case QEvent::MouseButtonRelease:
+      return QStringLiteral("mouse release");
+    case QEvent::MouseButtonDblClick:
+      return QStringLiteral("double click");
+    case QEvent::Wheel:
+      return QStringLiteral("wheel");
+    default:
+      return QStringLiteral("drag");
+  }
+}
+
+// Drops the input still held, saying why.
+void dropHeld(const QString& why) {
+  auto& held = heldInput();
+  if (held.empty()) return;
+  logHeld(QStringLiteral("Held input dropped, %1 events: %2").arg(held.size()).arg(why));
+  held.clear();
+  gDroppingClick = false;
+}
+
 // The quit handler, from the event loop once the refused event has been dropped; a
 // second quit asked before it has run is the same quit.
 bool gQuitPending = false;
 void quitLater() {
+  BusyCommand::quitAsked();
   if (!gQuit || gQuitPending) return;
   gQuitPending = true;
   QTimer::singleShot(0, qApp, [] {
@@ -349,6 +420,78 @@ bool describeHeld(QWidget* top, QEvent* event, BusyCommand::HeldInput* input) {
   return true;
 }
 
+// Whether a press on `w` gives it the focus, as Qt decides it (its focus proxy too).
+bool takesClickFocus(const QWidget* w) {
+  if (!w->isEnabled() || (w->focusPolicy() & Qt::ClickFocus) != Qt::ClickFocus) return false;
+  const QWidget* proxy = w;
+  while (proxy->focusProxy() != nullptr) proxy = proxy->focusProxy();
+  return (proxy->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus;
+}
+
+// Whether a key may move the focus, or open what takes it: after it the keys' focus is what
+// it makes it.
+bool mayMoveFocus(const QKeyEvent* key) {
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
+  switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Names what a held event points at as it is given: the widget under a mouse event and, in
+// a list, its row or heading; the focus a key goes to, as the held clicks before it moved it.
+void nameTarget(QWidget* top, const QEvent* event, HeldEvent* held) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    switch (gHeldFocus) {
+      case HeldFocus::AsGiven:
+        held->focus = top->focusWidget() != nullptr ? top->focusWidget() : top;
+        held->focusKnown = true;
+        break;
+      case HeldFocus::Clicked:
+        held->focus = gClickedFocus;
+        held->focusKnown = true;
+        held->clickDropped = gClickedBy;
+        break;
+      case HeldFocus::Unknown:
+        break;
+    }
+    if (event->type() == QEvent::KeyPress && mayMoveFocus(static_cast<const QKeyEvent*>(event))) {
+      gHeldFocus = HeldFocus::Unknown;
+    }
+    return;
+  }
+  const QPoint at = static_cast<const QSinglePointEvent*>(event)->position().toPoint();
+  QWidget* under = top->childAt(at);
+  if (under == nullptr) under = top;
+  held->under = under;
+  held->inUnder = under->mapFrom(top, at);
+  if (auto* list = dynamic_cast<ListBox*>(Control::fromWidget(under));
+      list != nullptr && list->widget() != nullptr) {
+    held->inList = true;
+    held->pointed = list->PointedAt(list->widget()->mapFrom(top, at));
+  }
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    held->clickDropped = std::make_shared<bool>(false);
+    // The focus moves as Qt moves it for a press: to the first widget up from the one under
+    // the pointer that takes the focus by a click.
+    for (QWidget* w = under; w != nullptr; w = w->parentWidget()) {
+      if (takesClickFocus(w)) {
+        gHeldFocus = HeldFocus::Clicked;
+        gClickedFocus = w;
+        gClickedBy = held->clickDropped;
+        break;
+      }
+      if (w->isWindow()) break;
+    }
+  }
+}
+
 // Input given to a held window's window-system window while input is held: kept for
 // later (true), unless the program's watch finds it makes the wait pointless.
 bool holdForLater(QWindow* window, QEvent* event) {
@@ -370,16 +513,114 @@ bool holdForLater(QWindow* window, QEvent* event) {
   BusyCommand::HeldInput input;
   if (!describeHeld(top, event, &input)) return false;
   event->accept();
+  if (gQuitAsked) {
+    logHeld(QStringLiteral("Held input dropped: %1 (the quit was asked)").arg(heldName(event)));
+    return true;
+  }
+  // A new run of held input: the keys go where the focus is until a held click moves it.
+  if (heldInput().empty()) {
+    gHeldFocus = HeldFocus::AsGiven;
+    gClickedFocus = nullptr;
+    gClickedBy.reset();
+  }
+  HeldEvent held;
+  held.window = window;
+  nameTarget(top, event, &held);
+  if (held.focusKnown) input.focus = Control::fromWidget(held.focus);
   BusyCommand::Held answer = BusyCommand::Held::Keep;
   if (gHeldWatch && !openCommands().empty()) {
     const auto watch = gHeldWatch;
     invoke([&] { answer = watch(input); });
   }
   if (answer != BusyCommand::Held::StopInstead) {
-    heldInput().push_back(HeldEvent{window, std::unique_ptr<QEvent>(event->clone())});
+    held.event.reset(event->clone());
+    heldInput().push_back(std::move(held));
   }
   if (answer != BusyCommand::Held::Keep) stopHoldingWaits();
   return true;
+}
+
+// The held event as it is to be given now, to what it pointed at where that is now; nullptr
+// when it is to be dropped, with `why` said.
+std::unique_ptr<QEvent> resolveHeld(HeldEvent& held, QString* why) {
+  QEvent* event = held.event.get();
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    if (held.clickDropped && *held.clickDropped) {
+      *why = QStringLiteral("the click that gave it its control was dropped");
+      return nullptr;
+    }
+    if (held.focusKnown) {
+      QWidget* focus = held.focus;
+      if (focus == nullptr || !focus->isVisible() || !focus->isEnabled()) {
+        *why = QStringLiteral("the control it was given to is gone");
+        return nullptr;
+      }
+      if (!focus->isWindow() && focus->window()->focusWidget() != focus) {
+        focus->setFocus(Qt::OtherFocusReason);
+      }
+    }
+    return std::move(held.event);
+  }
+  const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  const auto* single = static_cast<const QSinglePointEvent*>(event);
+  const bool endsClick = type == QEvent::MouseButtonRelease && single->buttons() == Qt::NoButton;
+  const auto dropped = [&](const QString& reason) -> std::unique_ptr<QEvent> {
+    *why = reason;
+    if (press) {
+      gDroppingClick = true;
+      if (held.clickDropped) *held.clickDropped = true;
+    }
+    if (endsClick) gDroppingClick = false;
+    return nullptr;
+  };
+  if (!press && gDroppingClick) return dropped(QStringLiteral("its click was dropped"));
+  if (press) gDroppingClick = false;
+  QWidget* under = held.under;
+  QWidget* top = under != nullptr ? under->window() : nullptr;
+  QPoint at;
+  bool found = under != nullptr && under->isVisible();
+  if (found && held.inList) {
+    auto* list = dynamic_cast<ListBox*>(Control::fromWidget(under));
+    QPoint inList;
+    found = list != nullptr && list->WhereNow(held.pointed, &inList);
+    if (found) at = list->widget()->mapTo(top, inList);
+  } else if (found) {
+    at = under->mapTo(top, held.inUnder);
+  }
+  if (found) {
+    // Nothing else stands there now (a window moved over it, a control shown in its place).
+    QWidget* now = top->childAt(at);
+    if (now == nullptr) now = top;
+    const Control* was = Control::fromWidget(under);
+    found = now == under || (was != nullptr && Control::fromWidget(now) == was);
+  }
+  if (!found) {
+    // The release of a click given goes where its press went.
+    if (type != QEvent::MouseButtonRelease || top == nullptr) {
+      return dropped(QStringLiteral("what it pointed at is gone"));
+    }
+    at = gLastPressAt;
+  }
+  if (press) gLastPressAt = at;
+  if (endsClick) gDroppingClick = false;
+  const QPointF local(at);
+  const QPointF global(top->mapToGlobal(at));
+  if (type == QEvent::Wheel) {
+    const auto* wheel = static_cast<const QWheelEvent*>(event);
+    auto given =
+        std::make_unique<QWheelEvent>(local, global, wheel->pixelDelta(), wheel->angleDelta(),
+                                      wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                                      wheel->inverted(), wheel->source(), wheel->pointingDevice());
+    given->setTimestamp(wheel->timestamp());
+    return given;
+  }
+  const auto* mouse = static_cast<const QMouseEvent*>(event);
+  auto given =
+      std::make_unique<QMouseEvent>(type, local, local, global, mouse->button(), mouse->buttons(),
+                                    mouse->modifiers(), mouse->pointingDevice());
+  given->setTimestamp(mouse->timestamp());
+  return given;
 }
 
 class InputGate : public QObject {
@@ -501,8 +742,14 @@ void giveHeldInput() {
     HeldEvent next = std::move(held.front());
     held.pop_front();
     if (!next.window) continue;
-    gReplayed = next.event.get();
-    QCoreApplication::sendEvent(next.window, next.event.get());
+    QString why;
+    const std::unique_ptr<QEvent> given = resolveHeld(next, &why);
+    if (!given) {
+      logHeld(QStringLiteral("Held input dropped: %1 (%2)").arg(heldName(next.event.get()), why));
+      continue;
+    }
+    gReplayed = given.get();
+    QCoreApplication::sendEvent(next.window, given.get());
     gReplayed = nullptr;
   }
   gReplaying = false;
@@ -538,6 +785,7 @@ BusyCommand::~BusyCommand() {
   open.erase(std::remove(open.begin(), open.end(), mHooks), open.end());
   if (open.empty()) {
     MenuBar::setCommandsHeld(false);
+    gQuitAsked = false;
     if (heldInput().empty()) {
       setGate(false);
       heldWindows().clear();
@@ -615,5 +863,14 @@ void BusyCommand::setHeldInputWatch(std::function<Held(const HeldInput&)> watch)
 }
 
 int BusyCommand::heldInputCount() { return static_cast<int>(heldInput().size()); }
+
+void BusyCommand::setHeldLog(std::function<void(const QString&)> log) { gHeldLog = std::move(log); }
+
+void BusyCommand::modalOpens() { dropHeld(QStringLiteral("a question opened")); }
+
+void BusyCommand::quitAsked() {
+  dropHeld(QStringLiteral("the quit was asked"));
+  if (!openCommands().empty()) gQuitAsked = true;
+}
 
 }  // namespace fw

@@ -31,12 +31,27 @@ class Window;
 //   (one read after its window has gone, a command's sheet or a question closed before the
 //   event loop ran again, or pressed in a window a question blocks, would be lost), and so
 //   does the quit window's close box while a modal window blocks it (Qt drops it).
-// A short wait for work the program started (a track's decode, a sort's landing) opens one
+// A short wait for work the program started (a sort's landing, a track's decode) opens one
 // that holds input instead (Input::Held): the keys, mouse presses, releases, double clicks,
-// drags and wheel turns given to those windows meanwhile are kept in order and given to
-// them once no command is open, from the event loop, as if the program had been busy with
-// one long call; input given while held input is still to come is held behind it. Drops,
-// touches and close boxes are refused as above; while a command that refuses input is
+// drags and wheel turns given to those windows meanwhile are kept in order and given to them
+// once no command is open, from the event loop; input given while held input is still to come
+// is held behind it. Each acts on what the user pointed at when giving it:
+// - a click (and the release, drag or double click of it, a wheel turn) is named as it is
+//   given: the control under the pointer, and in a ListBox the row by its identity or the
+//   column's heading (ListBox::PointedAt). It is given to that same thing where it is then
+//   (a row that moved is followed, and scrolled into sight), or dropped when it is gone (the
+//   control hidden or deleted, the row removed or not shown, another control now there);
+// - a key goes to the control the held clicks before it gave the focus to, else to the one
+//   that had it as the key was given, not to whatever has it when the key is given later; a
+//   key that may move the focus (Tab, Return, Escape, one with Ctrl, Alt or Meta) leaves the
+//   focus of the keys after it to what it does. A key given to a control whose click was
+//   dropped is dropped with it (a Delete after a click on a row that has gone);
+// - a question or a modal window that opens (modalOpens) takes only what the user gives
+//   after it shows: the input still held is dropped, as a question in front of a busy window
+//   would drop it;
+// - a quit asked (quitAsked) drops the input still held, and input given until the open
+//   commands have ended: none of it is carried out during the quit.
+// Drops, touches and close boxes are refused as above; while a command that refuses input is
 // open too, input is refused. The quit key and close box call the quit as above.
 // Commands nest; GUI thread only. A scope may be held by an object that lives over
 // several turns of the event loop.
@@ -84,6 +99,7 @@ class BusyCommand {
     QString key;                 // a key press: the key as Window::Event_KeyDown gets it
     Control* control = nullptr;  // mouse: the control under the pointer (nullptr: none)
     QPoint at;                   // mouse: the point in that control's own coordinates
+    Control* focus = nullptr;    // a key: the control it goes to (nullptr: none, or not known)
   };
   enum class Held {
     Keep,         // held, given after the wait
@@ -94,6 +110,14 @@ class BusyCommand {
   static void setHeldInputWatch(std::function<Held(const HeldInput&)> watch);
   // How many input events are held, to be given once no command is open.
   static int heldInputCount();
+  // Told of held input dropped rather than given, and why, for the program's log; empty: none.
+  static void setHeldLog(std::function<void(const QString&)> log);
+  // A question, a file dialog or a modal window opens (DialogGateway, Window::ShowModal): the
+  // input still held is dropped.
+  static void modalOpens();
+  // The program's quit was asked (its key, a close box, a signal, the display gone): the input
+  // still held is dropped, and so is input given to the held windows until no command is open.
+  static void quitAsked();
 
   // What setStop gave (the registry of open commands holds them).
   struct Hooks;

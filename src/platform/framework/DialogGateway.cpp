@@ -1,5 +1,6 @@
 #include "platform/framework/DialogGateway.h"
 
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogFolders.h"
 #include "platform/framework/EventLoopGone.h"
 #include "platform/framework/ModalReturn.h"
@@ -364,6 +365,9 @@ DialogAnswer DialogGateway::ask(const DialogRequest& request) {
     }
     return answer;
   }
+  // The question takes only what the user gives once it shows: input held for the windows
+  // behind it is dropped.
+  BusyCommand::modalOpens();
   if (responder()) {
     answer = responder()(request);
   } else {

@@ -286,6 +286,11 @@ class ListBox::Delegate : public QStyledItemDelegate {
 class ListBox::View : public QTableView {
  public:
   explicit View(ListBox* owner) : mOwner(owner) {}
+  // The rows laid out and the scroll bars' ranges set now, not on a later turn of the loop.
+  void layOutNow() {
+    executeDelayedItemsLayout();
+    updateGeometries();
+  }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -1319,6 +1324,67 @@ int ListBox::RowAt(int x, int y) const {
   return p.y() < 0 ? -1 : mView->rowAt(p.y());
 }
 
+ListBox::Pointed ListBox::PointedAt(QPoint at) const {
+  Pointed pointed;
+  pointed.at = at;
+  const QHeaderView* heading = mView->horizontalHeader();
+  if (heading->isVisible() && heading->geometry().contains(at)) {
+    const QPoint in = heading->mapFrom(mView, at);
+    const int column = heading->logicalIndexAt(in.x());
+    if (column >= 0) {
+      pointed.kind = Pointed::Kind::Heading;
+      pointed.column = column;
+      pointed.at = QPoint(in.x() - heading->sectionViewportPosition(column), in.y());
+    }
+    return pointed;
+  }
+  const QWidget* viewport = mView->viewport();
+  const QPoint in = viewport->mapFrom(mView, at);
+  if (!viewport->rect().contains(in)) return pointed;
+  const int r = mView->rowAt(in.y());
+  if (r < 0) return pointed;
+  QString identity = CellTag(r, 0).toString();
+  if (identity.isEmpty()) return pointed;
+  pointed.kind = Pointed::Kind::Row;
+  pointed.row = std::move(identity);
+  pointed.at = QPoint(in.x(), in.y() - mView->rowViewportPosition(r));
+  return pointed;
+}
+
+bool ListBox::WhereNow(const Pointed& pointed, QPoint* at) {
+  switch (pointed.kind) {
+    case Pointed::Kind::Place:
+      *at = pointed.at;
+      return true;
+    case Pointed::Kind::Heading: {
+      const QHeaderView* heading = mView->horizontalHeader();
+      if (!heading->isVisible() || pointed.column < 0 || pointed.column >= mColumnCount ||
+          heading->isSectionHidden(pointed.column) || heading->sectionSize(pointed.column) <= 0) {
+        return false;
+      }
+      const int x = heading->sectionViewportPosition(pointed.column) +
+                    std::clamp(pointed.at.x(), 0, heading->sectionSize(pointed.column) - 1);
+      *at = heading->mapTo(mView, QPoint(x, pointed.at.y()));
+      return true;
+    }
+    case Pointed::Kind::Row: {
+      const int r = RowWithTag(0, pointed.row);
+      if (r < 0) return false;
+      mView->layOutNow();
+      const QWidget* viewport = mView->viewport();
+      const int top = mView->rowViewportPosition(r);
+      if (top < 0 || top + mView->rowHeight(r) > viewport->height()) {
+        mView->scrollTo(mModel->index(r, 0), QAbstractItemView::EnsureVisible);
+      }
+      const int y = mView->rowViewportPosition(r) +
+                    std::clamp(pointed.at.y(), 0, std::max(0, mView->rowHeight(r) - 1));
+      *at = viewport->mapTo(mView, QPoint(pointed.at.x(), y));
+      return true;
+    }
+  }
+  return false;
+}
+
 int ListBox::ListIndex() const {
   if (mSelCount == 0) return -1;
   for (int r = mSelFirst; r < RowCount(); ++r) {
@@ -1935,6 +2001,17 @@ void ListBox::Sort() {
   applyOrder(std::move(order));
   // The keys and the copies are freed: the end of `busy` has their pages go back once the
   // program is idle.
+}
+
+bool ListBox::FinishSort() {
+  if (!mSortJob) return true;
+  if (LateWriters::held()) return false;
+  const int c = mSortJob->column;
+  cancelSort();
+  if (c != mSortedColumn) return true;
+  Sort();
+  if (Sorted) fw::invoke([&] { Sorted(); });
+  return true;
 }
 
 // ---- ranks ----

@@ -355,6 +355,22 @@ class ListBox : public Control {
   // The row at a point of the list (its own coordinates); -1 on the heading or below the
   // last row.
   int RowAt(int x, int y) const;
+  // What a point of the list (its own coordinates) shows, named so that it can be found
+  // again after the rows have changed (input given now and carried out later): a row by its
+  // identity, the text tag of its first column (a row without one, and the space beside the
+  // rows, the scroll bars or the frame, by the point itself), or a column's heading; with the
+  // point's place within that row or heading.
+  struct Pointed {
+    enum class Kind { Place, Row, Heading };
+    Kind kind = Kind::Place;
+    QString row;      // Row: the row's identity
+    int column = -1;  // Heading: the column
+    QPoint at;        // Place: the point; Row, Heading: the point from its top left
+  };
+  Pointed PointedAt(QPoint at) const;
+  // Where what `pointed` named is now, in the list's own coordinates, a row scrolled into
+  // sight first; false when it is gone (no row of that identity, no such column shown).
+  bool WhereNow(const Pointed& pointed, QPoint* at);
   bool Selected(int row) const;
   // The selected rows, top to bottom.
   std::vector<int> SelectedRows() const;
@@ -406,6 +422,11 @@ class ListBox : public Control {
   // the same). Rows removed take their ranks with them, rows moved (a sort, a drag) move
   // theirs; a row added drops them all, a cell edited its column's.
   bool Sorting() const { return mSortJob != nullptr; }
+  // The sort in flight carried out now, on this thread, as Sort orders the rows (a long
+  // list's texts read and ordered here, on this thread alone), then Sorted; for a wait for
+  // it that has reached its bound. False, the sort left in flight, while a reader
+  // holds late writers off (fw::LateWriters: it lands once that reader has ended).
+  bool FinishSort();
   // The columns whose texts a long list ranks ahead, first to last, while the program is idle
   // (after the list is filled, and again after a change dropped their ranks): their texts
   // read in slices between events, as a click's sort reads them, and ranked on threads,

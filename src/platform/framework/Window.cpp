@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/framework/BusyCommand.h"
 #include "platform/framework/Control.h"
 #include "platform/framework/DesktopHabits.h"
 #include "platform/framework/DragItem.h"
@@ -533,6 +534,8 @@ void Window::dismissModalWindow() {
 }
 
 void Window::ShowModal() {
+  // It takes only what the user gives once it shows.
+  BusyCommand::modalOpens();
   mWidget->setWindowModality(Qt::ApplicationModal);
   runModal();
 }

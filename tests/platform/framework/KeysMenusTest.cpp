@@ -793,3 +793,223 @@ TEST(BusyCommand, HeldInputWaitsForAWaitItBeganAndARefusingCommandRefuses) {
   }
   EXPECT_EQ(w.trace, (QStringList{"returned", "key d"}));
 }
+
+namespace {
+
+// A window of a list of tagged rows (a heading over them; Delete removes the selected row,
+// "q" asks a question, Return is traced) beside two text fields, taking input as the window
+// system gives it.
+class PointingWindow : public fw::Window {
+ public:
+  PointingWindow() : list(*this), field(*this), other(*this) {
+    setBounds(0, 0, 400, 240);
+    list.setBounds(0, 0, 200, 240);
+    list.setHasHeading(true);
+    list.setHeading(0, "Title");
+    list.setDefaultRowHeight(20);
+    for (const QString& t : {"E", "B", "H", "A", "G", "C", "F", "D"}) addRow(t);
+    field.setBounds(220, 10, 150, 22);
+    other.setBounds(220, 50, 150, 22);
+    list.KeyDown = [this](const QString& key) {
+      if (key == QString(QChar(127))) {
+        const int r = list.ListIndex();
+        if (r >= 0) {
+          trace << "removed " + tag(r);
+          list.RemoveRow(r);
+        }
+        return true;
+      }
+      if (key == "q") {
+        trace << "asked";
+        fw::MessageBox("Sure?");
+        return true;
+      }
+      if (key == QString(QChar(13))) {
+        trace << "return on the list";
+        return true;
+      }
+      return false;
+    };
+  }
+  void addRow(const QString& title) {
+    list.AddRow(title);
+    list.setCellTag(list.LastIndex(), 0, title.toLower());
+  }
+  QString tag(int row) const { return list.CellTag(row, 0).toString(); }
+  QWindow* handle() const { return widget()->windowHandle(); }
+  // Where a row, the heading or a control is now, in the window.
+  QPoint rowAt(const QString& rowTag) const {
+    const auto* view = static_cast<const QAbstractItemView*>(list.widget());
+    const QRect cell = view->visualRect(view->model()->index(list.RowWithTag(0, rowTag), 0));
+    return view->viewport()->mapTo(widget(), cell.center());
+  }
+  QPoint heading() const { return list.widget()->mapTo(widget(), QPoint(60, 5)); }
+  QPoint centreOf(const fw::Control& c) const {
+    return c.widget()->mapTo(widget(), c.widget()->rect().center());
+  }
+  void click(QPoint at) const {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, widget()->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(handle(), &event);
+    }
+  }
+  void type(const QString& text) const {
+    for (const QChar c : text) {
+      const auto key = c == QChar(127)  ? Qt::Key_Delete
+                       : c == QChar(13) ? Qt::Key_Return
+                                        : Qt::Key(c.toUpper().unicode());
+      for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(t, key, Qt::NoModifier, c == QChar(127) ? QString() : QString(c));
+        QApplication::sendEvent(handle(), &event);
+      }
+    }
+  }
+  // What the user sees once the input has been given.
+  QString state() const {
+    const int r = list.ListIndex();
+    return QString("selected %1, field \"%2\", other \"%3\"")
+        .arg(r >= 0 ? tag(r) : "none", field.Text(), other.Text());
+  }
+  QStringList trace;
+  fw::ListBox list;
+  fw::TextField field;
+  fw::TextField other;
+};
+
+}  // namespace
+
+// Held input acts on what the user pointed at as it was given: a click on a row of the list
+// by the row's identity wherever it is when the click is given (after a Delete before it, a
+// heading's sort, rows added above it), dropped with the keys it gave the focus to when that
+// row or control has gone; keys go to the control the held clicks focused, or that had the
+// focus as they were given; a question opened by held input, and a quit, drop the rest.
+TEST(BusyCommand, HeldInputActsOnWhatItPointedAtWhenGiven) {
+  const auto del = QString(QChar(127));
+  const auto ret = QString(QChar(13));
+  struct Case {
+    const char* name;
+    std::function<void(PointingWindow&)> before;  // before the wait, given at once
+    std::function<void(PointingWindow&)> held;    // given during the wait
+    std::function<void(PointingWindow&)> during;  // the wait's own work, after that input
+    QStringList trace;
+    QString state;
+  };
+  const std::vector<Case> cases = {
+      {"two rows clicked and deleted in turn",
+       {},
+       [&](PointingWindow& w) {
+         w.click(w.rowAt("c"));
+         w.type(del);
+         w.click(w.rowAt("d"));
+         w.type(del);
+       },
+       {},
+       {"removed c", "removed d"},
+       "selected none, field \"\", other \"\""},
+      {"a row clicked after a heading's sort",
+       {},
+       [&](PointingWindow& w) {
+         w.click(w.heading());
+         w.click(w.rowAt("g"));
+         w.type(del);
+       },
+       {},
+       {"removed g"},
+       "selected none, field \"\", other \"\""},
+      {"a row that moved out of sight is scrolled to",
+       {},
+       [&](PointingWindow& w) {
+         w.click(w.rowAt("h"));
+         w.type(del);
+       },
+       [](PointingWindow& w) {
+         for (int i = 0; i < 40; ++i) w.list.InsertRow(0, QString("new %1").arg(i));
+       },
+       {"removed h"},
+       "selected none, field \"\", other \"\""},
+      {"a row gone: its click and the keys it focused are dropped",
+       [](PointingWindow& w) { w.list.setListIndex(w.list.RowWithTag(0, u"a")); },
+       [&](PointingWindow& w) {
+         w.click(w.rowAt("c"));
+         w.type(del);
+       },
+       [](PointingWindow& w) { w.list.RemoveRow(w.list.RowWithTag(0, u"c")); },
+       {},
+       "selected a, field \"\", other \"\""},
+      {"a field clicked takes the keys after it",
+       [](PointingWindow& w) { w.other.SetFocus(); },
+       [&](PointingWindow& w) {
+         w.click(w.centreOf(w.field));
+         w.type("ab");
+       },
+       [](PointingWindow& w) { w.other.SetFocus(); },
+       {},
+       "selected none, field \"ab\", other \"\""},
+      {"keys go to the focus they were given to",
+       [](PointingWindow& w) { w.field.SetFocus(); },
+       [&](PointingWindow& w) { w.type("xy"); },
+       [](PointingWindow& w) { w.other.SetFocus(); },
+       {},
+       "selected none, field \"xy\", other \"\""},
+      {"a control hidden: its click and keys are dropped, the field's stay",
+       [](PointingWindow& w) { w.field.SetFocus(); },
+       [&](PointingWindow& w) {
+         w.type("f");
+         w.click(w.centreOf(w.other));
+         w.type("o");
+         w.click(w.centreOf(w.field));
+         w.type("g");
+       },
+       [](PointingWindow& w) { w.other.setVisible(false); },
+       {},
+       "selected none, field \"fg\", other \"\""},
+      {"a question takes only what comes after it shows",
+       {},
+       [&](PointingWindow& w) {
+         w.click(w.rowAt("b"));
+         w.type("q" + ret + del);
+       },
+       {},
+       {"asked"},
+       "selected b, field \"\", other \"\""},
+      {"a quit drops what is held and what comes after it",
+       {},
+       [&](PointingWindow& w) {
+         w.click(w.rowAt("b"));
+         w.type(del);
+         fw::BusyCommand::quitAsked();
+         w.click(w.rowAt("e"));
+         w.type(del);
+       },
+       {},
+       {},
+       "selected none, field \"\", other \"\""},
+  };
+  int questions = 0;
+  fw::DialogGateway::setResponder([&](const fw::DialogRequest&) {
+    ++questions;
+    return fw::DialogAnswer{};
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointingWindow w;
+    w.Open();
+    w.Show();
+    ASSERT_NE(w.handle(), nullptr);
+    if (c.before) c.before(w);
+    questions = 0;
+    {
+      fw::BusyCommand wait(fw::BusyCommand::Input::Held);
+      c.held(w);
+      EXPECT_TRUE(w.trace.isEmpty());
+      if (c.during) c.during(w);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fw::BusyCommand::heldInputCount(), 0);
+    EXPECT_EQ(w.trace, c.trace);
+    EXPECT_EQ(w.state(), c.state);
+    EXPECT_EQ(questions, c.trace.contains("asked") ? 1 : 0);
+  }
+}

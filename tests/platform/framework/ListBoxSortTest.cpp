@@ -114,6 +114,19 @@ TEST_F(ListBoxSort, ASortInFlightLandsOnTheRowsAsTheyAreOrNotAtAll) {
        },
        {"date", "Cherry", "banana", "fig", "Apple", "pear"},
        0},
+      {"the sort made at once (a wait for it at its bound)",
+       [](fw::ListBox& l) {
+         {
+           const fw::LateWriters::Hold reading;
+           EXPECT_FALSE(l.FinishSort());  // it waits for the reader
+           EXPECT_TRUE(l.Sorting());
+         }
+         EXPECT_TRUE(l.FinishSort());
+         EXPECT_FALSE(l.Sorting());
+         EXPECT_EQ(l.SortedColumn(), 0);
+       },
+       {"Apple", "banana", "Cherry", "date", "fig", "pear"},
+       1},
       {"a row removed",
        [](fw::ListBox& l) { l.RemoveRow(1); },
        {"banana", "Cherry", "date", "fig", "pear"},
