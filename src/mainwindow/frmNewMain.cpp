@@ -115,8 +115,6 @@ void frmNewMain::Event_Open() {
   fw::BusyCommand::setRefusedLog([](const QString& what) {
     modReusableMethods::debug(QStringLiteral("Refused while a command works: ") + what);
   });
-  fw::BusyCommand::setHeldInputWatch(
-      [this](const fw::BusyCommand::HeldInput& input) { return heldDuringWait(input); });
   openLibraryFolder();
   AcceptFileDrop(FileTypes::Any());
   AcceptRawDataDrop(QStringLiteral("itun"));
@@ -372,7 +370,6 @@ void frmNewMain::Event_Close() {
     ~UninstallAtEnd() {
       fw::BusyCommand::setQuit(nullptr, QString(), {});
       fw::BusyCommand::setRefusedLog({});
-      fw::BusyCommand::setHeldInputWatch({});
       playerView::uninstall(window);
       progressHost::uninstall(window);
       listsView::uninstall(window);

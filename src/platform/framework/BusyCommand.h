@@ -38,11 +38,14 @@ class Window;
 // one long call; input given while held input is still to come is held behind it. Drops,
 // touches and close boxes are refused as above; while a command that refuses input is
 // open too, input is refused. The quit key and close box call the quit as above.
+// Work that runs behind a live window (a track's load) opens one that leaves input alone
+// (Input::Live): nothing is refused or held and the menus stay on; the command is there to
+// be stopped and waited for by a quit (stopAll, stopAllAndWait, active).
 // Commands nest; GUI thread only. A scope may be held by an object that lives over
 // several turns of the event loop.
 class BusyCommand {
  public:
-  enum class Input { Refused, Held };
+  enum class Input { Refused, Held, Live };
   explicit BusyCommand(Input input = Input::Refused);
   ~BusyCommand();
   BusyCommand(const BusyCommand&) = delete;
