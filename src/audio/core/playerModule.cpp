@@ -181,7 +181,9 @@ bool stopLoad(const QString& why) {
 }
 
 bool stopLoadThen(const QString& why, std::function<void()> then) {
-  if (!gLoading && (gAfterLoad.empty() || !then)) return false;
+  // A command run from the queue acts, as does one given while no load is under way and
+  // none waits to run.
+  if (!gLoading && (gAfterLoad.empty() || !then || gRunningAfterLoad)) return false;
   if (gLoading) {
     if (gAfterLoad.empty()) gAfterLoadDepth = gLoadDepth;
     stopLoad(why);

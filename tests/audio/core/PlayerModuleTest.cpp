@@ -1049,16 +1049,20 @@ TEST_F(PlayerModuleTest, ACommandThatStopsALoadRunsAfterItNeverInsideIt) {
   addTrack("b", "b.wav", 60.0);
   QStringList trace;
   bool returned = false;
+  // As the window's commands are written: each asks again from the queue, and acts there.
+  std::function<void(const QString&)> command;
+  command = [&](const QString& name) {
+    if (playerModule::stopLoadThen(name, [&, name] { command(name); })) return;
+    trace << name + (returned ? " after" : " inside") +
+                 (playerModule::loadInProgress() ? " a load" : "");
+    if (name == "first") EXPECT_TRUE(playerModule::loadTrack("a"));
+  };
   QTimer::singleShot(0, [&] {
     EXPECT_FALSE(playerModule::loadTrack("a")) << "a load inside another's wait";
     EXPECT_EQ(playerModule::loadingTrack(), "b");
-    for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
-      EXPECT_TRUE(playerModule::stopLoadThen(name, [&, name] {
-        trace << name + (returned ? " after" : " inside") +
-                     (playerModule::loadInProgress() ? " a load" : "");
-        if (name == "first") EXPECT_TRUE(playerModule::loadTrack("a"));
-      }));
-    }
+    command(QStringLiteral("first"));
+    command(QStringLiteral("second"));
+    EXPECT_TRUE(trace.isEmpty());
   });
   EXPECT_FALSE(playerModule::loadTrack("b"));
   returned = true;
