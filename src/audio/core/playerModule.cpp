@@ -25,6 +25,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <utility>
 
 namespace playerModule {
 
@@ -136,8 +137,11 @@ void runAfterLoad() {
 // decode's threads as long as it waits for any command (fw::BusyCommand::waitFor), no longer.
 bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& id, const QString& path,
                              const std::function<void()>& alongside, std::atomic<bool>& stop) {
+  // What the user changes meanwhile is the user's, not a load filling the sidebar: a caller's
+  // general::boolPopulating is down while the file decodes.
   struct Loading {
-    Loading(const QString& id, std::atomic<bool>& stop) {
+    Loading(const QString& id, std::atomic<bool>& stop)
+        : populating(std::exchange(general::boolPopulating, false)) {
       gLoading = true;
       gLoadingTrack = id;
       gLoadStop = &stop;
@@ -146,7 +150,11 @@ bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& id, const 
       gLoading = false;
       gLoadingTrack.clear();
       gLoadStop = nullptr;
+      general::boolPopulating = populating;
     }
+    Loading(const Loading&) = delete;
+    Loading& operator=(const Loading&) = delete;
+    const bool populating;
   } loading(id, stop);
   // The program is not idle meanwhile: the heap keeps its pages till after.
   const fw::KeepMemoryWhileBusy busy;
