@@ -43,9 +43,11 @@ struct BusyCommand::Hooks {
 
 namespace {
 
+// Never destroyed: the gate reads it for events sent while the program's statics go (an
+// exit() from inside the event loop, the display lost).
 std::vector<std::shared_ptr<BusyCommand::Hooks>>& openCommands() {
-  static std::vector<std::shared_ptr<BusyCommand::Hooks>> open;
-  return open;
+  static auto* open = new std::vector<std::shared_ptr<BusyCommand::Hooks>>();
+  return *open;
 }
 
 // The windows on the screen as the first command opened: they take no input.
@@ -295,10 +297,13 @@ class QuitWatch : public QAbstractNativeEventFilter {
     }
     if (!gating()) {
       // No command: the window's own close, unless a modal window (a question, a dialog)
-      // blocks it, which has Qt drop its close box. The quit then dismisses that window
-      // as its Cancel would, and closes.
+      // blocks it, which has Qt drop its close box, or a command behind the live window
+      // waits further down the stack, which the window must outlive. The quit then
+      // dismisses that window as its Cancel would, or stops that command, and closes.
       const QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || modal->window() == quitWindow) return false;
+      if (!BusyCommand::active() && (modal == nullptr || modal->window() == quitWindow)) {
+        return false;
+      }
       invoke([] { quitLater(); });
       return true;
     }
