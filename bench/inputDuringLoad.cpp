@@ -165,7 +165,15 @@ void writeDataHome(const QString& data, const QString& benchDir) {
     const QByteArray name = i == 0 ? "One" : i == 1 ? "Long" : "Row " + QByteArray::number(i);
     x += "\t<track id=\"t" + QByteArray::number(i) + "\" path=\"" +
          (i == 1 ? "long.wav" : "one.wav") + "\" name=\"" + name + "\" time=\"" +
-         (i == 1 ? "01:00:00.000" : "00:05:00.000") + "\"/>\n";
+         (i == 1 ? "01:00:00.000" : "00:05:00.000") +
+         "\" artist=\"Ensemble\" album=\"Takes\" type=\"WAV\" volume=\"80%\" "
+         "tempo=\"100%\" semi=\"0\" cent=\"0\" balance=\"50%\" "
+         "bass=\"1200,1200,1200,1200,1200\" treble=\"1200,1200,1200,1200,1200\" bookmark=\"\"";
+    for (int l = 1; l <= 5; ++l) {
+      const QByteArray n = QByteArray::number(l);
+      x += " loop" + n + "name=\"Loop " + n + "\" loop" + n + "in=\"-1\" loop" + n + "out=\"-1\"";
+    }
+    x += " markerlabels=\"\" markerlocs=\"\"/>\n";
   }
   x += "</playlist>\n";
   if (!writeFile(package + "/index.xml", x) || !writeFile(library + "/index", "playlist.cvpp\n")) {

@@ -31,7 +31,7 @@ class Window;
 //   (one read after its window has gone, a command's sheet or a question closed before the
 //   event loop ran again, or pressed in a window a question blocks, would be lost), and so
 //   does the quit window's close box while a modal window blocks it (Qt drops it).
-// A short wait for work the program started (a track's decode, a sort's landing) opens one
+// A short wait for work the program started (a sort's landing) opens one
 // that holds input instead (Input::Held): the keys, mouse presses, releases, double clicks,
 // drags and wheel turns given to those windows meanwhile are kept in order and given to
 // them once no command is open, from the event loop, as if the program had been busy with
