@@ -40,7 +40,8 @@ class Window;
 // open too, input is refused. The quit key and close box call the quit as above.
 // Work that runs behind a live window (a track's load) opens one that leaves input alone
 // (Input::Live): nothing is refused or held and the menus stay on; the command is there to
-// be stopped and waited for by a quit (stopAll, stopAllAndWait, active).
+// be stopped and waited for by a quit (stopAll, stopAllAndWait, active). The quit window's
+// close box then calls the quit, which the window, further up the stack, must outlive.
 // Commands nest; GUI thread only. A scope may be held by an object that lives over
 // several turns of the event loop.
 class BusyCommand {
