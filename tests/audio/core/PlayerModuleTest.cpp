@@ -1055,7 +1055,9 @@ TEST_F(PlayerModuleTest, ACommandThatStopsALoadRunsAfterItNeverInsideIt) {
     if (playerModule::stopLoadThen(name, [&, name] { command(name); })) return;
     trace << name + (returned ? " after" : " inside") +
                  (playerModule::loadInProgress() ? " a load" : "");
-    if (name == "first") EXPECT_TRUE(playerModule::loadTrack("a"));
+    if (name == "first") {
+      EXPECT_TRUE(playerModule::loadTrack("a"));
+    }
   };
   QTimer::singleShot(0, [&] {
     EXPECT_FALSE(playerModule::loadTrack("a")) << "a load inside another's wait";
