@@ -50,6 +50,13 @@ done
 if [ ! -s "$out/track-lr.wav" ]; then
   ffmpeg -hide_banner -loglevel error -y -i "$out/track-lr.mp3" -c:a pcm_s16le "$out/track-lr.wav"
 fi
+# A 60-minute recording (16-bit stereo WAV, 635 MB), loaded while input is given
+# (bench_inputDuringLoad: input_during_load_ms).
+if [ ! -s "$out/track-60min.wav" ]; then
+  ffmpeg -hide_banner -loglevel error -y \
+    -f lavfi -i "sine=frequency=196:duration=3600:sample_rate=44100" \
+    -ac 2 -c:a pcm_s16le "$out/track-60min.wav"
+fi
 
 # The MP3 is also the track the export benchmark writes as M4A (bench_exportM4A prints
 # "export ratio=…" against ffmpeg, soundstretch and ffmpeg run one after another).

@@ -18,13 +18,18 @@ bool playRow(const fw::ListBox& list, int row) {
   general::boolPopulating = true;
   view.blankCurrentPlayIcon();  // while strCurrentPlayID still names the former track
   general::intCurrentPlay = row;
-  general::strCurrentPlayID = list.CellTag(row, 0).toString();
-  if (!playerModule::loadTrack(general::strCurrentPlayID)) {
+  const QString id = list.CellTag(row, 0).toString();
+  general::strCurrentPlayID = id;
+  if (!playerModule::loadTrack(id)) {
     general::intCurrentPlay = -1;
     general::strCurrentPlayID.clear();
     view.resetButtons();
     return false;
   }
+  // The window took input while the file decoded: the rows may have moved (a sort, a
+  // delete, a search).
+  row = list.RowWithTag(0, id);
+  general::intCurrentPlay = row;
   view.markPlaying(row);
   playerModule::playTrack();
   return true;

@@ -118,8 +118,6 @@ void frmNewMain::Event_Open() {
     modReusableMethods::debug(QStringLiteral("Refused while a command works: ") + what);
   });
   fw::BusyCommand::setHeldLog([](const QString& what) { modReusableMethods::debug(what); });
-  fw::BusyCommand::setHeldInputWatch(
-      [this](const fw::BusyCommand::HeldInput& input) { return heldDuringWait(input); });
   openLibraryFolder();
   AcceptFileDrop(FileTypes::Any());
   AcceptRawDataDrop(QStringLiteral("itun"));
@@ -390,7 +388,6 @@ void frmNewMain::Event_Close() {
     ~UninstallAtEnd() {
       fw::BusyCommand::setQuit(nullptr, QString(), {});
       fw::BusyCommand::setRefusedLog({});
-      fw::BusyCommand::setHeldInputWatch({});
       fw::BusyCommand::setHeldLog({});
       playerView::uninstall(window);
       progressHost::uninstall(window);

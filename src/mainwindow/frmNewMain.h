@@ -162,6 +162,10 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   void txtSearch_TextChange();
   void tmrSearch_Action();
   void lstNewPlaylist_DoubleClick();
+  // Plays the track of row `row` (a double-click, the list's Play Track). While another
+  // track loads, that load stops and this one plays once it has returned, if it is still in
+  // the playlist; while this very track loads, nothing more is asked.
+  void playChosenRow(int row);
   bool lstNewPlaylist_CellClick(int row, int column, int x, int y);
   void lstNewPlaylist_CellAction(int row, int column);
   bool lstNewPlaylist_HeaderPressed(int column);
@@ -539,9 +543,6 @@ class frmNewMain : public fw::SingleWindow<frmNewMain, fw::AfterClose::KeepUntil
   // Runs the shortcut command of a table row (shortcuts::Command as its number) on the
   // loop `loop` for the digit keys.
   void runShortcut(int command, int loop);
-  // What becomes of a key or click given while the program waits (fw::BusyCommand's held
-  // input): kept for after the wait, unless it makes a track's load pointless.
-  fw::BusyCommand::Held heldDuringWait(const fw::BusyCommand::HeldInput& input);
 
   // ---- ProgressHost, ListsView ----
   fw::Window* sheetParent() override { return this; }

@@ -75,15 +75,20 @@ void frmNewMain::SettingsSidebar_eqChanged() {
 }
 
 void frmNewMain::updateCurrentSettings() {
-  const QString& id = general::strCurrentPlayID;
-  if (!id.isEmpty()) general::intCurrentPlay = getRowFromID(id);
+  const QString& current = general::strCurrentPlayID;
+  if (!current.isEmpty()) general::intCurrentPlay = getRowFromID(current);
+  // While another track loads, the sidebar shows the settings of the track still heard,
+  // whose they are.
+  const bool heardWhileLoading = playerModule::loadInProgress() && playerModule::player;
+  const QString& id = heardWhileLoading ? general::strCurrentPlaylistID : current;
   // Only the loaded track's own row takes the values: not while a load fills the sidebar,
   // not while no track is current (the sidebar's first events come before any load), and
   // not after the row or the track's entries left the playlist.
-  const int64_t row = general::intCurrentPlay;
-  if (general::boolPopulating || id.isEmpty() || !playerModule::playerReady) return;
+  const int64_t row = heardWhileLoading ? getRowFromID(id) : general::intCurrentPlay;
+  if (general::boolPopulating || id.isEmpty()) return;
+  if (!heardWhileLoading && !playerModule::playerReady) return;
   if (row < 0 || row >= lstNewPlaylist.RowCount()) return;
-  if (!playerModule::isLoaded(id)) return;
+  if (!heardWhileLoading && !playerModule::isLoaded(id)) return;
   if (!general::currentPlaylistDic || !general::currentPlaylistDic->HasKey(id)) return;
   TrackEntry track(*general::currentPlaylistDic, general::strCurrentPlaylistID);
 
@@ -134,7 +139,7 @@ void frmNewMain::nudgeLoopEdge(int index, bool outEdge, int direction) {
     redraw();
     return;
   }
-  TrackEntry track(*general::currentPlaylistDic, id);
+  TrackEntry track(*general::currentPlaylistDic, general::strCurrentPlaylistID);
   using trackFields::LoopPart;
   const Field inField = trackFields::loopField(index, LoopPart::in);
   const Field outField = trackFields::loopField(index, LoopPart::out);

@@ -6,6 +6,7 @@
 #include "app/dataFolders.h"
 #include "app/general.h"
 #include "app/modReusableMethods.h"
+#include "audio/core/playerModule.h"
 #include "library/listsView.h"
 #include "library/playlistStorage.h"
 #include "library/trackClipboard.h"
@@ -149,7 +150,7 @@ void frmNewMain::runPlaylistMenuItem(const QString& caption) {
     return caption.compare(QLatin1String(c), Qt::CaseInsensitive) == 0;
   };
   if (is("Play Track")) {
-    trackPlay::playRow(lstNewPlaylist, lstNewPlaylist.ListIndex());
+    playChosenRow(lstNewPlaylist.ListIndex());
   } else if (is("Cut")) {
     PlaylistCut();
   } else if (is("Copy")) {
@@ -198,6 +199,7 @@ void frmNewMain::PlaylistCut() {
   general::boolDirty = true;
   general::calcTotalTime();
   followPlayingTrack(playing, rows);
+  playerModule::stopLoadOfRemovedTrack();
 }
 
 void frmNewMain::PlaylistPaste() {
@@ -296,6 +298,7 @@ void frmNewMain::PlaylistClear() {
   modReusableMethods::debug(QStringLiteral("Deleted %1 track(s)").arg(removed));
   general::calcTotalTime();
   followPlayingTrack(playing, rows);
+  playerModule::stopLoadOfRemovedTrack();
   if (removed > 0) {
     saveTrackEdit();
   }

@@ -9,51 +9,6 @@
 
 #include <cmath>
 
-// Keys and clicks given while the program waits for work it started are held and given
-// after the wait (fw::BusyCommand). During a track's load, a command that makes the load
-// pointless stops it at once: Play/Pause (its key or button: the sound stops, and that is
-// all it asks), Next and Previous (their keys or buttons: they then step on from the track
-// that was loading) and a double-click on another track (which then plays).
-fw::BusyCommand::Held frmNewMain::heldDuringWait(const fw::BusyCommand::HeldInput& input) {
-  using Held = fw::BusyCommand::Held;
-  using Kind = fw::BusyCommand::HeldInput::Kind;
-  using C = shortcuts::Command;
-  if (!playerModule::loadInProgress()) return Held::Keep;
-  Held answer = Held::Keep;
-  QString what;
-  if (input.kind == Kind::KeyPress) {
-    // A focused text entry or button takes its keys, as after the load.
-    const FocusHolder focus = focusHolder();
-    if (focus == FocusHolder::TextEntry || focus == FocusHolder::Button) return Held::Keep;
-    const shortcuts::Match m = shortcuts::match(input.key);
-    if (!m.taken) return Held::Keep;
-    if (m.command == C::Play) {
-      answer = Held::StopInstead;
-    } else if (m.command == C::Next || m.command == C::Previous) {
-      answer = Held::StopAndKeep;
-    }
-    what = QStringLiteral("key ") + QString::number(shortcuts::keyCode(input.key));
-  } else if (input.kind == Kind::MousePress) {
-    if (input.control == &butPlay) {
-      answer = Held::StopInstead;
-    } else if (input.control == &butFF || input.control == &butRW) {
-      answer = Held::StopAndKeep;
-    }
-    what = QStringLiteral("a transport button");
-  } else if (input.kind == Kind::DoubleClick && input.control == &lstNewPlaylist) {
-    const int row = lstNewPlaylist.RowAt(input.at.x(), input.at.y());
-    if (row >= 0 && lstNewPlaylist.CellTag(row, 0).toString().compare(general::strCurrentPlayID,
-                                                                      Qt::CaseInsensitive) != 0) {
-      answer = Held::StopAndKeep;
-    }
-    what = QStringLiteral("a double-click on row ") + QString::number(row);
-  }
-  if (answer != Held::Keep) {
-    modReusableMethods::debug(QStringLiteral("Track load stopped by ") + what);
-  }
-  return answer;
-}
-
 bool frmNewMain::Event_KeyDown(const QString& key) {
   // Space and Return belong to a focused text entry (they type and end the entry) or a
   // focused button (they press it), never to a shortcut under it.

@@ -240,7 +240,9 @@ void frmNewMain::txtSearch_TextChange() {
       lstNewPlaylist.DeleteAllRows();
     }
     general::arraySearchResults.clear();
-    playerModule::unloadTrack();
+    // A search unloads the track; but a track the user chose, still loading, is not
+    // withdrawn by it: it loads, and the one before goes as it does.
+    if (!playerModule::loadInProgress()) playerModule::unloadTrack();
     searchStarted = fw::Microseconds();
     trackSearch.start(general::strSearchString, general::currentPlaylistDic);
   }
@@ -361,7 +363,24 @@ void frmNewMain::makeKeptRowsPending() {
 void frmNewMain::lstNewPlaylist_DoubleClick() {
   trackEdit.clear();
   // A double-click below the last row leaves no row selected: nothing plays.
-  trackPlay::playRow(lstNewPlaylist, lstNewPlaylist.ListIndex());
+  playChosenRow(lstNewPlaylist.ListIndex());
+}
+
+void frmNewMain::playChosenRow(int row) {
+  if (row >= 0 && row < lstNewPlaylist.RowCount()) {
+    // The track is taken by its identity now: rows may move before it plays.
+    const QString id = lstNewPlaylist.CellTag(row, 0).toString();
+    if (playerModule::loadInProgress() &&
+        id.compare(playerModule::loadingTrack(), Qt::CaseInsensitive) == 0) {
+      return;
+    }
+    if (playerModule::stopLoadThen(QStringLiteral("the choice of track ") + id, [this, id] {
+          trackPlay::playRow(lstNewPlaylist, rowOfTrack(id));
+        })) {
+      return;
+    }
+  }
+  trackPlay::playRow(lstNewPlaylist, row);
 }
 
 bool frmNewMain::lstNewPlaylist_CellClick(int row, int column, int, int) {

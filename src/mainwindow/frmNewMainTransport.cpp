@@ -38,7 +38,12 @@ bool frmNewMain::cancelCountdown() {
   return true;
 }
 
+// During a track's load the window is live, and what makes the load pointless stops it:
+// Play/Pause only stops it (the load had already taken the sound over: nothing plays then);
+// Next and Previous stop it and then step on from the track that was loading, once its
+// load has returned.
 void frmNewMain::clickedPlay() {
+  if (playerModule::stopLoadThen(QStringLiteral("Play"), {})) return;
   if (cancelCountdown()) return;
   // The pictures of what the button will do next; the player's own steps set them again
   // for what actually happened.
@@ -59,11 +64,13 @@ void frmNewMain::clickedPlay() {
 }
 
 void frmNewMain::clickedNext() {
+  if (playerModule::stopLoadThen(QStringLiteral("Next"), [this] { clickedNext(); })) return;
   cancelCountdown();
   general::moveNext(*this);
 }
 
 void frmNewMain::clickedPrev() {
+  if (playerModule::stopLoadThen(QStringLiteral("Previous"), [this] { clickedPrev(); })) return;
   cancelCountdown();
   general::movePrev(*this);
 }

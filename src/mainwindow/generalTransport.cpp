@@ -146,11 +146,15 @@ namespace {
 // when `play`, played. A failed load leaves nothing loaded (no other row is tried).
 void loadRow(PlayerView& view, const ListsView& list, int row, bool play) {
   intCurrentPlay = row;
-  strCurrentPlayID = list.trackID(row);
-  if (!playerModule::loadTrack(strCurrentPlayID)) {
+  const QString id = list.trackID(row);
+  strCurrentPlayID = id;
+  if (!playerModule::loadTrack(id)) {
     playerModule::unloadTrack();
     return;
   }
+  // The window took input while the file decoded: the rows may have moved.
+  row = list.rowOfTrack(id);
+  intCurrentPlay = row;
   view.markPlaying(row);
   if (play) playerModule::playTrack();
 }

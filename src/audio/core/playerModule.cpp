@@ -5,6 +5,7 @@
 #include "app/modReusableMethods.h"
 #include "app/modReusableMethodsFiles.h"
 #include "app/securityScopedBookmarks.h"
+#include "app/shutdown.h"
 #include "app/trackEntry.h"
 #include "audio/core/PlayerView.h"
 #include "audio/core/Waveform.h"
@@ -12,14 +13,19 @@
 #include "platform/framework/BusyCommand.h"
 #include "platform/framework/DialogGateway.h"
 #include "platform/framework/Dictionary.h"
+#include "platform/framework/Invoke.h"
 #include "platform/framework/Memory.h"
 #include "platform/framework/NilObjectException.h"
 #include "platform/framework/WaitUntil.h"
+#include "platform/framework/Window.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <utility>
 
 namespace playerModule {
 
@@ -85,25 +91,75 @@ void fail(const QString& message) {
 }
 
 bool gLoading = false;
+// The track being loaded, and its load's stop, while it waits.
+QString gLoadingTrack;
+std::atomic<bool>* gLoadStop = nullptr;
+// The depth of waits (fw::waitDepth) the load began at.
+int gLoadDepth = 0;
 // The track whose load was stopped, until the next load begins.
 QString gGivenWay;
 
-// The player's LoadFile, with the window painting while the file decodes on other threads:
-// the command waits as a short wait does (input held for after it, the menus off),
-// the playback clock holds its ticks (the track before sounds on, its playheads still), and
-// a quit gives the decode, and the work beside it (which looks at `stop` too), up. Where no
-// event loop runs again (the display gone) the quit waits for the decode's threads as long
-// as it waits for any command (fw::BusyCommand::waitFor), no longer.
-bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& path,
+// Commands that stopped a load, to run once it has returned; the depth of waits they run at
+// (where the first load they stopped began), and whether they are being run.
+std::deque<std::function<void()>> gAfterLoad;
+int gAfterLoadDepth = 0;
+bool gRunningAfterLoad = false;
+
+// Runs the commands that stopped a load once the load, and the call that began it, have
+// returned: never inside a load's wait, another wait further in, or a question or dialog
+// that came up meanwhile. A quit drops them.
+void runAfterLoad() {
+  if (gRunningAfterLoad) return;  // the run further up the stack goes on with them
+  if (shutdownRequested()) {
+    gAfterLoad.clear();
+    return;
+  }
+  if (gLoading || fw::waitDepth() > gAfterLoadDepth || fw::DialogGateway::dialogOpen() ||
+      fw::Window::modalWindowOpen()) {
+    QTimer::singleShot(10, [] { fw::invoke(runAfterLoad); });
+    return;
+  }
+  gRunningAfterLoad = true;
+  while (!gAfterLoad.empty() && !shutdownRequested()) {
+    const std::function<void()> next = std::move(gAfterLoad.front());
+    gAfterLoad.pop_front();
+    fw::invoke(next);
+  }
+  gAfterLoad.clear();
+  gRunningAfterLoad = false;
+}
+
+// The player's LoadFile, with the window live while the file decodes on other threads: the
+// window takes input as always (fw::BusyCommand::Input::Live: only a quit's stop reaches the
+// command), the playback clock holds its ticks (the track before sounds on, its playheads
+// still), and a quit or stopLoad gives the decode, and the work beside it (which looks at
+// `stop` too), up. Where no event loop runs again (the display gone) the quit waits for the
+// decode's threads as long as it waits for any command (fw::BusyCommand::waitFor), no longer.
+bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& id, const QString& path,
                              const std::function<void()>& alongside, std::atomic<bool>& stop) {
+  // What the user changes meanwhile is the user's, not a load filling the sidebar: a caller's
+  // general::boolPopulating is down while the file decodes.
   struct Loading {
-    Loading() { gLoading = true; }
-    ~Loading() { gLoading = false; }
-  } loading;
+    Loading(const QString& id, std::atomic<bool>& stop)
+        : populating(std::exchange(general::boolPopulating, false)) {
+      gLoading = true;
+      gLoadingTrack = id;
+      gLoadStop = &stop;
+    }
+    ~Loading() {
+      gLoading = false;
+      gLoadingTrack.clear();
+      gLoadStop = nullptr;
+      general::boolPopulating = populating;
+    }
+    Loading(const Loading&) = delete;
+    Loading& operator=(const Loading&) = delete;
+    const bool populating;
+  } loading(id, stop);
   // The program is not idle meanwhile: the heap keeps its pages till after.
   const fw::KeepMemoryWhileBusy busy;
   std::function<bool()> threadsDone;
-  fw::BusyCommand command(fw::BusyCommand::Input::Held);
+  fw::BusyCommand command(fw::BusyCommand::Input::Live);
   command.setStop([&stop] { stop.store(true, std::memory_order_release); },
                   [&threadsDone] {
                     if (threadsDone) fw::BusyCommand::waitFor(threadsDone);
@@ -122,14 +178,58 @@ bool decodeWhileWindowPaints(media::AUPlayerMBS& next, const QString& path,
 
 bool loadInProgress() { return gLoading; }
 
+QString loadingTrack() { return gLoadingTrack; }
+
+bool stopLoad(const QString& why) {
+  if (!gLoading || gLoadStop == nullptr) return false;
+  if (!gLoadStop->exchange(true, std::memory_order_acq_rel)) {
+    debug(QStringLiteral("Track load stopped by ") + why);
+  }
+  return true;
+}
+
+bool stopLoadThen(const QString& why, std::function<void()> then) {
+  // A command run from the queue acts, as does one given while no load is under way and
+  // none waits to run.
+  if (!gLoading && (gAfterLoad.empty() || !then || gRunningAfterLoad)) return false;
+  if (gLoading) {
+    if (gAfterLoad.empty()) gAfterLoadDepth = gLoadDepth;
+    stopLoad(why);
+  }
+  if (then) {
+    gAfterLoad.push_back(std::move(then));
+    QTimer::singleShot(0, [] { fw::invoke(runAfterLoad); });
+  }
+  return true;
+}
+
+void stopLoadOfRemovedTrack() {
+  if (gLoading &&
+      (!general::currentPlaylistDic || !general::currentPlaylistDic->HasKey(gLoadingTrack))) {
+    stopLoad(QStringLiteral("the removal of its track"));
+  }
+}
+
 QString givenWayTrack() { return gGivenWay; }
 
-bool loadTrack(const QString& id) {
+bool loadTrack(const QString& requested) {
   PlayerView& window = playerView::current();
+  // The caller's text may be state that a command changes while the file decodes.
+  const QString id = requested;
+  if (gLoading) {
+    // Never one load inside another's wait: the commands that ask for a track while one
+    // loads stop that load and ask again once it has returned (stopLoadThen).
+    debug(QStringLiteral("Track load of ") + id +
+          QStringLiteral(" not begun: another is under way"));
+    return false;
+  }
   if (!general::currentPlaylistDic)
     throw fw::NilObjectException(QStringLiteral("No playlist is open"));
-  const TrackEntry track(*general::currentPlaylistDic, id);
+  // Kept while the file decodes: a command meanwhile may replace the playlist.
+  const std::shared_ptr<fw::Dictionary> playlist = general::currentPlaylistDic;
+  const TrackEntry track(*playlist, id);
   gGivenWay.clear();
+  gLoadDepth = fw::waitDepth();
 
   playerReady = false;
   general::arrayMarkerLabels.clear();
@@ -205,8 +305,13 @@ bool loadTrack(const QString& id) {
     } catch (...) {
     }
   };
-  if (!decodeWhileWindowPaints(*next, file.NativePath(), hashFile, stop)) {
-    const bool stopped = next->Stopped();
+  const bool decoded = decodeWhileWindowPaints(*next, id, file.NativePath(), hashFile, stop);
+  // What the window did meanwhile may have made the load pointless: the track removed, the
+  // playlist replaced, a stop asked for after the decode had ended.
+  const bool gone = general::currentPlaylistDic != playlist || !playlist->HasKey(id);
+  if (gone) debug(QStringLiteral("Track load given up: its track left the playlist"));
+  if (!decoded || gone || stop.load(std::memory_order_acquire)) {
+    const bool stopped = next->Stopped() || gone || stop.load(std::memory_order_acquire);
     next.reset();
     if (stopped) {
       // The program is ending, or the user's command gave the load up: nothing to tell.
@@ -279,6 +384,8 @@ bool isLoaded(const QString& id) {
 
 void unloadTrack() {
   PlayerView& window = playerView::current();
+  // A track being loaded would be loaded after the unload: its load gives way.
+  stopLoad(QStringLiteral("an unload"));
   stopTrack();
   // The clock must stop even when no track was ready (a failed load while
   // playing): a tick without a player has nothing to follow.

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include <cstdint>
-
+#include <functional>
 #include <memory>
 
 // The one audio player of the program and the state of the track loaded in
@@ -54,22 +54,36 @@ extern bool boolUseNewRender;
 // Loads the track `id` of the open playlist into a new player and brings the
 // main window, the waveform pictures and the sidebar into line with it.
 // False (after unloading and one message box) when the file cannot be found,
-// opened or played. While the file decodes (on other threads) the event loop runs: the
-// window paints and holds its input for after the load (fw::BusyCommand::Input::Held),
-// the playback clock holds its ticks, and a quit, or a command of the user's that makes
-// the load pointless, gives the load up (False after unloading, no message). The rest,
-// the pictures made among it, runs without the event loop.
+// opened or played. While the file decodes (on other threads) the event loop runs and the
+// window stays live: its input acts at once (fw::BusyCommand::Input::Live), the playback
+// clock holds its ticks and the track before sounds on. A quit, stopLoad, an unload, or
+// what leaves the load pointless by the time the file has decoded (its track removed, the
+// playlist replaced) gives the load up: False after unloading, no message. The rest, the
+// pictures made among it, runs without the event loop. Never begins inside another load's
+// wait (False, nothing done): commands that ask for a track then go through stopLoadThen.
 bool loadTrack(const QString& id);
 // True while loadTrack waits for its file to decode.
 bool loadInProgress();
+// The track being loaded while loadInProgress, else empty.
+QString loadingTrack();
+// Gives the load under way up (logged as stopped by `why`); false when none is under way.
+bool stopLoad(const QString& why);
+// For a command that makes a load pointless (Play, Next, Previous, another track): while a
+// track loads, stops the load and, when `then` is given, runs it once the load and the call
+// that began it have returned (never inside a load's wait), after any such command given
+// before it; true. While none loads and none waits to run, false and nothing done: the
+// command acts now.
+bool stopLoadThen(const QString& why, std::function<void()> then);
+// Stops the load under way when its track is no longer in the playlist (deleted, cut).
+void stopLoadOfRemovedTrack();
 // The track whose load was given up, until the next load begins (else empty): the track
 // Next and Previous step on from, as if it had loaded.
 QString givenWayTrack();
 // True when id names the loaded track: a player is ready for it. Identifiers
 // compare without regard to letter case.
 bool isLoaded(const QString& id);
-// Stops and releases the player and returns the window to "No track". Safe
-// with nothing loaded and any number of times.
+// Stops and releases the player and returns the window to "No track"; a load under way is
+// given up. Safe with nothing loaded and any number of times.
 void unloadTrack();
 // Lets the player of the track before go (its sound fades out). Safe any time.
 void retirePrevious();

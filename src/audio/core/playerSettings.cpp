@@ -19,32 +19,36 @@ media::EqualiserGains toGains(const SettingsSidebarView::Curve& curve) {
   return gains;
 }
 
+// Whether a player takes the adjustments: the loaded track's, and while another track
+// loads, the one still heard (the sidebar shows its settings until the new track's come).
+bool adjustable() { return player && (playerReady || loadInProgress()); }
+
 }  // namespace
 
 void setPan(int64_t balance) {
-  if (!playerReady) return;
+  if (!adjustable()) return;
   player->setPan(media::ranges::pan(static_cast<double>(balance) * 2.0 / 100.0 - 1.0));
 }
 
 void setVolume(int64_t volume) {
-  if (!playerReady) return;
+  if (!adjustable()) return;
   player->setInputVolume(0, media::ranges::inputVolume(static_cast<double>(volume) / 100.0));
 }
 
 void setCent(int64_t cents) {
-  if (!playerReady) return;
+  if (!adjustable()) return;
   intPitch = clampPitch(static_cast<double>(intSemi) * 100.0 + static_cast<double>(cents));
   player->setPitchRate(static_cast<double>(intPitch));
 }
 
 void setSemi(int64_t semitones) {
-  if (!playerReady) return;
+  if (!adjustable()) return;
   intPitch = clampPitch(static_cast<double>(semitones) * 100.0 + static_cast<double>(intCent));
   player->setPitchRate(static_cast<double>(intPitch));
 }
 
 void setPitch(int64_t cents) {
-  if (!playerReady) return;
+  if (!adjustable()) return;
   intPitch = clampPitch(static_cast<double>(cents));
   player->setPitchRate(static_cast<double>(intPitch));
 }
@@ -55,7 +59,7 @@ void setSpeed(int64_t tempo) {
 }
 
 void setSettings() {
-  if (!playerReady) return;
+  if (!adjustable()) return;
   const SettingsSidebarView& pane = playerView::current().settingsSidebar();
   player->setOutputVolume(1.0);
   if (pane.BypassAll()) {

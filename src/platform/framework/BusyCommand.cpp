@@ -44,9 +44,11 @@ struct BusyCommand::Hooks {
 
 namespace {
 
+// Never destroyed: the gate reads it for events sent while the program's statics go (an
+// exit() from inside the event loop, the display lost).
 std::vector<std::shared_ptr<BusyCommand::Hooks>>& openCommands() {
-  static std::vector<std::shared_ptr<BusyCommand::Hooks>> open;
-  return open;
+  static auto* open = new std::vector<std::shared_ptr<BusyCommand::Hooks>>();
+  return *open;
 }
 
 // The windows on the screen as the first command opened: they take no input.
@@ -112,11 +114,18 @@ std::shared_ptr<bool> gClickedBy;
 bool gDroppingClick = false;
 QPoint gLastPressAt;
 
+// Whether a command that refuses or holds input is open (one behind a live window is not).
+bool gating() {
+  const auto& open = openCommands();
+  return std::any_of(open.begin(), open.end(),
+                     [](const auto& hooks) { return hooks->input != BusyCommand::Input::Live; });
+}
+
 // Whether input given now to the held windows is held: while the open commands all hold
 // input, and after them while held input is still to be given.
 bool holdsInput() {
+  if (!gating()) return !heldInput().empty();
   const auto& open = openCommands();
-  if (open.empty()) return !heldInput().empty();
   return std::none_of(open.begin(), open.end(), [](const auto& hooks) {
     return hooks->input == BusyCommand::Input::Refused;
   });
@@ -326,7 +335,7 @@ class QuitWatch : public QAbstractNativeEventFilter {
   bool keyPress(const xcb_key_press_event_t& key) {
     constexpr uint16_t kCommandModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     if ((key.state & kCommandModifiers) == 0) return false;
-    if (BusyCommand::active() && !ours(key.event)) return false;
+    if (gating() && !ours(key.event)) return false;
     // With no command open the quit key is the program's too, in whatever window: one read
     // only after the window it was pressed in has gone (a command's sheet, or a question,
     // closed before the program read its keys again: the last moments of an export, a
@@ -339,7 +348,7 @@ class QuitWatch : public QAbstractNativeEventFilter {
     if (key.state & XCB_MOD_MASK_4) modifiers |= Qt::MetaModifier;
     const int qtKey = keyOf(key.detail);
     if (qtKey == 0 || !isQuitChord(qtKey, modifiers, key.detail)) return false;
-    if (!BusyCommand::active()) {
+    if (!gating()) {
       invoke([] { quitLater(); });
       return true;
     }
@@ -357,12 +366,15 @@ class QuitWatch : public QAbstractNativeEventFilter {
         message.window != static_cast<xcb_window_t>(quitWindow->internalWinId())) {
       return false;
     }
-    if (!BusyCommand::active()) {
+    if (!gating()) {
       // No command: the window's own close, unless a modal window (a question, a dialog)
-      // blocks it, which has Qt drop its close box. The quit then dismisses that window
-      // as its Cancel would, and closes.
+      // blocks it, which has Qt drop its close box, or a command behind the live window
+      // waits further down the stack, which the window must outlive. The quit then
+      // dismisses that window as its Cancel would, or stops that command, and closes.
       const QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || modal->window() == quitWindow) return false;
+      if (!BusyCommand::active() && (modal == nullptr || modal->window() == quitWindow)) {
+        return false;
+      }
       invoke([] { quitLater(); });
       return true;
     }
@@ -528,7 +540,7 @@ bool holdForLater(QWindow* window, QEvent* event) {
   nameTarget(top, event, &held);
   if (held.focusKnown) input.focus = Control::fromWidget(held.focus);
   BusyCommand::Held answer = BusyCommand::Held::Keep;
-  if (gHeldWatch && !openCommands().empty()) {
+  if (gHeldWatch && gating()) {
     const auto watch = gHeldWatch;
     invoke([&] { answer = watch(input); });
   }
@@ -628,7 +640,7 @@ class InputGate : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched->isWindowType()) return holdForLater(static_cast<QWindow*>(watched), event);
     // Given held input, and input after it, passes once no command is open.
-    if (openCommands().empty()) return false;
+    if (!gating()) return false;
     const QEvent::Type type = event->type();
     const bool pressedMove =
         type == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
@@ -738,7 +750,7 @@ void giveHeldInput() {
   }
   gReplaying = true;
   auto& held = heldInput();
-  while (!held.empty() && openCommands().empty()) {
+  while (!held.empty() && !gating()) {
     HeldEvent next = std::move(held.front());
     held.pop_front();
     if (!next.window) continue;
@@ -753,7 +765,7 @@ void giveHeldInput() {
     gReplayed = nullptr;
   }
   gReplaying = false;
-  if (held.empty() && openCommands().empty()) {
+  if (held.empty() && !gating()) {
     setGate(false);
     heldWindows().clear();
   }
@@ -763,8 +775,7 @@ void giveHeldInput() {
 
 BusyCommand::BusyCommand(Input input) : mHooks(std::make_shared<Hooks>()) {
   mHooks->input = input;
-  auto& open = openCommands();
-  if (open.empty()) {
+  if (input != Input::Live && !gating()) {
     // The windows that held input is still to reach stay held.
     auto& windows = heldWindows();
     if (heldInput().empty()) windows.clear();
@@ -777,13 +788,13 @@ BusyCommand::BusyCommand(Input input) : mHooks(std::make_shared<Hooks>()) {
     watchForQuit();
     MenuBar::setCommandsHeld(true);
   }
-  open.push_back(mHooks);
+  openCommands().push_back(mHooks);
 }
 
 BusyCommand::~BusyCommand() {
   auto& open = openCommands();
   open.erase(std::remove(open.begin(), open.end(), mHooks), open.end());
-  if (open.empty()) {
+  if (mHooks->input != Input::Live && !gating()) {
     MenuBar::setCommandsHeld(false);
     gQuitAsked = false;
     if (heldInput().empty()) {

@@ -31,7 +31,7 @@ class Window;
 //   (one read after its window has gone, a command's sheet or a question closed before the
 //   event loop ran again, or pressed in a window a question blocks, would be lost), and so
 //   does the quit window's close box while a modal window blocks it (Qt drops it).
-// A short wait for work the program started (a sort's landing, a track's decode) opens one
+// A short wait for work the program started (a sort's landing) opens one
 // that holds input instead (Input::Held): the keys, mouse presses, releases, double clicks,
 // drags and wheel turns given to those windows meanwhile are kept in order and given to them
 // once no command is open, from the event loop; input given while held input is still to come
@@ -53,11 +53,15 @@ class Window;
 //   commands have ended: none of it is carried out during the quit.
 // Drops, touches and close boxes are refused as above; while a command that refuses input is
 // open too, input is refused. The quit key and close box call the quit as above.
+// Work that runs behind a live window (a track's load) opens one that leaves input alone
+// (Input::Live): nothing is refused or held and the menus stay on; the command is there to
+// be stopped and waited for by a quit (stopAll, stopAllAndWait, active). The quit window's
+// close box then calls the quit, which the window, further up the stack, must outlive.
 // Commands nest; GUI thread only. A scope may be held by an object that lives over
 // several turns of the event loop.
 class BusyCommand {
  public:
-  enum class Input { Refused, Held };
+  enum class Input { Refused, Held, Live };
   explicit BusyCommand(Input input = Input::Refused);
   ~BusyCommand();
   BusyCommand(const BusyCommand&) = delete;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -925,10 +926,9 @@ TEST_F(PlayerModuleTest, WaveformWithoutHashOrPlayer) {
   EXPECT_FALSE(view.labGenerate.Visible());
 }
 
-// A load runs the event loop while its file decodes: the window is painted meanwhile, but
-// the load shows nothing of the new track until it is decoded, the window holds its input
-// for after the load, and the clock holds its ticks, so the track before sounds on until
-// the new one takes over.
+// A load runs the event loop while its file decodes: the window is live meanwhile, but
+// the load shows nothing of the new track until it is decoded, and the clock holds its
+// ticks, so the track before sounds on until the new one takes over.
 TEST_F(PlayerModuleTest, WhileATrackDecodesTheWindowRunsAndTheTrackBeforeSoundsOn) {
   addTrack("a", "a.wav", 1.0);
   addTrack("b", "b.wav", 60.0);
@@ -995,6 +995,88 @@ TEST_F(PlayerModuleTest, AQuitWhileATrackDecodesEndsTheLoadWithoutAMessage) {
     EXPECT_EQ(view.labTrack.Text(), "No track");
     EXPECT_FALSE(general::boolPlaying);
   }
+}
+
+// What the window does while a track decodes acts at once; what leaves the load pointless
+// gives it up when the file has decoded (False, nothing loaded, no message): its track
+// removed, the playlist replaced, an unload. Another track's removal leaves it alone.
+TEST_F(PlayerModuleTest, ALoadWhoseTrackOrPlaylistWentMeanwhileIsGivenUp) {
+  addTrack("a", "a.wav", 1.0);
+  addTrack("b", "b.wav", 60.0);
+  addTrack("c", "c.wav", 1.0);
+  const std::shared_ptr<fw::Dictionary> playlist = general::currentPlaylistDic;
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"another track removed", [] { general::currentPlaylistDic->Remove(QStringLiteral("c")); }},
+      {"its track removed",
+       [] {
+         general::currentPlaylistDic->Remove(QStringLiteral("b"));
+         playerModule::stopLoadOfRemovedTrack();
+       }},
+      {"its track removed, found as it ends",
+       [] { general::currentPlaylistDic->Remove(QStringLiteral("b")); }},
+      {"the playlist replaced",
+       [] { general::currentPlaylistDic = std::make_shared<fw::Dictionary>(); }},
+      {"an unload", [] { playerModule::unloadTrack(); }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    const std::function<void()> meanwhile = change;
+    general::currentPlaylistDic = std::make_shared<fw::Dictionary>(*playlist);
+    ASSERT_TRUE(playerModule::loadTrack("a"));
+    playerModule::playTrack();
+    messages.clear();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      ran = playerModule::loadingTrack() == "b";
+      meanwhile();
+    });
+    const bool loaded = playerModule::loadTrack("b");
+    ASSERT_TRUE(ran);
+    const bool kept = std::string(name) == "another track removed";
+    EXPECT_EQ(loaded, kept);
+    EXPECT_EQ(playerModule::playerReady, kept);
+    EXPECT_EQ(view.labTrack.Text(), kept ? "Title b" : "No track");
+    EXPECT_EQ(general::strCurrentPlaylistID, kept ? "b" : "a");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_FALSE(playerModule::loadInProgress());
+  }
+}
+
+// A command that makes a load pointless stops it and runs once the load, and the call that
+// began it, have returned, in the order given; a load never begins inside another's wait.
+TEST_F(PlayerModuleTest, ACommandThatStopsALoadRunsAfterItNeverInsideIt) {
+  addTrack("a", "a.wav", 1.0);
+  addTrack("b", "b.wav", 60.0);
+  QStringList trace;
+  bool returned = false;
+  // As the window's commands are written: each asks again from the queue, and acts there.
+  std::function<void(const QString&)> command;
+  command = [&](const QString& name) {
+    if (playerModule::stopLoadThen(name, [&, name] { command(name); })) return;
+    trace << name + (returned ? " after" : " inside") +
+                 (playerModule::loadInProgress() ? " a load" : "");
+    if (name == "first") {
+      EXPECT_TRUE(playerModule::loadTrack("a"));
+    }
+  };
+  QTimer::singleShot(0, [&] {
+    EXPECT_FALSE(playerModule::loadTrack("a")) << "a load inside another's wait";
+    EXPECT_EQ(playerModule::loadingTrack(), "b");
+    command(QStringLiteral("first"));
+    command(QStringLiteral("second"));
+    EXPECT_TRUE(trace.isEmpty());
+  });
+  EXPECT_FALSE(playerModule::loadTrack("b"));
+  returned = true;
+  EXPECT_EQ(playerModule::givenWayTrack(), "b");
+  const QDeadlineTimer deadline(10000);
+  while (trace.size() < 2 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
+  EXPECT_EQ(trace, (QStringList{"first after", "second after"}));
+  EXPECT_TRUE(playerModule::isLoaded("a"));
+  // With no load under way, the command acts at once.
+  EXPECT_FALSE(playerModule::stopLoadThen(QStringLiteral("third"), [] {}));
 }
 
 // A load stopped midway (by a key that makes it pointless) leaves its track as the one Next

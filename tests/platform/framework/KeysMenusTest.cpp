@@ -1012,4 +1012,44 @@ TEST(BusyCommand, HeldInputActsOnWhatItPointedAtWhenGiven) {
     EXPECT_EQ(w.state(), c.state);
     EXPECT_EQ(questions, c.trace.contains("asked") ? 1 : 0);
   }
+
+// A command behind a live window (a track's load) leaves input alone: keys and clicks
+// reach the window at once, nothing is refused or held, the menus stay on, and a quit's
+// stop still reaches it. A short wait inside it holds input as always and gives it once
+// that wait has ended, while the live command goes on.
+TEST(BusyCommand, ACommandBehindALiveWindowLeavesItsInputAlone) {
+  InputWindow w;
+  w.Open();
+  w.Show();
+  ASSERT_NE(w.handle(), nullptr);
+  QStringList refused;
+  fw::BusyCommand::setRefusedLog([&](const QString& what) { refused << what; });
+  int stops = 0;
+  {
+    fw::BusyCommand load(fw::BusyCommand::Input::Live);
+    load.setStop([&] { ++stops; });
+    EXPECT_TRUE(fw::BusyCommand::active());
+    EXPECT_TRUE(fw::MenuBar::CommandsEnabled());
+    w.key(Qt::Key_A, "a");
+    w.mouse(QEvent::MouseButtonPress, {20, 30});
+    w.mouse(QEvent::MouseButtonRelease, {20, 30});
+    EXPECT_EQ(w.trace, (QStringList{"key a", "down 20,30", "up"}));
+    EXPECT_EQ(fw::BusyCommand::heldInputCount(), 0);
+    {
+      const fw::BusyCommand wait(fw::BusyCommand::Input::Held);
+      EXPECT_FALSE(fw::MenuBar::CommandsEnabled());
+      w.key(Qt::Key_B, "b");
+      EXPECT_EQ(w.trace.size(), 3);
+    }
+    EXPECT_TRUE(fw::MenuBar::CommandsEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.trace.last(), "key b");
+    w.key(Qt::Key_C, "c");
+    EXPECT_EQ(w.trace.last(), "key c");
+    fw::BusyCommand::stopAll();
+    EXPECT_EQ(stops, 1);
+  }
+  EXPECT_FALSE(fw::BusyCommand::active());
+  EXPECT_TRUE(refused.isEmpty()) << refused.join(", ").toStdString();
+  fw::BusyCommand::setRefusedLog({});
 }
