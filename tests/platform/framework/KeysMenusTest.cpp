@@ -1012,6 +1012,7 @@ TEST(BusyCommand, HeldInputActsOnWhatItPointedAtWhenGiven) {
     EXPECT_EQ(w.state(), c.state);
     EXPECT_EQ(questions, c.trace.contains("asked") ? 1 : 0);
   }
+}
 
 // A command behind a live window (a track's load) leaves input alone: keys and clicks
 // reach the window at once, nothing is refused or held, the menus stay on, and a quit's
