@@ -463,6 +463,16 @@ void PlayerEngine::moveTo(double seconds) {
   mended = false;
 }
 
+void PlayerEngine::rewindTo(double seconds, float level) {
+  moveTo(std::clamp(seconds, 0.0, lengthSeconds()));
+  mheard.store(seconds, std::memory_order_relaxed);
+  menvelope = std::clamp(level, 0.0f, 1.0f);
+  mstopping = false;
+  if (menvelope > 0.0f) {
+    mquiet.store(0, std::memory_order_release);
+  }
+}
+
 // Swaps in the stretcher the owner has re-tuned and restarts the stream at file frame
 // `heard`, so the new pitch carries on from there. The one given up goes back to the owner,
 // so the caller must have taken all it wants from it.

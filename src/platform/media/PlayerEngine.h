@@ -104,9 +104,25 @@ class PlayerEngine {
   // The stretchers kept for the next engine, for tests.
   static size_t spareStretchersKept();
 
+  // How many seeks have been asked for, and the last one's target: an output that tells what
+  // is heard shows the target from the moment it is asked until its sound is heard. Any
+  // thread.
+  uint64_t seeksRequested() const { return mseekRequested.load(std::memory_order_acquire); }
+  double seekTarget() const { return mseekTarget.load(std::memory_order_relaxed); }
+
   // --- render thread ---
   // Fills `frames` interleaved stereo frames (any count; worked in slices).
   void render(float* out, int frames);
+  // Where the next frame rendered stands: its file time, the level of the pause's and the
+  // start's fade there (0 silent, 1 sounding), and the seeks render has taken so far.
+  double renderedTime() const { return mheard.load(std::memory_order_relaxed); }
+  float level() const { return menvelope; }
+  uint64_t seeksTaken() const { return mseekSeen; }
+  // Renders again from file time `seconds` at fade level `level`, as it stood when a frame
+  // already rendered was made (an output that writes again over what it holds queued): the
+  // stretcher starts afresh there, and the settings, the play state and any seek asked for
+  // since then apply from the next frame on. Allocates nothing.
+  void rewindTo(double seconds, float level);
 
  private:
   using Stretcher = std::unique_ptr<Stretch>;
