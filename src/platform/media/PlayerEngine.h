@@ -188,11 +188,16 @@ class PlayerEngine {
   uint64_t mseekSeen = 0;
   uint64_t mrestartsSeen = 0;
   double mheardStream = 0.0;  // stream frames heard since the last seek
-  bool mended = false;        // the end of the file has been played; silence until a seek
-  float menvelope = 0.0f;     // gain of the pause's and the start's fade: 0 silent, 1 sounding
-  bool mstopping = false;     // fading out for a pause
-  double mstoppedAt = 0.0;    // the position heard when that fade began
+  // The same by the tempo's count alone: where a new stretcher starts at a pitch change, so
+  // that both sides of its crossfade line up as the stretcher's own latency has them.
+  double mcountStream = 0.0;
+  bool mended = false;      // the end of the file has been played; silence until a seek
+  float menvelope = 0.0f;   // gain of the pause's and the start's fade: 0 silent, 1 sounding
+  bool mstopping = false;   // fading out for a pause
+  double mstoppedAt = 0.0;  // the position heard when that fade began
   std::vector<float> mfeed;
+  std::vector<float> mfeedPlaced;  // the feed with its place channel (PlayerEngine.cpp)
+  std::vector<float> mstretched;   // the stretcher's output, three channels
   std::vector<float> mfade;
 };
 

@@ -244,9 +244,13 @@ void PulseStream::keep(const float* samples, int64_t frame, int frames) {
 void PulseStream::corkNow() {
   pa_usec_t latency = 0;
   int negative = 0;
+  mcorkedRead = -1;
   if (pa_stream_get_latency(mstream, &latency, &negative) == 0) {
     const double queued = (negative ? -1.0 : 1.0) * static_cast<double>(latency) * mrate / 1e6;
-    mclient->held(mwritten - static_cast<int64_t>(std::llround(std::max(queued, 0.0))));
+    // Corked, the server takes back what its sink had of the stream: it stands still at the
+    // frame heard.
+    mcorkedRead = mwritten - static_cast<int64_t>(std::llround(std::max(queued, 0.0)));
+    mclient->held(mcorkedRead);
   }
   mcorked = true;
   if (pa_operation* op = pa_stream_cork(mstream, 1, nullptr, nullptr)) {
@@ -310,15 +314,18 @@ void PulseStream::rewriteDue(pa_mainloop_api*, pa_time_event*, const struct time
 
 void PulseStream::rewrite() {
   const pa_timing_info* timing = pa_stream_get_timing_info(mstream);
-  if (!timing || timing->read_index_corrupt || timing->write_index_corrupt) {
-    return;  // not known yet (a cork or an uncork in flight): the next slices carry the change
+  const bool known = timing && !timing->read_index_corrupt && !timing->write_index_corrupt;
+  if (!known && !(mcorked && mcorkedRead >= 0)) {
+    return;  // not known yet (an uncork in flight): the next slices carry the change
   }
   const double rate = mrate;
   // What the server holds unread now: the indexes as of the timing's last update, the read
-  // index moved on since by the time passed while it plays (as the library interpolates).
-  double queued = static_cast<double>(timing->write_index - timing->read_index) /
-                  static_cast<double>(kPulseFrameBytes);
-  const bool playing = timing->playing != 0 && !mcorked;
+  // index moved on since by the time passed while it plays (as the library interpolates);
+  // corked, where it stood still, when the timing has not come since.
+  double queued = known ? static_cast<double>(timing->write_index - timing->read_index) /
+                              static_cast<double>(kPulseFrameBytes)
+                        : static_cast<double>(mwritten - mcorkedRead);
+  const bool playing = known && timing->playing != 0 && !mcorked;
   if (playing) {
     timeval now{};
     ::gettimeofday(&now, nullptr);
@@ -328,8 +335,14 @@ void PulseStream::rewrite() {
   }
   const int64_t read = mwritten - static_cast<int64_t>(std::llround(std::max(queued, 0.0)));
   const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * rate));
-  int64_t from = std::max<int64_t>(read + std::llround(kRewriteMarginSeconds * rate),
-                                   mwritten - kHistoryFrames + crossfade);
+  // The margin covers the time the rewrite takes to render, as the last one took it (far
+  // longer on a loaded machine): a write that reaches the server after it has read past its
+  // start has the sink rewind, which a sink may not do that far.
+  const double margin = std::min(
+      std::max(kRewriteMarginSeconds, 1.5 * static_cast<double>(mrewriteCost) / 1e6 + 0.001),
+      kLatencySeconds / 3);
+  int64_t from =
+      std::max<int64_t>(read + std::llround(margin * rate), mwritten - kHistoryFrames + crossfade);
   if (mwritten - from < 2 * crossfade) {
     return;  // next to nothing queued: the next slices carry the change
   }
@@ -337,7 +350,8 @@ void PulseStream::rewrite() {
   if (from < 0 || from >= mwritten) {
     return;
   }
-  mlastRewrite = monotonicNow();
+  const pa_usec_t began = monotonicNow();
+  mlastRewrite = began;
   // Where the listener is now, in frames: what the server read less what its sink holds.
   const double heard = static_cast<double>(read) -
                        (playing ? static_cast<double>(timing->sink_usec) * rate / 1e6 : 0.0);
@@ -365,6 +379,7 @@ void PulseStream::rewrite() {
   // where it was.
   pa_stream_write(mstream, mrewrite.data(), static_cast<size_t>(count) * kPulseFrameBytes, nullptr,
                   (from - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
+  mrewriteCost = monotonicNow() - began;
   if (rest && !mcorked) {
     corkNow();
   }

@@ -121,6 +121,8 @@ class PulseStream {
   pa_time_event* mrewriteEvent = nullptr;
   bool mrewriteArmed = false;
   uint64_t mlastRewrite = 0;  // the library's real-time clock (microseconds)
+  uint64_t mrewriteCost = 0;  // what the last one took (microseconds)
+  int64_t mcorkedRead = -1;   // where the server stood when it was corked
   bool mclosing = false;      // under the loop's lock
   std::atomic<bool> munderflow{false};
   QString mdescription;

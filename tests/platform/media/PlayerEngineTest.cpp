@@ -196,9 +196,12 @@ TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
                 440.0 * centsToRatio(c.fromCents) * 0.01);
     EXPECT_NEAR(measure::frequency(out, 0, 1.2, 2.0), 440.0 * centsToRatio(c.toCents),
                 440.0 * centsToRatio(c.toCents) * 0.01);
-    // The play position runs on through the change at the tempo.
+    // The play position runs on through the change at the tempo, as the stretcher places
+    // what it renders: a frame in the middle of one of its segments stands up to the
+    // segment's share of the tempo away from the tempo's count (some 60 ms where +19
+    // semitones at 75 % stretch by a quarter).
     EXPECT_NEAR(e.engine.currentTime(), before + c.tempo,
-                2.0 * kEngineSlice / kEngineRate * c.tempo);
+                2.0 * kEngineSlice / kEngineRate * c.tempo + 0.06);
 
     // Around the change: no run of silence (a few samples near a zero crossing at most) and
     // no step larger than the faster of the two tones can make from one sample to the next.
