@@ -220,6 +220,45 @@ TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
   }
 }
 
+// An output that writes again over what it holds queued sets the engine back to a place it
+// rendered, at the fade level it had there: the render goes on from that file time with what
+// the engine has been told since (here a pause: its fade starts there, and the position
+// stays there), at every tempo, allocating nothing; from level 0 while playing it fades in.
+TEST(PlayerEngineTest, RewindingRendersAgainFromThePlaceAndLevelGiven) {
+  for (const double tempo : {0.7, 1.0, 2.0}) {
+    SCOPED_TRACE(tempo);
+    Engine e;
+    e.engine.setTimeRate(tempo);
+    e.engine.setPlaying(true);
+    std::vector<float> out;
+    render(e.engine, 1.0, out);
+    const double place = e.engine.renderedTime();
+    const float level = e.engine.level();
+    render(e.engine, 0.5, out);
+    EXPECT_GT(e.engine.renderedTime(), place + 0.4 * tempo);
+    e.engine.setPlaying(false);
+    tcounting = true;
+    e.engine.rewindTo(place, level);
+    tcounting = false;
+    std::vector<float> again;
+    render(e.engine, 0.2, again);
+    EXPECT_EQ(gallocations.load(), 0);
+    // The pause's fade starts at once, from full level, and the position stays at the place.
+    EXPECT_GT(std::abs(again[0]) + std::abs(again[20]) + std::abs(again[40]), 0.01);
+    EXPECT_LT(measure::rms(again, 0, 0.05, 0.2, kEngineRate), 1e-6);
+    EXPECT_NEAR(e.engine.currentTime(), place, 1e-9);
+
+    // Back at level 0 while playing: the sound fades in from silence.
+    e.engine.setPlaying(true);
+    e.engine.rewindTo(place, 0.0f);
+    std::vector<float> start;
+    render(e.engine, 0.5, start);
+    EXPECT_LT(std::abs(start[0]), kAmplitude / 100);
+    EXPECT_NEAR(measure::frequency(start, 0, 0.1, 0.5, kEngineRate), 440.0, 2.0);
+    EXPECT_NEAR(e.engine.currentTime(), place + 0.5 * tempo, 0.03);
+  }
+}
+
 TEST(PlayerEngineTest, PitchChangeWhilePausedOrWithASeekKeepsThePlace) {
   for (const bool withSeek : {false, true}) {
     SCOPED_TRACE(withSeek ? "with a seek" : "while paused");
