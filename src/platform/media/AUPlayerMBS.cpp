@@ -434,8 +434,9 @@ void AUPlayerMBS::setPan(double pan) {
 void AUPlayerMBS::setPitchRate(double cents) {
   mpitchCents = ranges::pitchCents(cents);
   if (mengine) {
+    // Not written over what the output holds queued: the new pitch's stretcher takes over
+    // with a crossfade where render reaches it, which a rewrite's restart would cut.
     mengine->setPitchCents(mpitchCents);
-    changed();
   }
 }
 

@@ -481,6 +481,9 @@ void PlayerEngine::moveTo(double seconds) {
 
 void PlayerEngine::rewindTo(double seconds, float level) {
   moveTo(std::clamp(seconds, 0.0, lengthSeconds()));
+  // The equaliser's state is that of the sound a queue's length later: from rest instead,
+  // its bands rise with the sound that is faded in over what was queued.
+  mequaliser.reset();
   mheard.store(seconds, std::memory_order_relaxed);
   menvelope = std::clamp(level, 0.0f, 1.0f);
   mstopping = false;

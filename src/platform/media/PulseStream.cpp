@@ -333,7 +333,17 @@ void PulseStream::rewrite() {
                        static_cast<double>(now.tv_usec - timing->timestamp.tv_usec) / 1e6;
     queued -= (std::max(age, 0.0) + static_cast<double>(timing->transport_usec) / 1e6) * rate;
   }
-  const int64_t read = mwritten - static_cast<int64_t>(std::llround(std::max(queued, 0.0)));
+  int64_t read = mwritten - static_cast<int64_t>(std::llround(std::max(queued, 0.0)));
+  if (playing) {
+    // The sink takes the stream's sound in blocks, up to its configured latency ahead of the
+    // listener, so the server's read index runs ahead of that smooth estimate by up to a
+    // block: past it, a write that a sink cannot rewind for would lose its crossfade.
+    const double heardNow =
+        static_cast<double>(read) - static_cast<double>(timing->sink_usec) * rate / 1e6;
+    read = std::max<int64_t>(
+        read, static_cast<int64_t>(std::llround(
+                  heardNow + static_cast<double>(timing->configured_sink_usec) * rate / 1e6)));
+  }
   const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * rate));
   // The margin covers the time the rewrite takes to render, as the last one took it (far
   // longer on a loaded machine): a write that reaches the server after it has read past its
@@ -353,7 +363,7 @@ void PulseStream::rewrite() {
   const pa_usec_t began = monotonicNow();
   mlastRewrite = began;
   // Where the listener is now, in frames: what the server read less what its sink holds.
-  const double heard = static_cast<double>(read) -
+  const double heard = static_cast<double>(mwritten) - std::max(queued, 0.0) -
                        (playing ? static_cast<double>(timing->sink_usec) * rate / 1e6 : 0.0);
   const int count = static_cast<int>(mwritten - from);
   bool rest = false;
