@@ -340,9 +340,13 @@ void PulseStream::rewrite() {
     // block: past it, a write that a sink cannot rewind for would lose its crossfade.
     const double heardNow =
         static_cast<double>(read) - static_cast<double>(timing->sink_usec) * rate / 1e6;
-    read = std::max<int64_t>(
-        read, static_cast<int64_t>(std::llround(
-                  heardNow + static_cast<double>(timing->configured_sink_usec) * rate / 1e6)));
+    // Ahead by the sink's configured latency at most, and by twice what it held at the last
+    // timing and 10 ms at most (a sink held low by another client is configured higher for
+    // this stream than it runs).
+    const double ahead = std::min(static_cast<double>(timing->configured_sink_usec),
+                                  2.0 * static_cast<double>(timing->sink_usec) + 10000.0) /
+                         1e6;
+    read = std::max<int64_t>(read, static_cast<int64_t>(std::llround(heardNow + ahead * rate)));
   }
   const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * rate));
   // The margin covers the time the rewrite takes to render, as the last one took it (far
