@@ -334,6 +334,11 @@ void PulseStream::rewrite() {
     queued -= (std::max(age, 0.0) + static_cast<double>(timing->transport_usec) / 1e6) * rate;
   }
   int64_t read = mwritten - static_cast<int64_t>(std::llround(std::max(queued, 0.0)));
+  if (mcorked && mcorkedRead >= 0) {
+    // Corked, the listener stands at the frame it was corked at: nothing before it is
+    // rendered again, so that the position shown stays while the server has not gone on.
+    read = std::max(read, mcorkedRead);
+  }
   if (playing) {
     // The sink takes the stream's sound in blocks, up to its configured latency ahead of the
     // listener, so the server's read index runs ahead of that smooth estimate by up to a
