@@ -1084,6 +1084,9 @@ std::optional<size_t> quietFrom(const std::vector<float>& r, size_t from) {
 // stays deep all along (a server held a tenth of a second does not silence it): the pause and
 // the Play are written over what it held.
 TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePause) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
+#endif
   if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
   PrivateSoundServer server;
   ASSERT_TRUE(server.start());
@@ -1142,6 +1145,9 @@ TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePau
 // a detector hears each click in the monitor's recording, is the player's CurrentTime; it
 // lands within 20 ms of the click in the file, as the clock and the playheads show it.
 TEST(AUPlayerMBSTest, TheTimeTakenAsAClickIsHeardIsTheClicksAtEveryTempo) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
+#endif
   if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
   PrivateSoundServer server;
   ASSERT_TRUE(server.start());
