@@ -8,6 +8,8 @@
 # (start-up and file I/O on their side) for context only. The window's freezes
 # (bench_windowFreezes) are milliseconds against their target, "NAME ms=M": the built
 # program on a private X server of its own, seen from outside.
+# What is heard when (bench_heardLatency) is milliseconds too, "NAME ms=N mpv_ms=M": the
+# player and mpv through one private PulseAudio server, its sink's monitor recorded.
 # Arguments, when given, name the benchmark programs to run (bench_engine …); the others are
 # left out. CANTAVO_JOBS sets the build's parallel jobs (at most 8).
 set -euo pipefail

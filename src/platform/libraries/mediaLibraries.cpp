@@ -474,6 +474,16 @@ pa_operation* pa_stream_cork(pa_stream* s, int b, pa_stream_success_cb_t cb, voi
 pa_operation* pa_stream_flush(pa_stream* s, pa_stream_success_cb_t cb, void* userdata) {
   CANTAVO_PULSE(pa_stream_flush, nullptr, s, cb, userdata);
 }
+const pa_timing_info* pa_stream_get_timing_info(pa_stream* s) {
+  CANTAVO_PULSE(pa_stream_get_timing_info, nullptr, s);
+}
+pa_time_event* pa_context_rttime_new(const pa_context* c, pa_usec_t usec, pa_time_event_cb_t cb,
+                                     void* userdata) {
+  CANTAVO_PULSE(pa_context_rttime_new, nullptr, c, usec, cb, userdata);
+}
+void pa_context_rttime_restart(const pa_context* c, pa_time_event* e, pa_usec_t usec) {
+  CANTAVO_PULSE(pa_context_rttime_restart, void(), c, e, usec);
+}
 int pa_stream_get_latency(pa_stream* s, pa_usec_t* rUsec, int* negative) {
   CANTAVO_PULSE(pa_stream_get_latency, -1, s, rUsec, negative);
 }

@@ -343,16 +343,34 @@ void AUPlayerMBS::Play() {
 void AUPlayerMBS::Pause() {
   if (mengine) {
     mengine->setPlaying(false);
+    changed();
+  }
+}
+
+void AUPlayerMBS::changed() {
+  if (moutput) {
+    moutput->changed();
   }
 }
 
 bool AUPlayerMBS::IsPlaying() const { return mengine && mengine->isPlaying(); }
 
-double AUPlayerMBS::CurrentTime() const { return mengine ? mengine->currentTime() : 0.0; }
+double AUPlayerMBS::CurrentTime() const {
+  if (!mengine) {
+    return 0.0;
+  }
+  if (moutput && !mfailureSeen) {
+    if (const std::optional<double> heard = moutput->heardTime()) {
+      return *heard;
+    }
+  }
+  return mengine->currentTime();
+}
 
 void AUPlayerMBS::setCurrentTime(double seconds) {
   if (mengine) {
     mengine->seek(seconds);
+    changed();
   }
 }
 
@@ -380,6 +398,7 @@ bool AUPlayerMBS::RepeatsLoop() const {
 void AUPlayerMBS::applyLoop() {
   if (mengine) {
     mengine->setLoop(mlooping, mloopIn, mloopOut);
+    changed();
   }
 }
 
@@ -387,6 +406,7 @@ void AUPlayerMBS::setOutputVolume(double volume) {
   moutputVolume = ranges::outputVolume(volume);
   if (mengine) {
     mengine->setOutputGain(moutputVolume);
+    changed();
   }
 }
 
@@ -399,6 +419,7 @@ void AUPlayerMBS::setInputVolume(int input, double volume) {
   minputVolume = ranges::inputVolume(volume);
   if (mengine) {
     mengine->setInputGain(minputVolume);
+    changed();
   }
 }
 
@@ -406,12 +427,15 @@ void AUPlayerMBS::setPan(double pan) {
   mpan = ranges::pan(pan);
   if (mengine) {
     mengine->setPan(mpan);
+    changed();
   }
 }
 
 void AUPlayerMBS::setPitchRate(double cents) {
   mpitchCents = ranges::pitchCents(cents);
   if (mengine) {
+    // Not written over what the output holds queued: the new pitch's stretcher takes over
+    // with a crossfade where render reaches it, which a rewrite's restart would cut.
     mengine->setPitchCents(mpitchCents);
   }
 }
@@ -420,6 +444,7 @@ void AUPlayerMBS::setTimeRate(double rate) {
   mtimeRate = ranges::timeRate(rate);
   if (mengine) {
     mengine->setTimeRate(mtimeRate);
+    changed();
   }
 }
 
@@ -430,6 +455,7 @@ void AUPlayerMBS::updateEQ(const EqualiserGains& gains) {
   mgains = gains;
   if (mengine) {
     mengine->setEqualiser(mgains);
+    changed();
   }
 }
 

@@ -186,6 +186,8 @@ class AUPlayerMBS {
 
  private:
   void applyLoop();
+  // The engine has been told something to be heard at once: the output is told too.
+  void changed();
   // A new engine rendering at `outputRate`, with this player's settings, at the position
   // and in the playing state of the one it replaces. No output may be running.
   void makeEngine(int outputRate);

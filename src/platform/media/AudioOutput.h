@@ -74,6 +74,15 @@ class AudioOutput {
   // paused and silent (its stream or thread stopped, nothing waking) starts pulling sound
   // again, as quickly as a first play starts it. GUI thread; never waits for the device.
   virtual void wake() {}
+  // The engine has been told something the listener is to hear at once (a pause, a seek, a
+  // setting): an output that holds a queue it can write over renders it again. GUI thread;
+  // never waits for the device.
+  virtual void changed() {}
+  // The file time (seconds) the listener hears now: what the engine rendered less what the
+  // device still holds ahead of the listener, through the tempo; the target of a seek from
+  // the moment it is asked for. nullopt when the output cannot tell (the engine's own then
+  // stands). GUI thread.
+  virtual std::optional<double> heardTime() const { return std::nullopt; }
   // True while the output rests. Any thread.
   virtual bool resting() const { return false; }
   // How its callback kept the device fed; empty for an output that does not tell. GUI

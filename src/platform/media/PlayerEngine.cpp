@@ -73,6 +73,19 @@ using ranges::kMaxTimeRate;
 using ranges::kMinTimeRate;
 // Frames handed to the stretcher at a time.
 constexpr int kFeedFrames = 1024;
+// The stretcher works on three channels: the two of the sound, and a third that carries
+// where each frame stands in the stream read (its place), as a sawtooth of kPlacePeriod
+// frames at a level far below anything heard (at most some -60 dB, so that it never sways
+// the stretch's choice of segments). What comes out of that channel says which frame of the
+// file each frame rendered came from, through the time-stretch's segments (at 70 % a frame
+// in the middle of an 80-ms segment stands up to 25 ms from where the tempo alone puts it),
+// the pitch shift's resampling and its filter. Where a segment's crossfade or the sawtooth's
+// wrap blurs it, the tempo's own count stands.
+constexpr int kChannels = 3;
+constexpr int64_t kPlacePeriod = int64_t{1} << 20;
+constexpr float kPlaceScale = 1.0f / static_cast<float>(int64_t{1} << 30);
+// A place further than this from the tempo's count (seconds of the stream) is a blur.
+constexpr double kPlaceTrust = 0.1;
 // Crossfade at a seek: about 3 ms, enough to hide the jump.
 constexpr int kFadeFrames = 128;
 // Fade at a pause and at a start: short enough to feel immediate, long enough that the
@@ -189,6 +202,8 @@ PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
       mquiet(kQuietSinceEver),
       mgainRamp(std::max(16, static_cast<int>(std::lround(kGainRampSeconds * moutputRate)))),
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
+      mfeedPlaced(static_cast<size_t>(kFeedFrames) * kChannels),
+      mstretched(static_cast<size_t>(mmaxSlice) * kChannels),
       mfade(static_cast<size_t>(kFadeFrames) * 2) {
   mreader.setSource(msamples, mlength);
   StretcherPool::instance().expect({msampleRate, moutputRate, mmaxSlice});
@@ -282,7 +297,7 @@ size_t PlayerEngine::spareStretchersKept() { return StretcherPool::instance().si
 PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRate, int maxSlice) {
   auto stretcher = std::make_unique<Stretch>();
   stretcher->setSampleRate(static_cast<unsigned>(sampleRate));
-  stretcher->setChannels(2);
+  stretcher->setChannels(kChannels);
   // The segment lengths follow the time-stretch's tempo (Stretch::fit); the crossfade stays.
   stretcher->setSetting(SETTING_OVERLAP_MS, Stretch::kOverlapMs);
   stretcher->setSetting(SETTING_USE_QUICKSEEK, 0);
@@ -290,8 +305,8 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRa
   // Resampling to the output rate; it stays through every later re-tuning.
   stretcher->setRate(static_cast<double>(sampleRate) / outputRate);
   constexpr int feed = 2 * kFeedFrames;
-  const std::vector<float> in(static_cast<size_t>(feed) * 2, 0.0f);
-  std::vector<float> out(static_cast<size_t>(maxSlice) * 2);
+  const std::vector<float> in(static_cast<size_t>(feed) * kChannels, 0.0f);
+  std::vector<float> out(static_cast<size_t>(maxSlice) * kChannels);
   const auto slice = static_cast<unsigned>(maxSlice);
   for (double semitones : {-kMaxPitchCents / 100.0, kMaxPitchCents / 100.0}) {
     stretcher->setPitchSemiTones(semitones);
@@ -300,7 +315,7 @@ PlayerEngine::Stretcher PlayerEngine::makeStretcher(int sampleRate, int outputRa
       const int feeds = stretcher->getSetting(SETTING_INITIAL_LATENCY) / feed + 4;
       for (int fed = 0; fed < feeds;) {
         for (unsigned got = 0;;) {
-          got += stretcher->receiveSamples(out.data() + 2 * got, slice - got);
+          got += stretcher->receiveSamples(out.data() + kChannels * got, slice - got);
           if (got >= slice) {
             break;
           }
@@ -460,7 +475,21 @@ void PlayerEngine::moveTo(double seconds) {
   mreader.seek(frame);
   mstretcher->clear();
   mheardStream = 0.0;
+  mcountStream = 0.0;
   mended = false;
+}
+
+void PlayerEngine::rewindTo(double seconds, float level) {
+  moveTo(std::clamp(seconds, 0.0, lengthSeconds()));
+  // The equaliser's state is that of the sound a queue's length later: from rest instead,
+  // its bands rise with the sound that is faded in over what was queued.
+  mequaliser.reset();
+  mheard.store(seconds, std::memory_order_relaxed);
+  menvelope = std::clamp(level, 0.0f, 1.0f);
+  mstopping = false;
+  if (menvelope > 0.0f) {
+    mquiet.store(0, std::memory_order_release);
+  }
 }
 
 // Swaps in the stretcher the owner has re-tuned and restarts the stream at file frame
@@ -475,6 +504,7 @@ void PlayerEngine::takeStretcher(int64_t heard) {
   if (!mended) {
     mreader.seek(heard);
     mheardStream = 0.0;
+    mcountStream = 0.0;
   }
 }
 
@@ -485,25 +515,51 @@ void PlayerEngine::produce(float* out, int frames) {
     return;
   }
   int got = 0;
+  float* stretched = mstretched.data();
   // Far more feeds than any tempo needs; only a stretcher that stopped answering hits it.
   int feedsLeft = 64 + 4 * frames / kFeedFrames;
   for (;;) {
-    got += static_cast<int>(
-        mstretcher->receiveSamples(out + 2 * got, static_cast<unsigned>(frames - got)));
+    got += static_cast<int>(mstretcher->receiveSamples(stretched + kChannels * got,
+                                                       static_cast<unsigned>(frames - got)));
     if (got >= frames || feedsLeft-- == 0) {
       break;
     }
+    const int64_t first = mreader.streamFrames();
     mreader.read(mfeed.data(), kFeedFrames, mloop);
-    mstretcher->putSamples(mfeed.data(), kFeedFrames);
+    for (int i = 0; i < kFeedFrames; ++i) {
+      float* to = mfeedPlaced.data() + kChannels * i;
+      to[0] = mfeed[static_cast<size_t>(2 * i)];
+      to[1] = mfeed[static_cast<size_t>(2 * i + 1)];
+      to[2] = static_cast<float>((first + i) % kPlacePeriod) * kPlaceScale;
+    }
+    mstretcher->putSamples(mfeedPlaced.data(), kFeedFrames);
+  }
+  for (int i = 0; i < got; ++i) {
+    out[2 * i] = stretched[kChannels * i];
+    out[2 * i + 1] = stretched[kChannels * i + 1];
   }
   if (got < frames) {
     std::memset(out + 2 * got, 0, static_cast<size_t>(frames - got) * 2 * sizeof(float));
   }
   // Each output frame stands for timeRate input frames (times the rate conversion): that
   // is the stretcher's own ratio, and it keeps the position on what is heard rather than on
-  // what was read ahead.
-  mheardStream = std::min(mheardStream + frames * mtimeRate * mrateRatio,
-                          static_cast<double>(mreader.streamFrames()));
+  // what was read ahead. The place channel of the last frame made says more exactly where.
+  const double perFrame = mtimeRate * mrateRatio;
+  double heard = mheardStream + frames * perFrame;
+  if (got > 0) {
+    const double place = static_cast<double>(stretched[kChannels * (got - 1) + 2] / kPlaceScale);
+    const double period = static_cast<double>(kPlacePeriod);
+    // The place's wrap nearest to the count.
+    const double lastByCount = heard - (frames - got + 1) * perFrame;
+    double placed = place + period * std::round((lastByCount - place) / period);
+    placed += (frames - got + 1) * perFrame;
+    if (std::abs(placed - heard) < kPlaceTrust * msampleRate) {
+      heard = placed;
+    }
+  }
+  mheardStream = std::clamp(heard, 0.0, static_cast<double>(mreader.streamFrames()));
+  mcountStream =
+      std::min(mcountStream + frames * perFrame, static_cast<double>(mreader.streamFrames()));
 }
 
 // Equaliser, gains and balance; their changes move over a few milliseconds.
@@ -593,7 +649,7 @@ void PlayerEngine::renderSlice(float* out, int frames) {
   // The new pitch starts where the fade-out of the old one starts, so that both sides of
   // the crossfade play the same stretch of the file.
   const int64_t heardBefore =
-      retuneNow ? mreader.filePositionOf(static_cast<int64_t>(mheardStream)) : 0;
+      retuneNow ? mreader.filePositionOf(static_cast<int64_t>(mcountStream)) : 0;
   int fade = 0;
   double pausedAt = -1.0;
   if ((seekNow || retuneNow) && playing && !mended && menvelope > 0.0f) {

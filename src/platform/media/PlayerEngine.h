@@ -104,9 +104,25 @@ class PlayerEngine {
   // The stretchers kept for the next engine, for tests.
   static size_t spareStretchersKept();
 
+  // How many seeks have been asked for, and the last one's target: an output that tells what
+  // is heard shows the target from the moment it is asked until its sound is heard. Any
+  // thread.
+  uint64_t seeksRequested() const { return mseekRequested.load(std::memory_order_acquire); }
+  double seekTarget() const { return mseekTarget.load(std::memory_order_relaxed); }
+
   // --- render thread ---
   // Fills `frames` interleaved stereo frames (any count; worked in slices).
   void render(float* out, int frames);
+  // Where the next frame rendered stands: its file time, the level of the pause's and the
+  // start's fade there (0 silent, 1 sounding), and the seeks render has taken so far.
+  double renderedTime() const { return mheard.load(std::memory_order_relaxed); }
+  float level() const { return menvelope; }
+  uint64_t seeksTaken() const { return mseekSeen; }
+  // Renders again from file time `seconds` at fade level `level`, as it stood when a frame
+  // already rendered was made (an output that writes again over what it holds queued): the
+  // stretcher starts afresh there, and the settings, the play state and any seek asked for
+  // since then apply from the next frame on. Allocates nothing.
+  void rewindTo(double seconds, float level);
 
  private:
   using Stretcher = std::unique_ptr<Stretch>;
@@ -172,11 +188,16 @@ class PlayerEngine {
   uint64_t mseekSeen = 0;
   uint64_t mrestartsSeen = 0;
   double mheardStream = 0.0;  // stream frames heard since the last seek
-  bool mended = false;        // the end of the file has been played; silence until a seek
-  float menvelope = 0.0f;     // gain of the pause's and the start's fade: 0 silent, 1 sounding
-  bool mstopping = false;     // fading out for a pause
-  double mstoppedAt = 0.0;    // the position heard when that fade began
+  // The same by the tempo's count alone: where a new stretcher starts at a pitch change, so
+  // that both sides of its crossfade line up as the stretcher's own latency has them.
+  double mcountStream = 0.0;
+  bool mended = false;      // the end of the file has been played; silence until a seek
+  float menvelope = 0.0f;   // gain of the pause's and the start's fade: 0 silent, 1 sounding
+  bool mstopping = false;   // fading out for a pause
+  double mstoppedAt = 0.0;  // the position heard when that fade began
   std::vector<float> mfeed;
+  std::vector<float> mfeedPlaced;  // the feed with its place channel (PlayerEngine.cpp)
+  std::vector<float> mstretched;   // the stretcher's output, three channels
   std::vector<float> mfade;
 };
 

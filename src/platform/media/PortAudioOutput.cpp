@@ -153,6 +153,9 @@ class SharedStream final : public PulseStream::Client {
     collect();
     auto* share = new StreamShare(engine, generation(), !std::exchange(mfresh, false));
     offer(share);
+    if (mpulse) {
+      mpulse->wake();  // heard at once, over what the stream holds queued of the track before
+    }
     return new PortAudioOutput(*this, share);
   }
   const QString& description() const { return mdescription; }
@@ -167,6 +170,13 @@ class SharedStream final : public PulseStream::Client {
   // ---- GUI thread ----
   // A share's engine has been told to play: a stream that rests is started again.
   void wake();
+  // A share's engine has been told something to be heard at once (a pause, a seek, a
+  // setting): on a PulseAudio server the stream renders again over what it holds queued.
+  void changed();
+  // The file time `share` is heard at at `ticks` (steady clock), from what the stream said of
+  // its queue at its last render call; the target of a seek asked for and not heard yet.
+  // nullopt when nothing of it has been rendered. Any thread but the callback's.
+  std::optional<double> heardAt(const StreamShare* share, int64_t ticks) const;
   bool failed(uint64_t generation);
   // The share's output goes: never waits for the callback (see collect).
   void detach(StreamShare* share);
@@ -179,7 +189,8 @@ class SharedStream final : public PulseStream::Client {
   }
 
  private:
-  static constexpr size_t kRecords = 32;
+  // Enough for what a queue of a few tenths of a second holds in the smallest slices.
+  static constexpr size_t kRecords = 2048;
   // Silence for this long, with nothing asked to play, and the stream rests. Each second it
   // runs on costs the callback's thread and libpulse's some 20 ms of a processor on a sound
   // server (a slice's write, its request and its timing, every slice); a wake costs a
@@ -192,11 +203,19 @@ class SharedStream final : public PulseStream::Client {
                       const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self);
   // The callback's work, whichever library carries the stream: `told` is how long until its
   // first frame is heard (NaN when not told). True when the stream is to rest.
-  bool renderSlice(float* out, int frames, double told, bool underflow);
+  // `frame` is the stream's frame the slice starts at; `again` marks a render over frames
+  // rendered before (PulseStream's rewrite).
+  bool renderSlice(float* out, int frames, int64_t frame, double told, bool underflow, bool again);
   // PulseStream's client, on its thread.
-  bool render(float* out, int frames, double ahead, bool underflow) override {
-    return renderSlice(out, frames, ahead, underflow);
+  bool render(float* out, int frames, int64_t frame, double ahead, bool underflow,
+              bool again) override {
+    return renderSlice(out, frames, frame, ahead, underflow, again);
   }
+  int64_t rewind(int64_t from) override;
+  void held(int64_t frame) override { note(frame, false); }
+  // The listener hears the stream's frame `frame` now, and the frames after it from now on
+  // when `moving`.
+  void note(double frame, bool moving);
   bool resume() override;
   void ended() override;
   // PortAudio's stream on the default device at mrate, started; nullptr when it does not
@@ -210,7 +229,17 @@ class SharedStream final : public PulseStream::Client {
   StreamShare* enter();
   bool adopt(StreamShare* share);
   bool rest(int frames, bool sounding);
-  void record(const StreamShare* share, int64_t due, double position);
+  void record(const StreamShare* share, int64_t frame, double position, float level,
+              uint64_t seeks);
+  // Where the records put `share` at the stream's frame `at`.
+  struct Spot {
+    enum { None, Within, Before } kind = None;
+    uint64_t index = 0;  // the record's
+    double position = 0.0;
+    float level = 0.0f;
+    uint64_t seeks = 0;
+  };
+  Spot locate(const StreamShare* share, double at) const;
   // An opening's shares carry its generation, which its close moves on: no read of mpa,
   // which the thread that closes a failed stream writes.
   bool running(uint64_t generation) const {
@@ -274,16 +303,28 @@ class SharedStream final : public PulseStream::Client {
   std::atomic<int64_t> mlastCallback{0};
   // When it will have played the last frame that carried sound.
   std::atomic<int64_t> msoundUntil{0};
-  // For each of the last callbacks: the share rendered, when the device plays its first
-  // frame, and the share's file time there. What the listener heard when the device stopped
-  // is read from them.
+  // For each piece rendered lately: the share, the stream's frame it starts at, the share's
+  // file time and fade level there, and the seeks taken by its end. What the listener hears
+  // is read from them; a rewrite renders again from the place they give.
   struct Record {
     std::atomic<const StreamShare*> share{nullptr};
-    std::atomic<int64_t> due{0};
+    std::atomic<int64_t> frame{0};
     std::atomic<double> position{0.0};
+    std::atomic<float> level{0.0f};
+    std::atomic<uint64_t> seeks{0};
   };
   std::array<Record, kRecords> mrecords;
   std::atomic<uint64_t> mrecorded{0};
+  // The stream's frame after the last one rendered.
+  std::atomic<int64_t> mrenderedTo{0};
+  // The frame the listener hears at a moment (steady-clock ticks), from the last render call
+  // that was told its queue: written under a sequence count (odd while it changes).
+  std::atomic<uint64_t> manchorCount{0};
+  std::atomic<int64_t> manchorAt{0};
+  std::atomic<double> manchorFrame{0.0};
+  std::atomic<bool> manchorMoving{false};
+  // Callback only: the PortAudio stream's frames rendered.
+  int64_t mportAudioFrames = 0;
 };
 
 namespace {
@@ -550,6 +591,9 @@ void SharedStream::beginOpening(double rate, int slice) {
   mlastCallback.store(0);
   msoundUntil.store(0);
   mrecorded.store(0);
+  mrenderedTo.store(0);
+  manchorAt.store(0);
+  mportAudioFrames = 0;
   // Read by the callback: set before its thread starts.
   mrate = static_cast<int>(rate);
   mslice = slice;
@@ -711,8 +755,16 @@ bool SharedStream::failed(uint64_t generation) {
   return true;
 }
 
+void SharedStream::changed() {
+  std::unique_lock lock(hostLock, std::try_to_lock);
+  if (lock && mpulse) {
+    mpulse->wake();
+  }
+}
+
 void SharedStream::wake() {
   if (!mresting.load()) {
+    changed();  // playing again after a short pause: heard at once
     return;
   }
   {
@@ -768,6 +820,7 @@ void SharedStream::detach(StreamShare* share) {
       // It sounds: the callback fades it out, takes up the share that waits, if one does,
       // as soon as the fade ends, and lets this one go once it is silent.
       engine.setPlaying(false);
+      changed();
     } else {
       expected = share;
       mcurrent.compare_exchange_strong(expected, nullptr);
@@ -830,9 +883,8 @@ void SharedStream::collect() {
 }
 
 std::optional<double> SharedStream::heardWhenStopped(const StreamShare* share) {
-  const uint64_t count = mrecorded.load(std::memory_order_acquire);
   const int64_t playedBy = mplayedBy.load();
-  if (count == 0 || playedBy == 0) {
+  if (playedBy == 0) {
     return std::nullopt;
   }
   // When the device stopped: as its stream ended, and at the latest when the next callback
@@ -845,38 +897,82 @@ std::optional<double> SharedStream::heardWhenStopped(const StreamShare* share) {
   if (finishedAt != 0) {
     stop = std::min(stop, finishedAt);
   }
-  // The callbacks of this share, oldest first, and where the device stood at the end.
-  struct Point {
-    int64_t due;
-    double position;
-  };
-  std::vector<Point> points;
-  for (uint64_t i = count > kRecords ? count - kRecords : 0; i < count; ++i) {
-    const Record& r = mrecords[i % kRecords];
-    if (r.share.load() == share) {
-      points.push_back({r.due.load(), r.position.load()});
+  return heardAt(share, stop);
+}
+
+SharedStream::Spot SharedStream::locate(const StreamShare* share, double at) const {
+  Spot spot;
+  const uint64_t count = mrecorded.load(std::memory_order_acquire);
+  // The piece after the one looked at: where it starts, and the file time there.
+  auto nextFrame = static_cast<double>(mrenderedTo.load(std::memory_order_acquire));
+  double nextPosition = share->mengine.renderedTime();
+  bool nextOurs = mcurrent.load() == share;
+  for (uint64_t i = count; i > 0 && i + kRecords > count; --i) {
+    const Record& r = mrecords[(i - 1) % kRecords];
+    const StreamShare* owner = r.share.load(std::memory_order_relaxed);
+    const auto frame = static_cast<double>(r.frame.load(std::memory_order_relaxed));
+    const double position = r.position.load(std::memory_order_relaxed);
+    if (owner == share) {
+      spot = {Spot::Before, i - 1, position, r.level.load(std::memory_order_relaxed),
+              r.seeks.load(std::memory_order_relaxed)};
+      if (frame <= at) {
+        spot.kind = Spot::Within;
+        if (nextOurs && nextFrame > frame) {
+          // The file time moves on evenly through a piece, unless a seek or a loop's wrap
+          // came within it: then it is held to the piece's own.
+          const double along = std::min(1.0, (at - frame) / (nextFrame - frame));
+          spot.position =
+              std::clamp(position + along * (nextPosition - position),
+                         std::min(position, nextPosition), std::max(position, nextPosition));
+        }
+        return spot;
+      }
+    } else if (frame <= at) {
+      return spot;  // another share is heard there: this one comes later, if at all
+    }
+    nextFrame = frame;
+    nextPosition = position;
+    nextOurs = owner == share;
+  }
+  return spot;
+}
+
+std::optional<double> SharedStream::heardAt(const StreamShare* share, int64_t ticks) const {
+  int64_t at = 0;
+  double anchor = 0.0;
+  bool moving = false;
+  for (int tries = 0;; ++tries) {
+    const uint64_t before = manchorCount.load(std::memory_order_acquire);
+    at = manchorAt.load(std::memory_order_relaxed);
+    anchor = manchorFrame.load(std::memory_order_relaxed);
+    moving = manchorMoving.load(std::memory_order_relaxed);
+    if ((before & 1) == 0 && manchorCount.load(std::memory_order_acquire) == before) {
+      break;
+    }
+    if (tries > 1000) {
+      return std::nullopt;
     }
   }
-  if (points.empty()) {
+  if (at == 0) {
     return std::nullopt;
   }
-  points.push_back({playedBy, share->mengine.currentTime()});
-  if (stop <= points.front().due) {
-    return points.front().position;  // nothing of these was heard
+  const double rate = std::max(mrate, 1);
+  // Past the last render call, the time is taken on no further than a server or a device held
+  // for a while would play on: its next call tells again.
+  constexpr double kMostPassed = 0.5;
+  const double passed =
+      moving ? std::clamp(std::chrono::duration<double>(Clock::duration(ticks - at)).count(), 0.0,
+                          kMostPassed)
+             : 0.0;
+  const double heard = std::min(anchor + passed * rate,
+                                static_cast<double>(mrenderedTo.load(std::memory_order_acquire)));
+  const Spot spot = locate(share, heard);
+  if (spot.kind == Spot::None) {
+    return std::nullopt;
   }
-  for (size_t i = 0; i + 1 < points.size(); ++i) {
-    const Point& a = points[i];
-    const Point& b = points[i + 1];
-    if (stop >= b.due) {
-      continue;
-    }
-    // Between two callbacks' first frames the file time moves on evenly, unless a seek or
-    // a loop came between: then it is held to the first's slice.
-    const double along = static_cast<double>(stop - a.due) / static_cast<double>(b.due - a.due);
-    return std::clamp(a.position + along * (b.position - a.position),
-                      std::min(a.position, b.position), std::max(a.position, b.position));
-  }
-  return points.back().position;
+  const PlayerEngine& engine = share->mengine;
+  // A seek shows its target from the moment it is asked for.
+  return spot.seeks < engine.seeksRequested() ? engine.seekTarget() : spot.position;
 }
 
 // ---- the stream's callback, real-time thread ----
@@ -903,13 +999,46 @@ bool SharedStream::adopt(StreamShare* share) {
   return true;
 }
 
-void SharedStream::record(const StreamShare* share, int64_t due, double position) {
+void SharedStream::record(const StreamShare* share, int64_t frame, double position, float level,
+                          uint64_t seeks) {
   const uint64_t n = mrecorded.load(std::memory_order_relaxed);
   Record& r = mrecords[n % kRecords];
   r.share.store(share, std::memory_order_relaxed);
-  r.due.store(due, std::memory_order_relaxed);
+  r.frame.store(frame, std::memory_order_relaxed);
   r.position.store(position, std::memory_order_relaxed);
+  r.level.store(level, std::memory_order_relaxed);
+  r.seeks.store(seeks, std::memory_order_relaxed);
   mrecorded.store(n + 1, std::memory_order_release);
+}
+
+// PulseStream's thread, about to render again from stream frame `from`: the share rendered
+// there is set back to the file time and fade level it had there, and renders on from that
+// place with what it has been told since. A share that came after it (a track change) starts
+// there instead, from where it started.
+void SharedStream::note(double frame, bool moving) {
+  manchorCount.fetch_add(1, std::memory_order_acq_rel);
+  manchorAt.store(ticksOf(Clock::now()), std::memory_order_relaxed);
+  manchorFrame.store(frame, std::memory_order_relaxed);
+  manchorMoving.store(moving, std::memory_order_relaxed);
+  manchorCount.fetch_add(1, std::memory_order_release);
+}
+
+int64_t SharedStream::rewind(int64_t from) {
+  StreamShare* share = enter();
+  if (!share) {
+    minUse.store(nullptr);
+    return mpending.load() ? from : -1;
+  }
+  const Spot spot = locate(share, static_cast<double>(from));
+  if (spot.kind != Spot::None) {
+    share->mengine.rewindTo(spot.position, spot.level);
+    // The records from `from` on are rendered again.
+    mrecorded.store(spot.kind == Spot::Within ? spot.index + 1 : spot.index,
+                    std::memory_order_release);
+  }
+  mrenderedTo.store(from, std::memory_order_release);
+  minUse.store(nullptr);
+  return from;
 }
 
 void SharedStream::noteCall(int64_t at, double ahead, bool underflow) {
@@ -965,12 +1094,16 @@ int SharedStream::callback(const void*, void* output, unsigned long frameCount,
   if (time && time->outputBufferDacTime > 0.0) {
     told = time->outputBufferDacTime - time->currentTime;
   }
-  return s.renderSlice(static_cast<float*>(output), frames, told, (flags & paOutputUnderflow) != 0)
+  const int64_t first = s.mportAudioFrames;
+  s.mportAudioFrames += frames;
+  return s.renderSlice(static_cast<float*>(output), frames, first, told,
+                       (flags & paOutputUnderflow) != 0, false)
              ? paComplete
              : paContinue;
 }
 
-bool SharedStream::renderSlice(float* output, int frames, double told, bool underflow) {
+bool SharedStream::renderSlice(float* output, int frames, int64_t frame, double told,
+                               bool underflow, bool again) {
   // What a device can hold ahead of the listener, and more: a figure beyond it is nonsense.
   constexpr double kMostAhead = 2.0;
   SharedStream& s = *this;
@@ -981,16 +1114,23 @@ bool SharedStream::renderSlice(float* output, int frames, double told, bool unde
   // Noted before the render, so that whoever sees the render's result sees this too.
   const auto now = Clock::now();
   const double ahead = std::isnan(told) ? 0.0 : std::clamp(told, 0.0, kMostAhead);
-  s.noteCall(ticksOf(now), told, underflow);
-  const int64_t firstDue = ticksOf(now + secondsOf(ahead));
+  if (!again) {
+    s.noteCall(ticksOf(now), told, underflow);
+  }
   const int64_t lastDue = ticksOf(now + secondsOf(ahead + frames / rate));
-  s.mplayedBy.store(lastDue, std::memory_order_relaxed);
+  if (!again || lastDue > s.mplayedBy.load(std::memory_order_relaxed)) {
+    s.mplayedBy.store(lastDue, std::memory_order_relaxed);
+  }
   s.mlastCallback.store(ticksOf(now), std::memory_order_relaxed);
+  if (!again) {
+    // The frame heard now: this slice's first, less what the device holds ahead of it. (A
+    // render over frames rendered before changes what they hold, not when they are heard.)
+    s.note(static_cast<double>(frame) - ahead * rate, true);
+  }
 
   float* out = output;
   int left = frames;
   bool sounding = false;
-  const StreamShare* recorded = nullptr;
   while (left > 0) {
     StreamShare* share = s.enter();
     StreamShare* next = s.mpending.load();
@@ -1006,13 +1146,12 @@ bool SharedStream::renderSlice(float* output, int frames, double told, bool unde
       break;
     }
     PlayerEngine& engine = share->mengine;
-    if (!recorded) {
-      recorded = share;
-      s.record(share, firstDue + secondsOf((frames - left) / rate).count(), engine.currentTime());
-    }
+    const double position = engine.renderedTime();
+    const float level = engine.level();
     // While the next share waits for this one's fade: a short piece at a time.
     const int piece = next && !engine.isPlaying() ? std::min(left, kHandOverPiece) : left;
     engine.render(out, piece);
+    s.record(share, frame + (frames - left), position, level, engine.seeksTaken());
     sounding = sounding || !engine.silentFor(1);
     out += 2 * piece;
     left -= piece;
@@ -1022,6 +1161,7 @@ bool SharedStream::renderSlice(float* output, int frames, double told, bool unde
       s.mcurrent.compare_exchange_strong(expected, nullptr);
     }
   }
+  s.mrenderedTo.store(frame + frames, std::memory_order_release);
   if (sounding) {
     s.msoundUntil.store(lastDue, std::memory_order_relaxed);
   }
@@ -1197,6 +1337,12 @@ std::optional<double> PortAudioOutput::heardWhenStopped() {
 }
 
 void PortAudioOutput::wake() { mstream.wake(); }
+
+void PortAudioOutput::changed() { mstream.changed(); }
+
+std::optional<double> PortAudioOutput::heardTime() const {
+  return mstream.heardAt(mshare, ticksOf(Clock::now()));
+}
 
 bool PortAudioOutput::resting() const { return mstream.resting(); }
 

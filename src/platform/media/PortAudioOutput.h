@@ -71,6 +71,8 @@ class PortAudioOutput final : public AudioOutput {
   void keepAlive(std::shared_ptr<void> kept) override;
   std::optional<double> heardWhenStopped() override;
   void wake() override;
+  void changed() override;
+  std::optional<double> heardTime() const override;
   bool resting() const override;
   OutputTiming timing(bool withCalls) const override;
 

@@ -3,19 +3,41 @@
 #include <pulse/pulseaudio.h>
 
 #include <sys/eventfd.h>
+#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace media {
 
 namespace {
 constexpr size_t kPulseFrameBytes = 2 * sizeof(float);
-// From a frame rendered to its being heard: what a pause, a tempo or an equaliser change
-// takes to be heard (a Play after a rest comes sooner: what was queued is dropped).
+// The stream's queue: what keeps the sound going through a server or a machine held for a
+// tenth of a second. A change is heard sooner: it is written over the queue (rewrite).
 constexpr double kLatencySeconds = 0.15;
+// A rewrite starts this far past what the server has read, for the time its write takes to
+// reach the server; the sink rewinds when it had read further.
+constexpr double kRewriteMarginSeconds = 0.004;
+// The new sound is crossfaded with what was queued over this long.
+constexpr double kCrossfadeSeconds = 0.003;
+// Rewrites come no closer together than this: each renders the whole queue again (a slider
+// dragged asks for one at every step).
+constexpr pa_usec_t kRewriteGap = 15000;
+// Frames of the copy of what was written: more than any queue the server asks for.
+constexpr int64_t kHistoryFrames = int64_t{1} << 18;
+
+// The library's real-time clock (its time events'), in microseconds.
+pa_usec_t monotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<pa_usec_t>(now.tv_sec) * 1000000u +
+         static_cast<pa_usec_t>(now.tv_nsec) / 1000u;
+}
 }  // namespace
 
 PulseStream::PulseStream() = default;
@@ -61,6 +83,10 @@ bool PulseStream::open(int rate, int slice, Client& client) {
   }
   mclient = &client;
   mslice = slice;
+  mrate = rate;
+  mwritten = 0;
+  mhistory.assign(static_cast<size_t>(kHistoryFrames) * 2, 0.0f);
+  mrewrite.assign(static_cast<size_t>(kHistoryFrames) * 2, 0.0f);
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate), 2};
   pa_threaded_mainloop_lock(mloop);
   mstream = pa_stream_new(mcontext, "Playback", &spec, nullptr);
@@ -77,6 +103,7 @@ bool PulseStream::open(int rate, int slice, Client& client) {
         [](pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) { woken(self); },
         this);
   }
+  mrewriteEvent = pa_context_rttime_new(mcontext, PA_USEC_INVALID, &PulseStream::rewriteDue, this);
   pa_stream_set_state_callback(mstream, &PulseStream::streamChanged, this);
   pa_stream_set_write_callback(mstream, &PulseStream::writable, this);
   pa_stream_set_underflow_callback(mstream, &PulseStream::underflowed, this);
@@ -99,7 +126,7 @@ bool PulseStream::open(int rate, int slice, Client& client) {
   attr.fragsize = std::numeric_limits<uint32_t>::max();
   const auto flags = static_cast<pa_stream_flags_t>(
       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-  if (mwakeEvent == nullptr ||
+  if (mwakeEvent == nullptr || mrewriteEvent == nullptr ||
       pa_stream_connect_playback(mstream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     pa_threaded_mainloop_unlock(mloop);
     return false;
@@ -144,10 +171,14 @@ void PulseStream::stop() {
       pa_stream_unref(mstream);
       mstream = nullptr;
     }
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mloop);
     if (mwakeEvent) {
-      pa_mainloop_api* api = pa_threaded_mainloop_get_api(mloop);
       api->io_free(mwakeEvent);
       mwakeEvent = nullptr;
+    }
+    if (mrewriteEvent) {
+      api->time_free(mrewriteEvent);
+      mrewriteEvent = nullptr;
     }
     if (mcontext) {
       pa_context_set_state_callback(mcontext, nullptr, nullptr);
@@ -199,6 +230,34 @@ void PulseStream::writable(pa_stream*, size_t bytes, void* self) {
   static_cast<PulseStream*>(self)->fill(bytes);
 }
 
+void PulseStream::keep(const float* samples, int64_t frame, int frames) {
+  for (int done = 0; done < frames;) {
+    const auto at = static_cast<size_t>((frame + done) % kHistoryFrames);
+    const int piece =
+        std::min(frames - done, static_cast<int>(kHistoryFrames - static_cast<int64_t>(at)));
+    std::memcpy(mhistory.data() + 2 * at, samples + 2 * done,
+                static_cast<size_t>(piece) * kPulseFrameBytes);
+    done += piece;
+  }
+}
+
+void PulseStream::corkNow() {
+  pa_usec_t latency = 0;
+  int negative = 0;
+  mcorkedRead = -1;
+  if (pa_stream_get_latency(mstream, &latency, &negative) == 0) {
+    const double queued = (negative ? -1.0 : 1.0) * static_cast<double>(latency) * mrate / 1e6;
+    // Corked, the server takes back what its sink had of the stream: it stands still at the
+    // frame heard.
+    mcorkedRead = mwritten - static_cast<int64_t>(std::llround(std::max(queued, 0.0)));
+    mclient->held(mcorkedRead);
+  }
+  mcorked = true;
+  if (pa_operation* op = pa_stream_cork(mstream, 1, nullptr, nullptr)) {
+    pa_operation_unref(op);
+  }
+}
+
 void PulseStream::fill(size_t bytes) {
   // Corked, it is asked for nothing that plays: what it asks is given once it plays again.
   while (!mcorked && bytes >= kPulseFrameBytes) {
@@ -219,18 +278,129 @@ void PulseStream::fill(size_t bytes) {
     if (pa_stream_get_latency(mstream, &latency, &negative) == 0) {
       ahead = (negative ? -1.0 : 1.0) * static_cast<double>(latency) / 1e6;
     }
-    const bool rest =
-        mclient->render(static_cast<float*>(data), static_cast<int>(size / kPulseFrameBytes), ahead,
-                        munderflow.exchange(false, std::memory_order_relaxed));
+    const int frames = static_cast<int>(size / kPulseFrameBytes);
+    auto* samples = static_cast<float*>(data);
+    const bool rest = mclient->render(samples, frames, mwritten, ahead,
+                                      munderflow.exchange(false, std::memory_order_relaxed), false);
+    keep(samples, mwritten, frames);
     pa_stream_write(mstream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+    mwritten += frames;
     bytes -= size;
     if (rest) {
-      mcorked = true;
-      pa_operation* op = pa_stream_cork(mstream, 1, nullptr, nullptr);
-      if (op) {
-        pa_operation_unref(op);
-      }
+      corkNow();
     }
+  }
+}
+
+void PulseStream::rewriteSoon() {
+  const pa_usec_t now = monotonicNow();
+  if (now >= mlastRewrite + kRewriteGap) {
+    rewrite();
+    return;
+  }
+  if (!mrewriteArmed) {
+    mrewriteArmed = true;
+    pa_context_rttime_restart(mcontext, mrewriteEvent, mlastRewrite + kRewriteGap);
+  }
+}
+
+void PulseStream::rewriteDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  s.mrewriteArmed = false;
+  if (s.mstream && !s.mcorked) {
+    s.rewrite();
+  }
+}
+
+void PulseStream::rewrite() {
+  const pa_timing_info* timing = pa_stream_get_timing_info(mstream);
+  const bool known = timing && !timing->read_index_corrupt && !timing->write_index_corrupt;
+  if (!known && !(mcorked && mcorkedRead >= 0)) {
+    return;  // not known yet (an uncork in flight): the next slices carry the change
+  }
+  const double rate = mrate;
+  // What the server holds unread now: the indexes as of the timing's last update, the read
+  // index moved on since by the time passed while it plays (as the library interpolates);
+  // corked, where it stood still, when the timing has not come since.
+  double queued = known ? static_cast<double>(timing->write_index - timing->read_index) /
+                              static_cast<double>(kPulseFrameBytes)
+                        : static_cast<double>(mwritten - mcorkedRead);
+  const bool playing = known && timing->playing != 0 && !mcorked;
+  if (playing) {
+    timeval now{};
+    ::gettimeofday(&now, nullptr);
+    const double age = static_cast<double>(now.tv_sec - timing->timestamp.tv_sec) +
+                       static_cast<double>(now.tv_usec - timing->timestamp.tv_usec) / 1e6;
+    queued -= (std::max(age, 0.0) + static_cast<double>(timing->transport_usec) / 1e6) * rate;
+  }
+  int64_t read = mwritten - static_cast<int64_t>(std::llround(std::max(queued, 0.0)));
+  if (mcorked && mcorkedRead >= 0) {
+    // Corked, the listener stands at the frame it was corked at: nothing before it is
+    // rendered again, so that the position shown stays while the server has not gone on.
+    read = std::max(read, mcorkedRead);
+  }
+  if (playing) {
+    // The sink takes the stream's sound in blocks, up to its configured latency ahead of the
+    // listener, so the server's read index runs ahead of that smooth estimate by up to a
+    // block: past it, a write that a sink cannot rewind for would lose its crossfade.
+    const double heardNow =
+        static_cast<double>(read) - static_cast<double>(timing->sink_usec) * rate / 1e6;
+    // Ahead by the sink's configured latency at most, and by twice what it held at the last
+    // timing and 10 ms at most (a sink held low by another client is configured higher for
+    // this stream than it runs).
+    const double ahead = std::min(static_cast<double>(timing->configured_sink_usec),
+                                  2.0 * static_cast<double>(timing->sink_usec) + 10000.0) /
+                         1e6;
+    read = std::max<int64_t>(read, static_cast<int64_t>(std::llround(heardNow + ahead * rate)));
+  }
+  const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * rate));
+  // The margin covers the time the rewrite takes to render, as the last one took it (far
+  // longer on a loaded machine): a write that reaches the server after it has read past its
+  // start has the sink rewind, which a sink may not do that far.
+  const double margin = std::min(
+      std::max(kRewriteMarginSeconds, 1.5 * static_cast<double>(mrewriteCost) / 1e6 + 0.001),
+      kLatencySeconds / 3);
+  int64_t from =
+      std::max<int64_t>(read + std::llround(margin * rate), mwritten - kHistoryFrames + crossfade);
+  if (mwritten - from < 2 * crossfade) {
+    return;  // next to nothing queued: the next slices carry the change
+  }
+  from = mclient->rewind(from);
+  if (from < 0 || from >= mwritten) {
+    return;
+  }
+  const pa_usec_t began = monotonicNow();
+  mlastRewrite = began;
+  // Where the listener is now, in frames: what the server read less what its sink holds.
+  const double heard = static_cast<double>(mwritten) - std::max(queued, 0.0) -
+                       (playing ? static_cast<double>(timing->sink_usec) * rate / 1e6 : 0.0);
+  const int count = static_cast<int>(mwritten - from);
+  bool rest = false;
+  for (int done = 0; done < count;) {
+    const int piece = std::min(count - done, mslice);
+    const int64_t frame = from + done;
+    rest = mclient->render(mrewrite.data() + 2 * done, piece, frame,
+                           (static_cast<double>(frame) - heard) / rate, false, true) ||
+           rest;
+    done += piece;
+  }
+  // From what was queued to the new sound.
+  const int fade = static_cast<int>(std::min<int64_t>(crossfade, count));
+  for (int i = 0; i < fade; ++i) {
+    const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
+    const float* was = mhistory.data() + 2 * ((from + i) % kHistoryFrames);
+    float* now = mrewrite.data() + 2 * i;
+    now[0] = now[0] * in + was[0] * (1.0f - in);
+    now[1] = now[1] * in + was[1] * (1.0f - in);
+  }
+  keep(mrewrite.data(), from, count);
+  // At the place `from` of the queue: its offset from the write index, which the write leaves
+  // where it was.
+  pa_stream_write(mstream, mrewrite.data(), static_cast<size_t>(count) * kPulseFrameBytes, nullptr,
+                  (from - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
+  mrewriteCost = monotonicNow() - began;
+  if (rest && !mcorked) {
+    corkNow();
   }
 }
 
@@ -238,17 +408,22 @@ void PulseStream::woken(void* self) {
   auto& s = *static_cast<PulseStream*>(self);
   uint64_t count = 0;
   [[maybe_unused]] const ssize_t read = ::read(s.mwakeFd, &count, sizeof count);
-  if (!s.mstream || !s.mcorked || !s.mclient->resume()) {
+  if (!s.mstream) {
     return;
   }
+  if (!s.mcorked) {
+    s.rewriteSoon();  // a change: heard now rather than once the queue has played
+    return;
+  }
+  if (!s.mclient->resume()) {
+    return;
+  }
+  // What it held queued is the silence after the pause: the sound to come is written over it
+  // from the read index on, with its fade-in, and then the stream plays.
+  s.rewrite();
   s.mcorked = false;
-  // What it held queued is the silence after the pause: dropped, so that the sound to come
-  // is the next heard. The server asks for as much again.
-  for (pa_operation* op : {pa_stream_flush(s.mstream, nullptr, nullptr),
-                           pa_stream_cork(s.mstream, 0, nullptr, nullptr)}) {
-    if (op) {
-      pa_operation_unref(op);
-    }
+  if (pa_operation* op = pa_stream_cork(s.mstream, 0, nullptr, nullptr)) {
+    pa_operation_unref(op);
   }
 }
 

@@ -2,12 +2,18 @@
 
 #include <QString>
 
+#include <sys/time.h>
+
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 struct pa_context;
 struct pa_io_event;
 struct pa_stream;
+struct pa_time_event;
+struct pa_mainloop_api;
 struct pa_threaded_mainloop;
 
 namespace media {
@@ -15,23 +21,40 @@ namespace media {
 // One playback stream on a PulseAudio server (or one that speaks its protocol, as
 // PipeWire's does), through the server's own client library, opened on first use.
 //
+// It keeps a deep queue (some 0.15 s) so that the server rests, and still answers a change at
+// once: a wake (a pause, a play, a seek, any setting) has the client render again from a few
+// milliseconds past the server's read index, and writes that over what the stream holds
+// queued (a write at a negative offset from the write index; the server rewinds its sink when
+// it had read that far). The first milliseconds of the new sound are crossfaded with what was
+// queued there, which the stream keeps a copy of, so that no rewrite clicks. Rewrites come at
+// most every kRewriteGap; one asked for sooner waits for it.
+//
 // Unlike a stream through ALSA's pulse plugin, it stays connected while it rests: it is
-// corked, and a wake uncorks it and drops what it held queued (silence), so that the sound
-// comes as soon as the server asks for it. A new stream, as a restarted ALSA stream is on the
-// server, waits behind whatever the sink has rendered ahead at its own latency, up to two
-// seconds on a sink that cannot rewind; a corked one keeps the sink at this stream's latency.
-// Corked, nothing of it wakes in this process. A wake is a write to a descriptor the
-// stream's thread polls: it never waits for the server, which may be stalled, and the sound
-// comes when the server goes on.
+// corked, and a wake writes the sound to come over the silence it held and uncorks it. A new
+// stream, as a restarted ALSA stream is on the server, waits behind whatever the sink has
+// rendered ahead at its own latency, up to two seconds on a sink that cannot rewind; a corked
+// one keeps the sink at this stream's latency. Corked, nothing of it wakes in this process. A
+// wake is a write to a descriptor the stream's thread polls: it never waits for the server,
+// which may be stalled, and the sound comes when the server goes on.
 class PulseStream {
  public:
   // The shared stream's side, called on this stream's thread.
   class Client {
    public:
     virtual ~Client() = default;
-    // Renders `frames` frames (at most a slice) into `out`; `ahead` is how long until the
-    // first of them is heard (seconds, NaN when not known). True when the stream is to rest.
-    virtual bool render(float* out, int frames, double ahead, bool underflow) = 0;
+    // Renders `frames` frames (at most a slice) into `out`, the stream's frames from `frame`
+    // on (counted from its start); `ahead` is how long until the first of them is heard
+    // (seconds, NaN when not known). `again` marks a render over frames rendered before (a
+    // rewrite). True when the stream is to rest.
+    virtual bool render(float* out, int frames, int64_t frame, double ahead, bool underflow,
+                        bool again) = 0;
+    // The stream is corked: the listener hears its frame `frame`, and goes on hearing it
+    // until the next render that is not `again`.
+    virtual void held(int64_t frame) = 0;
+    // The stream is about to render again from its frame `from` on, over what it rendered
+    // there before: the client sets its sound back to what it was at that frame. Returns the
+    // frame to render from, or -1 when there is nothing to render again.
+    virtual int64_t rewind(int64_t from) = 0;
     // A wake reached a resting stream: true when it rests (and plays again from now).
     virtual bool resume() = 0;
     // The stream ended by itself: its server went away, or refused it.
@@ -68,7 +91,17 @@ class PulseStream {
   static void writable(pa_stream* stream, size_t bytes, void* self);
   static void underflowed(pa_stream* stream, void* self);
   static void woken(void* self);
+  static void rewriteDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   void fill(size_t bytes);
+  // Renders again over what the stream holds queued, from a few milliseconds past what the
+  // server has read; soon: now, or once kRewriteGap has passed since the last one.
+  void rewrite();
+  void rewriteSoon();
+  // Keeps a copy of `frames` frames written at stream frame `frame`.
+  void keep(const float* samples, int64_t frame, int frames);
+  // Writes `frames` frames rendered from `frame` at that place of the queue.
+  bool writeAt(const float* samples, int64_t frame, int frames);
+  void corkNow();
   void stop();
 
   pa_threaded_mainloop* mloop = nullptr;
@@ -78,8 +111,19 @@ class PulseStream {
   int mwakeFd = -1;
   Client* mclient = nullptr;
   int mslice = 0;
-  bool mcorked = false;   // this stream's thread only
-  bool mclosing = false;  // under the loop's lock
+  int mrate = 0;
+  bool mcorked = false;  // this stream's thread only
+  // This stream's thread only: frames written (the server's write index), a copy of the
+  // last ones written (a ring), a rewrite's room, and when the last rewrite was made.
+  int64_t mwritten = 0;
+  std::vector<float> mhistory;
+  std::vector<float> mrewrite;
+  pa_time_event* mrewriteEvent = nullptr;
+  bool mrewriteArmed = false;
+  uint64_t mlastRewrite = 0;  // the library's real-time clock (microseconds)
+  uint64_t mrewriteCost = 0;  // what the last one took (microseconds)
+  int64_t mcorkedRead = -1;   // where the server stood when it was corked
+  bool mclosing = false;      // under the loop's lock
   std::atomic<bool> munderflow{false};
   QString mdescription;
 };

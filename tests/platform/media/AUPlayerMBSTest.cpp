@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -294,8 +295,9 @@ TEST(AUPlayerMBSTest, ADeviceThatRefusesTheFileRateGetsItsOwnRateInFileTime) {
   for (size_t at = 0; at < out.size(); at += 2 * kSlice) {
     device->engine->render(out.data() + at, kSlice);
   }
-  // The position counts in file time: 1.6 s heard is 1.6 s of the file.
-  EXPECT_NEAR(player.CurrentTime(), 1.6, 1e-9);
+  // The position counts in file time: 1.6 s heard is 1.6 s of the file (as the stretcher
+  // places what it renders, within a few frames).
+  EXPECT_NEAR(player.CurrentTime(), 1.6, 0.001);
   EXPECT_NEAR(frequency(out, 0, 1.2, 1.5, kDeviceRate), 440.0, 2.0);
   size_t first = 0;
   while (first < out.size() / 2 && std::abs(out[2 * first]) < 0.02f) {
@@ -493,7 +495,8 @@ TEST(AUPlayerMBSTest, AFailedOutputIsOpenedAgainWhereItStoppedWithItsSettings) {
     device->engine->render(heard.data() + at, kSlice);
   }
   EXPECT_NEAR(frequency(heard, 0, 0.3, 1.0, 44100), 880.0, 2.0);
-  EXPECT_NEAR(player.CurrentTime() - resumedAt, 44.0 * kSlice / 44100, 0.01);
+  // The stretcher may start up to its seek window (some 15 ms) into what it was given.
+  EXPECT_NEAR(player.CurrentTime() - resumedAt, 44.0 * kSlice / 44100, 0.025);
 }
 
 // A device whose opening goes on (a sound server that does not answer) leaves the player
@@ -863,6 +866,15 @@ class PrivateSoundServer {
     if (mserver.state() != QProcess::NotRunning)
       ::kill(static_cast<pid_t>(mserver.processId()), number);
   }
+  // The sink's configured latency (seconds); 0 when pactl does not say.
+  double configuredSinkLatency() {
+    QProcess pactl;
+    pactl.start("pactl", {"list", "sinks"});
+    if (!pactl.waitForFinished(30000)) return 0.0;
+    const QString text = QString::fromUtf8(pactl.readAllStandardOutput());
+    const qsizetype at = text.indexOf("configured ");
+    return at < 0 ? 0.0 : text.mid(at + 11).section(' ', 0, 0).toDouble() / 1e6;
+  }
   // True when the server has one stream of programs, and it is corked.
   bool corked() {
     const QStringList inputs = sinkInputs();
@@ -948,6 +960,258 @@ TEST(AUPlayerMBSTest, APulseServersStreamRestsCorkedRidesOutAStallAndTakesTracks
   EXPECT_FALSE(second->OutputFailed());
   EXPECT_EQ(server.sinkInputs().size(), 1);
   second.reset();
+}
+
+// The monitor of the private server's sink, recorded on a thread of its own as it comes, at a
+// small latency (the sink then renders no more than that ahead): the frames recorded at a
+// moment are those the listener has heard by then, give or take that latency.
+class MonitorRecorder {
+ public:
+  static constexpr int kRate = 48000;
+  MonitorRecorder() {
+    mthread = std::thread([this] { run(); });
+  }
+  ~MonitorRecorder() {
+    mstop = true;
+    mthread.join();
+  }
+  // True once samples come.
+  bool started() {
+    return waitFor([&] { return frames() > 0 || mfailed; }, 60000) && !mfailed;
+  }
+  size_t frames() {
+    std::lock_guard lock(mlock);
+    return msamples.size() / 2;
+  }
+  std::vector<float> samples() {
+    std::lock_guard lock(mlock);
+    return msamples;
+  }
+  // The frames from `from` on.
+  std::vector<float> samplesFrom(size_t from) {
+    std::lock_guard lock(mlock);
+    return {msamples.begin() + static_cast<std::ptrdiff_t>(std::min(2 * from, msamples.size())),
+            msamples.end()};
+  }
+  // Waits until `count` frames have been recorded.
+  bool reach(size_t count) {
+    return waitFor([&] { return frames() >= count; }, 60000);
+  }
+
+ private:
+  void run() {
+    QProcess parec;
+    parec.start("parec", {"--device=unit.monitor", "--format=float32le", "--rate=48000",
+                          "--channels=2", "--raw", "--latency-msec=4"});
+    if (!parec.waitForStarted(30000)) {
+      mfailed = true;
+      return;
+    }
+    QByteArray pending;
+    while (!mstop && parec.state() != QProcess::NotRunning) {
+      if (!parec.waitForReadyRead(2)) continue;
+      pending += parec.readAllStandardOutput();
+      const qsizetype whole = pending.size() / 8 * 8;
+      std::lock_guard lock(mlock);
+      const size_t at = msamples.size();
+      msamples.resize(at + static_cast<size_t>(whole) / 4);
+      std::memcpy(msamples.data() + at, pending.constData(), static_cast<size_t>(whole));
+      pending.remove(0, whole);
+    }
+    parec.kill();
+    parec.waitForFinished(5000);
+  }
+  std::thread mthread;
+  std::atomic<bool> mstop{false};
+  std::atomic<bool> mfailed{false};
+  std::mutex mlock;
+  std::vector<float> msamples;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// A 48-kHz float WAV file of interleaved stereo `samples`, made once per run as `name`.
+QString wavOf(const QString& name, const std::vector<float>& samples) {
+  return made(name, [&](const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write");
+    const auto bytes = static_cast<uint32_t>(samples.size() * sizeof(float));
+    QByteArray head;
+    const auto put32 = [&](uint32_t v) { head.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [&](uint16_t v) { head.append(reinterpret_cast<const char*>(&v), 2); };
+    head += "RIFF";
+    put32(36 + bytes);
+    head += "WAVEfmt ";
+    put32(16);
+    put16(3);  // IEEE float
+    put16(2);
+    put32(MonitorRecorder::kRate);
+    put32(MonitorRecorder::kRate * 8);
+    put16(8);
+    put16(32);
+    head += "data";
+    put32(bytes);
+    file.write(head);
+    file.write(reinterpret_cast<const char*>(samples.data()), bytes);
+    return QString();
+  });
+}
+
+// The first frame from `from` on where the recording is louder than `level`.
+std::optional<size_t> loudFrom(const std::vector<float>& r, size_t from, float level) {
+  for (size_t f = from; 2 * f + 1 < r.size(); ++f)
+    if (std::abs(r[2 * f]) > level || std::abs(r[2 * f + 1]) > level) return f;
+  return std::nullopt;
+}
+
+// The first frame from `from` on that begins 10 ms of silence.
+std::optional<size_t> quietFrom(const std::vector<float>& r, size_t from) {
+  size_t run = 0;
+  for (size_t f = from; 2 * f + 1 < r.size(); ++f) {
+    run = std::abs(r[2 * f]) < 0.002f && std::abs(r[2 * f + 1]) < 0.002f ? run + 1 : 0;
+    if (run >= MonitorRecorder::kRate / 100) return f + 1 - run;
+  }
+  return std::nullopt;
+}
+
+// Space, and Space again after 0.3, 0.8, 1.5 and 3 s, through a private server's null sink,
+// its monitor recorded: the pause is heard within 20 ms of the key on top of the sink's own
+// latency, and so is the Play, whether the stream rested corked (after a
+// second) or not; neither steps beyond twice what the clean sine steps by itself. The queue
+// stays deep all along (a server held a tenth of a second does not silence it): the pause and
+// the Play are written over what it held.
+TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePause) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
+#endif
+  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.start());
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.started());
+  auto device = std::make_shared<media::PortAudioDevice>();
+  device->retry();
+  constexpr double kLevel = 0.25;
+  const QString file =
+      wavOf("heard-tone.wav", measure::stereoSine(440, 40, kLevel, MonitorRecorder::kRate));
+  auto player = playingOn(device, file);
+  ASSERT_TRUE(player->OutputDescription().startsWith("PulseAudio"))
+      << player->OutputDescription().toStdString();
+  constexpr double rate = MonitorRecorder::kRate;
+  ASSERT_TRUE(recorder.reach(recorder.frames() + MonitorRecorder::kRate));
+  const double sineStep = 2.0 * M_PI * 440.0 / rate * kLevel;
+  std::vector<double> pausesHeard, playsHeard;
+  for (const double pause : {0.3, 0.8, 1.5, 3.0, 0.3, 0.8, 1.5, 3.0}) {
+    SCOPED_TRACE(pause);
+    const size_t pausedAt = recorder.frames();
+    player->Pause();
+    std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+    const size_t playedAt = recorder.frames();
+    player->Play();
+    ASSERT_TRUE(recorder.reach(playedAt + MonitorRecorder::kRate / 2));
+    const std::vector<float> r = recorder.samples();
+    const std::optional<size_t> quiet = quietFrom(r, pausedAt - MonitorRecorder::kRate / 20);
+    const std::optional<size_t> back = loudFrom(r, playedAt - MonitorRecorder::kRate / 20, 0.01f);
+    ASSERT_TRUE(quiet && back);
+    // The fade (6 ms) ends where the silence begins.
+    const double pauseHeard =
+        (static_cast<double>(*quiet) - static_cast<double>(pausedAt)) / rate - 0.006;
+    const double playHeard = (static_cast<double>(*back) - static_cast<double>(playedAt)) / rate;
+    const double step =
+        measure::largestStep(r, (pausedAt - MonitorRecorder::kRate / 10) / rate,
+                             (*back + MonitorRecorder::kRate / 10) / rate, MonitorRecorder::kRate);
+    std::printf(
+        "pause of %.1f s: pause heard %+.1f ms, play heard %+.1f ms, largest step %.4f "
+        "(the sine's %.4f)\n",
+        pause, pauseHeard * 1000, playHeard * 1000, step, sineStep);
+    pausesHeard.push_back(pauseHeard);
+    playsHeard.push_back(playHeard);
+    EXPECT_LT(step, 2.0 * sineStep);
+  }
+  // On top of the sink's own latency (the recording is what the sink renders, up to that
+  // far ahead of the listener); typically: a machine loaded far past its processors delays
+  // a key now and then.
+  const double sink = server.configuredSinkLatency();
+  std::printf("the sink's configured latency: %.1f ms\n", sink * 1000);
+  EXPECT_LT(median(pausesHeard), sink + 0.020);
+  EXPECT_LT(median(playsHeard), sink + 0.020);
+  player.reset();
+}
+
+// A click track (a click every half second) playing at 70, 100 and 200 %: Mark In, taken as
+// a detector hears each click in the monitor's recording, is the player's CurrentTime; it
+// lands within 20 ms of the click in the file, as the clock and the playheads show it.
+TEST(AUPlayerMBSTest, TheTimeTakenAsAClickIsHeardIsTheClicksAtEveryTempo) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
+#endif
+  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.start());
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.started());
+  auto device = std::make_shared<media::PortAudioDevice>();
+  device->retry();
+  constexpr int rate = MonitorRecorder::kRate;
+  constexpr double kBeat = 0.5;
+  std::vector<float> clicks(static_cast<size_t>(60 * rate) * 2, 0.0f);
+  for (size_t beat = 0; beat < 120; ++beat)
+    for (int i = 0; i < rate / 100; ++i) {
+      const auto f = static_cast<size_t>(beat * kBeat * rate) + static_cast<size_t>(i);
+      clicks[2 * f] = clicks[2 * f + 1] =
+          static_cast<float>(0.5 * std::sin(2 * M_PI * 1500.0 * i / rate));
+    }
+  const QString file = wavOf("heard-clicks.wav", clicks);
+  for (const double tempo : {0.7, 1.0, 2.0}) {
+    SCOPED_TRACE(tempo);
+    auto player = std::make_unique<media::AUPlayerMBS>();
+    player->setMaximumFramesPerSlice(kSlice);
+    player->setOutputDevice(device);
+    ASSERT_TRUE(player->LoadFile(file, 2, 2));
+    player->setTimeRate(tempo);
+    player->Play();
+    ASSERT_TRUE(waitFor(
+        [&] {
+          player->TryDeviceAgain();
+          return !player->OutputOpening();
+        },
+        120000));
+    std::vector<double> errors;
+    size_t seen = recorder.frames();
+    size_t quiet = 0;
+    while (errors.size() < 8) {
+      ASSERT_TRUE(recorder.reach(seen + 1));
+      const std::vector<float> r = recorder.samplesFrom(seen);
+      const size_t from = seen;
+      std::optional<double> mark;
+      size_t onset = 0;
+      for (size_t i = 0; i < r.size() / 2; ++i, ++seen) {
+        const bool loud = std::abs(r[2 * i]) > 0.1f;
+        if (loud && quiet > static_cast<size_t>(rate / 10) && !mark) {
+          mark = player->CurrentTime();
+          onset = from + i;
+        }
+        quiet = loud ? 0 : quiet + 1;
+      }
+      if (!mark) continue;
+      // The click was heard as the recording reached it; the detector came later by the
+      // frames recorded after it, and the file moved on by them at the tempo.
+      const double late = static_cast<double>(from + r.size() / 2 - onset) / rate * tempo;
+      errors.push_back(*mark - late - std::round((*mark - late) / kBeat) * kBeat);
+    }
+    std::printf("tempo %.0f %%: Mark In from the click heard (ms):", tempo * 100);
+    for (const double e : errors) std::printf(" %+.1f", e * 1000);
+    std::printf("\n");
+    // The first ones may come while the output opens; of the others, typically (a machine
+    // loaded far past its processors delays the detector now and then).
+    errors.erase(errors.begin(), errors.begin() + 2);
+    for (double& e : errors) e = std::abs(e);
+    EXPECT_LT(median(errors), 0.020);
+    player.reset();
+  }
 }
 
 // Through PortAudio (ALSA's pulse plugin), a stream that rested is opened again at a Play.

@@ -196,9 +196,12 @@ TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
                 440.0 * centsToRatio(c.fromCents) * 0.01);
     EXPECT_NEAR(measure::frequency(out, 0, 1.2, 2.0), 440.0 * centsToRatio(c.toCents),
                 440.0 * centsToRatio(c.toCents) * 0.01);
-    // The play position runs on through the change at the tempo.
+    // The play position runs on through the change at the tempo, as the stretcher places
+    // what it renders: a frame in the middle of one of its segments stands up to the
+    // segment's share of the tempo away from the tempo's count (some 60 ms where +19
+    // semitones at 75 % stretch by a quarter).
     EXPECT_NEAR(e.engine.currentTime(), before + c.tempo,
-                2.0 * kEngineSlice / kEngineRate * c.tempo);
+                2.0 * kEngineSlice / kEngineRate * c.tempo + 0.06);
 
     // Around the change: no run of silence (a few samples near a zero crossing at most) and
     // no step larger than the faster of the two tones can make from one sample to the next.
@@ -214,6 +217,45 @@ TEST(PlayerEngineTest, PitchChangeIsSeamlessAndLandsAtTheNewPitch) {
     }
     EXPECT_LT(longestQuiet, 8);
     EXPECT_LT(largestStep, maxStep);
+  }
+}
+
+// An output that writes again over what it holds queued sets the engine back to a place it
+// rendered, at the fade level it had there: the render goes on from that file time with what
+// the engine has been told since (here a pause: its fade starts there, and the position
+// stays there), at every tempo, allocating nothing; from level 0 while playing it fades in.
+TEST(PlayerEngineTest, RewindingRendersAgainFromThePlaceAndLevelGiven) {
+  for (const double tempo : {0.7, 1.0, 2.0}) {
+    SCOPED_TRACE(tempo);
+    Engine e;
+    e.engine.setTimeRate(tempo);
+    e.engine.setPlaying(true);
+    std::vector<float> out;
+    render(e.engine, 1.0, out);
+    const double place = e.engine.renderedTime();
+    const float level = e.engine.level();
+    render(e.engine, 0.5, out);
+    EXPECT_GT(e.engine.renderedTime(), place + 0.4 * tempo);
+    e.engine.setPlaying(false);
+    tcounting = true;
+    e.engine.rewindTo(place, level);
+    tcounting = false;
+    std::vector<float> again;
+    render(e.engine, 0.2, again);
+    EXPECT_EQ(gallocations.load(), 0);
+    // The pause's fade starts at once, from full level, and the position stays at the place.
+    EXPECT_GT(std::abs(again[0]) + std::abs(again[20]) + std::abs(again[40]), 0.01);
+    EXPECT_LT(measure::rms(again, 0, 0.05, 0.2, kEngineRate), 1e-6);
+    EXPECT_NEAR(e.engine.currentTime(), place, 1e-9);
+
+    // Back at level 0 while playing: the sound fades in from silence.
+    e.engine.setPlaying(true);
+    e.engine.rewindTo(place, 0.0f);
+    std::vector<float> start;
+    render(e.engine, 0.5, start);
+    EXPECT_LT(std::abs(start[0]), kAmplitude / 100);
+    EXPECT_NEAR(measure::frequency(start, 0, 0.1, 0.5, kEngineRate), 440.0, 2.0);
+    EXPECT_NEAR(e.engine.currentTime(), place + 0.5 * tempo, 0.03);
   }
 }
 
