@@ -1121,8 +1121,10 @@ bool SharedStream::renderSlice(float* output, int frames, int64_t frame, double 
   if (!again || lastDue > s.mplayedBy.load(std::memory_order_relaxed)) {
     s.mplayedBy.store(lastDue, std::memory_order_relaxed);
   }
-  s.mlastCallback.store(ticksOf(now), std::memory_order_relaxed);
   if (!again) {
+    // The device's own calls only: a render over what is queued (a change written over it)
+    // says nothing of when the device asks again, nor of where the listener is.
+    s.mlastCallback.store(ticksOf(now), std::memory_order_relaxed);
     // The frame heard now: this slice's first, less what the device holds ahead of it. (A
     // render over frames rendered before changes what they hold, not when they are heard.)
     s.note(static_cast<double>(frame) - ahead * rate, true);
