@@ -324,14 +324,7 @@ double worst(const std::vector<double>& v) { return *std::max_element(v.begin(),
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   gBenchName = "input_during_load";
-  char self[4096] = {};
-  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
-  const std::string program =
-      qEnvironmentVariableIsSet("CANTAVO_BENCH_PROGRAM")
-          ? qgetenv("CANTAVO_BENCH_PROGRAM").toStdString()
-          : QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(self)).absolutePath() +
-                            QStringLiteral("/../cantavo"))
-                .toStdString();
+  const std::string program = outside::programUnderBench();
   const QString benchDir = qEnvironmentVariable("CANTAVO_BENCH_DIR");
   if (benchDir.isEmpty() || !QFile::exists(benchDir + "/track-60min.wav")) {
     fail("CANTAVO_BENCH_DIR holds no track-60min.wav");

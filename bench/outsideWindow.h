@@ -7,6 +7,8 @@
 #include "mainwindow/mainWindowLayout.h"
 #include "mainwindow/paneLayout.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -57,6 +59,18 @@ inline double nowMs() {
 }
 
 inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The program measured: CANTAVO_BENCH_PROGRAM, else the one built beside the benchmarks.
+inline std::string programUnderBench() {
+  if (qEnvironmentVariableIsSet("CANTAVO_BENCH_PROGRAM")) {
+    return qgetenv("CANTAVO_BENCH_PROGRAM").toStdString();
+  }
+  char self[4096] = {};
+  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) fail("cannot read /proc/self/exe");
+  return QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(self)).absolutePath() +
+                         QStringLiteral("/../cantavo"))
+      .toStdString();
+}
 
 // --- processes -------------------------------------------------------------------------
 

@@ -453,14 +453,7 @@ double medianOf(const std::vector<Figure>& v, double Figure::*field) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   gBenchName = "window_freezes";
-  char self[4096] = {};
-  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
-  const std::string program =
-      qEnvironmentVariableIsSet("CANTAVO_BENCH_PROGRAM")
-          ? qgetenv("CANTAVO_BENCH_PROGRAM").toStdString()
-          : QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(self)).absolutePath() +
-                            QStringLiteral("/../cantavo"))
-                .toStdString();
+  const std::string program = outside::programUnderBench();
   const QString mp3Dir = qEnvironmentVariable("CANTAVO_BENCH_DIR");
   if (mp3Dir.isEmpty()) fail("CANTAVO_BENCH_DIR names no folder of MP3s");
   const QString screens = mp3Dir + "/window-screens";

@@ -364,21 +364,6 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
   }
 }
 
-// The peak resident memory of the process since the last reset, in KiB (reset: the peak is
-// what is resident now).
-qint64 peakKiB(bool reset) {
-  if (reset) {
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-  }
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& l : status.readAll().split('\n')) {
-    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
-  }
-  return -1;
-}
-
 // A working package whose document is far larger than any playlist (a gigabyte), or holds
 // a tag that never ends, or ends early in a long run of zero bytes (as a disk can leave a
 // file), is told at once and in bounded memory: kept aside with its files, a new playlist
@@ -402,9 +387,9 @@ TEST_F(MainWindow, AHugeOrHostileWorkingDocumentIsToldAtOnceInBoundedMemory) {
   // The start over a small package, for the memory a start takes.
   makeLibrary(lib(), {{"playlist.cvpp", "Small"}}, "playlist.cvpp\n");
   general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
-  qint64 before = peakKiB(true);
+  qint64 before = fixtures::peakKiB(true);
   frmNewMain::instance();
-  const qint64 small = peakKiB(false) - before;
+  const qint64 small = fixtures::peakKiB(false) - before;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     closeWindow();
@@ -418,9 +403,9 @@ TEST_F(MainWindow, AHugeOrHostileWorkingDocumentIsToldAtOnceInBoundedMemory) {
     if (c.size >= 0) ASSERT_TRUE(QFile::resize(library + "/playlist.cvpp/index.xml", c.size));
     fixtures::writeFile(library + "/index", "playlist.cvpp\n");
     general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(library));
-    before = peakKiB(true);
+    before = fixtures::peakKiB(true);
     frmNewMain::instance();
-    const qint64 grew = peakKiB(false) - before;
+    const qint64 grew = fixtures::peakKiB(false) - before;
 
     ASSERT_FALSE(texts().isEmpty());
     EXPECT_EQ(texts()[0],

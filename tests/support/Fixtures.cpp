@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -147,6 +148,28 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
       f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
   EXPECT_TRUE(ok) << "cannot write " << path.toStdString();
   return ok;
+}
+
+QStringList tree(const QString& folder) {
+  QStringList all;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) all << it.next().mid(folder.size() + 1);
+  all.sort();
+  return all;
+}
+
+qint64 peakKiB(bool reset) {
+  if (reset) {
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+  }
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& l : status.readAll().split('\n')) {
+    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  return -1;
 }
 
 bool processWithArgument(const QString& argument) {

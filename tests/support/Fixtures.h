@@ -61,6 +61,13 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 QString writeOnePlaylistLibrary(const QString& data, const QString& name,
                                 const QStringList& tracks);
 
+// The folders and files below `folder`, relative to it and sorted, links as links.
+QStringList tree(const QString& folder);
+
+// The process's peak resident memory since the last reset, in KiB (a reset first: the peak
+// is then what is resident now); -1 where /proc does not tell.
+qint64 peakKiB(bool reset);
+
 // Whether a running process was given `argument` (read from /proc).
 bool processWithArgument(const QString& argument);
 

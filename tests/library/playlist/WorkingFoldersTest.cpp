@@ -2,6 +2,7 @@
 // Playlist) stop at a quit after the file in hand and remove what they made; the record
 // of working folders lets the next start remove exactly the folders a killed run left,
 // and nothing else.
+#include "Fixtures.h"
 #include "PlaylistFixture.h"
 #include "RecordedDisk.h"
 
@@ -49,16 +50,6 @@ int renameThenKill(const char* from, const char* to) {
   const size_t m = std::strlen(gKillAt);
   if (result == 0 && n >= m && std::strcmp(to + n - m, gKillAt) == 0) ::_exit(0);
   return result;
-}
-
-// The folders and files below `folder`, relative, links as links.
-QStringList tree(const QString& folder) {
-  QStringList all;
-  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) all << it.next().mid(folder.size() + 1);
-  all.sort();
-  return all;
 }
 
 }  // namespace
@@ -311,10 +302,10 @@ TEST_F(WorkingFolders, AStartRemovesOnlyAWorkingFolderItProvesItMadeWhateverTheR
     general::fileLibrary = fw::FolderItem(library);
     c.write(home, data);
     ASSERT_TRUE(QFileInfo::exists(workingFolders::recordPath()));
-    QStringList before = tree(home);
+    QStringList before = fixtures::tree(home);
     before.removeAll(".local/share/Cantavo 2/.working-folders");
     EXPECT_EQ(workingFolders::removeLeftOver(), 0);
-    EXPECT_EQ(tree(home), before);
+    EXPECT_EQ(fixtures::tree(home), before);
     EXPECT_EQ(readFile(library + "/playlist.cvpp/Media/1.mp3"), "audio");
     EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
     // A working folder a kill left behind, noted as made, goes at the next start.
@@ -322,7 +313,7 @@ TEST_F(WorkingFolders, AStartRemovesOnlyAWorkingFolderItProvesItMadeWhateverTheR
     ASSERT_TRUE(noted(left, true));
     EXPECT_EQ(workingFolders::removeLeftOver(), 1);
     EXPECT_FALSE(QFileInfo::exists(left));
-    EXPECT_EQ(tree(home), before);
+    EXPECT_EQ(fixtures::tree(home), before);
     EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
   }
   qputenv("HOME", home0);
@@ -368,7 +359,7 @@ TEST_F(WorkingFolders, AKillAroundTheMoveAsideLeavesNothingTheNextStartDoesNotSe
         writeFile(target + "/index.xml", playlistXml("Old", {track("9")}).toUtf8());
         writeFile(target + "/Media/9.mp3", "nine");
       }
-      const QStringList before = tree(target);
+      const QStringList before = fixtures::tree(target);
       const QByteArray end = QFile::encodeName("/" + QFileInfo(target).fileName());
       gKillAt = placed ? end.constData() : "-0";
       ASSERT_TRUE(killedAfter([&] {
@@ -394,13 +385,13 @@ TEST_F(WorkingFolders, AKillAroundTheMoveAsideLeavesNothingTheNextStartDoesNotSe
           entries(parent).filter(QRegularExpression("^" + QRegularExpression::escape(prefix))),
           QStringList{});
       if (placed) {
-        EXPECT_NE(tree(target), before);
+        EXPECT_NE(fixtures::tree(target), before);
         EXPECT_TRUE(QFileInfo::exists(target + "/Media/" +
                                       (command == Command::Export ? "1.mp3" : "7.mp3")));
       } else {
-        EXPECT_EQ(tree(target), before) << "the old package back whole, its mark gone";
+        EXPECT_EQ(fixtures::tree(target), before) << "the old package back whole, its mark gone";
       }
-      EXPECT_FALSE(tree(target).contains(workingFolders::kMarkName));
+      EXPECT_FALSE(fixtures::tree(target).contains(workingFolders::kMarkName));
       EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
       QDir(target).removeRecursively();
     }
@@ -436,7 +427,7 @@ TEST_F(WorkingFolders, APackageKeptBecauseTheNewNameWasNotFlushedIsNeverRemoved)
   const QString target = root() + "/Out.cvpp";
   writeFile(target + "/index.xml", playlistXml("Old", {track("9")}).toUtf8());
   writeFile(target + "/Media/9.mp3", "nine");
-  const QStringList before = tree(target);
+  const QStringList before = fixtures::tree(target);
   const QByteArray placedAt = QFile::encodeName(target);
   gPlacedAt = placedAt.constData();
   fileOps::Calls calls = fileOps::systemCalls();
@@ -448,10 +439,10 @@ TEST_F(WorkingFolders, APackageKeptBecauseTheNewNameWasNotFlushedIsNeverRemoved)
   EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
   const QStringList kept = entries(root()).filter(QRegularExpression("^\\.Out\\.cvpp-old-"));
   ASSERT_EQ(kept.size(), 1);
-  EXPECT_EQ(tree(root() + "/" + kept[0]), before) << "whole, without a mark";
+  EXPECT_EQ(fixtures::tree(root() + "/" + kept[0]), before) << "whole, without a mark";
   EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
   EXPECT_EQ(workingFolders::removeLeftOver(), 0);
-  EXPECT_EQ(tree(root() + "/" + kept[0]), before);
+  EXPECT_EQ(fixtures::tree(root() + "/" + kept[0]), before);
   EXPECT_TRUE(QFileInfo::exists(target + "/Media/1.mp3"));
   QDir(root() + "/" + kept[0]).removeRecursively();
   QDir(target).removeRecursively();
@@ -531,12 +522,12 @@ TEST_F(WorkingFolders, LeftoversInAHomeReachedThroughALinkAreRemovedAtTheNextSta
       readFile(workingFolders::recordPath()).contains(QFile::encodeName(root() + "/Music/")))
       << "the real path is recorded";
   EXPECT_FALSE(readFile(workingFolders::recordPath()).contains("/home/"));
-  const QStringList mineBefore = tree(music + "/Mine") + tree(mine);
+  const QStringList mineBefore = fixtures::tree(music + "/Mine") + fixtures::tree(mine);
 
   EXPECT_EQ(workingFolders::removeLeftOver(), 2);
   EXPECT_FALSE(QFileInfo::exists(music + "/" + exportLeft[0]));
   EXPECT_FALSE(QFileInfo::exists(home + "/Library/" + importLeft[0]));
-  EXPECT_EQ(tree(music + "/Mine") + tree(mine), mineBefore);
+  EXPECT_EQ(fixtures::tree(music + "/Mine") + fixtures::tree(mine), mineBefore);
   EXPECT_EQ(readFile(mine + "/Media/keep.mp3"), "mine");
   EXPECT_EQ(entries(home + "/Library"), QStringList{"playlist.cvpp"});
   EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
@@ -557,7 +548,7 @@ TEST_F(WorkingFolders, AParentSwappedForALinkDuringTheRemovalNeverLeadsItToTheUs
   for (int i = 0; i < 50; ++i) writeFile(user + "/" + name + QString("/Media/%1.mp3").arg(i), "m");
   writeFile(user + "/" + name + "/" + workingFolders::kMarkName, "theirs\n");
   writeFile(user + "/notes.txt", "mine");
-  const QStringList userBefore = tree(user);
+  const QStringList userBefore = fixtures::tree(user);
   const auto swapped = [&] { return QFileInfo(parent).isSymLink(); };
   const auto swap = [&] {
     if (swapped()) {
@@ -588,9 +579,9 @@ TEST_F(WorkingFolders, AParentSwappedForALinkDuringTheRemovalNeverLeadsItToTheUs
     workingFolders::removeLeftOver();
     fw::setRemovalStepHookForTest({});
     if (swapped()) swap();
-    EXPECT_EQ(tree(user).join(' ').toStdString(), userBefore.join(' ').toStdString());
+    EXPECT_EQ(fixtures::tree(user).join(' ').toStdString(), userBefore.join(' ').toStdString());
     EXPECT_EQ(readFile(user + "/notes.txt"), "mine");
-    const QStringList left = tree(parent + "/" + name);
+    const QStringList left = fixtures::tree(parent + "/" + name);
     EXPECT_TRUE(left.isEmpty() || left.contains("Media/2.mp3")) << left.join(" ").toStdString();
     EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()));
     QDir(parent).removeRecursively();

@@ -19,15 +19,6 @@
 
 namespace {
 
-QStringList tree(const QString& folder) {
-  QStringList all;
-  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) all << it.next().mid(folder.size() + 1);
-  all.sort();
-  return all;
-}
-
 int openFolder(const QString& path) {
   return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
@@ -64,16 +55,16 @@ TEST(FolderRemoval, AFolderSwappedForALinkDuringTheWalkIsNeverFollowed) {
     ::close(parent);
     fw::setRemovalStepHookForTest({});
     ASSERT_EQ(seen, 3);
-    EXPECT_EQ(tree(root + "/mine"), (QStringList{"1", "2", "keep"}));
+    EXPECT_EQ(fixtures::tree(root + "/mine"), (QStringList{"1", "2", "keep"}));
     if (opened) {
       EXPECT_EQ(code, fw::FolderItem::InUse);
-      EXPECT_EQ(tree(root + "/movedB"), QStringList{});
-      EXPECT_EQ(tree(root + "/doomed"), QStringList{"b"});
+      EXPECT_EQ(fixtures::tree(root + "/movedB"), QStringList{});
+      EXPECT_EQ(fixtures::tree(root + "/doomed"), QStringList{"b"});
       EXPECT_TRUE(QFileInfo(root + "/doomed/b").isSymLink());
     } else {
       EXPECT_EQ(code, 0);
       EXPECT_FALSE(QFileInfo::exists(root + "/doomed"));
-      EXPECT_EQ(tree(root + "/movedB"), (QStringList{"1", "2"}));
+      EXPECT_EQ(fixtures::tree(root + "/movedB"), (QStringList{"1", "2"}));
     }
   }
 }
@@ -104,7 +95,7 @@ TEST(FolderRemoval, AStopLeavesTheRestAndTheMarkGoesLast) {
     ASSERT_TRUE(proved.proved());
     EXPECT_EQ(proved.remove(options), fw::kRemovalStopped);
   }
-  EXPECT_EQ(tree(folder).size(), 21 - 5);
+  EXPECT_EQ(fixtures::tree(folder).size(), 21 - 5);
   EXPECT_TRUE(QFileInfo(folder + "/.mark").isFile());
 
   // Another token, another identity, a link in its place: not proved.

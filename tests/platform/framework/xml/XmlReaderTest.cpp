@@ -303,21 +303,6 @@ TEST(XmlReader, ALoadThroughAHandlerKeepsTheRootAndItsFile) {
 
 namespace {
 
-// The process's peak resident memory since the last reset, in KiB (a reset first: the
-// peak is then what is resident now).
-qint64 peakKiB(bool reset) {
-  if (reset) {
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-  }
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& l : status.readAll().split('\n')) {
-    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
-  }
-  return -1;
-}
-
 // What reading the file at path within bounds gives: the elements' names, or the error
 // (or "stopped"); *grewKiB: how much the peak resident memory rose meanwhile.
 QStringList readWithin(const QString& path, const fw::XmlBounds& bounds, qint64* grewKiB,
@@ -330,7 +315,7 @@ QStringList readWithin(const QString& path, const fw::XmlBounds& bounds, qint64*
   } h;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {"not opened"};
-  const qint64 before = peakKiB(true);
+  const qint64 before = fixtures::peakKiB(true);
   QStringList out;
   try {
     XmlReader::ReadFile(f.handle(), static_cast<size_t>(f.size()), "XML text", h, window, bounds);
@@ -341,7 +326,7 @@ QStringList readWithin(const QString& path, const fw::XmlBounds& bounds, qint64*
     out = QStringList{"stopped"} + h.names;
   }
   if (!h.begun) out << "not begun";
-  if (grewKiB) *grewKiB = peakKiB(false) - before;
+  if (grewKiB) *grewKiB = fixtures::peakKiB(false) - before;
   return out;
 }
 
