@@ -454,8 +454,9 @@ void AUPlayerMBS::updateEQ(const EqualiserGains& gains) {
   }
   mgains = gains;
   if (mengine) {
+    // Not written over what the output holds queued: a rewrite starts the filters from rest,
+    // and a band dragged in quick moves then steps where the curve ramps in place.
     mengine->setEqualiser(mgains);
-    changed();
   }
 }
 
