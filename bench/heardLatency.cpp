@@ -213,8 +213,9 @@ class Run {
  public:
   Run(Recorder& r, Subject s) : rec(r), subject(std::move(s)) {}
 
-  // Waits for the next gap heard from now on: its first frame and its place in the file.
-  std::optional<std::pair<size_t, double>> nextGap() {
+  // Waits for the next gap heard from now on: its first frame, and the player's time as it
+  // was heard (the time taken as the gap was found, less what was recorded after it began).
+  std::optional<std::pair<size_t, double>> gapHeard() {
     size_t seen = rec.frames();
     size_t sounding = 0;
     QElapsedTimer waited;
@@ -234,7 +235,7 @@ class Run {
           const double place = subject.time();
           // The detector came late by the frames recorded after the gap began.
           const double late = static_cast<double>(rec.frames() - start) / kRate * mtempo;
-          return std::pair{start, std::round(place - late)};
+          return std::pair{start, place - late};
         }
       }
       seen += r.size() / 2;
@@ -242,32 +243,19 @@ class Run {
     return std::nullopt;
   }
 
+  // Waits for the next gap heard from now on: its first frame and its place in the file
+  // (the gaps stand at whole seconds).
+  std::optional<std::pair<size_t, double>> nextGap() {
+    const auto gap = gapHeard();
+    if (!gap) return std::nullopt;
+    return std::pair{gap->first, std::round(gap->second)};
+  }
+
   // The time taken as a gap is heard, less the gap's place (ms, file time).
   std::optional<double> markError() {
-    size_t seen = rec.frames();
-    size_t sounding = 0;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 20000) {
-      if (!rec.reach(seen + 1)) return std::nullopt;
-      const std::vector<float> r = rec.from(seen);
-      size_t run = 0;
-      for (size_t f = 0; f < r.size() / 2; ++f) {
-        if (loud(r, f, 0.002f)) {
-          run = 0;
-          ++sounding;
-          continue;
-        }
-        if (++run >= static_cast<size_t>(kRate / 200) && sounding > kRate / 5) {
-          const double mark = subject.time();
-          const size_t start = seen + f + 1 - run;
-          const double late = static_cast<double>(rec.frames() - start) / kRate * mtempo;
-          return (mark - late - std::round(mark - late)) * 1000.0;
-        }
-      }
-      seen += r.size() / 2;
-    }
-    return std::nullopt;
+    const auto gap = gapHeard();
+    if (!gap) return std::nullopt;
+    return (gap->second - std::round(gap->second)) * 1000.0;
   }
 
   // Waits until the recording is `seconds` past frame `from`.
