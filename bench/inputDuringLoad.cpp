@@ -189,16 +189,7 @@ class Session {
  public:
   Session(const std::string& display, const std::string& program, const QString& data)
       : mInput(display) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) fail("no pipe");
-    mPid =
-        spawn({program},
-              {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "CANTAVO_LOG=stderr",
-               "CANTAVO_AUDIO=null", "XDG_DATA_HOME=" + data.toStdString(),
-               "HOME=" + data.toStdString(), "XDG_CONFIG_HOME=" + data.toStdString() + "/config"},
-              fds[1]);
-    ::close(fds[1]);
-    mLog = std::make_unique<Log>(fds[0]);
+    mPid = startProgram(display, program, data, &mLog);
     const std::string filled = "Track list filled with " + std::to_string(kTracks);
     for (const double end = nowMs() + 120000; mWindow == 0; sleepMs(20)) {
       if (nowMs() > end) fail("the program showed no window:\n" + mLog->text());

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -201,6 +202,23 @@ class Log {
   std::vector<std::pair<double, std::string>> mLines;
   std::thread mThread;
 };
+
+// The program started on `display` with its data under `data`, on the silent output, its
+// log read from its standard error into *log; its process id.
+inline pid_t startProgram(const std::string& display, const std::string& program,
+                          const QString& data, std::unique_ptr<Log>* log) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) fail("no pipe");
+  const pid_t pid =
+      spawn({program},
+            {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "CANTAVO_LOG=stderr",
+             "CANTAVO_AUDIO=null", "XDG_DATA_HOME=" + data.toStdString(),
+             "HOME=" + data.toStdString(), "XDG_CONFIG_HOME=" + data.toStdString() + "/config"},
+            fds[1]);
+  ::close(fds[1]);
+  *log = std::make_unique<Log>(fds[0]);
+  return pid;
+}
 
 // --- the probes -----------------------------------------------------------------------
 
