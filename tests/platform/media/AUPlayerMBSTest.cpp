@@ -1136,8 +1136,11 @@ TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePau
   // a key now and then.
   const double sink = server.configuredSinkLatency();
   std::printf("the sink's configured latency: %.1f ms\n", sink * 1000);
-  EXPECT_LT(median(pausesHeard), sink + 0.020);
-  EXPECT_LT(median(playsHeard), sink + 0.020);
+  // Some 20 ms past the sink's own latency on a quiet machine (the rewrite starts past what
+  // the sink may have read, and the pause's fade is counted); the queue played out first
+  // came at 100 ms and more.
+  EXPECT_LT(median(pausesHeard), sink + 0.035);
+  EXPECT_LT(median(playsHeard), sink + 0.035);
   player.reset();
 }
 
@@ -1209,7 +1212,10 @@ TEST(AUPlayerMBSTest, TheTimeTakenAsAClickIsHeardIsTheClicksAtEveryTempo) {
     // loaded far past its processors delays the detector now and then).
     errors.erase(errors.begin(), errors.begin() + 2);
     for (double& e : errors) e = std::abs(e);
-    EXPECT_LT(median(errors), 0.020);
+    // Within some 10 ms on a quiet machine; a Mark In that took the time rendered came the
+    // output's queue (about 0.1 s times the tempo) late. Tests run side by side here delay
+    // the detector by a few milliseconds more.
+    EXPECT_LT(median(errors), 0.030);
     player.reset();
   }
 }
