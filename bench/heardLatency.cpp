@@ -15,6 +15,12 @@
 //                                        time-pos) as a gap is heard, less the gap's place
 //   clock_vs_heard_ms tempo=100|200      the time shown against the place heard, read from
 //                                        the last gap heard
+//   track_change_heard_ms                from the change to another track while one plays (a
+//                                        4-minute MP3 of a louder tone, made with ffmpeg; mpv:
+//                                        playlist-next) to its sound, as the program changes
+//                                        track: a new player loads the file while the event
+//                                        loop runs, the file hashed beside, then plays, and
+//                                        the one before goes
 //
 // Each line is "NAME ms=N mpv_ms=M": the median of the tries, in milliseconds (file time for
 // the last two); a change is heard at N after the key, on top of the sink's latency (5 ms
@@ -23,8 +29,10 @@
 #include "pulseServer.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,6 +49,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -406,6 +415,112 @@ void print(const char* name, const char* extra, double ours, double mpv) {
   }
 }
 
+// The track changed to: 4 minutes of a tone louder than the first track's, as an MP3 (the
+// usual track, whose decode takes longest).
+constexpr double kNextLevel = 0.8;
+bool writeNextTrack(const QString& path) {
+  const QString tone = QStringLiteral("%1*sin(2*PI*660*t)").arg(kNextLevel);
+  return QProcess::execute(
+             "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        QStringLiteral("aevalsrc=%1|%1:s=%2:d=240").arg(tone).arg(kRate), "-c:a",
+                        "libmp3lame", "-b:a", "192k", path}) == 0 &&
+         QFileInfo(path).size() > 0;
+}
+
+// From `change` (which changes from the first track to the next while the first sounds) to
+// the next track's sound in the sink: the median of the tries, in ms. `back` goes back to the
+// first track, playing.
+double trackChangeHeard(Recorder& rec, const std::function<void()>& change,
+                        const std::function<void()>& back, int tries) {
+  std::vector<double> heard;
+  for (int i = 0; i < tries; ++i) {
+    // The first track's tone sounds for half a second before the change.
+    size_t at = rec.frames();
+    if (!rec.reach(at + kRate / 2)) break;
+    const std::vector<float> before = rec.from(at);
+    // Not the next track's already (a change that came late).
+    bool firstTrack = true;
+    for (size_t f = before.size() / 2 - kRate / 10; f < before.size() / 2; ++f) {
+      firstTrack = firstTrack && std::abs(before[2 * f]) <= kLevel * 1.1f;
+    }
+    const size_t key = rec.frames();
+    change();
+    if (!rec.reach(key + kRate)) break;
+    const std::vector<float> r = rec.from(key);
+    for (size_t f = 0; 2 * f + 1 < r.size(); ++f) {
+      if (std::abs(r[2 * f]) > kLevel * 1.2f) {
+        if (firstTrack) heard.push_back(static_cast<double>(f) / kRate * 1000.0);
+        break;
+      }
+    }
+    back();
+    at = rec.frames();
+    if (!rec.reach(at + kRate / 2)) break;
+  }
+  return median(heard);
+}
+
+// Ours as the program changes track: the players made, loaded and let go as the track
+// change makes them.
+double oursTrackChange(Recorder& rec, const QString& first, const QString& next, int tries) {
+  std::unique_ptr<media::AUPlayerMBS> player;
+  std::vector<double> loads;
+  const auto load = [&](const QString& path) {
+    QElapsedTimer took;
+    took.start();
+    auto loaded = std::make_unique<media::AUPlayerMBS>();
+    QByteArray hash;
+    const auto hashFile = [&path, &hash] {
+      QFile file(path);
+      QCryptographicHash md5(QCryptographicHash::Md5);
+      if (file.open(QIODevice::ReadOnly) && md5.addData(&file)) hash = md5.result();
+    };
+    media::LoadWaiting waiting;
+    waiting.wait = [](const std::function<bool()>& done) {
+      while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    if (!loaded->LoadFile(path, 2, 2, hashFile, waiting)) return false;
+    if (path == next) loads.push_back(static_cast<double>(took.nsecsElapsed()) / 1e6);
+    loaded->Play();
+    player = std::move(loaded);  // the one before goes
+    return true;
+  };
+  if (!load(first)) return NAN;
+  QElapsedTimer opening;
+  opening.start();
+  while (player->OutputOpening() && opening.elapsed() < 60000) {
+    player->TryDeviceAgain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const double heard = trackChangeHeard(
+      rec, [&] { load(next); }, [&] { load(first); }, tries);
+  std::fprintf(stderr, "track change: the load took %.1f ms (median)\n", median(loads));
+  return heard;
+}
+
+// mpv's playlist-next, from the first track to the next, and playlist-prev back.
+double mpvTrackChange(Recorder& rec, const QProcessEnvironment& env, const QString& program,
+                      const QString& socket, const QString& first, const QString& next, int tries) {
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  process.start(program, {"--no-config", "--really-quiet", "--no-video", "--ao=pulse",
+                          "--input-ipc-server=" + socket, first, next});
+  if (!process.waitForStarted(30000)) return NAN;
+  Mpv ipc(socket);
+  QElapsedTimer waited;
+  waited.start();
+  while (!ipc.number("time-pos") && waited.elapsed() < 30000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const double heard = trackChangeHeard(
+      rec, [&] { ipc.send(R"({"command": ["playlist-next"]})"); },
+      [&] { ipc.send(R"({"command": ["playlist-prev"]})"); }, tries);
+  process.kill();
+  process.waitForFinished(5000);
+  return heard;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -486,6 +601,16 @@ int main(int argc, char** argv) {
     process.waitForFinished(5000);
   }
 
+  // A track change: ours, then mpv's playlist-next on the same two files.
+  const QString next = dir.filePath("next.mp3");
+  const bool changes = writeNextTrack(next);
+  const double oursChange = changes ? oursTrackChange(recorder, track, next, kTries) : NAN;
+  const double mpvChange =
+      changes && !program.isEmpty()
+          ? mpvTrackChange(recorder, server.processEnvironment(), program,
+                           dir.filePath("mpv-change.socket"), track, next, kTries)
+          : NAN;
+
   print("pause_heard_ms", "", ours.pause, NAN);
   if (!program.isEmpty()) print("mpv_pause_heard_ms", "", mpv.pause, NAN);
   print("play_after_short_pause_heard_ms", "", ours.play, mpv.play);
@@ -496,5 +621,6 @@ int main(int argc, char** argv) {
   print("mark_in_vs_heard_ms", "tempo=200", ours.mark[1], mpv.mark[1]);
   print("clock_vs_heard_ms", "tempo=100", ours.clock[0], mpv.clock[0]);
   print("clock_vs_heard_ms", "tempo=200", ours.clock[1], mpv.clock[1]);
+  print("track_change_heard_ms", "", oursChange, mpvChange);
   return 0;
 }
