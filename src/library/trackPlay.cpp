@@ -20,7 +20,7 @@ bool playRow(const fw::ListBox& list, int row) {
   general::intCurrentPlay = row;
   const QString id = list.CellTag(row, 0).toString();
   general::strCurrentPlayID = id;
-  if (!playerModule::loadTrack(id)) {
+  if (!playerModule::loadTrack(id, true)) {
     general::intCurrentPlay = -1;
     general::strCurrentPlayID.clear();
     view.resetButtons();

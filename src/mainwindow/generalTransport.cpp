@@ -148,7 +148,7 @@ void loadRow(PlayerView& view, const ListsView& list, int row, bool play) {
   intCurrentPlay = row;
   const QString id = list.trackID(row);
   strCurrentPlayID = id;
-  if (!playerModule::loadTrack(id)) {
+  if (!playerModule::loadTrack(id, play)) {
     playerModule::unloadTrack();
     return;
   }

@@ -212,7 +212,7 @@ void stopLoadOfRemovedTrack() {
 
 QString givenWayTrack() { return gGivenWay; }
 
-bool loadTrack(const QString& requested) {
+bool loadTrack(const QString& requested, bool play) {
   PlayerView& window = playerView::current();
   // The caller's text may be state that a command changes while the file decodes.
   const QString id = requested;
@@ -352,16 +352,21 @@ bool loadTrack(const QString& requested) {
   window.setTrackTitle(title);
 
   playerReady = true;
-  debug(QStringLiteral("About to create Waveform"));
-  if (haveHash) Waveform::setFileHash(file, hash);
-  window.startWaveform(file);
-  Waveform::setFileHash(fw::FolderItem(), QString());
-
   window.hideMarkerMenus();
 
   general::strCurrentPlaylistID = id;
   debug(QStringLiteral("Populating settings"));
   window.populateSettings(id);
+  if (play) {
+    // Heard now, with its settings: the pictures are made while it sounds.
+    player->Play();
+    retirePrevious();
+  }
+
+  debug(QStringLiteral("About to create Waveform"));
+  if (haveHash) Waveform::setFileHash(file, hash);
+  window.startWaveform(file);
+  Waveform::setFileHash(fw::FolderItem(), QString());
 
   // The loaded track's loops and markers, over the previous track's views: both whole.
   window.refreshOverview();

@@ -61,7 +61,9 @@ extern bool boolUseNewRender;
 // playlist replaced) gives the load up: False after unloading, no message. The rest, the
 // pictures made among it, runs without the event loop. Never begins inside another load's
 // wait (False, nothing done): commands that ask for a track then go through stopLoadThen.
-bool loadTrack(const QString& id);
+// With `play`, the track is heard as soon as its settings are in, before its pictures are
+// made; the caller's playTrack does the rest of a Play.
+bool loadTrack(const QString& id, bool play = false);
 // True while loadTrack waits for its file to decode.
 bool loadInProgress();
 // The track being loaded while loadInProgress, else empty.

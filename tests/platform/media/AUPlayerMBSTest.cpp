@@ -1144,6 +1144,65 @@ TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePau
   player.reset();
 }
 
+// A track change while a track sounds, as the program makes it (a new player loads the next
+// file, plays, and the one before goes), through a private server's null sink: once the load
+// has returned, the next track is heard as soon as a pause is, after the fade of the track
+// before, and the turn from one to the other steps no more than twice what the louder clean
+// sine steps by itself. Back and forth, four times each way.
+TEST(AUPlayerMBSTest, ATrackChangeIsHeardAtOnceOnceLoadedAndTurnsWithoutAClick) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
+#endif
+  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.start());
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.started());
+  auto device = std::make_shared<media::PortAudioDevice>();
+  device->retry();
+  constexpr int rate = MonitorRecorder::kRate;
+  // The tracks differ in level: the louder one is told by its level alone.
+  constexpr double kQuiet = 0.25, kLoud = 0.5;
+  const QString quiet = wavOf("change-quiet.wav", measure::stereoSine(440, 30, kQuiet, rate));
+  const QString loud = wavOf("change-loud.wav", measure::stereoSine(660, 30, kLoud, rate));
+  auto player = playingOn(device, quiet);
+  ASSERT_TRUE(player->OutputDescription().startsWith("PulseAudio"))
+      << player->OutputDescription().toStdString();
+  ASSERT_TRUE(recorder.reach(recorder.frames() + rate));
+  const double sineStep = 2.0 * M_PI * 660.0 / rate * kLoud;
+  std::vector<double> heard;
+  for (int change = 0; change < 8; ++change) {
+    SCOPED_TRACE(change);
+    const bool toLoud = change % 2 == 0;
+    auto next = std::make_unique<media::AUPlayerMBS>();
+    next->setMaximumFramesPerSlice(kSlice);
+    next->setOutputDevice(device);
+    ASSERT_TRUE(next->LoadFile(toLoud ? loud : quiet, 2, 2));
+    const size_t key = recorder.frames();
+    next->Play();
+    player = std::move(next);  // the one before goes
+    ASSERT_TRUE(recorder.reach(key + rate / 2));
+    const std::vector<float> r = recorder.samples();
+    if (toLoud) {
+      const std::optional<size_t> on = loudFrom(r, key, static_cast<float>(kQuiet * 1.2));
+      ASSERT_TRUE(on);
+      heard.push_back((static_cast<double>(*on) - static_cast<double>(key)) / rate);
+    }
+    const double step = measure::largestStep(r, static_cast<double>(key) / rate - 0.1,
+                                             static_cast<double>(key) / rate + 0.4, rate);
+    std::printf("change %d: largest step %.4f (the louder sine's %.4f)\n", change, step, sineStep);
+    EXPECT_LT(step, 2.0 * sineStep);
+  }
+  const double sink = server.configuredSinkLatency();
+  std::printf("the next track heard (ms):");
+  for (const double h : heard) std::printf(" %.1f", h * 1000);
+  std::printf("; the sink's configured latency %.1f ms\n", sink * 1000);
+  // As a pause (see above), and the fade of the track before (6 ms) first; the queue
+  // played out first came at 100 ms and more.
+  EXPECT_LT(median(heard), sink + 0.035 + 0.006);
+  player.reset();
+}
+
 // A click track (a click every half second) playing at 70, 100 and 200 %: Mark In, taken as
 // a detector hears each click in the monitor's recording, is the player's CurrentTime; it
 // lands within 20 ms of the click in the file, as the clock and the playheads show it.
