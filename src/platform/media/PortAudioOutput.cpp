@@ -153,11 +153,8 @@ class SharedStream final : public PulseStream::Client {
     collect();
     auto* share = new StreamShare(engine, generation(), !std::exchange(mfresh, false));
     offer(share);
-    if (mpulse && engine.isPlaying()) {
-      // Heard at once, over what the stream holds queued of the track before. A paused one
-      // (a track loaded) changes nothing heard until its Play, whose rewrite would otherwise
-      // wait out the gap between rewrites that this one began.
-      mpulse->wake();
+    if (mpulse) {
+      mpulse->wake();  // heard at once, over what the stream holds queued of the track before
     }
     return new PortAudioOutput(*this, share);
   }
