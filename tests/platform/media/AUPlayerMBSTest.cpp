@@ -1274,7 +1274,9 @@ TEST(AUPlayerMBSTest, ChangesOfVolumeEqualiserAndPitchAreHeardAtOnceWithoutAStep
       EXPECT_LT(step, 2.0 * own);
     }
     // As the pause: some 20 ms past the sink's own latency on a quiet machine.
-    if (c.heard) EXPECT_LT(median(heard), sink + 0.035);
+    if (c.heard) {
+      EXPECT_LT(median(heard), sink + 0.035);
+    }
   }
   player.reset();
 }
