@@ -530,15 +530,17 @@ bool PlayerEngine::restoreEqualiser(int64_t frame) {
   if (i == oldest) {
     return false;
   }
-  const EqualiserMark& mark = mmarks[(i - 1) % kEqualiserMarks];
+  EqualiserMark& mark = mmarks[(i - 1) % kEqualiserMarks];
   if (mark.frame < mframesRendered - mequaliserKept) {
     return false;
   }
-  mmarksMade = i - 1;  // the next slice rendered leaves its own
   mequaliser.restore(mark.state);
   // The frames of the mark's slice before `frame` (a slice that went through the equaliser,
-  // or silence after it, which did not).
+  // or silence after it, which did not). The mark keeps them for a rewind further back, and
+  // the next slice rendered leaves its own.
   const int64_t run = std::min<int64_t>(mark.frames, frame - mark.frame);
+  mark.frames = static_cast<int>(run);
+  mmarksMade = i;
   for (int64_t done = 0; done < run;) {
     const int64_t at = (mark.frame + done) % mequaliserKept;
     const int piece = static_cast<int>(std::min(run - done, mequaliserKept - at));

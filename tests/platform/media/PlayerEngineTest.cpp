@@ -270,10 +270,12 @@ TEST(PlayerEngineTest, RewindingKeepsTheEqualisersStateAtTheFrameGiven) {
   struct Case {
     bool frameGiven;
     double changedTo;  // the band's gain set after the frame (NaN: no change)
+    bool again;        // rewound a second time, a little further back
   };
-  for (const Case c : {Case{true, NAN}, Case{true, 6.0}, Case{false, NAN}}) {
-    SCOPED_TRACE(testing::Message()
-                 << "frame given " << c.frameGiven << ", changed to " << c.changedTo);
+  for (const Case c : {Case{true, NAN, false}, Case{true, 6.0, false}, Case{true, NAN, true},
+                       Case{false, NAN, false}}) {
+    SCOPED_TRACE(testing::Message() << "frame given " << c.frameGiven << ", changed to "
+                                    << c.changedTo << ", again " << c.again);
     Engine e(kEngineSlice, hz, 5.0);
     gallocations = 0;
     media::EqualiserGains gains{};
@@ -296,6 +298,11 @@ TEST(PlayerEngineTest, RewindingKeepsTheEqualisersStateAtTheFrameGiven) {
     e.engine.rewindTo(place, e.engine.level(), c.frameGiven ? frame : -1);
     tcounting = false;
     std::vector<float> again;
+    if (c.again) {
+      render(e.engine, 0.05, again);
+      again.clear();
+      e.engine.rewindTo(place - 200.0 / kEngineRate, e.engine.level(), frame - 200);
+    }
     render(e.engine, 0.3, again);
     EXPECT_EQ(gallocations.load(), 0);
     // Every 5 ms from the rewind on at the level before it or after it, at least.
