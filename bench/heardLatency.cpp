@@ -11,6 +11,9 @@
 //   change_heard_ms change=volume        from the volume set to 0 to the start of its ramp
 //   change_heard_ms change=tempo         from the tempo set to 200 % to its being heard,
 //                                        read from when the next gap comes
+//   change_heard_ms change=eq            from the tone's band cut 24 dB to its level halved
+//   change_heard_ms change=pitch         from the pitch set an octave up to the tone's
+//                                        half-periods heard shorter
 //   mark_in_vs_heard_ms tempo=100|200    the time taken (Mark In takes CurrentTime; mpv's
 //                                        time-pos) as a gap is heard, less the gap's place
 //   clock_vs_heard_ms tempo=100|200      the time shown against the place heard, read from
@@ -152,6 +155,7 @@ struct Subject {
   std::function<void()> pause, play;
   std::function<void(double)> seek, volume, tempo;
   std::function<double()> time;
+  std::function<void(bool)> eq, pitch;  // on or off
 };
 
 // mpv's IPC socket: a command, and a property's value read back.
@@ -214,7 +218,7 @@ class Mpv {
 
 // The figures of one subject, in milliseconds.
 struct Figures {
-  double pause = NAN, play = NAN, seek = NAN, volume = NAN, tempo = NAN;
+  double pause = NAN, play = NAN, seek = NAN, volume = NAN, tempo = NAN, eq = NAN, pitch = NAN;
   double mark[2] = {NAN, NAN}, clock[2] = {NAN, NAN};
 };
 
@@ -272,9 +276,37 @@ class Run {
     return rec.reach(from + static_cast<size_t>(seconds * kRate));
   }
 
+  // From the key at `key` to where the tone is heard at half its level (the level's ramp and
+  // a band's take some 8 ms, mpv's volume none) or, with `pitch`, an octave up (ms).
+  std::optional<double> changeHeard(size_t key, bool pitch) {
+    if (!until(key, 0.3)) return std::nullopt;
+    const std::vector<float> r = rec.from(key - kRate / 20);
+    size_t under = 0, shorter = 0, last = 0;
+    for (size_t f = 1; 2 * f + 1 < r.size(); ++f) {
+      size_t at = 0;
+      if (pitch) {
+        // Three half-periods in a row under 40 frames: 440 Hz's are 54.5, 880 Hz's 27.
+        if ((r[2 * f] < 0.0f) == (r[2 * f - 2] < 0.0f)) continue;
+        shorter = f - last < 40 ? shorter + 1 : 0;
+        last = f;
+        if (shorter < 3 || f < static_cast<size_t>(kRate / 50)) continue;
+        at = f;
+      } else {
+        // 40 samples in a row under half the level: a 440-Hz sine at full level stays there
+        // for 18 at most.
+        under = std::abs(r[2 * f]) < kLevel / 2 ? under + 1 : 0;
+        if (under != 40 || f < static_cast<size_t>(kRate / 50)) continue;
+        at = f + 1 - under;
+      }
+      return (static_cast<double>(key - kRate / 20 + at) - static_cast<double>(key)) / kRate *
+             1000.0;
+    }
+    return std::nullopt;
+  }
+
   Figures measure(int tries) {
     Figures out;
-    std::vector<double> pause, play, seek, volume, tempo;
+    std::vector<double> pause, play, seek, volume, tempo, eq, pitch;
     for (int i = 0; i < tries; ++i) {
       // Half a second past a gap: sound all round.
       auto gap = nextGap();
@@ -316,6 +348,16 @@ class Run {
       }
       subject.volume(1.0);
 
+      for (const bool isPitch : {false, true}) {
+        const auto& change = isPitch ? subject.pitch : subject.eq;
+        gap = nextGap();
+        if (!change || !gap || !until(gap->first, 0.45)) break;
+        key = rec.frames();
+        change(true);
+        if (auto heard = changeHeard(key, isPitch)) (isPitch ? pitch : eq).push_back(*heard);
+        change(false);
+      }
+
       gap = nextGap();
       if (!gap || !until(gap->first, 0.4)) break;
       key = rec.frames();
@@ -347,6 +389,8 @@ class Run {
     out.play = median(play);
     out.volume = median(volume);
     out.tempo = median(tempo);
+    out.eq = median(eq);
+    out.pitch = median(pitch);
     out.seek = median(seek);
     for (int t = 0; t < 2; ++t) {
       mtempo = t == 0 ? 1.0 : 2.0;
@@ -564,7 +608,13 @@ int main(int argc, char** argv) {
               [&](double t) { player.setCurrentTime(t); },
               [&](double v) { player.setOutputVolume(v); },
               [&](double r) { player.setTimeRate(r); },
-              [&] { return player.CurrentTime(); }};
+              [&] { return player.CurrentTime(); },
+              [&](bool on) {
+                media::EqualiserGains gains{};
+                gains[13] = gains[14] = on ? -24.0 : 0.0;  // 400 and 500 Hz
+                player.updateEQ(gains);
+              },
+              [&](bool on) { player.setPitchRate(on ? 1200.0 : 0.0); }};
     ours = Run(recorder, s).measure(kTries);
     std::fprintf(stderr, "ours through: %s\n", qPrintable(player.OutputDescription()));
   }
@@ -587,15 +637,26 @@ int main(int argc, char** argv) {
     const auto set = [&](const char* property, const QByteArray& value) {
       ipc.send(QByteArray(R"({"command": ["set_property", ")") + property + "\", " + value + "]}");
     };
-    Subject s{[&] { set("pause", "true"); },
-              [&] { set("pause", "false"); },
-              [&](double t) {
-                ipc.send(QByteArray(R"({"command": ["seek", )") + QByteArray::number(t) +
-                         R"(, "absolute"]})");
-              },
-              [&](double v) { set("volume", QByteArray::number(v * 100.0)); },
-              [&](double r) { set("speed", QByteArray::number(r)); },
-              [&] { return ipc.number("time-pos").value_or(NAN); }};
+    Subject s{
+        [&] { set("pause", "true"); },
+        [&] { set("pause", "false"); },
+        [&](double t) {
+          ipc.send(QByteArray(R"({"command": ["seek", )") + QByteArray::number(t) +
+                   R"(, "absolute"]})");
+        },
+        [&](double v) { set("volume", QByteArray::number(v * 100.0)); },
+        [&](double r) { set("speed", QByteArray::number(r)); },
+        [&] { return ipc.number("time-pos").value_or(NAN); },
+        [&](bool on) {
+          ipc.send(
+              on ? R"({"command": ["af", "add", "@eq:lavfi=[equalizer=f=440:t=o:w=0.6:g=-24]"]})"
+                 : R"({"command": ["af", "remove", "@eq"]})");
+        },
+        [&](bool on) {
+          ipc.send(
+              on ? R"({"command": ["af", "add", "@pitch:lavfi=[asetrate=96000,aresample=48000,atempo=0.5]"]})"
+                 : R"({"command": ["af", "remove", "@pitch"]})");
+        }};
     if (process.waitForStarted(30000)) mpv = Run(recorder, s).measure(kTries);
     process.kill();
     process.waitForFinished(5000);
@@ -617,6 +678,8 @@ int main(int argc, char** argv) {
   print("seek_heard_ms", "", ours.seek, mpv.seek);
   print("change_heard_ms", "change=volume", ours.volume, mpv.volume);
   print("change_heard_ms", "change=tempo", ours.tempo, mpv.tempo);
+  print("change_heard_ms", "change=eq", ours.eq, mpv.eq);
+  print("change_heard_ms", "change=pitch", ours.pitch, mpv.pitch);
   print("mark_in_vs_heard_ms", "tempo=100", ours.mark[0], mpv.mark[0]);
   print("mark_in_vs_heard_ms", "tempo=200", ours.mark[1], mpv.mark[1]);
   print("clock_vs_heard_ms", "tempo=100", ours.clock[0], mpv.clock[0]);

@@ -432,11 +432,13 @@ void AUPlayerMBS::setPan(double pan) {
 }
 
 void AUPlayerMBS::setPitchRate(double cents) {
+  const double was = mpitchCents;
   mpitchCents = ranges::pitchCents(cents);
-  if (mengine) {
-    // Not written over what the output holds queued: the new pitch's stretcher takes over
-    // with a crossfade where render reaches it, which a rewrite's restart would cut.
+  // Written over what the output holds queued only when the pitch moved: a rewrite for
+  // nothing restarts the stretch, which a slider held still would hear.
+  if (mengine && mpitchCents != was) {
     mengine->setPitchCents(mpitchCents);
+    changed();
   }
 }
 
@@ -454,9 +456,8 @@ void AUPlayerMBS::updateEQ(const EqualiserGains& gains) {
   }
   mgains = gains;
   if (mengine) {
-    // Not written over what the output holds queued: a rewrite starts the filters from rest,
-    // and a band dragged in quick moves then steps where the curve ramps in place.
     mengine->setEqualiser(mgains);
+    changed();
   }
 }
 

@@ -493,6 +493,36 @@ void Equaliser::reset() {
   }
 }
 
+// Only what the filters go on from: the lanes while the cascade runs, the moving bands while
+// a change runs (setDesign and buildLanes set the rest afresh).
+void Equaliser::save(State& state) const {
+  state.design = mdesign;
+  state.vectors = mvectors;
+  state.rampLeft = mrampLeft;
+  if (mvectors > 0) {
+    state.lanes = mlanes;
+  }
+  if (mrampLeft > 0) {
+    state.movingCount = mmovingCount;
+    state.movingBands = mmovingBands;
+    state.moving = mmoving;
+  }
+}
+
+void Equaliser::restore(const State& state) {
+  mdesign = state.design;
+  mvectors = state.vectors;
+  mrampLeft = state.rampLeft;
+  if (mvectors > 0) {
+    mlanes = state.lanes;
+  }
+  if (mrampLeft > 0) {
+    mmovingCount = state.movingCount;
+    mmovingBands = state.movingBands;
+    mmoving = state.moving;
+  }
+}
+
 // The bands of a change, a band at a time over `frames` frames (no more than are left of
 // the change), each moving its coefficients a step before every frame.
 void Equaliser::processMoving(float* samples, int frames) {

@@ -63,6 +63,13 @@ class Equaliser {
   // True while a change is under way.
   bool changing() const { return mrampLeft > 0; }
   void reset();
+
+  // What the filters hold between two frames: their state, the design they run and a change
+  // under way. Restoring it, the filters go on exactly as they would have from that frame.
+  // Copies a few kilobytes; allocates nothing.
+  class State;
+  void save(State& state) const;
+  void restore(const State& state);
   // Filters `frames` interleaved stereo frames in place. Render thread; no allocation.
   void process(float* samples, int frames);
 
@@ -106,6 +113,17 @@ class Equaliser {
   std::array<int8_t, kEqualiserBands> mmovingBands{};
   std::array<Moving, kEqualiserBands> mmoving{};
   alignas(32) double mbuffer[2 * kChunk];
+};
+
+class Equaliser::State {
+  friend class Equaliser;
+  EqualiserDesign design;
+  int vectors = 0;
+  int rampLeft = 0;
+  int movingCount = 0;
+  std::array<int8_t, kEqualiserBands> movingBands{};
+  Lanes lanes{};
+  std::array<Moving, kEqualiserBands> moving{};
 };
 
 }  // namespace media

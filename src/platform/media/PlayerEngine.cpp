@@ -93,6 +93,10 @@ constexpr int kFadeFrames = 128;
 constexpr double kPauseFadeSeconds = 0.006;
 // A change of volume or balance while the sound plays: as long as the equaliser's changes.
 constexpr double kGainRampSeconds = 0.008;
+// How far back a rewind finds the equaliser's state: the output's queue (0.15 s) and more.
+constexpr double kEqualiserKeptSeconds = 0.3;
+// Marks kept: a slice each, enough for slices of a few milliseconds over that time.
+constexpr size_t kEqualiserMarks = 256;
 // quietFrames of an engine that has not sounded yet (held there, so it never wraps).
 constexpr int64_t kQuietSinceEver = int64_t{1} << 40;
 
@@ -204,7 +208,12 @@ PlayerEngine::PlayerEngine(const float* samples, int64_t frames, int sampleRate,
       mfeed(static_cast<size_t>(kFeedFrames) * 2),
       mfeedPlaced(static_cast<size_t>(kFeedFrames) * kChannels),
       mstretched(static_cast<size_t>(mmaxSlice) * kChannels),
-      mfade(static_cast<size_t>(kFadeFrames) * 2) {
+      mfade(static_cast<size_t>(kFadeFrames) * 2),
+      mmarks(kEqualiserMarks),
+      mequaliserKept(
+          std::max<int64_t>(std::llround(kEqualiserKeptSeconds * moutputRate), mmaxSlice)),
+      mreplay(static_cast<size_t>(mmaxSlice) * 2) {
+  mequaliserInput.assign(static_cast<size_t>(mequaliserKept) * 2, 0.0f);
   mreader.setSource(msamples, mlength);
   StretcherPool::instance().expect({msampleRate, moutputRate, mmaxSlice});
   // Render has not started, so this thread may play both sides to fill the slots. Render
@@ -441,6 +450,7 @@ void PlayerEngine::render(float* out, int frames) {
   while (frames > 0) {
     const int slice = std::min(frames, mmaxSlice);
     renderSlice(out, slice);
+    mframesRendered += slice;
     out += 2 * slice;
     frames -= slice;
   }
@@ -479,16 +489,87 @@ void PlayerEngine::moveTo(double seconds) {
   mended = false;
 }
 
-void PlayerEngine::rewindTo(double seconds, float level) {
+void PlayerEngine::rewindTo(double seconds, float level, int64_t frame) {
+  if (mstretchers.pending()) {
+    // A new pitch starts with what is written again: the output's own crossfade from what
+    // it held queued covers the handover, so the stretcher is swapped without one of its own.
+    mstretchers.update();
+    mstretcher = mstretchers.read().get();
+    mstretcher->tune(mtimeRate);
+  }
   moveTo(std::clamp(seconds, 0.0, lengthSeconds()));
-  // The equaliser's state is that of the sound a queue's length later: from rest instead,
-  // its bands rise with the sound that is faded in over what was queued.
-  mequaliser.reset();
+  if (!restoreEqualiser(frame)) {
+    // Its state there is no longer known: from rest, its bands rise with the sound that is
+    // faded in over what was queued.
+    mequaliser.reset();
+    mmarksMade = 0;
+  }
+  if (frame >= 0) {
+    mframesRendered = frame;
+  }
   mheard.store(seconds, std::memory_order_relaxed);
   menvelope = std::clamp(level, 0.0f, 1.0f);
   mstopping = false;
   if (menvelope > 0.0f) {
     mquiet.store(0, std::memory_order_release);
+  }
+}
+
+// The equaliser back to its state at frame `frame`: the last mark at or before it, run on over
+// the input kept from there. The marks after it go, as the frames from `frame` on are
+// rendered again. False when the frame is not within what is kept.
+bool PlayerEngine::restoreEqualiser(int64_t frame) {
+  if (frame < 0 || frame > mframesRendered || frame < mframesRendered - mequaliserKept) {
+    return false;
+  }
+  const uint64_t oldest = mmarksMade > kEqualiserMarks ? mmarksMade - kEqualiserMarks : 0;
+  uint64_t i = mmarksMade;
+  while (i > oldest && mmarks[(i - 1) % kEqualiserMarks].frame > frame) {
+    --i;
+  }
+  if (i == oldest) {
+    return false;
+  }
+  EqualiserMark& mark = mmarks[(i - 1) % kEqualiserMarks];
+  if (mark.frame < mframesRendered - mequaliserKept) {
+    return false;
+  }
+  mequaliser.restore(mark.state);
+  // The frames of the mark's slice before `frame` (a slice that went through the equaliser,
+  // or silence after it, which did not). The mark keeps them for a rewind further back, and
+  // the next slice rendered leaves its own.
+  const int64_t run = std::min<int64_t>(mark.frames, frame - mark.frame);
+  mark.frames = static_cast<int>(run);
+  mmarksMade = i;
+  for (int64_t done = 0; done < run;) {
+    const int64_t at = (mark.frame + done) % mequaliserKept;
+    const int piece = static_cast<int>(std::min(run - done, mequaliserKept - at));
+    std::memcpy(mreplay.data(), mequaliserInput.data() + 2 * at,
+                static_cast<size_t>(piece) * 2 * sizeof(float));
+    mequaliser.process(mreplay.data(), piece);
+    done += piece;
+  }
+  if (mark.generation != mequaliserGeneration) {
+    // A design taken since that frame applies from it on.
+    mequaliser.setDesign(mhandOver.read().equaliser);
+  }
+  return true;
+}
+
+// The equaliser's state and input at the start of a slice it filters.
+void PlayerEngine::keepEqualiserInput(const float* in, int frames) {
+  EqualiserMark& mark = mmarks[mmarksMade % kEqualiserMarks];
+  mark.frame = mframesRendered;
+  mark.frames = frames;
+  mark.generation = mequaliserGeneration;
+  mequaliser.save(mark.state);
+  ++mmarksMade;
+  for (int done = 0; done < frames;) {
+    const int64_t at = (mframesRendered + done) % mequaliserKept;
+    const int piece = static_cast<int>(std::min<int64_t>(frames - done, mequaliserKept - at));
+    std::memcpy(mequaliserInput.data() + 2 * at, in + 2 * done,
+                static_cast<size_t>(piece) * 2 * sizeof(float));
+    done += piece;
   }
 }
 
@@ -564,6 +645,7 @@ void PlayerEngine::produce(float* out, int frames) {
 
 // Equaliser, gains and balance; their changes move over a few milliseconds.
 void PlayerEngine::finish(float* out, int frames) {
+  keepEqualiserInput(out, frames);
   mequaliser.process(out, frames);
   int i = 0;
   for (; i < frames && mgainRampLeft > 0; ++i) {

@@ -118,11 +118,17 @@ class PlayerEngine {
   double renderedTime() const { return mheard.load(std::memory_order_relaxed); }
   float level() const { return menvelope; }
   uint64_t seeksTaken() const { return mseekSeen; }
+  // Frames rendered so far: the engine's own count of its output, which a rewind sets back.
+  int64_t framesRendered() const { return mframesRendered; }
   // Renders again from file time `seconds` at fade level `level`, as it stood when a frame
   // already rendered was made (an output that writes again over what it holds queued): the
-  // stretcher starts afresh there, and the settings, the play state and any seek asked for
-  // since then apply from the next frame on. Allocates nothing.
-  void rewindTo(double seconds, float level);
+  // stretcher starts afresh there (a re-tuned one, when a pitch change waits, taken without a
+  // crossfade of its own), and the settings, the play state and any seek asked for since
+  // then apply from the next frame on. `frame` is that frame's framesRendered count: the
+  // equaliser's filters go on from the state they had there, when the engine still keeps
+  // what it needs (about a third of a second back); otherwise (or with `frame` -1) they
+  // start from rest. Allocates nothing.
+  void rewindTo(double seconds, float level, int64_t frame = -1);
 
  private:
   using Stretcher = std::unique_ptr<Stretch>;
@@ -148,6 +154,8 @@ class PlayerEngine {
   void finish(float* out, int frames);
   void moveTo(double seconds);
   void takeStretcher(int64_t heard);
+  void keepEqualiserInput(const float* in, int frames);
+  bool restoreEqualiser(int64_t frame);
 
   const float* msamples;
   const int64_t mlength;
@@ -199,6 +207,21 @@ class PlayerEngine {
   std::vector<float> mfeedPlaced;  // the feed with its place channel (PlayerEngine.cpp)
   std::vector<float> mstretched;   // the stretcher's output, three channels
   std::vector<float> mfade;
+  // A rewind's equaliser state: each slice that went through the equaliser leaves a mark, the
+  // equaliser's state at its start, and its input in a ring indexed by the frame count. The
+  // state at a frame is then a mark's, run on over the input kept from there.
+  struct EqualiserMark {
+    int64_t frame = 0;  // the slice's first frame
+    int frames = 0;
+    uint64_t generation = 0;  // of the design the equaliser had taken
+    Equaliser::State state;
+  };
+  int64_t mframesRendered = 0;
+  std::vector<EqualiserMark> mmarks;
+  uint64_t mmarksMade = 0;
+  std::vector<float> mequaliserInput;  // stereo frames, mequaliserKept of them
+  int64_t mequaliserKept = 0;
+  std::vector<float> mreplay;  // a slice, for running the equaliser on to a frame
 };
 
 }  // namespace media

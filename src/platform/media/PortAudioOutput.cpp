@@ -229,8 +229,8 @@ class SharedStream final : public PulseStream::Client {
   StreamShare* enter();
   bool adopt(StreamShare* share);
   bool rest(int frames, bool sounding);
-  void record(const StreamShare* share, int64_t frame, double position, float level,
-              uint64_t seeks);
+  void record(const StreamShare* share, int64_t frame, double position, float level, uint64_t seeks,
+              int64_t engineFrame);
   // Where the records put `share` at the stream's frame `at`.
   struct Spot {
     enum { None, Within, Before } kind = None;
@@ -238,6 +238,8 @@ class SharedStream final : public PulseStream::Client {
     double position = 0.0;
     float level = 0.0f;
     uint64_t seeks = 0;
+    int64_t frame = 0;        // where the record starts
+    int64_t engineFrame = 0;  // the engine's framesRendered there
   };
   Spot locate(const StreamShare* share, double at) const;
   // An opening's shares carry its generation, which its close moves on: no read of mpa,
@@ -304,14 +306,15 @@ class SharedStream final : public PulseStream::Client {
   // When it will have played the last frame that carried sound.
   std::atomic<int64_t> msoundUntil{0};
   // For each piece rendered lately: the share, the stream's frame it starts at, the share's
-  // file time and fade level there, and the seeks taken by its end. What the listener hears
-  // is read from them; a rewrite renders again from the place they give.
+  // file time, fade level and frame count there, and the seeks taken by its end. What the
+  // listener hears is read from them; a rewrite renders again from the place they give.
   struct Record {
     std::atomic<const StreamShare*> share{nullptr};
     std::atomic<int64_t> frame{0};
     std::atomic<double> position{0.0};
     std::atomic<float> level{0.0f};
     std::atomic<uint64_t> seeks{0};
+    std::atomic<int64_t> engineFrame{0};
   };
   std::array<Record, kRecords> mrecords;
   std::atomic<uint64_t> mrecorded{0};
@@ -913,8 +916,13 @@ SharedStream::Spot SharedStream::locate(const StreamShare* share, double at) con
     const auto frame = static_cast<double>(r.frame.load(std::memory_order_relaxed));
     const double position = r.position.load(std::memory_order_relaxed);
     if (owner == share) {
-      spot = {Spot::Before, i - 1, position, r.level.load(std::memory_order_relaxed),
-              r.seeks.load(std::memory_order_relaxed)};
+      spot = {Spot::Before,
+              i - 1,
+              position,
+              r.level.load(std::memory_order_relaxed),
+              r.seeks.load(std::memory_order_relaxed),
+              r.frame.load(std::memory_order_relaxed),
+              r.engineFrame.load(std::memory_order_relaxed)};
       if (frame <= at) {
         spot.kind = Spot::Within;
         if (nextOurs && nextFrame > frame) {
@@ -1000,7 +1008,7 @@ bool SharedStream::adopt(StreamShare* share) {
 }
 
 void SharedStream::record(const StreamShare* share, int64_t frame, double position, float level,
-                          uint64_t seeks) {
+                          uint64_t seeks, int64_t engineFrame) {
   const uint64_t n = mrecorded.load(std::memory_order_relaxed);
   Record& r = mrecords[n % kRecords];
   r.share.store(share, std::memory_order_relaxed);
@@ -1008,6 +1016,7 @@ void SharedStream::record(const StreamShare* share, int64_t frame, double positi
   r.position.store(position, std::memory_order_relaxed);
   r.level.store(level, std::memory_order_relaxed);
   r.seeks.store(seeks, std::memory_order_relaxed);
+  r.engineFrame.store(engineFrame, std::memory_order_relaxed);
   mrecorded.store(n + 1, std::memory_order_release);
 }
 
@@ -1031,7 +1040,11 @@ int64_t SharedStream::rewind(int64_t from) {
   }
   const Spot spot = locate(share, static_cast<double>(from));
   if (spot.kind != Spot::None) {
-    share->mengine.rewindTo(spot.position, spot.level);
+    // Within a piece the engine rendered, its frame count there: its equaliser goes on from
+    // the state it had at that frame.
+    const int64_t engineFrame =
+        spot.kind == Spot::Within ? spot.engineFrame + (from - spot.frame) : int64_t{-1};
+    share->mengine.rewindTo(spot.position, spot.level, engineFrame);
     // The records from `from` on are rendered again.
     mrecorded.store(spot.kind == Spot::Within ? spot.index + 1 : spot.index,
                     std::memory_order_release);
@@ -1150,10 +1163,11 @@ bool SharedStream::renderSlice(float* output, int frames, int64_t frame, double 
     PlayerEngine& engine = share->mengine;
     const double position = engine.renderedTime();
     const float level = engine.level();
+    const int64_t engineFrame = engine.framesRendered();
     // While the next share waits for this one's fade: a short piece at a time.
     const int piece = next && !engine.isPlaying() ? std::min(left, kHandOverPiece) : left;
     engine.render(out, piece);
-    s.record(share, frame + (frames - left), position, level, engine.seeksTaken());
+    s.record(share, frame + (frames - left), position, level, engine.seeksTaken(), engineFrame);
     sounding = sounding || !engine.silentFor(1);
     out += 2 * piece;
     left -= piece;

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -1077,12 +1078,21 @@ std::optional<size_t> quietFrom(const std::vector<float>& r, size_t from) {
   return std::nullopt;
 }
 
+// An equaliser set as a user sets one: the low bands raised 12 dB, the bands from 315 Hz to
+// 1.25 kHz cut 4 dB (a tone there is heard below its own level).
+media::EqualiserGains settingEqualiser() {
+  media::EqualiserGains gains{};
+  for (int band = 5; band <= 9; ++band) gains[static_cast<size_t>(band)] = 12.0;
+  for (int band = 12; band <= 18; ++band) gains[static_cast<size_t>(band)] = -4.0;
+  return gains;
+}
+
 // Space, and Space again after 0.3, 0.8, 1.5 and 3 s, through a private server's null sink,
 // its monitor recorded: the pause is heard within 20 ms of the key on top of the sink's own
 // latency, and so is the Play, whether the stream rested corked (after a
-// second) or not; neither steps beyond twice what the clean sine steps by itself. The queue
-// stays deep all along (a server held a tenth of a second does not silence it): the pause and
-// the Play are written over what it held.
+// second) or not; neither steps beyond twice what the clean sine steps by itself, also with
+// the equaliser set (the second round). The queue stays deep all along (a server held a tenth
+// of a second does not silence it): the pause and the Play are written over what it held.
 TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePause) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
@@ -1104,8 +1114,15 @@ TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePau
   ASSERT_TRUE(recorder.reach(recorder.frames() + MonitorRecorder::kRate));
   const double sineStep = 2.0 * M_PI * 440.0 / rate * kLevel;
   std::vector<double> pausesHeard, playsHeard;
-  for (const double pause : {0.3, 0.8, 1.5, 3.0, 0.3, 0.8, 1.5, 3.0}) {
-    SCOPED_TRACE(pause);
+  const double pauses[] = {0.3, 0.8, 1.5, 3.0, 0.3, 0.8, 1.5, 3.0};
+  for (size_t round = 0; round < std::size(pauses); ++round) {
+    const double pause = pauses[round];
+    SCOPED_TRACE(testing::Message() << pause << " s, round " << round / 4);
+    if (round == 4) {
+      // The low bands raised, the tone's cut: the filters' state must carry across a rewrite.
+      player->updateEQ(settingEqualiser());
+      ASSERT_TRUE(recorder.reach(recorder.frames() + MonitorRecorder::kRate / 2));
+    }
     const size_t pausedAt = recorder.frames();
     player->Pause();
     std::this_thread::sleep_for(std::chrono::duration<double>(pause));
@@ -1200,6 +1217,127 @@ TEST(AUPlayerMBSTest, ATrackChangeIsHeardAtOnceOnceLoadedAndTurnsWithoutAClick) 
   // As a pause (see above), and the fade of the track before (6 ms) first; the queue
   // played out first came at 100 ms and more.
   EXPECT_LT(median(heard), sink + 0.035 + 0.006);
+  player.reset();
+}
+
+// A click track (a click every half second) playing at 70, 100 and 200 %: Mark In, taken as
+// The first frame from `from` on where a tone of period `period` frames (its level `level`,
+// peak to peak over a period) is heard changed: its level by more than 15 %, or its pitch by
+// half an octave (the crossings of zero in a period).
+std::optional<size_t> changedFrom(const std::vector<float>& r, size_t from, int period,
+                                  double level) {
+  const auto n = static_cast<size_t>(period);
+  for (size_t f = from; 2 * (f + 2 * n) < r.size(); f += n / 4) {
+    float low = 0.0f, high = 0.0f;
+    int crossings = 0;
+    for (size_t i = f; i < f + 2 * n; ++i) {
+      low = std::min(low, r[2 * i]);
+      high = std::max(high, r[2 * i]);
+      crossings += (r[2 * i] < 0.0f) != (r[2 * i + 2] < 0.0f);
+    }
+    if (std::abs((high - low) / 2.0 - level) > 0.15 * level || crossings >= 6) return f;
+  }
+  return std::nullopt;
+}
+
+// A tone of 1 kHz through a private server's null sink with the equaliser set, as the pause's
+// test has it: a change of the volume, of the tone's band, of the pitch, the band dragged in
+// quick moves, and a seek, each made three times and undone. Each is heard within 20 ms of
+// the call on top of the sink's own latency (as a pause: written over what the queue held,
+// not heard once it has played out, some 0.15 s), and none steps beyond twice what the clean
+// sine steps by itself at the louder of its levels and the higher of its pitches.
+TEST(AUPlayerMBSTest, ChangesOfVolumeEqualiserAndPitchAreHeardAtOnceWithoutAStep) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
+#endif
+  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  PrivateSoundServer server;
+  ASSERT_TRUE(server.start());
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.started());
+  auto device = std::make_shared<media::PortAudioDevice>();
+  device->retry();
+  constexpr double kLevel = 0.25, kHz = 1000.0;
+  constexpr int kBand = 17;  // 1 kHz
+  constexpr double rate = MonitorRecorder::kRate;
+  const QString file =
+      wavOf("heard-tone-1k.wav", measure::stereoSine(kHz, 40, kLevel, MonitorRecorder::kRate));
+  auto player = playingOn(device, file);
+  ASSERT_TRUE(player->OutputDescription().startsWith("PulseAudio"))
+      << player->OutputDescription().toStdString();
+  const media::EqualiserGains set = settingEqualiser();
+  player->updateEQ(set);
+  ASSERT_TRUE(recorder.reach(recorder.frames() + MonitorRecorder::kRate));
+  const auto band = [&](double db) {
+    media::EqualiserGains gains = set;
+    gains[kBand] = db;
+    player->updateEQ(gains);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change, undo;
+    double hz;   // the highest the tone is heard at
+    bool heard;  // timed (a seek of a steady tone is not heard)
+  };
+  const Case cases[] = {
+      {"volume", [&] { player->setOutputVolume(0.5); }, [&] { player->setOutputVolume(1.0); }, kHz,
+       true},
+      {"equaliser band", [&] { band(-12.0); }, [&] { band(set[kBand]); }, kHz, true},
+      {"pitch", [&] { player->setPitchRate(1200); }, [&] { player->setPitchRate(0); }, 2 * kHz,
+       true},
+      {"band dragged",
+       [&] {
+         for (double db = -5.0; db >= -16.0; db -= 1.0) {
+           band(db);
+           std::this_thread::sleep_for(std::chrono::milliseconds(4));
+         }
+       },
+       [&] { band(set[kBand]); }, kHz, true},
+      {"seek", [&] { player->setCurrentTime(player->CurrentTime() + 5.0); },
+       [&] { player->setCurrentTime(player->CurrentTime() - 5.0); }, kHz, false},
+  };
+  const double sink = server.configuredSinkLatency();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> heard;
+    for (int round = 0; round < 3; ++round) {
+      const size_t before = recorder.frames();
+      const std::vector<float> was = recorder.samplesFrom(before - MonitorRecorder::kRate / 10);
+      const double level = 0.5 * (*std::max_element(was.begin(), was.end()) -
+                                  *std::min_element(was.begin(), was.end()));
+      const size_t changedAt = recorder.frames();
+      c.change();
+      ASSERT_TRUE(recorder.reach(changedAt + MonitorRecorder::kRate / 2));
+      const size_t undoneAt = recorder.frames();
+      c.undo();
+      ASSERT_TRUE(recorder.reach(undoneAt + MonitorRecorder::kRate / 2));
+      const std::vector<float> r = recorder.samples();
+      const auto louder = [&](size_t from, size_t to) {
+        const auto [low, high] = std::minmax_element(r.begin() + static_cast<ptrdiff_t>(2 * from),
+                                                     r.begin() + static_cast<ptrdiff_t>(2 * to));
+        return std::max(level, 0.5 * static_cast<double>(*high - *low));
+      };
+      const double own = 2.0 * M_PI * c.hz / rate * louder(changedAt, r.size() / 2);
+      const double step =
+          measure::largestStep(r, (before - MonitorRecorder::kRate / 10) / rate,
+                               static_cast<double>(r.size() / 2) / rate, MonitorRecorder::kRate);
+      const std::optional<size_t> moved =
+          c.heard ? changedFrom(r, changedAt - MonitorRecorder::kRate / 20,
+                                static_cast<int>(std::lround(rate / kHz)), level)
+                  : std::optional<size_t>(changedAt);
+      ASSERT_TRUE(moved);
+      const double heardMs =
+          (static_cast<double>(*moved) - static_cast<double>(changedAt)) / rate * 1000;
+      std::printf("%s: heard %+.1f ms, largest step %.4f (the sine's %.4f)\n", c.what, heardMs,
+                  step, own);
+      heard.push_back(heardMs / 1000);
+      EXPECT_LT(step, 2.0 * own);
+    }
+    // As the pause: some 20 ms past the sink's own latency on a quiet machine.
+    if (c.heard) {
+      EXPECT_LT(median(heard), sink + 0.035);
+    }
+  }
   player.reset();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <utility>
@@ -265,6 +266,65 @@ TEST(EqualiserTest, BandsThatStayKeepTheirStateWhenBandsComeAndGo) {
     changing.process(got.data() + 2 * out, 6000 - out);
     for (size_t i = 0; i < got.size(); ++i) {
       ASSERT_NEAR(got[i], expected[i], 1e-6) << "sample " << i;
+    }
+  }
+}
+
+// A state saved between two frames and restored later, whatever ran in between, goes on
+// exactly as the filters would have gone on from that frame: in the cascade, in the middle of
+// a change of design, and with bands coming in.
+TEST(EqualiserTest, AStateRestoredGoesOnExactlyAsFromWhereItWasSaved) {
+  const std::vector<float> input = noise(12000, 5);
+  const std::vector<float> other = noise(12000, 9);
+  media::EqualiserGains first{};
+  first[2] = 9.0;
+  first[12] = -6.0;
+  first[22] = 4.0;
+  media::EqualiserGains second = first;
+  second[2] = -3.0;
+  second[17] = 10.0;
+  const auto designOf = [](const media::EqualiserGains& gains) {
+    return media::EqualiserDesign::make(gains, kEqualiserRate);
+  };
+  const int change = 3000;  // the second design comes here; its change lasts 8 ms
+  // Saved in the cascade, and at a frame in the middle of the change.
+  for (const int saveAt : {2000, change + 100}) {
+    for (const auto kernel : kKernels) {
+      SCOPED_TRACE(testing::Message()
+                   << "saved at " << saveAt << ", kernel " << static_cast<int>(kernel));
+      // In slices that end at the change and at the save, as the engine's do.
+      const auto run = [&](media::Equaliser& eq, std::vector<float>& samples, int from, int to) {
+        for (int f = from; f < to;) {
+          const int end = f < change && to > change ? change : to;
+          if (f == change) {
+            eq.setDesign(designOf(second));
+          }
+          eq.process(samples.data() + 2 * f, end - f);
+          f = end;
+        }
+      };
+      media::Equaliser whole(kernel);
+      whole.setDesign(designOf(first));
+      std::vector<float> expected = input;
+      run(whole, expected, 0, 12000);
+
+      media::Equaliser eq(kernel);
+      eq.setDesign(designOf(first));
+      std::vector<float> got = input;
+      run(eq, got, 0, saveAt);
+      auto saved = std::make_unique<media::Equaliser::State>();
+      eq.save(*saved);
+      // Something else meanwhile: other sound, another design, a reset.
+      std::vector<float> elsewhere = other;
+      eq.process(elsewhere.data(), 5000);
+      eq.setDesign(designOf(media::EqualiserGains{}));
+      eq.process(elsewhere.data() + 10000, 1000);
+      eq.reset();
+      eq.restore(*saved);
+      run(eq, got, saveAt, 12000);
+      for (size_t i = 2 * static_cast<size_t>(saveAt); i < got.size(); ++i) {
+        ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+      }
     }
   }
 }

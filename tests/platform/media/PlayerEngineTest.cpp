@@ -259,6 +259,66 @@ TEST(PlayerEngineTest, RewindingRendersAgainFromThePlaceAndLevelGiven) {
   }
 }
 
+// A rewind with the equaliser set: the sound rendered again goes through the filters as they
+// stood at that frame (a frame in the middle of a slice, with a band changed since or not), so
+// its level carries on. Filters started from rest instead (the frame not given: what an
+// output that cannot tell it gets) let a boosted band's tone dip for some milliseconds.
+TEST(PlayerEngineTest, RewindingKeepsTheEqualisersStateAtTheFrameGiven) {
+  constexpr double hz = 100.0;  // the tone and the band boosted
+  constexpr int band = 7;
+  ASSERT_EQ(media::equaliserCentre(band), hz);
+  struct Case {
+    bool frameGiven;
+    double changedTo;  // the band's gain set after the frame (NaN: no change)
+    bool again;        // rewound a second time, a little further back
+  };
+  for (const Case c : {Case{true, NAN, false}, Case{true, 6.0, false}, Case{true, NAN, true},
+                       Case{false, NAN, false}}) {
+    SCOPED_TRACE(testing::Message() << "frame given " << c.frameGiven << ", changed to "
+                                    << c.changedTo << ", again " << c.again);
+    Engine e(kEngineSlice, hz, 5.0);
+    gallocations = 0;
+    media::EqualiserGains gains{};
+    gains[band] = 12.0;
+    e.engine.setEqualiser(gains);
+    e.engine.setPlaying(true);
+    std::vector<float> out;
+    render(e.engine, 1.0, out);
+    const double steady = measure::rms(out, 0, 0.5, 1.0, kEngineRate);
+    // The frame rewound to lies 300 frames into the next slice.
+    const int64_t frame = e.engine.framesRendered() + 300;
+    const double place = e.engine.renderedTime() + 300.0 / kEngineRate;
+    render(e.engine, 0.1, out);
+    if (!std::isnan(c.changedTo)) {
+      gains[band] = c.changedTo;
+      e.engine.setEqualiser(gains);
+      render(e.engine, 0.02, out);
+    }
+    tcounting = true;
+    e.engine.rewindTo(place, e.engine.level(), c.frameGiven ? frame : -1);
+    tcounting = false;
+    std::vector<float> again;
+    if (c.again) {
+      render(e.engine, 0.05, again);
+      again.clear();
+      e.engine.rewindTo(place - 200.0 / kEngineRate, e.engine.level(), frame - 200);
+    }
+    render(e.engine, 0.3, again);
+    EXPECT_EQ(gallocations.load(), 0);
+    // Every 5 ms from the rewind on at the level before it or after it, at least.
+    const double after = measure::rms(again, 0, 0.2, 0.3, kEngineRate);
+    double lowest = 1e9;
+    for (double t = 0.0; t < 0.1; t += 0.005) {
+      lowest = std::min(lowest, measure::rms(again, 0, t, t + 0.01, kEngineRate));
+    }
+    if (c.frameGiven) {
+      EXPECT_GT(lowest, 0.95 * std::min(steady, after));
+    } else {
+      EXPECT_LT(lowest, 0.8 * std::min(steady, after));
+    }
+  }
+}
+
 TEST(PlayerEngineTest, PitchChangeWhilePausedOrWithASeekKeepsThePlace) {
   for (const bool withSeek : {false, true}) {
     SCOPED_TRACE(withSeek ? "with a seek" : "while paused");
