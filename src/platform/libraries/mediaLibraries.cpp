@@ -487,6 +487,9 @@ void pa_context_rttime_restart(const pa_context* c, pa_time_event* e, pa_usec_t 
 int pa_stream_get_latency(pa_stream* s, pa_usec_t* rUsec, int* negative) {
   CANTAVO_PULSE(pa_stream_get_latency, -1, s, rUsec, negative);
 }
+size_t pa_stream_writable_size(const pa_stream* p) {
+  CANTAVO_PULSE(pa_stream_writable_size, static_cast<size_t>(-1), p);
+}
 const pa_buffer_attr* pa_stream_get_buffer_attr(pa_stream* s) {
   CANTAVO_PULSE(pa_stream_get_buffer_attr, nullptr, s);
 }

@@ -259,7 +259,8 @@ void PulseStream::corkNow() {
 }
 
 void PulseStream::fill(size_t bytes) {
-  // Corked, it is asked for nothing that plays: what it asks is given once it plays again.
+  // Corked, it is asked for nothing that plays: what it asks is given once it plays again
+  // (woken).
   while (!mcorked && bytes >= kPulseFrameBytes) {
     size_t size = std::min(bytes, static_cast<size_t>(mslice) * kPulseFrameBytes);
     void* data = nullptr;
@@ -424,6 +425,13 @@ void PulseStream::woken(void* self) {
   s.mcorked = false;
   if (pa_operation* op = pa_stream_cork(s.mstream, 0, nullptr, nullptr)) {
     pa_operation_unref(op);
+  }
+  // What the server asked for while the stream was corked (it asks until the cork reaches
+  // it) is given now: it asks for no byte twice, and a queue that ran dry before the cork
+  // waits for it before it plays again.
+  const size_t asked = pa_stream_writable_size(s.mstream);
+  if (asked != static_cast<size_t>(-1)) {
+    s.fill(asked);
   }
 }
 
