@@ -423,13 +423,20 @@ void PulseStream::woken(void* self) {
   // from the read index on, with its fade-in, and then the stream plays.
   s.rewrite();
   s.mcorked = false;
-  if (pa_operation* op = pa_stream_cork(s.mstream, 0, nullptr, nullptr)) {
+  if (pa_operation* op = pa_stream_cork(s.mstream, 0, &PulseStream::uncorked, &s)) {
     pa_operation_unref(op);
   }
-  // What the server asked for while the stream was corked (it asks until the cork reaches
-  // it) is given now: it asks for no byte twice, and a queue that ran dry before the cork
-  // waits for it before it plays again.
-  const size_t asked = pa_stream_writable_size(s.mstream);
+}
+
+// The server has taken the uncork (a stalled one, once it goes on): what it asked for while
+// the stream was corked (it asks until the cork reaches it) is given now. It asks for no
+// byte twice, and a queue that ran dry before the cork waits for those before it plays.
+void PulseStream::uncorked(pa_stream* stream, int, void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  if (s.mstream != stream || s.mcorked || s.mclosing) {
+    return;
+  }
+  const size_t asked = pa_stream_writable_size(stream);
   if (asked != static_cast<size_t>(-1)) {
     s.fill(asked);
   }
