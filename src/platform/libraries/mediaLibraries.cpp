@@ -477,6 +477,10 @@ pa_operation* pa_stream_flush(pa_stream* s, pa_stream_success_cb_t cb, void* use
 const pa_timing_info* pa_stream_get_timing_info(pa_stream* s) {
   CANTAVO_PULSE(pa_stream_get_timing_info, nullptr, s);
 }
+pa_operation* pa_stream_update_timing_info(pa_stream* p, pa_stream_success_cb_t cb,
+                                           void* userdata) {
+  CANTAVO_PULSE(pa_stream_update_timing_info, nullptr, p, cb, userdata);
+}
 pa_time_event* pa_context_rttime_new(const pa_context* c, pa_usec_t usec, pa_time_event_cb_t cb,
                                      void* userdata) {
   CANTAVO_PULSE(pa_context_rttime_new, nullptr, c, usec, cb, userdata);

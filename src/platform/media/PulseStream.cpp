@@ -428,12 +428,28 @@ void PulseStream::woken(void* self) {
   }
 }
 
-// The server has taken the uncork (a stalled one, once it goes on): what it asked for while
-// the stream was corked (it asks until the cork reaches it) is given now. It asks for no
-// byte twice, and a queue that ran dry before the cork waits for those before it plays.
+// The server has taken the uncork (a stalled one, once it goes on): its timing, asked for
+// now, tells whether it plays.
 void PulseStream::uncorked(pa_stream* stream, int, void* self) {
   auto& s = *static_cast<PulseStream*>(self);
   if (s.mstream != stream || s.mcorked || s.mclosing) {
+    return;
+  }
+  if (pa_operation* op = pa_stream_update_timing_info(stream, &PulseStream::timed, self)) {
+    pa_operation_unref(op);
+  }
+}
+
+// Uncorked and not playing: its queue ran dry before the cork reached the server, which
+// asked for what it lacked meanwhile and waits for it, asking for no byte twice. It is given
+// now. A server that plays asks on as it goes.
+void PulseStream::timed(pa_stream* stream, int success, void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  if (!success || s.mstream != stream || s.mcorked || s.mclosing) {
+    return;
+  }
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  if (timing == nullptr || timing->playing != 0) {
     return;
   }
   const size_t asked = pa_stream_writable_size(stream);
