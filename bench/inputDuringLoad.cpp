@@ -42,72 +42,34 @@ constexpr int kHeadingHeight = 17;
 // The tracks: a short one that plays, the long one, and rows to click.
 constexpr int kTracks = 12;
 
-// Reads a region of the window as often as it can (at least every 2 ms) from a connection
-// of its own, between watch() and stopWatching(), keeping every picture with its time.
+// Reads a region of the window as often as it can (at least every 2 ms) between watch() and
+// stopWatching(), keeping every picture with its time.
 class FrameProbe {
  public:
   FrameProbe(const std::string& display, Window window)
-      : mDisplay(display), mWindow(window), mThread([this] { run(); }) {}
-  ~FrameProbe() {
-    mStop = true;
-    mThread.join();
-  }
+      : mProbe(display, window, 1, [this](double t, const XImage& picture) {
+          mFrames.emplace_back(
+              t, QImage(reinterpret_cast<const uchar*>(picture.data), picture.width, picture.height,
+                        picture.bytes_per_line, QImage::Format_RGB32)
+                     .copy());
+        }) {}
   // Watches `region` (window coordinates) from now on, once a first picture of it is taken.
   void watch(const QRect& region) {
-    {
-      std::lock_guard lock(mMutex);
-      mRegion = region;
-      mFrames.clear();
-    }
-    for (const double end = nowMs() + 60000;; sleepMs(1)) {
-      std::lock_guard lock(mMutex);
-      if (!mFrames.empty()) break;
+    mProbe.watch(region, [&] { mFrames.clear(); });
+    for (const double end = nowMs() + 60000; mProbe.locked([&] { return mFrames.empty(); });
+         sleepMs(1)) {
       if (nowMs() > end) fail("the window's pixels cannot be read");
     }
   }
   std::vector<std::pair<double, QImage>> stopWatching() {
-    std::lock_guard lock(mMutex);
-    mRegion = QRect();
-    return std::move(mFrames);
+    std::vector<std::pair<double, QImage>> frames;
+    mProbe.watch(QRect(), [&] { frames = std::move(mFrames); });
+    return frames;
   }
 
  private:
-  void run() {
-    Display* d = XOpenDisplay(mDisplay.c_str());
-    if (d == nullptr) fail("the picture probe cannot reach the X server");
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    while (!mStop) {
-      QRect r;
-      {
-        std::lock_guard lock(mMutex);
-        r = mRegion;
-      }
-      if (r.isEmpty()) {
-        sleepMs(1);
-        continue;
-      }
-      XImage* image = XGetImage(d, mWindow, r.x(), r.y(), static_cast<unsigned>(r.width()),
-                                static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
-      const double t = nowMs();
-      if (image != nullptr) {
-        QImage picture = QImage(reinterpret_cast<const uchar*>(image->data), image->width,
-                                image->height, image->bytes_per_line, QImage::Format_RGB32)
-                             .copy();
-        XDestroyImage(image);
-        std::lock_guard lock(mMutex);
-        if (r == mRegion) mFrames.emplace_back(t, std::move(picture));
-      }
-      sleepMs(1);
-    }
-    XCloseDisplay(d);
-  }
-  std::string mDisplay;
-  Window mWindow;
-  std::atomic<bool> mStop{false};
-  std::mutex mMutex;
-  QRect mRegion;
   std::vector<std::pair<double, QImage>> mFrames;
-  std::thread mThread;
+  RegionProbe mProbe;  // last: its thread ends before the frames go
 };
 
 // When the pictures first showed the result of the input given at `sent` (ms after it): the
@@ -190,29 +152,8 @@ class Session {
   Session(const std::string& display, const std::string& program, const QString& data)
       : mInput(display) {
     mPid = startProgram(display, program, data, &mLog);
-    const std::string filled = "Track list filled with " + std::to_string(kTracks);
-    for (const double end = nowMs() + 120000; mWindow == 0; sleepMs(20)) {
-      if (nowMs() > end) fail("the program showed no window:\n" + mLog->text());
-      if (mLog->count(filled.c_str(), 0) > 0 && mLog->count("Panes arranged for", 0) > 0) {
-        mWindow = windowOf(mInput.display(), mPid);
-      }
-    }
-    const std::string log = mLog->text();
-    int w = 0, h = 0;
-    if (std::sscanf(log.c_str() + log.rfind("Panes arranged for "), "Panes arranged for %d x %d",
-                    &w, &h) != 2) {
-      fail("no size");
-    }
-    mSize = QSize(w, h);
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(mInput.display(), mWindow, &a)) fail("no window attributes");
-    mContentTop = a.height - h;
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(mInput.display(), mWindow, DefaultRootWindow(mInput.display()), 0, 0, &x,
-                          &y, &child);
-    mOrigin = QPoint(x, y);
-    mFrames = std::make_unique<FrameProbe>(display, mWindow);
+    mMain = waitForMainWindow(mInput.display(), mPid, *mLog, kTracks, 120000);
+    mFrames = std::make_unique<FrameProbe>(display, mMain.window);
   }
   ~Session() {
     mFrames.reset();
@@ -246,7 +187,7 @@ class Session {
 
   // A click on row `row`: ms until it shows selected.
   double clickRow(int row) {
-    const QRect list = trackListIn(mSize, mSidebar);
+    const QRect list = trackListIn(mMain.size, mSidebar);
     const int rowHeight = *mainWindowLayout::kDesign.lstNewPlaylist.defaultRowHeight;
     const QRect region =
         inWindow(QRect(list.left() + 1, list.top() + kHeadingHeight + rowHeight * row + 1,
@@ -258,7 +199,7 @@ class Session {
   }
   // The search field clicked, then a key typed into it: ms until the letter shows.
   double typeInSearch() {
-    const QRect field = placed(mainWindowLayout::kDesign.txtSearch.place, mSize);
+    const QRect field = placed(mainWindowLayout::kDesign.txtSearch.place, mMain.size);
     mInput.click(at(field.center()));
     sleepMs(200);  // the focus ring drawn
     mFrames->watch(inWindow(field.adjusted(3, 3, -3, -3)));
@@ -287,10 +228,10 @@ class Session {
     mLastShown = sent + ms;
     return ms;
   }
-  QPoint at(QPoint content) const { return mOrigin + QPoint(0, mContentTop) + content; }
-  QRect inWindow(const QRect& content) const { return content.translated(0, mContentTop); }
+  QPoint at(QPoint content) const { return mMain.origin + QPoint(0, mMain.contentTop) + content; }
+  QRect inWindow(const QRect& content) const { return content.translated(0, mMain.contentTop); }
   QPoint rowPoint(int r) const {
-    const QRect list = trackListIn(mSize, mSidebar);
+    const QRect list = trackListIn(mMain.size, mSidebar);
     const int rowHeight = *mainWindowLayout::kDesign.lstNewPlaylist.defaultRowHeight;
     return at(QPoint(list.left() + 18 + 100,
                      list.top() + kHeadingHeight + rowHeight * r + rowHeight / 2));
@@ -299,10 +240,7 @@ class Session {
   Input mInput;
   pid_t mPid = -1;
   std::unique_ptr<Log> mLog;
-  Window mWindow = 0;
-  QSize mSize;
-  int mContentTop = 0;
-  QPoint mOrigin;
+  MainWindow mMain;
   bool mSidebar = false;
   double mLastShown = 0;
   std::unique_ptr<FrameProbe> mFrames;

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -297,33 +298,34 @@ class PingProbe {
   std::thread mThread;
 };
 
-// Reads a region of the window every 2 ms from a connection of its own; keeps the time
-// of each change of what it shows.
-class PictureProbe {
+// Reads a region of the window from a connection of its own every `periodMs` ms or so, while
+// a region is watched, and hands each picture with the time it was read to `take`, on the
+// probe's thread under the probe's lock (locked()): what `take` keeps is read under it too.
+class RegionProbe {
  public:
-  PictureProbe(const std::string& display, Window window)
-      : mDisplay(display), mWindow(window), mThread([this] { run(); }) {}
-  ~PictureProbe() {
+  using Take = std::function<void(double t, const XImage& picture)>;
+  RegionProbe(const std::string& display, Window window, int periodMs, Take take)
+      : mDisplay(display),
+        mWindow(window),
+        mPeriodMs(periodMs),
+        mTake(std::move(take)),
+        mThread([this] { run(); }) {}
+  ~RegionProbe() {
     mStop = true;
     mThread.join();
   }
-  // Watches `region` (window coordinates) from now on.
-  void watch(const QRect& region) {
+  // Watches `region` (window coordinates; none when empty) from now on; `then` runs under
+  // the lock, where what the last region kept is dropped or taken.
+  void watch(const QRect& region, const std::function<void()>& then) {
     std::lock_guard lock(mMutex);
     mRegion = region;
-    mChanges.clear();
-    mHash = 0;
+    then();
   }
-  // The time of the last change at or after `since` (0 when none).
-  double lastChange(double since) const {
+  template <class F>
+  auto locked(F&& f) const {
     std::lock_guard lock(mMutex);
-    double last = 0;
-    for (double t : mChanges) {
-      if (t >= since) last = t;
-    }
-    return last;
+    return f();
   }
-  double lastSample() const { return mLastSample; }
 
  private:
   void run() {
@@ -341,42 +343,73 @@ class PictureProbe {
                                   static_cast<unsigned>(r.height()), AllPlanes, ZPixmap);
         const double t = nowMs();
         if (image != nullptr) {
-          // A word at a time: the picture is read every 2 ms.
-          const size_t bytes = static_cast<size_t>(image->bytes_per_line) * image->height;
-          uint64_t h = 1469598103934665603ull;
-          size_t i = 0;
-          for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t)) {
-            uint64_t word;
-            std::memcpy(&word, image->data + i, sizeof word);
-            h = (h ^ word) * 1099511628211ull;
-          }
-          for (; i < bytes; ++i) {
-            h = (h ^ static_cast<unsigned char>(image->data[i])) * 1099511628211ull;
-          }
-          std::lock_guard lock(mMutex);
-          if (r == mRegion) {
-            if (h != mHash) {
-              mHash = h;
-              mChanges.push_back(t);
-            }
-            mLastSample = t;
+          {
+            std::lock_guard lock(mMutex);
+            if (r == mRegion) mTake(t, *image);
           }
           XDestroyImage(image);
         }
       }
-      sleepMs(2);
+      sleepMs(mPeriodMs);
     }
     XCloseDisplay(d);
   }
   std::string mDisplay;
   Window mWindow;
+  int mPeriodMs;
+  Take mTake;
   std::atomic<bool> mStop{false};
   mutable std::mutex mMutex;
   QRect mRegion;
+  std::thread mThread;
+};
+
+// Reads a region of the window every 2 ms; keeps the time of each change of what it shows.
+class PictureProbe {
+ public:
+  PictureProbe(const std::string& display, Window window)
+      : mProbe(display, window, 2, [this](double t, const XImage& picture) { take(t, picture); }) {}
+  // Watches `region` (window coordinates) from now on.
+  void watch(const QRect& region) {
+    mProbe.watch(region, [&] {
+      mChanges.clear();
+      mHash = 0;
+    });
+  }
+  // The time of the last change at or after `since` (0 when none).
+  double lastChange(double since) const {
+    return mProbe.locked([&] {
+      double last = 0;
+      for (double t : mChanges) {
+        if (t >= since) last = t;
+      }
+      return last;
+    });
+  }
+  double lastSample() const { return mLastSample; }
+
+ private:
+  void take(double t, const XImage& picture) {
+    // A word at a time: the picture is read every 2 ms.
+    const size_t bytes = static_cast<size_t>(picture.bytes_per_line) * picture.height;
+    uint64_t h = 1469598103934665603ull;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t)) {
+      uint64_t word;
+      std::memcpy(&word, picture.data + i, sizeof word);
+      h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < bytes; ++i) h = (h ^ static_cast<unsigned char>(picture.data[i])) * 1099511628211ull;
+    if (h != mHash) {
+      mHash = h;
+      mChanges.push_back(t);
+    }
+    mLastSample = t;
+  }
   uint64_t mHash = 0;
   std::vector<double> mChanges;
   std::atomic<double> mLastSample{0};
-  std::thread mThread;
+  RegionProbe mProbe;  // last: its thread ends before the rest goes
 };
 
 // --- X input through XTEST (libXtst, opened at run time) -------------------------------
@@ -501,6 +534,43 @@ inline Window windowOf(Display* d, pid_t pid) {
     }
   }
   if (data) XFree(data);
+  return found;
+}
+
+// The program's main window on the screen: its content (the size the program arranged its
+// panes for) lies at the bottom of the window, below its menu bar.
+struct MainWindow {
+  Window window = 0;
+  QSize size;
+  int contentTop = 0;  // the content's top in the window
+  QPoint origin;       // the window's top left on the screen
+};
+
+// Waits (up to `ms`) for the main window of the program `pid`, once its log says `tracks`
+// tracks are listed and its panes arranged.
+inline MainWindow waitForMainWindow(Display* d, pid_t pid, const Log& log, int tracks, int ms) {
+  MainWindow found;
+  const std::string filled = "Track list filled with " + std::to_string(tracks);
+  for (const double end = nowMs() + ms; found.window == 0; sleepMs(20)) {
+    if (nowMs() > end) fail("the program showed no window:\n" + log.text());
+    if (log.count(filled.c_str(), 0) > 0 && log.count("Panes arranged for", 0) > 0) {
+      found.window = windowOf(d, pid);
+    }
+  }
+  const std::string text = log.text();
+  int w = 0, h = 0;
+  if (std::sscanf(text.c_str() + text.rfind("Panes arranged for "), "Panes arranged for %d x %d",
+                  &w, &h) != 2) {
+    fail("no size");
+  }
+  found.size = QSize(w, h);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, found.window, &a)) fail("no window attributes");
+  found.contentTop = a.height - h;
+  Window child;
+  int x = 0, y = 0;
+  XTranslateCoordinates(d, found.window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  found.origin = QPoint(x, y);
   return found;
 }
 

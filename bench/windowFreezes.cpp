@@ -202,30 +202,10 @@ class Session {
       : mTracks(tracks), mScreens(screens), mInput(display) {
     mPid = startProgram(display, program, data, &mLog);
     // Its window, once the playlist is listed and the panes arranged.
-    const std::string filled = "Track list filled with " + std::to_string(tracks + 1003);
-    for (const double end = nowMs() + 180000; mWindow == 0; sleepMs(20)) {
-      if (nowMs() > end) fail("the program showed no window:\n" + mLog->text());
-      if (mLog->count(filled.c_str(), 0) > 0 && mLog->count("Panes arranged for", 0) > 0) {
-        mWindow = windowOf(mInput.display(), mPid);
-      }
-    }
+    mMain = waitForMainWindow(mInput.display(), mPid, *mLog, tracks + 1003, 180000);
     mOpened = nowMs();
-    // The content lies at the bottom of the window, below its menu bar.
-    const std::string log = mLog->text();
-    const size_t at = log.rfind("Panes arranged for ");
-    int w = 0, h = 0;
-    if (std::sscanf(log.c_str() + at, "Panes arranged for %d x %d", &w, &h) != 2) fail("no size");
-    mSize = QSize(w, h);
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(mInput.display(), mWindow, &a)) fail("no window attributes");
-    mContentTop = a.height - h;
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(mInput.display(), mWindow, DefaultRootWindow(mInput.display()), 0, 0, &x,
-                          &y, &child);
-    mOrigin = QPoint(x, y);
-    mPing = std::make_unique<PingProbe>(display, mWindow);
-    mPicture = std::make_unique<PictureProbe>(display, mWindow);
+    mPing = std::make_unique<PingProbe>(display, mMain.window);
+    mPicture = std::make_unique<PictureProbe>(display, mMain.window);
     // Painted and answering: the rows of the list show.
     watch(rowsRegion());
     settle(mOpened, false, false);
@@ -255,7 +235,7 @@ class Session {
     }
     shot("switch");
     // Paused for the list's commands (the sidebar stays).
-    click(at(placed(design.butPlay.place, mSize).center()), 1, titleRegion(), false, false);
+    click(at(placed(design.butPlay.place, mMain.size).center()), 1, titleRegion(), false, false);
     // Sorts by a click on the heading of the titles (the column the list shows at the
     // window's size): the first after the open, then later ones.
     const QPoint heading = at(listRect().topLeft() + QPoint(18 + 60, 8));
@@ -266,7 +246,7 @@ class Session {
     click(rowPoint(3), 1, rowsRegion());
     figures["delete_1"].push_back(keys({"Delete"}, true));
     // A search's first key, then the rest of it; then selected and erased.
-    const QPoint search = at(placed(design.txtSearch.place, mSize).center());
+    const QPoint search = at(placed(design.txtSearch.place, mMain.size).center());
     click(search, 1, rowsRegion(), false, false);
     figures["search_type"].push_back(keys({"q"}));
     type("uartz");
@@ -303,19 +283,19 @@ class Session {
   }
 
  private:
-  QPoint at(QPoint content) const { return mOrigin + QPoint(0, mContentTop) + content; }
-  QRect inWindow(const QRect& content) const { return content.translated(0, mContentTop); }
-  QRect listRect() const { return trackListIn(mSize, mSidebar); }
+  QPoint at(QPoint content) const { return mMain.origin + QPoint(0, mMain.contentTop) + content; }
+  QRect inWindow(const QRect& content) const { return content.translated(0, mMain.contentTop); }
+  QRect listRect() const { return trackListIn(mMain.size, mSidebar); }
   // The rows of the list (its left part: the playing mark, the title and the next columns)
   // and below them the count of its tracks and their total time.
   QRect rowsRegion() const {
     const QRect list = listRect();
     const int top = list.top() + kHeadingHeight + 1;
-    return inWindow(
-        QRect(list.left() + 1, top, std::min(list.width() - 20, 520), mSize.height() - top - 1));
+    return inWindow(QRect(list.left() + 1, top, std::min(list.width() - 20, 520),
+                          mMain.size.height() - top - 1));
   }
   QRect titleRegion() const {
-    return inWindow(placed(mainWindowLayout::kDesign.labTrack.place, mSize));
+    return inWindow(placed(mainWindowLayout::kDesign.labTrack.place, mMain.size));
   }
   QPoint rowPoint(int r) const {
     const QRect list = listRect();
@@ -402,8 +382,8 @@ class Session {
     if (mScreens.isEmpty() && std::strcmp(name, "unsettled") != 0) return;
     Display* d = mInput.display();
     XWindowAttributes a;
-    if (!XGetWindowAttributes(d, mWindow, &a)) return;
-    XImage* image = XGetImage(d, mWindow, 0, 0, static_cast<unsigned>(a.width),
+    if (!XGetWindowAttributes(d, mMain.window, &a)) return;
+    XImage* image = XGetImage(d, mMain.window, 0, 0, static_cast<unsigned>(a.width),
                               static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (image == nullptr) return;
     QImage(reinterpret_cast<const uchar*>(image->data), image->width, image->height,
@@ -417,11 +397,8 @@ class Session {
   Input mInput;
   pid_t mPid = -1;
   std::unique_ptr<Log> mLog;
-  Window mWindow = 0;
+  MainWindow mMain;
   double mOpened = 0;
-  QSize mSize;
-  int mContentTop = 0;
-  QPoint mOrigin;
   bool mSidebar = false;
   QRect mWatched;
   std::unique_ptr<PingProbe> mPing;

@@ -330,6 +330,7 @@ TEST(PreferencesDesktop, EachShortcutTakesTheKeyPressedAsTheCaptureDialogIsMappe
   OnMap onMap([&] { return dialog() ? dialog()->widget()->internalWinId() : WId(0); },
               [&] { sent = desktop::keyNow(pressAtMap.takeFirst()); });
   QStringList labels;
+  bool f12Sent = false;
   struct Step {
     std::function<bool()> ready;
     std::function<void()> act;
@@ -354,15 +355,18 @@ TEST(PreferencesDesktop, EachShortcutTakesTheKeyPressedAsTheCaptureDialogIsMappe
                        clickAt(desktop::centreOf((prefs()->*c.button).widget()));
                      }});
     if (i == 0) {
-      // Refused: the dialog stays and says so; then F12, then the letter.
+      // Refused: the dialog stays and says so; then F12, then the letter. The screenshot
+      // turns the event loop, where the next step is looked for while F1's refusal still
+      // shows: that step waits for F12's own.
       steps.push_back({[&] { return dialog() && dialog()->labkey.Text() == refused; },
                        [&] {
                          labels << dialog()->labkey.Text();
                          desktop::screenshot(dialog()->widget(), "prefs-capture-f1-refused");
                          dialog()->labkey.setText(QString());
+                         f12Sent = true;
                          desktop::keyNow("F12");
                        }});
-      steps.push_back({[&] { return dialog() && dialog()->labkey.Text() == refused; },
+      steps.push_back({[&] { return f12Sent && dialog() && dialog()->labkey.Text() == refused; },
                        [&, c] {
                          labels << dialog()->labkey.Text();
                          desktop::keyNow(c.key);

@@ -95,6 +95,15 @@ class MainWindow : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  // The window closed, and what it showed and the playlist it held forgotten: the next
+  // start is a first one.
+  void startAfresh() {
+    closeWindow();
+    shown.clear();
+    general::currentPlaylistDic.reset();
+    general::currentPlaylistItem.clear();
+  }
+
   QString lib() const { return mDir.path() + "/Library"; }
 
   // A library of packages (folder, display name, track ids) and its index.
@@ -320,10 +329,7 @@ TEST_F(MainWindow, StartUpOverDamagedPackagesAlwaysOpensAPlaylistAndDeletesNone)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    closeWindow();
-    shown.clear();
-    general::currentPlaylistDic.reset();
-    general::currentPlaylistItem.clear();
+    startAfresh();
     const QString library = lib() + "/" + QString(c.what).replace(' ', '_');
     QDir().mkpath(library);
     for (const auto& [folder, xml] : c.packages) {
@@ -392,10 +398,7 @@ TEST_F(MainWindow, AHugeOrHostileWorkingDocumentIsToldAtOnceInBoundedMemory) {
   const qint64 small = fixtures::peakKiB(false) - before;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    closeWindow();
-    shown.clear();
-    general::currentPlaylistDic.reset();
-    general::currentPlaylistItem.clear();
+    startAfresh();
     const QString library = lib() + "/" + QString(c.what).replace(' ', '_');
     QDir().mkpath(library + "/playlist.cvpp/Media");
     fixtures::writeFile(library + "/playlist.cvpp/Media/take.mp3", "audio");
@@ -430,10 +433,7 @@ TEST_F(MainWindow, AQuitDuringTheStartsReadingOpensNothingAndKeepsThePackageAsIt
   general::strLibraryBookmark = ssb::createBookmarkData(fw::FolderItem(lib()));
   for (const bool ahead : {false, true}) {
     SCOPED_TRACE(ahead ? "read ahead too" : "read by the window");
-    closeWindow();
-    shown.clear();
-    general::currentPlaylistDic.reset();
-    general::currentPlaylistItem.clear();
+    startAfresh();
     playlistDocument::stopReads();
     if (ahead) playlistsListModel::readFirstAhead(fw::FolderItem(lib()));
     frmNewMain& w = frmNewMain::instance();

@@ -2,7 +2,6 @@
 
 #include "platform/framework/Control.h"
 #include "platform/framework/Invoke.h"
-#include "platform/framework/Keys.h"
 #include "platform/framework/ListBox.h"
 #include "platform/framework/MenuBar.h"
 #include "platform/framework/MenuItem.h"
@@ -65,7 +64,6 @@ bool gWaitCutShort = false;
 QString gQuitItem;
 std::function<void()> gQuit;
 std::function<void(const QString&)> gRefusedLog;
-std::function<BusyCommand::Held(const BusyCommand::HeldInput&)> gHeldWatch;
 
 // Input a wait held, in the order it came, for the window it was given to, with what it
 // pointed at as it was given.
@@ -137,16 +135,6 @@ QWidget* heldWidgetOf(const QWindow* window) {
     if (w && w->windowHandle() == window) return w;
   }
   return nullptr;
-}
-
-// Asks the open waits that hold input to stop (each stop hook once).
-void stopHoldingWaits() {
-  const auto open = openCommands();  // a stop may end its command
-  for (const auto& hooks : open) {
-    if (hooks->input != BusyCommand::Input::Held) continue;
-    hooks->stopAsked = true;
-    if (hooks->stop) std::exchange(hooks->stop, {})();
-  }
 }
 
 bool held(const QWidget* top) {
@@ -390,46 +378,23 @@ class QuitWatch : public QAbstractNativeEventFilter {
   xcb_atom_t mDeleteWindow = XCB_ATOM_NONE;
 };
 
-// What the program is told of an input event a wait holds; false for an event not held.
-bool describeHeld(QWidget* top, QEvent* event, BusyCommand::HeldInput* input) {
-  using Kind = BusyCommand::HeldInput::Kind;
+// Whether `event` is input a wait holds: a key (not the quit's), a button or a wheel, or a
+// move with a button down; painting, exposure and all that is no input are not.
+bool holdable(const QEvent* event) {
   switch (event->type()) {
-    case QEvent::KeyPress: {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      if (isQuitKey(key)) return false;  // the quit is never held
-      input->kind = Kind::KeyPress;
-      input->key = keyText(key);
-      return true;
-    }
+    case QEvent::KeyPress:
+      return !isQuitKey(static_cast<const QKeyEvent*>(event));  // the quit is never held
     case QEvent::KeyRelease:
-      input->kind = Kind::KeyRelease;
-      return true;
     case QEvent::MouseButtonPress:
-      input->kind = Kind::MousePress;
-      break;
     case QEvent::MouseButtonRelease:
-      input->kind = Kind::MouseRelease;
-      break;
     case QEvent::MouseButtonDblClick:
-      input->kind = Kind::DoubleClick;
-      break;
-    case QEvent::MouseMove:
-      if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) return false;
-      input->kind = Kind::Drag;
-      break;
     case QEvent::Wheel:
-      input->kind = Kind::Wheel;
-      break;
+      return true;
+    case QEvent::MouseMove:
+      return static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
     default:
       return false;
   }
-  const QPoint at = static_cast<QSinglePointEvent*>(event)->position().toPoint();
-  QWidget* under = top->childAt(at);
-  input->control = Control::fromWidget(under != nullptr ? under : top);
-  if (input->control != nullptr && input->control->widget() != nullptr) {
-    input->at = input->control->widget()->mapFrom(top, at);
-  }
-  return true;
 }
 
 // Whether a press on `w` gives it the focus, as Qt decides it (its focus proxy too).
@@ -505,25 +470,11 @@ void nameTarget(QWidget* top, const QEvent* event, HeldEvent* held) {
 }
 
 // Input given to a held window's window-system window while input is held: kept for
-// later (true), unless the program's watch finds it makes the wait pointless.
+// later (true).
 bool holdForLater(QWindow* window, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-      break;
-    default:
-      return false;  // painting, exposure, and all that is no input
-  }
-  if (event == gReplayed || !holdsInput()) return false;
+  if (!holdable(event) || event == gReplayed || !holdsInput()) return false;
   QWidget* top = heldWidgetOf(window);
   if (top == nullptr) return false;
-  BusyCommand::HeldInput input;
-  if (!describeHeld(top, event, &input)) return false;
   event->accept();
   if (gQuitAsked) {
     logHeld(QStringLiteral("Held input dropped: %1 (the quit was asked)").arg(heldName(event)));
@@ -538,17 +489,8 @@ bool holdForLater(QWindow* window, QEvent* event) {
   HeldEvent held;
   held.window = window;
   nameTarget(top, event, &held);
-  if (held.focusKnown) input.focus = Control::fromWidget(held.focus);
-  BusyCommand::Held answer = BusyCommand::Held::Keep;
-  if (gHeldWatch && gating()) {
-    const auto watch = gHeldWatch;
-    invoke([&] { answer = watch(input); });
-  }
-  if (answer != BusyCommand::Held::StopInstead) {
-    held.event.reset(event->clone());
-    heldInput().push_back(std::move(held));
-  }
-  if (answer != BusyCommand::Held::Keep) stopHoldingWaits();
+  held.event.reset(event->clone());
+  heldInput().push_back(std::move(held));
   return true;
 }
 
@@ -867,10 +809,6 @@ void BusyCommand::setQuit(Window* window, const QString& quitItem, std::function
 
 void BusyCommand::setRefusedLog(std::function<void(const QString&)> log) {
   gRefusedLog = std::move(log);
-}
-
-void BusyCommand::setHeldInputWatch(std::function<Held(const HeldInput&)> watch) {
-  gHeldWatch = std::move(watch);
 }
 
 int BusyCommand::heldInputCount() { return static_cast<int>(heldInput().size()); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -8,7 +7,6 @@
 
 namespace fw {
 
-class Control;
 class Window;
 
 // A command that works with the event loop running inside it (copies on a thread
@@ -96,22 +94,6 @@ class BusyCommand {
   // "key Delete", "mouse press", "drop", "close"), for the program's log; empty: none.
   static void setRefusedLog(std::function<void(const QString&)> log);
 
-  // An input event a wait holds, as it arrives, for the program to judge.
-  struct HeldInput {
-    enum class Kind { KeyPress, KeyRelease, MousePress, MouseRelease, DoubleClick, Drag, Wheel };
-    Kind kind = Kind::KeyPress;
-    QString key;                 // a key press: the key as Window::Event_KeyDown gets it
-    Control* control = nullptr;  // mouse: the control under the pointer (nullptr: none)
-    QPoint at;                   // mouse: the point in that control's own coordinates
-    Control* focus = nullptr;    // a key: the control it goes to (nullptr: none, or not known)
-  };
-  enum class Held {
-    Keep,         // held, given after the wait
-    StopAndKeep,  // the waits that hold input are asked to stop; the event is given after
-    StopInstead,  // the waits are asked to stop, and that was all the event asked: dropped
-  };
-  // Judges each input event as a wait holds it; empty: every event is kept.
-  static void setHeldInputWatch(std::function<Held(const HeldInput&)> watch);
   // How many input events are held, to be given once no command is open.
   static int heldInputCount();
   // Told of held input dropped rather than given, and why, for the program's log; empty: none.

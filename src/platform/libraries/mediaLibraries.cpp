@@ -477,6 +477,10 @@ pa_operation* pa_stream_flush(pa_stream* s, pa_stream_success_cb_t cb, void* use
 const pa_timing_info* pa_stream_get_timing_info(pa_stream* s) {
   CANTAVO_PULSE(pa_stream_get_timing_info, nullptr, s);
 }
+pa_operation* pa_stream_update_timing_info(pa_stream* p, pa_stream_success_cb_t cb,
+                                           void* userdata) {
+  CANTAVO_PULSE(pa_stream_update_timing_info, nullptr, p, cb, userdata);
+}
 pa_time_event* pa_context_rttime_new(const pa_context* c, pa_usec_t usec, pa_time_event_cb_t cb,
                                      void* userdata) {
   CANTAVO_PULSE(pa_context_rttime_new, nullptr, c, usec, cb, userdata);
@@ -486,6 +490,9 @@ void pa_context_rttime_restart(const pa_context* c, pa_time_event* e, pa_usec_t 
 }
 int pa_stream_get_latency(pa_stream* s, pa_usec_t* rUsec, int* negative) {
   CANTAVO_PULSE(pa_stream_get_latency, -1, s, rUsec, negative);
+}
+size_t pa_stream_writable_size(const pa_stream* p) {
+  CANTAVO_PULSE(pa_stream_writable_size, static_cast<size_t>(-1), p);
 }
 const pa_buffer_attr* pa_stream_get_buffer_attr(pa_stream* s) {
   CANTAVO_PULSE(pa_stream_get_buffer_attr, nullptr, s);

@@ -259,7 +259,8 @@ void PulseStream::corkNow() {
 }
 
 void PulseStream::fill(size_t bytes) {
-  // Corked, it is asked for nothing that plays: what it asks is given once it plays again.
+  // Corked, it is asked for nothing that plays: what it asks is given once it plays again
+  // (woken).
   while (!mcorked && bytes >= kPulseFrameBytes) {
     size_t size = std::min(bytes, static_cast<size_t>(mslice) * kPulseFrameBytes);
     void* data = nullptr;
@@ -422,8 +423,38 @@ void PulseStream::woken(void* self) {
   // from the read index on, with its fade-in, and then the stream plays.
   s.rewrite();
   s.mcorked = false;
-  if (pa_operation* op = pa_stream_cork(s.mstream, 0, nullptr, nullptr)) {
+  if (pa_operation* op = pa_stream_cork(s.mstream, 0, &PulseStream::uncorked, &s)) {
     pa_operation_unref(op);
+  }
+}
+
+// The server has taken the uncork (a stalled one, once it goes on): its timing, asked for
+// now, tells whether it plays.
+void PulseStream::uncorked(pa_stream* stream, int, void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  if (s.mstream != stream || s.mcorked || s.mclosing) {
+    return;
+  }
+  if (pa_operation* op = pa_stream_update_timing_info(stream, &PulseStream::timed, self)) {
+    pa_operation_unref(op);
+  }
+}
+
+// Uncorked and not playing: its queue ran dry before the cork reached the server, which
+// asked for what it lacked meanwhile and waits for it, asking for no byte twice. It is given
+// now. A server that plays asks on as it goes.
+void PulseStream::timed(pa_stream* stream, int success, void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  if (!success || s.mstream != stream || s.mcorked || s.mclosing) {
+    return;
+  }
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  if (timing == nullptr || timing->playing != 0) {
+    return;
+  }
+  const size_t asked = pa_stream_writable_size(stream);
+  if (asked != static_cast<size_t>(-1)) {
+    s.fill(asked);
   }
 }
 

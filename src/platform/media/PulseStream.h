@@ -91,6 +91,8 @@ class PulseStream {
   static void writable(pa_stream* stream, size_t bytes, void* self);
   static void underflowed(pa_stream* stream, void* self);
   static void woken(void* self);
+  static void uncorked(pa_stream* stream, int success, void* self);
+  static void timed(pa_stream* stream, int success, void* self);
   static void rewriteDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   void fill(size_t bytes);
   // Renders again over what the stream holds queued, from a few milliseconds past what the

@@ -1,13 +1,10 @@
 // The removal of the working folders a killed run left runs on a thread of its own once
 // the window shows; the program's end stops it after the entry in hand. Run under
 // ThreadSanitizer too: the thread hands its outcomes to the GUI thread.
-#include "PlaylistFixture.h"
+#include "WorkingFoldersFixture.h"
 
 #include "library/workingFolders.h"
 #include "platform/framework/FolderRemoval.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,30 +12,11 @@
 
 namespace {
 
-// Runs `work` in a child process that ends without its clean-ups, as a kill leaves it.
-bool killedAfter(const std::function<void()>& work) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(60);
-    work();
-    ::_exit(0);
-  }
-  int status = -1;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-class LeftoverRemoval : public PlaylistViewFixture {
+class LeftoverRemoval : public WorkingFoldersFixture {
  protected:
-  void SetUp() override {
-    PlaylistViewFixture::SetUp();
-    QFile::remove(workingFolders::recordPath());
-  }
   void TearDown() override {
     fw::setRemovalStepHookForTest({});
-    EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()))
-        << "a record left that names nothing";
-    PlaylistViewFixture::TearDown();
+    WorkingFoldersFixture::TearDown();
   }
 };
 

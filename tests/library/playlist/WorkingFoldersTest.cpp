@@ -3,8 +3,8 @@
 // of working folders lets the next start remove exactly the folders a killed run left,
 // and nothing else.
 #include "Fixtures.h"
-#include "PlaylistFixture.h"
 #include "RecordedDisk.h"
+#include "WorkingFoldersFixture.h"
 
 #include "app/dataFolders.h"
 #include "app/fileOps.h"
@@ -15,7 +15,6 @@
 #include "platform/framework/FolderRemoval.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -25,20 +24,6 @@ namespace {
 QStringList entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                 QDir::NoDotAndDotDot);
-}
-
-// Runs `work` in a child process that is then killed: it ends without a word, none of
-// its clean-ups run. False when the child did not get that far.
-bool killedAfter(const std::function<void()>& work) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(60);  // a child that hangs fails the test, never holds it up
-    work();
-    ::_exit(0);
-  }
-  int status = -1;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The kill at a rename: the child ends right after the rename to a name ending in
@@ -54,17 +39,11 @@ int renameThenKill(const char* from, const char* to) {
 
 }  // namespace
 
-class WorkingFolders : public PlaylistViewFixture {
+class WorkingFolders : public WorkingFoldersFixture {
  protected:
-  void SetUp() override {
-    PlaylistViewFixture::SetUp();
-    QFile::remove(workingFolders::recordPath());
-  }
   void TearDown() override {
     packageCopy::setCopyObserverForTest({});
-    EXPECT_FALSE(QFileInfo::exists(workingFolders::recordPath()))
-        << "a record left that names nothing";
-    PlaylistViewFixture::TearDown();
+    WorkingFoldersFixture::TearDown();
   }
   // The working package with `n` tracks, open.
   void openWorking(int n) {

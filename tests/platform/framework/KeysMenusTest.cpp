@@ -657,42 +657,19 @@ class InputWindow : public fw::Window {
   fw::ListBox list;
 };
 
-struct HeldSeen {
-  fw::BusyCommand::HeldInput::Kind kind;
-  QString key;
-  const fw::Control* control;
-  int row;
-  bool operator==(const HeldSeen&) const = default;
-};
-
 }  // namespace
 
 // A short wait holds the keys and clicks given to the windows on the screen and gives
 // them once it has ended, in their order, from the event loop (after the call that waited
-// has returned), with what was given before they all arrived behind them; the watch sees
-// each as it comes, with the control and point a click is on, and can stop the wait for
-// one (kept, or dropped as done).
+// has returned), with what was given before they all arrived behind them.
 TEST(BusyCommand, AShortWaitHoldsInputAndGivesItInOrderOnceItEnds) {
   InputWindow w;
   w.Open();
   w.Show();
   ASSERT_NE(w.handle(), nullptr);
-  using Held = fw::BusyCommand::Held;
-  using Kind = fw::BusyCommand::HeldInput::Kind;
-  std::vector<HeldSeen> seen;
-  fw::BusyCommand::setHeldInputWatch([&](const fw::BusyCommand::HeldInput& input) {
-    const auto* list = dynamic_cast<const fw::ListBox*>(input.control);
-    seen.push_back({input.kind, input.key, input.control,
-                    list != nullptr ? list->RowAt(input.at.x(), input.at.y()) : -2});
-    if (input.key == "s") return Held::StopInstead;
-    if (input.key == "n") return Held::StopAndKeep;
-    return Held::Keep;
-  });
   w.list.DoubleClick = [&] { w.trace << QString("double %1").arg(w.list.ListIndex()); };
-  int stops = 0;
   {
     fw::BusyCommand wait(fw::BusyCommand::Input::Held);
-    wait.setStop([&] { ++stops; });
     w.key(Qt::Key_A, "a");
     w.mouse(QEvent::MouseButtonPress, {20, 30});
     w.mouse(QEvent::MouseButtonRelease, {20, 30});
@@ -704,29 +681,17 @@ TEST(BusyCommand, AShortWaitHoldsInputAndGivesItInOrderOnceItEnds) {
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.trace.isEmpty());
-    EXPECT_EQ(stops, 0);
-    w.key(Qt::Key_S, "s");  // stops the wait, and that is all it asks
-    EXPECT_EQ(stops, 1);
-    w.key(Qt::Key_N, "n");  // stops it (once is all) and is kept
-    EXPECT_EQ(stops, 1);
-    EXPECT_EQ(fw::BusyCommand::heldInputCount(), 12);
+    EXPECT_EQ(fw::BusyCommand::heldInputCount(), 9);
   }
   EXPECT_TRUE(w.trace.isEmpty()) << "given before the call that waited returned";
   w.key(Qt::Key_B, "b");  // after the wait, before what it held was given
   EXPECT_TRUE(w.trace.isEmpty());
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.trace, (QStringList{"key a", "down 20,30", "up", "double 1", "key n", "key b"}));
+  EXPECT_EQ(w.trace, (QStringList{"key a", "down 20,30", "up", "double 1", "key b"}));
   EXPECT_EQ(fw::BusyCommand::heldInputCount(), 0);
-  ASSERT_EQ(seen.size(), 13u);
-  EXPECT_EQ(seen[0], (HeldSeen{Kind::KeyPress, "a", nullptr, -2}));
-  EXPECT_EQ(seen[1].kind, Kind::KeyRelease);
-  EXPECT_EQ(seen[2].kind, Kind::MousePress);
-  EXPECT_EQ(seen[7], (HeldSeen{Kind::DoubleClick, "", &w.list, 1}));
   // Nothing is held once nothing is waited for.
   w.key(Qt::Key_C, "c");
   EXPECT_EQ(w.trace.last(), "key c");
-  EXPECT_EQ(seen.size(), 13u);
-  fw::BusyCommand::setHeldInputWatch({});
 }
 
 // A held key whose command waits in its turn holds what follows it until that wait has

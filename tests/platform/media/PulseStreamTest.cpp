@@ -1,0 +1,88 @@
+// The stream on a PulseAudio server on its own, with a client that stands in for the shared
+// stream, on a private server (tests/support/SoundServer.h).
+#include "SoundServer.h"
+#include "WaitFor.h"
+
+#include "platform/media/PulseStream.h"
+
+#include <gtest/gtest.h>
+#include <QProcess>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Renders silence, counting the slices asked for; rests once told to, after holding the
+// stream's thread for `lateMs` in that last render (a machine too busy to keep up).
+class Client final : public media::PulseStream::Client {
+ public:
+  bool render(float* out, int frames, int64_t, double, bool, bool again) override {
+    std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
+    if (again) return false;
+    ++slices;
+    if (!restNow.exchange(false)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+    resting = true;
+    return true;
+  }
+  void held(int64_t) override { ++holds; }
+  int64_t rewind(int64_t from) override { return from; }
+  bool resume() override {
+    bool expected = true;
+    return resting.compare_exchange_strong(expected, false);
+  }
+  void ended() override { endedByItself = true; }
+
+  int lateMs = 0;
+  std::atomic<int> slices{0};
+  std::atomic<int> holds{0};
+  std::atomic<bool> restNow{false};
+  std::atomic<bool> resting{false};
+  std::atomic<bool> endedByItself{false};
+};
+
+// True when the server has one stream of programs, and it is corked.
+bool corkedOnTheServer(const desktop::SoundServer& server) {
+  QProcess pactl;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const QString& entry : server.environment())
+    env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+  pactl.setProcessEnvironment(env);
+  pactl.start("pactl", {"list", "sink-inputs"});
+  pactl.waitForFinished(30000);
+  const QString text = QString::fromUtf8(pactl.readAllStandardOutput());
+  return text.count("Sink Input #") == 1 && text.contains("Corked: yes");
+}
+
+}  // namespace
+
+// A stream corked as its server's queue ran dry (its last render came late): the server asks
+// for what it lacks before the cork reaches it, and asks for no byte twice. Woken, the stream
+// gives what was asked and plays on; on time, it rests and plays again the same way.
+TEST(PulseStream, ACorkAsTheQueueRanDryPlaysAgainOnceWoken) {
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  for (const int lateMs : {0, 400}) {
+    SCOPED_TRACE(lateMs);
+    desktop::SoundServer server;
+    server.exportEnvironment();
+    ASSERT_TRUE(server.start()) << server.log().toStdString();
+    Client client;
+    client.lateMs = lateMs;
+    media::PulseStream stream;
+    ASSERT_EQ(stream.connect(), media::PulseStream::Connection::Ready);
+    ASSERT_TRUE(stream.open(48000, 1024, client));
+    ASSERT_TRUE(waitFor([&] { return client.slices >= 20; }, 60000));
+
+    client.restNow = true;
+    ASSERT_TRUE(waitFor([&] { return client.holds == 1 && corkedOnTheServer(server); }, 60000));
+    const int before = client.slices;
+    stream.wake();
+    EXPECT_TRUE(waitFor([&] { return client.slices >= before + 20; }, 30000))
+        << "the stream played no further after the wake";
+    EXPECT_FALSE(client.resting);
+    EXPECT_FALSE(client.endedByItself);
+  }
+}
