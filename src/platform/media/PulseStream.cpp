@@ -446,40 +446,40 @@ void PulseStream::rewrite() {
       done += piece;
     }
   };
-  // The first piece goes to the server at once, the rest after it: the first lasts while
-  // the rest renders, as the last rest took (the crossfade at least).
-  const int first = static_cast<int>(
-      std::clamp<int64_t>(std::llround((1.5 * static_cast<double>(mrestCost) / 1e6 + 0.002) * rate),
-                          2 * crossfade, count));
-  render(0, first);
-  // From what was queued to the new sound.
-  const int fade = static_cast<int>(std::min<int64_t>(crossfade, first));
-  for (int i = 0; i < fade; ++i) {
-    const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
-    const float* was = mhistory.data() + 2 * ((from + i) % kHistoryFrames);
-    float* now = mrewrite.data() + 2 * i;
-    now[0] = now[0] * in + was[0] * (1.0f - in);
-    now[1] = now[1] * in + was[1] * (1.0f - in);
-  }
-  keep(mrewrite.data(), from, first);
-  // Past the first piece, until the rest comes, what was queued there: the write ends where
-  // the queue did (at the write index, which stays where it was: the server neither asks for
-  // more nor finds its queue shorter than what it has read).
-  recall(mrewrite.data() + 2 * first, from + first, count - first);
-  // At the place `from` of the queue: its offset from the write index.
-  pa_stream_write(mstream, mrewrite.data(), static_cast<size_t>(count) * kPulseFrameBytes, nullptr,
-                  (from - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
-  const pa_usec_t sent = monotonicNow();
-  mfirstCost = sent - began;
-  if (first < count) {
-    render(first, count);
-    keep(mrewrite.data() + 2 * first, from + first, count - first);
-    pa_stream_write(mstream, mrewrite.data() + 2 * first,
-                    static_cast<size_t>(count - first) * kPulseFrameBytes, nullptr,
-                    (from + first - mwritten) * static_cast<int64_t>(kPulseFrameBytes),
+  // The new sound goes to the server in pieces, each written as soon as it is rendered and
+  // as long as all before it (the first, the crossfade's two): the first is heard after no
+  // more than its own render, and each piece renders while those before it play, however
+  // long the whole takes (it renders far faster than it plays, on a loaded machine too).
+  // Each write runs on with what was queued past its piece, up to the write index, which so
+  // stays where it was: the server neither asks for more nor finds its queue ending before
+  // what it has read, and a piece that comes late only has the sink rewind.
+  for (int done = 0; done < count;) {
+    const int end =
+        static_cast<int>(std::min<int64_t>(count, done + std::max<int64_t>(2 * crossfade, done)));
+    render(done, end);
+    if (done == 0) {
+      // From what was queued to the new sound.
+      const int fade = static_cast<int>(std::min<int64_t>(crossfade, end));
+      for (int i = 0; i < fade; ++i) {
+        const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
+        const float* was = mhistory.data() + 2 * ((from + i) % kHistoryFrames);
+        float* now = mrewrite.data() + 2 * i;
+        now[0] = now[0] * in + was[0] * (1.0f - in);
+        now[1] = now[1] * in + was[1] * (1.0f - in);
+      }
+    }
+    keep(mrewrite.data() + 2 * done, from + done, end - done);
+    recall(mrewrite.data() + 2 * end, from + end, count - end);
+    // At its place of the queue: its offset from the write index.
+    pa_stream_write(mstream, mrewrite.data() + 2 * done,
+                    static_cast<size_t>(count - done) * kPulseFrameBytes, nullptr,
+                    (from + done - mwritten) * static_cast<int64_t>(kPulseFrameBytes),
                     PA_SEEK_RELATIVE);
+    if (done == 0) {
+      mfirstCost = monotonicNow() - began;
+    }
+    done = end;
   }
-  mrestCost = monotonicNow() - sent;
   if (rest && !mcorked) {
     corkNow();
   }

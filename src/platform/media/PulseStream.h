@@ -28,8 +28,8 @@ namespace media {
 // milliseconds past the server's read index, and writes that over what the stream holds
 // queued (a write at a negative offset from the write index; the server rewinds its sink when
 // it had read that far). The first milliseconds of the new sound are crossfaded with what was
-// queued there, which the stream keeps a copy of, so that no rewrite clicks. Its first few
-// milliseconds go to the server before the rest is rendered, so that only their render
+// queued there, which the stream keeps a copy of, so that no rewrite clicks. It goes to the
+// server in growing pieces as it renders, so that only the first few milliseconds' render
 // stands between the wake and the server; how far past the read index the listener is, is
 // read from the sink's own latency, which the server is asked for. Rewrites come at most
 // every kRewriteGap; one asked for sooner waits for it.
@@ -132,9 +132,8 @@ class PulseStream {
   pa_time_event* mrewriteEvent = nullptr;
   bool mrewriteArmed = false;
   uint64_t mlastRewrite = 0;  // the library's real-time clock (microseconds)
-  // What the last one took (microseconds): to its first piece's write, and the rest.
+  // What the last one took to write its first piece (microseconds).
   uint64_t mfirstCost = 2000;
-  uint64_t mrestCost = 0;
   // The sink's configured latency as the server last said it (microseconds, 0 when not
   // known), when it said it (the library's clock), and whether a question is out.
   uint64_t msinkLatency = 0;
