@@ -108,6 +108,21 @@ bool PulseStream::open(int rate, int slice, Client& client) {
         this);
   }
   mrewriteEvent = pa_context_rttime_new(mcontext, PA_USEC_INVALID, &PulseStream::rewriteDue, this);
+  {
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mloop);
+    mgoOnEvent = api->defer_new(
+        api,
+        [](pa_mainloop_api*, pa_defer_event*, void* self) {
+          auto& s = *static_cast<PulseStream*>(self);
+          if (s.mrewriteCount > 0 && s.mstream) {
+            s.writePiece();
+          }
+        },
+        this);
+    if (mgoOnEvent) {
+      api->defer_enable(mgoOnEvent, 0);
+    }
+  }
   pa_stream_set_state_callback(mstream, &PulseStream::streamChanged, this);
   pa_stream_set_write_callback(mstream, &PulseStream::writable, this);
   pa_stream_set_underflow_callback(mstream, &PulseStream::underflowed, this);
@@ -130,7 +145,7 @@ bool PulseStream::open(int rate, int slice, Client& client) {
   attr.fragsize = std::numeric_limits<uint32_t>::max();
   const auto flags = static_cast<pa_stream_flags_t>(
       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-  if (mwakeEvent == nullptr || mrewriteEvent == nullptr ||
+  if (mwakeEvent == nullptr || mrewriteEvent == nullptr || mgoOnEvent == nullptr ||
       pa_stream_connect_playback(mstream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     pa_threaded_mainloop_unlock(mloop);
     return false;
@@ -185,6 +200,11 @@ void PulseStream::stop() {
       api->time_free(mrewriteEvent);
       mrewriteEvent = nullptr;
     }
+    if (mgoOnEvent) {
+      api->defer_free(mgoOnEvent);
+      mgoOnEvent = nullptr;
+    }
+    mrewriteCount = 0;
     if (mcontext) {
       pa_context_set_state_callback(mcontext, nullptr, nullptr);
       pa_context_disconnect(mcontext);
@@ -264,6 +284,8 @@ void PulseStream::corkNow() {
 }
 
 void PulseStream::fill(size_t bytes) {
+  // What is asked for comes after the queue: a rewrite under way is written out first.
+  finishRewrite();
   // Corked, it is asked for nothing that plays: what it asks is given once it plays again.
   while (!mcorked && bytes >= kPulseFrameBytes) {
     size_t size = std::min(bytes, static_cast<size_t>(mslice) * kPulseFrameBytes);
@@ -377,6 +399,7 @@ void PulseStream::recall(float* samples, int64_t frame, int frames) const {
 }
 
 void PulseStream::rewrite() {
+  finishRewrite();
   const pa_usec_t began = monotonicNow();
   const pa_timing_info* timing = pa_stream_get_timing_info(mstream);
   const bool known = timing && !timing->read_index_corrupt && !timing->write_index_corrupt;
@@ -432,58 +455,77 @@ void PulseStream::rewrite() {
   }
   mlastRewrite = began;
   // Where the listener is now, in frames: what the server read less what its sink holds.
-  const double heard = static_cast<double>(mwritten) - std::max(queued, 0.0) -
-                       (playing ? static_cast<double>(timing->sink_usec) * rate / 1e6 : 0.0);
-  const int count = static_cast<int>(mwritten - from);
-  bool rest = false;
-  const auto render = [&](int begin, int end) {
-    for (int done = begin; done < end;) {
-      const int piece = std::min(end - done, mslice);
-      const int64_t frame = from + done;
-      rest = mclient->render(mrewrite.data() + 2 * done, piece, frame,
-                             (static_cast<double>(frame) - heard) / rate, false, true) ||
-             rest;
-      done += piece;
-    }
-  };
-  // The new sound goes to the server in pieces, each written as soon as it is rendered and
-  // as long as all before it (the first, the crossfade's two): the first is heard after no
-  // more than its own render, and each piece renders while those before it play, however
-  // long the whole takes (it renders far faster than it plays, on a loaded machine too).
-  // Each write runs on with what was queued past its piece, up to the write index, which so
-  // stays where it was: the server neither asks for more nor finds its queue ending before
-  // what it has read, and a piece that comes late only has the sink rewind.
-  for (int done = 0; done < count;) {
-    const int end =
-        static_cast<int>(std::min<int64_t>(count, done + std::max<int64_t>(2 * crossfade, done)));
-    render(done, end);
-    if (done == 0) {
-      // From what was queued to the new sound.
-      const int fade = static_cast<int>(std::min<int64_t>(crossfade, end));
-      for (int i = 0; i < fade; ++i) {
-        const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
-        const float* was = mhistory.data() + 2 * ((from + i) % kHistoryFrames);
-        float* now = mrewrite.data() + 2 * i;
-        now[0] = now[0] * in + was[0] * (1.0f - in);
-        now[1] = now[1] * in + was[1] * (1.0f - in);
-      }
-    }
-    keep(mrewrite.data() + 2 * done, from + done, end - done);
-    recall(mrewrite.data() + 2 * end, from + end, count - end);
-    // At its place of the queue: its offset from the write index.
-    pa_stream_write(mstream, mrewrite.data() + 2 * done,
-                    static_cast<size_t>(count - done) * kPulseFrameBytes, nullptr,
-                    (from + done - mwritten) * static_cast<int64_t>(kPulseFrameBytes),
-                    PA_SEEK_RELATIVE);
-    if (done == 0) {
-      mfirstCost = monotonicNow() - began;
-    }
-    done = end;
+  mrewriteHeard = static_cast<double>(mwritten) - std::max(queued, 0.0) -
+                  (playing ? static_cast<double>(timing->sink_usec) * rate / 1e6 : 0.0);
+  mrewriteFrom = from;
+  mrewriteCount = static_cast<int>(mwritten - from);
+  mrewriteDone = 0;
+  mrewriteRest = false;
+  writePiece();
+  mfirstCost = monotonicNow() - began;
+  if (mrewriteCount > 0) {
+    // The rest once the loop has sent this piece to the server.
+    pa_threaded_mainloop_get_api(mloop)->defer_enable(mgoOnEvent, 1);
   }
-  if (rest && !mcorked) {
+}
+
+// The new sound goes to the server in pieces, each written as soon as it is rendered and as
+// long as all before it (the first, the crossfade's two), the next rendered after the loop
+// has sent it: the first is heard after no more than its own render, and each renders while
+// those before it play, however long the whole takes (it renders far faster than it plays,
+// on a loaded machine too). Each write runs on with what was queued past its piece, up to
+// the write index, which so stays where it was: the server neither asks for more nor finds
+// its queue ending before what it has read, and a piece that came late only has the sink
+// rewind.
+void PulseStream::writePiece() {
+  const int count = mrewriteCount;
+  const int done = mrewriteDone;
+  const int64_t from = mrewriteFrom;
+  const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * mrate));
+  const int end =
+      static_cast<int>(std::min<int64_t>(count, done + std::max<int64_t>(2 * crossfade, done)));
+  for (int at = done; at < end;) {
+    const int piece = std::min(end - at, mslice);
+    const int64_t frame = from + at;
+    mrewriteRest =
+        mclient->render(mrewrite.data() + 2 * at, piece, frame,
+                        (static_cast<double>(frame) - mrewriteHeard) / mrate, false, true) ||
+        mrewriteRest;
+    at += piece;
+  }
+  if (done == 0) {
+    // From what was queued to the new sound.
+    const int fade = static_cast<int>(std::min<int64_t>(crossfade, end));
+    for (int i = 0; i < fade; ++i) {
+      const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
+      const float* was = mhistory.data() + 2 * ((from + i) % kHistoryFrames);
+      float* now = mrewrite.data() + 2 * i;
+      now[0] = now[0] * in + was[0] * (1.0f - in);
+      now[1] = now[1] * in + was[1] * (1.0f - in);
+    }
+  }
+  keep(mrewrite.data() + 2 * done, from + done, end - done);
+  recall(mrewrite.data() + 2 * end, from + end, count - end);
+  // At its place of the queue: its offset from the write index.
+  pa_stream_write(
+      mstream, mrewrite.data() + 2 * done, static_cast<size_t>(count - done) * kPulseFrameBytes,
+      nullptr, (from + done - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
+  mrewriteDone = end;
+  if (end < count) {
+    return;
+  }
+  mrewriteCount = 0;
+  pa_threaded_mainloop_get_api(mloop)->defer_enable(mgoOnEvent, 0);
+  if (mrewriteRest && !mcorked) {
     corkNow();
   }
   askSink();
+}
+
+void PulseStream::finishRewrite() {
+  while (mrewriteCount > 0) {
+    writePiece();
+  }
 }
 
 void PulseStream::woken(void* self) {

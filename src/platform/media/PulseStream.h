@@ -12,6 +12,7 @@
 struct pa_context;
 struct pa_sink_info;
 struct pa_timing_info;
+struct pa_defer_event;
 struct pa_io_event;
 struct pa_stream;
 struct pa_time_event;
@@ -108,6 +109,9 @@ class PulseStream {
   // server has read; soon: now, or once kRewriteGap has passed since the last one.
   void rewrite();
   void rewriteSoon();
+  // Renders and writes the next piece of the rewrite under way (writePiece), or all of it.
+  void writePiece();
+  void finishRewrite();
   // Keeps a copy of `frames` frames written at stream frame `frame`.
   void keep(const float* samples, int64_t frame, int frames);
   // Reads back `frames` frames of that copy from stream frame `frame`.
@@ -134,6 +138,15 @@ class PulseStream {
   uint64_t mlastRewrite = 0;  // the library's real-time clock (microseconds)
   // What the last one took to write its first piece (microseconds).
   uint64_t mfirstCost = 2000;
+  // The rewrite under way: `count` frames from stream frame `from`, `done` of them written
+  // (none under way when `count` is 0), where the listener was, and whether it ends at rest;
+  // the rest of it is written as the loop goes on (`goOn`).
+  int64_t mrewriteFrom = 0;
+  int mrewriteCount = 0;
+  int mrewriteDone = 0;
+  double mrewriteHeard = 0.0;
+  bool mrewriteRest = false;
+  pa_defer_event* mgoOnEvent = nullptr;
   // The sink's configured latency as the server last said it (microseconds, 0 when not
   // known), when it said it (the library's clock), and whether a question is out.
   uint64_t msinkLatency = 0;
