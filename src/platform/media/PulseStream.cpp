@@ -108,21 +108,17 @@ bool PulseStream::open(int rate, int slice, Client& client) {
         this);
   }
   mrewriteEvent = pa_context_rttime_new(mcontext, PA_USEC_INVALID, &PulseStream::rewriteDue, this);
-  {
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mloop);
-    mgoOnEvent = api->defer_new(
-        api,
-        [](pa_mainloop_api*, pa_defer_event*, void* self) {
-          auto& s = *static_cast<PulseStream*>(self);
-          if (s.mrewriteCount > 0 && s.mstream) {
-            s.writePiece();
-          }
-        },
-        this);
-    if (mgoOnEvent) {
-      api->defer_enable(mgoOnEvent, 0);
-    }
-  }
+  // A time event rather than a deferred one: those run first as the loop goes on, and the
+  // library sends what was written from one of them.
+  mgoOnEvent = pa_context_rttime_new(
+      mcontext, PA_USEC_INVALID,
+      [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+        auto& s = *static_cast<PulseStream*>(self);
+        if (s.mrewriteCount > 0 && s.mstream) {
+          s.writePiece();
+        }
+      },
+      this);
   pa_stream_set_state_callback(mstream, &PulseStream::streamChanged, this);
   pa_stream_set_write_callback(mstream, &PulseStream::writable, this);
   pa_stream_set_underflow_callback(mstream, &PulseStream::underflowed, this);
@@ -201,7 +197,7 @@ void PulseStream::stop() {
       mrewriteEvent = nullptr;
     }
     if (mgoOnEvent) {
-      api->defer_free(mgoOnEvent);
+      api->time_free(mgoOnEvent);
       mgoOnEvent = nullptr;
     }
     mrewriteCount = 0;
@@ -462,21 +458,17 @@ void PulseStream::rewrite() {
   mrewriteDone = 0;
   mrewriteRest = false;
   writePiece();
-  mfirstCost = monotonicNow() - began;
-  if (mrewriteCount > 0) {
-    // The rest once the loop has sent this piece to the server.
-    pa_threaded_mainloop_get_api(mloop)->defer_enable(mgoOnEvent, 1);
-  }
+  // A slow one keeps the margin wide for the next few (a loaded machine stays loaded).
+  mfirstCost = std::max(monotonicNow() - began, mfirstCost / 2);
 }
 
 // The new sound goes to the server in pieces, each written as soon as it is rendered and as
-// long as all before it (the first, the crossfade's two), the next rendered after the loop
-// has sent it: the first is heard after no more than its own render, and each renders while
-// those before it play, however long the whole takes (it renders far faster than it plays,
-// on a loaded machine too). Each write runs on with what was queued past its piece, up to
-// the write index, which so stays where it was: the server neither asks for more nor finds
-// its queue ending before what it has read, and a piece that came late only has the sink
-// rewind.
+// long as all before it (the first, the crossfade's two), the next rendered once the loop
+// has sent it (mgoOnEvent): the first is heard after no more than its own render, and each renders
+// while those before it play, however long the whole takes (it renders far faster than it plays, on
+// a loaded machine too). Each write runs on with what was queued past its piece, up to the write
+// index, which so stays where it was: the server neither asks for more nor finds its queue ending
+// before what it has read, and a piece that came late only has the sink rewind.
 void PulseStream::writePiece() {
   const int count = mrewriteCount;
   const int done = mrewriteDone;
@@ -512,10 +504,11 @@ void PulseStream::writePiece() {
       nullptr, (from + done - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
   mrewriteDone = end;
   if (end < count) {
+    pa_context_rttime_restart(mcontext, mgoOnEvent, monotonicNow());
     return;
   }
   mrewriteCount = 0;
-  pa_threaded_mainloop_get_api(mloop)->defer_enable(mgoOnEvent, 0);
+  pa_context_rttime_restart(mcontext, mgoOnEvent, PA_USEC_INVALID);
   if (mrewriteRest && !mcorked) {
     corkNow();
   }

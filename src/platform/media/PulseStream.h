@@ -12,7 +12,6 @@
 struct pa_context;
 struct pa_sink_info;
 struct pa_timing_info;
-struct pa_defer_event;
 struct pa_io_event;
 struct pa_stream;
 struct pa_time_event;
@@ -136,17 +135,18 @@ class PulseStream {
   pa_time_event* mrewriteEvent = nullptr;
   bool mrewriteArmed = false;
   uint64_t mlastRewrite = 0;  // the library's real-time clock (microseconds)
-  // What the last one took to write its first piece (microseconds).
-  uint64_t mfirstCost = 2000;
+  // What the last ones took to write their first piece (microseconds): the last one, or
+  // half the one before when that was longer; at first, what a first one may take.
+  uint64_t mfirstCost = 5000;
   // The rewrite under way: `count` frames from stream frame `from`, `done` of them written
   // (none under way when `count` is 0), where the listener was, and whether it ends at rest;
-  // the rest of it is written as the loop goes on (`goOn`).
+  // the rest of it is written as the loop goes on (mgoOnEvent).
   int64_t mrewriteFrom = 0;
   int mrewriteCount = 0;
   int mrewriteDone = 0;
   double mrewriteHeard = 0.0;
   bool mrewriteRest = false;
-  pa_defer_event* mgoOnEvent = nullptr;
+  pa_time_event* mgoOnEvent = nullptr;
   // The sink's configured latency as the server last said it (microseconds, 0 when not
   // known), when it said it (the library's clock), and whether a question is out.
   uint64_t msinkLatency = 0;
