@@ -25,6 +25,9 @@ constexpr double kLatencySeconds = 0.15;
 constexpr double kRewriteMarginSeconds = 0.002;
 // The new sound is crossfaded with what was queued over this long.
 constexpr double kCrossfadeSeconds = 0.003;
+// A rewrite's first piece: what plays while the loop sends it and a held thread gets back to
+// the next (that renders far faster than it plays); its render is what a change waits for.
+constexpr double kFirstPieceSeconds = 0.02;
 // Rewrites come no closer together than this: each renders the whole queue again (a slider
 // dragged asks for one at every step).
 constexpr pa_usec_t kRewriteGap = 15000;
@@ -463,7 +466,7 @@ void PulseStream::rewrite() {
 }
 
 // The new sound goes to the server in pieces, each written as soon as it is rendered and as
-// long as all before it (the first, the crossfade's two), the next rendered once the loop
+// long as all before it (the first, kFirstPieceSeconds), the next rendered once the loop
 // has sent it (mgoOnEvent): the first is heard after no more than its own render, and each renders
 // while those before it play, however long the whole takes (it renders far faster than it plays, on
 // a loaded machine too). Each write runs on with what was queued past its piece, up to the write
@@ -474,8 +477,8 @@ void PulseStream::writePiece() {
   const int done = mrewriteDone;
   const int64_t from = mrewriteFrom;
   const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * mrate));
-  const int end =
-      static_cast<int>(std::min<int64_t>(count, done + std::max<int64_t>(2 * crossfade, done)));
+  const auto first = static_cast<int64_t>(std::lround(kFirstPieceSeconds * mrate));
+  const int end = static_cast<int>(std::min<int64_t>(count, done + std::max<int64_t>(first, done)));
   for (int at = done; at < end;) {
     const int piece = std::min(end - at, mslice);
     const int64_t frame = from + at;
