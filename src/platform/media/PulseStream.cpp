@@ -33,8 +33,10 @@ constexpr double kFirstPieceSeconds = 0.02;
 constexpr pa_usec_t kRewriteGap = 15000;
 // The sink's latency is asked for at most this often, while the stream plays.
 constexpr pa_usec_t kSinkAskGap = 1000000;
-// What a sink may take ahead beyond its configured latency: its resampler's share.
-constexpr pa_usec_t kSinkSlack = 1000;
+// What a sink may take ahead beyond its configured latency: its resampler's share and the
+// blocks it takes the stream's sound in (at 1 ms, a write now and then came after the sink
+// had read its start, and the recording of the sink stepped there).
+constexpr pa_usec_t kSinkSlack = 5000;
 // Frames of the copy of what was written: more than any queue the server asks for.
 constexpr int64_t kHistoryFrames = int64_t{1} << 18;
 
