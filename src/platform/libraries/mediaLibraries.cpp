@@ -500,6 +500,13 @@ const pa_buffer_attr* pa_stream_get_buffer_attr(pa_stream* s) {
 const char* pa_stream_get_device_name(const pa_stream* s) {
   CANTAVO_PULSE(pa_stream_get_device_name, nullptr, s);
 }
+uint32_t pa_stream_get_device_index(const pa_stream* s) {
+  CANTAVO_PULSE(pa_stream_get_device_index, PA_INVALID_INDEX, s);
+}
+pa_operation* pa_context_get_sink_info_by_index(pa_context* c, uint32_t idx, pa_sink_info_cb_t cb,
+                                                void* userdata) {
+  CANTAVO_PULSE(pa_context_get_sink_info_by_index, nullptr, c, idx, cb, userdata);
+}
 void pa_operation_unref(pa_operation* o) { CANTAVO_PULSE(pa_operation_unref, void(), o); }
 
 }  // extern "C"

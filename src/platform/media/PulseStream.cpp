@@ -22,12 +22,21 @@ constexpr size_t kPulseFrameBytes = 2 * sizeof(float);
 constexpr double kLatencySeconds = 0.15;
 // A rewrite starts this far past what the server has read, for the time its write takes to
 // reach the server; the sink rewinds when it had read further.
-constexpr double kRewriteMarginSeconds = 0.004;
+constexpr double kRewriteMarginSeconds = 0.002;
 // The new sound is crossfaded with what was queued over this long.
 constexpr double kCrossfadeSeconds = 0.003;
+// A rewrite's first piece: what plays while the loop sends it and a held thread gets back to
+// the next (that renders far faster than it plays); its render is what a change waits for.
+constexpr double kFirstPieceSeconds = 0.02;
 // Rewrites come no closer together than this: each renders the whole queue again (a slider
 // dragged asks for one at every step).
 constexpr pa_usec_t kRewriteGap = 15000;
+// The sink's latency is asked for at most this often, while the stream plays.
+constexpr pa_usec_t kSinkAskGap = 1000000;
+// What a sink may take ahead beyond its configured latency: its resampler's share and the
+// blocks it takes the stream's sound in (at 1 ms, a write now and then came after the sink
+// had read its start, and the recording of the sink stepped there).
+constexpr pa_usec_t kSinkSlack = 5000;
 // Frames of the copy of what was written: more than any queue the server asks for.
 constexpr int64_t kHistoryFrames = int64_t{1} << 18;
 
@@ -104,6 +113,17 @@ bool PulseStream::open(int rate, int slice, Client& client) {
         this);
   }
   mrewriteEvent = pa_context_rttime_new(mcontext, PA_USEC_INVALID, &PulseStream::rewriteDue, this);
+  // A time event rather than a deferred one: those run first as the loop goes on, and the
+  // library sends what was written from one of them.
+  mgoOnEvent = pa_context_rttime_new(
+      mcontext, PA_USEC_INVALID,
+      [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+        auto& s = *static_cast<PulseStream*>(self);
+        if (s.mrewriteCount > 0 && s.mstream) {
+          s.writePiece();
+        }
+      },
+      this);
   pa_stream_set_state_callback(mstream, &PulseStream::streamChanged, this);
   pa_stream_set_write_callback(mstream, &PulseStream::writable, this);
   pa_stream_set_underflow_callback(mstream, &PulseStream::underflowed, this);
@@ -126,7 +146,7 @@ bool PulseStream::open(int rate, int slice, Client& client) {
   attr.fragsize = std::numeric_limits<uint32_t>::max();
   const auto flags = static_cast<pa_stream_flags_t>(
       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-  if (mwakeEvent == nullptr || mrewriteEvent == nullptr ||
+  if (mwakeEvent == nullptr || mrewriteEvent == nullptr || mgoOnEvent == nullptr ||
       pa_stream_connect_playback(mstream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     pa_threaded_mainloop_unlock(mloop);
     return false;
@@ -146,6 +166,7 @@ bool PulseStream::open(int rate, int slice, Client& client) {
                        .arg(rate)
                        .arg(slice)
                        .arg(got ? got->tlength / kPulseFrameBytes : 0);
+    askSink();
   }
   pa_threaded_mainloop_unlock(mloop);
   return state == PA_STREAM_READY;
@@ -180,6 +201,11 @@ void PulseStream::stop() {
       api->time_free(mrewriteEvent);
       mrewriteEvent = nullptr;
     }
+    if (mgoOnEvent) {
+      api->time_free(mgoOnEvent);
+      mgoOnEvent = nullptr;
+    }
+    mrewriteCount = 0;
     if (mcontext) {
       pa_context_set_state_callback(mcontext, nullptr, nullptr);
       pa_context_disconnect(mcontext);
@@ -259,6 +285,8 @@ void PulseStream::corkNow() {
 }
 
 void PulseStream::fill(size_t bytes) {
+  // What is asked for comes after the queue: a rewrite under way is written out first.
+  finishRewrite();
   // Corked, it is asked for nothing that plays: what it asks is given once it plays again
   // (woken).
   while (!mcorked && bytes >= kPulseFrameBytes) {
@@ -291,6 +319,9 @@ void PulseStream::fill(size_t bytes) {
       corkNow();
     }
   }
+  if (!mcorked) {
+    askSink();
+  }
 }
 
 void PulseStream::rewriteSoon() {
@@ -313,7 +344,65 @@ void PulseStream::rewriteDue(pa_mainloop_api*, pa_time_event*, const struct time
   }
 }
 
+void PulseStream::askSink() {
+  const pa_usec_t now = monotonicNow();
+  if (msinkAsking || now < msinkAsked + kSinkAskGap) {
+    return;
+  }
+  const uint32_t sink = pa_stream_get_device_index(mstream);
+  if (sink == PA_INVALID_INDEX) {
+    return;
+  }
+  if (pa_operation* op =
+          pa_context_get_sink_info_by_index(mcontext, sink, &PulseStream::sinkAnswered, this)) {
+    msinkAsking = true;
+    msinkAsked = now;
+    pa_operation_unref(op);
+  }
+}
+
+void PulseStream::sinkAnswered(pa_context*, const pa_sink_info* info, int last, void* self) {
+  auto& s = *static_cast<PulseStream*>(self);
+  if (last != 0) {
+    s.msinkAsking = false;
+    return;
+  }
+  if (info) {
+    s.msinkLatency = info->configured_latency;
+    s.msinkAnswered = monotonicNow();
+  }
+}
+
+double PulseStream::sinkAhead(const pa_timing_info& timing) const {
+  // Ahead by the latency this stream configured at most, and by twice what the sink held at
+  // the last timing and 10 ms at most (a sink held low by another client is configured
+  // higher for this stream than it runs).
+  double ahead = std::min(static_cast<double>(timing.configured_sink_usec),
+                          2.0 * static_cast<double>(timing.sink_usec) + 10000.0);
+  // The sink's own configured latency, as the server said it lately, bounds it closer: it
+  // takes no more than that ahead, give or take its resampler. An answer below what the sink
+  // held at the last timing is out of date (the sink was set higher since).
+  if (msinkLatency > 0 && msinkLatency >= timing.sink_usec &&
+      monotonicNow() < msinkAnswered + 2 * kSinkAskGap) {
+    ahead = std::min(ahead, static_cast<double>(msinkLatency + kSinkSlack));
+  }
+  return ahead / 1e6;
+}
+
+void PulseStream::recall(float* samples, int64_t frame, int frames) const {
+  for (int done = 0; done < frames;) {
+    const auto at = static_cast<size_t>((frame + done) % kHistoryFrames);
+    const int piece =
+        std::min(frames - done, static_cast<int>(kHistoryFrames - static_cast<int64_t>(at)));
+    std::memcpy(samples + 2 * done, mhistory.data() + 2 * at,
+                static_cast<size_t>(piece) * kPulseFrameBytes);
+    done += piece;
+  }
+}
+
 void PulseStream::rewrite() {
+  finishRewrite();
+  const pa_usec_t began = monotonicNow();
   const pa_timing_info* timing = pa_stream_get_timing_info(mstream);
   const bool known = timing && !timing->read_index_corrupt && !timing->write_index_corrupt;
   if (!known && !(mcorked && mcorkedRead >= 0)) {
@@ -341,26 +430,22 @@ void PulseStream::rewrite() {
     read = std::max(read, mcorkedRead);
   }
   if (playing) {
-    // The sink takes the stream's sound in blocks, up to its configured latency ahead of the
-    // listener, so the server's read index runs ahead of that smooth estimate by up to a
-    // block: past it, a write that a sink cannot rewind for would lose its crossfade.
+    // The sink takes the stream's sound in blocks, up to its latency ahead of the listener,
+    // so the server's read index runs ahead of that smooth estimate by up to a block: past
+    // it, a write that a sink cannot rewind for would lose its crossfade.
     const double heardNow =
         static_cast<double>(read) - static_cast<double>(timing->sink_usec) * rate / 1e6;
-    // Ahead by the sink's configured latency at most, and by twice what it held at the last
-    // timing and 10 ms at most (a sink held low by another client is configured higher for
-    // this stream than it runs).
-    const double ahead = std::min(static_cast<double>(timing->configured_sink_usec),
-                                  2.0 * static_cast<double>(timing->sink_usec) + 10000.0) /
-                         1e6;
-    read = std::max<int64_t>(read, static_cast<int64_t>(std::llround(heardNow + ahead * rate)));
+    read = std::max<int64_t>(
+        read, static_cast<int64_t>(std::llround(heardNow + sinkAhead(*timing) * rate)));
   }
   const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * rate));
-  // The margin covers the time the rewrite takes to render, as the last one took it (far
-  // longer on a loaded machine): a write that reaches the server after it has read past its
-  // start has the sink rewind, which a sink may not do that far.
-  const double margin = std::min(
-      std::max(kRewriteMarginSeconds, 1.5 * static_cast<double>(mrewriteCost) / 1e6 + 0.001),
-      kLatencySeconds / 3);
+  // The margin covers the time from here until the server has the first piece: its render
+  // and its write, as the last rewrite took them (far longer on a loaded machine). A write
+  // that reaches the server after it has read past its start has the sink rewind, which a
+  // sink may not do that far.
+  const double margin =
+      std::min(std::max(kRewriteMarginSeconds, 1.5 * static_cast<double>(mfirstCost) / 1e6 + 0.001),
+               kLatencySeconds / 3);
   int64_t from =
       std::max<int64_t>(read + std::llround(margin * rate), mwritten - kHistoryFrames + crossfade);
   if (mwritten - from < 2 * crossfade) {
@@ -370,38 +455,75 @@ void PulseStream::rewrite() {
   if (from < 0 || from >= mwritten) {
     return;
   }
-  const pa_usec_t began = monotonicNow();
   mlastRewrite = began;
   // Where the listener is now, in frames: what the server read less what its sink holds.
-  const double heard = static_cast<double>(mwritten) - std::max(queued, 0.0) -
-                       (playing ? static_cast<double>(timing->sink_usec) * rate / 1e6 : 0.0);
-  const int count = static_cast<int>(mwritten - from);
-  bool rest = false;
-  for (int done = 0; done < count;) {
-    const int piece = std::min(count - done, mslice);
-    const int64_t frame = from + done;
-    rest = mclient->render(mrewrite.data() + 2 * done, piece, frame,
-                           (static_cast<double>(frame) - heard) / rate, false, true) ||
-           rest;
-    done += piece;
+  mrewriteHeard = static_cast<double>(mwritten) - std::max(queued, 0.0) -
+                  (playing ? static_cast<double>(timing->sink_usec) * rate / 1e6 : 0.0);
+  mrewriteFrom = from;
+  mrewriteCount = static_cast<int>(mwritten - from);
+  mrewriteDone = 0;
+  mrewriteRest = false;
+  writePiece();
+  // A slow one keeps the margin wide for the next few (a loaded machine stays loaded).
+  mfirstCost = std::max(monotonicNow() - began, mfirstCost / 2);
+}
+
+// The new sound goes to the server in pieces, each written as soon as it is rendered and as
+// long as all before it (the first, kFirstPieceSeconds), the next rendered once the loop
+// has sent it (mgoOnEvent): the first is heard after no more than its own render, and each renders
+// while those before it play, however long the whole takes (it renders far faster than it plays, on
+// a loaded machine too). Each write runs on with what was queued past its piece, up to the write
+// index, which so stays where it was: the server neither asks for more nor finds its queue ending
+// before what it has read, and a piece that came late only has the sink rewind.
+void PulseStream::writePiece() {
+  const int count = mrewriteCount;
+  const int done = mrewriteDone;
+  const int64_t from = mrewriteFrom;
+  const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * mrate));
+  const auto first = static_cast<int64_t>(std::lround(kFirstPieceSeconds * mrate));
+  const int end = static_cast<int>(std::min<int64_t>(count, done + std::max<int64_t>(first, done)));
+  for (int at = done; at < end;) {
+    const int piece = std::min(end - at, mslice);
+    const int64_t frame = from + at;
+    mrewriteRest =
+        mclient->render(mrewrite.data() + 2 * at, piece, frame,
+                        (static_cast<double>(frame) - mrewriteHeard) / mrate, false, true) ||
+        mrewriteRest;
+    at += piece;
   }
-  // From what was queued to the new sound.
-  const int fade = static_cast<int>(std::min<int64_t>(crossfade, count));
-  for (int i = 0; i < fade; ++i) {
-    const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
-    const float* was = mhistory.data() + 2 * ((from + i) % kHistoryFrames);
-    float* now = mrewrite.data() + 2 * i;
-    now[0] = now[0] * in + was[0] * (1.0f - in);
-    now[1] = now[1] * in + was[1] * (1.0f - in);
+  if (done == 0) {
+    // From what was queued to the new sound.
+    const int fade = static_cast<int>(std::min<int64_t>(crossfade, end));
+    for (int i = 0; i < fade; ++i) {
+      const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
+      const float* was = mhistory.data() + 2 * ((from + i) % kHistoryFrames);
+      float* now = mrewrite.data() + 2 * i;
+      now[0] = now[0] * in + was[0] * (1.0f - in);
+      now[1] = now[1] * in + was[1] * (1.0f - in);
+    }
   }
-  keep(mrewrite.data(), from, count);
-  // At the place `from` of the queue: its offset from the write index, which the write leaves
-  // where it was.
-  pa_stream_write(mstream, mrewrite.data(), static_cast<size_t>(count) * kPulseFrameBytes, nullptr,
-                  (from - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
-  mrewriteCost = monotonicNow() - began;
-  if (rest && !mcorked) {
+  keep(mrewrite.data() + 2 * done, from + done, end - done);
+  recall(mrewrite.data() + 2 * end, from + end, count - end);
+  // At its place of the queue: its offset from the write index.
+  pa_stream_write(
+      mstream, mrewrite.data() + 2 * done, static_cast<size_t>(count - done) * kPulseFrameBytes,
+      nullptr, (from + done - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
+  mrewriteDone = end;
+  if (end < count) {
+    pa_context_rttime_restart(mcontext, mgoOnEvent, monotonicNow());
+    return;
+  }
+  mrewriteCount = 0;
+  pa_context_rttime_restart(mcontext, mgoOnEvent, PA_USEC_INVALID);
+  if (mrewriteRest && !mcorked) {
     corkNow();
+  }
+  askSink();
+}
+
+void PulseStream::finishRewrite() {
+  while (mrewriteCount > 0) {
+    writePiece();
   }
 }
 

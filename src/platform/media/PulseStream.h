@@ -10,6 +10,8 @@
 #include <vector>
 
 struct pa_context;
+struct pa_sink_info;
+struct pa_timing_info;
 struct pa_io_event;
 struct pa_stream;
 struct pa_time_event;
@@ -26,8 +28,11 @@ namespace media {
 // milliseconds past the server's read index, and writes that over what the stream holds
 // queued (a write at a negative offset from the write index; the server rewinds its sink when
 // it had read that far). The first milliseconds of the new sound are crossfaded with what was
-// queued there, which the stream keeps a copy of, so that no rewrite clicks. Rewrites come at
-// most every kRewriteGap; one asked for sooner waits for it.
+// queued there, which the stream keeps a copy of, so that no rewrite clicks. It goes to the
+// server in growing pieces as it renders, so that only the first few milliseconds' render
+// stands between the wake and the server; how far past the read index the listener is, is
+// read from the sink's own latency, which the server is asked for. Rewrites come at most
+// every kRewriteGap; one asked for sooner waits for it.
 //
 // Unlike a stream through ALSA's pulse plugin, it stays connected while it rests: it is
 // corked, and a wake writes the sound to come over the silence it held and uncorks it. A new
@@ -94,15 +99,24 @@ class PulseStream {
   static void uncorked(pa_stream* stream, int success, void* self);
   static void timed(pa_stream* stream, int success, void* self);
   static void rewriteDue(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  static void sinkAnswered(pa_context*, const pa_sink_info* info, int last, void* self);
+  // Asks the server for its sink's latency, when the last answer is older than a second.
+  void askSink();
+  // How far ahead of the listener the sink may have taken the stream's sound (seconds), by
+  // `timing`: what the server read runs ahead of what is heard by up to that.
+  double sinkAhead(const pa_timing_info& timing) const;
   void fill(size_t bytes);
   // Renders again over what the stream holds queued, from a few milliseconds past what the
   // server has read; soon: now, or once kRewriteGap has passed since the last one.
   void rewrite();
   void rewriteSoon();
+  // Renders and writes the next piece of the rewrite under way (writePiece), or all of it.
+  void writePiece();
+  void finishRewrite();
   // Keeps a copy of `frames` frames written at stream frame `frame`.
   void keep(const float* samples, int64_t frame, int frames);
-  // Writes `frames` frames rendered from `frame` at that place of the queue.
-  bool writeAt(const float* samples, int64_t frame, int frames);
+  // Reads back `frames` frames of that copy from stream frame `frame`.
+  void recall(float* samples, int64_t frame, int frames) const;
   void corkNow();
   void stop();
 
@@ -123,9 +137,26 @@ class PulseStream {
   pa_time_event* mrewriteEvent = nullptr;
   bool mrewriteArmed = false;
   uint64_t mlastRewrite = 0;  // the library's real-time clock (microseconds)
-  uint64_t mrewriteCost = 0;  // what the last one took (microseconds)
-  int64_t mcorkedRead = -1;   // where the server stood when it was corked
-  bool mclosing = false;      // under the loop's lock
+  // What the last ones took to write their first piece (microseconds): the last one, or
+  // half the one before when that was longer; at first, what a first one may take.
+  uint64_t mfirstCost = 5000;
+  // The rewrite under way: `count` frames from stream frame `from`, `done` of them written
+  // (none under way when `count` is 0), where the listener was, and whether it ends at rest;
+  // the rest of it is written as the loop goes on (mgoOnEvent).
+  int64_t mrewriteFrom = 0;
+  int mrewriteCount = 0;
+  int mrewriteDone = 0;
+  double mrewriteHeard = 0.0;
+  bool mrewriteRest = false;
+  pa_time_event* mgoOnEvent = nullptr;
+  // The sink's configured latency as the server last said it (microseconds, 0 when not
+  // known), when it said it (the library's clock), and whether a question is out.
+  uint64_t msinkLatency = 0;
+  uint64_t msinkAnswered = 0;
+  uint64_t msinkAsked = 0;
+  bool msinkAsking = false;
+  int64_t mcorkedRead = -1;  // where the server stood when it was corked
+  bool mclosing = false;     // under the loop's lock
   std::atomic<bool> munderflow{false};
   QString mdescription;
 };

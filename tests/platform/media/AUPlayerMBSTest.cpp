@@ -1153,11 +1153,11 @@ TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePau
   // a key now and then.
   const double sink = server.configuredSinkLatency();
   std::printf("the sink's configured latency: %.1f ms\n", sink * 1000);
-  // Some 20 ms past the sink's own latency on a quiet machine (the rewrite starts past what
-  // the sink may have read, and the pause's fade is counted); the queue played out first
+  // Some 10-15 ms past the sink's own latency (the rewrite starts past what the sink may
+  // have read, by what its first milliseconds take to render); the queue played out first
   // came at 100 ms and more.
-  EXPECT_LT(median(pausesHeard), sink + 0.035);
-  EXPECT_LT(median(playsHeard), sink + 0.035);
+  EXPECT_LT(median(pausesHeard), sink + 0.020);
+  EXPECT_LT(median(playsHeard), sink + 0.020);
   player.reset();
 }
 
