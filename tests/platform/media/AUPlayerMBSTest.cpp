@@ -969,12 +969,17 @@ TEST(AUPlayerMBSTest, APulseServersStreamRestsCorkedRidesOutAStallAndTakesTracks
 class MonitorRecorder {
  public:
   static constexpr int kRate = 48000;
-  MonitorRecorder() {
-    mthread = std::thread([this] { run(); });
+  // Records nothing when not to `record` (no server to record from).
+  explicit MonitorRecorder(bool record) {
+    if (record) {
+      mthread = std::thread([this] { run(); });
+    } else {
+      mfailed = true;
+    }
   }
   ~MonitorRecorder() {
     mstop = true;
-    mthread.join();
+    if (mthread.joinable()) mthread.join();
   }
   // True once samples come.
   bool started() {
@@ -1087,23 +1092,36 @@ media::EqualiserGains settingEqualiser() {
   return gains;
 }
 
+// A test timed by ear: a private PulseAudio server, its sink's monitor recorded from the start,
+// and the default device on it. ThreadSanitizer's pace is not a listener's: left out there.
+class AUPlayerMBSListening : public ::testing::Test {
+ protected:
+#if defined(__SANITIZE_THREAD__)
+  static constexpr bool kByEar = false;
+#else
+  static constexpr bool kByEar = true;
+#endif
+  void SetUp() override {
+    if (!kByEar) GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
+    if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+    ASSERT_TRUE(mserverUp);
+    ASSERT_TRUE(recorder.started());
+    device->retry();
+  }
+  PrivateSoundServer server;
+  // The server starts before the recorder does, which records its monitor from then on.
+  const bool mserverUp = kByEar && PrivateSoundServer::available() && server.start();
+  MonitorRecorder recorder{mserverUp};
+  std::shared_ptr<media::PortAudioDevice> device = std::make_shared<media::PortAudioDevice>();
+};
+
 // Space, and Space again after 0.3, 0.8, 1.5 and 3 s, through a private server's null sink,
 // its monitor recorded: the pause is heard within 20 ms of the key on top of the sink's own
 // latency, and so is the Play, whether the stream rested corked (after a
 // second) or not; neither steps beyond twice what the clean sine steps by itself, also with
 // the equaliser set (the second round). The queue stays deep all along (a server held a tenth
 // of a second does not silence it): the pause and the Play are written over what it held.
-TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePause) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
-#endif
-  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
-  PrivateSoundServer server;
-  ASSERT_TRUE(server.start());
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.started());
-  auto device = std::make_shared<media::PortAudioDevice>();
-  device->retry();
+TEST_F(AUPlayerMBSListening, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePause) {
   constexpr double kLevel = 0.25;
   const QString file =
       wavOf("heard-tone.wav", measure::stereoSine(440, 40, kLevel, MonitorRecorder::kRate));
@@ -1166,17 +1184,7 @@ TEST(AUPlayerMBSTest, APauseAndThePlayAfterItAreHeardAtOnceAndFadeWhateverThePau
 // has returned, the next track is heard as soon as a pause is, after the fade of the track
 // before, and the turn from one to the other steps no more than twice what the louder clean
 // sine steps by itself. Back and forth, four times each way.
-TEST(AUPlayerMBSTest, ATrackChangeIsHeardAtOnceOnceLoadedAndTurnsWithoutAClick) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
-#endif
-  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
-  PrivateSoundServer server;
-  ASSERT_TRUE(server.start());
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.started());
-  auto device = std::make_shared<media::PortAudioDevice>();
-  device->retry();
+TEST_F(AUPlayerMBSListening, ATrackChangeIsHeardAtOnceOnceLoadedAndTurnsWithoutAClick) {
   constexpr int rate = MonitorRecorder::kRate;
   // The tracks differ in level: the louder one is told by its level alone.
   constexpr double kQuiet = 0.25, kLoud = 0.5;
@@ -1246,17 +1254,7 @@ std::optional<size_t> changedFrom(const std::vector<float>& r, size_t from, int 
 // the call on top of the sink's own latency (as a pause: written over what the queue held,
 // not heard once it has played out, some 0.15 s), and none steps beyond twice what the clean
 // sine steps by itself at the louder of its levels and the higher of its pitches.
-TEST(AUPlayerMBSTest, ChangesOfVolumeEqualiserAndPitchAreHeardAtOnceWithoutAStep) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
-#endif
-  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
-  PrivateSoundServer server;
-  ASSERT_TRUE(server.start());
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.started());
-  auto device = std::make_shared<media::PortAudioDevice>();
-  device->retry();
+TEST_F(AUPlayerMBSListening, ChangesOfVolumeEqualiserAndPitchAreHeardAtOnceWithoutAStep) {
   constexpr double kLevel = 0.25, kHz = 1000.0;
   constexpr int kBand = 17;  // 1 kHz
   constexpr double rate = MonitorRecorder::kRate;
@@ -1344,17 +1342,7 @@ TEST(AUPlayerMBSTest, ChangesOfVolumeEqualiserAndPitchAreHeardAtOnceWithoutAStep
 // A click track (a click every half second) playing at 70, 100 and 200 %: Mark In, taken as
 // a detector hears each click in the monitor's recording, is the player's CurrentTime; it
 // lands within 20 ms of the click in the file, as the clock and the playheads show it.
-TEST(AUPlayerMBSTest, TheTimeTakenAsAClickIsHeardIsTheClicksAtEveryTempo) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "timed by ear: ThreadSanitizer's pace is not a listener's";
-#endif
-  if (!PrivateSoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
-  PrivateSoundServer server;
-  ASSERT_TRUE(server.start());
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.started());
-  auto device = std::make_shared<media::PortAudioDevice>();
-  device->retry();
+TEST_F(AUPlayerMBSListening, TheTimeTakenAsAClickIsHeardIsTheClicksAtEveryTempo) {
   constexpr int rate = MonitorRecorder::kRate;
   constexpr double kBeat = 0.5;
   std::vector<float> clicks(static_cast<size_t>(60 * rate) * 2, 0.0f);
