@@ -28,6 +28,7 @@
 // Each line is "NAME ms=N mpv_ms=M": the median of the tries, in milliseconds (file time for
 // the last two); a change is heard at N after the key, on top of the sink's latency (5 ms
 // here); the target is no more than mpv's + 20, and within 20 of what is heard.
+#include "../tests/support/FloatWav.h"
 #include "platform/media/AUPlayerMBS.h"
 #include "pulseServer.h"
 
@@ -429,26 +430,7 @@ bool writeTrack(const QString& path) {
     if (t - std::floor(t) < kGap && t > 0.5) continue;
     samples[2 * f] = samples[2 * f + 1] = static_cast<float>(kLevel * std::sin(2 * M_PI * 440 * t));
   }
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const auto bytes = static_cast<uint32_t>(samples.size() * sizeof(float));
-  QByteArray head;
-  const auto put32 = [&](uint32_t v) { head.append(reinterpret_cast<const char*>(&v), 4); };
-  const auto put16 = [&](uint16_t v) { head.append(reinterpret_cast<const char*>(&v), 2); };
-  head += "RIFF";
-  put32(36 + bytes);
-  head += "WAVEfmt ";
-  put32(16);
-  put16(3);
-  put16(2);
-  put32(kRate);
-  put32(kRate * 8);
-  put16(8);
-  put16(32);
-  head += "data";
-  put32(bytes);
-  return file.write(head) == head.size() &&
-         file.write(reinterpret_cast<const char*>(samples.data()), bytes) == bytes;
+  return measure::writeFloatWav(path, samples, kRate);
 }
 
 void print(const char* name, const char* extra, double ours, double mpv) {

@@ -1,6 +1,7 @@
 #include "SoundServer.h"
 
 #include "Desktop.h"
+#include "FloatWav.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -175,26 +176,7 @@ const std::vector<float>& SoundServer::take(Recorder& r) {
 }
 
 bool SoundServer::save(const QString& path) {
-  const std::vector<float>& samples = recording();
-  const auto bytes = static_cast<uint32_t>(samples.size() * sizeof(float));
-  QByteArray wav;
-  const auto put32 = [&wav](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
-  const auto put16 = [&wav](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
-  wav += "RIFF";
-  put32(36 + bytes);
-  wav += "WAVEfmt ";
-  put32(16);
-  put16(3);  // IEEE float
-  put16(2);
-  put32(kRate);
-  put32(kRate * 2 * sizeof(float));
-  put16(2 * sizeof(float));
-  put16(32);
-  wav += "data";
-  put32(bytes);
-  wav.append(reinterpret_cast<const char*>(samples.data()), static_cast<qsizetype>(bytes));
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(wav) == wav.size();
+  return measure::writeFloatWav(path, recording(), kRate);
 }
 
 QString SoundServer::log() const {

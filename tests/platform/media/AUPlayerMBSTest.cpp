@@ -8,6 +8,7 @@
 #include "AudioMeasure.h"
 #include "ComingAndGoingDevice.h"
 #include "Fixtures.h"
+#include "FloatWav.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -1042,27 +1043,9 @@ double median(std::vector<double> values) {
 // A 48-kHz float WAV file of interleaved stereo `samples`, made once per run as `name`.
 QString wavOf(const QString& name, const std::vector<float>& samples) {
   return made(name, [&](const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write");
-    const auto bytes = static_cast<uint32_t>(samples.size() * sizeof(float));
-    QByteArray head;
-    const auto put32 = [&](uint32_t v) { head.append(reinterpret_cast<const char*>(&v), 4); };
-    const auto put16 = [&](uint16_t v) { head.append(reinterpret_cast<const char*>(&v), 2); };
-    head += "RIFF";
-    put32(36 + bytes);
-    head += "WAVEfmt ";
-    put32(16);
-    put16(3);  // IEEE float
-    put16(2);
-    put32(MonitorRecorder::kRate);
-    put32(MonitorRecorder::kRate * 8);
-    put16(8);
-    put16(32);
-    head += "data";
-    put32(bytes);
-    file.write(head);
-    file.write(reinterpret_cast<const char*>(samples.data()), bytes);
-    return QString();
+    return measure::writeFloatWav(path, samples, MonitorRecorder::kRate)
+               ? QString()
+               : QStringLiteral("cannot write");
   });
 }
 
