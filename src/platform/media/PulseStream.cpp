@@ -23,6 +23,8 @@ constexpr double kLatencySeconds = 0.15;
 // A rewrite starts this far past what the server has read, for the time its write takes to
 // reach the server; the sink rewinds when it had read further.
 constexpr double kRewriteMarginSeconds = 0.002;
+// What a write takes to reach the server, of that margin.
+constexpr double kWriteSeconds = 0.001;
 // The new sound is crossfaded with what was queued over this long.
 constexpr double kCrossfadeSeconds = 0.003;
 // A rewrite's first piece: what plays while the loop sends it and a held thread gets back to
@@ -96,6 +98,7 @@ bool PulseStream::open(int rate, int slice, Client& client) {
   mwritten = 0;
   mhistory.assign(static_cast<size_t>(kHistoryFrames) * 2, 0.0f);
   mrewrite.assign(static_cast<size_t>(kHistoryFrames) * 2, 0.0f);
+  mtail.assign(2 * static_cast<size_t>(std::lround(kCrossfadeSeconds * rate)), 0.0f);
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate), 2};
   pa_threaded_mainloop_lock(mloop);
   mstream = pa_stream_new(mcontext, "Playback", &spec, nullptr);
@@ -463,6 +466,10 @@ void PulseStream::rewrite() {
   mrewriteCount = static_cast<int>(mwritten - from);
   mrewriteDone = 0;
   mrewriteRest = false;
+  mrewriteRendered = 0;
+  mtailFrames = 0;
+  mrewriteTaken = playing ? read : -1;
+  mrewriteBegan = began;
   writePiece();
   // A slow one keeps the margin wide for the next few (a loaded machine stays loaded).
   mfirstCost = std::max(monotonicNow() - began, mfirstCost / 2);
@@ -474,40 +481,78 @@ void PulseStream::rewrite() {
 // while those before it play, however long the whole takes (it renders far faster than it plays, on
 // a loaded machine too). Each write runs on with what was queued past its piece, up to the write
 // index, which so stays where it was: the server neither asks for more nor finds its queue ending
-// before what it has read, and a piece that came late only has the sink rewind.
+// before what it has read.
+//
+// The first piece is crossfaded in from what was queued. Each piece but the last fades out into
+// what was queued after it over a crossfade's length, which the next piece writes over; a piece
+// whose render came late (a loaded machine), after the sink took sound past its start, is
+// crossfaded in past where the sink can have got to, and what was queued plays until there. A
+// write over sound the sink has taken would have the sink rewind, or cut the crossfade off
+// where it cannot.
 void PulseStream::writePiece() {
   const int count = mrewriteCount;
   const int done = mrewriteDone;
   const int64_t from = mrewriteFrom;
-  const auto crossfade = static_cast<int64_t>(std::lround(kCrossfadeSeconds * mrate));
+  const auto crossfade =
+      static_cast<int>(std::min<int64_t>(std::lround(kCrossfadeSeconds * mrate), count));
   const auto first = static_cast<int64_t>(std::lround(kFirstPieceSeconds * mrate));
-  const int end = static_cast<int>(std::min<int64_t>(count, done + std::max<int64_t>(first, done)));
-  for (int at = done; at < end;) {
-    const int piece = std::min(end - at, mslice);
-    const int64_t frame = from + at;
-    mrewriteRest =
-        mclient->render(mrewrite.data() + 2 * at, piece, frame,
-                        (static_cast<double>(frame) - mrewriteHeard) / mrate, false, true) ||
-        mrewriteRest;
-    at += piece;
+  int end = static_cast<int>(std::min<int64_t>(count, done + std::max<int64_t>(first, done)));
+  const auto renderTo = [&](int to) {
+    for (int at = mrewriteRendered; at < to;) {
+      const int piece = std::min(to - at, mslice);
+      const int64_t frame = from + at;
+      mrewriteRest =
+          mclient->render(mrewrite.data() + 2 * at, piece, frame,
+                          (static_cast<double>(frame) - mrewriteHeard) / mrate, false, true) ||
+          mrewriteRest;
+      at += piece;
+    }
+    mrewriteRendered = std::max(mrewriteRendered, to);
+  };
+  renderTo(end);
+  // The last piece's fade-out, as rendered.
+  std::copy(mtail.begin(), mtail.begin() + 2 * mtailFrames, mrewrite.begin() + 2 * done);
+  int join = done;
+  if (mrewriteTaken >= 0) {
+    const double since = static_cast<double>(monotonicNow() - mrewriteBegan) / 1e6;
+    const auto taken = static_cast<int64_t>(
+        std::llround(static_cast<double>(mrewriteTaken) + (since + kWriteSeconds) * mrate));
+    join = static_cast<int>(
+        std::clamp<int64_t>(taken - from, done, std::max(count - crossfade, done)));
   }
-  if (done == 0) {
+  const bool fadeIn = done == 0 || join > done;
+  if (fadeIn && join + crossfade > end) {
+    end = std::min(count, join + crossfade);
+  }
+  const int tail = std::min(crossfade, count - end);
+  renderTo(end + tail);
+  if (fadeIn) {
     // From what was queued to the new sound.
-    const int fade = static_cast<int>(std::min<int64_t>(crossfade, end));
+    const int fade = std::min(crossfade, end - join);
     for (int i = 0; i < fade; ++i) {
       const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
-      const float* was = mhistory.data() + 2 * ((from + i) % kHistoryFrames);
-      float* now = mrewrite.data() + 2 * i;
+      const float* was = mhistory.data() + 2 * ((from + join + i) % kHistoryFrames);
+      float* now = mrewrite.data() + 2 * (join + i);
       now[0] = now[0] * in + was[0] * (1.0f - in);
       now[1] = now[1] * in + was[1] * (1.0f - in);
     }
   }
-  keep(mrewrite.data() + 2 * done, from + done, end - done);
-  recall(mrewrite.data() + 2 * end, from + end, count - end);
+  // And back, after the piece, for as long as the next one has not come.
+  mtailFrames = tail;
+  std::copy(mrewrite.begin() + 2 * end, mrewrite.begin() + 2 * (end + tail), mtail.begin());
+  for (int i = 0; i < tail; ++i) {
+    const float in = static_cast<float>(i + 1) / static_cast<float>(tail + 1);
+    const float* was = mhistory.data() + 2 * ((from + end + i) % kHistoryFrames);
+    float* now = mrewrite.data() + 2 * (end + i);
+    now[0] = now[0] * (1.0f - in) + was[0] * in;
+    now[1] = now[1] * (1.0f - in) + was[1] * in;
+  }
+  keep(mrewrite.data() + 2 * join, from + join, end + tail - join);
+  recall(mrewrite.data() + 2 * (end + tail), from + end + tail, count - end - tail);
   // At its place of the queue: its offset from the write index.
   pa_stream_write(
-      mstream, mrewrite.data() + 2 * done, static_cast<size_t>(count - done) * kPulseFrameBytes,
-      nullptr, (from + done - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
+      mstream, mrewrite.data() + 2 * join, static_cast<size_t>(count - join) * kPulseFrameBytes,
+      nullptr, (from + join - mwritten) * static_cast<int64_t>(kPulseFrameBytes), PA_SEEK_RELATIVE);
   mrewriteDone = end;
   if (end < count) {
     pa_context_rttime_restart(mcontext, mgoOnEvent, monotonicNow());

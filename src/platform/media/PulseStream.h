@@ -148,6 +148,14 @@ class PulseStream {
   int mrewriteDone = 0;
   double mrewriteHeard = 0.0;
   bool mrewriteRest = false;
+  // Playing, the first frame the sink may have taken as the rewrite began, and when (the
+  // library's clock): the first piece moves its join past where the sink has got to since.
+  int64_t mrewriteTaken = -1;
+  uint64_t mrewriteBegan = 0;
+  // Frames of it rendered, and the last piece's fade-out as rendered (before it was faded).
+  int mrewriteRendered = 0;
+  std::vector<float> mtail;
+  int mtailFrames = 0;
   pa_time_event* mgoOnEvent = nullptr;
   // The sink's configured latency as the server last said it (microseconds, 0 when not
   // known), when it said it (the library's clock), and whether a question is out.

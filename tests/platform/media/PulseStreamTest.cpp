@@ -1,5 +1,6 @@
 // The stream on a PulseAudio server on its own, with a client that stands in for the shared
 // stream, on a private server (tests/support/SoundServer.h).
+#include "AudioMeasure.h"
 #include "SoundServer.h"
 #include "WaitFor.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -57,7 +59,79 @@ bool corkedOnTheServer(const desktop::SoundServer& server) {
   return text.count("Sink Input #") == 1 && text.contains("Corked: yes");
 }
 
+// Plays a 440 Hz tone; a rewrite renders it upside down from where it rewinds to (a change
+// that has to be crossfaded in), its render number `slowAt` (from 0) taking 60 ms.
+class ToneClient final : public media::PulseStream::Client {
+ public:
+  static constexpr double kAmplitude = 0.25;
+  bool render(float* out, int frames, int64_t frame, double, bool, bool again) override {
+    if (again && againCount++ == slowAt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    const double sign = turned ? -1.0 : 1.0;
+    for (int i = 0; i < frames; ++i) {
+      const double t = static_cast<double>(frame + i) / desktop::SoundServer::kRate;
+      out[2 * i] = out[2 * i + 1] =
+          static_cast<float>(sign * kAmplitude * std::sin(2.0 * M_PI * 440.0 * t));
+    }
+    if (!again) ++slices;
+    return false;
+  }
+  void held(int64_t) override {}
+  int64_t rewind(int64_t from) override {
+    turned = !turned;
+    againCount = 0;
+    ++rewinds;
+    return from;
+  }
+  bool resume() override { return false; }
+  void ended() override {}
+
+  int slowAt = -1;
+  std::atomic<int> againCount{0};
+  std::atomic<bool> turned{false};
+  std::atomic<int> rewinds{0};
+  std::atomic<int> slices{0};
+};
+
 }  // namespace
+
+// A change written over the queue joins what was queued with a crossfade, wherever the sink
+// has got to: a rewrite whose first piece, or a later one, renders late (a loaded machine)
+// has the join move past what the sink took meanwhile, rather than have the sink rewind over
+// it or cut it off. The first piece renders in one slice and its fade-out in the next; the
+// second piece starts with the third.
+TEST(PulseStream, ARewriteJoinsWithoutAStepWhenAPieceRendersLate) {
+  if (!desktop::SoundServer::available()) GTEST_SKIP() << "needs PulseAudio (install-deps.sh)";
+  desktop::SoundServer server;
+  server.exportEnvironment();
+  ASSERT_TRUE(server.start()) << server.log().toStdString();
+  ASSERT_TRUE(server.record());
+  constexpr double rate = desktop::SoundServer::kRate;
+  const double clean = 2.0 * M_PI * 440.0 / rate * ToneClient::kAmplitude;
+  for (const int slowAt : {-1, 0, 2}) {
+    SCOPED_TRACE(slowAt);
+    ToneClient client;
+    client.slowAt = slowAt;
+    media::PulseStream stream;
+    ASSERT_EQ(stream.connect(), media::PulseStream::Connection::Ready);
+    ASSERT_TRUE(stream.open(desktop::SoundServer::kRate, 1024, client));
+    ASSERT_TRUE(waitFor([&] { return client.slices >= 60; }, 60000));
+    const size_t before = server.frames();
+    for (int turn = 1; turn <= 4; ++turn) {
+      stream.wake();
+      ASSERT_TRUE(waitFor([&] { return client.rewinds >= turn; }, 30000));
+      const size_t at = server.frames();
+      ASSERT_TRUE(waitFor([&] { return server.frames() >= at + rate / 4; }, 30000));
+    }
+    const std::vector<float>& heard = server.recording();
+    const double step = measure::largestStep(heard, static_cast<double>(before) / rate,
+                                             static_cast<double>(heard.size() / 2) / rate,
+                                             desktop::SoundServer::kRate);
+    std::printf("largest step %.4f, the tone's own %.4f\n", step, clean);
+    EXPECT_LT(step, 2.0 * clean);
+  }
+}
 
 // A stream corked as its server's queue ran dry (its last render came late): the server asks
 // for what it lacks before the cork reaches it, and asks for no byte twice. Woken, the stream
