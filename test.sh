@@ -133,6 +133,20 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
   cmake --build "$build" -j "$jobs"
 asan_built=$?
 
+asan_tests() {
+  [ "$asan_built" -eq 0 ] || return 0
+  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest_pass "$build" asan "$@"
+}
+[ "$asan_built" -eq 0 ] || failures+=("asan: the build")
+
+# The desktop test that listens to the program's sound as it plays runs first, alone on
+# the machine: a build beside it, at however low a priority, now and then held the program
+# off past its sound queue on a shared machine, and the test heard the gap.
+listening='^test_desktop_sound$'
+asan_tests -R "$listening"
+
 # The later passes' builds go on meanwhile, at the lowest priority: the tests mostly
 # wait (for the program's windows, its sound, its files), and these builds take the
 # processors the tests leave idle; a test's own work comes first. Each build's output
@@ -148,13 +162,7 @@ later=$(mktemp -d)
 ) &
 later_pid=$!
 
-if [ "$asan_built" -eq 0 ]; then
-  ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:strict_string_checks=1" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest_pass "$build" asan
-else
-  failures+=("asan: the build")
-fi
+asan_tests -E "$listening"
 took asan "$started"
 started=$SECONDS
 wait "$later_pid"
