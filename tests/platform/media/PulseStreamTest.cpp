@@ -60,13 +60,14 @@ bool corkedOnTheServer(const desktop::SoundServer& server) {
 }
 
 // Plays a 440 Hz tone; a rewrite renders it upside down from where it rewinds to (a change
-// that has to be crossfaded in), its render number `slowAt` (from 0) taking 60 ms.
+// that has to be crossfaded in), its render number `slowAt` (from 0) taking 45 ms: far past
+// the margin a rewrite leaves, and well within the stream's queue.
 class ToneClient final : public media::PulseStream::Client {
  public:
   static constexpr double kAmplitude = 0.25;
   bool render(float* out, int frames, int64_t frame, double, bool, bool again) override {
     if (again && againCount++ == slowAt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      std::this_thread::sleep_for(std::chrono::milliseconds(45));
     }
     const double sign = turned ? -1.0 : 1.0;
     for (int i = 0; i < frames; ++i) {
