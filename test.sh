@@ -141,10 +141,10 @@ asan_tests() {
 }
 [ "$asan_built" -eq 0 ] || failures+=("asan: the build")
 
-# The desktop test that listens to the program's sound as it plays runs first, alone on
-# the machine: a build beside it, at however low a priority, now and then held the program
-# off past its sound queue on a shared machine, and the test heard the gap.
-listening='^test_desktop_sound$'
+# The tests that listen to the program's sound as it plays run first, alone on the
+# machine: a build beside them, at however low a priority, now and then held the program
+# or the sound server off past what they allow on a shared machine, and they heard it.
+listening='^(test_desktop_sound|test_media_listening)$'
 asan_tests -R "$listening"
 
 # The later passes' builds go on meanwhile, at the lowest priority: the tests mostly
