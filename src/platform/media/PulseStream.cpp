@@ -526,27 +526,25 @@ void PulseStream::writePiece() {
   }
   const int tail = std::min(crossfade, count - end);
   renderTo(end + tail);
-  if (fadeIn) {
-    // From what was queued to the new sound.
-    const int fade = std::min(crossfade, end - join);
-    for (int i = 0; i < fade; ++i) {
-      const float in = static_cast<float>(i + 1) / static_cast<float>(fade + 1);
-      const float* was = mhistory.data() + 2 * ((from + join + i) % kHistoryFrames);
-      float* now = mrewrite.data() + 2 * (join + i);
+  // Crossfades the new sound at `at` with what was queued there over `frames`: into it, or
+  // out of it back to what was queued.
+  const auto crossfadeAt = [&](int at, int frames, bool into) {
+    for (int i = 0; i < frames; ++i) {
+      const float ramp = static_cast<float>(i + 1) / static_cast<float>(frames + 1);
+      const float in = into ? ramp : 1.0f - ramp;
+      const float* was = mhistory.data() + 2 * ((from + at + i) % kHistoryFrames);
+      float* now = mrewrite.data() + 2 * (at + i);
       now[0] = now[0] * in + was[0] * (1.0f - in);
       now[1] = now[1] * in + was[1] * (1.0f - in);
     }
+  };
+  if (fadeIn) {
+    crossfadeAt(join, std::min(crossfade, end - join), true);
   }
-  // And back, after the piece, for as long as the next one has not come.
+  // And back after the piece, for as long as the next one has not come.
   mtailFrames = tail;
   std::copy(mrewrite.begin() + 2 * end, mrewrite.begin() + 2 * (end + tail), mtail.begin());
-  for (int i = 0; i < tail; ++i) {
-    const float in = static_cast<float>(i + 1) / static_cast<float>(tail + 1);
-    const float* was = mhistory.data() + 2 * ((from + end + i) % kHistoryFrames);
-    float* now = mrewrite.data() + 2 * (end + i);
-    now[0] = now[0] * (1.0f - in) + was[0] * in;
-    now[1] = now[1] * (1.0f - in) + was[1] * in;
-  }
+  crossfadeAt(end, tail, false);
   keep(mrewrite.data() + 2 * join, from + join, end + tail - join);
   recall(mrewrite.data() + 2 * (end + tail), from + end + tail, count - end - tail);
   // At its place of the queue: its offset from the write index.

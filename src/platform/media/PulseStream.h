@@ -149,7 +149,7 @@ class PulseStream {
   double mrewriteHeard = 0.0;
   bool mrewriteRest = false;
   // Playing, the first frame the sink may have taken as the rewrite began, and when (the
-  // library's clock): the first piece moves its join past where the sink has got to since.
+  // library's clock): a piece rendered late joins past where the sink has got to since.
   int64_t mrewriteTaken = -1;
   uint64_t mrewriteBegan = 0;
   // Frames of it rendered, and the last piece's fade-out as rendered (before it was faded).
